@@ -1,0 +1,94 @@
+#pragma once
+// Utilities every page calls: the logged-in user's record and its rotating session token, URL
+// escaping, digests and ciphers, the web identity token, the cache folder, the blocking
+// overlay during uploads, the record permission and image scaling.
+
+#include <QImage>
+#include <QSizeF>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace common {
+
+/// Defaults key of the stored user record.
+inline const QString kUserInfoKey = QStringLiteral("UserInfo");
+
+class Helper {
+public:
+    // --- Session -------------------------------------------------------------------------
+
+    /// The stored record's "hash": empty when logged out, a null text when no record is stored.
+    [[nodiscard]] static QString verificationIsLogin();
+    /// Stores a new session token in the record; null and empty tokens are ignored.
+    static void improveHash(const QString& token);
+    /// Stores a new publishing role in the record; null and empty roles are ignored.
+    static void improveRole(const QString& role);
+    /// The record's "phone", or a null text when it has none.
+    [[nodiscard]] static QString getPhone();
+    /// An 11-character phone number as its first 3 characters, "*****" and its last 3; any
+    /// other text gives the empty text.
+    [[nodiscard]] static QString changePhoneName(const QString& phone);
+
+    // --- Escaping ------------------------------------------------------------------------
+
+    /// Escapes what may not stand in a URL; "+", "&", "=", "/" and "?" stay.
+    [[nodiscard]] static QString encodeToPercentEscapeString(const QString& text);
+    /// "+" becomes a space, then percent escapes are undone as UTF-8. A text with a malformed
+    /// escape comes back with only the "+" replaced.
+    [[nodiscard]] static QString decodeFromPercentEscapeString(const QString& text);
+    /// Escapes as `encodeToPercentEscapeString` and also every one of "!*'();:@&=+$,/?%#[]".
+    [[nodiscard]] static QString encodeUrlToPercentEscapeString(const QString& text);
+    /// Removes every "+", then undoes percent escapes.
+    [[nodiscard]] static QString decodeUrlFromPercentEscapeString(const QString& text);
+    /// Free text for a form field: escaped, then "+" as "%2B" and "&" as "%26".
+    [[nodiscard]] static QString encodeFreeText(const QString& text);
+
+    // --- Digests, ciphers, web identity ----------------------------------------------------
+
+    /// MD5 of the text's UTF-8 bytes (up to a NUL character) as 32 lower-case hex digits.
+    [[nodiscard]] static QString md5(const QString& text);
+    /// The same digest as 16 raw bytes.
+    [[nodiscard]] static QByteArray MD5String(const QString& text);
+    /// The heartbeat cipher: zero-filled UTF-8 bytes, AES-128-CBC with PKCS#7 under the
+    /// heartbeat key and IV, in Base64. Nothing on a cipher error.
+    [[nodiscard]] static std::optional<QString> AES128Encrypt(const QString& text);
+    /// Base64-decodes and deciphers under the heartbeat key and IV, keeping any padding.
+    [[nodiscard]] static std::optional<QString> AES128Decrypt(const QString& text);
+    /// A fresh web identity token (unescaped Base64), or a null text when it cannot be built.
+    [[nodiscard]] static QString webIdentityToken();
+    /// The stored record's user id as text: "" when absent (numbers in decimal).
+    [[nodiscard]] static QString storedUserId();
+
+    // --- Files, overlay, permissions, images ---------------------------------------------
+
+    /// Size of the caches folder's files in megabytes with one decimal, then "M" ("0.0M").
+    [[nodiscard]] static QString getFileSize();
+    /// Empties the caches folder, the image caches and the cookies; errors do not stop it.
+    static void clearFiles();
+    /// True on the systems this client supports.
+    [[nodiscard]] static bool isSystemVersioniOS8();
+    /// Shows the blocking overlay with a spinner and the text. Shows nest: the overlay stays
+    /// until as many `removeHUD` calls have come; a later show changes its text.
+    static void showHUD(const QString& text);
+    /// Ends one `showHUD`; the overlay hides when none is left.
+    static void removeHUD();
+    /// Whether the blocking overlay is up, and its text.
+    [[nodiscard]] static bool isHUDShown();
+    [[nodiscard]] static QString hudText();
+    using HUDPresenter = std::function<void(bool shown, const QString& text)>;
+    /// Installs the drawing side of the blocking overlay (the window host does).
+    static void setHUDPresenter(HUDPresenter presenter);
+    /// Whether recording may start: the record permission when already decided, else YES.
+    [[nodiscard]] static bool canRecord();
+    /// Aspect-fill scaling with a centred crop into a W x H image (drawn 2 points taller).
+    [[nodiscard]] static QImage imageCompressForSize(const QImage& image, const QSizeF& target);
+};
+
+/// Adds the web identity token to a page of the broadcaster's own web domain: "?" or "&",
+/// "__id=" and the token escaped for a URL, then "&_platform=ios". An empty token leaves
+/// "__id=" empty.
+[[nodiscard]] QString urlWithWebIdentity(const QString& url, const QString& token);
+
+}  // namespace common

@@ -1,0 +1,70 @@
+#include "platform/foundation/Log.h"
+
+#include "platform/foundation/Dict.h"
+
+#include <QRegularExpression>
+
+#include <cstdio>
+
+namespace foundation {
+
+namespace {
+
+LogSink& sink() {
+    static LogSink instance;
+    return instance;
+}
+
+// Field names whose values are secret. Matched case-insensitively as whole names or as the
+// end of a longer name ("appSecret", "tokenKey", "sign").
+const QString kSecretNames =
+    QStringLiteral(R"re((?:hash|__id|password|passwd|pwd|secret|\w*key|sign|signature|token|prepayid))re");
+
+}  // namespace
+
+QString redact(const QString& text) {
+    static const QRegularExpression query(
+        QStringLiteral(R"re((?<![\w])(%1)=([^&\s"'#]*))re").arg(kSecretNames),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression json(
+        QStringLiteral(R"re("(%1)"\s*:\s*("(?:[^"\\]|\\.)*"|[^,}\]\s]+))re").arg(kSecretNames),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression dump(
+        QStringLiteral(R"re((?<![\w"])(%1)\s+=\s+("(?:[^"\\]|\\.)*"|[^;\s]+))re").arg(kSecretNames),
+        QRegularExpression::CaseInsensitiveOption);
+    QString result = text;
+    result.replace(json, QStringLiteral(R"re("\1":"<redacted>")re"));
+    result.replace(query, QStringLiteral("\\1=<redacted>"));
+    result.replace(dump, QStringLiteral("\\1 = <redacted>"));
+    return result;
+}
+
+void logLine(const QString& text) {
+    const QString line = redact(text);
+    std::fprintf(stderr, "%s\n", line.toUtf8().constData());
+    if (sink()) sink()(line);
+}
+
+QString describe(const QVariant& value) {
+    if (isDict(value) || isArray(value)) return QString::fromUtf8(toJson(value));
+    if (!value.isValid() || value.isNull()) return QStringLiteral("(null)re");
+    return stringValue(value);
+}
+
+void logFormat(const QString& format, std::initializer_list<QVariant> args) {
+    QString out;
+    auto next = args.begin();
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        if (format.at(i) == u'%' && i + 1 < format.size() && format.at(i + 1) == u'@') {
+            out += next != args.end() ? describe(*next++) : QStringLiteral("(null)re");
+            ++i;
+        } else {
+            out += format.at(i);
+        }
+    }
+    logLine(out);
+}
+
+void setLogSink(LogSink newSink) { sink() = std::move(newSink); }
+
+}  // namespace foundation

@@ -1,0 +1,164 @@
+#include "tests/support/PlatformTest.h"
+#include "tests/support/ScriptedServer.h"
+
+#include "platform/foundation/HttpClient.h"
+
+using namespace foundation;
+using testing_support::ScriptedServer;
+
+namespace {
+
+HttpRequest make(HttpMethod method, const QString& url, const Dict& parameters = {}) {
+    HttpRequest request;
+    request.method = method;
+    request.url = url;
+    request.parameters = parameters;
+    return request;
+}
+
+class HttpClientTest : public testing_support::PlatformTest {
+protected:
+    struct Outcome {
+        bool done = false;
+        std::optional<HttpResponse> response;
+        std::optional<HttpError> error;
+    };
+
+    std::shared_ptr<Outcome> start(const HttpRequest& request) {
+        auto outcome = std::make_shared<Outcome>();
+        task_ = HttpClient::send(
+            request,
+            [outcome](const HttpResponse& r) {
+                outcome->response = r;
+                outcome->done = true;
+            },
+            [outcome](const HttpError& e) {
+                outcome->error = e;
+                outcome->done = true;
+            });
+        return outcome;
+    }
+
+    Outcome run(const HttpRequest& request) {
+        const auto outcome = start(request);
+        EXPECT_FALSE(outcome->done) << "completions never run inside send";
+        EXPECT_TRUE(waitFor([&] { return outcome->done; }));
+        return *outcome;
+    }
+
+    QString url(const char* path) const {
+        return QString::fromStdString(server_.baseURL()) + QString::fromUtf8(path);
+    }
+
+    ScriptedServer server_;
+    std::shared_ptr<HttpTask> task_;
+};
+
+TEST_F(HttpClientTest, GetAndDeleteCarryParametersInTheQuery) {
+    server_.answer("/v2/list", {200, "{}"});
+    for (const HttpMethod method : {HttpMethod::Get, HttpMethod::Delete}) {
+        const Outcome outcome =
+            run(make(method, url("v2/list?hash=h1"), {{"city", QStringLiteral("济南")}, {"page", 2}}));
+        ASSERT_TRUE(outcome.response.has_value());
+        EXPECT_EQ(outcome.response->statusCode, 200);
+        EXPECT_EQ(outcome.response->body, "{}");
+        const auto got = server_.last("/v2/list");
+        EXPECT_EQ(got.method, method == HttpMethod::Get ? "GET" : "DELETE");
+        EXPECT_EQ(got.rawQuery, "hash=h1&city=%E6%B5%8E%E5%8D%97&page=2");
+    }
+    EXPECT_EQ(HttpClient::pendingCount(), 0);
+}
+
+TEST_F(HttpClientTest, PostAndPutAreFormEncoded) {
+    server_.answer("/v2/comment", {200, "ok"});
+    for (const HttpMethod method : {HttpMethod::Post, HttpMethod::Put}) {
+        const Outcome outcome =
+            run(make(method, url("v2/comment"), {{"content", "a%2Bb c"}, {"id", "9"}}));
+        ASSERT_TRUE(outcome.response.has_value());
+        const auto got = server_.last("/v2/comment");
+        EXPECT_EQ(got.contentType, "application/x-www-form-urlencoded");
+        EXPECT_EQ(got.body, "content=a%252Bb%20c&id=9");
+        EXPECT_EQ(got.params.find("content")->second, "a%2Bb c");
+    }
+}
+
+TEST_F(HttpClientTest, MultipartCarriesFieldsAndNamedFiles) {
+    server_.answer("/v2/clue", {200, "ok"});
+    HttpRequest request = make(HttpMethod::Post, url("v2/clue"), {{"title", QStringLiteral("标题")}});
+    request.files.push_back({"filedata[]", "20260101120000.jpg", "image/jpg", QByteArray(1000, 'j')});
+    request.files.push_back({"filedata[]", "20260101120001.jpg", "image/jpg", QByteArray(10, 'k')});
+    ASSERT_TRUE(run(request).response.has_value());
+    const auto got = server_.last("/v2/clue");
+    ASSERT_EQ(got.files.size(), 3u);  // the text field arrives as a part too
+    std::vector<std::string> names;
+    for (const auto& [field, part] : got.files) {
+        if (!part.filename.empty()) {
+            EXPECT_EQ(field, "filedata[]");
+            EXPECT_EQ(part.content_type, "image/jpg");
+            names.push_back(part.filename + ":" + std::to_string(part.content.size()));
+        } else {
+            EXPECT_EQ(part.content, "标题");
+        }
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"20260101120000.jpg:1000", "20260101120001.jpg:10"}));
+}
+
+TEST_F(HttpClientTest, FailuresCarryThePlatformCodes) {
+    server_.answer("/500", {500, "oops"});
+    server_.answer("/json", {200, "{}", "application/json"});
+    server_.answer("/html", {200, "{}", "text/html;charset=utf-8"});
+    Reachability::setOverride(Reachability::Status::WiFi);
+
+    struct Case {
+        QString url;
+        bool onlyHtml;
+        int code;
+    };
+    const Case cases[] = {
+        {url("500"), false, NetworkError::kBadServerResponse},
+        {url("json"), true, NetworkError::kCannotDecodeContentData},
+        {"http://nosuchhost.invalid/v2/x", false, NetworkError::kCannotFindHost},
+        {"not a url", false, NetworkError::kBadURL},
+    };
+    for (const Case& c : cases) {
+        HttpRequest request = make(HttpMethod::Get, c.url);
+        request.acceptOnlyTextHtml = c.onlyHtml;
+        const Outcome outcome = run(request);
+        ASSERT_TRUE(outcome.error.has_value()) << c.url.toStdString();
+        EXPECT_EQ(outcome.error->code, c.code) << c.url.toStdString();
+    }
+    HttpRequest html = make(HttpMethod::Get, url("html"));
+    html.acceptOnlyTextHtml = true;
+    EXPECT_TRUE(run(html).response.has_value());
+}
+
+TEST_F(HttpClientTest, NotConnectedWhenTheDeviceIsOffline) {
+    Reachability::setOverride(Reachability::Status::NotReachable);
+    const Outcome outcome = run(make(HttpMethod::Get, "http://content.example/v2/version"));
+    ASSERT_TRUE(outcome.error.has_value());
+    EXPECT_EQ(outcome.error->code, NetworkError::kNotConnectedToInternet);
+    // Loopback needs no network.
+    server_.answer("/v2/version", {200, "{}"});
+    EXPECT_TRUE(run(make(HttpMethod::Get, url("v2/version"))).response.has_value());
+}
+
+TEST_F(HttpClientTest, TransferTimeOutOnTheRunLoopClockIsTimedOutNotCancelled) {
+    server_.answer("/slow", {200, "late", "text/html", 5000});
+    HttpRequest request = make(HttpMethod::Get, url("slow"));
+    request.timeout = 3.0;
+    const auto outcome = start(request);
+    ASSERT_TRUE(waitFor([&] { return !server_.received().empty(); }));
+    advance(2.9);
+    EXPECT_FALSE(outcome->done);
+    advance(0.2);
+    ASSERT_TRUE(waitFor([&] { return outcome->done; }));
+    ASSERT_TRUE(outcome->error.has_value());
+    EXPECT_EQ(outcome->error->code, NetworkError::kTimedOut);
+
+    const auto cancelled = start(request);
+    task_->cancel();
+    ASSERT_TRUE(waitFor([&] { return cancelled->done; }));
+    EXPECT_EQ(cancelled->error->code, NetworkError::kCancelled);
+}
+
+}  // namespace

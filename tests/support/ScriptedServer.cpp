@@ -1,0 +1,90 @@
+#include "tests/support/ScriptedServer.h"
+
+#include <chrono>
+
+namespace testing_support {
+
+ScriptedServer::ScriptedServer() {
+    server_.set_tcp_nodelay(true);
+    // One request per connection, so that stopping does not wait for idle keep-alive clients.
+    server_.set_keep_alive_max_count(1);
+    const auto handler = [this](const httplib::Request& req, httplib::Response& res) {
+        handle(req, res);
+    };
+    server_.Get(".*", handler);
+    server_.Post(".*", handler);
+    server_.Put(".*", handler);
+    server_.Delete(".*", handler);
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+ScriptedServer::~ScriptedServer() {
+    {
+        std::lock_guard lock(mutex_);
+        stopped_ = true;
+    }
+    stopping_.notify_all();
+    server_.stop();
+    thread_.join();
+}
+
+void ScriptedServer::answer(const std::string& path, Answer answer) {
+    std::lock_guard lock(mutex_);
+    answers_[path] = std::move(answer);
+}
+
+std::string ScriptedServer::baseURL() const {
+    return "http://127.0.0.1:" + std::to_string(port_) + "/";
+}
+
+std::vector<ScriptedServer::Received> ScriptedServer::received() const {
+    std::lock_guard lock(mutex_);
+    return received_;
+}
+
+ScriptedServer::Received ScriptedServer::last(const std::string& path) const {
+    std::lock_guard lock(mutex_);
+    for (auto it = received_.rbegin(); it != received_.rend(); ++it) {
+        if (it->path == path) return *it;
+    }
+    return {};
+}
+
+void ScriptedServer::handle(const httplib::Request& request, httplib::Response& response) {
+    Received record;
+    record.method = request.method;
+    record.path = request.path;
+    const auto question = request.target.find('?');
+    if (question != std::string::npos) record.rawQuery = request.target.substr(question + 1);
+    record.params.insert(request.params.begin(), request.params.end());
+    record.body = request.body;
+    record.contentType = request.get_header_value("Content-Type");
+    for (const auto& [name, part] : request.files) record.files.emplace_back(name, part);
+
+    Answer answer;
+    bool scripted = false;
+    {
+        std::unique_lock lock(mutex_);
+        received_.push_back(record);
+        const auto it = answers_.find(request.path);
+        if (it != answers_.end()) {
+            answer = it->second;
+            scripted = true;
+        }
+        if (scripted && answer.delayMs > 0) {
+            stopping_.wait_for(lock, std::chrono::milliseconds(answer.delayMs),
+                               [this] { return stopped_; });
+        }
+    }
+    if (!scripted) {
+        response.status = 404;
+        response.set_content("not found", "text/plain");
+        return;
+    }
+    response.status = answer.status;
+    response.set_content(answer.body, answer.contentType.c_str());
+}
+
+}  // namespace testing_support

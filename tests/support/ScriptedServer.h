@@ -1,0 +1,61 @@
+#pragma once
+// An HTTP server on 127.0.0.1 for tests, on its own thread, answering each path as the test
+// scripts it and recording every request it received.
+
+#include <httplib.h>
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace testing_support {
+
+class ScriptedServer {
+public:
+    struct Answer {
+        int status = 200;
+        std::string body;
+        std::string contentType = "text/html; charset=utf-8";
+        int delayMs = 0;  ///< wait before answering (ends early when the server stops)
+    };
+
+    struct Received {
+        std::string method;
+        std::string path;
+        std::string rawQuery;  ///< the query exactly as sent
+        std::multimap<std::string, std::string> params;  ///< query and form fields, decoded
+        std::string body;
+        std::string contentType;
+        std::vector<std::pair<std::string, httplib::MultipartFormData>> files;
+    };
+
+    ScriptedServer();
+    ~ScriptedServer();
+
+    /// The answer for a path (any method); unscripted paths answer 404.
+    void answer(const std::string& path, Answer answer);
+    /// The base URL, "http://127.0.0.1:<port>/".
+    [[nodiscard]] std::string baseURL() const;
+    [[nodiscard]] int port() const { return port_; }
+    /// Every request so far, in arrival order.
+    [[nodiscard]] std::vector<Received> received() const;
+    /// The last request to a path; an empty record when none came.
+    [[nodiscard]] Received last(const std::string& path) const;
+
+private:
+    void handle(const httplib::Request& request, httplib::Response& response);
+
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+    mutable std::mutex mutex_;
+    std::condition_variable stopping_;
+    bool stopped_ = false;
+    std::map<std::string, Answer> answers_;
+    std::vector<Received> received_;
+};
+
+}  // namespace testing_support
