@@ -1,0 +1,82 @@
+#pragma once
+// A stack of pages with a navigation bar: push, pop, pop to a page, pop to the root. The top
+// page's view fills the controller's view; the bar lies over it unless hidden.
+
+#include "platform/ui/ViewController.h"
+
+#include <functional>
+
+namespace ui {
+
+/// The bar at the top of a navigation stack: status-bar strip plus 44 points, the top page's
+/// title (or title view) in the middle, its bar item views at the sides, and a back control.
+class NavigationBar : public View {
+public:
+    static constexpr double kHeight = 64;
+    NavigationBar();
+    [[nodiscard]] QString className() const override { return QStringLiteral("NavigationBar"); }
+    [[nodiscard]] QString displayedText() const override { return title_; }
+    /// Shows a page's item; `showsBack` adds the back control when the page does not hide it.
+    void showItem(const NavigationItem& item, bool showsBack);
+    void setOnBack(std::function<void()> onBack) { onBack_ = std::move(onBack); }
+    QColor titleColor = Qt::black;
+    QColor barTintColor = QColor(248, 248, 248);
+    void draw(QPainter& painter, const QRectF& rect) override;
+    void layoutSubviews() override;
+
+private:
+    QString title_;
+    std::shared_ptr<View> titleView_;
+    std::vector<std::shared_ptr<View>> left_;
+    std::vector<std::shared_ptr<View>> right_;
+    std::shared_ptr<View> back_;
+    std::function<void()> onBack_;
+};
+
+class NavigationController : public ViewController {
+public:
+    NavigationController();
+    explicit NavigationController(const std::shared_ptr<ViewController>& root);
+
+    [[nodiscard]] const std::vector<std::shared_ptr<ViewController>>& viewControllers() const {
+        return stack_;
+    }
+    [[nodiscard]] std::shared_ptr<ViewController> topViewController() const;
+    [[nodiscard]] std::shared_ptr<ViewController> visibleViewController() const;
+
+    /// Pushes a page; with animation it slides in from the right over 0.3 s.
+    virtual void pushViewController(const std::shared_ptr<ViewController>& controller, bool animated);
+    /// Pops the top page (not the root); returns it.
+    virtual std::shared_ptr<ViewController> popViewControllerAnimated(bool animated);
+    /// Pops the pages above a page of the stack; returns them.
+    virtual std::vector<std::shared_ptr<ViewController>> popToViewController(
+        const ViewController* controller, bool animated);
+    virtual std::vector<std::shared_ptr<ViewController>> popToRootViewControllerAnimated(bool animated);
+    /// Replaces the whole stack.
+    void setViewControllers(const std::vector<std::shared_ptr<ViewController>>& controllers, bool animated);
+
+    [[nodiscard]] NavigationBar& navigationBar() { return *bar_; }
+    [[nodiscard]] bool isNavigationBarHidden() const { return barHidden_; }
+    void setNavigationBarHidden(bool hidden, bool animated);
+    /// True while a push or pop animation runs.
+    [[nodiscard]] bool isTransitioning() const { return transitioning_; }
+
+    void loadView() override;
+    void viewDidLoad() override;
+    [[nodiscard]] QString className() const override { return QStringLiteral("NavigationController"); }
+
+protected:
+    [[nodiscard]] std::vector<ViewController*> childrenForAppearance() const override;
+
+private:
+    void transition(const std::shared_ptr<ViewController>& from, const std::shared_ptr<ViewController>& to,
+                    bool forward, bool animated, std::function<void()> cleanup);
+    void updateBar();
+
+    std::vector<std::shared_ptr<ViewController>> stack_;
+    std::shared_ptr<NavigationBar> bar_;
+    bool barHidden_ = false;
+    bool transitioning_ = false;
+};
+
+}  // namespace ui

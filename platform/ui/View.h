@@ -1,0 +1,239 @@
+#pragma once
+// The view tree. A view has a frame in its superview's coordinates, bounds with an origin that
+// shifts its content, a transform about its centre that applies to its subtree, alpha, a
+// background colour and layer properties. Views do not clip unless asked. Views are held by
+// shared pointers: a superview owns its subviews, and a view knows its superview weakly.
+
+#include "platform/ui/Types.h"
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QString>
+#include <QTransform>
+
+#include <memory>
+#include <vector>
+
+class QPainter;
+
+namespace ui {
+
+class GestureRecognizer;
+class View;
+class ViewController;
+class Window;
+
+enum class TouchPhase { Began, Moved, Stationary, Ended, Cancelled };
+
+/// One finger on the screen, from touch-down to lift.
+struct Touch {
+    int id = 0;
+    TouchPhase phase = TouchPhase::Began;
+    QPointF windowLocation;
+    QPointF previousWindowLocation;
+    QPointF startWindowLocation;
+    double timestamp = 0;
+    int tapCount = 1;
+    std::weak_ptr<View> view;  ///< the view hit when the touch began
+    Window* window = nullptr;
+
+    /// The location in a view's coordinates (the window's when `view` is null).
+    [[nodiscard]] QPointF locationIn(const View* view) const;
+    [[nodiscard]] QPointF previousLocationIn(const View* view) const;
+};
+
+using Touches = std::vector<Touch*>;
+
+/// Something that takes touches and motions, and passes what it does not handle on.
+class Responder {
+public:
+    virtual ~Responder() = default;
+    /// The next responder: a view's controller (if it is a controller's root view), else its
+    /// superview; a controller's next is its view's superview.
+    [[nodiscard]] virtual Responder* nextResponder() const { return nullptr; }
+    virtual void touchesBegan(const Touches& touches);
+    virtual void touchesMoved(const Touches& touches);
+    virtual void touchesEnded(const Touches& touches);
+    virtual void touchesCancelled(const Touches& touches);
+    /// A shake of the device ended.
+    virtual void motionShakeEnded();
+
+    [[nodiscard]] virtual bool canBecomeFirstResponder() const { return false; }
+    /// Makes this the window's first responder (keyboard input goes to it).
+    virtual bool becomeFirstResponder();
+    virtual bool resignFirstResponder();
+    [[nodiscard]] bool isFirstResponder() const;
+    /// The window the responder is in, if any.
+    [[nodiscard]] virtual Window* responderWindow() const { return nullptr; }
+    /// Called when the responder became or stopped being first (keyboards show and hide).
+    virtual void becameFirstResponder() {}
+    virtual void resignedFirstResponder() {}
+};
+
+/// Layer properties of a view.
+struct Layer {
+    double cornerRadius = 0;
+    double borderWidth = 0;
+    QColor borderColor = Qt::black;
+    QColor shadowColor = Qt::black;
+    double shadowOpacity = 0;
+    QPointF shadowOffset{0, -3};
+    double shadowRadius = 3;
+};
+
+class View : public Responder, public std::enable_shared_from_this<View> {
+public:
+    View();
+    explicit View(const QRectF& frame);
+    ~View() override;
+    View(const View&) = delete;
+    View& operator=(const View&) = delete;
+
+    // Geometry ------------------------------------------------------------------------------
+    /// The frame in the superview's coordinates (the bounding box when transformed).
+    [[nodiscard]] QRectF frame() const;
+    void setFrame(const QRectF& frame);
+    [[nodiscard]] QRectF bounds() const { return bounds_; }
+    void setBounds(const QRectF& bounds);
+    [[nodiscard]] QPointF center() const { return center_; }
+    void setCenter(const QPointF& center);
+    [[nodiscard]] const QTransform& transform() const { return transform_; }
+    void setTransform(const QTransform& transform);
+
+    // Hierarchy -----------------------------------------------------------------------------
+    [[nodiscard]] View* superview() const { return superview_; }
+    [[nodiscard]] const std::vector<std::shared_ptr<View>>& subviews() const { return subviews_; }
+    void addSubview(const std::shared_ptr<View>& view);
+    void insertSubview(const std::shared_ptr<View>& view, std::size_t index);
+    void insertSubviewAbove(const std::shared_ptr<View>& view, const View* sibling);
+    void insertSubviewBelow(const std::shared_ptr<View>& view, const View* sibling);
+    void bringSubviewToFront(const View* view);
+    void sendSubviewToBack(const View* view);
+    void removeFromSuperview();
+    [[nodiscard]] bool isDescendantOf(const View* view) const;
+    [[nodiscard]] virtual Window* window() const;
+    [[nodiscard]] int tag() const { return tag_; }
+    void setTag(int tag) { tag_ = tag; }
+    /// This view or the first descendant (depth first) with the tag.
+    [[nodiscard]] View* viewWithTag(int tag);
+
+    // Appearance ----------------------------------------------------------------------------
+    [[nodiscard]] double alpha() const { return alpha_; }
+    void setAlpha(double alpha);
+    [[nodiscard]] bool isHidden() const { return hidden_; }
+    void setHidden(bool hidden) { hidden_ = hidden; }
+    /// The background colour; an invalid colour is clear.
+    [[nodiscard]] const QColor& backgroundColor() const { return backgroundColor_; }
+    void setBackgroundColor(const QColor& color);
+    [[nodiscard]] bool clipsToBounds() const { return clipsToBounds_; }
+    void setClipsToBounds(bool clips) { clipsToBounds_ = clips; }
+    [[nodiscard]] ContentMode contentMode() const { return contentMode_; }
+    void setContentMode(ContentMode mode) { contentMode_ = mode; }
+    [[nodiscard]] Layer& layer() { return layer_; }
+    [[nodiscard]] const Layer& layer() const { return layer_; }
+    [[nodiscard]] const QColor& tintColor() const;
+    void setTintColor(const QColor& color) { tintColor_ = color; }
+
+    // Touches -------------------------------------------------------------------------------
+    [[nodiscard]] bool isUserInteractionEnabled() const { return userInteractionEnabled_; }
+    void setUserInteractionEnabled(bool enabled) { userInteractionEnabled_ = enabled; }
+    [[nodiscard]] bool isMultipleTouchEnabled() const { return multipleTouchEnabled_; }
+    void setMultipleTouchEnabled(bool enabled) { multipleTouchEnabled_ = enabled; }
+    /// The deepest visible, interactive view under the point (in this view's coordinates);
+    /// hidden views, views below alpha 0.01 and views with interaction off take no touches.
+    [[nodiscard]] virtual View* hitTest(const QPointF& point);
+    [[nodiscard]] virtual bool pointInside(const QPointF& point) const;
+    void addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer);
+    void removeGestureRecognizer(const GestureRecognizer* recognizer);
+    [[nodiscard]] const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const {
+        return recognizers_;
+    }
+
+    // Layout and drawing --------------------------------------------------------------------
+    /// Places the subviews; called before drawing when the layout was marked as needed.
+    virtual void layoutSubviews() {}
+    void setNeedsLayout() { needsLayout_ = true; }
+    void layoutIfNeeded();
+    [[nodiscard]] virtual QSizeF sizeThatFits(const QSizeF& size) const;
+    void sizeToFit();
+    /// Draws the view's own content (after its background) in bounds coordinates.
+    virtual void draw(QPainter& painter, const QRectF& rect);
+    /// Draws over the subviews (scroll indicators, focus rings); nothing by default.
+    virtual void drawOverlay(QPainter& painter, const QRectF& rect);
+    /// This view and its subtree as an image, at the given scale (the screen's by default).
+    [[nodiscard]] QImage renderImage(double scale = 0) const;
+
+    // Coordinates ---------------------------------------------------------------------------
+    /// Converts a point from this view's coordinates to another view's (the window's when null).
+    [[nodiscard]] QPointF convertPointTo(const QPointF& point, const View* view) const;
+    [[nodiscard]] QPointF convertPointFrom(const QPointF& point, const View* view) const;
+    [[nodiscard]] QRectF convertRectTo(const QRectF& rect, const View* view) const;
+    [[nodiscard]] QRectF convertRectFrom(const QRectF& rect, const View* view) const;
+    /// The mapping from this view's bounds coordinates to the root's coordinates.
+    [[nodiscard]] QTransform transformToRoot() const;
+    /// The mapping from this view's bounds coordinates to its superview's bounds coordinates.
+    [[nodiscard]] QTransform transformToSuperview() const;
+
+    // Description ---------------------------------------------------------------------------
+    [[nodiscard]] const QString& accessibilityIdentifier() const { return accessibilityIdentifier_; }
+    void setAccessibilityIdentifier(const QString& id) { accessibilityIdentifier_ = id; }
+    /// The class name shown by the automation interface.
+    [[nodiscard]] virtual QString className() const { return QStringLiteral("View"); }
+    /// Text shown by the view (labels, buttons, fields), for the automation interface.
+    [[nodiscard]] virtual QString displayedText() const { return {}; }
+    /// The named image the view shows, if any.
+    [[nodiscard]] virtual QString displayedImageName() const { return {}; }
+    /// The controller whose root view this is, if any.
+    [[nodiscard]] ViewController* viewController() const { return controller_; }
+    void setViewController(ViewController* controller) { controller_ = controller; }
+
+    /// True for controls (buttons, sliders, switches): a superview's tap recognizer leaves
+    /// their touches alone.
+    [[nodiscard]] virtual bool isControl() const { return false; }
+    /// True only for windows, the roots of the trees that are drawn.
+    [[nodiscard]] virtual bool isWindow() const { return false; }
+
+    [[nodiscard]] Responder* nextResponder() const override;
+    [[nodiscard]] Window* responderWindow() const override { return window(); }
+
+protected:
+    virtual void willMoveToSuperview(View* newSuperview) { (void)newSuperview; }
+    virtual void didMoveToSuperview() {}
+    virtual void didMoveToWindow() {}
+    /// Called after the bounds size changed.
+    virtual void boundsSizeChanged() { setNeedsLayout(); }
+
+private:
+    void attach(const std::shared_ptr<View>& view, std::size_t index);
+    void detachFromSuperview();
+    void notifyWindowChange();
+
+    QPointF center_;
+    QRectF bounds_;
+    QTransform transform_;
+    View* superview_ = nullptr;
+    std::vector<std::shared_ptr<View>> subviews_;
+    std::vector<std::shared_ptr<GestureRecognizer>> recognizers_;
+    int tag_ = 0;
+    double alpha_ = 1.0;
+    bool hidden_ = false;
+    QColor backgroundColor_;
+    bool clipsToBounds_ = false;
+    ContentMode contentMode_ = ContentMode::ScaleToFill;
+    Layer layer_;
+    QColor tintColor_;
+    bool userInteractionEnabled_ = true;
+    bool multipleTouchEnabled_ = false;
+    bool needsLayout_ = true;
+    QString accessibilityIdentifier_;
+    ViewController* controller_ = nullptr;
+};
+
+/// Makes a view of a kind: `auto label = ui::make<ui::Label>(QRectF(0, 0, 100, 20));`
+template <typename T, typename... Args>
+std::shared_ptr<T> make(Args&&... args) {
+    return std::make_shared<T>(std::forward<Args>(args)...);
+}
+
+}  // namespace ui

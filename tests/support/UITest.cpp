@@ -1,0 +1,63 @@
+#include "tests/support/UITest.h"
+
+#include "platform/foundation/RunLoop.h"
+
+namespace testing_support {
+
+namespace {
+
+int nextTouchId() {
+    static int id = 0;
+    return ++id;
+}
+
+double now() { return foundation::RunLoop::main().now(); }
+
+void advanceClock(double seconds) {
+    if (foundation::RunLoop::main().isVirtual()) foundation::RunLoop::main().advance(seconds);
+}
+
+}  // namespace
+
+ui::Window* EventGenerator::windowAt(const QPointF& point) { return ui::Window::windowAt(point); }
+
+void EventGenerator::tap(const QPointF& point) {
+    ui::Window* window = windowAt(point);
+    if (window == nullptr) return;
+    const QPointF local = window->convertPointFrom(point, nullptr);
+    const int id = nextTouchId();
+    window->touchDown(id, local, now());
+    advanceClock(0.05);
+    window->touchUp(id, local, now());
+}
+
+void EventGenerator::tap(const ui::View& view) {
+    tap(view.convertPointTo(view.bounds().center(), nullptr));
+}
+
+void EventGenerator::swipe(const QPointF& from, const QPointF& to, double seconds, int steps, bool lift) {
+    ui::Window* window = windowAt(from);
+    if (window == nullptr) return;
+    const int id = nextTouchId();
+    const QPointF a = window->convertPointFrom(from, nullptr);
+    const QPointF b = window->convertPointFrom(to, nullptr);
+    window->touchDown(id, a, now());
+    steps = std::max(1, steps);
+    for (int i = 1; i <= steps; ++i) {
+        advanceClock(seconds / steps);
+        window->touchMove(id, a + (b - a) * (static_cast<double>(i) / steps), now());
+    }
+    if (lift) window->touchUp(id, b, now());
+}
+
+void EventGenerator::press(const QPointF& point, double seconds) {
+    ui::Window* window = windowAt(point);
+    if (window == nullptr) return;
+    const QPointF local = window->convertPointFrom(point, nullptr);
+    const int id = nextTouchId();
+    window->touchDown(id, local, now());
+    advanceClock(seconds);
+    window->touchUp(id, local, now());
+}
+
+}  // namespace testing_support

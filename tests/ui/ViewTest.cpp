@@ -1,0 +1,107 @@
+#include "tests/support/UITest.h"
+
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/NavigationController.h"
+
+using namespace ui;
+using testing_support::EventGenerator;
+
+namespace {
+
+class ViewTest : public testing_support::UITest {};
+
+TEST_F(ViewTest, FramesBoundsAndTransformsConvertPoints) {
+    auto parent = make<View>(QRectF(10, 20, 200, 100));
+    auto child = make<View>(QRectF(5, 5, 50, 50));
+    window_->addSubview(parent);
+    parent->addSubview(child);
+    EXPECT_EQ(child->convertPointTo(QPointF(0, 0), nullptr), QPointF(15, 25));
+    parent->setBounds(QRectF(0, 30, 200, 100));  // scrolled by 30
+    EXPECT_EQ(child->convertPointTo(QPointF(0, 0), nullptr), QPointF(15, -5));
+    child->setTransform(QTransform::fromScale(2, 2));
+    EXPECT_EQ(child->frame(), QRectF(-20, -20, 100, 100));
+    EXPECT_EQ(child->convertPointTo(QPointF(25, 25), parent.get()), QPointF(30, 30));
+}
+
+TEST_F(ViewTest, HitTestingSkipsHiddenTransparentAndInertViews) {
+    auto back = make<View>(QRectF(0, 0, 100, 100));
+    auto front = make<View>(QRectF(0, 0, 100, 100));
+    window_->addSubview(back);
+    window_->addSubview(front);
+    EXPECT_EQ(window_->hitTest(QPointF(50, 50)), front.get());
+    front->setAlpha(0.005);
+    EXPECT_EQ(window_->hitTest(QPointF(50, 50)), back.get());
+    front->setAlpha(1);
+    front->setHidden(true);
+    EXPECT_EQ(window_->hitTest(QPointF(50, 50)), back.get());
+    front->setHidden(false);
+    front->setUserInteractionEnabled(false);
+    EXPECT_EQ(window_->hitTest(QPointF(50, 50)), back.get());
+    // Views do not clip unless asked: a child outside its parent still takes touches.
+    auto outside = make<View>(QRectF(150, 0, 20, 20));
+    back->addSubview(outside);
+    EXPECT_EQ(window_->hitTest(QPointF(160, 10)), outside.get());
+    back->setClipsToBounds(true);
+    EXPECT_EQ(window_->hitTest(QPointF(160, 10)), window_.get());
+}
+
+TEST_F(ViewTest, AnimationsRunOnTheVirtualClock) {
+    auto view = make<View>(QRectF(0, 0, 10, 10));
+    window_->addSubview(view);
+    bool finished = false;
+    Animation::animate(1.0, 0, Animation::CurveLinear, [&] { view->setAlpha(0); },
+                       [&](bool done) { finished = done; });
+    EXPECT_EQ(view->alpha(), 0);  // the model changes at once
+    advance(0.5);
+    EXPECT_NEAR(Animation::presented(*view).alpha, 0.5, 1e-6);
+    EXPECT_FALSE(finished);
+    advance(0.6);
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(Animation::runningCount(), 0);
+}
+
+TEST_F(ViewTest, TapAndPanRecognizersTakeTouchesThroughHitTesting) {
+    auto view = make<View>(QRectF(0, 0, 375, 667));
+    window_->addSubview(view);
+    int taps = 0;
+    QStringList pan;
+    view->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { ++taps; }));
+    auto panner = std::make_shared<PanGestureRecognizer>([&](GestureRecognizer& r) {
+        pan << QString::number(static_cast<int>(r.state()));
+    });
+    view->addGestureRecognizer(panner);
+    EventGenerator::tap(QPointF(100, 100));
+    EXPECT_EQ(taps, 1);
+    EventGenerator::swipe(QPointF(100, 100), QPointF(200, 100), 0.3, 10);
+    EXPECT_EQ(taps, 1);
+    EXPECT_EQ(pan.first(), "1");  // began
+    EXPECT_EQ(pan.last(), "3");   // ended
+}
+
+TEST_F(ViewTest, NavigationPushAndPopCallTheLifeCycle) {
+    struct Page : ViewController {
+        QStringList* log;
+        QString name;
+        Page(QStringList* l, QString n) : log(l), name(std::move(n)) {}
+        void viewWillAppear(bool) override { *log << name + "+will"; }
+        void viewDidAppear(bool) override { *log << name + "+did"; }
+        void viewWillDisappear(bool) override { *log << name + "-will"; }
+        void viewDidDisappear(bool) override { *log << name + "-did"; }
+    };
+    QStringList log;
+    auto root = std::make_shared<Page>(&log, "root");
+    auto nav = std::make_shared<NavigationController>(root);
+    show(nav);
+    EXPECT_EQ(log.join(' '), "root+will root+did");
+    log.clear();
+    nav->pushViewController(std::make_shared<Page>(&log, "next"), true);
+    EXPECT_EQ(log.join(' '), "root-will next+will");
+    advance(0.31);
+    EXPECT_EQ(log.join(' '), "root-will next+will root-did next+did");
+    log.clear();
+    nav->popViewControllerAnimated(false);
+    EXPECT_EQ(log.join(' '), "next-will root+will next-did root+did");
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+}
+
+}  // namespace
