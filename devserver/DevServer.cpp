@@ -1,0 +1,464 @@
+#include "devserver/DevServer.h"
+
+#include "devserver/Crypto.h"
+#include "devserver/Store.h"
+
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <stdexcept>
+
+namespace devserver {
+namespace {
+
+using httplib::Request;
+using httplib::Response;
+using nlohmann::json;
+
+constexpr char kHost[] = "127.0.0.1";
+constexpr char kSampleDir[] = ZOVELLE_DEVSERVER_SAMPLE_DIR;
+constexpr char kFaultHeader[] = "X-Dev-Fault";
+constexpr int kDefaultPageSize = 10;
+constexpr int kMaxPageSize = 100;
+
+// Parses a whole decimal text as a number of at least 1.
+template <typename Number>
+std::optional<Number> parsePositive(const std::string& text) {
+    Number value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 1) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// The address the client reached us by, so that the URLs we hand out work for it.
+std::string baseUrl(const Request& req, int port) {
+    const std::string host = req.get_header_value("Host");
+    const bool safe =
+        !host.empty() && host.size() <= 255 &&
+        std::all_of(host.begin(), host.end(), [](unsigned char c) {
+            return std::isalnum(c) || c == '.' || c == '-' || c == ':' || c == '[' || c == ']';
+        });
+    return "http://" + (safe ? host : std::string(kHost) + ":" + std::to_string(port));
+}
+
+// Replaces "{base}" in every text of `value` by the server's address.
+void expandBase(json& value, const std::string& base) {
+    if (value.is_string()) {
+        auto& text = value.get_ref<std::string&>();
+        static constexpr std::string_view kPlaceholder = "{base}";
+        for (auto at = text.find(kPlaceholder); at != std::string::npos;
+             at = text.find(kPlaceholder, at + base.size())) {
+            text.replace(at, kPlaceholder.size(), base);
+        }
+    } else if (value.is_structured()) {
+        for (auto& element : value) {
+            expandBase(element, base);
+        }
+    }
+}
+
+json userRecord(const User& user, const std::string& hash) {
+    return {
+        {"id", std::to_string(user.id)},
+        {"phone", user.phone},
+        {"nickname", user.nickname},
+        {"avatar", user.avatar},
+        {"sex", user.sex},
+        {"birthday", user.birthday},
+        {"role", user.role},
+        {"hash", hash},
+    };
+}
+
+// A file name made only of [a-z0-9_-] and the given extension; nothing else reaches the disk.
+std::optional<std::string> safeFileName(const std::string& name, std::string_view extension) {
+    if (name.size() <= extension.size() || name.size() > 64 + extension.size() ||
+        !name.ends_with(extension)) {
+        return std::nullopt;
+    }
+    const auto stemEnd = name.end() - static_cast<std::ptrdiff_t>(extension.size());
+    const bool safe = std::all_of(name.begin(), stemEnd, [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    });
+    return safe ? std::optional(name) : std::nullopt;
+}
+
+// Answers with the file `folder`/`name` of the sample directory, or 404.
+void serveSampleFile(const std::string& folder, const std::string& name, std::string_view extension,
+                     const char* contentType, Response& res) {
+    const auto fileName = safeFileName(name, extension);
+    if (!fileName) {
+        res.status = 404;
+        return;
+    }
+    std::ifstream in(std::string(kSampleDir) + "/" + folder + "/" + *fileName, std::ios::binary);
+    if (!in) {
+        res.status = 404;
+        return;
+    }
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    res.set_content(std::move(bytes), contentType);
+}
+
+bool isLoopback(const std::string& address) {
+    return address == "127.0.0.1" || address == "::1" || address == "::ffff:127.0.0.1";
+}
+
+void controlAnswer(Response& res, int status, const json& body) {
+    res.status = status;
+    res.set_content(body.dump(), "application/json");
+}
+
+// Shuts down this process's connected TCP sockets whose local port is `localPort` and, when
+// given, whose peer port is `peerPort`; returns how many. The HTTP library does not hand its
+// connection sockets to us, so they are found among the process's descriptors by their ports.
+// The library then sees the connection end and drops it.
+int shutDownConnections(int localPort, std::optional<int> peerPort) {
+    int count = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        int fd = -1;
+        const std::string name = entry.path().filename().string();
+        if (std::from_chars(name.data(), name.data() + name.size(), fd).ec != std::errc()) {
+            continue;
+        }
+        sockaddr_in local{};
+        sockaddr_in peer{};
+        socklen_t localSize = sizeof local;
+        socklen_t peerSize = sizeof peer;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) != 0 ||
+            local.sin_family != AF_INET || ntohs(local.sin_port) != localPort ||
+            getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0) {
+            continue;
+        }
+        if ((!peerPort || ntohs(peer.sin_port) == *peerPort) && shutdown(fd, SHUT_RDWR) == 0) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+}  // namespace
+
+DevServer::DevServer(std::string dataDir) : dataDir_(std::move(dataDir)) {}
+
+DevServer::~DevServer() {
+    stop();
+}
+
+int DevServer::start(int port) {
+    if (http_) {
+        throw std::logic_error("DevServer started twice");
+    }
+    std::filesystem::create_directories(dataDir_);
+    store_ = std::make_unique<Store>(dataDir_ + "/devserver.sqlite", kSampleDir);
+
+    http_ = std::make_unique<httplib::Server>();
+    http_->set_tcp_nodelay(true);
+    // The library's default also sets SO_REUSEPORT, which would let a second server share a
+    // busy port; reusing the address of a recently closed socket is all we want.
+    http_->set_socket_options([](socket_t sock) {
+        const int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
+    installRoutes();
+
+    port_ =
+        port == 0 ? http_->bind_to_any_port(kHost) : (http_->bind_to_port(kHost, port) ? port : -1);
+    if (port_ <= 0) {
+        throw std::runtime_error("cannot listen on " + std::string(kHost) + ":" +
+                                 std::to_string(port));
+    }
+    thread_ = std::thread([this] { http_->listen_after_bind(); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!http_->is_running()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            stop();
+            throw std::runtime_error("the HTTP server did not start");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return port_;
+}
+
+void DevServer::stop() {
+    {
+        const std::lock_guard lock(stopMutex_);
+        stopping_ = true;
+    }
+    stopped_.notify_all();
+    if (http_) {
+        http_->stop();
+        // Idle keep-alive connections would otherwise hold stop() until they time out.
+        shutDownConnections(port_, std::nullopt);
+    }
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+}
+
+void DevServer::pause(std::chrono::milliseconds delay) {
+    std::unique_lock lock(stopMutex_);
+    stopped_.wait_for(lock, delay, [this] { return stopping_; });
+}
+
+void DevServer::installRoutes() {
+    http_->set_exception_handler([](const Request&, Response& res, std::exception_ptr thrown) {
+        try {
+            std::rethrow_exception(thrown);
+        } catch (const std::exception& e) {
+            std::cerr << "zovelle-devserver: " << e.what() << '\n';
+        } catch (...) {
+            std::cerr << "zovelle-devserver: unknown exception\n";
+        }
+        res.status = 500;
+        res.set_content("Internal Server Error\n", "text/plain");
+    });
+
+    api("POST", "user/login", [this](const Request& req) { return login(req); });
+    api("GET", "user/checkhash", [this](const Request& req) { return checkHash(req); });
+    api("GET", "msg/hasunread", [this](const Request& req) { return hasUnread(req); });
+    api("GET", "version", [this](const Request& req) { return version(req); });
+    api("GET", "ads/launch", [this](const Request& req) { return launchAd(req); });
+    api("GET", "identity", [this](const Request& req) { return identity(req); });
+    api("GET", "article/list", [this](const Request& req) { return articleList(req); });
+    api("GET", "slide", [this](const Request& req) { return slides(req); });
+    api("GET", "article", [this](const Request& req) { return article(req); });
+
+    http_->Get(R"(/img/(.+))", [](const Request& req, Response& res) {
+        serveSampleFile("img", req.matches[1], ".png", "image/png", res);
+    });
+    http_->Get(R"(/web/(.+))", [](const Request& req, Response& res) {
+        serveSampleFile("web", req.matches[1], ".html", "text/html; charset=utf-8", res);
+    });
+
+    const auto control = [](auto handler) {
+        return [handler](const Request& req, Response& res) {
+            if (!isLoopback(req.remote_addr)) {
+                controlAnswer(res, 403, {{"error", "loopback only"}});
+                return;
+            }
+            handler(req, res);
+        };
+    };
+    http_->Post("/dev/fault",
+                control([this](const Request& req, Response& res) { setFault(req, res); }));
+    http_->Delete("/dev/fault", control([this](const Request&, Response& res) {
+                      faults_.clear();
+                      controlAnswer(res, 200, {{"ok", true}});
+                  }));
+    http_->Post("/dev/ads",
+                control([this](const Request& req, Response& res) { setAds(req, res); }));
+}
+
+void DevServer::api(const std::string& method, const std::string& path, Endpoint endpoint) {
+    const auto handler = [this, path, endpoint = std::move(endpoint)](const Request& req,
+                                                                      Response& res) {
+        answer(path, endpoint, req, res);
+    };
+    const std::string pattern = "/v2/" + path;
+    if (method == "GET") {
+        http_->Get(pattern, handler);
+    } else if (method == "POST") {
+        http_->Post(pattern, handler);
+    } else if (method == "PUT") {
+        http_->Put(pattern, handler);
+    } else if (method == "DELETE") {
+        http_->Delete(pattern, handler);
+    } else {
+        throw std::logic_error("unsupported method " + method);
+    }
+}
+
+void DevServer::answer(const std::string& path, const Endpoint& endpoint, const Request& req,
+                       Response& res) {
+    std::optional<Fault> fault;
+    if (req.has_header(kFaultHeader)) {
+        fault = Fault::parse(req.get_header_value(kFaultHeader));
+        if (!fault) {
+            res.status = 400;
+            res.set_content("unknown fault\n", "text/plain");
+            return;
+        }
+    } else {
+        fault = faults_.take(path);
+    }
+
+    bool statusAsText = false;
+    if (fault) {
+        switch (fault->kind) {
+            case Fault::Kind::HangUp:
+                if (shutDownConnections(req.local_port, req.remote_port) == 0) {
+                    res.status = 500;
+                    res.set_content("could not hang up\n", "text/plain");
+                }
+                return;
+            case Fault::Kind::ServerError:
+                res.status = 500;
+                res.set_content("Internal Server Error\n", "text/plain");
+                return;
+            case Fault::Kind::NotJson:
+                res.set_content("<html><body><h1>服务暂时不可用</h1></body></html>",
+                                kEnvelopeContentType);
+                return;
+            case Fault::Kind::Slow:
+                pause(fault->delay);
+                break;
+            case Fault::Kind::TextStatus:
+                statusAsText = true;
+                break;
+        }
+    }
+
+    Envelope envelope = endpoint(req);
+    expandBase(envelope.data, baseUrl(req, port_));
+    res.set_content(envelope.render(statusAsText), kEnvelopeContentType);
+}
+
+Envelope DevServer::login(const Request& req) {
+    const std::string phone = req.get_param_value("phone");
+    const std::string password = req.get_param_value("password");
+    if (phone.empty() || password.empty()) {
+        return Envelope::failure(failure::kBadParameters);
+    }
+    const auto user = store_->userByPhone(phone);
+    if (!user) {
+        return Envelope::failure(failure::kNoSuchUser);
+    }
+    if (!verifyPassword(password, user->passwordHash)) {
+        return Envelope::failure(failure::kWrongPassword);
+    }
+    if (const std::string pushKey = req.get_param_value("pushkey"); !pushKey.empty()) {
+        store_->setPushKey(user->id, pushKey);
+    }
+    const std::string hash = store_->startSession(user->id);
+    return Envelope::success(userRecord(*user, hash), hash);
+}
+
+Envelope DevServer::checkHash(const Request& req) {
+    const auto session = store_->authenticate(req.get_param_value("hash"), /*renew=*/false);
+    const auto user = session ? store_->userById(session->userId) : std::nullopt;
+    if (!user) {
+        return Envelope::failure(failure::kHashMismatch);
+    }
+    if (const std::string pushKey = req.get_param_value("pushkey"); !pushKey.empty()) {
+        store_->setPushKey(user->id, pushKey);
+    }
+    return Envelope::success(userRecord(*user, session->hash), session->hash);
+}
+
+Envelope DevServer::hasUnread(const Request& req) {
+    const auto session = store_->authenticate(req.get_param_value("hash"), /*renew=*/true);
+    if (!session) {
+        return Envelope::failure(failure::kHashMismatch);
+    }
+    return Envelope::success({{"has", store_->unreadMessageCount(session->userId)}}, session->hash);
+}
+
+Envelope DevServer::version(const Request&) {
+    return Envelope::success({{"version", store_->setting("version")}});
+}
+
+Envelope DevServer::launchAd(const Request&) {
+    json ad = {{"img", ""}, {"url", ""}, {"title", ""}, {"shareicon", ""}};
+    if (store_->setting("ads_enabled") == "true") {
+        const json stored = json::parse(store_->setting("ad"), nullptr, /*allow_exceptions=*/false);
+        if (stored.is_object()) {
+            for (auto& [key, value] : ad.items()) {
+                value = stored.value(key, "");
+            }
+        }
+    }
+    return Envelope::success(ad);
+}
+
+Envelope DevServer::identity(const Request& req) {
+    const auto session = store_->authenticate(req.get_param_value("hash"), /*renew=*/false);
+    const auto user = session ? store_->userById(session->userId) : std::nullopt;
+    return Envelope::success({{"verify", user ? user->verify : 0}});
+}
+
+Envelope DevServer::articleList(const Request& req) {
+    const std::string catid = req.get_param_value("catid");
+    const auto page =
+        req.has_param("page") ? parsePositive<int>(req.get_param_value("page")) : std::optional(1);
+    const auto pageSize = req.has_param("pagesize")
+                              ? parsePositive<int>(req.get_param_value("pagesize"))
+                              : std::optional(kDefaultPageSize);
+    if (catid.empty() || !page || !pageSize) {
+        return Envelope::failure(failure::kBadParameters);
+    }
+    return Envelope::success(store_->articlePage(catid, *page, std::min(*pageSize, kMaxPageSize)));
+}
+
+Envelope DevServer::slides(const Request& req) {
+    const std::string catid = req.get_param_value("catid");
+    if (catid.empty()) {
+        return Envelope::failure(failure::kBadParameters);
+    }
+    return Envelope::success(store_->slides(catid));
+}
+
+Envelope DevServer::article(const Request& req) {
+    const auto id = parsePositive<std::int64_t>(req.get_param_value("id"));
+    if (!id) {
+        return Envelope::failure(failure::kBadParameters);
+    }
+    auto detail = store_->articleDetail(*id);
+    if (!detail) {
+        return Envelope::failure(failure::kNoSuchArticle);
+    }
+    // The article is public; a missing or stale token only means an anonymous reader.
+    const auto session = store_->authenticate(req.get_param_value("hash"), /*renew=*/true);
+    return Envelope::success(std::move(*detail),
+                             session ? std::optional(session->hash) : std::nullopt);
+}
+
+void DevServer::setFault(const Request& req, Response& res) {
+    const json body = json::parse(req.body, nullptr, /*allow_exceptions=*/false);
+    if (!body.is_object() || !body.contains("path") || !body["path"].is_string() ||
+        body["path"].get<std::string>().empty() || !body.contains("fault") ||
+        !body["fault"].is_string()) {
+        controlAnswer(res, 400, {{"error", "expected {\"path\": text, \"fault\": text}"}});
+        return;
+    }
+    const auto fault = Fault::parse(body["fault"].get<std::string>());
+    if (!fault) {
+        controlAnswer(res, 400, {{"error", "unknown fault"}});
+        return;
+    }
+    std::optional<int> count;
+    if (body.contains("count")) {
+        if (!body["count"].is_number_integer() || body["count"].get<long long>() < 1 ||
+            body["count"].get<long long>() > 1000000) {
+            controlAnswer(res, 400, {{"error", "count must be a positive integer"}});
+            return;
+        }
+        count = body["count"].get<int>();
+    }
+    faults_.set(body["path"].get<std::string>(), *fault, count);
+    controlAnswer(res, 200, {{"ok", true}});
+}
+
+void DevServer::setAds(const Request& req, Response& res) {
+    const json body = json::parse(req.body, nullptr, /*allow_exceptions=*/false);
+    if (!body.is_object() || !body.contains("enabled") || !body["enabled"].is_boolean()) {
+        controlAnswer(res, 400, {{"error", "expected {\"enabled\": true or false}"}});
+        return;
+    }
+    store_->setSetting("ads_enabled", body["enabled"].get<bool>() ? "true" : "false");
+    controlAnswer(res, 200, {{"ok", true}});
+}
+
+}  // namespace devserver

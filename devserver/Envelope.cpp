@@ -1,0 +1,29 @@
+#include "devserver/Envelope.h"
+
+#include <utility>
+
+namespace devserver {
+
+Envelope Envelope::success(nlohmann::json data, std::optional<std::string> hash) {
+    return Envelope{true, std::move(hash), std::move(data)};
+}
+
+Envelope Envelope::failure(std::string message) {
+    return Envelope{false, std::nullopt, std::move(message)};
+}
+
+std::string Envelope::render(bool statusAsText) const {
+    nlohmann::json body;
+    if (statusAsText) {
+        body["status"] = ok ? "1" : "0";
+    } else {
+        body["status"] = ok ? 1 : 0;
+    }
+    if (hash) {
+        body["hash"] = *hash;
+    }
+    body["data"] = data;
+    return body.dump();
+}
+
+}  // namespace devserver

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+
+namespace devserver {
+
+// The content type of every envelope answer; some client requests accept nothing else.
+inline constexpr char kEnvelopeContentType[] = "text/html; charset=utf-8";
+
+// Failure texts the client shows to the user as they are.
+namespace failure {
+inline constexpr char kHashMismatch[] = "用户hash不匹配";
+inline constexpr char kBadParameters[] = "参数错误";
+inline constexpr char kWrongPassword[] = "密码错误";
+inline constexpr char kNoSuchUser[] = "用户不存在";
+inline constexpr char kNoSuchArticle[] = "文章不存在";
+}  // namespace failure
+
+// One answer under "/v2/": {"status": 1 or 0, "hash": renewed session token, "data": payload}.
+// On failure "data" is the message text. "hash" is present only on answers that identified
+// the user.
+struct Envelope {
+    bool ok = false;
+    std::optional<std::string> hash;
+    nlohmann::json data;
+
+    [[nodiscard]] static Envelope success(nlohmann::json data,
+                                          std::optional<std::string> hash = std::nullopt);
+    [[nodiscard]] static Envelope failure(std::string message);
+
+    // Returns the JSON text of the answer; with `statusAsText` "status" is written as "1" or "0".
+    [[nodiscard]] std::string render(bool statusAsText = false) const;
+};
+
+}  // namespace devserver

@@ -1,0 +1,65 @@
+// zovelle-devserver: the local content server, run as a process for the client and for scripts.
+
+#include "devserver/DevServer.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <string_view>
+
+namespace {
+
+int usage() {
+    std::cerr << "usage: zovelle-devserver --data-dir DIR [--port N]\n"
+                 "  Serves the content API on 127.0.0.1:N (0, the default, picks a free port)\n"
+                 "  and prints \"listening on 127.0.0.1:<port>\" once it is ready.\n";
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string dataDir;
+    int port = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--data-dir" && i + 1 < argc) {
+            dataDir = argv[++i];
+        } else if (arg == "--port" && i + 1 < argc) {
+            char* end = nullptr;
+            const long value = std::strtol(argv[++i], &end, 10);
+            if (*end != '\0' || value < 0 || value > 65535) {
+                return usage();
+            }
+            port = static_cast<int>(value);
+        } else {
+            return usage();
+        }
+    }
+    if (dataDir.empty()) {
+        return usage();
+    }
+
+    // Block the stop signals before any thread starts, so that only sigwait() below sees them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    devserver::DevServer server(dataDir);
+    try {
+        const int boundPort = server.start(port);
+        std::cout << "listening on 127.0.0.1:" << boundPort << std::endl;
+    } catch (const std::exception& e) {
+        std::cerr << "zovelle-devserver: " << e.what() << '\n';
+        return 1;
+    }
+
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    server.stop();
+    return 0;
+}

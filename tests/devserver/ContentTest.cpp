@@ -1,0 +1,145 @@
+// Lists, articles, slides, pictures and the small start-up endpoints of the development server.
+
+#include "TestServer.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <vector>
+
+namespace devserver::testing {
+namespace {
+
+using nlohmann::json;
+
+TEST(DevServerContent, ArticleListPagesUpToAnEmptyPage) {
+    const TestServer server;
+    std::set<std::string> seen;
+    std::vector<std::size_t> sizes;
+    for (int page = 1; page <= 3; ++page) {
+        const json answer =
+            server.get("article/list?page=" + std::to_string(page) + "&catid=0&city=济南");
+        ASSERT_EQ(answer["status"], 1) << answer.dump();
+        sizes.push_back(answer["data"].size());
+        for (const auto& item : answer["data"]) {
+            ASSERT_TRUE(item["id"].is_string()) << item.dump();
+            EXPECT_TRUE(seen.insert(item["id"].get<std::string>()).second) << item["id"];
+            EXPECT_EQ(item["catid"], "0");
+        }
+    }
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{10, 3, 0}));
+
+    EXPECT_EQ(server.get("article/list?page=4&catid=0&pagesize=4")["data"].size(), 1u);
+    const json unknown = server.get("article/list?page=1&catid=999");
+    EXPECT_EQ(unknown["status"], 1);
+    EXPECT_EQ(unknown["data"], json::array());
+}
+
+TEST(DevServerContent, ArticleListRefusesBadParameters) {
+    const TestServer server;
+    for (const char* query : {"article/list?page=1", "article/list?page=0&catid=0",
+                              "article/list?page=x&catid=0", "article/list?catid=0&pagesize=0"}) {
+        SCOPED_TRACE(query);
+        const json answer = server.get(query);
+        EXPECT_EQ(answer["status"], 0);
+        EXPECT_EQ(answer["data"], "参数错误");
+    }
+}
+
+TEST(DevServerContent, ListItemsCarryTheFieldsOfTheirType) {
+    const TestServer server;
+    const json items = server.get("article/list?page=1&catid=0")["data"];
+    std::map<std::string, json> byType;
+    for (const auto& item : items) {
+        byType.emplace(item["type"], item);
+    }
+    ASSERT_TRUE(byType.count("gallery") && byType.count("ad") && byType.count("video"));
+    EXPECT_EQ(byType["gallery"]["gallery"].size(), 3u);
+    EXPECT_EQ(byType["ad"]["shareicon"], server.base() + "/img/shareicon.png");
+    EXPECT_EQ(byType["video"]["videos"][0].size(), 5u) << "id, catid, thumb, title, duration";
+    EXPECT_EQ(byType["article"]["thumb"].get<std::string>().rfind(server.base() + "/img/", 0), 0u);
+}
+
+TEST(DevServerContent, ArticleAnswersTheDetailForAnyReader) {
+    const TestServer server;
+    const json anonymous = server.get("article?hash=&id=1001&catid=0");
+    ASSERT_EQ(anonymous["status"], 1) << anonymous.dump();
+    EXPECT_FALSE(anonymous.contains("hash"));
+    const json& article = anonymous["data"];
+    for (const char* key :
+         {"id", "catid", "type", "title", "copyfrom", "date", "content", "video", "poster", "liked",
+          "likenum", "favorited", "commentnum", "description", "shareurl", "thumb", "url"}) {
+        EXPECT_TRUE(article.contains(key) && article[key].is_string()) << key;
+    }
+    EXPECT_NE(article["content"].get<std::string>().find("src=\"" + server.base() + "/img/"),
+              std::string::npos);
+
+    const json gallery = server.get("article?id=1003&catid=0&hash=stale")["data"];
+    ASSERT_EQ(gallery["gallery"].size(), 3u);
+    EXPECT_TRUE(gallery["gallery"][0].contains("img") && gallery["gallery"][0].contains("text"));
+
+    const std::string hash = server.login("13800000001");
+    const json signedIn = server.get("article?hash=" + hash + "&id=1001&catid=0");
+    EXPECT_EQ(signedIn["status"], 1);
+    EXPECT_NE(signedIn.value("hash", hash), hash) << "a reader with a session gets a new hash";
+
+    EXPECT_EQ(server.get("article?hash=&id=9999&catid=0")["data"], "文章不存在");
+    EXPECT_EQ(server.get("article?hash=&catid=0")["data"], "参数错误");
+}
+
+TEST(DevServerContent, SlidesOfAChannel) {
+    const TestServer server;
+    const json slides = server.get("slide?catid=0")["data"];
+    ASSERT_EQ(slides.size(), 3u);
+    for (const auto& slide : slides) {
+        for (const char* key : {"type", "con", "img", "title", "video"}) {
+            EXPECT_TRUE(slide[key].is_string()) << key;
+        }
+    }
+    EXPECT_EQ(server.get("slide?catid=999")["data"], json::array());
+    EXPECT_EQ(server.get("slide")["status"], 0);
+}
+
+TEST(DevServerContent, VersionAnswersAsTextHtml) {
+    const TestServer server;
+    const auto result = server.client().Get("/v2/version?version=1.0.0&platform=ios");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->get_header_value("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_EQ(json::parse(result->body)["data"]["version"], "1.0.0");
+}
+
+TEST(DevServerContent, LaunchAdServesItsPictureAndCanBeSwitchedOff) {
+    const TestServer server;
+    const json ad = server.get("ads/launch?platform=ios")["data"];
+    ASSERT_EQ(ad["img"], server.base() + "/img/ad.png");
+    EXPECT_FALSE(ad["url"].get<std::string>().empty());
+
+    const auto picture = server.client().Get("/img/ad.png");
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->status, 200);
+    EXPECT_EQ(picture->get_header_value("Content-Type"), "image/png");
+    EXPECT_EQ(picture->body.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+
+    ASSERT_EQ(server.client().Post("/dev/ads", R"({"enabled": false})", "application/json")->status,
+              200);
+    EXPECT_EQ(server.get("ads/launch?platform=ios")["data"]["img"], "");
+    ASSERT_EQ(server.client().Post("/dev/ads", R"({"enabled": true})", "application/json")->status,
+              200);
+    EXPECT_EQ(server.get("ads/launch?platform=ios")["data"]["img"], server.base() + "/img/ad.png");
+}
+
+TEST(DevServerContent, UnknownPathsAndUnsafeFileNamesAreNotFound) {
+    const TestServer server;
+    for (const char* path : {"/v2/nothing", "/nothing", "/v2/user/login", "/img/nothing.png",
+                             "/img/AD.png", "/img/ad.png.bak", "/img/..%2Fimg%2Fad.png",
+                             "/img/%2e%2e%2fimg%2fad.png", "/web/..%2Fweb%2Fad.html"}) {
+        SCOPED_TRACE(path);
+        const auto result = server.client().Get(path);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->status, 404);
+    }
+}
+
+}  // namespace
+}  // namespace devserver::testing

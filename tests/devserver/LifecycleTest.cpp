@@ -1,0 +1,54 @@
+// Starting, restarting and stopping the development server.
+
+#include "TestServer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <stdexcept>
+
+namespace devserver::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+TEST(DevServerLifecycle, StateSurvivesARestartWithoutLoadingTheSamplesAgain) {
+    const TempDir dir;
+    std::string hash;
+    {
+        const TestServer earlier(dir.path());
+        hash = earlier.login("13800000001");
+    }
+    const TestServer later(dir.path());
+    EXPECT_EQ(later.get("user/checkhash?hash=" + hash)["status"], 1);
+    EXPECT_EQ(later.get("article/list?catid=0&page=2")["data"].size(), 3u);
+}
+
+TEST(DevServerLifecycle, ABusyPortIsRefused) {
+    const TestServer running;
+    const TempDir dir;
+    DevServer second(dir.path().string());
+    EXPECT_THROW((void)second.start(running.port()), std::runtime_error);
+}
+
+// The client keeps connections open between requests; neither they nor a delayed answer may
+// hold up stop().
+TEST(DevServerLifecycle, StopEndsDelayedAnswersAndIdleConnectionsAtOnce) {
+    TestServer server;
+    auto idle = server.client();
+    idle.set_keep_alive(true);
+    ASSERT_TRUE(idle.Get("/v2/version"));
+    auto pending = std::async(std::launch::async, [&server] {
+        return server.client().Get("/v2/version", {{"X-Dev-Fault", "slow:60000"}});
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+
+    const auto started = Clock::now();
+    server.stop();
+    EXPECT_LT(Clock::now() - started, std::chrono::seconds(2));
+    pending.wait();
+}
+
+}  // namespace
+}  // namespace devserver::testing

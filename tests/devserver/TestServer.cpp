@@ -1,0 +1,71 @@
+#include "TestServer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace devserver::testing {
+namespace {
+
+nlohmann::json parse(const httplib::Result& result) {
+    if (!result) {
+        return nlohmann::json::value_t::discarded;
+    }
+    return nlohmann::json::parse(result->body, nullptr, /*allow_exceptions=*/false);
+}
+
+}  // namespace
+
+TempDir::TempDir() {
+    std::string pattern = std::filesystem::temp_directory_path() / "zovelle-devserver-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("mkdtemp failed");
+    }
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+TestServer::TestServer()
+    : ownDir_(std::in_place), dataDir_(ownDir_->path()), server_(dataDir_.string()) {
+    port_ = server_.start(0);
+}
+
+TestServer::TestServer(std::filesystem::path dataDir)
+    : dataDir_(std::move(dataDir)), server_(dataDir_.string()) {
+    port_ = server_.start(0);
+}
+
+TestServer::~TestServer() {
+    server_.stop();
+}
+
+httplib::Client TestServer::client() const {
+    httplib::Client client("127.0.0.1", port_);
+    client.set_tcp_nodelay(true);
+    client.set_read_timeout(10, 0);
+    return client;
+}
+
+nlohmann::json TestServer::get(const std::string& path) const {
+    return parse(client().Get("/v2/" + path));
+}
+
+nlohmann::json TestServer::post(const std::string& path, const httplib::Params& form) const {
+    return parse(client().Post("/v2/" + path, form));
+}
+
+std::string TestServer::login(const std::string& phone) const {
+    const auto answer = post("user/login", {{"phone", phone}, {"password", "zovelle123"}});
+    if (!answer.is_object() || answer.value("status", 0) != 1) {
+        ADD_FAILURE() << "login of " << phone << " failed: " << answer.dump();
+        return {};
+    }
+    return answer.value("hash", "");
+}
+
+}  // namespace devserver::testing

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "devserver/DevServer.h"
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace devserver::testing {
+
+// A fresh directory under the system's temporary folder, removed with everything in it.
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+// A DevServer on a free loopback port with a fresh data directory, removed afterwards, and
+// short-hands to call it.
+class TestServer {
+  public:
+    TestServer();
+    // Starts on an existing data directory, which is left in place.
+    explicit TestServer(std::filesystem::path dataDir);
+    ~TestServer();
+
+    TestServer(const TestServer&) = delete;
+    TestServer& operator=(const TestServer&) = delete;
+
+    [[nodiscard]] int port() const { return port_; }
+    [[nodiscard]] std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    [[nodiscard]] httplib::Client client() const;
+
+    void stop() { server_.stop(); }
+
+    // GET/POST of an envelope endpoint ("/v2/" + path); gives the parsed body, or a discarded
+    // value when the answer is missing or not JSON.
+    [[nodiscard]] nlohmann::json get(const std::string& path) const;
+    [[nodiscard]] nlohmann::json post(const std::string& path, const httplib::Params& form) const;
+
+    // Logs the sample user `phone` in and returns the session hash.
+    [[nodiscard]] std::string login(const std::string& phone) const;
+
+  private:
+    std::optional<TempDir> ownDir_;
+    std::filesystem::path dataDir_;
+    DevServer server_;
+    int port_ = 0;
+};
+
+}  // namespace devserver::testing
