@@ -1,33 +1,25 @@
-// The client's process entry.
+// The client's process entry: settings, data folder and screen, the application delegate, the
+// window on the desktop (or none, offscreen), the automation interface when asked for, and a
+// screenshot before exiting when asked for.
 
+#include "app/AppDelegate.h"
+#include "app/ClientRunner.h"
 #include "app/CommandLine.h"
-#include "common/AppConfig.h"
-#include "platform/foundation/Log.h"
-#include "platform/foundation/Paths.h"
-#include "platform/foundation/UserDefaults.h"
 
 #include <QGuiApplication>
 
 #include <cstdio>
 
 int main(int argc, char* argv[]) {
-    QGuiApplication application(argc, argv);
     QString error;
-    const auto line = app::CommandLine::parse(QCoreApplication::arguments(), &error);
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    const auto line = app::CommandLine::parse(arguments, &error);
     if (!line) {
         std::fprintf(stderr, "%s", error.toUtf8().constData());
         return 2;
     }
-    if (!line->configFile.isEmpty()) {
-        if (const auto problem = common::AppConfig::load(line->configFile)) {
-            std::fprintf(stderr, "zovelle: %s\n", problem->toUtf8().constData());
-            return 2;
-        }
-    }
-    foundation::Paths::setDataDir(line->dataDir);
-    foundation::UserDefaults::openStandard(foundation::Paths::defaultsFile());
-    foundation::logLine(QStringLiteral("zovelle: content server %1, data in %2")
-                            .arg(common::AppConfig::shared().apiBaseURL(), line->dataDir));
-    foundation::logLine(QStringLiteral("zovelle: the window comes with the view toolkit"));
-    return 0;
+    app::prepareEnvironment(*line);
+    QGuiApplication application(argc, argv);
+    return app::runClient(*line);
 }

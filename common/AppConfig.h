@@ -22,6 +22,8 @@ public:
     /// Back to the built-in defaults.
     static void reset();
 
+    /// Any value as it stands in the file (invalid when absent).
+    [[nodiscard]] QVariant value(const QString& key) const { return values_.value(key); }
     /// Any value as text ("" when absent).
     [[nodiscard]] QString string(const QString& key) const;
     [[nodiscard]] qint64 integer(const QString& key) const;

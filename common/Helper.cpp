@@ -12,6 +12,8 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/ProgressOverlay.h"
+#include "platform/ui/Window.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -55,7 +57,26 @@ struct HUDState {
     int depth = 0;
     QString text;
     Helper::HUDPresenter presenter;
+    std::weak_ptr<ui::ProgressOverlay> overlay;  // the overlay of the last show
 };
+
+// Draws the blocking overlay on the key window: one overlay, whose label follows the last show.
+void drawHUD(HUDState& state, bool shown) {
+    if (!shown) {
+        if (const auto overlay = state.overlay.lock()) overlay->hide(true);
+        state.overlay.reset();
+        return;
+    }
+    if (const auto overlay = state.overlay.lock(); overlay && overlay->isShown()) {
+        overlay->labelText = state.text;
+        return;
+    }
+    ui::Window* window = ui::Window::keyWindow();
+    if (window == nullptr) return;
+    state.overlay = ui::ProgressOverlay::showOn(*window, ui::ProgressOverlay::Mode::Indeterminate,
+                                                state.text, true);
+    state.overlay.lock()->dimBackground = true;
+}
 
 HUDState& hud() {
     static HUDState state;
@@ -204,7 +225,11 @@ void Helper::showHUD(const QString& text) {
     HUDState& state = hud();
     ++state.depth;
     state.text = text;
-    if (state.presenter) state.presenter(true, text);
+    if (state.presenter) {
+        state.presenter(true, text);
+    } else {
+        drawHUD(state, true);
+    }
 }
 
 void Helper::removeHUD() {
@@ -212,7 +237,11 @@ void Helper::removeHUD() {
     if (state.depth == 0) return;
     if (--state.depth > 0) return;
     state.text.clear();
-    if (state.presenter) state.presenter(false, {});
+    if (state.presenter) {
+        state.presenter(false, {});
+    } else {
+        drawHUD(state, false);
+    }
 }
 
 bool Helper::isHUDShown() { return hud().depth > 0; }

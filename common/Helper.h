@@ -8,7 +8,12 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
+
+namespace kits {
+class LocationManager;
+}
 
 namespace common {
 
@@ -78,12 +83,33 @@ public:
     [[nodiscard]] static bool isHUDShown();
     [[nodiscard]] static QString hudText();
     using HUDPresenter = std::function<void(bool shown, const QString& text)>;
-    /// Installs the drawing side of the blocking overlay (the window host does).
+    /// Replaces the drawing of the blocking overlay on the key window (tests); null restores it.
     static void setHUDPresenter(HUDPresenter presenter);
     /// Whether recording may start: the record permission when already decided, else YES.
     [[nodiscard]] static bool canRecord();
     /// Aspect-fill scaling with a centred crop into a W x H image (drawn 2 points taller).
     [[nodiscard]] static QImage imageCompressForSize(const QImage& image, const QSizeF& target);
+
+    // --- Location to city (on the shared instance) -----------------------------------------
+
+    /// The instance that looks up the city; made on first use, kept for the process.
+    static Helper& sharedHelper();
+    /// Starts one lookup of the city the device is in: "first" on the first start (the city
+    /// becomes the city channel), "local" later (another city of the table is offered).
+    void getCurrentCity(const QString& mode);
+    /// Offers a located city that differs from the stored one (the delegate's city alert).
+    std::function<void(const QString& city)> onCityChangeOffer;
+    /// Failed lookups are tried again every 5 s, at most this many times per start.
+    static constexpr int kMaxLocationRetries = 3;
+
+    Helper();
+    ~Helper();
+
+private:
+    void cityLocated(const QString& mode, const QString& city, const QString& province);
+
+    std::unique_ptr<kits::LocationManager> locationManager_;
+    int retries_ = 0;
 };
 
 /// Adds the web identity token to a page of the broadcaster's own web domain: "?" or "&",

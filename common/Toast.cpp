@@ -1,6 +1,8 @@
 #include "common/Toast.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/ui/ProgressOverlay.h"
+#include "platform/ui/Window.h"
 
 namespace common {
 
@@ -19,7 +21,15 @@ void Toast::showText(const QString& text) { showText(text, kDefaultSeconds); }
 
 void Toast::showText(const QString& text, double seconds) {
     foundation::logLine(QStringLiteral("toast: %1").arg(text));
-    if (presenter()) presenter()(text, seconds);
+    if (presenter()) {
+        presenter()(text, seconds);
+        return;
+    }
+    ui::Window* window = ui::Window::keyWindow();
+    if (window == nullptr) return;
+    const auto overlay =
+        ui::ProgressOverlay::showOn(*window, ui::ProgressOverlay::Mode::Text, text, true);
+    overlay->hide(true, seconds);
 }
 
 void Toast::setPresenter(Presenter newPresenter) { presenter() = std::move(newPresenter); }

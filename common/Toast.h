@@ -1,6 +1,6 @@
 #pragma once
-// Short text toasts over the key window, and the toast that reports a transport failure.
-// The window host installs the side that draws them; without one they only reach the log.
+// Short text toasts over the key window (the progress overlay in text mode), and the toast that
+// reports a transport failure. Every toast is also logged.
 
 #include "platform/foundation/HttpClient.h"
 
@@ -21,7 +21,7 @@ public:
     static void showText(const QString& text, double seconds);
 
     using Presenter = std::function<void(const QString& text, double seconds)>;
-    /// Installs the drawing side (the view toolkit's progress overlay).
+    /// Replaces the drawing on the key window (tests read toasts this way); null restores it.
     static void setPresenter(Presenter presenter);
 };
 

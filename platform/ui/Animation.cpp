@@ -153,7 +153,7 @@ void run(double duration, double delay, Animation::Options options, Curve curve,
     group->repeat = (options & Animation::Repeat) != 0;
     group->autoreverse = (options & Animation::Autoreverse) != 0;
     group->completion = std::move(completion);
-    collectors().push_back(Collector{group, 0, keyframes ? 0 : 1, keyframes});
+    collectors().push_back(Collector{group, 0.0, keyframes ? 0.0 : 1.0, keyframes});
     if (block) block();
     collectors().pop_back();
 

@@ -34,12 +34,13 @@ void TabBar::touchesEnded(const Touches& touches) {
     if (onSelect) onSelect(index);
 }
 
-TabBarController::TabBarController() = default;
+TabBarController::TabBarController() {
+    bar_ = make<TabBar>();
+    bar_->onSelect = [this](int index) { setSelectedIndex(index); };
+}
 
 void TabBarController::loadView() {
     setView(make<View>(Screen::main().bounds()));
-    bar_ = make<TabBar>();
-    bar_->onSelect = [this](int index) { setSelectedIndex(index); };
     view()->addSubview(bar_);
 }
 
@@ -49,7 +50,7 @@ void TabBarController::setViewControllers(const std::vector<std::shared_ptr<View
         old->removeFromParentViewController();
     }
     tabs_ = controllers;
-    view();
+    loadViewIfNeeded();
     bar_->items.clear();
     for (const auto& c : tabs_) {
         addChildViewController(c);
@@ -86,12 +87,9 @@ void TabBarController::setSelectedIndex(int index) {
     }
 }
 
-void TabBarController::setTabBarHidden(bool hidden) {
-    view();
-    bar_->setHidden(hidden);
-}
+void TabBarController::setTabBarHidden(bool hidden) { bar_->setHidden(hidden); }
 
-bool TabBarController::isTabBarHidden() const { return !bar_ || bar_->isHidden(); }
+bool TabBarController::isTabBarHidden() const { return bar_->isHidden(); }
 
 std::vector<ViewController*> TabBarController::childrenForAppearance() const {
     if (const auto selected = selectedViewController()) return {selected.get()};

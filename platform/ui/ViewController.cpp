@@ -50,7 +50,7 @@ void ViewController::setTitle(const QString& title) {
 void ViewController::beginAppearanceTransition(bool appearing, bool animated) {
     if (appearing) {
         if (appearance_ == Appearance::Appeared || appearance_ == Appearance::Appearing) return;
-        view();
+        loadViewIfNeeded();
         appearance_ = Appearance::Appearing;
         appearanceAnimated_ = animated;
         viewWillAppear(animated);
@@ -163,6 +163,11 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
 void ViewController::dismissViewController(bool animated, std::function<void()> completion) {
     // A presented page without its own presented page closes itself.
     ViewController* host = presented_ ? this : presenting_;
+    // A page inside a container (the root of a presented stack) asks its container.
+    if (host == nullptr && parent_ != nullptr) {
+        parent_->dismissViewController(animated, std::move(completion));
+        return;
+    }
     if (host == nullptr || !host->presented_) {
         if (completion) completion();
         return;

@@ -44,6 +44,8 @@ public:
     /// The root view, loaded (`loadView`, then `viewDidLoad`) on first use.
     [[nodiscard]] std::shared_ptr<View> view();
     [[nodiscard]] bool isViewLoaded() const { return view_ != nullptr; }
+    /// Loads the root view if it is not loaded yet.
+    void loadViewIfNeeded() { (void)view(); }
     void setView(const std::shared_ptr<View>& view);
 
     // Life cycle, for pages to override --------------------------------------------------------
@@ -90,8 +92,9 @@ public:
     /// window; the completion runs once it is on screen.
     void presentViewController(const std::shared_ptr<ViewController>& controller, bool animated,
                                std::function<void()> completion = {});
-    /// Closes what this page presents (or, for a presented page, itself); the page below sees
-    /// will/did appear.
+    /// Closes what this page presents (or, for a presented page, itself; for a page inside a
+    /// container, what the container presents or the container); the page below sees will/did
+    /// appear.
     void dismissViewController(bool animated, std::function<void()> completion = {});
     [[nodiscard]] ViewController* presentingViewController() const { return presenting_; }
     [[nodiscard]] std::shared_ptr<ViewController> presentedViewController() const { return presented_; }

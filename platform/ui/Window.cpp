@@ -1,5 +1,6 @@
 #include "platform/ui/Window.h"
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Screen.h"
@@ -78,6 +79,13 @@ std::vector<Window*> Window::visibleWindows() {
     std::stable_sort(shown.begin(), shown.end(),
                      [](const Window* a, const Window* b) { return a->windowLevel() < b->windowLevel(); });
     return shown;
+}
+
+void Window::closeLater(std::shared_ptr<Window> window) {
+    if (!window) return;
+    window->setHidden(true);
+    if (key() == window.get()) key() = nullptr;
+    foundation::RunLoop::main().schedule(0, [window] {});
 }
 
 Window* Window::windowAt(const QPointF& screenPoint) {
@@ -203,17 +211,20 @@ void Window::cancelAllTouches() {
 }
 
 void Window::resolveRecognizers(Active& a) {
-    for (const auto& r : std::vector(a.recognizers)) {
+    // Recognizers are listed from the touched view outwards, so when two recognize in the same
+    // step the deeper one keeps the touch.
+    const auto list = a.recognizers;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const auto& r = list[i];
         if (!r->hasRecognized()) continue;
-        for (const auto& other : a.recognizers) {
+        for (std::size_t j = 0; j < list.size(); ++j) {
+            const auto& other = list[j];
             if (other == r) continue;
             const auto s = other->state();
             if (s == GestureRecognizer::State::Failed || s == GestureRecognizer::State::Cancelled) continue;
-            if (other->hasRecognized() && s != GestureRecognizer::State::Possible) {
-                if (allowsSimultaneous(*r, *other)) continue;
-                continue;  // both recognized in the same step: the deeper one keeps it
-            }
-            if (!allowsSimultaneous(*r, *other)) other->failBecauseOtherRecognized();
+            if (allowsSimultaneous(*r, *other)) continue;
+            if (other->hasRecognized() && j < i) continue;  // a deeper one already has it
+            other->failBecauseOtherRecognized();
         }
         if (r->cancelsTouchesInView() && !a.cancelledInView) {
             a.cancelledInView = true;

@@ -42,6 +42,9 @@ public:
     [[nodiscard]] static Window* keyWindow();
     /// The windows that are shown (not hidden), lowest level first.
     [[nodiscard]] static std::vector<Window*> visibleWindows();
+    /// Hides a window and lets it go once the current event is over (a window closed from one of
+    /// its own touches must outlive that touch).
+    static void closeLater(std::shared_ptr<Window> window);
     /// The topmost shown window that takes a touch at a screen point.
     [[nodiscard]] static Window* windowAt(const QPointF& screenPoint);
 

@@ -1,0 +1,133 @@
+#pragma once
+// The application delegate: start-up and life cycle, the root screen, and the router through
+// which every page opens the pages of other subsystems. It also handles remote notifications,
+// universal links and returns from the payment applications, and runs the version check, the
+// unread mark and the user refresh. It lives as long as the process.
+
+#include "platform/foundation/Dict.h"
+#include "platform/kits/WeChat.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
+
+#include <QString>
+
+#include <map>
+#include <memory>
+
+namespace news {
+class ViewController;
+}
+namespace ui {
+class NavigationController;
+class Window;
+}
+
+namespace app {
+
+class KKNavigationController;
+class MiuTabBarController;
+
+/// The application's version, as the version check sends and compares it.
+inline const QString kApplicationVersion = QStringLiteral("1.0.0");
+
+class AppDelegate : public ui::ApplicationDelegate,
+                    public ui::AlertViewDelegate,
+                    public kits::WeChatDelegate,
+                    public std::enable_shared_from_this<AppDelegate> {
+public:
+    AppDelegate();
+    ~AppDelegate() override;
+
+    /// The application's delegate, as every page reaches it.
+    static AppDelegate* shared();
+
+    // Start-up and life cycle -----------------------------------------------------------------
+    bool didFinishLaunching(const QVariantMap& options) override;
+    void initRootView();
+    void didEnterBackground() override;
+    void willEnterForeground() override;
+    void startBackgroundTask();
+
+    // Stored defaults and the city ------------------------------------------------------------
+    void firstSetting();
+    void configureAPIKey();
+    /// Offers to switch the city channel to a located city.
+    void showCityChange(const QString& city);
+
+    // Router ----------------------------------------------------------------------------------
+    void newsDetail(const foundation::Dict& target, const QString& type);
+    void picturePreview(const foundation::Dict& response, const QString& type);
+    void videoPreview(const foundation::Dict& target, const QString& type);
+    void audioPreview(const foundation::Dict& target, const QString& type);
+    void searchPreview(const QString& keyword);
+    void manangerPreview();
+    void loginPreview();
+    void settingPreview();
+    void mySettingView();
+    void breakNewsView();
+    void breakNewsSubmitView();
+    void collectionPreview();
+    void authorizationPreview();
+    void liveDetailPreview(const QString& liveID, const QString& imageURL, const foundation::Dict& shareData);
+    void myLivePreview();
+    void showScanView();
+    void showAuthenticationView(const QString& code);
+    void myMessagePreview();
+    void showShakeView(const QString& rockid);
+    void showNoStartShakeView(const QString& type, const QString& timeStamp);
+
+    // Notifications, links, returns -----------------------------------------------------------
+    void didReceiveRemoteNotification(const QVariantMap& payload, const QString& state) override;
+    /// The user opened a notification from the system (the notification centre's response).
+    void didReceiveNotificationResponse(const QVariantMap& payload);
+    bool continueUserActivity(const QUrl& webpageURL) override;
+    bool openURL(const QUrl& url, const QString& sourceApplication) override;
+    /// WeChat's answer to a payment.
+    void onResp(const kits::PayResp& response) override;
+    /// A payment went through: the order pages reload.
+    void paymentSucceeded();
+
+    // Version, unread mark, user refresh ------------------------------------------------------
+    void checkVersion();
+    void checkIsRead();
+    void updateUserInfo();
+    void networkDidReceiveMessage();
+    void touchesBegan(const ui::Touches& touches) override;
+
+    void didDismissWithButtonIndex(ui::AlertView& alert, int index) override;
+
+    // State -----------------------------------------------------------------------------------
+    [[nodiscard]] std::shared_ptr<ui::Window> window() const { return window_; }
+    /// The outer navigation controller, made around the tab screen on first use.
+    [[nodiscard]] std::shared_ptr<KKNavigationController> navigationController();
+    [[nodiscard]] std::shared_ptr<MiuTabBarController> tabbarVC() const { return tabbarVC_; }
+    [[nodiscard]] std::shared_ptr<news::ViewController> newsViewController() const { return newsViewController_; }
+    [[nodiscard]] const foundation::Dict& pushData() const { return pushData_; }
+    [[nodiscard]] bool isPushReady() const { return isPushReady_; }
+    [[nodiscard]] int backgroundTask() const { return backgroundTask_; }
+
+private:
+    void loginGate(std::function<void()> open);
+    void presentModally(const std::shared_ptr<ui::ViewController>& page, bool swipeBack);
+    void push(const std::shared_ptr<ui::ViewController>& page);
+    void routeOpenedNotification(const QString& payloadType);
+    void galleryFetch(const QString& id);
+    void fillPushData(const QVariantMap& payload);
+    void cityAlertAnswered(int index);
+    void notificationAlertAnswered(const ui::AlertView& alert, int index);
+    void versionAlertAnswered(int index);
+
+    std::shared_ptr<ui::Window> window_;
+    std::shared_ptr<KKNavigationController> navigationController_;
+    std::shared_ptr<MiuTabBarController> tabbarVC_;
+    std::shared_ptr<news::ViewController> newsViewController_;
+    std::vector<std::shared_ptr<ui::ViewController>> tabRoots_;
+    foundation::Dict pushData_;
+    /// The route data and payload type of each open notification alert.
+    std::map<const ui::AlertView*, std::pair<foundation::Dict, QString>> alertRoutes_;
+    int backgroundTask_ = 0;
+    bool isPushReady_ = false;
+    std::shared_ptr<int> observerToken_ = std::make_shared<int>(0);
+};
+
+}  // namespace app

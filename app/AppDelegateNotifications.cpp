@@ -1,0 +1,203 @@
+// Remote notifications, universal links and returns from the payment applications.
+
+#include "app/AppDelegate.h"
+
+#include "common/ApiRequest.h"
+#include "common/AppConfig.h"
+#include "common/Helper.h"
+#include "news/NewsDetailViewController.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/kits/Alipay.h"
+#include "platform/kits/PushClient.h"
+#include "platform/kits/WeChat.h"
+
+namespace app {
+
+using foundation::Dict;
+using foundation::readString;
+
+namespace {
+
+constexpr int kNotificationAlertTag = 1;
+
+// Copies the keys a payload has; missing keys stay out of the route data.
+void copyKeys(Dict& to, const QVariantMap& from, std::initializer_list<const char*> keys) {
+    for (const char* key : keys) {
+        const QString k = QString::fromLatin1(key);
+        if (from.contains(k)) to.insert(k, from.value(k));
+    }
+}
+
+}  // namespace
+
+void AppDelegate::fillPushData(const QVariantMap& payload) {
+    pushData_ = Dict{};
+    const QString type = readString(payload, QStringLiteral("type"));
+    if (type == QStringLiteral("url")) {
+        pushData_.insert(QStringLiteral("type"), QStringLiteral("url"));
+        if (payload.contains(QStringLiteral("url"))) pushData_.insert(QStringLiteral("con"), payload.value(QStringLiteral("url")));
+        copyKeys(pushData_, payload, {"title", "thumb"});
+    } else if (type == QStringLiteral("message")) {
+        pushData_.insert(QStringLiteral("type"), QStringLiteral("message"));
+    } else if (type == QStringLiteral("live")) {
+        pushData_.insert(QStringLiteral("type"), QStringLiteral("live"));
+        if (payload.contains(QStringLiteral("id"))) pushData_.insert(QStringLiteral("con"), payload.value(QStringLiteral("id")));
+        copyKeys(pushData_, payload, {"thumb"});
+    } else if (type == QStringLiteral("clue")) {
+        pushData_.insert(QStringLiteral("type"), QStringLiteral("breaknews"));
+        if (payload.contains(QStringLiteral("id"))) pushData_.insert(QStringLiteral("con"), payload.value(QStringLiteral("id")));
+        pushData_.insert(QStringLiteral("video"), QStringLiteral(""));
+    } else if (type == QStringLiteral("watchtv") || type == QStringLiteral("shooting")) {
+        // no route
+    } else {
+        pushData_.insert(QStringLiteral("type"), type);
+        if (payload.contains(QStringLiteral("id"))) pushData_.insert(QStringLiteral("con"), payload.value(QStringLiteral("id")));
+        copyKeys(pushData_, payload, {"catid", "video", "title", "url"});
+    }
+}
+
+void AppDelegate::didReceiveRemoteNotification(const QVariantMap& payload, const QString& state) {
+    kits::PushClient::shared().handleRemoteNotification(payload);
+    // A payload without a type names no route: nothing is built from it.
+    if (!payload.contains(QStringLiteral("type"))) return;
+    const QString type = readString(payload, QStringLiteral("type"));
+    const QString alertText = readString(foundation::readDict(payload, QStringLiteral("aps")), QStringLiteral("alert"));
+    fillPushData(payload);
+    if (state == QStringLiteral("active")) {
+        if (type == QStringLiteral("message")) {
+            updateUserInfo();
+            checkIsRead();
+            return;
+        }
+        auto alert = std::make_shared<ui::AlertView>(QStringLiteral("最新消息"), alertText, weak_from_this(),
+                                                     QStringLiteral("忽略"), std::vector<QString>{QStringLiteral("查看")});
+        alert->setTag(kNotificationAlertTag);
+        // The alert opens the notification it shows, even when a later one arrives meanwhile.
+        alertRoutes_[alert.get()] = {pushData_, type};
+        alert->show();
+        return;
+    }
+    routeOpenedNotification(type);
+}
+
+void AppDelegate::didReceiveNotificationResponse(const QVariantMap& payload) {
+    kits::PushClient::shared().handleRemoteNotification(payload);
+    if (!payload.contains(QStringLiteral("type"))) return;
+    fillPushData(payload);
+    routeOpenedNotification(readString(payload, QStringLiteral("type")));
+}
+
+void AppDelegate::routeOpenedNotification(const QString& payloadType) {
+    const QString type = readString(pushData_, QStringLiteral("type"));
+    if (type == QStringLiteral("gallery")) {
+        galleryFetch(readString(pushData_, QStringLiteral("con")));
+    } else if (type == QStringLiteral("message")) {
+        // nothing
+    } else if (type == QStringLiteral("live")) {
+        liveDetailPreview(readString(pushData_, QStringLiteral("con")), readString(pushData_, QStringLiteral("thumb")),
+                          pushData_);
+    } else if (payloadType != QStringLiteral("watchtv") && payloadType != QStringLiteral("shooting")) {
+        newsDetail(pushData_, QStringLiteral("0"));
+    }
+}
+
+void AppDelegate::notificationAlertAnswered(const ui::AlertView& alert, int index) {
+    const auto it = alertRoutes_.find(&alert);
+    if (it == alertRoutes_.end()) return;
+    const auto [route, payloadType] = it->second;
+    alertRoutes_.erase(it);
+    if (index != 1) return;
+    const QString type = readString(route, QStringLiteral("type"));
+    if (type == QStringLiteral("gallery")) {
+        galleryFetch(readString(route, QStringLiteral("con")));
+    } else if (type == QStringLiteral("message")) {
+        updateUserInfo();
+        checkIsRead();
+    } else if (type == QStringLiteral("live")) {
+        liveDetailPreview(readString(route, QStringLiteral("con")), readString(route, QStringLiteral("thumb")), route);
+    } else if (!route.isEmpty()) {
+        newsDetail(route, QStringLiteral("0"));
+    }
+}
+
+void AppDelegate::galleryFetch(const QString& id) {
+    const std::weak_ptr<AppDelegate> weak = weak_from_this();
+    common::ApiRequest(foundation::HttpMethod::Get, QStringLiteral("article"))
+        .param(QStringLiteral("id"), id)
+        .param(QStringLiteral("catid"), QStringLiteral("0"))
+        .hashAsParameter()
+        .failureForm(common::FailureForm::LogOnly)
+        .onSuccess([weak](const QVariant&, const Dict& envelope) {
+            if (const auto self = weak.lock()) self->picturePreview(envelope, QStringLiteral("list"));
+        })
+        .send();
+}
+
+bool AppDelegate::continueUserActivity(const QUrl& webpageURL) {
+    const QString shareHost = common::AppConfig::shared().shareHost();
+    const QString host = webpageURL.port() > 0 ? QStringLiteral("%1:%2").arg(webpageURL.host()).arg(webpageURL.port())
+                                                : webpageURL.host();
+    if (host != shareHost || (webpageURL.scheme() != QStringLiteral("https") && webpageURL.scheme() != QStringLiteral("http"))) {
+        return true;
+    }
+    QString rest = webpageURL.toString(QUrl::FullyEncoded);
+    rest.remove(QStringLiteral("https://%1/share/download?").arg(shareHost));
+    const QStringList parts = rest.split(u'/');
+    if (parts.isEmpty() || parts.first().isEmpty()) return true;
+    const QString kind = parts.value(0);
+    const QString id = parts.value(1);
+    const QString catid = parts.value(2);
+    const bool hasId = parts.size() > 1;
+    const bool hasCatid = parts.size() > 2;
+    if (kind == QStringLiteral("article") && hasId && hasCatid) {
+        newsDetail({{QStringLiteral("type"), QStringLiteral("article")}, {QStringLiteral("con"), id},
+                    {QStringLiteral("catid"), catid}, {QStringLiteral("video"), QStringLiteral("")},
+                    {QStringLiteral("title"), QStringLiteral("")}},
+                   QStringLiteral("0"));
+    } else if (kind == QStringLiteral("gallery") && hasId) {
+        galleryFetch(id);
+    } else if (kind == QStringLiteral("live") && hasId) {
+        liveDetailPreview(id, QStringLiteral(""), {{QStringLiteral("con"), id}, {QStringLiteral("thumb"), QStringLiteral("")}});
+    } else if (kind == QStringLiteral("clue") && hasId) {
+        newsDetail({{QStringLiteral("type"), QStringLiteral("breaknews")}, {QStringLiteral("con"), id},
+                    {QStringLiteral("video"), QStringLiteral("")}},
+                   QStringLiteral("0"));
+    } else if (kind == QStringLiteral("video") && hasId && hasCatid) {
+        videoPreview({{QStringLiteral("id"), id}, {QStringLiteral("catid"), catid}}, QStringLiteral("0"));
+    } else if (kind == QStringLiteral("radio") && hasId && hasCatid) {
+        audioPreview({{QStringLiteral("id"), id}, {QStringLiteral("catid"), catid}}, QStringLiteral("0"));
+    }
+    return true;
+}
+
+bool AppDelegate::openURL(const QUrl& url, const QString& sourceApplication) {
+    if (url.host() == QStringLiteral("safepay")) {
+        const std::weak_ptr<AppDelegate> weak = weak_from_this();
+        const bool withSource = !sourceApplication.isEmpty();
+        kits::Alipay::shared().processOrderWithPaymentResult(url, [weak, withSource](const QVariantMap& result) {
+            foundation::logFormat(withSource ? QStringLiteral("支付结果 = %@") : QStringLiteral("result = %@"), {result});
+            const auto self = weak.lock();
+            if (self && readString(result, QStringLiteral("resultStatus")) == QStringLiteral("9000")) {
+                self->paymentSucceeded();
+            }
+        });
+        return true;
+    }
+    return kits::WeChat::shared().handleOpenURL(url, std::static_pointer_cast<kits::WeChatDelegate>(shared_from_this()));
+}
+
+void AppDelegate::onResp(const kits::PayResp& response) {
+    if (response.errCode == 0) {
+        paymentSucceeded();
+    } else {
+        foundation::logLine(QStringLiteral("支付失败，retcode=%1").arg(response.errCode));
+    }
+}
+
+void AppDelegate::paymentSucceeded() {
+    news::NewsDetailViewController().paySuccessBack();
+    foundation::NotificationCenter::defaultCenter().post(QStringLiteral("refreshScanURLtype"));
+}
+
+}  // namespace app

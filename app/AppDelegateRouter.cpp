@@ -1,0 +1,189 @@
+// The router: every page opens the pages of other subsystems through these operations of the
+// application delegate. Six routes first run the login check (LoginGate).
+
+#include "app/AppDelegate.h"
+
+#include "app/KKNavigationController.h"
+#include "common/ApiRequest.h"
+#include "common/Helper.h"
+#include "components/PhotoBrowerViewController.h"
+#include "live/AddLiveViewController.h"
+#include "live/LiveDetailViewController.h"
+#include "live/LiveViewController.h"
+#include "media/AudioPreviewViewController.h"
+#include "media/ColumVideoDetailViewController.h"
+#include "media/VideoPreviewViewController.h"
+#include "news/NewsBaseViewController.h"
+#include "news/NewsDetailViewController.h"
+#include "news/SearchViewController.h"
+#include "participation/BreakNewsTopViewController.h"
+#include "participation/BreakNewsViewController.h"
+#include "participation/NoAuthorizationViewController.h"
+#include "participation/ShakeStatusViewController.h"
+#include "participation/ShakeViewController.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/NavigationController.h"
+#include "subscriptions/PMangerViewController.h"
+#include "user/LoginViewController.h"
+#include "user/MessageViewController.h"
+#include "user/MyCollectionViewController.h"
+#include "user/SettingViewController.h"
+#include "user/UserCenterViewController.h"
+
+#include "app/AuthorizationMemberViewController.h"
+#include "app/ScanViewController.h"
+
+namespace app {
+
+using foundation::Dict;
+using foundation::readString;
+
+void AppDelegate::push(const std::shared_ptr<ui::ViewController>& page) {
+    navigationController()->pushViewController(page, true);
+}
+
+void AppDelegate::presentModally(const std::shared_ptr<ui::ViewController>& page, bool swipeBack) {
+    std::shared_ptr<ui::NavigationController> stack;
+    if (swipeBack) {
+        stack = std::make_shared<KKNavigationController>(page);
+    } else {
+        stack = std::make_shared<ui::NavigationController>(page);
+    }
+    navigationController()->presentViewController(stack, true);
+}
+
+void AppDelegate::loginGate(std::function<void()> open) {
+    // The check answers with the current hash, which is not stored: only "status" counts.
+    const std::weak_ptr<AppDelegate> weak = weak_from_this();
+    common::ApiRequest(foundation::HttpMethod::Get, QStringLiteral("user/checkhash"))
+        .hashAsParameter()
+        .keepStoredToken()
+        .onSuccess([open](const QVariant&, const Dict&) { open(); })
+        .onRefused([weak](const QVariant&, const Dict&) {
+            if (const auto self = weak.lock()) self->loginPreview();
+        })
+        .send();
+}
+
+void AppDelegate::newsDetail(const Dict& target, const QString& type) {
+    if (type == QStringLiteral("0")) {
+        push(std::make_shared<news::NewsDetailViewController>(target, QStringLiteral("0")));
+    } else if (type == QStringLiteral("my")) {
+        push(std::make_shared<news::NewsBaseViewController>(QStringLiteral("my"), readString(target, QStringLiteral("catid")),
+                                                            readString(target, QStringLiteral("catname"))));
+    }
+}
+
+void AppDelegate::picturePreview(const Dict& response, const QString& type) {
+    if (type != QStringLiteral("list")) return;
+    const Dict data = foundation::readDict(response, QStringLiteral("data"));
+    auto browser = components::PhotoBrowerViewController::createWithData(
+        data, readString(data, QStringLiteral("title")), QStringLiteral("list"), QStringLiteral("0"));
+    browser->setCurrentPage(0);
+    push(browser);
+}
+
+void AppDelegate::videoPreview(const Dict& target, const QString& type) {
+    if (type == QStringLiteral("0")) {
+        push(std::make_shared<media::VideoPreviewViewController>(target, QStringLiteral("0")));
+    } else if (type == QStringLiteral("video")) {
+        push(std::make_shared<media::ColumVideoDetailViewController>(
+            QStringLiteral("video"), readString(target, QStringLiteral("catid")), readString(target, QStringLiteral("catname"))));
+    }
+}
+
+void AppDelegate::audioPreview(const Dict& target, const QString& type) {
+    push(std::make_shared<media::AudioPreviewViewController>(target, type));
+}
+
+void AppDelegate::searchPreview(const QString& keyword) {
+    push(std::make_shared<news::SearchViewController>(keyword));
+}
+
+void AppDelegate::manangerPreview() { push(std::make_shared<subscriptions::PMangerViewController>()); }
+
+void AppDelegate::loginPreview() { presentModally(std::make_shared<user::LoginViewController>(), true); }
+
+void AppDelegate::settingPreview() { push(std::make_shared<user::SettingViewController>()); }
+
+void AppDelegate::mySettingView() {
+    loginGate([this] { push(std::make_shared<user::UserCenterViewController>()); });
+}
+
+void AppDelegate::breakNewsView() {
+    loginGate([this] { push(std::make_shared<participation::BreakNewsTopViewController>(QStringLiteral("my"))); });
+}
+
+void AppDelegate::breakNewsSubmitView() {
+    presentModally(std::make_shared<participation::BreakNewsViewController>(), false);
+}
+
+void AppDelegate::collectionPreview() {
+    loginGate([this] { push(std::make_shared<user::MyCollectionViewController>(QStringLiteral("collection"))); });
+}
+
+void AppDelegate::authorizationPreview() {
+    loginGate([this] {
+        // The reporter gate: a stored non-zero role may create live events at once.
+        const Dict record = foundation::UserDefaults::standard().dictionaryForKey(common::kUserInfoKey).value_or(Dict{});
+        if (foundation::readInteger(record, QStringLiteral("role")) != 0) {
+            presentModally(std::make_shared<live::AddLiveViewController>(), true);
+            return;
+        }
+        const std::weak_ptr<AppDelegate> weak = weak_from_this();
+        // The session goes with the question, so that the answer is about this user.
+        common::ApiRequest(foundation::HttpMethod::Get, QStringLiteral("identity"))
+            .hashAsParameter()
+            .keepStoredToken()
+            .failureForm(common::FailureForm::Silent)
+            .onSuccess([weak](const QVariant& data, const Dict&) {
+                const auto self = weak.lock();
+                if (!self) return;
+                const qint64 verify = foundation::readInteger(data.toMap(), QStringLiteral("verify"));
+                if (verify == 1) {
+                    common::Helper::improveRole(QStringLiteral("1"));
+                    foundation::NotificationCenter::defaultCenter().post(QStringLiteral("RefreshMyView"));
+                    self->presentModally(std::make_shared<live::AddLiveViewController>(), true);
+                } else if (verify == 0) {
+                    self->presentModally(std::make_shared<participation::NoAuthorizationViewController>(QStringLiteral("wait")), true);
+                } else {
+                    self->presentModally(std::make_shared<participation::NoAuthorizationViewController>(), true);
+                }
+            })
+            .onRefused([](const QVariant&, const Dict&) {})
+            .send();
+    });
+}
+
+void AppDelegate::liveDetailPreview(const QString& liveID, const QString& imageURL, const Dict& shareData) {
+    push(std::make_shared<live::LiveDetailViewController>(liveID, imageURL, shareData));
+}
+
+void AppDelegate::myLivePreview() {
+    loginGate([this] { push(std::make_shared<live::LiveViewController>(QStringLiteral("my"))); });
+}
+
+void AppDelegate::showScanView() {
+    auto scan = std::make_shared<ScanViewController>();
+    scan->setTitle(QStringLiteral("扫一扫"));
+    push(scan);
+}
+
+void AppDelegate::showAuthenticationView(const QString& code) {
+    presentModally(std::make_shared<AuthorizationMemberViewController>(code), false);
+}
+
+void AppDelegate::myMessagePreview() {
+    loginGate([this] { push(std::make_shared<user::MessageViewController>()); });
+}
+
+void AppDelegate::showShakeView(const QString& rockid) {
+    presentModally(std::make_shared<participation::ShakeViewController>(rockid), true);
+}
+
+void AppDelegate::showNoStartShakeView(const QString& type, const QString& timeStamp) {
+    presentModally(std::make_shared<participation::ShakeStatusViewController>(type, timeStamp), true);
+}
+
+}  // namespace app

@@ -1,0 +1,113 @@
+#include "app/ClientRunner.h"
+
+#include "app/AppDelegate.h"
+#include "common/AppConfig.h"
+#include "platform/automation/AutomationServer.h"
+#include "platform/foundation/HttpClient.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/kits/LocationKit.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/WindowHost.h"
+
+#include <QGuiApplication>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+
+namespace app {
+
+namespace {
+
+// Nothing is loading, moving or about to happen.
+bool isIdle() {
+    if (foundation::HttpClient::pendingCount() > 0 || ui::Animation::runningCount() > 0) return false;
+    const auto next = foundation::RunLoop::main().nextDueIn();
+    return !next || *next > 0.1;
+}
+
+}  // namespace
+
+void prepareEnvironment(const CommandLine& line) {
+    const bool wantsWindow = line.screenshotFile.isEmpty();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
+        (!wantsWindow || (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")))) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+}
+
+int runClient(const CommandLine& line) {
+    if (!line.configFile.isEmpty()) {
+        if (const auto problem = common::AppConfig::load(line.configFile)) {
+            std::fprintf(stderr, "zovelle: %s\n", problem->toUtf8().constData());
+            return 2;
+        }
+    }
+    foundation::Paths::setDataDir(line.dataDir);
+    foundation::UserDefaults::openStandard(foundation::Paths::defaultsFile());
+    ui::Screen::configure(QSizeF(line.screen));
+    const QVariant location = common::AppConfig::shared().value(QStringLiteral("location"));
+    kits::LocationKit::shared().configure(location.toMap());
+
+    auto delegate = std::make_shared<AppDelegate>();
+    ui::Application::shared().setDelegate(delegate);
+    delegate->didFinishLaunching({});
+
+    std::unique_ptr<automation::AutomationServer> automation;
+    if (line.automationPort > 0) {
+        automation = std::make_unique<automation::AutomationServer>();
+        automation->typeText = [](const QString& text) { (void)ui::Keyboard::shared().typeText(text); };
+        if (automation->start(line.automationPort) == 0) {
+            std::fprintf(stderr, "zovelle: cannot listen on 127.0.0.1:%d\n", line.automationPort);
+            return 2;
+        }
+    }
+
+    if (!line.screenshotFile.isEmpty()) {
+        // Waits until the client is quiet (at most 15 s), then writes the screen and exits.
+        auto* poll = new QTimer(qApp);
+        auto started = std::make_shared<double>(foundation::RunLoop::main().now());
+        QObject::connect(poll, &QTimer::timeout, [poll, started, path = line.screenshotFile] {
+            const bool waitedEnough = foundation::RunLoop::main().now() - *started > 15;
+            if (!isIdle() && !waitedEnough) return;
+            poll->stop();
+            const bool written = ui::writeScreenshot(path);
+            std::printf("%s\n", written ? path.toUtf8().constData() : "screenshot failed");
+            std::fflush(stdout);
+            QCoreApplication::exit(written ? 0 : 1);
+        });
+        poll->start(50);
+        return QGuiApplication::exec();
+    }
+
+    std::unique_ptr<ui::WindowHost> host;
+    if (ui::WindowHost::hasDisplay()) {
+        host = std::make_unique<ui::WindowHost>(QStringLiteral("Zovelle"));
+        host->onText = [](const QString& text) { (void)ui::Keyboard::shared().typeText(text); };
+        host->onBackspace = [] { (void)ui::Keyboard::shared().deleteBackward(); };
+        host->onReturn = [] { (void)ui::Keyboard::shared().pressReturn(); };
+        host->wheelHandler = [](ui::View* hit, QPointF delta) {
+            for (ui::View* v = hit; v != nullptr; v = v->superview()) {
+                if (auto* scroll = dynamic_cast<ui::ScrollView*>(v)) {
+                    scroll->scrollByWheel(delta);
+                    return true;
+                }
+            }
+            return false;
+        };
+        host->show();
+    }
+    foundation::logLine(QStringLiteral("zovelle: content server %1").arg(common::AppConfig::shared().apiBaseURL()));
+    const int code = QGuiApplication::exec();
+    if (automation) automation->stop();
+    return code;
+}
+
+}  // namespace app

@@ -1,0 +1,18 @@
+#pragma once
+// The pull-to-refresh header of the application's lists: while idle, one of sixty pictures by
+// how far the list is pulled; while pulling and refreshing, three loading pictures in turn.
+
+#include "platform/ui/RefreshGifHeader.h"
+
+namespace common {
+
+class MJChiBaoZiHeader : public ui::RefreshGifHeader {
+public:
+    /// A header that runs the block when the user pulls far enough (or `beginRefreshing`).
+    explicit MJChiBaoZiHeader(Block refreshingBlock);
+    /// Loads the pictures of each state.
+    void prepare();
+    [[nodiscard]] QString className() const override { return QStringLiteral("MJChiBaoZiHeader"); }
+};
+
+}  // namespace common

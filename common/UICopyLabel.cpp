@@ -1,0 +1,50 @@
+#include "common/UICopyLabel.h"
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/EditMenu.h"
+#include "platform/ui/GestureRecognizer.h"
+
+namespace common {
+
+namespace {
+
+const QColor kPressedTint(204, 210, 223);
+
+}  // namespace
+
+UICopyLabel::UICopyLabel(const QRectF& frame) : ui::Label(frame) {
+    setUserInteractionEnabled(true);
+    addGestureRecognizer(std::make_shared<ui::LongPressGestureRecognizer>([this](ui::GestureRecognizer& r) {
+        if (r.state() == ui::GestureRecognizer::State::Began) handleTap();
+    }));
+    foundation::NotificationCenter::defaultCenter().addObserver(
+        observerToken_, QStringLiteral("UIMenuControllerWillHideMenuNotification"),
+        [this](const foundation::Notification&) { didHideEditMenu(); });
+}
+
+UICopyLabel::~UICopyLabel() {
+    foundation::NotificationCenter::defaultCenter().removeObserver(observerToken_.get());
+}
+
+void UICopyLabel::handleTap() {
+    becomeFirstResponder();
+    setBackgroundColor(kPressedTint);
+    if (superview() == nullptr) return;
+    const std::weak_ptr<ui::View> weak = weak_from_this();
+    ui::EditMenu::shared().show({{QStringLiteral("拷贝"),
+                                  [weak] {
+                                      if (const auto self = std::static_pointer_cast<UICopyLabel>(weak.lock())) {
+                                          self->copy();
+                                      }
+                                  }}},
+                                frame(), *superview());
+}
+
+void UICopyLabel::copy() {
+    ui::Pasteboard::setString(text());
+    setBackgroundColor(Qt::white);
+}
+
+void UICopyLabel::didHideEditMenu() { setBackgroundColor(Qt::white); }
+
+}  // namespace common

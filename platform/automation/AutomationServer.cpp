@@ -1,0 +1,545 @@
+#include "platform/automation/AutomationServer.h"
+
+#include "platform/foundation/HttpClient.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Compositor.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QObject>
+#include <QTimer>
+#include <QUrl>
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <future>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace automation {
+
+namespace {
+
+using ui::View;
+using ui::Window;
+
+/// How long a request waits for the main thread, beyond the time its action takes.
+constexpr double kMainThreadLimit = 10.0;
+constexpr int kTapHoldMs = 50;
+constexpr int kSwipeStepMs = 16;
+constexpr int kIdlePollMs = 20;
+constexpr double kIdleHorizon = 0.1;  ///< a timer due sooner than this keeps the client busy
+constexpr double kDefaultIdleTimeout = 10.0;
+constexpr double kDefaultSwipeSeconds = 0.3;
+constexpr double kLongestAction = 300.0;
+
+struct Answer {
+    int status = 200;
+    std::string body;
+    std::string contentType = "application/json";
+};
+
+Answer json(const QJsonObject& object, int status = 200) {
+    return {status, QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString()};
+}
+
+Answer ok() { return json({{"ok", true}}); }
+
+Answer error(int status, const QString& message) { return json({{"error", message}}, status); }
+
+/// An answer the main thread gives once; the first one counts.
+class Reply {
+public:
+    Reply() : future_(promise_.get_future()) {}
+    void send(Answer answer) {
+        if (sent_.exchange(true)) return;
+        promise_.set_value(std::move(answer));
+    }
+    [[nodiscard]] bool isSent() const { return sent_; }
+    [[nodiscard]] std::future<Answer>& future() { return future_; }
+
+private:
+    std::promise<Answer> promise_;
+    std::future<Answer> future_;
+    std::atomic<bool> sent_ = false;
+};
+
+using ReplyPtr = std::shared_ptr<Reply>;
+using Job = std::function<void(const ReplyPtr&)>;
+
+/// A window a touch began in, followed until the touch ends even if the window goes away.
+class WindowRef {
+public:
+    explicit WindowRef(Window* window)
+        : weak_(window->weak_from_this()), raw_(window), shared_(!weak_.expired()) {}
+    [[nodiscard]] Window* get() const { return shared_ && weak_.expired() ? nullptr : raw_; }
+
+private:
+    std::weak_ptr<View> weak_;
+    Window* raw_;
+    bool shared_;
+};
+
+double now() { return foundation::RunLoop::main().now(); }
+
+double rounded(double value) { return std::round(value * 1000.0) / 1000.0; }
+
+bool isVisible(const View& view) { return !view.isHidden() && view.alpha() >= 0.01; }
+
+/// The front-most visible view of the subtree that matches: later subviews first, a view's
+/// subviews before the view itself.
+View* findFrontMost(View& view, const std::function<bool(const View&)>& matches) {
+    if (!isVisible(view)) return nullptr;
+    const auto& subviews = view.subviews();
+    for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
+        if (View* found = findFrontMost(**it, matches)) return found;
+    }
+    return matches(view) ? &view : nullptr;
+}
+
+View* findOnScreen(const std::function<bool(const View&)>& matches) {
+    const auto windows = Window::visibleWindows();
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        if (View* found = findFrontMost(**it, matches)) return found;
+    }
+    return nullptr;
+}
+
+bool isSecretKey(const QString& key) {
+    const QString probe = QStringLiteral("\"%1\":\"x\"").arg(key);
+    return foundation::redact(probe) != probe;
+}
+
+QJsonValue redacted(const QJsonValue& value);
+
+QJsonObject redacted(const QJsonObject& object) {
+    QJsonObject result;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        result.insert(it.key(), isSecretKey(it.key()) ? QJsonValue(QStringLiteral("<redacted>"))
+                                                      : redacted(it.value()));
+    }
+    return result;
+}
+
+QJsonValue redacted(const QJsonValue& value) {
+    if (value.isObject()) return redacted(value.toObject());
+    if (value.isArray()) {
+        QJsonArray result;
+        for (const QJsonValue& item : value.toArray()) result.append(redacted(item));
+        return result;
+    }
+    // Text may hold a query or a dump with secrets in it.
+    if (value.isString()) return foundation::redact(value.toString());
+    return value;
+}
+
+bool isIdle() {
+    if (foundation::HttpClient::pendingCount() > 0) return false;
+    if (ui::Animation::runningCount() > 0) return false;
+    for (const Window* window : Window::visibleWindows()) {
+        if (window->hasActiveTouches()) return false;
+    }
+    const auto due = foundation::RunLoop::main().nextDueIn();
+    return !due || *due > kIdleHorizon;
+}
+
+std::optional<QPointF> pointFrom(const QJsonValue& value) {
+    const QJsonArray pair = value.toArray();
+    if (pair.size() != 2 || !pair[0].isDouble() || !pair[1].isDouble()) return std::nullopt;
+    return QPointF(pair[0].toDouble(), pair[1].toDouble());
+}
+
+/// One view and its subtree as /tree shows it.
+QJsonObject describe(const View& view) {
+    const QRectF frame = view.convertRectTo(view.bounds(), nullptr);
+    QJsonObject node{
+        {"class", view.className()},
+        {"frame", QJsonArray{rounded(frame.x()), rounded(frame.y()), rounded(frame.width()),
+                             rounded(frame.height())}},
+        {"hidden", view.isHidden()},
+        {"alpha", rounded(view.alpha())},
+        {"text", view.displayedText()},
+        {"image", view.displayedImageName()},
+        {"id", view.accessibilityIdentifier()},
+    };
+    if (const ui::ViewController* controller = view.viewController()) {
+        node.insert("controller", controller->className());
+    }
+    QJsonArray children;
+    for (const auto& child : view.subviews()) children.append(describe(*child));
+    node.insert("children", children);
+    return node;
+}
+
+/// The visible windows, lowest level first, under a node for the screen.
+QJsonObject describeScreen() {
+    const ui::Screen& screen = ui::Screen::main();
+    QJsonArray windows;
+    for (const Window* window : Window::visibleWindows()) windows.append(describe(*window));
+    return {
+        {"class", "Screen"},
+        {"frame", QJsonArray{0, 0, screen.width(), screen.height()}},
+        {"children", windows},
+    };
+}
+
+}  // namespace
+
+struct AutomationServer::Impl {
+    explicit Impl(AutomationServer& owner) : owner(owner) {}
+
+    /// Runs a job on the main thread and waits for its answer, at most `limit` seconds.
+    Answer onMain(Job job, double limit);
+    /// Fails every request still waiting for the main thread.
+    void failPending(const QString& message);
+
+    void routes();
+    // Main-thread actions.
+    void tap(const QPointF& point, const ReplyPtr& reply);
+    void swipe(const QPointF& from, const QPointF& to, double seconds, const ReplyPtr& reply);
+    void waitIdle(double timeout, const ReplyPtr& reply);
+
+    AutomationServer& owner;
+    httplib::Server server;
+    std::thread thread;
+    int port = 0;
+    int nextTouchId = 1000;
+    std::mutex mutex;
+    std::set<ReplyPtr> pending;
+    bool stopping = false;
+    // Declared last, destroyed first: queued jobs and action timers die with it.
+    QObject context;
+};
+
+Answer AutomationServer::Impl::onMain(Job job, double limit) {
+    auto reply = std::make_shared<Reply>();
+    {
+        std::lock_guard lock(mutex);
+        if (stopping) return error(503, QStringLiteral("the client is stopping"));
+        pending.insert(reply);
+        QMetaObject::invokeMethod(
+            &context,
+            [reply, job = std::move(job)] {
+                if (!reply->isSent()) job(reply);
+            },
+            Qt::QueuedConnection);
+    }
+    const auto waited = reply->future().wait_for(std::chrono::duration<double>(limit));
+    {
+        std::lock_guard lock(mutex);
+        pending.erase(reply);
+    }
+    if (waited != std::future_status::ready) {
+        reply->send({});  // a late answer from the main thread is dropped
+        return error(503, QStringLiteral("the main thread did not answer in time"));
+    }
+    return reply->future().get();
+}
+
+void AutomationServer::Impl::failPending(const QString& message) {
+    std::lock_guard lock(mutex);
+    stopping = true;
+    for (const ReplyPtr& reply : pending) reply->send(error(503, message));
+}
+
+void AutomationServer::Impl::tap(const QPointF& point, const ReplyPtr& reply) {
+    Window* window = Window::windowAt(point);
+    if (window == nullptr) {
+        reply->send(error(404, QStringLiteral("no window at the point")));
+        return;
+    }
+    const int id = nextTouchId++;
+    const QPointF local = window->convertPointFrom(point, nullptr);
+    window->touchDown(id, local, now());
+    const WindowRef ref(window);
+    QTimer::singleShot(kTapHoldMs, &context, [ref, id, local, reply] {
+        if (Window* w = ref.get()) w->touchUp(id, local, now());
+        reply->send(ok());
+    });
+}
+
+void AutomationServer::Impl::swipe(const QPointF& from, const QPointF& to, double seconds,
+                                   const ReplyPtr& reply) {
+    Window* window = Window::windowAt(from);
+    if (window == nullptr) {
+        reply->send(error(404, QStringLiteral("no window at the point")));
+        return;
+    }
+    const int id = nextTouchId++;
+    const QPointF a = window->convertPointFrom(from, nullptr);
+    const QPointF b = window->convertPointFrom(to, nullptr);
+    window->touchDown(id, a, now());
+    const WindowRef ref(window);
+    auto* timer = new QTimer(&context);
+    timer->setTimerType(Qt::PreciseTimer);
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    QObject::connect(timer, &QTimer::timeout, timer, [=] {
+        const double t = seconds > 0 ? static_cast<double>(clock->elapsed()) / 1000.0 / seconds : 1.0;
+        Window* w = ref.get();
+        if (w != nullptr) w->touchMove(id, a + (b - a) * std::min(1.0, t), now());
+        if (t < 1.0 && w != nullptr) return;
+        if (w != nullptr) w->touchUp(id, b, now());
+        timer->stop();
+        timer->deleteLater();
+        reply->send(ok());
+    });
+    timer->start(kSwipeStepMs);
+}
+
+void AutomationServer::Impl::waitIdle(double timeout, const ReplyPtr& reply) {
+    if (isIdle()) {
+        reply->send(json({{"idle", true}}));
+        return;
+    }
+    auto* timer = new QTimer(&context);
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    QObject::connect(timer, &QTimer::timeout, timer, [=] {
+        const bool idle = isIdle();
+        if (!idle && static_cast<double>(clock->elapsed()) / 1000.0 < timeout) return;
+        timer->stop();
+        timer->deleteLater();
+        reply->send(json({{"idle", idle}}));
+    });
+    timer->start(kIdlePollMs);
+}
+
+void AutomationServer::Impl::routes() {
+    // Every handler turns its answer into the response the same way.
+    const auto respond = [](httplib::Response& res, const Answer& answer) {
+        res.status = answer.status;
+        res.set_content(answer.body, answer.contentType.c_str());
+    };
+    // POST bodies must be JSON objects; a handler gets the parsed object.
+    using BodyHandler = std::function<Answer(const QJsonObject&)>;
+    const auto post = [this, respond](const char* path, BodyHandler handler) {
+        server.Post(path, [respond, handler](const httplib::Request& req, httplib::Response& res) {
+            QJsonParseError parseError;
+            const QJsonDocument doc =
+                QJsonDocument::fromJson(QByteArray::fromStdString(req.body), &parseError);
+            const bool empty = QByteArray::fromStdString(req.body).trimmed().isEmpty();
+            if (!empty && !doc.isObject()) {
+                respond(res, error(400, QStringLiteral("the body is not a JSON object")));
+                return;
+            }
+            respond(res, handler(doc.object()));
+        });
+    };
+    const auto simple = [this](Job job) { return onMain(std::move(job), kMainThreadLimit); };
+
+    server.Get("/tree", [=](const httplib::Request&, httplib::Response& res) {
+        respond(res, simple([](const ReplyPtr& reply) { reply->send(json(describeScreen())); }));
+    });
+
+    post("/tap", [=, this](const QJsonObject& body) {
+        if (body.value("x").isDouble() && body.value("y").isDouble()) {
+            const QPointF point(body.value("x").toDouble(), body.value("y").toDouble());
+            return simple([this, point](const ReplyPtr& reply) { tap(point, reply); });
+        }
+        std::function<bool(const View&)> matches;
+        QString what;
+        if (body.value("text").isString()) {
+            const QString text = body.value("text").toString();
+            matches = [text](const View& v) { return v.displayedText() == text; };
+            what = QStringLiteral("text \"%1\"").arg(text);
+        } else if (body.value("id").isString()) {
+            const QString id = body.value("id").toString();
+            matches = [id](const View& v) { return v.accessibilityIdentifier() == id; };
+            what = QStringLiteral("id \"%1\"").arg(id);
+        } else {
+            return error(400, QStringLiteral("give \"x\" and \"y\", \"text\" or \"id\""));
+        }
+        return simple([this, matches, what](const ReplyPtr& reply) {
+            View* view = findOnScreen(matches);
+            if (view == nullptr) {
+                reply->send(error(404, QStringLiteral("no visible view with %1").arg(what)));
+                return;
+            }
+            tap(view->convertPointTo(view->bounds().center(), nullptr), reply);
+        });
+    });
+
+    post("/swipe", [=, this](const QJsonObject& body) {
+        const auto from = pointFrom(body.value("from"));
+        const auto to = pointFrom(body.value("to"));
+        if (!from || !to) return error(400, QStringLiteral("give \"from\" and \"to\" as [x, y]"));
+        const double seconds =
+            std::clamp(body.value("seconds").toDouble(kDefaultSwipeSeconds), 0.0, kLongestAction);
+        return onMain([=, this](const ReplyPtr& reply) { swipe(*from, *to, seconds, reply); },
+                      kMainThreadLimit + seconds);
+    });
+
+    post("/type", [=, this](const QJsonObject& body) {
+        if (!body.value("text").isString()) return error(400, QStringLiteral("give \"text\""));
+        const QString text = body.value("text").toString();
+        return simple([this, text](const ReplyPtr& reply) {
+            if (!owner.typeText) {
+                reply->send(error(503, QStringLiteral("no text input is connected")));
+                return;
+            }
+            owner.typeText(text);
+            reply->send(ok());
+        });
+    });
+
+    post("/shake", [=](const QJsonObject&) {
+        return simple([](const ReplyPtr& reply) {
+            Window* window = Window::keyWindow();
+            if (window == nullptr) {
+                reply->send(error(404, QStringLiteral("no key window")));
+                return;
+            }
+            window->shake();
+            reply->send(ok());
+        });
+    });
+
+    post("/lifecycle", [=](const QJsonObject& body) {
+        const QString event = body.value("event").toString();
+        if (event != QLatin1String("background") && event != QLatin1String("foreground")) {
+            return error(400, QStringLiteral("\"event\" is \"background\" or \"foreground\""));
+        }
+        return simple([event](const ReplyPtr& reply) {
+            if (event == QLatin1String("background")) {
+                ui::Application::shared().enterBackground();
+            } else {
+                ui::Application::shared().enterForeground();
+            }
+            reply->send(ok());
+        });
+    });
+
+    post("/open-url", [=](const QJsonObject& body) {
+        const QUrl url(body.value("url").toString(), QUrl::StrictMode);
+        if (!url.isValid() || url.scheme().isEmpty()) return error(400, QStringLiteral("give a \"url\""));
+        return simple([url](const ReplyPtr& reply) {
+            ui::ApplicationDelegate* delegate = ui::Application::shared().delegate();
+            if (delegate == nullptr) {
+                reply->send(error(503, QStringLiteral("the application has no delegate")));
+                return;
+            }
+            const QString scheme = url.scheme().toLower();
+            const bool handled = scheme == QLatin1String("http") || scheme == QLatin1String("https")
+                                     ? delegate->continueUserActivity(url)
+                                     : delegate->openURL(url, QString());
+            reply->send(json({{"ok", true}, {"handled", handled}}));
+        });
+    });
+
+    post("/push", [=](const QJsonObject& body) {
+        if (!body.value("payload").isObject()) return error(400, QStringLiteral("give a \"payload\" object"));
+        const QString state = body.value("state").toString(QStringLiteral("active"));
+        if (state != QLatin1String("active") && state != QLatin1String("inactive") &&
+            state != QLatin1String("background")) {
+            return error(400, QStringLiteral("\"state\" is \"active\", \"inactive\" or \"background\""));
+        }
+        const QVariantMap payload = body.value("payload").toObject().toVariantMap();
+        return simple([payload, state](const ReplyPtr& reply) {
+            ui::ApplicationDelegate* delegate = ui::Application::shared().delegate();
+            if (delegate == nullptr) {
+                reply->send(error(503, QStringLiteral("the application has no delegate")));
+                return;
+            }
+            delegate->didReceiveRemoteNotification(payload, state);
+            reply->send(ok());
+        });
+    });
+
+    server.Get("/defaults", [=](const httplib::Request&, httplib::Response& res) {
+        respond(res, simple([](const ReplyPtr& reply) {
+                    const QJsonObject all = QJsonObject::fromVariantMap(
+                        foundation::UserDefaults::standard().dictionaryRepresentation());
+                    reply->send(json(redacted(all)));
+                }));
+    });
+
+    server.Get("/screenshot", [=](const httplib::Request&, httplib::Response& res) {
+        respond(res, simple([](const ReplyPtr& reply) {
+                    const QImage image = ui::Compositor::renderScreen(ui::Screen::main().scale());
+                    QByteArray png;
+                    QBuffer buffer(&png);
+                    buffer.open(QIODevice::WriteOnly);
+                    if (!image.save(&buffer, "PNG")) {
+                        reply->send(error(503, QStringLiteral("the screen could not be encoded")));
+                        return;
+                    }
+                    reply->send({200, png.toStdString(), "image/png"});
+                }));
+    });
+
+    server.Get("/idle", [=, this](const httplib::Request& req, httplib::Response& res) {
+        double timeout = kDefaultIdleTimeout;
+        if (req.has_param("timeout")) {
+            bool valid = false;
+            timeout = QString::fromStdString(req.get_param_value("timeout")).toDouble(&valid);
+            if (!valid || timeout < 0) {
+                respond(res, error(400, QStringLiteral("\"timeout\" is a number of seconds")));
+                return;
+            }
+            timeout = std::min(timeout, kLongestAction);
+        }
+        respond(res, onMain([this, timeout](const ReplyPtr& reply) { waitIdle(timeout, reply); },
+                            kMainThreadLimit + timeout));
+    });
+
+    server.set_error_handler(httplib::Server::HandlerWithResponse(
+        [](const httplib::Request&, httplib::Response& res) {
+            if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+            const Answer answer = error(res.status, res.status == 404 ? QStringLiteral("unknown path")
+                                                                      : QStringLiteral("bad request"));
+            res.set_content(answer.body, answer.contentType.c_str());
+            return httplib::Server::HandlerResponse::Handled;
+        }));
+}
+
+AutomationServer::AutomationServer() : impl_(std::make_unique<Impl>(*this)) {}
+
+AutomationServer::~AutomationServer() { stop(); }
+
+int AutomationServer::start(int port) {
+    if (impl_->thread.joinable()) return impl_->port;
+    auto& server = impl_->server;
+    server.set_tcp_nodelay(true);
+    // One request per connection, so that stopping never waits for an idle client.
+    server.set_keep_alive_max_count(1);
+    impl_->routes();
+    const char* host = "127.0.0.1";
+    const int bound = port == 0 ? server.bind_to_any_port(host)
+                                : (server.bind_to_port(host, port) ? port : -1);
+    if (bound <= 0) {
+        foundation::logLine(QStringLiteral("automation: cannot listen on %1:%2").arg(host).arg(port));
+        return 0;
+    }
+    impl_->port = bound;
+    impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
+    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    foundation::logLine(QStringLiteral("automation: listening on http://%1:%2/").arg(host).arg(bound));
+    return bound;
+}
+
+void AutomationServer::stop() {
+    if (!impl_->thread.joinable()) return;
+    impl_->failPending(QStringLiteral("the client is stopping"));
+    impl_->server.stop();
+    impl_->thread.join();
+}
+
+int AutomationServer::port() const { return impl_->port; }
+
+}  // namespace automation

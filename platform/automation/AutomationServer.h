@@ -1,0 +1,45 @@
+#pragma once
+// The automation interface: JSON over HTTP on 127.0.0.1, for tests of the whole client and for
+// people debugging it. Requests are read on the server's own threads; every action runs on the
+// main thread, and the answer waits for it. main() owns the server and starts it only when asked.
+//
+//   GET  /tree                      the visible windows' view trees
+//   POST /tap {"x","y"}|{"text"}|{"id"}
+//   POST /swipe {"from":[x,y],"to":[x,y],"seconds"}
+//   POST /type {"text"}             POST /shake
+//   POST /lifecycle {"event":"background"|"foreground"}
+//   POST /open-url {"url"}          POST /push {"payload":{...},"state"}
+//   GET  /defaults                  the defaults store, secrets redacted
+//   GET  /screenshot                PNG of the screen
+//   GET  /idle[?timeout=s]          {"idle":true} once nothing is pending
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace automation {
+
+class AutomationServer {
+public:
+    AutomationServer();
+    /// Stops the server; requests still waiting for the main thread answer 503.
+    ~AutomationServer();
+    AutomationServer(const AutomationServer&) = delete;
+    AutomationServer& operator=(const AutomationServer&) = delete;
+
+    /// Listens on 127.0.0.1 at the port (0: any free one) and returns the bound port, or 0 when
+    /// the port cannot be bound. Call once, on the main thread.
+    [[nodiscard]] int start(int port);
+    void stop();
+    [[nodiscard]] int port() const;
+
+    /// Where POST /type sends its text (the on-screen keyboard); unset, /type answers 503.
+    std::function<void(const QString&)> typeText;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace automation

@@ -1,0 +1,98 @@
+#include "platform/kits/PushClient.h"
+
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/RunLoop.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+namespace kits {
+
+namespace {
+
+constexpr double kLoginDelay = 0.5;
+constexpr int kRegistrationIDLength = 19;
+
+QString registrationIDFile() { return foundation::Paths::dataDir() + QStringLiteral("/push-registration-id"); }
+
+/// The registration id kept in the data folder, made and stored on first use.
+QString loadOrMakeRegistrationID() {
+    static const QRegularExpression pattern(QStringLiteral("^[0-9a-f]{%1}$").arg(kRegistrationIDLength));
+    QFile existing(registrationIDFile());
+    if (existing.open(QIODevice::ReadOnly)) {
+        const QString text = QString::fromLatin1(existing.readAll()).trimmed();
+        if (pattern.match(text).hasMatch()) return text;
+    }
+    static const char kDigits[] = "0123456789abcdef";
+    QString made;
+    for (int i = 0; i < kRegistrationIDLength; ++i) {
+        made += QLatin1Char(kDigits[QRandomGenerator::global()->bounded(16)]);
+    }
+    QSaveFile file(registrationIDFile());
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(made.toLatin1());
+        file.commit();
+    }
+    return made;
+}
+
+}  // namespace
+
+PushClient& PushClient::shared() {
+    static PushClient instance;
+    return instance;
+}
+
+void PushClient::registerForRemoteNotifications(int types) {
+    calls_.push_back({QStringLiteral("registerForRemoteNotifications"), {{QStringLiteral("types"), types}}});
+    foundation::logLine(QStringLiteral("push: register for remote notifications, types %1").arg(types));
+}
+
+void PushClient::setup(const QVariantMap& launchOptions, const QString&, const QString& channel,
+                       bool production) {
+    calls_.push_back({QStringLiteral("setup"),
+                      {{QStringLiteral("launchOptions"), launchOptions},
+                       {QStringLiteral("channel"), channel},
+                       {QStringLiteral("production"), production}}});
+    foundation::logLine(QStringLiteral("push: setup, channel %1, %2")
+                            .arg(channel.isEmpty() ? QStringLiteral("(none)") : channel,
+                                 production ? QStringLiteral("production") : QStringLiteral("development")));
+    foundation::RunLoop::main().schedule(kLoginDelay, [this, generation = generation_] {
+        if (generation == generation_) logIn();
+    });
+}
+
+void PushClient::logIn() {
+    registrationID_ = loadOrMakeRegistrationID();
+    loggedIn_ = true;
+    foundation::logLine(QStringLiteral("push: logged in"));
+    foundation::NotificationCenter::defaultCenter().post(kLoginNotification);
+}
+
+void PushClient::handleRemoteNotification(const QVariantMap& payload) {
+    calls_.push_back({QStringLiteral("handleRemoteNotification"), {{QStringLiteral("payload"), payload}}});
+    foundation::logLine(QStringLiteral("push: remote notification handed over"));
+}
+
+void PushClient::registerDeviceToken(const QByteArray& token) {
+    calls_.push_back({QStringLiteral("registerDeviceToken"), {{QStringLiteral("length"), token.size()}}});
+    foundation::logLine(QStringLiteral("push: device token registered (%1 bytes)").arg(token.size()));
+}
+
+void PushClient::setBadge(int badge) {
+    calls_.push_back({QStringLiteral("setBadge"), {{QStringLiteral("badge"), badge}}});
+    foundation::logLine(QStringLiteral("push: badge %1").arg(badge));
+}
+
+void PushClient::reset() {
+    calls_.clear();
+    loggedIn_ = false;
+    registrationID_.clear();
+    ++generation_;
+}
+
+}  // namespace kits

@@ -1,0 +1,96 @@
+#pragma once
+// The image download cache: images by URL, from memory (least recently used, about 64 MB of
+// pixels), from disk (the downloaded bytes in the caches folder's "images/", one file per URL
+// named by the lower-case hex MD5 of the URL) or from the network. Downloads are shared by
+// everyone who waits for the same URL; completions run later on the main thread and never for
+// a receiver that has gone away. Decoding refuses pictures above 4096 x 4096 pixels or 64 MB.
+// One shared instance serves the application; main thread only.
+
+#include <QCache>
+#include <QImage>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class QObject;
+
+namespace foundation {
+class HttpTask;
+}
+
+namespace ui {
+
+class View;
+
+class ImageCache {
+public:
+    /// The image (null on failure), whether it came from memory or disk, and the URL asked for.
+    using Completion = std::function<void(const QImage& image, bool fromCache, const QString& url)>;
+
+    ImageCache();
+    ~ImageCache();
+    ImageCache(const ImageCache&) = delete;
+    ImageCache& operator=(const ImageCache&) = delete;
+
+    /// The application's cache.
+    static ImageCache& shared();
+
+    /// Loads the image of a URL for a receiver: from memory or disk with `fromCache` true, else
+    /// downloaded (GET) and stored. The completion always runs from the event loop, never inside
+    /// this call, and only while the receiver lives.
+    void loadImage(const QString& url, std::weak_ptr<void> receiver, Completion completion);
+    /// Drops every pending completion of the receiver (the address its weak pointer holds), and
+    /// each download that nobody else waits for.
+    void cancel(const void* receiver);
+
+    /// The image of a URL if it is in memory; never touches the disk.
+    [[nodiscard]] QImage imageFromMemory(const QString& url);
+    /// The image of a URL from memory, else from disk; null when neither has it.
+    [[nodiscard]] QImage cachedImage(const QString& url);
+    /// Puts an image in memory and on disk (as PNG) under a URL.
+    void storeImage(const QImage& image, const QString& url);
+    void clearMemory();
+    /// Deletes every file of the disk cache.
+    void clearDisk();
+
+    /// The folder of the disk cache.
+    [[nodiscard]] static QString diskDirectory();
+
+private:
+    struct Waiter {
+        quint64 id = 0;
+        QString url;
+        const void* owner = nullptr;
+        std::weak_ptr<void> receiver;
+        Completion completion;
+    };
+    struct Download {
+        quint64 id = 0;
+        std::shared_ptr<foundation::HttpTask> task;
+        std::vector<Waiter> waiters;
+    };
+
+    [[nodiscard]] QImage imageFromDisk(const QString& url);
+    void remember(const QImage& image, const QString& url);
+    void deliverLater(Waiter waiter, const QImage& image);
+    void startDownload(const QString& url, Waiter waiter);
+    void downloadEnded(const QString& url, quint64 downloadId, const QByteArray* body);
+
+    QCache<QString, QImage> memory_;
+    std::map<QString, Download> downloads_;
+    std::map<quint64, std::pair<Waiter, QImage>> ready_;  // memory and disk hits to deliver
+    quint64 nextId_ = 1;
+    std::unique_ptr<QObject> context_;  // queued deliveries die with it
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
+/// Shows `placeholder` through `apply` at once, cancels the view's earlier loads, then loads the
+/// URL for the view: `apply` gets the image on success, and `completion` (if any) runs either way.
+void loadInto(const std::shared_ptr<View>& view, const QString& url, const QImage& placeholder,
+              std::function<void(const QImage&)> apply,
+              std::function<void(const QImage&, bool, const QString&)> completion = {});
+
+}  // namespace ui

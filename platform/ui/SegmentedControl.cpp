@@ -1,0 +1,135 @@
+#include "platform/ui/SegmentedControl.h"
+
+#include "platform/ui/Font.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ui {
+
+namespace {
+
+constexpr double kCornerRadius = 4;
+constexpr double kBorderWidth = 1;
+constexpr double kTitlePadding = 8;
+
+}  // namespace
+
+SegmentedControl::SegmentedControl() : font_(systemFont(13)) {}
+
+SegmentedControl::SegmentedControl(const QStringList& items) : SegmentedControl() {
+    setItems(items);
+    sizeToFit();
+}
+
+void SegmentedControl::setItems(const QStringList& items) {
+    for (const auto& label : labels_) label->removeFromSuperview();
+    labels_.clear();
+    items_ = items;
+    selected_ = kNoSegment;
+    for (qsizetype i = 0; i < items_.size(); ++i) {
+        auto label = make<Label>();
+        label->setTextAlignment(Qt::AlignHCenter);
+        addSubview(label);
+        labels_.push_back(label);
+    }
+    refresh();
+}
+
+QString SegmentedControl::titleForSegment(int index) const {
+    return index >= 0 && index < numberOfSegments() ? items_[index] : QString();
+}
+
+void SegmentedControl::setTitle(const QString& title, int index) {
+    if (index < 0 || index >= numberOfSegments()) return;
+    items_[index] = title;
+    refresh();
+}
+
+void SegmentedControl::setSelectedSegmentIndex(int index) {
+    selected_ = index >= 0 && index < numberOfSegments() ? index : kNoSegment;
+    refresh();
+}
+
+void SegmentedControl::setFont(const QFont& font) {
+    font_ = font;
+    refresh();
+}
+
+QRectF SegmentedControl::segmentRect(int index) const {
+    const QRectF b = bounds();
+    const int n = std::max(1, numberOfSegments());
+    const double w = b.width() / n;
+    return {b.left() + w * index, b.top(), w, b.height()};
+}
+
+int SegmentedControl::segmentAt(const QPointF& point) const {
+    const QRectF b = bounds();
+    if (numberOfSegments() == 0 || b.width() <= 0) return kNoSegment;
+    const int index = static_cast<int>(std::floor((point.x() - b.left()) / (b.width() / numberOfSegments())));
+    return std::clamp(index, 0, numberOfSegments() - 1);
+}
+
+void SegmentedControl::refresh() {
+    for (std::size_t i = 0; i < labels_.size(); ++i) {
+        const auto& label = labels_[i];
+        label->setText(items_[static_cast<qsizetype>(i)]);
+        label->setFont(font_);
+        label->setTextColor(static_cast<int>(i) == selected_ ? QColor(Qt::white) : tintColor());
+    }
+    setNeedsLayout();
+}
+
+void SegmentedControl::layoutSubviews() {
+    for (std::size_t i = 0; i < labels_.size(); ++i) {
+        const QRectF r = segmentRect(static_cast<int>(i)).adjusted(kTitlePadding / 2, 0, -kTitlePadding / 2, 0);
+        labels_[i]->setFrame(r);
+    }
+}
+
+QSizeF SegmentedControl::sizeThatFits(const QSizeF&) const {
+    double widest = 0;
+    for (const QString& item : items_) {
+        widest = std::max(widest, measureText(item, font_, 0, 1, LineBreakMode::TruncateTail).width());
+    }
+    return {std::ceil((widest + 2 * kTitlePadding) * numberOfSegments()), kHeight};
+}
+
+void SegmentedControl::endTracking(const Touch& touch) {
+    if (!isTouchInside()) return;
+    const int index = segmentAt(touch.locationIn(this));
+    if (index == kNoSegment || index == selected_) return;
+    setSelectedSegmentIndex(index);
+    sendActionsForControlEvents(ValueChanged);
+}
+
+void SegmentedControl::draw(QPainter& painter, const QRectF& rect) {
+    // The tint may come from a superview that changed it: keep the titles' colours with it.
+    for (std::size_t i = 0; i < labels_.size(); ++i) {
+        labels_[i]->setTextColor(static_cast<int>(i) == selected_ ? QColor(Qt::white) : tintColor());
+    }
+    const QColor tint = tintColor();
+    const QRectF outline = rect.adjusted(kBorderWidth / 2, kBorderWidth / 2, -kBorderWidth / 2, -kBorderWidth / 2);
+    QPainterPath shape;
+    shape.addRoundedRect(outline, kCornerRadius, kCornerRadius);
+    painter.save();
+    if (selected_ != kNoSegment) {
+        painter.save();
+        painter.setClipPath(shape, Qt::IntersectClip);
+        painter.fillRect(segmentRect(selected_), tint);
+        painter.restore();
+    }
+    painter.setPen(QPen(tint, kBorderWidth));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(shape);
+    for (int i = 1; i < numberOfSegments(); ++i) {
+        const double x = segmentRect(i).left();
+        painter.drawLine(QPointF(x, outline.top()), QPointF(x, outline.bottom()));
+    }
+    painter.restore();
+}
+
+}  // namespace ui

@@ -1,0 +1,60 @@
+#pragma once
+// A segmented control: a row of equal segments with titles inside a rounded outline in the tint
+// colour; the selected segment is filled with the tint and shows its title in white. A tap on
+// another segment selects it and sends ValueChanged. Each title is a label subview, so the tree
+// shows the segments' texts. Owned by its superview.
+
+#include "platform/ui/Control.h"
+#include "platform/ui/Label.h"
+
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+namespace ui {
+
+class SegmentedControl : public Control {
+public:
+    static constexpr int kNoSegment = -1;
+    static constexpr double kHeight = 29;
+
+    SegmentedControl();
+    explicit SegmentedControl(const QStringList& items);
+
+    /// Replaces the segments; the selection is cleared.
+    void setItems(const QStringList& items);
+    [[nodiscard]] const QStringList& items() const { return items_; }
+    [[nodiscard]] int numberOfSegments() const { return static_cast<int>(items_.size()); }
+    [[nodiscard]] QString titleForSegment(int index) const;
+    void setTitle(const QString& title, int index);
+
+    [[nodiscard]] int selectedSegmentIndex() const { return selected_; }
+    /// Selects a segment (kNoSegment: none); sends nothing.
+    void setSelectedSegmentIndex(int index);
+    /// The segment under a point in bounds coordinates, or kNoSegment.
+    [[nodiscard]] int segmentAt(const QPointF& point) const;
+    /// A segment's rectangle in bounds coordinates.
+    [[nodiscard]] QRectF segmentRect(int index) const;
+
+    [[nodiscard]] const QFont& font() const { return font_; }
+    void setFont(const QFont& font);
+
+    [[nodiscard]] QSizeF sizeThatFits(const QSizeF& size) const override;
+    void layoutSubviews() override;
+    void draw(QPainter& painter, const QRectF& rect) override;
+    [[nodiscard]] QString className() const override { return QStringLiteral("SegmentedControl"); }
+
+protected:
+    void endTracking(const Touch& touch) override;
+
+private:
+    void refresh();
+
+    QStringList items_;
+    int selected_ = kNoSegment;
+    QFont font_;
+    std::vector<std::shared_ptr<Label>> labels_;
+};
+
+}  // namespace ui

@@ -1,0 +1,65 @@
+#pragma once
+// A slider: a value between a minimum and a maximum, shown as a thumb on a track (the part
+// below the value in the minimum track tint, the rest in the maximum track tint). Dragging the
+// thumb changes the value and sends ValueChanged: at every move when continuous, else when the
+// finger lifts. Owned by its superview.
+
+#include "platform/ui/Control.h"
+
+#include <QColor>
+
+namespace ui {
+
+class Slider : public Control {
+public:
+    static constexpr double kHeight = 31;
+    static constexpr double kThumbDiameter = 28;
+
+    Slider();
+    explicit Slider(const QRectF& frame);
+
+    [[nodiscard]] double value() const { return value_; }
+    /// Sets the value, kept within the range; sends nothing.
+    void setValue(double value);
+    [[nodiscard]] double minimumValue() const { return minimum_; }
+    void setMinimumValue(double minimum);
+    [[nodiscard]] double maximumValue() const { return maximum_; }
+    void setMaximumValue(double maximum);
+    [[nodiscard]] bool isContinuous() const { return continuous_; }
+    void setContinuous(bool continuous) { continuous_ = continuous; }
+
+    /// The track left of the thumb; the tint colour when unset.
+    [[nodiscard]] QColor minimumTrackTintColor() const;
+    void setMinimumTrackTintColor(const QColor& color) { minimumTrackTint_ = color; }
+    [[nodiscard]] const QColor& maximumTrackTintColor() const { return maximumTrackTint_; }
+    void setMaximumTrackTintColor(const QColor& color) { maximumTrackTint_ = color; }
+    [[nodiscard]] const QColor& thumbTintColor() const { return thumbTint_; }
+    void setThumbTintColor(const QColor& color) { thumbTint_ = color; }
+
+    /// Where the thumb is drawn, in bounds coordinates.
+    [[nodiscard]] QRectF thumbRect() const;
+
+    [[nodiscard]] QSizeF sizeThatFits(const QSizeF& size) const override;
+    void draw(QPainter& painter, const QRectF& rect) override;
+    [[nodiscard]] QString className() const override { return QStringLiteral("Slider"); }
+
+protected:
+    bool beginTracking(const Touch& touch) override;
+    bool continueTracking(const Touch& touch) override;
+    void endTracking(const Touch& touch) override;
+
+private:
+    [[nodiscard]] double valueAt(double thumbCenterX) const;
+
+    double value_ = 0;
+    double minimum_ = 0;
+    double maximum_ = 1;
+    bool continuous_ = true;
+    QColor minimumTrackTint_;
+    QColor maximumTrackTint_ = rgb(183, 183, 183);
+    QColor thumbTint_ = Qt::white;
+    double grabOffset_ = 0;       // finger minus thumb centre, along x
+    double valueAtTouchDown_ = 0;
+};
+
+}  // namespace ui

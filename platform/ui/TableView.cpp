@@ -1,0 +1,723 @@
+#include "platform/ui/TableView.h"
+
+#include "platform/foundation/Log.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Label.h"
+
+#include <QLineF>
+
+#include <algorithm>
+
+namespace ui {
+
+namespace {
+
+constexpr double kPlainHeaderHeight = 28;
+constexpr double kGroupedHeaderHeight = 18;
+constexpr double kGroupedFooterHeight = 18;
+constexpr double kMoveSettleDuration = 0.25;
+constexpr std::size_t kPoolLimit = 64;  // cells kept per identifier
+constexpr double kTouchSlop = 10;       // points a finger may move and still select
+
+// The header of a plain section that has a title and no view of its own.
+class SectionTitleHeader final : public View {
+public:
+    explicit SectionTitleHeader(const QString& title) {
+        setBackgroundColor(QColor(247, 247, 247));
+        label_ = make<Label>();
+        label_->setFont(systemFont(14, true));
+        label_->setTextColor(QColor(60, 60, 60));
+        label_->setText(title);
+        addSubview(label_);
+    }
+    [[nodiscard]] QString className() const override { return QStringLiteral("TableViewHeaderFooterView"); }
+    void layoutSubviews() override {
+        label_->setFrame(QRectF(15, 0, std::max(0.0, bounds().width() - 30), bounds().height()));
+    }
+
+private:
+    std::shared_ptr<Label> label_;
+};
+
+TableView* tableOf(const std::weak_ptr<View>& weak, std::shared_ptr<View>& keep) {
+    keep = weak.lock();
+    return static_cast<TableView*>(keep.get());
+}
+
+}  // namespace
+
+// A left swipe on a row that can be deleted; it fails at once on other rows so that their
+// touches stay with the other recognizers.
+class TableView::SwipeToDelete final : public SwipeGestureRecognizer {
+public:
+    SwipeToDelete() : SwipeGestureRecognizer([](GestureRecognizer& r) {
+        auto& self = static_cast<SwipeToDelete&>(r);
+        if (auto* table = dynamic_cast<TableView*>(self.view()); table != nullptr && self.row_) {
+            table->showDeleteConfirmation(*self.row_);
+        }
+    }) {
+        direction = Left;
+    }
+
+protected:
+    void touchesBegan(const Touches& touches) override {
+        SwipeGestureRecognizer::touchesBegan(touches);
+        auto* table = dynamic_cast<TableView*>(view());
+        row_ = table != nullptr ? table->indexPathForRowAtPoint(locationInView(table)) : std::nullopt;
+        if (!row_ || !table->canSwipeToDelete(*row_)) setState(State::Failed);
+    }
+
+private:
+    std::optional<IndexPath> row_;
+};
+
+TableView::TableView(const QRectF& frame, Style style)
+    : ScrollView(frame),
+      sectionHeaderHeight(style == Style::Grouped ? kGroupedHeaderHeight : kPlainHeaderHeight),
+      sectionFooterHeight(style == Style::Grouped ? kGroupedFooterHeight : 0),
+      style_(style) {
+    setBackgroundColor(style == Style::Grouped ? QColor(239, 239, 244) : QColor(Qt::white));
+    swipe_ = std::make_shared<SwipeToDelete>();
+    addGestureRecognizer(swipe_);
+}
+
+TableView::~TableView() = default;
+
+void TableView::setDataSource(std::weak_ptr<TableViewDataSource> dataSource) {
+    dataSource_ = std::move(dataSource);
+    needsReload_ = true;
+    setNeedsLayout();
+}
+
+void TableView::setDelegate(std::weak_ptr<TableViewDelegate> delegate) {
+    ScrollView::setDelegate(std::weak_ptr<ScrollViewDelegate>(delegate.lock()));
+    delegate_ = std::move(delegate);
+    needsReload_ = true;
+    setNeedsLayout();
+}
+
+// --- Decoration ----------------------------------------------------------------------------
+
+void TableView::setSeparatorStyle(SeparatorStyle style) {
+    separatorStyle_ = style;
+    for (const auto& [path, cell] : visible_) cell->setSeparator(style == SeparatorStyle::SingleLine, separatorColor_);
+}
+
+void TableView::setSeparatorColor(const QColor& color) {
+    separatorColor_ = color;
+    setSeparatorStyle(separatorStyle_);
+}
+
+void TableView::setTableHeaderView(const std::shared_ptr<View>& view) {
+    if (tableHeaderView_) tableHeaderView_->removeFromSuperview();
+    tableHeaderView_ = view;
+    if (view) addSubview(view);
+    relayoutIfLoaded();
+}
+
+void TableView::setTableFooterView(const std::shared_ptr<View>& view) {
+    if (tableFooterView_) tableFooterView_->removeFromSuperview();
+    tableFooterView_ = view;
+    if (view) addSubview(view);
+    relayoutIfLoaded();
+}
+
+void TableView::setBackgroundView(const std::shared_ptr<View>& view) {
+    if (backgroundView_) backgroundView_->removeFromSuperview();
+    backgroundView_ = view;
+    if (view) {
+        insertSubview(view, 0);
+        view->setFrame(bounds());
+    }
+}
+
+void TableView::relayoutIfLoaded() {
+    if (needsReload_) {
+        setNeedsLayout();
+        return;
+    }
+    recomputeGeometry();
+    layoutRows();
+}
+
+// --- Data ----------------------------------------------------------------------------------
+
+std::shared_ptr<TableViewCell> TableView::dequeueReusableCellWithIdentifier(const QString& identifier) {
+    const auto it = reusePool_.find(identifier);
+    if (it == reusePool_.end() || it->second.empty()) return nullptr;
+    auto cell = std::move(it->second.back());
+    it->second.pop_back();
+    cell->prepareForReuse();
+    return cell;
+}
+
+void TableView::enqueue(const std::shared_ptr<TableViewCell>& cell) {
+    if (cell.get() == reorderCell_) reorderCell_ = nullptr;
+    cell->removeFromSuperview();
+    cell->resetForReuse();
+    if (cell->reuseIdentifier().isEmpty()) return;
+    auto& pool = reusePool_[cell->reuseIdentifier()];
+    if (pool.size() < kPoolLimit) pool.push_back(cell);
+}
+
+void TableView::recycleVisibleCells() {
+    auto cells = std::move(visible_);
+    visible_.clear();
+    for (const auto& [path, cell] : cells) enqueue(cell);
+    for (const auto& [section, view] : headerViews_) view->removeFromSuperview();
+    for (const auto& [section, view] : footerViews_) view->removeFromSuperview();
+    headerViews_.clear();
+    footerViews_.clear();
+}
+
+void TableView::reloadData() {
+    const auto keep = weak_from_this().lock();
+    needsReload_ = false;
+    confirming_.reset();
+    touchedRow_.reset();
+    selected_.reset();
+    recycleVisibleCells();
+    recomputeGeometry();
+    layoutRows();
+}
+
+void TableView::reloadRowsAtIndexPaths(const std::vector<IndexPath>& paths) {
+    if (needsReload_) {
+        reloadData();
+        return;
+    }
+    recomputeGeometry();
+    for (const IndexPath& path : paths) {
+        const auto it = visible_.find(path);
+        if (it == visible_.end()) continue;
+        const auto cell = it->second;
+        visible_.erase(it);
+        enqueue(cell);
+    }
+    layoutRows();
+}
+
+void TableView::reloadSections(const std::vector<int>& sections) {
+    std::vector<IndexPath> paths;
+    for (const auto& [path, cell] : visible_) {
+        if (std::find(sections.begin(), sections.end(), path.section) != sections.end()) paths.push_back(path);
+    }
+    for (const int section : sections) {
+        if (const auto it = headerViews_.find(section); it != headerViews_.end()) {
+            it->second->removeFromSuperview();
+            headerViews_.erase(it);
+        }
+        if (const auto it = footerViews_.find(section); it != footerViews_.end()) {
+            it->second->removeFromSuperview();
+            footerViews_.erase(it);
+        }
+    }
+    reloadRowsAtIndexPaths(paths);
+}
+
+void TableView::insertRowsAtIndexPaths(const std::vector<IndexPath>&) { reloadData(); }
+
+void TableView::deleteRowsAtIndexPaths(const std::vector<IndexPath>&) { reloadData(); }
+
+void TableView::insertSections(const std::vector<int>&) { reloadData(); }
+
+void TableView::deleteSections(const std::vector<int>&) { reloadData(); }
+
+int TableView::numberOfRowsInSection(int section) const {
+    if (section < 0 || section >= numberOfSections()) return 0;
+    return sections_[static_cast<std::size_t>(section)].rows();
+}
+
+void TableView::recomputeGeometry() {
+    const auto source = dataSource_.lock();
+    const auto d = delegate_.lock();
+    const int count = source ? std::max(0, source->numberOfSections(*this)) : 0;
+    double y = tableHeaderView_ ? tableHeaderView_->frame().height() : 0;
+    std::vector<Section> sections;
+    sections.reserve(static_cast<std::size_t>(count));
+    for (int s = 0; s < count; ++s) {
+        Section section;
+        section.top = y;
+        std::optional<double> header = d ? d->heightForHeaderInSection(*this, s) : std::nullopt;
+        if (!header) {
+            const bool titled = !source->titleForHeaderInSection(*this, s).isEmpty();
+            header = style_ == Style::Grouped || titled ? sectionHeaderHeight : 0.0;
+        }
+        section.headerHeight = std::max(0.0, *header);
+        y += section.headerHeight;
+        const int rows = std::max(0, source->numberOfRowsInSection(*this, s));
+        section.rowTops.resize(static_cast<std::size_t>(rows) + 1);
+        for (int r = 0; r < rows; ++r) {
+            section.rowTops[static_cast<std::size_t>(r)] = y;
+            const std::optional<double> height = d ? d->heightForRowAtIndexPath(*this, {s, r}) : std::nullopt;
+            y += std::max(0.0, height.value_or(rowHeight));
+        }
+        section.rowTops[static_cast<std::size_t>(rows)] = y;
+        std::optional<double> footer = d ? d->heightForFooterInSection(*this, s) : std::nullopt;
+        if (!footer) footer = style_ == Style::Grouped ? sectionFooterHeight : 0.0;
+        section.footerHeight = std::max(0.0, *footer);
+        y += section.footerHeight;
+        sections.push_back(std::move(section));
+    }
+    sections_ = std::move(sections);
+    footerTop_ = y;
+    if (tableFooterView_) y += tableFooterView_->frame().height();
+    setContentSize(QSizeF(bounds().width(), y));
+}
+
+bool TableView::isValid(const IndexPath& path) const {
+    return path.section >= 0 && path.section < numberOfSections() && path.row >= 0 &&
+           path.row < sections_[static_cast<std::size_t>(path.section)].rows();
+}
+
+std::vector<IndexPath> TableView::indexPathsIn(double top, double bottom) const {
+    std::vector<IndexPath> paths;
+    auto it = std::partition_point(sections_.begin(), sections_.end(),
+                                   [top](const Section& s) { return s.bottom() <= top; });
+    for (; it != sections_.end() && it->top < bottom; ++it) {
+        const int section = static_cast<int>(it - sections_.begin());
+        const auto& tops = it->rowTops;
+        const auto after = std::upper_bound(tops.begin(), tops.end(), top);
+        int row = std::max(0, static_cast<int>(after - tops.begin()) - 1);
+        for (; row < it->rows() && tops[static_cast<std::size_t>(row)] < bottom; ++row) {
+            if (tops[static_cast<std::size_t>(row) + 1] > top) paths.push_back({section, row});
+        }
+    }
+    return paths;
+}
+
+// --- Layout --------------------------------------------------------------------------------
+
+void TableView::layoutSubviews() {
+    ScrollView::layoutSubviews();
+    if (needsReload_) {
+        reloadData();
+    } else {
+        layoutRows();
+    }
+}
+
+void TableView::contentOffsetDidChange() {
+    if (!needsReload_) layoutRows();
+}
+
+void TableView::layoutRows() {
+    const QRectF visible = bounds();
+    const double width = visible.width();
+    if (contentSize().width() != width) setContentSize(QSizeF(width, contentSize().height()));
+    if (backgroundView_) backgroundView_->setFrame(visible);
+    if (tableHeaderView_) {
+        tableHeaderView_->setFrame(QRectF(0, 0, width, tableHeaderView_->frame().height()));
+    }
+    if (tableFooterView_) {
+        tableFooterView_->setFrame(QRectF(0, footerTop_, width, tableFooterView_->frame().height()));
+    }
+
+    const std::vector<IndexPath> wanted = indexPathsIn(visible.top(), visible.bottom());
+    // Rows that left the view go to the pool first, so the new ones can reuse their cells.
+    for (auto it = visible_.begin(); it != visible_.end();) {
+        if (std::binary_search(wanted.begin(), wanted.end(), it->first)) {
+            ++it;
+            continue;
+        }
+        const auto cell = it->second;
+        it = visible_.erase(it);
+        enqueue(cell);
+    }
+    for (const IndexPath& path : wanted) {
+        const auto it = visible_.find(path);
+        if (it != visible_.end()) {
+            if (it->second.get() != reorderCell_) it->second->setFrame(rectForRowAtIndexPath(path));
+            continue;
+        }
+        makeCell(path);
+    }
+    placeSupplementaryViews(visible);
+}
+
+std::shared_ptr<TableViewCell> TableView::makeCell(const IndexPath& path) {
+    const auto source = dataSource_.lock();
+    if (!source) return nullptr;
+    auto cell = source->cellForRowAtIndexPath(*this, path);
+    if (!cell) {
+        foundation::logLine(QStringLiteral("TableView: no cell for row %1 of section %2")
+                                .arg(path.row)
+                                .arg(path.section));
+        cell = make<TableViewCell>();
+    }
+    // The data source may have reloaded or scrolled the table meanwhile.
+    if (!isValid(path) || visible_.count(path) != 0) return nullptr;
+    cell->setFrame(rectForRowAtIndexPath(path));
+    cell->setSeparator(separatorStyle_ == SeparatorStyle::SingleLine, separatorColor_);
+    cell->setSelected(selected_ == path, false);
+    configureEditing(*cell, path, false);
+
+    const std::weak_ptr<View> weakTable = weak_from_this();
+    TableViewCell* raw = cell.get();
+    cell->onDeleteControl_ = [weakTable, raw] {
+        std::shared_ptr<View> keep;
+        if (TableView* table = tableOf(weakTable, keep)) {
+            if (const auto p = table->indexPathForCell(raw)) table->showDeleteConfirmation(*p);
+        }
+    };
+    cell->onConfirmDelete_ = [weakTable, raw] {
+        std::shared_ptr<View> keep;
+        if (TableView* table = tableOf(weakTable, keep)) table->confirmDelete(raw);
+    };
+    cell->onReorder_ = [weakTable, raw](PanGestureRecognizer& pan) {
+        std::shared_ptr<View> keep;
+        if (TableView* table = tableOf(weakTable, keep)) table->handleReorder(raw, pan);
+    };
+
+    if (cell->superview() != this) insertSubview(cell, backgroundView_ ? 1 : 0);
+    visible_[path] = cell;
+    if (const auto d = delegate_.lock()) d->willDisplayCell(*this, *cell, path);
+    return cell;
+}
+
+void TableView::placeSupplementaryViews(const QRectF& visible) {
+    const auto source = dataSource_.lock();
+    const auto d = delegate_.lock();
+    const double width = visible.width();
+    const double stickTo = visible.top() + contentInset().top;
+    std::map<int, std::shared_ptr<View>> headers;
+    std::map<int, std::shared_ptr<View>> footers;
+    auto it = std::partition_point(sections_.begin(), sections_.end(),
+                                   [&](const Section& s) { return s.bottom() <= visible.top(); });
+    for (; it != sections_.end() && it->top < visible.bottom(); ++it) {
+        const int s = static_cast<int>(it - sections_.begin());
+        if (it->headerHeight > 0) {
+            auto view = headerViews_.count(s) != 0 ? headerViews_[s] : nullptr;
+            if (!view) {
+                view = d ? d->viewForHeaderInSection(*this, s) : nullptr;
+                if (!view && source) {
+                    const QString title = source->titleForHeaderInSection(*this, s);
+                    if (!title.isEmpty()) view = make<SectionTitleHeader>(title);
+                }
+                if (view) addSubview(view);
+            }
+            if (view) {
+                double y = it->top;
+                if (style_ == Style::Plain) {
+                    y = std::max(it->top, std::min(stickTo, it->bottom() - it->headerHeight));
+                }
+                // A header view keeps its own height (it may be taller than its section's slot).
+                const double h = view->frame().height() > 0 ? view->frame().height() : it->headerHeight;
+                view->setFrame(QRectF(0, y, width, h));
+                if (style_ == Style::Plain) bringSubviewToFront(view.get());
+                headers[s] = view;
+            }
+        }
+        if (it->footerHeight > 0) {
+            auto view = footerViews_.count(s) != 0 ? footerViews_[s] : nullptr;
+            if (!view && d) {
+                view = d->viewForFooterInSection(*this, s);
+                if (view) addSubview(view);
+            }
+            if (view) {
+                const double h = view->frame().height() > 0 ? view->frame().height() : it->footerHeight;
+                view->setFrame(QRectF(0, it->rowsBottom(), width, h));
+                footers[s] = view;
+            }
+        }
+    }
+    for (const auto& [s, view] : headerViews_) {
+        if (headers.count(s) == 0) view->removeFromSuperview();
+    }
+    for (const auto& [s, view] : footerViews_) {
+        if (footers.count(s) == 0) view->removeFromSuperview();
+    }
+    headerViews_ = std::move(headers);
+    footerViews_ = std::move(footers);
+}
+
+// --- Geometry and cells --------------------------------------------------------------------
+
+std::shared_ptr<TableViewCell> TableView::cellForRowAtIndexPath(const IndexPath& path) const {
+    const auto it = visible_.find(path);
+    return it != visible_.end() ? it->second : nullptr;
+}
+
+std::optional<IndexPath> TableView::indexPathForCell(const TableViewCell* cell) const {
+    for (const auto& [path, shown] : visible_) {
+        if (shown.get() == cell) return path;
+    }
+    return std::nullopt;
+}
+
+std::optional<IndexPath> TableView::indexPathForRowAtPoint(const QPointF& point) const {
+    const double y = point.y();
+    const auto it = std::partition_point(sections_.begin(), sections_.end(),
+                                         [y](const Section& s) { return s.bottom() <= y; });
+    if (it == sections_.end() || y < it->rowsTop() || y >= it->rowsBottom()) return std::nullopt;
+    const auto& tops = it->rowTops;
+    const int row = static_cast<int>(std::upper_bound(tops.begin(), tops.end(), y) - tops.begin()) - 1;
+    if (row < 0 || row >= it->rows()) return std::nullopt;
+    return IndexPath{static_cast<int>(it - sections_.begin()), row};
+}
+
+std::vector<std::shared_ptr<TableViewCell>> TableView::visibleCells() const {
+    std::vector<std::shared_ptr<TableViewCell>> cells;
+    cells.reserve(visible_.size());
+    for (const auto& [path, cell] : visible_) cells.push_back(cell);
+    return cells;
+}
+
+std::vector<IndexPath> TableView::indexPathsForVisibleRows() const {
+    std::vector<IndexPath> paths;
+    paths.reserve(visible_.size());
+    for (const auto& [path, cell] : visible_) paths.push_back(path);
+    return paths;
+}
+
+QRectF TableView::rectForRowAtIndexPath(const IndexPath& path) const {
+    if (!isValid(path)) return {};
+    const auto& tops = sections_[static_cast<std::size_t>(path.section)].rowTops;
+    const auto r = static_cast<std::size_t>(path.row);
+    return {0, tops[r], bounds().width(), tops[r + 1] - tops[r]};
+}
+
+View* TableView::headerViewForSection(int section) const {
+    const auto it = headerViews_.find(section);
+    return it != headerViews_.end() ? it->second.get() : nullptr;
+}
+
+void TableView::scrollToRowAtIndexPath(const IndexPath& path, ScrollPosition position, bool animated) {
+    if (needsReload_) reloadData();
+    if (!isValid(path)) return;
+    const QRectF rect = rectForRowAtIndexPath(path);
+    const EdgeInsets& inset = contentInset();
+    const double height = bounds().height();
+    const double usable = height - inset.top - inset.bottom;
+    const double offset = contentOffset().y();
+    if (position == ScrollPosition::None) {
+        if (rect.top() < offset + inset.top) {
+            position = ScrollPosition::Top;
+        } else if (rect.bottom() > offset + height - inset.bottom) {
+            position = ScrollPosition::Bottom;
+        } else {
+            return;
+        }
+    }
+    double y = offset;
+    switch (position) {
+        case ScrollPosition::Top: y = rect.top() - inset.top; break;
+        case ScrollPosition::Middle: y = rect.center().y() - inset.top - usable / 2; break;
+        case ScrollPosition::Bottom: y = rect.bottom() - height + inset.bottom; break;
+        case ScrollPosition::None: break;
+    }
+    y = std::clamp(y, minimumContentOffset().y(), maximumContentOffset().y());
+    setContentOffset(QPointF(contentOffset().x(), y), animated);
+}
+
+// --- Selection -----------------------------------------------------------------------------
+
+void TableView::selectRowAtIndexPath(const std::optional<IndexPath>& path, bool animated, ScrollPosition position) {
+    if (needsReload_) reloadData();
+    if (selected_ && selected_ != path) {
+        if (const auto cell = cellForRowAtIndexPath(*selected_)) cell->setSelected(false, animated);
+    }
+    selected_ = path && isValid(*path) ? path : std::nullopt;
+    if (!selected_) return;
+    if (const auto cell = cellForRowAtIndexPath(*selected_)) cell->setSelected(true, animated);
+    if (position != ScrollPosition::None) scrollToRowAtIndexPath(*selected_, position, animated);
+}
+
+void TableView::deselectRowAtIndexPath(const IndexPath& path, bool animated) {
+    if (selected_ == path) selected_.reset();
+    if (const auto cell = cellForRowAtIndexPath(path)) cell->setSelected(false, animated);
+}
+
+void TableView::selectByUser(const IndexPath& path) {
+    const auto keep = weak_from_this().lock();
+    const auto d = delegate_.lock();
+    if (selected_ && *selected_ != path) {
+        const IndexPath old = *selected_;
+        deselectRowAtIndexPath(old, false);
+        if (d) d->didDeselectRowAtIndexPath(*this, old);
+    }
+    selected_ = path;
+    if (const auto cell = cellForRowAtIndexPath(path)) cell->setSelected(true, false);
+    if (d) d->didSelectRowAtIndexPath(*this, path);
+}
+
+void TableView::touchesBegan(const Touches& touches) {
+    touchedRow_.reset();
+    if (touches.empty()) return;
+    const Touch* touch = touches.front();
+    if (confirming_) {
+        // A touch anywhere but on the confirmation button puts it away and selects nothing.
+        const auto cell = cellForRowAtIndexPath(*confirming_);
+        View* button = cell ? cell->deleteConfirmationButton() : nullptr;
+        const auto hit = touch->view.lock();
+        if (button == nullptr || !hit || !hit->isDescendantOf(button)) hideDeleteConfirmation(true);
+        return;
+    }
+    if (touchStoppedScrolling() || !allowsSelection || editing_) return;
+    const auto path = indexPathForRowAtPoint(touch->locationIn(this));
+    if (!path) return;
+    const auto cell = cellForRowAtIndexPath(*path);
+    if (!cell) return;
+    touchedRow_ = path;
+    cell->setHighlighted(true);
+}
+
+void TableView::touchesMoved(const Touches& touches) {
+    // A finger that wanders off (a drag no recognizer took) selects nothing.
+    if (!touchedRow_ || touches.empty()) return;
+    const Touch* touch = touches.front();
+    if (QLineF(touch->windowLocation, touch->startWindowLocation).length() <= kTouchSlop) return;
+    if (const auto cell = cellForRowAtIndexPath(*touchedRow_)) cell->setHighlighted(false);
+    touchedRow_.reset();
+}
+
+void TableView::touchesEnded(const Touches& touches) {
+    if (!touchedRow_ || touches.empty()) return;
+    const IndexPath path = *touchedRow_;
+    touchedRow_.reset();
+    const auto cell = cellForRowAtIndexPath(path);
+    if (!cell) return;
+    cell->setHighlighted(false);
+    if (indexPathForRowAtPoint(touches.front()->locationIn(this)) == path) selectByUser(path);
+}
+
+void TableView::touchesCancelled(const Touches&) {
+    if (!touchedRow_) return;
+    if (const auto cell = cellForRowAtIndexPath(*touchedRow_)) cell->setHighlighted(false);
+    touchedRow_.reset();
+}
+
+// --- Editing -------------------------------------------------------------------------------
+
+void TableView::setEditing(bool editing, bool animated) {
+    if (editing == editing_) return;
+    editing_ = editing;
+    hideDeleteConfirmation(false);
+    for (const auto& [path, cell] : visible_) configureEditing(*cell, path, animated);
+}
+
+void TableView::configureEditing(TableViewCell& cell, const IndexPath& path, bool animated) {
+    const auto source = dataSource_.lock();
+    const auto d = delegate_.lock();
+    bool deletable = false;
+    bool movable = false;
+    if (editing_ && source) {
+        deletable = source->canEditRowAtIndexPath(*this, path) &&
+                    (!d || d->editingStyleForRowAtIndexPath(*this, path) == TableViewCell::EditingStyle::Delete);
+        movable = source->canMoveRowAtIndexPath(*this, path);
+    }
+    cell.setEditingControls(editing_, deletable, movable, animated);
+}
+
+bool TableView::canSwipeToDelete(const IndexPath& path) const {
+    const auto source = dataSource_.lock();
+    if (editing_ || !source || visible_.count(path) == 0) return false;
+    auto& self = const_cast<TableView&>(*this);
+    if (!source->canEditRowAtIndexPath(self, path)) return false;
+    const auto d = delegate_.lock();
+    return !d || d->editingStyleForRowAtIndexPath(self, path) == TableViewCell::EditingStyle::Delete;
+}
+
+void TableView::showDeleteConfirmation(const IndexPath& path) {
+    const auto cell = cellForRowAtIndexPath(path);
+    if (!cell) return;
+    if (confirming_ && *confirming_ != path) hideDeleteConfirmation(true);
+    if (const auto highlighted = touchedRow_ ? cellForRowAtIndexPath(*touchedRow_) : nullptr) {
+        highlighted->setHighlighted(false);
+    }
+    touchedRow_.reset();
+    const auto d = delegate_.lock();
+    const QString title = d ? d->titleForDeleteConfirmationButton(*this, path) : QStringLiteral("删除");
+    cell->showDeleteConfirmation(title, true);
+    confirming_ = path;
+}
+
+void TableView::hideDeleteConfirmation(bool animated) {
+    if (!confirming_) return;
+    const auto cell = cellForRowAtIndexPath(*confirming_);
+    confirming_.reset();
+    if (!cell) return;
+    cell->hideDeleteConfirmation(animated);
+    if (editing_) configureEditing(*cell, *indexPathForCell(cell.get()), animated);
+}
+
+void TableView::confirmDelete(const TableViewCell* cell) {
+    const auto keep = weak_from_this().lock();
+    const auto path = indexPathForCell(cell);
+    if (!path) return;
+    hideDeleteConfirmation(false);
+    if (const auto source = dataSource_.lock()) {
+        source->commitEditingStyle(*this, TableViewCell::EditingStyle::Delete, *path);
+    }
+}
+
+void TableView::draggingWillBegin() { hideDeleteConfirmation(true); }
+
+// --- Reordering ----------------------------------------------------------------------------
+
+void TableView::handleReorder(TableViewCell* cell, PanGestureRecognizer& pan) {
+    using State = GestureRecognizer::State;
+    const auto keep = weak_from_this().lock();
+    switch (pan.state()) {
+        case State::Began: {
+            const auto path = indexPathForCell(cell);
+            const auto source = dataSource_.lock();
+            if (!path || !source || !source->canMoveRowAtIndexPath(*this, *path)) return;
+            reorderCell_ = cell;
+            reorderFrom_ = *path;
+            reorderStartCenter_ = cell->center();
+            bringSubviewToFront(cell);
+            cell->setAlpha(0.9);
+            break;
+        }
+        case State::Changed: {
+            if (reorderCell_ != cell) return;
+            const double y = std::clamp(reorderStartCenter_.y() + pan.translationInView(this).y(), 0.0,
+                                        contentSize().height());
+            cell->setCenter(QPointF(reorderStartCenter_.x(), y));
+            break;
+        }
+        case State::Ended:
+        case State::Cancelled: {
+            if (reorderCell_ != cell) return;
+            reorderCell_ = nullptr;
+            cell->setAlpha(1);
+            const IndexPath from = reorderFrom_;
+            const IndexPath to = pan.state() == State::Ended ? destinationForMove(cell->center().y(), from) : from;
+            const auto source = dataSource_.lock();
+            if (to == from || !source) {
+                const QRectF home = rectForRowAtIndexPath(from);
+                Animation::animate(kMoveSettleDuration, [&] { cell->setFrame(home); });
+                return;
+            }
+            source->moveRowAtIndexPath(*this, from, to);
+            reloadData();
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+IndexPath TableView::destinationForMove(double y, const IndexPath& from) const {
+    if (sections_.empty()) return from;
+    auto it = std::partition_point(sections_.begin(), sections_.end(),
+                                   [y](const Section& s) { return s.bottom() <= y; });
+    if (it == sections_.end()) --it;
+    const int section = static_cast<int>(it - sections_.begin());
+    const int last = it->rows() - (section == from.section ? 1 : 0);
+    int row;
+    if (y < it->rowsTop()) {
+        row = 0;
+    } else if (y >= it->rowsBottom()) {
+        row = last;
+    } else {
+        const auto& tops = it->rowTops;
+        row = static_cast<int>(std::upper_bound(tops.begin(), tops.end(), y) - tops.begin()) - 1;
+    }
+    return {section, std::clamp(row, 0, std::max(0, last))};
+}
+
+}  // namespace ui

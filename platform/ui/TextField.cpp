@@ -1,0 +1,132 @@
+#include "platform/ui/TextField.h"
+
+#include "platform/ui/Font.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/TextLayout.h"
+
+#include <QPainter>
+
+namespace ui {
+
+namespace {
+
+const QColor kPlaceholderColor = rgb(199, 199, 205);
+constexpr double kCaretWidth = 2;
+
+}  // namespace
+
+TextField::TextField() : TextField(QRectF()) {}
+
+TextField::TextField(const QRectF& frame) : Control(frame), font_(systemFont(17)) {}
+
+TextField::~TextField() { Keyboard::inputDestroyed(this); }
+
+bool TextField::becomeFirstResponder() {
+    if (isFirstResponder()) return true;
+    if (!canBecomeFirstResponder() || responderWindow() == nullptr) return false;
+    if (const auto d = delegate_.lock(); d && !d->shouldBeginEditing(*this)) return false;
+    const Keyboard::Handover handover;
+    return Control::becomeFirstResponder();
+}
+
+void TextField::becameFirstResponder() {
+    editing_ = true;
+    if (const auto d = delegate_.lock()) d->didBeginEditing(*this);
+    sendActionsForControlEvents(EditingDidBegin);
+    if (isFirstResponder()) Keyboard::shared().inputBegan(*this);
+}
+
+void TextField::resignedFirstResponder() {
+    if (!editing_) return;
+    editing_ = false;
+    if (const auto d = delegate_.lock()) d->didEndEditing(*this);
+    sendActionsForControlEvents(EditingDidEnd);
+    Keyboard::shared().inputEnded(*this);
+}
+
+void TextField::didMoveToWindow() {
+    // Leaving the window while editing ends the editing.
+    if (editing_ && window() == nullptr) {
+        dropFirstResponder(this);
+        resignedFirstResponder();
+    }
+}
+
+void TextField::endTracking(const Touch&) {
+    if (isTouchInside() && !isFirstResponder()) becomeFirstResponder();
+}
+
+void TextField::replace(TextRange range, const QString& string) {
+    if (const auto d = delegate_.lock(); d && !d->shouldChangeCharactersInRange(*this, range, string)) return;
+    // The delegate may have changed the text itself.
+    if (range.location + range.length > text_.size()) return;
+    text_.replace(range.location, range.length, string);
+    sendActionsForControlEvents(EditingChanged);
+}
+
+void TextField::insertText(const QString& text) {
+    if (text.isEmpty()) return;
+    replace({static_cast<int>(text_.size()), 0}, text);
+}
+
+void TextField::deleteBackward() {
+    const int length = lastCharacterLength(text_);
+    if (length == 0) return;
+    replace({static_cast<int>(text_.size()) - length, length}, QString());
+}
+
+void TextField::returnPressed() {
+    if (const auto d = delegate_.lock()) (void)d->shouldReturn(*this);
+}
+
+QString TextField::displayedText() const {
+    if (text_.isEmpty()) return placeholder_;
+    return secure_ ? maskedText(text_) : text_;
+}
+
+void TextField::draw(QPainter& painter, const QRectF& rect) {
+    const bool empty = text_.isEmpty();
+    const bool dots = secure_ && !empty;
+    const QString shown = empty ? placeholder_ : text_;
+    const auto layout = layoutText(dots ? QString() : shown, font_, 0, 1, LineBreakMode::Clip);
+    const double height = layout->lineHeight();
+    // Secure text is a row of round dots, narrower than the font's bullet.
+    const double em = font_.pixelSize() > 0 ? font_.pixelSize() : font_.pointSizeF();
+    const double dotAdvance = em * 0.6;
+    const int dotCount = dots ? static_cast<int>(maskedText(text_).size()) : 0;
+    const double width = dots ? dotCount * dotAdvance : layout->size().width();
+    // While editing, text wider than the field scrolls so that its end stays in view.
+    double x = rect.left();
+    if (editing_ && !empty && width + kCaretWidth > rect.width()) {
+        x = rect.right() - kCaretWidth - width;
+    } else if (alignment_ & Qt::AlignHCenter) {
+        x = rect.center().x() - width / 2;
+    } else if (alignment_ & Qt::AlignRight) {
+        x = rect.right() - width - (editing_ ? kCaretWidth : 0);
+    }
+    const QRectF line(x, rect.center().y() - height / 2, width, height);
+    painter.save();
+    painter.setClipRect(rect, Qt::IntersectClip);
+    if (dots) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(textColor_);
+        const double d = em * 0.4;
+        for (int i = 0; i < dotCount; ++i) {
+            const QPointF c(line.left() + dotAdvance * (i + 0.5), line.center().y());
+            painter.drawEllipse(c, d / 2, d / 2);
+        }
+    } else if (!shown.isEmpty()) {
+        painter.setPen(empty ? kPlaceholderColor : textColor_);
+        layout->draw(painter, line, Qt::AlignLeft);
+    }
+    if (editing_) {
+        const double caretX = empty ? (alignment_ & Qt::AlignHCenter   ? rect.center().x()
+                                       : alignment_ & Qt::AlignRight ? rect.right() - kCaretWidth
+                                                                     : rect.left())
+                                    : line.right();
+        painter.fillRect(QRectF(caretX, line.top() + 1, kCaretWidth, height - 2), tintColor());
+    }
+    painter.restore();
+}
+
+}  // namespace ui

@@ -1,0 +1,60 @@
+#pragma once
+// The one real window on the desktop. It shows the screen as the compositor draws it, at the
+// screen's size in points, and turns the mouse into touches, the wheel into scrolling and the
+// keys into text input, shakes and life-cycle events. main() owns it, and only creates it when
+// there is a display; headless runs never open a window.
+
+#include <QPointF>
+#include <QRasterWindow>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace ui {
+
+class View;
+
+class WindowHost : public QRasterWindow {
+public:
+    explicit WindowHost(const QString& title = {});
+    ~WindowHost() override;
+
+    /// Whether the Qt platform in use can show a window (false offscreen and on "minimal").
+    [[nodiscard]] static bool hasDisplay();
+
+    /// The wheel turned over `hit`, the deepest view under the pointer. `delta` is how far the
+    /// content should move in points (positive y brings later content into view). Returns
+    /// whether a view took it.
+    std::function<bool(View* hit, QPointF delta)> wheelHandler;
+    /// Typed or composed text (one or more characters).
+    std::function<void(const QString&)> onText;
+    std::function<void()> onBackspace;
+    std::function<void()> onReturn;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class Finger;
+
+    void tick();
+    void shake();
+
+    QTimer refresh_;
+    bool dirty_ = true;
+    std::unique_ptr<Finger> finger_;
+};
+
+/// Writes the screen, as the compositor draws it at the screen's scale, to a PNG file.
+[[nodiscard]] bool writeScreenshot(const QString& path);
+
+}  // namespace ui

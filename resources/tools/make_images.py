@@ -1,0 +1,1008 @@
+#!/usr/bin/env python3
+"""Draws the application's bundled pictures into resources/images/ as "<name>@2x.png".
+
+Flat shapes in the application's palette, anti-aliased from signed distance functions and
+written as PNG with zlib and struct only, so the output is the same on every run.
+
+    python3 resources/tools/make_images.py [--out DIR]
+"""
+
+import argparse
+import math
+import os
+import struct
+import zlib
+
+SCALE = 2  # pixels per point
+
+ORANGE = (255, 150, 0)
+ORANGE_DARK = (224, 120, 0)
+INACTIVE = (170, 148, 125)
+GREY_DARK = (102, 96, 90)
+GREY = (153, 153, 153)
+GREY_LIGHT = (204, 204, 204)
+PAPER = (247, 239, 228)
+WHITE = (255, 255, 255)
+BLACK = (0, 0, 0)
+TINT = (230, 224, 216)     # placeholder backgrounds
+TINT_INK = (196, 186, 174)  # placeholder glyphs
+
+
+# --------------------------------------------------------------------------------------------
+# Shapes: a signed distance in pixels (negative inside) and a bounding box in pixels.
+
+INF = float("inf")
+
+
+class Shape:
+    def __init__(self, sdf, box):
+        self.sdf = sdf
+        self.box = box  # (x0, y0, x1, y1) in pixels
+
+
+def _p(v):
+    return v * SCALE
+
+
+def circle(cx, cy, r):
+    cx, cy, r = _p(cx), _p(cy), _p(r)
+    return Shape(lambda x, y: math.hypot(x - cx, y - cy) - r, (cx - r, cy - r, cx + r, cy + r))
+
+
+def box(x, y, w, h, r=0.0):
+    x0, y0, x1, y1, r = _p(x), _p(y), _p(x + w), _p(y + h), _p(r)
+    r = min(r, (x1 - x0) / 2, (y1 - y0) / 2)
+    cx, cy = (x0 + x1) / 2, (y0 + y1) / 2
+    hx, hy = (x1 - x0) / 2 - r, (y1 - y0) / 2 - r
+
+    def sdf(px, py):
+        qx = abs(px - cx) - hx
+        qy = abs(py - cy) - hy
+        return math.hypot(max(qx, 0.0), max(qy, 0.0)) + min(max(qx, qy), 0.0) - r
+
+    return Shape(sdf, (x0, y0, x1, y1))
+
+
+def _segment_distance(px, py, ax, ay, bx, by):
+    dx, dy = bx - ax, by - ay
+    length = dx * dx + dy * dy
+    t = 0.0 if length == 0 else max(0.0, min(1.0, ((px - ax) * dx + (py - ay) * dy) / length))
+    return math.hypot(px - ax - t * dx, py - ay - t * dy)
+
+
+def line(x1, y1, x2, y2, width):
+    """A stroke with round caps."""
+    return polyline([(x1, y1), (x2, y2)], width)
+
+
+def polyline(points, width, closed=False):
+    pts = [(_p(x), _p(y)) for x, y in points]
+    if closed:
+        pts.append(pts[0])
+    half = _p(width) / 2
+    segments = list(zip(pts, pts[1:]))
+
+    def sdf(px, py):
+        return min(_segment_distance(px, py, a[0], a[1], b[0], b[1]) for a, b in segments) - half
+
+    xs = [p[0] for p in pts]
+    ys = [p[1] for p in pts]
+    return Shape(sdf, (min(xs) - half, min(ys) - half, max(xs) + half, max(ys) + half))
+
+
+def polygon(points):
+    pts = [(_p(x), _p(y)) for x, y in points]
+    edges = list(zip(pts, pts[1:] + pts[:1]))
+
+    def sdf(px, py):
+        distance = INF
+        inside = False
+        for (ax, ay), (bx, by) in edges:
+            distance = min(distance, _segment_distance(px, py, ax, ay, bx, by))
+            if (ay > py) != (by > py) and px < ax + (py - ay) * (bx - ax) / (by - ay):
+                inside = not inside
+        return -distance if inside else distance
+
+    xs = [p[0] for p in pts]
+    ys = [p[1] for p in pts]
+    return Shape(sdf, (min(xs), min(ys), max(xs), max(ys)))
+
+
+def below(y):
+    """The half plane under a horizontal line (unbounded: only for intersections)."""
+    y = _p(y)
+    return Shape(lambda px, py: y - py, (-INF, y, INF, INF))
+
+
+def above(y):
+    y = _p(y)
+    return Shape(lambda px, py: py - y, (-INF, -INF, INF, y))
+
+
+def left_of(x):
+    x = _p(x)
+    return Shape(lambda px, py: px - x, (-INF, -INF, x, INF))
+
+
+def right_of(x):
+    x = _p(x)
+    return Shape(lambda px, py: x - px, (x, -INF, INF, INF))
+
+
+def union(*shapes):
+    def sdf(px, py):
+        return min(s.sdf(px, py) for s in shapes)
+
+    return Shape(sdf, (min(s.box[0] for s in shapes), min(s.box[1] for s in shapes),
+                       max(s.box[2] for s in shapes), max(s.box[3] for s in shapes)))
+
+
+def intersect(a, b):
+    return Shape(lambda px, py: max(a.sdf(px, py), b.sdf(px, py)),
+                 (max(a.box[0], b.box[0]), max(a.box[1], b.box[1]),
+                  min(a.box[2], b.box[2]), min(a.box[3], b.box[3])))
+
+
+def subtract(a, b):
+    return Shape(lambda px, py: max(a.sdf(px, py), -b.sdf(px, py)), a.box)
+
+
+def outline(shape, width):
+    half = _p(width) / 2
+    x0, y0, x1, y1 = shape.box
+    return Shape(lambda px, py: abs(shape.sdf(px, py)) - half,
+                 (x0 - half, y0 - half, x1 + half, y1 + half))
+
+
+# --------------------------------------------------------------------------------------------
+# Canvas: premultiplied RGBA floats, written as 8-bit RGBA PNG.
+
+class Canvas:
+    def __init__(self, width, height):
+        """A transparent canvas of `width` x `height` points (fractions allowed)."""
+        self.w = max(1, round(width * SCALE))
+        self.h = max(1, round(height * SCALE))
+        self.width = self.w / SCALE
+        self.height = self.h / SCALE
+        n = self.w * self.h
+        self.r = [0.0] * n
+        self.g = [0.0] * n
+        self.b = [0.0] * n
+        self.a = [0.0] * n
+
+    def _blend(self, i, colour, alpha):
+        keep = 1.0 - alpha
+        self.r[i] = colour[0] * alpha + self.r[i] * keep
+        self.g[i] = colour[1] * alpha + self.g[i] * keep
+        self.b[i] = colour[2] * alpha + self.b[i] * keep
+        self.a[i] = alpha + self.a[i] * keep
+
+    def fill(self, shape, colour, alpha=1.0):
+        x0, y0, x1, y1 = shape.box
+        x0 = max(0, int(math.floor(max(x0, -1) - 1)))
+        y0 = max(0, int(math.floor(max(y0, -1) - 1)))
+        x1 = min(self.w, int(math.ceil(min(x1, self.w + 1) + 1)))
+        y1 = min(self.h, int(math.ceil(min(y1, self.h + 1) + 1)))
+        sdf = shape.sdf
+        for py in range(y0, y1):
+            yc = py + 0.5
+            row = py * self.w
+            for px in range(x0, x1):
+                d = sdf(px + 0.5, yc)
+                if d >= 0.5:
+                    continue
+                coverage = 1.0 if d <= -0.5 else 0.5 - d
+                self._blend(row + px, colour, coverage * alpha)
+
+    def vertical_gradient(self, top, bottom, alpha_top=1.0, alpha_bottom=1.0):
+        for py in range(self.h):
+            t = py / max(1, self.h - 1)
+            colour = tuple(top[k] + (bottom[k] - top[k]) * t for k in range(3))
+            alpha = alpha_top + (alpha_bottom - alpha_top) * t
+            row = py * self.w
+            for px in range(self.w):
+                self._blend(row + px, colour, alpha)
+
+    def png(self):
+        raw = bytearray()
+        previous = bytes(self.w * 4)
+        for py in range(self.h):
+            row = bytearray(self.w * 4)
+            for px in range(self.w):
+                i = py * self.w + px
+                a = self.a[i]
+                if a > 0:
+                    row[px * 4] = min(255, round(self.r[i] / a))
+                    row[px * 4 + 1] = min(255, round(self.g[i] / a))
+                    row[px * 4 + 2] = min(255, round(self.b[i] / a))
+                    row[px * 4 + 3] = min(255, round(a * 255))
+            raw.append(2)  # the "up" filter: flat and gradient rows become runs of zeros
+            raw.extend((c - p) & 0xFF for c, p in zip(row, previous))
+            previous = row
+
+        def chunk(kind, data):
+            body = kind + data
+            return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+        header = struct.pack(">IIBBBBB", self.w, self.h, 8, 6, 0, 0, 0)
+        return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
+                + chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
+
+
+# --------------------------------------------------------------------------------------------
+# Glyphs: each drawn into a square of side s centred at (cx, cy), in points.
+
+def g_chevron_left(c, cx, cy, s, col, alpha=1.0):
+    c.fill(polyline([(cx + 0.14 * s, cy - 0.3 * s), (cx - 0.16 * s, cy), (cx + 0.14 * s, cy + 0.3 * s)],
+                    0.1 * s), col, alpha)
+
+
+def g_cross(c, cx, cy, s, col, alpha=1.0):
+    d = 0.26 * s
+    c.fill(union(line(cx - d, cy - d, cx + d, cy + d, 0.09 * s),
+                 line(cx - d, cy + d, cx + d, cy - d, 0.09 * s)), col, alpha)
+
+
+def g_check(c, cx, cy, s, col, alpha=1.0, width=0.1):
+    c.fill(polyline([(cx - 0.3 * s, cy + 0.02 * s), (cx - 0.08 * s, cy + 0.24 * s),
+                     (cx + 0.32 * s, cy - 0.22 * s)], width * s), col, alpha)
+
+
+def g_plus(c, cx, cy, s, col, alpha=1.0, width=0.1):
+    d = 0.3 * s
+    c.fill(union(line(cx - d, cy, cx + d, cy, width * s), line(cx, cy - d, cx, cy + d, width * s)),
+           col, alpha)
+
+
+def g_minus(c, cx, cy, s, col, alpha=1.0, width=0.1):
+    c.fill(line(cx - 0.3 * s, cy, cx + 0.3 * s, cy, width * s), col, alpha)
+
+
+def star_shape(cx, cy, s):
+    points = []
+    for k in range(10):
+        radius = 0.46 * s if k % 2 == 0 else 0.19 * s
+        angle = -math.pi / 2 + k * math.pi / 5
+        points.append((cx + radius * math.cos(angle), cy + 0.04 * s + radius * math.sin(angle)))
+    return polygon(points)
+
+
+def g_star(c, cx, cy, s, col, filled, alpha=1.0):
+    shape = star_shape(cx, cy, s)
+    c.fill(shape if filled else outline(shape, 0.07 * s), col, alpha)
+
+
+def heart_shape(cx, cy, s):
+    points = []
+    for k in range(64):
+        t = 2 * math.pi * k / 64
+        x = 16 * math.sin(t) ** 3
+        y = 13 * math.cos(t) - 5 * math.cos(2 * t) - 2 * math.cos(3 * t) - math.cos(4 * t)
+        points.append((cx + x * s / 36, cy + 0.03 * s - y * s / 36))
+    return polygon(points)
+
+
+def g_heart(c, cx, cy, s, col, filled, alpha=1.0):
+    shape = heart_shape(cx, cy, s)
+    c.fill(shape if filled else outline(shape, 0.07 * s), col, alpha)
+
+
+def bubble_shape(cx, cy, s):
+    return union(box(cx - 0.42 * s, cy - 0.34 * s, 0.84 * s, 0.58 * s, 0.14 * s),
+                 polygon([(cx - 0.22 * s, cy + 0.2 * s), (cx - 0.3 * s, cy + 0.42 * s),
+                          (cx + 0.02 * s, cy + 0.2 * s)]))
+
+
+def g_bubble(c, cx, cy, s, col, filled=False, alpha=1.0):
+    shape = bubble_shape(cx, cy, s)
+    c.fill(shape if filled else outline(shape, 0.07 * s), col, alpha)
+    if not filled:
+        for dx in (-0.18, 0.0, 0.18):
+            c.fill(circle(cx + dx * s, cy - 0.05 * s, 0.045 * s), col, alpha)
+
+
+def g_share(c, cx, cy, s, col, alpha=1.0):
+    a = (cx + 0.22 * s, cy - 0.26 * s)
+    b = (cx - 0.24 * s, cy)
+    d = (cx + 0.22 * s, cy + 0.26 * s)
+    c.fill(union(line(*a, *b, 0.06 * s), line(*b, *d, 0.06 * s),
+                 circle(*a, 0.11 * s), circle(*b, 0.11 * s), circle(*d, 0.11 * s)), col, alpha)
+
+
+def person_shape(cx, cy, s):
+    return union(circle(cx, cy - 0.17 * s, 0.18 * s),
+                 intersect(circle(cx, cy + 0.46 * s, 0.38 * s), above(cy + 0.42 * s)))
+
+
+def g_person(c, cx, cy, s, col, alpha=1.0):
+    c.fill(person_shape(cx, cy, s), col, alpha)
+
+
+def g_newspaper(c, cx, cy, s, col, alpha=1.0):
+    c.fill(outline(box(cx - 0.38 * s, cy - 0.34 * s, 0.76 * s, 0.68 * s, 0.06 * s), 0.08 * s), col, alpha)
+    c.fill(box(cx - 0.24 * s, cy - 0.2 * s, 0.22 * s, 0.18 * s, 0.02 * s), col, alpha)
+    w = 0.06 * s
+    c.fill(union(line(cx + 0.06 * s, cy - 0.18 * s, cx + 0.22 * s, cy - 0.18 * s, w),
+                 line(cx + 0.06 * s, cy - 0.05 * s, cx + 0.22 * s, cy - 0.05 * s, w),
+                 line(cx - 0.22 * s, cy + 0.09 * s, cx + 0.22 * s, cy + 0.09 * s, w),
+                 line(cx - 0.22 * s, cy + 0.21 * s, cx + 0.22 * s, cy + 0.21 * s, w)), col, alpha)
+
+
+def g_tv(c, cx, cy, s, col, alpha=1.0):
+    c.fill(outline(box(cx - 0.4 * s, cy - 0.22 * s, 0.8 * s, 0.54 * s, 0.08 * s), 0.08 * s), col, alpha)
+    w = 0.07 * s
+    c.fill(union(line(cx, cy - 0.24 * s, cx - 0.16 * s, cy - 0.42 * s, w),
+                 line(cx, cy - 0.24 * s, cx + 0.16 * s, cy - 0.42 * s, w),
+                 line(cx - 0.2 * s, cy + 0.44 * s, cx + 0.2 * s, cy + 0.44 * s, w)), col, alpha)
+
+
+def g_waves(c, cx, cy, s, col, alpha=1.0, rings=(0.24, 0.4), gap=0.12, width=0.07):
+    """A dot with arcs on both sides, as of a signal going out."""
+    for radius in rings:
+        ring = outline(circle(cx, cy, radius * s), width * s)
+        c.fill(intersect(ring, left_of(cx - gap * s - (radius - rings[0]) * 0.6 * s)), col, alpha)
+        c.fill(intersect(ring, right_of(cx + gap * s + (radius - rings[0]) * 0.6 * s)), col, alpha)
+
+
+def g_live(c, cx, cy, s, col, alpha=1.0):
+    c.fill(circle(cx, cy, 0.11 * s), col, alpha)
+    g_waves(c, cx, cy, s, col, alpha)
+
+
+def g_megaphone(c, cx, cy, s, col, alpha=1.0):
+    cone = polygon([(cx - 0.26 * s, cy - 0.12 * s), (cx + 0.3 * s, cy - 0.36 * s),
+                    (cx + 0.3 * s, cy + 0.36 * s), (cx - 0.26 * s, cy + 0.12 * s)])
+    c.fill(outline(cone, 0.08 * s), col, alpha)
+    c.fill(box(cx - 0.42 * s, cy - 0.12 * s, 0.14 * s, 0.24 * s, 0.03 * s), col, alpha)
+    c.fill(line(cx - 0.18 * s, cy + 0.14 * s, cx - 0.1 * s, cy + 0.38 * s, 0.08 * s), col, alpha)
+    c.fill(line(cx + 0.42 * s, cy - 0.1 * s, cx + 0.42 * s, cy + 0.1 * s, 0.06 * s), col, alpha)
+
+
+def g_camera(c, cx, cy, s, col, alpha=1.0):
+    c.fill(outline(box(cx - 0.4 * s, cy - 0.2 * s, 0.8 * s, 0.54 * s, 0.08 * s), 0.07 * s), col, alpha)
+    c.fill(box(cx - 0.14 * s, cy - 0.32 * s, 0.28 * s, 0.14 * s, 0.04 * s), col, alpha)
+    c.fill(outline(circle(cx, cy + 0.07 * s, 0.14 * s), 0.07 * s), col, alpha)
+
+
+def g_picture(c, cx, cy, s, col, alpha=1.0, framed=True):
+    if framed:
+        c.fill(outline(box(cx - 0.4 * s, cy - 0.32 * s, 0.8 * s, 0.64 * s, 0.06 * s), 0.07 * s), col, alpha)
+    c.fill(polygon([(cx - 0.3 * s, cy + 0.22 * s), (cx - 0.08 * s, cy - 0.06 * s), (cx + 0.06 * s, cy + 0.1 * s),
+                    (cx + 0.16 * s, cy), (cx + 0.3 * s, cy + 0.22 * s)]), col, alpha)
+    c.fill(circle(cx + 0.17 * s, cy - 0.15 * s, 0.07 * s), col, alpha)
+
+
+def g_mic(c, cx, cy, s, col, alpha=1.0):
+    c.fill(line(cx, cy - 0.26 * s, cx, cy - 0.04 * s, 0.22 * s), col, alpha)
+    c.fill(intersect(outline(circle(cx, cy - 0.08 * s, 0.22 * s), 0.06 * s), below(cy - 0.08 * s)), col, alpha)
+    c.fill(union(line(cx, cy + 0.14 * s, cx, cy + 0.32 * s, 0.06 * s),
+                 line(cx - 0.13 * s, cy + 0.32 * s, cx + 0.13 * s, cy + 0.32 * s, 0.06 * s)), col, alpha)
+
+
+def g_play(c, cx, cy, s, col, alpha=1.0):
+    c.fill(polygon([(cx - 0.2 * s, cy - 0.3 * s), (cx + 0.3 * s, cy), (cx - 0.2 * s, cy + 0.3 * s)]), col, alpha)
+
+
+def g_pause(c, cx, cy, s, col, alpha=1.0):
+    c.fill(box(cx - 0.22 * s, cy - 0.28 * s, 0.14 * s, 0.56 * s, 0.03 * s), col, alpha)
+    c.fill(box(cx + 0.08 * s, cy - 0.28 * s, 0.14 * s, 0.56 * s, 0.03 * s), col, alpha)
+
+
+def g_stop(c, cx, cy, s, col, alpha=1.0):
+    c.fill(box(cx - 0.22 * s, cy - 0.22 * s, 0.44 * s, 0.44 * s, 0.06 * s), col, alpha)
+
+
+def g_clock(c, cx, cy, s, col, alpha=1.0):
+    c.fill(outline(circle(cx, cy, 0.4 * s), 0.08 * s), col, alpha)
+    c.fill(union(line(cx, cy, cx, cy - 0.24 * s, 0.08 * s), line(cx, cy, cx + 0.16 * s, cy, 0.08 * s)), col, alpha)
+
+
+def g_pin(c, cx, cy, s, col, alpha=1.0):
+    head = circle(cx, cy - 0.14 * s, 0.26 * s)
+    tip = polygon([(cx - 0.22 * s, cy - 0.02 * s), (cx, cy + 0.44 * s), (cx + 0.22 * s, cy - 0.02 * s)])
+    c.fill(subtract(union(head, tip), circle(cx, cy - 0.14 * s, 0.1 * s)), col, alpha)
+
+
+def g_phone(c, cx, cy, s, col, alpha=1.0):
+    c.fill(outline(box(cx - 0.2 * s, cy - 0.4 * s, 0.4 * s, 0.8 * s, 0.07 * s), 0.07 * s), col, alpha)
+    c.fill(circle(cx, cy + 0.29 * s, 0.04 * s), col, alpha)
+
+
+def g_words(c, cx, cy, s, col, alpha=1.0):
+    w = 0.08 * s
+    for k, length in enumerate((0.6, 0.6, 0.6, 0.36)):
+        y = cy - 0.27 * s + k * 0.18 * s
+        c.fill(line(cx - 0.3 * s, y, cx - 0.3 * s + length * s, y, w), col, alpha)
+
+
+def g_video(c, cx, cy, s, col, alpha=1.0):
+    c.fill(box(cx - 0.42 * s, cy - 0.22 * s, 0.56 * s, 0.44 * s, 0.07 * s), col, alpha)
+    c.fill(polygon([(cx + 0.18 * s, cy - 0.05 * s), (cx + 0.42 * s, cy - 0.2 * s),
+                    (cx + 0.42 * s, cy + 0.2 * s), (cx + 0.18 * s, cy + 0.05 * s)]), col, alpha)
+
+
+def g_sound(c, cx, cy, s, col, alpha=1.0):
+    for k, height in enumerate((0.2, 0.44, 0.64, 0.44, 0.2)):
+        x = cx + (k - 2) * 0.16 * s
+        c.fill(line(x, cy - height * s / 2, x, cy + height * s / 2, 0.09 * s), col, alpha)
+
+
+def g_flag(c, cx, cy, s, col, alpha=1.0):
+    c.fill(line(cx - 0.26 * s, cy - 0.36 * s, cx - 0.26 * s, cy + 0.38 * s, 0.08 * s), col, alpha)
+    c.fill(polygon([(cx - 0.24 * s, cy - 0.36 * s), (cx + 0.32 * s, cy - 0.36 * s), (cx + 0.18 * s, cy - 0.18 * s),
+                    (cx + 0.32 * s, cy), (cx - 0.24 * s, cy)]), col, alpha)
+
+
+def g_tower(c, cx, cy, s, col, alpha=1.0):
+    w = 0.07 * s
+    c.fill(union(line(cx, cy - 0.12 * s, cx - 0.2 * s, cy + 0.42 * s, w),
+                 line(cx, cy - 0.12 * s, cx + 0.2 * s, cy + 0.42 * s, w),
+                 line(cx - 0.1 * s, cy + 0.16 * s, cx + 0.1 * s, cy + 0.16 * s, w)), col, alpha)
+    c.fill(circle(cx, cy - 0.16 * s, 0.08 * s), col, alpha)
+    g_waves(c, cx, cy - 0.16 * s, s, col, alpha, rings=(0.2, 0.34), gap=0.1, width=0.06)
+
+
+def g_gift(c, cx, cy, s, col, ribbon, alpha=1.0):
+    c.fill(box(cx - 0.36 * s, cy - 0.08 * s, 0.72 * s, 0.48 * s, 0.04 * s), col, alpha)
+    c.fill(box(cx - 0.42 * s, cy - 0.24 * s, 0.84 * s, 0.18 * s, 0.04 * s), col, alpha)
+    c.fill(box(cx - 0.06 * s, cy - 0.24 * s, 0.12 * s, 0.64 * s), ribbon, alpha)
+    c.fill(outline(circle(cx - 0.12 * s, cy - 0.34 * s, 0.1 * s), 0.05 * s), col, alpha)
+    c.fill(outline(circle(cx + 0.12 * s, cy - 0.34 * s, 0.1 * s), 0.05 * s), col, alpha)
+
+
+def g_scan(c, cx, cy, s, col, alpha=1.0):
+    w, d, e = 0.08 * s, 0.38 * s, 0.14 * s
+    for sx in (-1, 1):
+        for sy in (-1, 1):
+            corner = (cx + sx * d, cy + sy * d)
+            c.fill(polyline([(corner[0], corner[1] - sy * e), corner, (corner[0] - sx * e, corner[1])], w),
+                   col, alpha)
+    c.fill(line(cx - 0.26 * s, cy, cx + 0.26 * s, cy, 0.06 * s), col, alpha)
+
+
+def g_envelope(c, cx, cy, s, col, alpha=1.0):
+    c.fill(outline(box(cx - 0.4 * s, cy - 0.28 * s, 0.8 * s, 0.56 * s, 0.05 * s), 0.07 * s), col, alpha)
+    c.fill(polyline([(cx - 0.36 * s, cy - 0.22 * s), (cx, cy + 0.06 * s), (cx + 0.36 * s, cy - 0.22 * s)],
+                    0.07 * s), col, alpha)
+
+
+def g_exclamation(c, cx, cy, s, col, alpha=1.0):
+    c.fill(line(cx, cy - 0.26 * s, cx, cy + 0.06 * s, 0.12 * s), col, alpha)
+    c.fill(circle(cx, cy + 0.24 * s, 0.07 * s), col, alpha)
+
+
+def g_face(c, cx, cy, s, col, happy, alpha=1.0):
+    c.fill(outline(circle(cx, cy, 0.42 * s), 0.06 * s), col, alpha)
+    c.fill(circle(cx - 0.15 * s, cy - 0.1 * s, 0.05 * s), col, alpha)
+    c.fill(circle(cx + 0.15 * s, cy - 0.1 * s, 0.05 * s), col, alpha)
+    if happy:
+        mouth = intersect(outline(circle(cx, cy + 0.02 * s, 0.2 * s), 0.06 * s), below(cy + 0.06 * s))
+    else:
+        mouth = intersect(outline(circle(cx, cy + 0.36 * s, 0.2 * s), 0.06 * s), above(cy + 0.26 * s))
+    c.fill(mouth, col, alpha)
+
+
+def g_swap(c, cx, cy, s, col, alpha=1.0):
+    w = 0.07 * s
+    c.fill(union(line(cx - 0.3 * s, cy - 0.12 * s, cx + 0.3 * s, cy - 0.12 * s, w),
+                 line(cx + 0.3 * s, cy - 0.12 * s, cx + 0.16 * s, cy - 0.26 * s, w),
+                 line(cx - 0.3 * s, cy + 0.12 * s, cx + 0.3 * s, cy + 0.12 * s, w),
+                 line(cx - 0.3 * s, cy + 0.12 * s, cx - 0.16 * s, cy + 0.26 * s, w)), col, alpha)
+
+
+def g_pencil(c, cx, cy, s, col, alpha=1.0):
+    c.fill(line(cx - 0.24 * s, cy + 0.24 * s, cx + 0.22 * s, cy - 0.22 * s, 0.14 * s), col, alpha)
+    c.fill(line(cx - 0.34 * s, cy + 0.34 * s, cx - 0.28 * s, cy + 0.28 * s, 0.06 * s), col, alpha)
+
+
+def g_ring_dot(c, cx, cy, s, col, alpha=1.0):
+    """Concentric ring and dot: a circle of friends."""
+    c.fill(outline(circle(cx, cy, 0.34 * s), 0.09 * s), col, alpha)
+    c.fill(circle(cx, cy, 0.12 * s), col, alpha)
+
+
+def g_two_bubbles(c, cx, cy, s, col, back, alpha=1.0):
+    c.fill(union(circle(cx - 0.1 * s, cy - 0.06 * s, 0.26 * s),
+                 polygon([(cx - 0.26 * s, cy + 0.1 * s), (cx - 0.32 * s, cy + 0.26 * s), (cx - 0.12 * s, cy + 0.16 * s)])),
+           col, alpha)
+    c.fill(circle(cx + 0.16 * s, cy + 0.1 * s, 0.2 * s), back, alpha)
+    c.fill(outline(circle(cx + 0.16 * s, cy + 0.1 * s, 0.2 * s), 0.05 * s), col, alpha)
+
+
+# --------------------------------------------------------------------------------------------
+# Picture makers: each returns a Canvas.
+
+def icon(size, glyph, colour, glyph_size=None, background=None, background_alpha=1.0, disc=None, **kw):
+    """A glyph centred on a transparent square, optionally on a disc (of radius `disc`)."""
+    w, h = size if isinstance(size, tuple) else (size, size)
+    c = Canvas(w, h)
+    cx, cy = c.width / 2, c.height / 2
+    side = min(c.width, c.height)
+    if background is not None:
+        c.fill(circle(cx, cy, disc or side / 2 - 0.5), background, background_alpha)
+    glyph(c, cx, cy, glyph_size or side * 0.55, colour, **kw)
+    return c
+
+
+def pill_button(size, fill, glyphs=(), outline_colour=None):
+    w, h = size
+    c = Canvas(w, h)
+    shape = box(0.5, 0.5, c.width - 1, c.height - 1, (c.height - 1) / 2)
+    if fill is not None:
+        c.fill(shape, fill)
+    if outline_colour is not None:
+        c.fill(outline(box(1, 1, c.width - 2, c.height - 2, (c.height - 2) / 2), 1.2), outline_colour)
+    n = len(glyphs)
+    for k, (glyph, colour, kw) in enumerate(glyphs):
+        cx = c.width / 2 + (k - (n - 1) / 2) * c.height * 0.75
+        glyph(c, cx, c.height / 2, c.height * 0.62, colour, **kw)
+    return c
+
+
+def placeholder(width, height, glyph=g_picture):
+    c = Canvas(width, height)
+    c.fill(box(0, 0, c.width, c.height), TINT)
+    side = min(c.width, c.height) * 0.5
+    glyph(c, c.width / 2, c.height / 2, side, TINT_INK)
+    return c
+
+
+def empty_state(width, height, glyph, **kw):
+    c = Canvas(width, height)
+    cx, cy = c.width / 2, c.height / 2
+    radius = min(c.width * 0.3, c.height * 0.42)
+    c.fill(circle(cx, cy, radius), PAPER)
+    c.fill(outline(circle(cx, cy, radius), 1.0), TINT_INK, 0.6)
+    glyph(c, cx, cy, radius * 1.1, INACTIVE, **kw)
+    for k, (dx, dy, r) in enumerate(((-1.35, -0.6, 0.06), (1.3, -0.75, 0.045), (1.45, 0.55, 0.07), (-1.2, 0.7, 0.04))):
+        c.fill(circle(cx + dx * radius, cy + dy * radius, r * radius + 1), ORANGE if k % 2 == 0 else INACTIVE, 0.7)
+    return c
+
+
+class Lcg:
+    """A small deterministic generator for scattered decorations."""
+
+    def __init__(self, seed):
+        self.state = seed
+
+    def next(self):
+        self.state = (self.state * 1103515245 + 12345) % (1 << 31)
+        return self.state / (1 << 31)
+
+
+def scatter(c, seed, count, colours, radius_range, alpha):
+    rng = Lcg(seed)
+    for _ in range(count):
+        x = rng.next() * c.width
+        y = rng.next() * c.height
+        r = radius_range[0] + rng.next() * (radius_range[1] - radius_range[0])
+        colour = colours[int(rng.next() * len(colours)) % len(colours)]
+        c.fill(circle(x, y, r), colour, alpha)
+
+
+def tv_start_picture(width_px, height_px, promotion):
+    c = Canvas(width_px / SCALE, height_px / SCALE)
+    cx, cy = c.width / 2, c.height / 2
+    if promotion:
+        c.vertical_gradient((255, 178, 64), (236, 104, 16))
+        scatter(c, 7, 40, (WHITE, (255, 226, 150), (255, 120, 60)), (1.5, 4.0), 0.8)
+        g_gift(c, c.width * 0.22, cy + c.height * 0.06, c.height * 0.5, WHITE, ORANGE_DARK)
+        for k in range(3):
+            c.fill(outline(circle(cx, cy, 34 + 16 * k), 2), WHITE, 0.35 - 0.1 * k)
+    else:
+        c.vertical_gradient((72, 56, 44), (28, 22, 20))
+        for k in range(5):
+            c.fill(outline(circle(cx, cy, 40 + 22 * k), 2), ORANGE, 0.28 - 0.05 * k)
+        g_tv(c, c.width * 0.16, c.height * 0.28, c.height * 0.22, WHITE, 0.25)
+        g_live(c, c.width * 0.85, c.height * 0.74, c.height * 0.2, ORANGE, 0.5)
+    return c
+
+
+def dark_backdrop(width, height, glyph):
+    c = Canvas(width, height)
+    c.vertical_gradient((58, 48, 42), (22, 18, 16))
+    glyph(c, c.width / 2, c.height / 2, min(c.width, c.height) * 0.4, WHITE, 0.2)
+    return c
+
+
+# --------------------------------------------------------------------------------------------
+# The pictures of the application, by name.
+
+def tab_icons():
+    glyphs = {"tabbar_news": g_newspaper, "tabbar_seetv": g_tv, "tabbar_Live": g_live,
+              "tabbar_tipoff": g_megaphone, "tabbar_me": g_person}
+    images = {}
+    for name, glyph in glyphs.items():
+        images[name] = lambda glyph=glyph: icon(25, glyph, INACTIVE, glyph_size=22)
+        images[name + "_selected"] = lambda glyph=glyph: icon(25, glyph, ORANGE, glyph_size=22)
+    return images
+
+
+def refresh_frame(index):
+    """Idle picture `index` of 60: a ring that fills from the bottom as the list is pulled."""
+    c = Canvas(50, 50)
+    cx, cy, r, inner = 25, 25, 14, 11.5
+    level = cy + inner - 2 * inner * index / 60
+    c.fill(outline(circle(cx, cy, r), 2), INACTIVE)
+    c.fill(intersect(circle(cx, cy, inner), below(level)), ORANGE)
+    return c
+
+
+def loading_frame(index):
+    c = Canvas(50, 50)
+    for k in range(3):
+        active = k == index - 1
+        c.fill(circle(13 + 12 * k, 25, 5 if active else 3.5), ORANGE if active else INACTIVE)
+    return c
+
+
+def refresh_pictures():
+    images = {str(i): (lambda i=i: refresh_frame(i)) for i in range(1, 61)}
+    images.update({"dropdown_loading_%d" % i: (lambda i=i: loading_frame(i)) for i in range(1, 4)})
+    return images
+
+
+def bar_strip(width_px, height_px, content):
+    c = Canvas(width_px / SCALE, height_px / SCALE)
+    c.fill(box(0, 0, c.width, c.height), WHITE)
+    c.fill(box(0, 0, c.width, 0.5), GREY_LIGHT)
+    content(c)
+    return c
+
+
+def add_entry_bar(c):
+    cy = c.height / 2
+    c.fill(circle(c.width / 2, cy, c.height * 0.36), ORANGE)
+    g_plus(c, c.width / 2, cy, c.height * 0.5, WHITE, width=0.14)
+
+
+def comment_entry_bar(c):
+    c.fill(outline(box(12, c.height * 0.2, c.width - 24, c.height * 0.6, c.height * 0.3), 1), GREY_LIGHT)
+    g_pencil(c, 12 + c.height * 0.5, c.height / 2, c.height * 0.4, GREY)
+
+
+def status_icon(kind):
+    c = Canvas(20, 20)
+    if kind == 1:
+        c.fill(circle(10, 10, 9), ORANGE)
+        c.fill(circle(10, 10, 3.5), WHITE)
+    elif kind == 2:
+        c.fill(circle(10, 10, 9), ORANGE)
+        g_clock(c, 10, 10, 13, WHITE)
+    else:
+        c.fill(circle(10, 10, 9), INACTIVE)
+        g_check(c, 10, 10, 12, WHITE, width=0.14)
+    return c
+
+
+def duration_badge():
+    c = Canvas(62, 26)
+    c.fill(box(0, 3, 62, 20, 10), BLACK, 0.5)
+    g_play(c, 11, 13, 10, WHITE)
+    return c
+
+
+def corner_badge(glyph):
+    c = Canvas(25, 25)
+    c.fill(box(0, 0, 25, 25, 3), BLACK, 0.45)
+    glyph(c, 12.5, 12.5, 14, WHITE)
+    return c
+
+
+def slide_badge(colour, glyph):
+    c = Canvas(18, 15)
+    c.fill(box(0, 0, 18, 15, 3), colour)
+    glyph(c, 9, 7.5, 10, WHITE)
+    return c
+
+
+def line_picture(width, height, colour):
+    c = Canvas(width, height)
+    c.fill(box(0, 0, c.width, c.height), colour)
+    return c
+
+
+def switch_label():
+    c = Canvas(375, 10)
+    c.fill(box(0, 4.75, 375, 0.5), GREY_LIGHT)
+    c.fill(box(167.5, 2.5, 40, 5, 2.5), ORANGE)
+    return c
+
+
+def title_shade():
+    c = Canvas(375, 375 * 9 / 64)
+    c.vertical_gradient(BLACK, BLACK, 0.0, 0.6)
+    return c
+
+
+def field_frame():
+    c = Canvas(284, 30)
+    c.fill(outline(box(0.5, 0.5, 283, 29, 4), 1), GREY_LIGHT)
+    return c
+
+
+def timebackground():
+    c = Canvas(375, 375 * 550 / 750)
+    c.vertical_gradient((255, 238, 204), (255, 196, 112))
+    c.fill(circle(80, c.height + 120, 190), (255, 178, 80), 0.6)
+    c.fill(circle(320, c.height + 150, 210), (250, 160, 60), 0.6)
+    scatter(c, 11, 30, (WHITE, ORANGE), (1.0, 3.0), 0.6)
+    return c
+
+
+def voice_background():
+    c = Canvas(375, 201 / SCALE)
+    c.vertical_gradient((255, 176, 60), (255, 140, 0))
+    rng = Lcg(5)
+    for k in range(46):
+        x = 8 + k * 8
+        height = 8 + rng.next() * (c.height - 30)
+        c.fill(line(x, c.height / 2 - height / 2, x, c.height / 2 + height / 2, 3), WHITE, 0.25)
+    return c
+
+
+def shake_present():
+    c = Canvas(150, 84)
+    c.fill(circle(75, 42, 40), (255, 236, 204))
+    g_gift(c, 75, 44, 56, ORANGE, WHITE)
+    for x, y, r in ((22, 18, 2.2), (130, 24, 1.8), (14, 64, 1.6), (138, 66, 2.4), (40, 76, 1.4)):
+        c.fill(circle(x, y, r), ORANGE if r > 1.7 else INACTIVE, 0.9)
+    return c
+
+
+def shake_point():
+    c = Canvas(60, 60)
+    c.fill(circle(30, 30, 29), ORANGE)
+    c.fill(outline(circle(30, 30, 26), 1.5), WHITE, 0.6)
+    g_gift(c, 30, 31, 30, WHITE, ORANGE_DARK)
+    return c
+
+
+def result_picture(width, height, happy):
+    c = Canvas(width, height)
+    cx, cy = c.width / 2, c.height / 2
+    r = min(cx, cy) - 1
+    c.fill(circle(cx, cy, r), (255, 236, 204) if happy else PAPER)
+    if happy:
+        c.fill(circle(cx, cy, r * 0.62), ORANGE)
+        g_check(c, cx, cy, r * 0.8, WHITE, width=0.14)
+    else:
+        g_face(c, cx, cy, r * 1.4, INACTIVE, happy=False)
+    return c
+
+
+def city_button():
+    c = Canvas(96, 36)
+    c.fill(outline(box(1, 3, 94, 30, 15), 1.2), ORANGE)
+    g_pin(c, 22, 18, 16, ORANGE)
+    g_swap(c, 72, 18, 22, ORANGE)
+    return c
+
+
+def wide_button(width, height, fill, glyph, glyph_colour, **kw):
+    c = Canvas(width, height)
+    c.fill(box(0.5, 0.5, c.width - 1, c.height - 1, min(6, c.height / 2)), fill)
+    glyph(c, c.width / 2, c.height / 2, c.height * 0.62, glyph_colour, **kw)
+    return c
+
+
+def share_card_button(filled):
+    c = Canvas(252, 37)
+    c.fill(outline(box(0.5, 0.5, 251, 36, 18), 1), ORANGE)
+    if filled:
+        c.fill(box(1, 1, 250, 35, 17.5), ORANGE, 0.12)
+    g_star(c, 126, 18.5, 22, ORANGE, filled)
+    return c
+
+
+def photo_add_tile():
+    c = Canvas(80, 80)
+    dash = 6
+    for k in range(0, 76, dash * 2):
+        for (x0, y0, x1, y1) in ((2 + k, 2, 2 + k + dash, 2), (2 + k, 78, 2 + k + dash, 78),
+                                 (2, 2 + k, 2, 2 + k + dash), (78, 2 + k, 78, 2 + k + dash)):
+            c.fill(line(x0, y0, min(x1, 78), min(y1, 78), 1.2), INACTIVE)
+    g_plus(c, 40, 40, 36, INACTIVE, width=0.08)
+    return c
+
+
+def video_add_overlay():
+    c = Canvas(80, 80)
+    c.fill(circle(40, 40, 18), BLACK, 0.45)
+    c.fill(outline(circle(40, 40, 18), 1.5), WHITE)
+    g_play(c, 42, 40, 20, WHITE)
+    return c
+
+
+def record_button(recording):
+    c = Canvas(108, 108)
+    c.fill(circle(54, 54, 52), ORANGE, 0.18)
+    c.fill(circle(54, 54, 42), ORANGE)
+    if recording:
+        g_stop(c, 54, 54, 40, WHITE)
+    else:
+        g_mic(c, 54, 54, 48, WHITE)
+    return c
+
+
+def timeline_icon(glyph, colour=INACTIVE):
+    c = Canvas(30, 30)
+    c.fill(circle(15, 15, 13), colour)
+    glyph(c, 15, 15, 15, WHITE)
+    return c
+
+
+def login_button(colour, draw):
+    c = Canvas(50, 50)
+    c.fill(circle(25, 25, 24), colour)
+    draw(c)
+    return c
+
+
+def zov_pictures():
+    grey, white = GREY_DARK, WHITE
+    over_picture = dict(background=BLACK, background_alpha=0.35)
+    images = {
+        # Bar buttons, 45 x 45.
+        "zov_bt_back1_a": lambda: icon(45, g_chevron_left, grey, 24),
+        "zov_bt_back1_b": lambda: icon(45, g_chevron_left, ORANGE, 24),
+        "zov_bt_back3_a": lambda: icon(45, g_chevron_left, white, 22, disc=16, **over_picture),
+        "zov_bt_close_a": lambda: icon(45, g_cross, grey, 24),
+        "zov_bt_save_a": lambda: icon(45, g_check, grey, 24),
+        "zov_bt_com2_a": lambda: icon(45, g_bubble, grey, 24),
+        "zov_bt_fav1_1": lambda: icon(45, g_star, grey, 24, filled=False),
+        "zov_bt_fav1_2": lambda: icon(45, g_star, ORANGE, 24, filled=True),
+        "zov_bt_fav2_1": lambda: icon(45, g_star, white, 24, filled=False),
+        "zov_bt_fav2_2": lambda: icon(45, g_star, ORANGE, 24, filled=True),
+        "zov_bt_like_a": lambda: icon(45, g_heart, grey, 24, filled=False),
+        "zov_bt_like_b": lambda: icon(45, g_heart, ORANGE, 24, filled=True),
+        "zov_bt_like2_a": lambda: icon(45, g_heart, white, 24, filled=False),
+        "zov_bt_like2_b": lambda: icon(45, g_heart, ORANGE, 24, filled=True),
+        "zov_bt_share1_a": lambda: icon(45, g_share, grey, 24),
+        "zov_bt_share2_a": lambda: icon(45, g_share, white, 24),
+        "zov_bt_notlogin_a": lambda: icon(80, g_person, white, 50, background=(214, 202, 188)),
+        "zov_bt_add": lambda: icon(30, g_plus, white, 16, background=ORANGE, width=0.14),
+        "zov_bt_del": lambda: icon(30, g_minus, white, 16, background=INACTIVE, width=0.14),
+        # Header buttons over pictures, 32 x 32.
+        "zov_zb_back1": lambda: icon(32, g_chevron_left, white, 18, **over_picture),
+        "zov_zb_fenxiang1": lambda: icon(32, g_share, white, 17, **over_picture),
+        "zov_zb_jubao1": lambda: icon(32, g_flag, white, 16, **over_picture),
+        # Tip-off form and list.
+        "zov_baoliao_1": lambda: status_icon(1),
+        "zov_baoliao_2": lambda: status_icon(2),
+        "zov_baoliao_3": lambda: status_icon(3),
+        "zov_baoliao_cam": lambda: icon(40, g_camera, INACTIVE, 30),
+        "zov_baoliao_pic": lambda: icon(40, g_picture, INACTIVE, 30),
+        "zov_baoliao_del": lambda: icon(30, g_cross, white, 20, background=(0, 0, 0), background_alpha=0.5),
+        "zov_baoliao_location": lambda: icon((16, 22), g_pin, INACTIVE, 18),
+        "zov_baoliao_name": lambda: icon((16, 22), g_person, INACTIVE, 15),
+        "zov_baoliao_phone": lambda: icon((16, 22), g_phone, INACTIVE, 20),
+        "zov_baoliao_time": lambda: icon(22, g_clock, INACTIVE, 20),
+        "zov_tipoff_partake_a": lambda: pill_button((56, 24), ORANGE, [(g_plus, WHITE, {"width": 0.14}),
+                                                                     (g_megaphone, WHITE, {})]),
+        "zov_tipoff_partake_b": lambda: pill_button((56, 24), ORANGE_DARK, [(g_plus, WHITE, {"width": 0.14}),
+                                                                          (g_megaphone, WHITE, {})]),
+        "zov_wd_cra": lambda: wide_button(315, 44, ORANGE, g_megaphone, WHITE),
+        "zov_wd_tj_a": lambda: wide_button(100, 35, ORANGE, g_check, WHITE),
+        "zov_wd_tj_b": lambda: wide_button(100, 35, ORANGE_DARK, g_check, WHITE),
+        "zov_wd_wm_1": lambda: empty_state(300, 300, g_megaphone),
+        # Live events.
+        "zov_live_partake_a": lambda: pill_button((56, 24), ORANGE, [(g_plus, WHITE, {"width": 0.14}),
+                                                                   (g_video, WHITE, {})]),
+        "zov_live_partake_b": lambda: pill_button((56, 24), ORANGE_DARK, [(g_plus, WHITE, {"width": 0.14}),
+                                                                        (g_video, WHITE, {})]),
+        "zov_live_add": lambda: bar_strip(742, 83, add_entry_bar),
+        "zov_live_entry": lambda: bar_strip(742, 83, comment_entry_bar),
+        "zov_live_Switch": switch_label,
+        "zov_live_album": lambda: icon(50, g_picture, white, 34),
+        "zov_live_audio": lambda: icon(50, g_mic, white, 34),
+        "zov_live_photo": lambda: icon(50, g_camera, white, 34),
+        "zov_live_vedio": lambda: icon(50, g_video, white, 34),
+        "zov_live_word": lambda: icon(50, g_words, white, 34),
+        "zov_live_photoadd": photo_add_tile,
+        "zov_live_vedioadd": video_add_overlay,
+        "zov_live_tapestart": lambda: record_button(False),
+        "zov_live_tapeend": lambda: record_button(True),
+        "zov_luyin_begin": lambda: icon(58, g_play, white, 30, background=ORANGE),
+        "zov_luyin_end": lambda: icon(58, g_stop, white, 30, background=ORANGE),
+        "zov_live_timeaxis_begin": lambda: timeline_icon(g_flag, ORANGE),
+        "zov_live_timeaxis_words": lambda: timeline_icon(g_words),
+        "zov_live_timeaxis_picture": lambda: timeline_icon(g_picture),
+        "zov_live_timeaxis_vedio": lambda: timeline_icon(g_video),
+        "zov_live_timeaxis_speech": lambda: timeline_icon(g_sound),
+        "zov_live_everybody": lambda: icon((7, 8), g_person, white, 7),
+        "zov_live_defaultplaybackground": lambda: dark_backdrop(375, 211, g_live),
+        # Players and media badges.
+        "zov_gb_play": lambda: icon((35, 36), g_play, white, 20, background=ORANGE),
+        "zov_gb_pause": lambda: icon((35, 36), g_pause, white, 20, background=ORANGE),
+        "zov_wm_play": lambda: icon(60, g_play, white, 30, background=BLACK, background_alpha=0.45),
+        "zov_play_time": lambda: corner_badge(g_play),
+        "zov_fm_time": lambda: corner_badge(g_sound),
+        "zov_play_news": lambda: corner_badge(g_words),
+        "zov_play_time_1": duration_badge,
+        "zov_slider_video": lambda: slide_badge(ORANGE, g_play),
+        "zov_slider_news": lambda: slide_badge(INACTIVE, g_words),
+        "zov_slider_pic": lambda: slide_badge((80, 188, 172), lambda c, x, y, s, col: g_picture(c, x, y, s, col, framed=False)),
+        "zov_slider_live": lambda: slide_badge((230, 80, 70), g_live),
+        "zov_tower": lambda: icon(60, g_tower, white, 46),
+        # Placeholders and backdrops.
+        "zov_wm_140": lambda: placeholder(140, 105),
+        "zov_wm_ad": lambda: placeholder(375, 90),
+        "zov_pic_slide": lambda: placeholder(375, 211),
+        "zov_background_picture": title_shade,
+        "zov_pic_line": lambda: line_picture(1, 21, GREY_LIGHT),
+        "zov_bg_640": lambda: tv_start_picture(640, 420, False),
+        "zov_bg_640_1": lambda: tv_start_picture(640, 420, True),
+        "zov_bg_750": lambda: tv_start_picture(750, 482, False),
+        "zov_bg_750_1": lambda: tv_start_picture(750, 482, True),
+        "zov_bg_818": lambda: tv_start_picture(818, 520, False),
+        "zov_bg_818_1": lambda: tv_start_picture(818, 520, True),
+        "zov_voicerecordingbackground": voice_background,
+        # Empty states.
+        "zov_none_mybl": lambda: empty_state(160, 101, g_megaphone),
+        "zov_none_mysc": lambda: empty_state(160, 101, g_star, filled=False),
+        "zov_none_myxx": lambda: empty_state(160, 101, g_envelope),
+        "zov_none_myzb": lambda: empty_state(160, 101, g_live),
+        "zov_none_myp": lambda: empty_state(149, 127, g_picture),
+        "zov_none_nocomment": lambda: empty_state(140, 140, g_bubble),
+        "zov_none_nolive": lambda: empty_state(140, 140, g_tv),
+        "zov_none_pleaselive": lambda: empty_state(140, 140, g_video),
+        # Sharing and sign-in.
+        "zov_share_weibo": lambda: login_button((230, 80, 70), lambda c: g_waves_dot(c)),
+        "zov_share_friend": lambda: login_button((120, 190, 70), lambda c: g_ring_dot(c, 25, 25, 30, WHITE)),
+        "zov_share_wx": lambda: login_button((60, 176, 90), lambda c: g_two_bubbles(c, 25, 25, 32, WHITE, (60, 176, 90))),
+        "zov_share_qq": lambda: login_button((70, 150, 230), lambda c: g_bubble(c, 25, 25, 28, WHITE, filled=True)),
+        "zov_share_cancel": lambda: icon(50, g_cross, GREY, 26),
+        "zov_share_collection": lambda: share_card_button(False),
+        "zov_share_collection_finish": lambda: share_card_button(True),
+        "zov_weibo": lambda: login_button((230, 80, 70), lambda c: g_waves_dot(c)),
+        "zov_wx": lambda: login_button((60, 176, 90), lambda c: g_two_bubbles(c, 25, 25, 32, WHITE, (60, 176, 90))),
+        "zov_qq": lambda: login_button((70, 150, 230), lambda c: g_bubble(c, 25, 25, 28, WHITE, filled=True)),
+        # Scanning, city and the lottery.
+        "zov_main_scan": lambda: icon(25, g_scan, ORANGE, 20),
+        "zov_scan_success": lambda: result_picture(100, 100, True),
+        "zov_qhcs": city_button,
+        "zov_shake_present": shake_present,
+        "zov_shake_point": shake_point,
+        "zov_shake_complete": lambda: result_picture(97, 101, True),
+        "zov_shake_pity": lambda: result_picture(75, 73, False),
+        "zov_shake_hengxian": lambda: line_picture(280, 1, GREY_LIGHT),
+        "zov_shake_input": field_frame,
+        "zov_shake_warning": lambda: icon(14, g_exclamation, WHITE, 11, background=ORANGE),
+        "zov_shake_timebackground": timebackground,
+    }
+    return images
+
+
+def g_waves_dot(c):
+    c.fill(circle(25, 25, 4.5), WHITE)
+    g_waves(c, 25, 25, 34, WHITE)
+
+
+def all_pictures():
+    images = {}
+    images.update(tab_icons())
+    images.update(refresh_pictures())
+    images.update(zov_pictures())
+    return images
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--out", default=os.path.join(here, os.pardir, "images"))
+    args = parser.parse_args()
+    out = os.path.normpath(args.out)
+    os.makedirs(out, exist_ok=True)
+    total = 0
+    pictures = all_pictures()
+    for name in sorted(pictures):
+        data = pictures[name]().png()
+        with open(os.path.join(out, name + "@2x.png"), "wb") as f:
+            f.write(data)
+        total += len(data)
+    print("%d pictures, %.1f KB in %s" % (len(pictures), total / 1024, out))
+
+
+if __name__ == "__main__":
+    main()

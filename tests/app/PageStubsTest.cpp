@@ -1,0 +1,392 @@
+#include "tests/support/UITest.h"
+
+#include "app/KKNavigationController.h"
+#include "components/PhotoBrowerViewController.h"
+#include "live/AddLiveViewController.h"
+#include "live/LiveDetailViewController.h"
+#include "live/LiveViewController.h"
+#include "media/AudioPreviewViewController.h"
+#include "media/ColumVideoDetailViewController.h"
+#include "media/VideoPreviewViewController.h"
+#include "media/WatchTVViewController.h"
+#include "news/CityViewController.h"
+#include "news/NewsBaseViewController.h"
+#include "news/NewsDetailViewController.h"
+#include "news/SearchViewController.h"
+#include "news/ViewController.h"
+#include "participation/BreakNewsTopViewController.h"
+#include "participation/BreakNewsViewController.h"
+#include "participation/NoAuthorizationViewController.h"
+#include "participation/ShakeStatusViewController.h"
+#include "participation/ShakeViewController.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/kits/Analytics.h"
+#include "platform/ui/NavigationController.h"
+#include "subscriptions/PMangerViewController.h"
+#include "subscriptions/PersonalTailorViewController.h"
+#include "user/LoginViewController.h"
+#include "user/MessageViewController.h"
+#include "user/MyCenterViewController.h"
+#include "user/MyCollectionViewController.h"
+#include "user/SettingViewController.h"
+#include "user/UserCenterViewController.h"
+
+#include <functional>
+
+using foundation::Dict;
+using testing_support::EventGenerator;
+
+namespace {
+
+/// The first view of the tree (depth first) that matches.
+ui::View* findView(ui::View& root, const std::function<bool(const ui::View&)>& match) {
+    if (match(root)) return &root;
+    for (const auto& child : root.subviews()) {
+        if (ui::View* found = findView(*child, match)) return found;
+    }
+    return nullptr;
+}
+
+ui::View* findText(ui::View& root, const QString& text) {
+    return findView(root, [&](const ui::View& v) { return v.displayedText() == text; });
+}
+
+template <typename T>
+T& as(ui::ViewController& page) {
+    return dynamic_cast<T&>(page);
+}
+
+struct PageCase {
+    const char* name;
+    std::function<std::shared_ptr<ui::ViewController>()> make;
+    QString className;
+    QString title;
+    QString text;  ///< what the page's label says
+    std::function<void(ui::ViewController&)> check;
+};
+
+const Dict kArticle{{"type", "article"}, {"con", "123"}, {"catid", "7"}, {"title", "标题"}};
+const Dict kGallery{{"title", "图集"}, {"gallery", QVariantList{Dict{{"img", "a"}}, Dict{{"img", "b"}}}}};
+
+std::vector<PageCase> pageCases() {
+    return {
+        {"article", [] { return std::make_shared<news::NewsDetailViewController>(kArticle, "0"); },
+         "NewsDetailViewController", "", "文章 id 123",
+         [](ui::ViewController& p) {
+             EXPECT_EQ(as<news::NewsDetailViewController>(p).data(), kArticle);
+             EXPECT_EQ(as<news::NewsDetailViewController>(p).type(), "0");
+         }},
+        {"web page", [] { return std::make_shared<news::NewsDetailViewController>(Dict{{"type", "url"}, {"con", "http://x/a"}}, "0"); },
+         "NewsDetailViewController", "", "网页 http://x/a", {}},
+        {"channel", [] { return std::make_shared<news::NewsBaseViewController>("my", "12", "栏目"); },
+         "NewsBaseViewController", "栏目", "频道 栏目\ncatid 12",
+         [](ui::ViewController& p) {
+             EXPECT_EQ(as<news::NewsBaseViewController>(p).type(), "my");
+             EXPECT_EQ(as<news::NewsBaseViewController>(p).catid(), "12");
+             EXPECT_EQ(p.view()->backgroundColor(), QColor(248, 248, 248));
+         }},
+        {"search", [] { return std::make_shared<news::SearchViewController>("台风"); },
+         "SearchViewController", "", "搜索 台风",
+         [](ui::ViewController& p) { EXPECT_EQ(as<news::SearchViewController>(p).keyword(), "台风"); }},
+        {"city", [] { return std::make_shared<news::CityViewController>(); }, "CityViewController", "", "选择城市", {}},
+        {"news tab", [] { return std::make_shared<news::ViewController>(); }, "ViewController", "新闻", "新闻",
+         [](ui::ViewController& p) { EXPECT_FALSE(as<news::ViewController>(p).isViewApear()); }},
+        {"watch tv", [] { return std::make_shared<media::WatchTVViewController>(); },
+         "WatchTVViewController", "看电视", "看电视", {}},
+        {"video", [] { return std::make_shared<media::VideoPreviewViewController>(Dict{{"id", "5"}, {"catid", "2"}}, "0"); },
+         "VideoPreviewViewController", "", "视频 id 5",
+         [](ui::ViewController& p) {
+             EXPECT_EQ(as<media::VideoPreviewViewController>(p).data(), (Dict{{"id", "5"}, {"catid", "2"}}));
+             EXPECT_EQ(as<media::VideoPreviewViewController>(p).type(), "0");
+         }},
+        {"column video", [] { return std::make_shared<media::ColumVideoDetailViewController>("video", "9", "节目"); },
+         "ColumVideoDetailViewController", "节目", "栏目视频 节目\ncatid 9",
+         [](ui::ViewController& p) {
+             EXPECT_EQ(as<media::ColumVideoDetailViewController>(p).type(), "video");
+             EXPECT_EQ(as<media::ColumVideoDetailViewController>(p).catid(), "9");
+         }},
+        {"audio", [] { return std::make_shared<media::AudioPreviewViewController>(Dict{{"id", "3"}, {"catid", "4"}}, "0"); },
+         "AudioPreviewViewController", "", "音频 id 3",
+         [](ui::ViewController& p) { EXPECT_EQ(as<media::AudioPreviewViewController>(p).type(), "0"); }},
+        {"audio column", [] { return std::make_shared<media::AudioPreviewViewController>(Dict{{"catid", "4"}}, "more"); },
+         "AudioPreviewViewController", "", "音频栏目 catid 4", {}},
+        {"login", [] { return std::make_shared<user::LoginViewController>(); }, "LoginViewController", "", "登录",
+         [](ui::ViewController& p) { EXPECT_TRUE(as<user::LoginViewController>(p).type().isEmpty()); }},
+        {"login for a web page",
+         [] {
+             static const auto webView = std::make_shared<int>(1);
+             return std::make_shared<user::LoginViewController>("webLoginBack", webView, Dict{{"con", "u"}});
+         },
+         "LoginViewController", "", "登录",
+         [](ui::ViewController& p) {
+             const auto& login = as<user::LoginViewController>(p);
+             EXPECT_EQ(login.type(), "webLoginBack");
+             EXPECT_NE(login.webView().lock(), nullptr);
+             EXPECT_EQ(login.data(), (Dict{{"con", "u"}}));
+         }},
+        {"me tab", [] { return std::make_shared<user::MyCenterViewController>(); }, "MyCenterViewController", "我的", "未登录", {}},
+        {"settings", [] { return std::make_shared<user::SettingViewController>(); }, "SettingViewController", "", "设置", {}},
+        {"account", [] { return std::make_shared<user::UserCenterViewController>(); }, "UserCenterViewController", "", "个人资料", {}},
+        {"messages", [] { return std::make_shared<user::MessageViewController>(); }, "MessageViewController", "", "我的消息", {}},
+        {"favourites", [] { return std::make_shared<user::MyCollectionViewController>("collection"); },
+         "MyCollectionViewController", "", "我的收藏",
+         [](ui::ViewController& p) { EXPECT_EQ(as<user::MyCollectionViewController>(p).type(), "collection"); }},
+        {"live tab", [] { return std::make_shared<live::LiveViewController>(); }, "LiveViewController", "直播", "直播",
+         [](ui::ViewController& p) { EXPECT_TRUE(as<live::LiveViewController>(p).type().isEmpty()); }},
+        {"my live", [] { return std::make_shared<live::LiveViewController>("my"); }, "LiveViewController", "", "我的直播",
+         [](ui::ViewController& p) { EXPECT_EQ(as<live::LiveViewController>(p).type(), "my"); }},
+        {"live event", [] { return std::make_shared<live::LiveDetailViewController>("88", "http://x/c.jpg", Dict{{"title", "晚会"}}); },
+         "LiveDetailViewController", "", "晚会",
+         [](ui::ViewController& p) {
+             const auto& page = as<live::LiveDetailViewController>(p);
+             EXPECT_EQ(page.liveID(), "88");
+             EXPECT_EQ(page.imageURL(), "http://x/c.jpg");
+             EXPECT_EQ(page.shareData(), (Dict{{"title", "晚会"}}));
+         }},
+        {"live event without data", [] { return std::make_shared<live::LiveDetailViewController>("88", "", Dict()); },
+         "LiveDetailViewController", "", "直播 id 88", {}},
+        {"add live", [] { return std::make_shared<live::AddLiveViewController>(); }, "AddLiveViewController", "", "发起直播", {}},
+        {"subscriptions", [] { return std::make_shared<subscriptions::PersonalTailorViewController>(); },
+         "PersonalTailorViewController", "", "订阅", {}},
+        {"subscription manager", [] { return std::make_shared<subscriptions::PMangerViewController>(); },
+         "PMangerViewController", "", "订阅管理", {}},
+        {"tip-off tab", [] { return std::make_shared<participation::BreakNewsTopViewController>(); },
+         "BreakNewsTopViewController", "爆料", "爆料", {}},
+        {"my tip-offs", [] { return std::make_shared<participation::BreakNewsTopViewController>("my"); },
+         "BreakNewsTopViewController", "", "我的爆料",
+         [](ui::ViewController& p) { EXPECT_EQ(as<participation::BreakNewsTopViewController>(p).type(), "my"); }},
+        {"tip-off form", [] { return std::make_shared<participation::BreakNewsViewController>(); },
+         "BreakNewsViewController", "", "我要爆料", {}},
+        {"not verified", [] { return std::make_shared<participation::NoAuthorizationViewController>(); },
+         "NoAuthorizationViewController", "认证", "尚未认证",
+         [](ui::ViewController& p) { EXPECT_TRUE(as<participation::NoAuthorizationViewController>(p).type().isNull()); }},
+        {"under review", [] { return std::make_shared<participation::NoAuthorizationViewController>("wait"); },
+         "NoAuthorizationViewController", "认证", "认证审核中", {}},
+        {"just submitted", [] { return std::make_shared<participation::NoAuthorizationViewController>("now"); },
+         "NoAuthorizationViewController", "认证", "认证已提交", {}},
+        {"shake", [] { return std::make_shared<participation::ShakeViewController>("42"); },
+         "ShakeViewController", "", "摇一摇 抽奖 id 42",
+         [](ui::ViewController& p) { EXPECT_EQ(as<participation::ShakeViewController>(p).rockid(), "42"); }},
+        {"lottery status", [] { return std::make_shared<participation::ShakeStatusViewController>("nostart", "1700000000"); },
+         "ShakeStatusViewController", "", "抽奖状态 nostart",
+         [](ui::ViewController& p) {
+             EXPECT_EQ(as<participation::ShakeStatusViewController>(p).type(), "nostart");
+             EXPECT_EQ(as<participation::ShakeStatusViewController>(p).timeStamp(), "1700000000");
+         }},
+        {"gallery",
+         [] {
+             auto browser = components::PhotoBrowerViewController::createWithData(kGallery, "图集", "list", "0");
+             browser->setCurrentPage(1);
+             return browser;
+         },
+         "PhotoBrowerViewController", "", "图集\n共 2 张",
+         [](ui::ViewController& p) {
+             const auto& browser = as<components::PhotoBrowerViewController>(p);
+             EXPECT_EQ(browser.record(), kGallery);
+             EXPECT_EQ(browser.photoArray().size(), 2);
+             EXPECT_EQ(browser.type(), "list");
+             EXPECT_EQ(browser.status(), "0");
+             EXPECT_EQ(browser.currentPage(), 1);
+         }},
+    };
+}
+
+class PageStubsTest : public testing_support::UITest {
+protected:
+    /// Shows a plain page and presents `page` over it inside a stack, then lets it settle.
+    template <typename Stack = app::KKNavigationController>
+    std::shared_ptr<ui::NavigationController> presentInStack(const std::shared_ptr<ui::ViewController>& page) {
+        base_ = std::make_shared<ui::ViewController>();
+        show(base_);
+        auto stack = std::make_shared<Stack>(page);
+        base_->presentViewController(stack, true);
+        advance(0.31);
+        window_->layoutIfNeeded();
+        return stack;
+    }
+
+    /// Taps the bar button with the title and lets the transition finish.
+    void tapBarButton(const QString& title) {
+        ui::View* button = findText(*window_, title);
+        ASSERT_NE(button, nullptr) << title.toStdString();
+        EventGenerator::tap(*button);
+        advance(0.31);
+    }
+
+    std::shared_ptr<ui::ViewController> base_;
+};
+
+TEST_F(PageStubsTest, EveryPageNamesItselfAndKeepsItsArguments) {
+    for (const PageCase& c : pageCases()) {
+        SCOPED_TRACE(c.name);
+        const auto page = c.make();
+        const auto view = page->view();
+        EXPECT_EQ(page->className(), c.className);
+        EXPECT_EQ(page->title(), c.title);
+        EXPECT_NE(findText(*view, c.text), nullptr) << c.text.toStdString();
+        if (c.check) c.check(*page);
+    }
+}
+
+TEST_F(PageStubsTest, LoginPageMarksLoginRestartWhileOnScreenAndCloses) {
+    auto& defaults = foundation::UserDefaults::standard();
+    const auto login = std::make_shared<user::LoginViewController>();
+    presentInStack(login);
+    EXPECT_EQ(defaults.objectForKey("LoginRestart"), QVariant("1"));
+
+    foundation::NotificationCenter::defaultCenter().post("ChangeLoginMotion");
+    EXPECT_EQ(login->backgroundRestarts(), 1);
+
+    tapBarButton("关闭");
+    EXPECT_EQ(base_->presentedViewController(), nullptr);
+    EXPECT_EQ(defaults.objectForKey("LoginRestart"), QVariant(""));
+    EXPECT_TRUE(base_->isVisible());
+}
+
+TEST_F(PageStubsTest, ModalPagesCloseThemselves) {
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<ui::ViewController>()> make;
+        bool plainStack;
+        int luckDraws;  ///< "addLuckDraw" posts expected once closed
+    };
+    const Case cases[] = {
+        {"add live", [] { return std::make_shared<live::AddLiveViewController>(); }, false, 0},
+        {"tip-off form", [] { return std::make_shared<participation::BreakNewsViewController>(); }, true, 0},
+        {"verification", [] { return std::make_shared<participation::NoAuthorizationViewController>("wait"); }, false, 0},
+        {"shake", [] { return std::make_shared<participation::ShakeViewController>("1"); }, false, 1},
+        {"lottery status", [] { return std::make_shared<participation::ShakeStatusViewController>("finish", ""); }, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int luckDraws = 0;
+        const auto token = std::make_shared<int>(0);
+        foundation::NotificationCenter::defaultCenter().addObserver(token, "addLuckDraw",
+                                                                    [&](const auto&) { ++luckDraws; });
+        if (c.plainStack) {
+            presentInStack<ui::NavigationController>(c.make());
+        } else {
+            presentInStack(c.make());
+        }
+        ASSERT_NE(base_->presentedViewController(), nullptr);
+        ui::View* close = findText(*window_, "关闭");
+        ASSERT_NE(close, nullptr);
+        EventGenerator::tap(*close);
+        EXPECT_EQ(luckDraws, 0);  // only once the page is gone
+        advance(0.31);
+        EXPECT_EQ(base_->presentedViewController(), nullptr);
+        EXPECT_EQ(luckDraws, c.luckDraws);
+    }
+}
+
+TEST_F(PageStubsTest, SubscriptionManagerBackButtonPops) {
+    const auto root = std::make_shared<ui::ViewController>();
+    const auto stack = std::make_shared<app::KKNavigationController>(root);
+    show(stack);
+    stack->pushViewController(std::make_shared<subscriptions::PMangerViewController>(), false);
+    window_->layoutIfNeeded();
+    tapBarButton("返回");
+    EXPECT_EQ(stack->topViewController(), root);
+}
+
+TEST_F(PageStubsTest, MeTabRereadsTheUserAndCallsItsRoutes) {
+    auto& defaults = foundation::UserDefaults::standard();
+    defaults.setObject(Dict{{"nickname", "小周"}, {"hash", "h"}}, "UserInfo");
+    const auto me = std::make_shared<user::MyCenterViewController>();
+    int appeared = 0;
+    me->onAppear = [&] { ++appeared; };
+    QStringList opened;
+    const auto route = [&](const char* name) { return [&opened, name] { opened << name; }; };
+    me->routes = {route("collectionPreview"), route("myMessagePreview"), route("breakNewsView"),
+                  route("myLivePreview"),     route("showScanView"),     route("settingPreview"),
+                  route("mySettingView"),     route("loginPreview"),     route("authorizationPreview")};
+    show(me);
+    EXPECT_EQ(appeared, 1);
+    EXPECT_NE(findText(*me->view(), "小周"), nullptr);
+
+    // Logging out rewrites the record and tells the tab.
+    defaults.setObject(Dict{{"nickname", ""}, {"hash", ""}}, "UserInfo");
+    EXPECT_EQ(foundation::readString(me->userInfo(), "hash"), "h");
+    foundation::NotificationCenter::defaultCenter().post("RefreshMyView");
+    EXPECT_EQ(foundation::readString(me->userInfo(), "hash"), "");
+    EXPECT_NE(findText(*me->view(), "未登录"), nullptr);
+
+    const std::pair<const char*, const char*> rows[] = {
+        {"me.favourites", "collectionPreview"}, {"me.messages", "myMessagePreview"},
+        {"me.breaknews", "breakNewsView"},      {"me.live", "myLivePreview"},
+        {"me.scan", "showScanView"},            {"me.settings", "settingPreview"},
+        {"me.account", "mySettingView"},        {"me.login", "loginPreview"},
+        {"me.authorization", "authorizationPreview"},
+    };
+    for (const auto& [id, expected] : rows) {
+        opened.clear();
+        ui::View* row = findView(*me->view(), [id = QString(id)](const ui::View& v) {
+            return v.accessibilityIdentifier() == id;
+        });
+        ASSERT_NE(row, nullptr) << id;
+        EventGenerator::tap(*row);
+        EXPECT_EQ(opened, QStringList{expected}) << id;
+    }
+
+    // A row whose route is not set does nothing.
+    me->routes = {};
+    EventGenerator::tap(*findView(*me->view(), [](const ui::View& v) { return v.accessibilityIdentifier() == "me.scan"; }));
+}
+
+TEST_F(PageStubsTest, ArticlePageTimesItsLifeLabelledWithTheTitle) {
+    auto& analytics = kits::Analytics::shared();
+    analytics.clearRecord();
+    auto page = std::make_shared<news::NewsDetailViewController>(kArticle, "0");
+    auto plain = std::make_shared<news::NewsDetailViewController>();
+    advance(2.5);
+    plain.reset();
+    EXPECT_TRUE(analytics.recordedEvents().empty());
+    page.reset();
+    ASSERT_EQ(analytics.recordedEvents().size(), 1u);
+    EXPECT_EQ(analytics.recordedEvents()[0].name, "MobClick_Web_Duration");
+    EXPECT_EQ(analytics.recordedEvents()[0].label, "标题");
+    EXPECT_DOUBLE_EQ(analytics.recordedEvents()[0].seconds, 2.5);
+}
+
+TEST_F(PageStubsTest, WatchTvCountsTimerNotificationsAndPicksItsBackgrounds) {
+    const std::pair<QVariant, bool> records[] = {
+        {QVariant(), false},
+        {Dict{{"status", ""}}, false},
+        {Dict{{"status", "0"}}, false},
+        {Dict{{"status", "abc"}}, false},
+        {Dict{{"status", "1"}}, true},
+        {Dict{{"status", "2"}}, true},
+    };
+    for (const auto& [record, alternative] : records) {
+        SCOPED_TRACE(foundation::describe(record).toStdString());
+        foundation::UserDefaults::standard().setObject(record, "ISRIZAZEZOZURIVI");
+        const auto tv = std::make_shared<media::WatchTVViewController>();
+        (void)tv->view();
+        EXPECT_EQ(tv->usesAlternativeBackgrounds(), alternative);
+    }
+
+    auto tv = std::make_shared<media::WatchTVViewController>();
+    auto& center = foundation::NotificationCenter::defaultCenter();
+    for (const char* name : {"cancelTimer", "cancelTimer", "startTimer", "resetToken"}) center.post(name);
+    EXPECT_EQ(tv->cancelTimerCount(), 2);
+    EXPECT_EQ(tv->startTimerCount(), 1);
+    EXPECT_EQ(tv->resetTokenCount(), 1);
+    tv.reset();
+    EXPECT_EQ(center.observerCount("cancelTimer"), 0);
+}
+
+TEST_F(PageStubsTest, NewsTabKnowsWhenItIsOnScreenAndTakesStatusBarTouches) {
+    const auto news = std::make_shared<news::ViewController>();
+    show(news);
+    EXPECT_TRUE(news->isViewApear());
+    news->addStatusView(news->view().get(), news->isViewApear());
+    EXPECT_EQ(news->statusViewCalls(), 1);
+    EXPECT_TRUE(news->lastIsNewsView());
+
+    news->presentViewController(std::make_shared<ui::ViewController>(), false);
+    EXPECT_FALSE(news->isViewApear());
+    news->dismissViewController(false);
+    EXPECT_TRUE(news->isViewApear());
+}
+
+}  // namespace

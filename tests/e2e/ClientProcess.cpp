@@ -1,0 +1,132 @@
+#include "tests/e2e/ClientProcess.h"
+
+#include <httplib.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QProcessEnvironment>
+#include <QSaveFile>
+#include <QTcpServer>
+#include <QThread>
+
+namespace e2e {
+
+namespace {
+
+constexpr int kStopGraceMs = 5000;
+constexpr int kPollMs = 50;
+const QString kDevelopmentServer = QStringLiteral("127.0.0.1:8360");
+const QString kDefaultsFileName = QStringLiteral("defaults.json");
+
+// Points every address of the development settings at the server on `port`.
+QJsonValue pointedAt(const QJsonValue& value, const QString& host) {
+    if (!value.isString()) return value;
+    QString text = value.toString();
+    return text.replace(kDevelopmentServer, host);
+}
+
+// Whether GET /idle answers at `port` (any answer: the client is serving).
+bool answersIdle(int port) {
+    httplib::Client client("127.0.0.1", port);
+    client.set_connection_timeout(0, 200000);
+    client.set_read_timeout(15);
+    const auto answer = client.Get("/idle?timeout=10");
+    return answer && answer->status == 200;
+}
+
+}  // namespace
+
+int freeLoopbackPort() {
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0)) return 0;
+    const int port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+bool writeSettings(const QString& path, int serverPort, const QJsonObject& overrides) {
+    QFile source(QStringLiteral(ZOVELLE_SOURCE_DIR "/config/zovelle.dev.json"));
+    if (!source.open(QIODevice::ReadOnly)) return false;
+    QJsonObject settings = QJsonDocument::fromJson(source.readAll()).object();
+    if (settings.isEmpty()) return false;
+    const QString host = QStringLiteral("127.0.0.1:%1").arg(serverPort);
+    for (auto it = settings.begin(); it != settings.end(); ++it) it.value() = pointedAt(it.value(), host);
+    settings.insert(QStringLiteral("heartbeatPort"), serverPort);
+    for (auto it = overrides.begin(); it != overrides.end(); ++it) settings.insert(it.key(), it.value());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    file.write(QJsonDocument(settings).toJson());
+    return file.commit();
+}
+
+QJsonObject readDefaultsFile(const QString& dataDir) {
+    QFile file(QDir(dataDir).filePath(kDefaultsFileName));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+bool writeDefaultsFile(const QString& dataDir, const QJsonObject& values) {
+    QSaveFile file(QDir(dataDir).filePath(kDefaultsFileName));
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    file.write(QJsonDocument(values).toJson(QJsonDocument::Compact));
+    return file.commit();
+}
+
+ClientProcess::ClientProcess(QString settingsFile, QString dataDir)
+    : settingsFile_(std::move(settingsFile)), dataDir_(std::move(dataDir)),
+      logFile_(QDir(dataDir_).filePath(QStringLiteral("client-stderr.log"))) {}
+
+ClientProcess::~ClientProcess() { stop(); }
+
+std::optional<QString> ClientProcess::start(double timeout) {
+    const int port = freeLoopbackPort();
+    if (port == 0) return QStringLiteral("no free loopback port");
+    automation_ = std::make_unique<testing_support::AutomationClient>(port);
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process_.setProcessEnvironment(environment);
+    // Each start appends, so that a test can read the log of every run of the data folder.
+    process_.setStandardErrorFile(logFile_, QIODevice::Append);
+    process_.setStandardOutputFile(QProcess::nullDevice());
+    process_.start(QStringLiteral(ZOVELLE_CLIENT_BINARY),
+                   {QStringLiteral("--config"), settingsFile_, QStringLiteral("--data-dir"), dataDir_,
+                    QStringLiteral("--automation"), QString::number(port)});
+    if (!process_.waitForStarted()) return QStringLiteral("the client did not start: ") + process_.errorString();
+
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeout * 1000) {
+        if (answersIdle(port)) return std::nullopt;
+        if (!isRunning()) return QStringLiteral("the client exited (code %1):\n%2").arg(process_.exitCode()).arg(log());
+        QThread::msleep(kPollMs);
+    }
+    return QStringLiteral("the automation interface did not answer in %1 s:\n%2").arg(timeout).arg(log());
+}
+
+void ClientProcess::stop() {
+    if (process_.state() == QProcess::NotRunning) return;
+    process_.terminate();
+    if (!process_.waitForFinished(kStopGraceMs)) {
+        process_.kill();
+        process_.waitForFinished(kStopGraceMs);
+    }
+}
+
+bool ClientProcess::isRunning() {
+    QCoreApplication::processEvents();
+    return process_.state() != QProcess::NotRunning;
+}
+
+QString ClientProcess::log() const {
+    QFile file(logFile_);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+}  // namespace e2e

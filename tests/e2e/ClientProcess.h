@@ -1,0 +1,57 @@
+#pragma once
+// The client under test as a child process: written settings that point it at a local content
+// server, its own data folder, the automation interface on a free loopback port, and its
+// standard error in a file that tests read. Owned by a test; the destructor stops the process.
+
+#include "tests/support/AutomationClient.h"
+
+#include <QJsonObject>
+#include <QProcess>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace e2e {
+
+/// A free port on 127.0.0.1 at the time of asking.
+[[nodiscard]] int freeLoopbackPort();
+
+/// Writes the development settings to `path`, pointed at the content server on `serverPort`,
+/// with the top-level keys of `overrides` replacing theirs; whether the file was written.
+[[nodiscard]] bool writeSettings(const QString& path, int serverPort, const QJsonObject& overrides = {});
+
+/// Reads and writes the client's defaults file (a JSON object) while the client is stopped.
+[[nodiscard]] QJsonObject readDefaultsFile(const QString& dataDir);
+[[nodiscard]] bool writeDefaultsFile(const QString& dataDir, const QJsonObject& values);
+
+class ClientProcess {
+public:
+    ClientProcess(QString settingsFile, QString dataDir);
+    /// Stops the client if it still runs.
+    ~ClientProcess();
+    ClientProcess(const ClientProcess&) = delete;
+    ClientProcess& operator=(const ClientProcess&) = delete;
+
+    /// Starts the client and waits until its automation interface answers /idle, at most
+    /// `timeout` seconds; on failure returns a message with the client's log.
+    [[nodiscard]] std::optional<QString> start(double timeout = 30);
+    /// Asks the client to end, and kills it after five seconds.
+    void stop();
+    [[nodiscard]] bool isRunning();
+
+    /// The automation interface of the running client.
+    [[nodiscard]] const testing_support::AutomationClient& automation() const { return *automation_; }
+    /// Everything the client has written to standard error so far.
+    [[nodiscard]] QString log() const;
+    [[nodiscard]] const QString& dataDir() const { return dataDir_; }
+
+private:
+    QString settingsFile_;
+    QString dataDir_;
+    QString logFile_;
+    QProcess process_;
+    std::unique_ptr<testing_support::AutomationClient> automation_;
+};
+
+}  // namespace e2e

@@ -1,0 +1,383 @@
+// The whole client against the local content server, driven through its automation interface:
+// the root screen, the stored defaults of a first and a later start, the unread mark, the login
+// gate, notifications, links, payment returns and the life cycle.
+
+#include "tests/e2e/ClientProcess.h"
+
+#include "devserver/DevServer.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <algorithm>
+#include <functional>
+
+namespace e2e {
+namespace {
+
+using testing_support::AutomationClient;
+
+const QString kPassword = QStringLiteral("zovelle123");
+const QString kUserWithUnread = QStringLiteral("13800000001");
+const QString kUserWithoutUnread = QStringLiteral("13800000002");
+
+QJsonArray texts(std::initializer_list<const char*> items) {
+    QJsonArray array;
+    for (const char* item : items) array.append(QString::fromUtf8(item));
+    return array;
+}
+
+const QJsonArray kTabTitles = texts({"新闻", "看电视", "直播", "爆料", "我的"});
+const QJsonArray kChannels = texts({"体育", "娱乐", "时政", "影像力", "无人机", "大V", "专栏", "活动"});
+
+bool isShown(const QJsonObject& node) {
+    return !node.value("hidden").toBool() && node.value("alpha").toDouble(1) > 0.01;
+}
+
+// The controllers whose root views are shown, back to front.
+QStringList shownControllers(const QJsonObject& node) {
+    QStringList controllers;
+    if (node.contains("hidden") && !isShown(node)) return controllers;
+    const QString controller = node.value("controller").toString();
+    if (!controller.isEmpty()) controllers << controller;
+    for (const QJsonValue& child : node.value("children").toArray()) controllers << shownControllers(child.toObject());
+    return controllers;
+}
+
+// The first text in a subtree, depth first.
+QString firstText(const QJsonObject& node) {
+    if (const QString text = node.value("text").toString(); !text.isEmpty()) return text;
+    for (const QJsonValue& child : node.value("children").toArray()) {
+        if (QString text = firstText(child.toObject()); !text.isEmpty()) return text;
+    }
+    return {};
+}
+
+void collect(const QJsonObject& node, const QString& className, std::vector<QJsonObject>& found) {
+    if (node.value("class").toString() == className) found.push_back(node);
+    for (const QJsonValue& child : node.value("children").toArray()) collect(child.toObject(), className, found);
+}
+
+// A name for a table case, as GoogleTest accepts it.
+template <typename Case>
+std::string caseName(const ::testing::TestParamInfo<Case>& info) {
+    return info.param.name;
+}
+
+class ClientEndToEnd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        serverDir_ = new QTemporaryDir();
+        server_ = new devserver::DevServer(serverDir_->path().toStdString());
+        serverPort_ = server_->start();
+    }
+
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+        delete serverDir_;
+        serverDir_ = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        ASSERT_TRUE(QDir().mkpath(dataDir()));
+    }
+
+    [[nodiscard]] QString dataDir() const { return dir_.filePath(QStringLiteral("client")); }
+
+    /// Starts a client on the test's data folder with the settings changed by `settings`.
+    void startClient(const QJsonObject& settings = {}) {
+        if (client_) client_->stop();
+        const QString file = dir_.filePath(QStringLiteral("zovelle.json"));
+        ASSERT_TRUE(writeSettings(file, serverPort_, settings));
+        client_ = std::make_unique<ClientProcess>(file, dataDir());
+        const auto problem = client_->start();
+        ASSERT_FALSE(problem.has_value()) << problem->toStdString();
+    }
+
+    void stopClient() { client_->stop(); }
+
+    /// A first start and stop, then `edit` changes the stored defaults it left.
+    void afterFirstStart(const std::function<void(QJsonObject&)>& edit) {
+        ASSERT_NO_FATAL_FAILURE(startClient());
+        stopClient();
+        QJsonObject defaults = readDefaultsFile(dataDir());
+        ASSERT_TRUE(defaults.value("firstStart").toBool());
+        edit(defaults);
+        ASSERT_TRUE(writeDefaultsFile(dataDir(), defaults));
+    }
+
+    /// Logs a sample user in at the content server; gives the user record with its session.
+    static QJsonObject logIn(const QString& phone) {
+        httplib::Client http("127.0.0.1", serverPort_);
+        const auto answer = http.Post("/v2/user/login",
+                                      httplib::Params{{"phone", phone.toStdString()},
+                                                      {"password", kPassword.toStdString()},
+                                                      {"pushkey", ""}});
+        if (!answer) return {};
+        const QJsonObject envelope = QJsonDocument::fromJson(QByteArray::fromStdString(answer->body)).object();
+        return envelope.value("data").toObject();
+    }
+
+    /// A first start, then a later one as the user `phone` (logged out when empty).
+    void startAs(const QString& phone) {
+        if (phone.isEmpty()) {
+            ASSERT_NO_FATAL_FAILURE(startClient());
+            return;
+        }
+        const QJsonObject user = logIn(phone);
+        ASSERT_FALSE(user.value("hash").toString().isEmpty()) << "login of " << phone.toStdString();
+        ASSERT_NO_FATAL_FAILURE(afterFirstStart([&](QJsonObject& defaults) { defaults.insert("UserInfo", user); }));
+        ASSERT_NO_FATAL_FAILURE(startClient());
+    }
+
+    [[nodiscard]] const AutomationClient& ui() const { return client_->automation(); }
+
+    /// Taps and waits until the client is quiet again.
+    void tap(const AutomationClient::Result& tapped) {
+        ASSERT_TRUE(tapped.ok()) << tapped.error().toStdString();
+        ASSERT_TRUE(ui().waitIdle());
+    }
+
+    [[nodiscard]] QStringList controllers() const { return shownControllers(ui().tree()); }
+
+    static inline QTemporaryDir* serverDir_ = nullptr;
+    static inline devserver::DevServer* server_ = nullptr;
+    static inline int serverPort_ = 0;
+
+    QTemporaryDir dir_;
+    std::unique_ptr<ClientProcess> client_;
+};
+
+TEST_F(ClientEndToEnd, RootScreenShowsTheFiveTabsLeftToRight) {
+    ASSERT_NO_FATAL_FAILURE(startClient());
+    std::vector<QJsonObject> buttons;
+    collect(ui().tree(), QStringLiteral("MiuButton"), buttons);
+    std::sort(buttons.begin(), buttons.end(), [](const QJsonObject& a, const QJsonObject& b) {
+        return AutomationClient::frameOf(a).x() < AutomationClient::frameOf(b).x();
+    });
+    QJsonArray titles;
+    for (const QJsonObject& button : buttons) {
+        EXPECT_TRUE(isShown(button));
+        titles.append(firstText(button));
+    }
+    EXPECT_EQ(titles, kTabTitles);
+}
+
+TEST_F(ClientEndToEnd, FirstStartWritesTheDefaults) {
+    ASSERT_NO_FATAL_FAILURE(startClient());
+    const QJsonObject defaults = ui().defaults();
+    EXPECT_TRUE(defaults.value("firstStart").toBool());
+    EXPECT_EQ(defaults.value("TopBase").toArray(), texts({"头条", "订阅", "济南"}));
+    EXPECT_EQ(defaults.value("TopList").toArray(), kChannels);
+    EXPECT_EQ(defaults.value("BottomList").toArray(), QJsonArray());
+    EXPECT_EQ(defaults.value("ColumnList").toObject().size(), 8);
+    EXPECT_EQ(defaults.value("ColumnList").toObject().value("时政").toString(), "33");
+    EXPECT_EQ(defaults.value("CityList").toObject().size(), 17);
+    EXPECT_EQ(defaults.value("CityList").toObject().value("青岛").toString(), "9");
+    EXPECT_EQ(defaults.value("AlertStatus").toString("missing"), "");
+    const QJsonObject user = defaults.value("UserInfo").toObject();
+    EXPECT_EQ(user.keys(), QStringList({"avatar", "birthday", "hash", "nickname", "phone", "sex"}));
+    for (const QString& key : user.keys()) EXPECT_EQ(user.value(key).toString("missing"), "") << key.toStdString();
+    // The file holds what the store shows.
+    stopClient();
+    EXPECT_EQ(readDefaultsFile(dataDir()).value("TopList").toArray(), kChannels);
+}
+
+TEST_F(ClientEndToEnd, FirstStartTakesTheLocatedCityAsCityChannel) {
+    ASSERT_NO_FATAL_FAILURE(startClient(
+        {{"location", QJsonObject{{"city", QStringLiteral("青岛市")}, {"province", QStringLiteral("山东省")}}}}));
+    const QJsonObject defaults = ui().defaults();
+    EXPECT_EQ(defaults.value("TopBase").toArray(), texts({"头条", "订阅", "青岛"}));
+    EXPECT_EQ(defaults.value("CurrentCity").toString(), "青岛");
+}
+
+TEST_F(ClientEndToEnd, LaterStartRestoresTheChannelsAndKeepsTheBottomList) {
+    ASSERT_NO_FATAL_FAILURE(afterFirstStart([](QJsonObject& defaults) {
+        defaults.insert("BottomList", texts({"体育"}));
+        defaults.insert("TopList", texts({"娱乐", "时政", "影像力", "无人机", "大V", "专栏", "活动"}));
+    }));
+    ASSERT_NO_FATAL_FAILURE(startClient());
+    const QJsonObject defaults = ui().defaults();
+    EXPECT_TRUE(defaults.value("firstStart").toBool());
+    EXPECT_EQ(defaults.value("TopList").toArray(), kChannels);
+    EXPECT_EQ(defaults.value("BottomList").toArray(), texts({"体育"}));
+    EXPECT_EQ(defaults.value("TopBase").toArray(), texts({"头条", "订阅", "济南"}));
+}
+
+// Who is logged in, and what that shows or opens.
+struct UserCase {
+    std::string name;
+    QString phone;  ///< empty: logged out
+    bool redDot;
+    QString favouritesPage;
+};
+
+class ClientUserEndToEnd : public ClientEndToEnd, public ::testing::WithParamInterface<UserCase> {};
+
+TEST_P(ClientUserEndToEnd, RedDotFollowsTheUnreadMessages) {
+    ASSERT_NO_FATAL_FAILURE(startAs(GetParam().phone));
+    const auto dot = AutomationClient::findById(ui().tree(), QStringLiteral("tabbar.reddot"));
+    ASSERT_TRUE(dot.has_value());
+    EXPECT_EQ(!dot->value("hidden").toBool(), GetParam().redDot);
+}
+
+TEST_P(ClientUserEndToEnd, FavouritesPassTheLoginGate) {
+    ASSERT_NO_FATAL_FAILURE(startAs(GetParam().phone));
+    ASSERT_NO_FATAL_FAILURE(tap(ui().tapText(QStringLiteral("我的"))));
+    ASSERT_TRUE(AutomationClient::findById(ui().tree(), QStringLiteral("me.favourites")).has_value());
+    ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("me.favourites"))));
+    const QStringList shown = controllers();
+    EXPECT_TRUE(shown.contains(GetParam().favouritesPage)) << shown.join(' ').toStdString();
+    EXPECT_EQ(shown.contains("LoginViewController"), GetParam().favouritesPage == "LoginViewController");
+}
+
+INSTANTIATE_TEST_SUITE_P(Users, ClientUserEndToEnd,
+                         ::testing::Values(UserCase{"LoggedOut", QString(), false, "LoginViewController"},
+                                           UserCase{"WithUnread", kUserWithUnread, true, "MyCollectionViewController"},
+                                           UserCase{"AllRead", kUserWithoutUnread, false, "MyCollectionViewController"}),
+                         caseName<UserCase>);
+
+// A notification opened from the background, and the page it leads to.
+struct PushCase {
+    std::string name;
+    QJsonObject payload;
+    QString page;  ///< empty: no page opens
+};
+
+class ClientPushEndToEnd : public ClientEndToEnd, public ::testing::WithParamInterface<PushCase> {};
+
+TEST_P(ClientPushEndToEnd, BackgroundNotificationOpensThePageOfItsType) {
+    ASSERT_NO_FATAL_FAILURE(startClient());
+    const QStringList before = controllers();
+    ASSERT_TRUE(ui().push(GetParam().payload, QStringLiteral("background")).ok());
+    ASSERT_TRUE(ui().waitIdle());
+    const QStringList after = controllers();
+    if (GetParam().page.isEmpty()) {
+        EXPECT_EQ(after, before);
+    } else {
+        EXPECT_TRUE(after.contains(GetParam().page)) << after.join(' ').toStdString();
+    }
+}
+
+const QJsonObject kArticlePayload{{"type", "article"},
+                                  {"id", "3"},
+                                  {"catid", "0"},
+                                  {"title", QStringLiteral("济南今日有雨")},
+                                  {"aps", QJsonObject{{"alert", QStringLiteral("济南今日有雨，出门带伞")}}}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Payloads, ClientPushEndToEnd,
+    ::testing::Values(PushCase{"Article", kArticlePayload, "NewsDetailViewController"},
+                      PushCase{"Live", {{"type", "live"}, {"id", "5"}, {"thumb", ""}}, "LiveDetailViewController"},
+                      PushCase{"WatchTV", {{"type", "watchtv"}, {"id", "2"}}, QString()}),
+    caseName<PushCase>);
+
+TEST_F(ClientEndToEnd, NotificationWhileActiveAsksBeforeOpening) {
+    ASSERT_NO_FATAL_FAILURE(startClient());
+    ASSERT_TRUE(ui().push(kArticlePayload, QStringLiteral("active")).ok());
+    ASSERT_TRUE(ui().waitIdle());
+    const auto alert = AutomationClient::findByClass(ui().tree(), QStringLiteral("AlertView"));
+    ASSERT_TRUE(alert.has_value());
+    EXPECT_TRUE(AutomationClient::findByText(*alert, QStringLiteral("最新消息")).has_value());
+    EXPECT_TRUE(AutomationClient::findByText(*alert, QStringLiteral("济南今日有雨，出门带伞")).has_value());
+    EXPECT_FALSE(controllers().contains("NewsDetailViewController"));
+
+    ASSERT_NO_FATAL_FAILURE(tap(ui().tapText(QStringLiteral("查看"))));
+    const QJsonObject tree = ui().tree();
+    EXPECT_FALSE(AutomationClient::findByClass(tree, QStringLiteral("AlertView")).has_value());
+    EXPECT_TRUE(shownControllers(tree).contains("NewsDetailViewController"));
+}
+
+// A universal link and the page it opens.
+struct LinkCase {
+    std::string name;
+    QString query;  ///< after "/share/download?"
+    QString page;   ///< empty: no page opens
+};
+
+class ClientLinkEndToEnd : public ClientEndToEnd, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(ClientLinkEndToEnd, UniversalLinkOpensThePageItNames) {
+    ASSERT_NO_FATAL_FAILURE(startClient());
+    const QStringList before = controllers();
+    const QString url = QStringLiteral("https://127.0.0.1:%1/share/download?%2").arg(serverPort_).arg(GetParam().query);
+    ASSERT_TRUE(ui().openURL(url).ok());
+    ASSERT_TRUE(ui().waitIdle());
+    const QStringList after = controllers();
+    if (GetParam().page.isEmpty()) {
+        EXPECT_EQ(after, before);
+    } else {
+        EXPECT_TRUE(after.contains(GetParam().page)) << after.join(' ').toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, ClientLinkEndToEnd,
+                         ::testing::Values(LinkCase{"Video", "video/123/45", "VideoPreviewViewController"},
+                                           LinkCase{"ArticleWithoutCatid", "article/123", QString()}),
+                         caseName<LinkCase>);
+
+TEST_F(ClientEndToEnd, PaymentReturnReportsTheResult) {
+    ASSERT_NO_FATAL_FAILURE(startClient());
+    // The return URL as the payment application builds it.
+    const QByteArray result = QJsonDocument(QJsonObject{{"resultStatus", "9000"}, {"memo", ""}, {"result", "success=true"}})
+                                  .toJson(QJsonDocument::Compact);
+    const QString url = QStringLiteral("iOSZovelle://safepay/?") + QString::fromLatin1(QUrl::toPercentEncoding(QString::fromUtf8(result)));
+    const auto answer = ui().openURL(url);
+    ASSERT_TRUE(answer.ok()) << answer.error().toStdString();
+    EXPECT_TRUE(answer.json().value("handled").toBool());
+    ASSERT_TRUE(ui().waitIdle());
+    const QStringList lines = client_->log().split('\n');
+    const bool reported = std::any_of(lines.begin(), lines.end(), [](const QString& line) {
+        return line.contains(QStringLiteral("result = ")) && line.contains(QStringLiteral("9000"));
+    });
+    EXPECT_TRUE(reported) << client_->log().toStdString();
+}
+
+// What stands before a return to the foreground, and whether the login motion restarts.
+struct ForegroundCase {
+    std::string name;
+    enum class Before { Nothing, StoredLoginRestart, LoginPageShown } before;
+    bool restartsLoginMotion;
+};
+
+class ClientForegroundEndToEnd : public ClientEndToEnd, public ::testing::WithParamInterface<ForegroundCase> {};
+
+TEST_P(ClientForegroundEndToEnd, ForegroundPostsTheLuckDrawAndMaybeTheLoginMotion) {
+    using Before = ForegroundCase::Before;
+    if (GetParam().before == Before::StoredLoginRestart) {
+        ASSERT_NO_FATAL_FAILURE(afterFirstStart([](QJsonObject& defaults) { defaults.insert("LoginRestart", "1"); }));
+    }
+    ASSERT_NO_FATAL_FAILURE(startClient());
+    if (GetParam().before == Before::LoginPageShown) {
+        ASSERT_NO_FATAL_FAILURE(tap(ui().tapText(QStringLiteral("我的"))));
+        ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("me.login"))));
+        ASSERT_TRUE(controllers().contains("LoginViewController"));
+    }
+    const qsizetype logged = client_->log().size();
+    ASSERT_TRUE(ui().lifecycle(QStringLiteral("background")).ok());
+    ASSERT_TRUE(ui().lifecycle(QStringLiteral("foreground")).ok());
+    ASSERT_TRUE(ui().waitIdle());
+    const QString log = client_->log().mid(logged);
+    EXPECT_TRUE(log.contains(QStringLiteral("background: post cancelTimer"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("foreground: post addLuckDraw"))) << log.toStdString();
+    EXPECT_EQ(log.contains(QStringLiteral("foreground: post ChangeLoginMotion")), GetParam().restartsLoginMotion)
+        << log.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, ClientForegroundEndToEnd,
+    ::testing::Values(ForegroundCase{"Plain", ForegroundCase::Before::Nothing, false},
+                      ForegroundCase{"StoredLoginRestart", ForegroundCase::Before::StoredLoginRestart, true},
+                      ForegroundCase{"LoginPageShown", ForegroundCase::Before::LoginPageShown, true}),
+    caseName<ForegroundCase>);
+
+}  // namespace
+}  // namespace e2e

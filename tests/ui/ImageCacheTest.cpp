@@ -1,0 +1,245 @@
+#include "tests/support/PlatformTest.h"
+#include "tests/support/ScriptedServer.h"
+
+#include "platform/foundation/HttpClient.h"
+#include "platform/ui/ImageCache.h"
+#include "platform/ui/View.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+
+using namespace ui;
+using testing_support::ScriptedServer;
+
+namespace {
+
+std::string pngBody(int width, int height, QColor color = Qt::red) {
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+ScriptedServer::Answer png(int width, int height, int delayMs = 0) {
+    return {200, pngBody(width, height), "image/png", delayMs};
+}
+
+QString expectedDiskPath(const QString& url) {
+    const QByteArray md5 = QCryptographicHash::hash(url.toUtf8(), QCryptographicHash::Md5).toHex();
+    return ImageCache::diskDirectory() + u'/' + QString::fromLatin1(md5);
+}
+
+class ImageCacheTest : public testing_support::PlatformTest {
+protected:
+    struct Result {
+        int calls = 0;
+        QImage image;
+        bool fromCache = false;
+        QString url;
+    };
+
+    std::shared_ptr<Result> load(ImageCache& cache, const QString& url,
+                                 const std::shared_ptr<void>& receiver) {
+        auto result = std::make_shared<Result>();
+        cache.loadImage(url, receiver, [result](const QImage& image, bool fromCache, const QString& u) {
+            ++result->calls;
+            result->image = image;
+            result->fromCache = fromCache;
+            result->url = u;
+        });
+        EXPECT_EQ(result->calls, 0) << "completions never run inside loadImage";
+        return result;
+    }
+
+    /// Loads for a fresh receiver and waits for the completion.
+    Result loadAndWait(ImageCache& cache, const QString& url) {
+        const auto receiver = std::make_shared<int>(0);
+        const auto result = load(cache, url, receiver);
+        EXPECT_TRUE(waitFor([&] { return result->calls > 0; })) << url.toStdString();
+        return *result;
+    }
+
+    QString url(const char* path) const {
+        return QString::fromStdString(server_.baseURL()) + QString::fromUtf8(path);
+    }
+
+    int requestsTo(const std::string& path) const {
+        int count = 0;
+        for (const auto& request : server_.received()) count += request.path == path ? 1 : 0;
+        return count;
+    }
+
+    ScriptedServer server_;
+    std::unique_ptr<ImageCache> cache_ = std::make_unique<ImageCache>();
+};
+
+TEST_F(ImageCacheTest, DownloadsOnceThenAnswersFromMemoryThenFromDisk) {
+    server_.answer("/a.png", png(8, 6));
+    const QString a = url("a.png");
+
+    const Result first = loadAndWait(*cache_, a);
+    EXPECT_EQ(first.calls, 1);
+    EXPECT_EQ(first.image.size(), QSize(8, 6));
+    EXPECT_FALSE(first.fromCache);
+    EXPECT_EQ(first.url, a);
+    QFile stored(expectedDiskPath(a));
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_EQ(stored.readAll().toStdString(), pngBody(8, 6)) << "the downloaded bytes as they came";
+
+    EXPECT_FALSE(cache_->imageFromMemory(a).isNull());
+    const Result second = loadAndWait(*cache_, a);
+    EXPECT_TRUE(second.fromCache);
+    EXPECT_EQ(second.image.size(), QSize(8, 6));
+
+    // A new cache (as after a restart) and a cleared memory both find the file.
+    ImageCache restarted;
+    EXPECT_TRUE(restarted.imageFromMemory(a).isNull());
+    EXPECT_TRUE(loadAndWait(restarted, a).fromCache);
+    cache_->clearMemory();
+    EXPECT_TRUE(cache_->imageFromMemory(a).isNull());
+    EXPECT_EQ(cache_->cachedImage(a).size(), QSize(8, 6));
+    EXPECT_EQ(requestsTo("/a.png"), 1);
+
+    // A file that no longer decodes is fetched again.
+    ImageCache another;
+    ASSERT_TRUE(QFile::remove(expectedDiskPath(a)));
+    QFile broken(expectedDiskPath(a));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not a picture");
+    broken.close();
+    const Result refetched = loadAndWait(another, a);
+    EXPECT_FALSE(refetched.fromCache);
+    EXPECT_EQ(refetched.image.size(), QSize(8, 6));
+    EXPECT_EQ(requestsTo("/a.png"), 2);
+}
+
+TEST_F(ImageCacheTest, ConcurrentRequestsShareOneDownload) {
+    server_.answer("/shared.png", png(4, 4, 100));
+    const auto one = std::make_shared<int>(1);
+    const auto two = std::make_shared<int>(2);
+    const auto first = load(*cache_, url("shared.png"), one);
+    const auto second = load(*cache_, url("shared.png"), two);
+    ASSERT_TRUE(waitFor([&] { return first->calls && second->calls; }));
+    EXPECT_FALSE(first->image.isNull());
+    EXPECT_FALSE(second->image.isNull());
+    EXPECT_EQ(requestsTo("/shared.png"), 1);
+}
+
+TEST_F(ImageCacheTest, CancelAndDeadReceiversDropOnlyTheirCompletions) {
+    server_.answer("/c.png", png(4, 4, 200));
+    const QString c = url("c.png");
+    auto cancelled = std::make_shared<int>(1);
+    auto dead = std::make_shared<int>(2);
+    const auto kept = std::make_shared<int>(3);
+    const auto ofCancelled = load(*cache_, c, cancelled);
+    const auto ofDead = load(*cache_, c, dead);
+    const auto ofKept = load(*cache_, c, kept);
+    cache_->cancel(cancelled.get());
+    dead.reset();
+    ASSERT_TRUE(waitFor([&] { return ofKept->calls > 0; }));
+    EXPECT_FALSE(ofKept->image.isNull());
+    EXPECT_EQ(ofCancelled->calls, 0);
+    EXPECT_EQ(ofDead->calls, 0);
+
+    // A memory hit cancelled before the event loop runs is dropped too; deliveries keep order.
+    const auto fromMemory = load(*cache_, c, cancelled);
+    cache_->cancel(cancelled.get());
+    const auto after = load(*cache_, c, kept);
+    ASSERT_TRUE(waitFor([&] { return after->calls > 0; }));
+    EXPECT_EQ(fromMemory->calls, 0);
+}
+
+TEST_F(ImageCacheTest, CancellingTheLastReceiverStopsTheDownload) {
+    server_.answer("/slow.png", png(4, 4, 3000));
+    const auto receiver = std::make_shared<int>(0);
+    const auto result = load(*cache_, url("slow.png"), receiver);
+    ASSERT_TRUE(waitFor([&] { return !server_.received().empty(); }));
+    EXPECT_EQ(foundation::HttpClient::pendingCount(), 1);
+    cache_->cancel(receiver.get());
+    EXPECT_EQ(foundation::HttpClient::pendingCount(), 0);
+    // A new request for the URL starts a new download rather than joining the dropped one.
+    const auto again = load(*cache_, url("slow.png"), receiver);
+    EXPECT_EQ(foundation::HttpClient::pendingCount(), 1);
+    cache_->cancel(receiver.get());
+    EXPECT_EQ(result->calls + again->calls, 0);
+}
+
+TEST_F(ImageCacheTest, FailuresAndOversizedPicturesGiveANullImageAndStoreNothing) {
+    server_.answer("/edge.png", png(4096, 1));
+    server_.answer("/wide.png", png(4097, 1));
+    server_.answer("/tall.png", png(1, 4097));
+    server_.answer("/text", {200, "<html>not a picture</html>"});
+    struct Case {
+        const char* path;
+        bool decodes;
+    };
+    const Case cases[] = {
+        {"edge.png", true}, {"wide.png", false}, {"tall.png", false},
+        {"text", false},    {"missing.png", false},  // the server answers 404
+    };
+    for (const Case& c : cases) {
+        const Result result = loadAndWait(*cache_, url(c.path));
+        EXPECT_EQ(result.calls, 1) << c.path;
+        EXPECT_EQ(!result.image.isNull(), c.decodes) << c.path;
+        EXPECT_FALSE(result.fromCache) << c.path;
+        EXPECT_EQ(QFile::exists(expectedDiskPath(url(c.path))), c.decodes) << c.path;
+        EXPECT_EQ(cache_->cachedImage(url(c.path)).isNull(), !c.decodes) << c.path;
+    }
+    EXPECT_TRUE(logged("image refused: 4097 x 1 pixels is too large"));
+}
+
+TEST_F(ImageCacheTest, StoredImagesSurviveMemoryClearingUntilTheDiskIsCleared) {
+    QImage image(3, 5, QImage::Format_ARGB32);
+    image.fill(Qt::blue);
+    cache_->storeImage(image, "http://pictures.example/blue.png");
+    server_.answer("/d.png", png(2, 2));
+    EXPECT_FALSE(loadAndWait(*cache_, url("d.png")).image.isNull());
+    EXPECT_EQ(QDir(ImageCache::diskDirectory()).entryList(QDir::Files).size(), 2);
+
+    cache_->clearMemory();
+    const QImage fromDisk = cache_->cachedImage("http://pictures.example/blue.png");
+    EXPECT_EQ(fromDisk.size(), QSize(3, 5));
+    EXPECT_EQ(fromDisk.pixelColor(1, 1), QColor(Qt::blue));
+
+    cache_->clearDisk();
+    cache_->clearMemory();
+    EXPECT_TRUE(QDir(ImageCache::diskDirectory()).exists());
+    EXPECT_TRUE(QDir(ImageCache::diskDirectory()).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(cache_->cachedImage("http://pictures.example/blue.png").isNull());
+}
+
+TEST_F(ImageCacheTest, LoadIntoShowsThePlaceholderAndOnlyTheLatestURL) {
+    ImageCache::shared().clearMemory();
+    server_.answer("/first.png", png(10, 10, 200));
+    server_.answer("/second.png", png(20, 20));
+    QImage placeholder(1, 1, QImage::Format_ARGB32);
+    placeholder.fill(Qt::gray);
+    const auto view = make<View>(QRectF(0, 0, 20, 20));
+    std::vector<QSize> applied;
+    const auto apply = [&](const QImage& image) { applied.push_back(image.size()); };
+    QStringList completed;
+    const auto completion = [&](const QImage& image, bool, const QString& loaded) {
+        completed << loaded.section(u'/', -1) + (image.isNull() ? ":null" : ":ok");
+    };
+
+    loadInto(view, url("first.png"), placeholder, apply, completion);
+    EXPECT_EQ(applied, std::vector<QSize>{QSize(1, 1)});
+    loadInto(view, url("second.png"), placeholder, apply, completion);
+    ASSERT_TRUE(waitFor([&] { return !completed.isEmpty(); }));
+    EXPECT_EQ(applied, (std::vector<QSize>{QSize(1, 1), QSize(1, 1), QSize(20, 20)}));
+    EXPECT_EQ(completed, QStringList{"second.png:ok"});
+
+    // A failure leaves the placeholder and still reports.
+    loadInto(view, url("nothing.png"), placeholder, apply, completion);
+    ASSERT_TRUE(waitFor([&] { return completed.size() == 2; }));
+    EXPECT_EQ(applied.back(), QSize(1, 1));
+    EXPECT_EQ(completed.last(), "nothing.png:null");
+    EXPECT_EQ(foundation::HttpClient::pendingCount(), 0);
+}
+
+}  // namespace

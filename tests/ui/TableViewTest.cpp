@@ -1,0 +1,266 @@
+#include "tests/support/UITest.h"
+
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/TableView.h"
+
+using namespace ui;
+using testing_support::EventGenerator;
+
+namespace {
+
+QString text(const IndexPath& p) { return QStringLiteral("%1-%2").arg(p.section).arg(p.row); }
+
+class CountingCell : public TableViewCell {
+public:
+    using TableViewCell::TableViewCell;
+    void prepareForReuse() override { ++reuses; }
+    int reuses = 0;
+};
+
+// Rows of one or more sections, counting the cells it makes and recording what it is told.
+class Rows : public TableViewDataSource, public TableViewDelegate {
+public:
+    int numberOfSections(TableView&) override { return static_cast<int>(rows.size()); }
+    int numberOfRowsInSection(TableView&, int section) override { return rows[static_cast<std::size_t>(section)]; }
+    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& table, const IndexPath& path) override {
+        auto cell = table.dequeueReusableCellWithIdentifier("row");
+        if (!cell) {
+            cell = make<CountingCell>("row");
+            ++created;
+        }
+        cell->setTag(path.row);
+        return cell;
+    }
+    std::optional<double> heightForRowAtIndexPath(TableView&, const IndexPath& path) override {
+        if (heights.empty()) return std::nullopt;
+        return heights[static_cast<std::size_t>(path.row) % heights.size()];
+    }
+    std::optional<double> heightForHeaderInSection(TableView&, int) override { return headerHeight; }
+    bool canEditRowAtIndexPath(TableView&, const IndexPath& path) override { return path.row % 2 == 1; }
+    bool canMoveRowAtIndexPath(TableView&, const IndexPath&) override { return true; }
+    void commitEditingStyle(TableView& table, TableViewCell::EditingStyle, const IndexPath& path) override {
+        log << "delete " + text(path);
+        --rows[static_cast<std::size_t>(path.section)];
+        table.deleteRowsAtIndexPaths({path});
+    }
+    void moveRowAtIndexPath(TableView&, const IndexPath& from, const IndexPath& to) override {
+        log << "move " + text(from) + " " + text(to);
+    }
+    void didSelectRowAtIndexPath(TableView&, const IndexPath& path) override { log << "select " + text(path); }
+    void didDeselectRowAtIndexPath(TableView&, const IndexPath& path) override { log << "deselect " + text(path); }
+    QString titleForDeleteConfirmationButton(TableView& table, const IndexPath& path) override {
+        return deleteTitle.isEmpty() ? TableViewDelegate::titleForDeleteConfirmationButton(table, path) : deleteTitle;
+    }
+
+    std::vector<int> rows{100};
+    std::vector<double> heights;
+    std::optional<double> headerHeight;
+    QString deleteTitle;
+    int created = 0;
+    QStringList log;
+};
+
+class TableViewTest : public testing_support::UITest {
+protected:
+    void SetUp() override {
+        UITest::SetUp();
+        table_ = make<TableView>(QRectF(0, 0, 375, 667));
+        table_->setDataSource(rows_);
+        table_->setDelegate(rows_);
+        window_->addSubview(table_);
+    }
+
+    // The centre of a row on the screen.
+    QPointF centreOf(const IndexPath& path) const {
+        return table_->convertPointTo(table_->rectForRowAtIndexPath(path).center(), nullptr);
+    }
+
+    std::shared_ptr<Rows> rows_ = std::make_shared<Rows>();
+    std::shared_ptr<TableView> table_;
+};
+
+TEST_F(TableViewTest, ReloadMakesCellsOnlyForVisibleRowsAndReusesThemWhileScrolling) {
+    table_->reloadData();
+    EXPECT_EQ(table_->contentSize(), QSizeF(375, 4400));
+    EXPECT_EQ(rows_->created, 16);  // rows 0-15 reach into the 667 points
+    EXPECT_EQ(table_->indexPathsForVisibleRows().front(), (IndexPath{0, 0}));
+    EXPECT_EQ(table_->indexPathsForVisibleRows().back(), (IndexPath{0, 15}));
+    EXPECT_EQ(table_->cellForRowAtIndexPath({0, 16}), nullptr);
+
+    for (double y = 0; y <= table_->maximumContentOffset().y(); y += 37) {
+        table_->setContentOffset({0, y});
+        const auto paths = table_->indexPathsForVisibleRows();
+        ASSERT_FALSE(paths.empty());
+        EXPECT_EQ(paths.front().row, static_cast<int>(y / 44));
+        for (const auto& cell : table_->visibleCells()) {
+            EXPECT_EQ(cell->frame(), table_->rectForRowAtIndexPath(*table_->indexPathForCell(cell.get())));
+        }
+    }
+    EXPECT_LE(rows_->created, 17);  // never more than fit on the screen at once
+    EXPECT_EQ(table_->cellForRowAtIndexPath({0, 99})->tag(), 99);
+    const auto reused = std::static_pointer_cast<CountingCell>(table_->cellForRowAtIndexPath({0, 99}));
+    EXPECT_GT(reused->reuses, 0);
+}
+
+TEST_F(TableViewTest, RowGeometryFollowsHeightsAndSectionHeaders) {
+    rows_->rows = {3, 200};
+    rows_->heights = {40, 60};
+    rows_->headerHeight = 30;
+    table_->reloadData();
+    // Section 0: header 0-30, rows 30-70, 70-130, 130-170; section 1: header 170-200, rows from 200.
+    struct Case {
+        double y;
+        std::optional<IndexPath> row;
+    };
+    const Case cases[] = {
+        {10, std::nullopt}, {30, IndexPath{0, 0}}, {69.9, IndexPath{0, 0}}, {70, IndexPath{0, 1}},
+        {169, IndexPath{0, 2}}, {185, std::nullopt}, {200, IndexPath{1, 0}}, {245, IndexPath{1, 1}},
+        {200 + 100 * 100 - 1, IndexPath{1, 199}}, {200 + 100 * 100, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.y);
+        EXPECT_EQ(table_->indexPathForRowAtPoint({100, c.y}), c.row);
+    }
+    EXPECT_EQ(table_->rectForRowAtIndexPath({1, 1}), QRectF(0, 240, 375, 60));
+    EXPECT_EQ(table_->rectForRowAtIndexPath({1, 200}), QRectF());
+    EXPECT_EQ(table_->contentSize().height(), 200 + 100 * 100);
+}
+
+TEST_F(TableViewTest, ScrollToRowPlacesItWhereAsked) {
+    table_->reloadData();
+    struct Case {
+        TableView::ScrollPosition position;
+        double start;
+        double expected;
+    };
+    const Case cases[] = {
+        {TableView::ScrollPosition::Top, 0, 50 * 44},
+        {TableView::ScrollPosition::Middle, 0, 50 * 44 + 22 - 333.5},
+        {TableView::ScrollPosition::Bottom, 0, 51 * 44 - 667},
+        {TableView::ScrollPosition::None, 2000, 2000},  // already in view
+        {TableView::ScrollPosition::None, 0, 51 * 44 - 667},
+        {TableView::ScrollPosition::Top, 0, 4400 - 667},  // no further than the end
+    };
+    int i = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(i++);
+        table_->setContentOffset({0, c.start});
+        const int row = &c == &cases[5] ? 95 : 50;
+        table_->scrollToRowAtIndexPath({0, row}, c.position, true);
+        advance(0.5);
+        EXPECT_EQ(table_->contentOffset().y(), c.expected);
+    }
+}
+
+TEST_F(TableViewTest, TapSelectsARowAndADragSelectsNothing) {
+    table_->reloadData();
+    EventGenerator::tap(centreOf({0, 2}));
+    EXPECT_EQ(rows_->log, QStringList{"select 0-2"});
+    EXPECT_EQ(table_->indexPathForSelectedRow(), (IndexPath{0, 2}));
+    EXPECT_TRUE(table_->cellForRowAtIndexPath({0, 2})->isSelected());
+    EXPECT_TRUE(table_->cellForRowAtIndexPath({0, 2})->isShowingSelectionBackground());
+
+    EventGenerator::tap(centreOf({0, 3}));
+    EXPECT_EQ(rows_->log, (QStringList{"select 0-2", "deselect 0-2", "select 0-3"}));
+    EXPECT_FALSE(table_->cellForRowAtIndexPath({0, 2})->isSelected());
+
+    rows_->log.clear();
+    EventGenerator::swipe(centreOf({0, 6}), centreOf({0, 1}), 0.3, 10);
+    EXPECT_TRUE(rows_->log.isEmpty());
+    EXPECT_FALSE(table_->cellForRowAtIndexPath({0, 6})->isHighlighted());
+
+    table_->deselectRowAtIndexPath({0, 3}, false);
+    EXPECT_EQ(table_->indexPathForSelectedRow(), std::nullopt);
+    table_->allowsSelection = false;
+    advance(3);
+    EventGenerator::tap(centreOf({0, 8}));
+    EXPECT_TRUE(rows_->log.isEmpty());
+}
+
+TEST_F(TableViewTest, AHorizontalDragOnAVerticalTableDoesNotBeginItsPan) {
+    table_->reloadData();
+    std::vector<GestureRecognizer::State> states;
+    table_->panGestureRecognizer()->addTarget([&](GestureRecognizer& r) { states.push_back(r.state()); });
+    EventGenerator::swipe({100, 300}, {300, 310}, 0.3, 10);
+    EXPECT_TRUE(states.empty());
+    EXPECT_EQ(table_->contentOffset(), QPointF(0, 0));
+    EXPECT_TRUE(rows_->log.isEmpty());
+}
+
+TEST_F(TableViewTest, SwipingAnEditableRowLeftThenTappingDeleteCommitsTheDeletion) {
+    struct Case {
+        const char* name;
+        QString title;
+        QString expectedTitle;
+    };
+    const Case cases[] = {{"default title", {}, "删除"}, {"delegate's title", "取消关注", "取消关注"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rows_->rows = {100};
+        rows_->log.clear();
+        rows_->deleteTitle = c.title;
+        table_->reloadData();
+        // Row 2 cannot be edited: a swipe there shows nothing.
+        EventGenerator::swipe(centreOf({0, 2}) + QPointF(100, 0), centreOf({0, 2}) - QPointF(100, 0), 0.2, 10);
+        EXPECT_EQ(table_->cellForRowAtIndexPath({0, 2})->deleteConfirmationButton(), nullptr);
+
+        EventGenerator::swipe(centreOf({0, 1}) + QPointF(100, 0), centreOf({0, 1}) - QPointF(100, 0), 0.2, 10);
+        advance(0.5);
+        View* button = table_->cellForRowAtIndexPath({0, 1})->deleteConfirmationButton();
+        ASSERT_NE(button, nullptr);
+        ASSERT_EQ(button->subviews().size(), 1u);
+        EXPECT_EQ(button->subviews().front()->displayedText(), c.expectedTitle);
+        EXPECT_TRUE(rows_->log.isEmpty());  // the swipe selected nothing
+
+        EventGenerator::tap(*button);
+        EXPECT_EQ(rows_->log, QStringList{"delete 0-1"});
+        EXPECT_EQ(table_->numberOfRowsInSection(0), 99);
+        advance(0.5);
+    }
+}
+
+TEST_F(TableViewTest, ATapBesideTheDeleteButtonPutsItAwayWithoutSelecting) {
+    table_->reloadData();
+    EventGenerator::swipe(centreOf({0, 1}) + QPointF(100, 0), centreOf({0, 1}) - QPointF(100, 0), 0.2, 10);
+    advance(0.5);
+    ASSERT_NE(table_->cellForRowAtIndexPath({0, 1})->deleteConfirmationButton(), nullptr);
+    EventGenerator::tap(centreOf({0, 5}));
+    advance(0.5);
+    EXPECT_EQ(table_->cellForRowAtIndexPath({0, 1})->deleteConfirmationButton(), nullptr);
+    EXPECT_TRUE(rows_->log.isEmpty());
+}
+
+TEST_F(TableViewTest, EditingShowsControlsAndDraggingAHandleMovesTheRow) {
+    table_->reloadData();
+    table_->setEditing(true, false);
+    const auto odd = table_->cellForRowAtIndexPath({0, 1});
+    const auto even = table_->cellForRowAtIndexPath({0, 2});
+    EXPECT_NE(odd->deleteControl(), nullptr);
+    EXPECT_EQ(even->deleteControl(), nullptr);  // not editable
+    EXPECT_NE(even->reorderControl(), nullptr);
+    EXPECT_EQ(odd->contentView()->frame().left(), 38);
+
+    // Drag row 1's handle down by a little over two rows.
+    View* handle = odd->reorderControl();
+    const QPointF from = handle->convertPointTo(handle->bounds().center(), nullptr);
+    EventGenerator::swipe(from, from + QPointF(0, 100), 0.4, 10);
+    EXPECT_EQ(rows_->log, QStringList{"move 0-1 0-3"});
+    EXPECT_EQ(table_->contentOffset(), QPointF(0, 0));  // the list did not scroll
+
+    // The delete control asks for confirmation first.
+    rows_->log.clear();
+    View* control = table_->cellForRowAtIndexPath({0, 3})->deleteControl();
+    ASSERT_NE(control, nullptr);
+    EventGenerator::tap(*control);
+    advance(0.5);
+    View* button = table_->cellForRowAtIndexPath({0, 3})->deleteConfirmationButton();
+    ASSERT_NE(button, nullptr);
+    EventGenerator::tap(*button);
+    EXPECT_EQ(rows_->log, QStringList{"delete 0-3"});
+
+    table_->setEditing(false, false);
+    EXPECT_EQ(table_->cellForRowAtIndexPath({0, 1})->deleteControl(), nullptr);
+    EXPECT_EQ(table_->cellForRowAtIndexPath({0, 1})->contentView()->frame().left(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,204 @@
+#include "tests/support/UITest.h"
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+
+using namespace ui;
+using testing_support::EventGenerator;
+
+namespace {
+
+// Keeps at most `limit` characters and records what it was asked.
+class LimitingDelegate : public TextFieldDelegate {
+public:
+    explicit LimitingDelegate(int limit) : limit_(limit) {}
+    bool shouldBeginEditing(TextField&) override { return allowsBegin; }
+    bool shouldChangeCharactersInRange(TextField&, TextRange range, const QString& string) override {
+        asked << QString("%1,%2:%3").arg(range.location).arg(range.length).arg(string);
+        return range.location + string.size() <= limit_;
+    }
+    void didBeginEditing(TextField&) override { asked << "begin"; }
+    void didEndEditing(TextField&) override { asked << "end"; }
+    bool shouldReturn(TextField&) override {
+        asked << "return";
+        return true;
+    }
+    QStringList asked;
+    bool allowsBegin = true;
+
+private:
+    int limit_;
+};
+
+class TextInputTest : public testing_support::UITest {
+protected:
+    void SetUp() override {
+        UITest::SetUp();
+        const std::pair<QString, const char*> names[] = {
+            {kKeyboardWillShowNotification, "will-show"},   {kKeyboardDidShowNotification, "did-show"},
+            {kKeyboardWillHideNotification, "will-hide"},   {kKeyboardDidHideNotification, "did-hide"},
+            {kKeyboardWillChangeFrameNotification, "will-change"},
+        };
+        for (const auto& [name, shortName] : names) {
+            foundation::NotificationCenter::defaultCenter().addObserver(
+                observer_, name, [this, n = QString(shortName)](const foundation::Notification& note) {
+                    notes_ << n;
+                    lastInfo_ = note.userInfo;
+                });
+        }
+    }
+
+    std::shared_ptr<TextField> addField(const QRectF& frame) {
+        auto field = make<TextField>(frame);
+        window_->addSubview(field);
+        return field;
+    }
+
+    std::shared_ptr<int> observer_ = std::make_shared<int>(0);
+    QStringList notes_;
+    foundation::Dict lastInfo_;
+};
+
+TEST_F(TextInputTest, TapOnAFieldShowsTheKeyboardAlongTheBottom) {
+    auto field = addField(QRectF(20, 100, 200, 30));
+    QStringList events;
+    field->addTarget([&](Control&) { events << "began"; }, Control::EditingDidBegin);
+    EventGenerator::tap(*field);
+    EXPECT_TRUE(field->isFirstResponder());
+    EXPECT_TRUE(field->isEditing());
+    EXPECT_EQ(events, QStringList{"began"});
+    EXPECT_EQ(notes_.join(' '), "will-change will-show");
+    const QRectF shown(0, 667 - 216, 375, 216);
+    EXPECT_EQ(lastInfo_.value("frameEnd").toRectF(), shown);
+    EXPECT_EQ(lastInfo_.value("frameBegin").toRectF(), QRectF(0, 667, 375, 216));
+    EXPECT_EQ(lastInfo_.value("duration").toDouble(), 0.25);
+    EXPECT_EQ(lastInfo_.value("curve").toInt(), 7);
+    EXPECT_TRUE(Keyboard::shared().isVisible());
+    EXPECT_EQ(Keyboard::shared().frame(), shown);
+    advance(0.25);
+    EXPECT_EQ(notes_.join(' '), "will-change will-show did-show");
+    // The keyboard sits above the page and takes the touches on it.
+    EXPECT_EQ(EventGenerator::windowAt(QPointF(100, 600)), Keyboard::shared().window().get());
+    EXPECT_EQ(EventGenerator::windowAt(QPointF(100, 300)), window_.get());
+    EXPECT_EQ(Keyboard::shared().view()->className(), "Keyboard");
+}
+
+TEST_F(TextInputTest, TypedTextGoesInCharacterByCharacterAsTheDelegateAllows) {
+    auto field = addField(QRectF(20, 100, 200, 30));
+    auto delegate = std::make_shared<LimitingDelegate>(4);
+    field->setDelegate(delegate);
+    int changes = 0;
+    field->addTarget([&](Control&) { ++changes; }, Control::EditingChanged);
+    delegate->allowsBegin = false;
+    EventGenerator::tap(*field);
+    EXPECT_FALSE(field->isFirstResponder());
+    EXPECT_FALSE(Keyboard::shared().isVisible());
+    EXPECT_FALSE(Keyboard::shared().typeText("1"));  // nothing is first responder
+    delegate->allowsBegin = true;
+    ASSERT_TRUE(field->becomeFirstResponder());
+    EXPECT_TRUE(Keyboard::shared().typeText("13800"));
+    EXPECT_EQ(field->text(), "1380");
+    EXPECT_EQ(changes, 4);
+    EXPECT_EQ(delegate->asked.mid(1).join(' '), "0,0:1 1,0:3 2,0:8 3,0:0 4,0:0");
+    Keyboard::shared().deleteBackward();
+    EXPECT_EQ(field->text(), "138");
+    EXPECT_EQ(delegate->asked.last(), "3,1:");
+    // A character made of several code points goes and comes back as one.
+    field->setText(QString());
+    Keyboard::shared().typeText(QStringLiteral("👍🏽"));
+    EXPECT_EQ(field->text(), QStringLiteral("👍🏽"));
+    Keyboard::shared().deleteBackward();
+    EXPECT_EQ(delegate->asked.last(), "0,4:");
+    EXPECT_EQ(field->text(), "");
+    Keyboard::shared().pressReturn();
+    EXPECT_EQ(delegate->asked.last(), "return");
+    // Text set in code tells nobody.
+    field->setText("x");
+    EXPECT_EQ(changes, 7);
+}
+
+TEST_F(TextInputTest, SecureEntryShowsDotsInPlaceOfTheText) {
+    auto field = addField(QRectF(20, 100, 200, 30));
+    field->setPlaceholder("密码");
+    EXPECT_EQ(field->displayedText(), "密码");
+    field->setSecureTextEntry(true);
+    field->becomeFirstResponder();
+    Keyboard::shared().typeText("pa55");
+    EXPECT_EQ(field->text(), "pa55");
+    EXPECT_EQ(field->displayedText(), QString(4, QChar(0x2022)));
+    EXPECT_FALSE(field->renderImage(1).isNull());
+}
+
+TEST_F(TextInputTest, ResigningHidesTheKeyboard) {
+    auto field = addField(QRectF(20, 100, 200, 30));
+    auto delegate = std::make_shared<LimitingDelegate>(10);
+    field->setDelegate(delegate);
+    field->becomeFirstResponder();
+    advance(0.3);
+    notes_.clear();
+    field->resignFirstResponder();
+    EXPECT_FALSE(field->isEditing());
+    EXPECT_EQ(delegate->asked.join(' '), "begin end");
+    EXPECT_EQ(notes_.join(' '), "will-change will-hide");
+    EXPECT_EQ(lastInfo_.value("frameEnd").toRectF(), QRectF(0, 667, 375, 216));
+    EXPECT_FALSE(Keyboard::shared().isVisible());
+    advance(0.25);
+    EXPECT_EQ(notes_.last(), "did-hide");
+    EXPECT_TRUE(Keyboard::shared().window()->isHidden());
+    EXPECT_FALSE(Keyboard::shared().typeText("x"));
+}
+
+TEST_F(TextInputTest, MovingToAnotherFieldKeepsTheKeyboardUp) {
+    auto first = addField(QRectF(20, 100, 200, 30));
+    auto second = addField(QRectF(20, 150, 200, 30));
+    EventGenerator::tap(*first);
+    advance(0.3);
+    notes_.clear();
+    EventGenerator::tap(*second);
+    EXPECT_TRUE(second->isFirstResponder());
+    EXPECT_FALSE(first->isEditing());
+    EXPECT_TRUE(notes_.isEmpty());
+    EXPECT_TRUE(Keyboard::shared().isVisible());
+
+    // A field with its own input view changes the keyboard's height to that view's.
+    auto picker = make<View>(QRectF(0, 0, 375, 260));
+    first->setInputView(picker);
+    EventGenerator::tap(*first);
+    EXPECT_EQ(notes_.join(' '), "will-change will-show");
+    EXPECT_EQ(lastInfo_.value("frameEnd").toRectF(), QRectF(0, 667 - 260, 375, 260));
+    EXPECT_EQ(picker->superview(), Keyboard::shared().view().get());
+}
+
+TEST_F(TextInputTest, LeavingTheWindowWhileEditingHidesTheKeyboard) {
+    auto container = make<View>(QRectF(0, 0, 375, 300));
+    window_->addSubview(container);
+    auto field = make<TextField>(QRectF(20, 100, 200, 30));
+    container->addSubview(field);
+    field->becomeFirstResponder();
+    container->removeFromSuperview();
+    EXPECT_FALSE(field->isEditing());
+    EXPECT_EQ(window_->firstResponder(), nullptr);
+    EXPECT_FALSE(Keyboard::shared().isVisible());
+}
+
+TEST_F(TextInputTest, TextViewTakesTypingAndLineFeedsAfterATap) {
+    struct Delegate : TextViewDelegate {
+        void didChange(TextView&) override { ++changes; }
+        int changes = 0;
+    };
+    auto delegate = std::make_shared<Delegate>();
+    auto view = make<TextView>(QRectF(20, 100, 300, 100));
+    view->setDelegate(delegate);
+    window_->addSubview(view);
+    EventGenerator::tap(*view);
+    EXPECT_TRUE(view->isFirstResponder());
+    EXPECT_TRUE(Keyboard::shared().isVisible());
+    Keyboard::shared().typeText("甲\n乙");
+    EXPECT_EQ(view->text(), "甲\n乙");
+    EXPECT_EQ(delegate->changes, 3);
+    EXPECT_EQ(view->displayedText(), "甲\n乙");
+}
+
+}  // namespace

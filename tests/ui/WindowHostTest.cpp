@@ -1,0 +1,153 @@
+#include "tests/support/UITest.h"
+
+#include "platform/ui/Application.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/WindowHost.h"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+using namespace ui;
+
+namespace {
+
+class ShakePage : public ViewController {
+public:
+    void motionShakeEnded() override { ++shakes; }
+    int shakes = 0;
+};
+
+class LifeCycle : public ApplicationDelegate {
+public:
+    void didEnterBackground() override { events << "background"; }
+    void willEnterForeground() override { events << "foreground"; }
+    QStringList events;
+};
+
+// The host is not shown: events are handed to it as the platform would deliver them.
+class WindowHostTest : public testing_support::UITest {
+protected:
+    void SetUp() override {
+        UITest::SetUp();
+        host_ = std::make_unique<WindowHost>();
+        host_->onText = [this](const QString& text) { log_ << "text " + text; };
+        host_->onBackspace = [this] { log_ << "backspace"; };
+        host_->onReturn = [this] { log_ << "return"; };
+    }
+
+    void TearDown() override {
+        host_.reset();
+        Application::shared().setDelegate(nullptr);
+        UITest::TearDown();
+    }
+
+    void mouse(QEvent::Type type, const QPointF& point, Qt::MouseButtons held) {
+        QMouseEvent event(type, point, point, Qt::LeftButton, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(host_.get(), &event);
+    }
+
+    void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {}) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers, text);
+        QCoreApplication::sendEvent(host_.get(), &event);
+    }
+
+    std::unique_ptr<WindowHost> host_;
+    QStringList log_;
+};
+
+TEST_F(WindowHostTest, MouseDragsAreTouchesOfTheWindowUnderThePointer) {
+    auto view = make<View>(QRectF(0, 0, 375, 667));
+    window_->addSubview(view);
+    int taps = 0;
+    QStringList pan;
+    view->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { ++taps; }));
+    view->addGestureRecognizer(std::make_shared<PanGestureRecognizer>([&](GestureRecognizer& r) {
+        pan << QString::number(static_cast<int>(r.state()));
+    }));
+
+    mouse(QEvent::MouseButtonPress, QPointF(100, 100), Qt::LeftButton);
+    advance(0.05);
+    mouse(QEvent::MouseButtonRelease, QPointF(100, 100), Qt::NoButton);
+    EXPECT_EQ(taps, 1);
+    EXPECT_FALSE(window_->hasActiveTouches());
+
+    advance(1);
+    mouse(QEvent::MouseButtonPress, QPointF(100, 100), Qt::LeftButton);
+    for (int x = 120; x <= 200; x += 20) {
+        advance(0.02);
+        mouse(QEvent::MouseMove, QPointF(x, 100), Qt::LeftButton);
+    }
+    mouse(QEvent::MouseButtonRelease, QPointF(200, 100), Qt::NoButton);
+    EXPECT_EQ(taps, 1);
+    ASSERT_FALSE(pan.isEmpty());
+    EXPECT_EQ(pan.first(), "1");  // began
+    EXPECT_EQ(pan.last(), "3");   // ended
+    EXPECT_FALSE(window_->hasActiveTouches());
+}
+
+TEST_F(WindowHostTest, WheelMovesContentTowardsTheEndWhenTurnedTowardsTheUser) {
+    auto view = make<View>(QRectF(0, 0, 375, 667));
+    window_->addSubview(view);
+    View* hit = nullptr;
+    QPointF delta;
+    host_->wheelHandler = [&](View* v, QPointF d) {
+        hit = v;
+        delta = d;
+        return true;
+    };
+    QWheelEvent notch(QPointF(50, 50), QPointF(50, 50), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(host_.get(), &notch);
+    EXPECT_EQ(hit, view.get());
+    EXPECT_GT(delta.y(), 0);
+    QWheelEvent pixels(QPointF(50, 50), QPointF(50, 50), QPoint(0, 30), QPoint(0, 90), Qt::NoButton,
+                       Qt::NoModifier, Qt::ScrollUpdate, false);
+    QCoreApplication::sendEvent(host_.get(), &pixels);
+    EXPECT_EQ(delta, QPointF(0, -30));
+}
+
+TEST_F(WindowHostTest, KeysBecomeTextShakesAndLifeCycleEvents) {
+    auto page = std::make_shared<ShakePage>();
+    show(page);
+    auto delegate = std::make_shared<LifeCycle>();
+    Application::shared().setDelegate(delegate);
+
+    key(Qt::Key_A, Qt::NoModifier, "a");
+    key(Qt::Key_A, Qt::ControlModifier, QString(QChar(1)));  // a shortcut, not text
+    key(Qt::Key_Backspace, Qt::NoModifier, "\b");
+    key(Qt::Key_Return, Qt::NoModifier, "\r");
+    QInputMethodEvent composed;
+    composed.setCommitString(QStringLiteral("你好"));
+    QCoreApplication::sendEvent(host_.get(), &composed);
+    EXPECT_EQ(log_, QStringList({"text a", "backspace", "return", "text 你好"}));
+
+    key(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    key(Qt::Key_F5);
+    EXPECT_EQ(page->shakes, 2);
+
+    key(Qt::Key_B, Qt::ControlModifier);
+    EXPECT_TRUE(Application::shared().isInBackground());
+    key(Qt::Key_F, Qt::ControlModifier);
+    EXPECT_FALSE(Application::shared().isInBackground());
+    EXPECT_EQ(delegate->events, QStringList({"background", "foreground"}));
+
+    QInputMethodQueryEvent query(Qt::ImEnabled);
+    QCoreApplication::sendEvent(host_.get(), &query);
+    EXPECT_TRUE(query.value(Qt::ImEnabled).toBool());
+}
+
+TEST_F(WindowHostTest, ScreenshotIsWrittenAtTheScreensScale) {
+    window_->setBackgroundColor(Qt::blue);
+    const QString path = dataDir_.filePath("screen.png");
+    ASSERT_TRUE(writeScreenshot(path));
+    const QImage image(path);
+    EXPECT_EQ(image.size(), QSize(750, 1334));
+    EXPECT_EQ(image.pixelColor(10, 10), QColor(Qt::blue));
+    EXPECT_FALSE(writeScreenshot(dataDir_.filePath("missing/dir/screen.png")));
+}
+
+}  // namespace

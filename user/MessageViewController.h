@@ -1,0 +1,18 @@
+#pragma once
+// The user's message list, pushed by the router after the login check; owned by the outer
+// navigation stack. For now it names itself; the messages come with the user subsystem.
+
+#include "platform/ui/ViewController.h"
+
+namespace user {
+
+class MessageViewController : public ui::ViewController {
+public:
+    MessageViewController();
+
+    void viewDidLoad() override;
+
+    [[nodiscard]] QString className() const override { return QStringLiteral("MessageViewController"); }
+};
+
+}  // namespace user
