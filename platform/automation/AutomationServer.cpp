@@ -112,7 +112,13 @@ View* findFrontMost(View& view, const std::function<bool(const View&)>& matches)
     return matches(view) ? &view : nullptr;
 }
 
+/// Lays out the visible windows, as a frame would, so that frames are current without one.
+void layOutScreen() {
+    for (Window* window : Window::visibleWindows()) window->layoutIfNeeded();
+}
+
 View* findOnScreen(const std::function<bool(const View&)>& matches) {
+    layOutScreen();
     const auto windows = Window::visibleWindows();
     for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
         if (View* found = findFrontMost(**it, matches)) return found;
@@ -188,6 +194,7 @@ QJsonObject describe(const View& view) {
 
 /// The visible windows, lowest level first, under a node for the screen.
 QJsonObject describeScreen() {
+    layOutScreen();
     const ui::Screen& screen = ui::Screen::main();
     QJsonArray windows;
     for (const Window* window : Window::visibleWindows()) windows.append(describe(*window));

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonValue>
 #include <QSaveFile>
 
 namespace foundation {
@@ -87,7 +88,8 @@ void UserDefaults::setObject(const QVariant& value, const QString& key) {
         removeObjectForKey(key);
         return;
     }
-    values_.insert(key, value);
+    // Kept as reading the file back would give it (string lists become arrays, and so on).
+    values_.insert(key, QJsonValue::fromVariant(value).toVariant());
     save();
 }
 

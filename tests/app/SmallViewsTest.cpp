@@ -169,3 +169,57 @@ TEST_F(SharedViewsTest, StretchyHeaderGrowsDarkensAndRefreshesOnce) {
 }
 
 }  // namespace
+
+#include "common/Helper.h"
+#include "common/LabelContentSize.h"
+#include "common/Toast.h"
+#include "platform/ui/ProgressOverlay.h"
+
+namespace {
+
+std::vector<ProgressOverlay*> overlaysOn(View& view) {
+    std::vector<ProgressOverlay*> found;
+    for (const auto& child : view.subviews()) {
+        if (auto* overlay = dynamic_cast<ProgressOverlay*>(child.get())) found.push_back(overlay);
+    }
+    return found;
+}
+
+TEST_F(SharedViewsTest, ToastsAndTheBlockingOverlayDrawOnTheKeyWindow) {
+    common::Toast::showText(QStringLiteral("获取数据失败"), 2);
+    common::Toast::showText(QStringLiteral("第二条"));
+    auto overlays = overlaysOn(*window_);
+    ASSERT_EQ(overlays.size(), 2u);
+    EXPECT_EQ(overlays[0]->displayedText(), QStringLiteral("获取数据失败"));
+    EXPECT_FALSE(overlays[0]->isUserInteractionEnabled());  // a toast leaves touches to the page
+    advance(1.9);
+    EXPECT_EQ(overlaysOn(*window_).size(), 1u);  // the 1.5 s one has faded out
+    advance(0.5);
+    EXPECT_TRUE(overlaysOn(*window_).empty());
+
+    common::Helper::showHUD(QStringLiteral("上传中"));
+    common::Helper::showHUD(QStringLiteral("上传图片"));
+    overlays = overlaysOn(*window_);
+    ASSERT_EQ(overlays.size(), 1u);
+    EXPECT_EQ(overlays[0]->displayedText(), QStringLiteral("上传图片"));
+    EXPECT_TRUE(overlays[0]->dimBackground);
+    EXPECT_EQ(window_->hitTest(QPointF(10, 10)), overlays[0]);  // it takes every touch
+    common::Helper::removeHUD();
+    advance(1);
+    EXPECT_EQ(overlaysOn(*window_).size(), 1u);
+    common::Helper::removeHUD();
+    advance(1);
+    EXPECT_TRUE(overlaysOn(*window_).empty());
+}
+
+TEST_F(SharedViewsTest, LabelContentSizeGrowsWithTheTextAtTheLabelsWidth) {
+    Label label(QRectF(0, 0, 100, 20));
+    label.setText(QStringLiteral("短"));
+    const QSizeF one = common::contentSize(label);
+    label.setText(QStringLiteral("一段很长的文字，需要在一百点宽的标签里折成好几行才能放下。"));
+    const QSizeF many = common::contentSize(label);
+    EXPECT_LE(many.width(), 100.0);
+    EXPECT_GT(many.height(), 2 * one.height());
+}
+
+}  // namespace
