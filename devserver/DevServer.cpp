@@ -1,5 +1,7 @@
 #include "devserver/DevServer.h"
 
+#include "devserver/RouteModules.h"
+
 #include "devserver/Crypto.h"
 #include "devserver/Store.h"
 
@@ -235,6 +237,15 @@ void DevServer::installRoutes() {
     api("GET", "article/list", [this](const Request& req) { return articleList(req); });
     api("GET", "slide", [this](const Request& req) { return slides(req); });
     api("GET", "article", [this](const Request& req) { return article(req); });
+
+    RouteContext modules{
+        [this](const std::string& method, const std::string& path, RouteContext::Endpoint endpoint) {
+            api(method, path, std::move(endpoint));
+        },
+        *http_, *store_, dataDir_};
+    installComponentRoutes(modules);
+    installMediaRoutes(modules);
+    installWebRoutes(modules);
 
     http_->Get(R"(/img/(.+))", [](const Request& req, Response& res) {
         serveSampleFile("img", req.matches[1], ".png", "image/png", res);

@@ -479,4 +479,9 @@ void Store::setSetting(const std::string& key, const std::string& value) {
     upsert.step();
 }
 
+void Store::withDatabase(const std::function<void(sqlite3*)>& work) {
+    std::lock_guard lock(mutex_);
+    work(db_);
+}
+
 }  // namespace devserver

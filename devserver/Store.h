@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -71,6 +72,10 @@ class Store {
 
     // Returns the banner slides of channel `catid` as SlideItems.
     [[nodiscard]] nlohmann::json slides(const std::string& catid);
+
+    // Runs `work` with the database under the store's lock; route modules keep their own
+    // tables this way (created with CREATE TABLE IF NOT EXISTS when they are installed).
+    void withDatabase(const std::function<void(sqlite3*)>& work);
 
     [[nodiscard]] std::string setting(const std::string& key);
     void setSetting(const std::string& key, const std::string& value);

@@ -1,0 +1,38 @@
+#pragma once
+// Route modules: groups of endpoints that live in files of their own (comments and likes, media,
+// web pages and the web-user host). Each installs its routes through a RouteContext.
+
+#include "devserver/Envelope.h"
+
+#include <functional>
+#include <string>
+
+namespace httplib {
+class Server;
+struct Request;
+}  // namespace httplib
+
+namespace devserver {
+
+class Store;
+
+/// What a route module is given when the server installs it.
+struct RouteContext {
+    using Endpoint = std::function<Envelope(const httplib::Request&)>;
+    /// Registers an envelope endpoint at "/v2/<path>" (faults and content type applied).
+    std::function<void(const std::string& method, const std::string& path, Endpoint endpoint)> api;
+    /// The raw server, for files, pages and non-envelope answers.
+    httplib::Server& http;
+    Store& store;
+    /// The server's data folder (generated media and uploads live below it).
+    std::string dataDir;
+};
+
+/// Comments, likes, favourites and galleries.
+void installComponentRoutes(RouteContext& context);
+/// Programme media: HLS and MP4 made at set-up, served as files.
+void installMediaRoutes(RouteContext& context);
+/// The broadcaster's web pages, the web-user host's payment and QR-login requests.
+void installWebRoutes(RouteContext& context);
+
+}  // namespace devserver

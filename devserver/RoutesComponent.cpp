@@ -1,0 +1,7 @@
+#include "devserver/RouteModules.h"
+
+namespace devserver {
+
+void installComponentRoutes(RouteContext&) {}
+
+}  // namespace devserver
