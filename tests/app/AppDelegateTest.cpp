@@ -213,7 +213,9 @@ TEST_F(AppDelegateTest, ReporterGateByRoleAndVerification) {
         const bool askedIdentity = std::any_of(received.begin() + static_cast<std::ptrdiff_t>(before), received.end(),
                                                [](const auto& r) { return r.path == "/v2/identity"; });
         EXPECT_EQ(askedIdentity, c.identity != nullptr);
-        if (c.identity) EXPECT_EQ(server_.last("/v2/identity").params.find("hash")->second, "h1");
+        if (c.identity) {
+            EXPECT_EQ(server_.last("/v2/identity").params.find("hash")->second, "h1");
+        }
         EXPECT_EQ(posted_.contains("RefreshMyView"), QString(c.storedRole) == "1" && QString(c.role) == "0");
         dismissPresented();
     }
