@@ -22,6 +22,7 @@ run: build
 
 bench: build
 	@$(BUILD_DIR)/tests/zovelle-bench
+	@scripts/startup-bench.sh $(BUILD_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -12,7 +12,9 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/kits/PushClient.h"
 #include "platform/ui/ProgressOverlay.h"
+#include "platform/ui/SearchBar.h"
 #include "platform/ui/Window.h"
 
 #include <QDir>
@@ -219,6 +221,25 @@ void Helper::clearFiles() {
 
 bool Helper::isSystemVersioniOS8() {
     return device::DeviceInfo::systemVersion().toDouble() >= 8.0;
+}
+
+void Helper::changeSearchBar(ui::SearchBar& bar, const QImage& backgroundImage) {
+    const bool modern = device::DeviceInfo::systemVersion().toDouble() >= 7.0;
+    ui::View* parent = modern && !bar.subviews().empty() ? bar.subviews().front().get() : &bar;
+    for (const auto& view : std::vector(parent->subviews())) {
+        if (view->className() == QStringLiteral("SearchBarBackground")) {
+            view->removeFromSuperview();
+            bar.setBackgroundColor(QColor(239, 239, 239));
+        } else if (auto* field = dynamic_cast<ui::SearchBarTextField*>(view.get())) {
+            field->background = backgroundImage;
+            field->bordered = false;
+            field->setText(QString());
+        }
+    }
+}
+
+bool Helper::isAllowedNotification() {
+    return isSystemVersioniOS8() && kits::PushClient::shared().registeredTypes() != 0;
 }
 
 void Helper::showHUD(const QString& text) {

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QSizeF>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -13,6 +14,9 @@
 
 namespace kits {
 class LocationManager;
+}
+namespace ui {
+class SearchBar;
 }
 
 namespace common {
@@ -66,7 +70,34 @@ public:
     /// The stored record's user id as text: "" when absent (numbers in decimal).
     [[nodiscard]] static QString storedUserId();
 
+    // --- Own web pages and payments (HelperPayments.cpp) ------------------------------------
+
+    /// Whether a page belongs to the broadcaster's web domain and may be sent the web identity
+    /// token: https (or the content server's scheme when that server is on loopback), and the
+    /// host is the configured domain or a subdomain of it.
+    [[nodiscard]] static bool isOwnWebPage(const QUrl& url);
+    /// The web-user host's address for a path ("/order/pay/A1"): https, or the content
+    /// server's scheme when that server is on loopback.
+    [[nodiscard]] static QString webUserHostURL(const QString& path);
+    /// Whether a text may serve as an order id: 1 to 64 of A-Z, a-z, 0-9, "_" and "-".
+    [[nodiscard]] static bool isValidOrderId(const QString& orderId);
+    /// The order page shown after a successful payment of the order.
+    [[nodiscard]] static QString paidOrderPageURL(const QString& orderId);
+    /// Fetches the order's payment parameters from the web-user host and hands them to the
+    /// Alipay kit; a refusal shows the server's message, a transport failure nothing.
+    static void openZhiFuBao(const QString& orderId);
+    /// The same through WeChat's kit.
+    static void openWeiChat(const QString& orderId);
+    /// Runs a pay action of a web page's bridge ("ios:openPayView:<kind>:<order id>"): checks
+    /// the order id, keeps it in `payOrderId` and starts the payment of that kind ("weixin",
+    /// "zhifubao"). Texts with fewer parts or an unusable order id do nothing.
+    static void openPayView(const QString& bridgeText, QString& payOrderId);
+
     // --- Files, overlay, permissions, images ---------------------------------------------
+
+    /// Restyles a search bar: its grey background goes, the bar turns RGB(239, 239, 239) and its
+    /// field shows the image as background, without border or text.
+    static void changeSearchBar(ui::SearchBar& bar, const QImage& backgroundImage);
 
     /// Size of the caches folder's files in megabytes with one decimal, then "M" ("0.0M").
     [[nodiscard]] static QString getFileSize();
@@ -74,6 +105,8 @@ public:
     static void clearFiles();
     /// True on the systems this client supports.
     [[nodiscard]] static bool isSystemVersioniOS8();
+    /// Whether the user allows notifications of any type.
+    [[nodiscard]] static bool isAllowedNotification();
     /// Shows the blocking overlay with a spinner and the text. Shows nest: the overlay stays
     /// until as many `removeHUD` calls have come; a later show changes its text.
     static void showHUD(const QString& text);

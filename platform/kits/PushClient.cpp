@@ -48,6 +48,7 @@ PushClient& PushClient::shared() {
 }
 
 void PushClient::registerForRemoteNotifications(int types) {
+    registeredTypes_ = types;
     calls_.push_back({QStringLiteral("registerForRemoteNotifications"), {{QStringLiteral("types"), types}}});
     foundation::logLine(QStringLiteral("push: register for remote notifications, types %1").arg(types));
 }
@@ -90,6 +91,7 @@ void PushClient::setBadge(int badge) {
 
 void PushClient::reset() {
     calls_.clear();
+    registeredTypes_ = 0;
     loggedIn_ = false;
     registrationID_.clear();
     ++generation_;

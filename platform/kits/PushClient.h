@@ -27,6 +27,9 @@ public:
 
     /// Registers for remote notifications of the given types (1 badge, 2 sound, 4 alert).
     void registerForRemoteNotifications(int types);
+    /// The notification types the application registered for (alert 4, badge 1, sound 2; 0
+    /// before registering). This machine grants whatever is asked.
+    [[nodiscard]] int registeredTypes() const { return registeredTypes_; }
     /// Starts the client; it logs in half a second later on the run loop and then posts
     /// `kLoginNotification`.
     void setup(const QVariantMap& launchOptions, const QString& appKey, const QString& channel,
@@ -48,6 +51,7 @@ public:
     void reset();
 
 private:
+    int registeredTypes_ = 0;
     PushClient() = default;
     void logIn();
 

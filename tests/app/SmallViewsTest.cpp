@@ -223,3 +223,23 @@ TEST_F(SharedViewsTest, LabelContentSizeGrowsWithTheTextAtTheLabelsWidth) {
 }
 
 }  // namespace
+
+#include "platform/ui/SearchBar.h"
+
+namespace {
+
+TEST_F(SharedViewsTest, SearchBarSkinDropsTheBackgroundAndPaintsTheField) {
+    SearchBar bar(QRectF(0, 0, 375, 44));
+    bar.setText(QStringLiteral("旧的"));
+    QImage skin(10, 10, QImage::Format_ARGB32);
+    skin.fill(Qt::red);
+    common::Helper::changeSearchBar(bar, skin);
+    const auto& parts = bar.subviews().front()->subviews();
+    ASSERT_EQ(parts.size(), 1u);
+    EXPECT_EQ(parts.front()->className(), "SearchBarTextField");
+    EXPECT_EQ(bar.backgroundColor(), QColor(239, 239, 239));
+    EXPECT_EQ(bar.text(), "");
+    EXPECT_EQ(bar.textField().background, skin);
+}
+
+}  // namespace

@@ -208,3 +208,19 @@ TEST_F(HelperTest, EscapingOperations) {
 }
 
 }  // namespace
+
+#include "platform/kits/PushClient.h"
+
+namespace {
+
+class NotificationPermissionTest : public testing_support::AppTest {};
+
+TEST_F(NotificationPermissionTest, AllowedOnceRegisteredForAnyType) {
+    kits::PushClient::shared().reset();
+    EXPECT_FALSE(Helper::isAllowedNotification());
+    kits::PushClient::shared().registerForRemoteNotifications(7);
+    EXPECT_TRUE(Helper::isAllowedNotification());
+    kits::PushClient::shared().reset();
+}
+
+}  // namespace
