@@ -11,16 +11,23 @@
 #include "platform/kits/LocationKit.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Compositor.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/WindowHost.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QTimer>
 
 #include <cstdio>
+#include <ctime>
 #include <memory>
+#include <optional>
+
+#include <unistd.h>
 
 namespace app {
 
@@ -33,9 +40,43 @@ bool isIdle() {
     return !next || *next > 0.1;
 }
 
+// Milliseconds since the process started, from the kernel's record of its start (to a clock
+// tick), so that loading the program counts too.
+std::optional<double> millisecondsSinceProcessStart() {
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    if (!stat.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QByteArray line = stat.readAll();
+    // The fields after the command name, which is in parentheses and may hold spaces; the
+    // start time is field 22 of the line, the 20th after the name.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    bool valid = false;
+    const double ticks = fields.value(19).toDouble(&valid);
+    const long perSecond = sysconf(_SC_CLK_TCK);
+    timespec now{};
+    if (!valid || perSecond <= 0 || clock_gettime(CLOCK_BOOTTIME, &now) != 0) return std::nullopt;
+    const double nowMs = static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+    return nowMs - ticks * 1000.0 / static_cast<double>(perSecond);
+}
+
+QElapsedTimer& runnerClock() {
+    static QElapsedTimer clock;
+    return clock;
+}
+
+// Once the event loop runs, lays out and composes the root screen one time and logs how long
+// after the start of the process that was.
+void logFirstFrame() {
+    QTimer::singleShot(0, [] {
+        (void)ui::Compositor::renderScreen(ui::Screen::main().scale());
+        const double ms = millisecondsSinceProcessStart().value_or(static_cast<double>(runnerClock().elapsed()));
+        foundation::logLine(QStringLiteral("first frame of the root screen after %1 ms").arg(ms, 0, 'f', 0));
+    });
+}
+
 }  // namespace
 
 void prepareEnvironment(const CommandLine& line) {
+    runnerClock().start();
     const bool wantsWindow = line.screenshotFile.isEmpty();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
         (!wantsWindow || (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")))) {
@@ -59,6 +100,7 @@ int runClient(const CommandLine& line) {
     auto delegate = std::make_shared<AppDelegate>();
     ui::Application::shared().setDelegate(delegate);
     delegate->didFinishLaunching({});
+    logFirstFrame();
 
     std::unique_ptr<automation::AutomationServer> automation;
     if (line.automationPort > 0) {

@@ -19,6 +19,8 @@ namespace {
 
 constexpr int kStopGraceMs = 5000;
 constexpr int kPollMs = 50;
+constexpr int kPortAttempts = 3;
+constexpr int kCannotListenExitCode = 2;
 const QString kDevelopmentServer = QStringLiteral("127.0.0.1:8360");
 const QString kDefaultsFileName = QStringLiteral("defaults.json");
 
@@ -84,16 +86,27 @@ ClientProcess::ClientProcess(QString settingsFile, QString dataDir)
 ClientProcess::~ClientProcess() { stop(); }
 
 std::optional<QString> ClientProcess::start(double timeout) {
-    const int port = freeLoopbackPort();
-    if (port == 0) return QStringLiteral("no free loopback port");
-    automation_ = std::make_unique<testing_support::AutomationClient>(port);
-
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     process_.setProcessEnvironment(environment);
     // Each start appends, so that a test can read the log of every run of the data folder.
     process_.setStandardErrorFile(logFile_, QIODevice::Append);
     process_.setStandardOutputFile(QProcess::nullDevice());
+
+    std::optional<QString> problem;
+    // The free port may be taken between asking and listening: then the client ends at once,
+    // and another port is tried.
+    for (int attempt = 0; attempt < kPortAttempts; ++attempt) {
+        problem = startOnce(timeout);
+        if (!problem || isRunning() || process_.exitCode() != kCannotListenExitCode) return problem;
+    }
+    return problem;
+}
+
+std::optional<QString> ClientProcess::startOnce(double timeout) {
+    const int port = freeLoopbackPort();
+    if (port == 0) return QStringLiteral("no free loopback port");
+    automation_ = std::make_unique<testing_support::AutomationClient>(port);
     process_.start(QStringLiteral(ZOVELLE_CLIENT_BINARY),
                    {QStringLiteral("--config"), settingsFile_, QStringLiteral("--data-dir"), dataDir_,
                     QStringLiteral("--automation"), QString::number(port)});
@@ -106,6 +119,7 @@ std::optional<QString> ClientProcess::start(double timeout) {
         if (!isRunning()) return QStringLiteral("the client exited (code %1):\n%2").arg(process_.exitCode()).arg(log());
         QThread::msleep(kPollMs);
     }
+    stop();
     return QStringLiteral("the automation interface did not answer in %1 s:\n%2").arg(timeout).arg(log());
 }
 

@@ -47,6 +47,8 @@ public:
     [[nodiscard]] const QString& dataDir() const { return dataDir_; }
 
 private:
+    std::optional<QString> startOnce(double timeout);
+
     QString settingsFile_;
     QString dataDir_;
     QString logFile_;

@@ -1,0 +1,50 @@
+# Shell functions of the run and benchmark scripts; sourced, not run.
+
+# start_devserver BUILD DIR: starts the local content server with its state in DIR/server and
+# its output in DIR/server.out and DIR/server.log; sets `server` (its pid) and `port`.
+start_devserver() {
+  local build=$1 dir=$2
+  mkdir -p "$dir/server"
+  : > "$dir/server.out"
+  "$build/devserver/zovelle-devserver" --port 0 --data-dir "$dir/server" > "$dir/server.out" 2> "$dir/server.log" &
+  server=$!
+  port=""
+  for _ in $(seq 1 100); do
+    port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$dir/server.out" | head -n 1)
+    [ -n "$port" ] && return 0
+    kill -0 "$server" 2>/dev/null || { cat "$dir/server.log" >&2; return 1; }
+    sleep 0.1
+  done
+  echo "the content server did not start" >&2
+  return 1
+}
+
+# write_settings PORT FILE: the development settings, pointed at the content server on PORT.
+write_settings() {
+  sed -e "s/127\.0\.0\.1:8360/127.0.0.1:$1/g" -e "s/\"heartbeatPort\": 8360/\"heartbeatPort\": $1/" \
+    config/zovelle.dev.json > "$2"
+}
+
+# free_port: a loopback port nobody listens on at the time of asking.
+free_port() {
+  local candidate
+  while :; do
+    candidate=$((20000 + RANDOM % 40000))
+    if ! (exec 3<>"/dev/tcp/127.0.0.1/$candidate") 2>/dev/null; then
+      echo "$candidate"
+      return 0
+    fi
+  done
+}
+
+# stop_process PID: asks the process to end, and kills it after five seconds.
+stop_process() {
+  local pid=$1
+  kill "$pid" 2>/dev/null || return 0
+  for _ in $(seq 1 50); do
+    kill -0 "$pid" 2>/dev/null || { wait "$pid" 2>/dev/null || true; return 0; }
+    sleep 0.1
+  done
+  kill -9 "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
