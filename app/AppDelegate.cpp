@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 
+#include "app/BBLaunchAdMonitor.h"
 #include "app/KKNavigationController.h"
 #include "app/MiuTabBarController.h"
 #include "common/AppConfig.h"
@@ -80,8 +81,9 @@ bool AppDelegate::didFinishLaunching(const QVariantMap& options) {
     // 7. The root screen.
     initRootView();
 
-    // 8. The launch advertisement comes with the web content; without one there is no
-    //    version check at start.
+    // 8. The launch advertisement over the root screen; it hands over to the version check
+    //    when it has been shown. It runs on without blocking, so 9 and 10 follow at once.
+    BBLaunchAdMonitor::showAdAtPath(QString(), window_->rootViewController()->view(), 3.0, {});
 
     // 9. The unread mark.
     checkIsRead();

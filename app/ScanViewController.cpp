@@ -1,18 +1,279 @@
 #include "app/ScanViewController.h"
 
-#include "platform/ui/Font.h"
-#include "platform/ui/Label.h"
+#include "app/ScanWebViewController.h"
+
+#include "app/AppDelegate.h"
+#include "common/AppConfig.h"
+#include "platform/foundation/Log.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageNamed.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRegularExpression>
+#include <QUrl>
 
 namespace app {
 
+namespace {
+
+const QColor kAccentOrange = ui::rgb(255, 150, 0);
+constexpr double kWindowInset = 60;       // the scan window's sides, in from the screen's edges
+constexpr double kScanLineHeight = 12;
+constexpr double kScanLineSweep = 2.0;    // seconds for the line to cross the window
+const QString kCameraMessage = QStringLiteral("   请到设置隐私中开启本程序相机权限   ");
+
+QRectF scanWindow(const QRectF& bounds, const ScanFrameStyle& style) {
+    const double side = bounds.width() - 2 * kWindowInset;
+    const QPointF centre(bounds.center().x(), bounds.center().y() - style.centerUpOffset);
+    return {centre.x() - side / 2, centre.y() - side / 2, side, side};
+}
+
+// The darkened surround of the scan window and its corner marks.
+class ScanFrameView : public ui::View {
+public:
+    ScanFrameView(const QRectF& frame, ScanFrameStyle style) : ui::View(frame), style_(std::move(style)) {
+        setUserInteractionEnabled(false);
+    }
+
+    void draw(QPainter& painter, const QRectF&) override {
+        const QRectF window = scanWindow(bounds(), style_);
+        QPainterPath surround;
+        surround.addRect(bounds());
+        surround.addRect(window);
+        surround.setFillRule(Qt::OddEvenFill);
+        painter.fillPath(surround, ui::rgb(0, 0, 0, 0.5));
+
+        // Each mark's centre line lies half its thickness inside the window's edge.
+        const double inset = style_.cornerLineWidth / 2;
+        const QRectF inner = window.adjusted(inset, inset, -inset, -inset);
+        const double w = style_.cornerWidth - inset;
+        const double h = style_.cornerHeight - inset;
+        QPen pen(kAccentOrange, style_.cornerLineWidth);
+        pen.setCapStyle(Qt::SquareCap);
+        painter.setPen(pen);
+        const auto corner = [&](QPointF at, double dx, double dy) {
+            painter.drawLine(at, at + QPointF(dx, 0));
+            painter.drawLine(at, at + QPointF(0, dy));
+        };
+        corner(inner.topLeft(), w, h);
+        corner(inner.topRight(), -w, h);
+        corner(inner.bottomLeft(), w, -h);
+        corner(inner.bottomRight(), -w, -h);
+        if (style_.drawsRectangle) {
+            painter.setPen(QPen(Qt::white, 1));
+            painter.drawRect(window);
+        }
+    }
+
+    [[nodiscard]] QString className() const override { return QStringLiteral("ScanFrameView"); }
+
+private:
+    ScanFrameStyle style_;
+};
+
+// The moving line: the style's picture, or a drawn orange glow where there is none.
+class ScanLineView : public ui::ImageView {
+public:
+    ScanLineView(const QRectF& frame, const QString& imageName) : ui::ImageView(frame) {
+        if (!ui::namedImage(imageName).isNull()) setImageNamed(imageName);
+        setContentMode(ui::ContentMode::ScaleToFill);
+    }
+
+    void draw(QPainter& painter, const QRectF& rect) override {
+        if (!image().isNull()) {
+            ui::ImageView::draw(painter, rect);
+            return;
+        }
+        const QRectF line = bounds();
+        QLinearGradient glow(line.topLeft(), line.bottomLeft());
+        glow.setColorAt(0, ui::rgb(255, 150, 0, 0));
+        glow.setColorAt(0.8, ui::rgb(255, 150, 0, 0.35));
+        glow.setColorAt(1, ui::rgb(255, 150, 0, 0.9));
+        painter.fillRect(line, glow);
+        painter.fillRect(QRectF(line.left(), line.bottom() - 1.5, line.width(), 1.5), kAccentOrange);
+    }
+
+    [[nodiscard]] QString className() const override { return QStringLiteral("ScanLineView"); }
+};
+
+bool isWebAddress(const QString& text) {
+    const QUrl url(text, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QStringLiteral("http") || scheme == QStringLiteral("https")) &&
+           !url.host().isEmpty();
+}
+
+}  // namespace
+
+ScanViewController::~ScanViewController() { camera_.stop(); }
+
+QString ScanViewController::loginPrefix() {
+    return QStringLiteral("https://") + common::AppConfig::shared().webUserHost() + QStringLiteral("/auth/scaned/");
+}
+
+ScanViewController::Decision ScanViewController::route(const kits::ScanResult& result) {
+    if (result.type != kits::QRScanner::kQRCodeType || result.text.isNull()) return {};
+    const QString prefix = loginPrefix();
+    if (result.text.startsWith(prefix)) {
+        static const QRegularExpression kCode(QStringLiteral("^[A-Za-z0-9_-]+$"));
+        const QString code = result.text.mid(prefix.size());
+        if (!kCode.match(code).hasMatch()) return {};
+        return {Route::Login, code};
+    }
+    if (!isWebAddress(result.text)) return {};
+    return {Route::Browser, result.text};
+}
+
+QRectF ScanViewController::scanRect() const {
+    return scanWindow(QRectF(QPointF(0, 0), ui::Screen::main().bounds().size()), style);
+}
+
 void ScanViewController::viewDidLoad() {
+    const std::weak_ptr<ViewController> weak = weak_from_this();
+    auto backButton = ui::make<ui::Button>(QRectF(0, 0, 45, 45));
+    backButton->setImage(QStringLiteral("zov_bt_back1_a"));
+    backButton->addTarget(
+        [weak](ui::Control&) {
+            if (const auto self = std::static_pointer_cast<ScanViewController>(weak.lock())) self->back();
+        },
+        ui::Control::TouchUpInside);
+    navigationItem().leftItems = {backButton};
     view()->setBackgroundColor(Qt::black);
-    auto label = ui::make<ui::Label>(QRectF(0, 300, view()->bounds().width(), 30));
-    label->setText(QStringLiteral("将二维码放入框内，即可自动扫描"));
-    label->setTextColor(Qt::white);
-    label->setFont(ui::systemFont(14));
-    label->setTextAlignment(Qt::AlignHCenter);
-    view()->addSubview(label);
+
+    const QRectF bounds = view()->bounds();
+    preview_ = ui::make<ui::ImageView>(bounds);
+    preview_->setContentMode(ui::ContentMode::ScaleAspectFill);
+    preview_->setClipsToBounds(true);
+    view()->addSubview(preview_);
+    frameView_ = ui::make<ScanFrameView>(bounds, style);
+    view()->addSubview(frameView_);
+    const QRectF window = scanWindow(bounds, style);
+    scanLine_ = ui::make<ScanLineView>(QRectF(window.left(), window.top(), window.width(), kScanLineHeight),
+                                       style.animationImage);
+    scanLine_->setHidden(true);
+    view()->addSubview(scanLine_);
+}
+
+void ScanViewController::viewWillAppear(bool animated) {
+    ViewController::viewWillAppear(animated);
+    if (auto* navigation = navigationController()) navigation->setNavigationBarHidden(false, animated);
+}
+
+void ScanViewController::viewDidAppear(bool animated) {
+    ViewController::viewDidAppear(animated);
+    if (device::CameraSource::source().isEmpty()) {
+        device::CameraSource::setSource(common::AppConfig::shared().string(QStringLiteral("camera")));
+    }
+    const std::weak_ptr<ViewController> weak = weak_from_this();
+    const bool started = camera_.start([weak](const QImage& frame) {
+        if (const auto self = std::static_pointer_cast<ScanViewController>(weak.lock())) self->frameArrived(frame);
+    });
+    if (!started) {
+        showError(kCameraMessage);
+        return;
+    }
+    startScanning();
+}
+
+void ScanViewController::viewWillDisappear(bool animated) {
+    if (auto* navigation = navigationController()) navigation->setNavigationBarHidden(true, animated);
+    stopScanning();
+    camera_.stop();
+    ViewController::viewWillDisappear(animated);
+}
+
+void ScanViewController::back() {
+    if (auto* navigation = navigationController()) navigation->popViewControllerAnimated(true);
+}
+
+void ScanViewController::startScanning() {
+    scanning_ = true;
+    if (!scanLine_ || !camera_.isRunning()) return;
+    const QRectF window = scanWindow(view()->bounds(), style);
+    ui::Animation::removeAll(scanLine_.get());
+    scanLine_->setHidden(false);
+    scanLine_->setFrame(QRectF(window.left(), window.top(), window.width(), kScanLineHeight));
+    const auto line = scanLine_;
+    ui::Animation::animate(kScanLineSweep, 0, ui::Animation::CurveLinear | ui::Animation::Repeat, [line, window] {
+        line->setFrame(QRectF(window.left(), window.bottom() - kScanLineHeight, window.width(), kScanLineHeight));
+    });
+}
+
+void ScanViewController::stopScanning() {
+    scanning_ = false;
+    if (!scanLine_) return;
+    ui::Animation::removeAll(scanLine_.get());
+    scanLine_->setHidden(true);
+}
+
+void ScanViewController::frameArrived(const QImage& frame) {
+    preview_->setImage(frame);
+    if (!scanning_) return;
+    auto results = kits::QRScanner::decode(frame);
+    if (results.empty()) return;
+    stopScanning();
+    scanResultWithArray(results);
+}
+
+void ScanViewController::scanResultWithArray(const std::vector<kits::ScanResult>& results) {
+    if (results.empty()) {
+        popAlertMsgWithScanResult();
+        return;
+    }
+    const kits::ScanResult& result = results.front();
+    scanImage_ = result.image;
+    if (result.text.isNull()) {
+        popAlertMsgWithScanResult();
+        return;
+    }
+    showNextVCWithScanResult(result);
+}
+
+void ScanViewController::showNextVCWithScanResult(const kits::ScanResult& result) {
+    const auto keep = shared_from_this();
+    const Decision decision = route(result);
+    switch (decision.route) {
+        case Route::Login:
+            if (auto* navigation = navigationController()) navigation->popViewControllerAnimated(true);
+            if (AppDelegate* delegate = AppDelegate::shared()) delegate->showAuthenticationView(decision.value);
+            return;
+        case Route::Browser:
+            if (auto* navigation = navigationController()) {
+                navigation->pushViewController(makeBrowser ? makeBrowser(decision.value)
+                                                           : std::make_shared<ScanWebViewController>(decision.value),
+                                               true);
+                return;
+            }
+            foundation::logLine(QStringLiteral("scan: no in-app browser"));
+            popAlertMsgWithScanResult();
+            return;
+        case Route::Refused:
+            popAlertMsgWithScanResult();
+            return;
+    }
+}
+
+void ScanViewController::popAlertMsgWithScanResult() {
+    auto alert = std::make_shared<ui::AlertView>(QStringLiteral("友情提示"), QStringLiteral("暂不支持此类型二维码"),
+                                                 std::weak_ptr<ui::AlertViewDelegate>(), QStringLiteral("知道了"));
+    const std::weak_ptr<ViewController> weak = weak_from_this();
+    alert->onDismiss = [weak](int) {
+        if (const auto self = std::static_pointer_cast<ScanViewController>(weak.lock())) self->startScanning();
+    };
+    alert->show();
+}
+
+void ScanViewController::showError(const QString& message) {
+    auto alert = std::make_shared<ui::AlertView>(QStringLiteral("提示"), message, std::weak_ptr<ui::AlertViewDelegate>(),
+                                                 QStringLiteral("知道了"));
+    alert->show();
 }
 
 }  // namespace app

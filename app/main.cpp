@@ -5,10 +5,13 @@
 #include "app/AppDelegate.h"
 #include "app/ClientRunner.h"
 #include "app/CommandLine.h"
+#include "platform/web/WebContext.h"
+#include "platform/web/WebView.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 
 #include <cstdio>
+#include <unistd.h>
 
 int main(int argc, char* argv[]) {
     QString error;
@@ -20,6 +23,13 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     app::prepareEnvironment(*line);
-    QGuiApplication application(argc, argv);
+    // The web engine's renderer cannot start its sandbox as root.
+    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    }
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    ui::WebView::registerSchemes();
+    QApplication application(argc, argv);
+    const ui::WebContext web;  // web pages go before the application
     return app::runClient(*line);
 }

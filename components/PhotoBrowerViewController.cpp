@@ -1,26 +1,378 @@
 #include "components/PhotoBrowerViewController.h"
 
-#include "common/PlaceholderPage.h"
+#include "components/CatZanButton.h"
+#include "components/ComponentStyle.h"
+#include "components/PhotoBrowerCell.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/ImageCache.h"
+#include "platform/ui/ImageNamed.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace components {
 
-PhotoBrowerViewController::PhotoBrowerViewController(const foundation::Dict& data, const QString& title,
-                                                     const QString& type, const QString& status)
+using foundation::Dict;
+using foundation::readString;
+
+namespace {
+
+constexpr double kBottomHeight = 151;
+constexpr double kBarHeight = 51;
+constexpr double kButtonSize = 45;
+constexpr double kEdgeStripWidth = 30;
+/// The content of "list" mode is shorter than the screen, so it never scrolls vertically.
+constexpr double kListContentShortening = 70;
+
+double screenWidth() { return ui::Screen::main().width(); }
+double screenHeight() { return ui::Screen::main().height(); }
+
+std::shared_ptr<ui::Label> makeLabel(const QRectF& frame, const QFont& font, Qt::Alignment alignment,
+                                     const QColor& color = Qt::white) {
+    auto label = ui::make<ui::Label>(frame);
+    label->setFont(font);
+    label->setTextAlignment(alignment);
+    label->setTextColor(color);
+    return label;
+}
+
+}  // namespace
+
+PhotoBrowerViewController::PhotoBrowerViewController(const Dict& data, const QString& title, const QString& type,
+                                                     const QString& status)
     : record_(data),
       photoArray_(foundation::readArray(data, QStringLiteral("gallery"))),
       galleryTitle_(title),
       type_(type),
       status_(status) {}
 
-std::shared_ptr<PhotoBrowerViewController> PhotoBrowerViewController::createWithData(const foundation::Dict& data,
+PhotoBrowerViewController::PhotoBrowerViewController(const foundation::Array& photos, const QString& title,
+                                                     const QString& type, const QString& status)
+    : photoArray_(photos), galleryTitle_(title), type_(type), status_(status) {}
+
+PhotoBrowerViewController::~PhotoBrowerViewController() = default;
+
+std::shared_ptr<PhotoBrowerViewController> PhotoBrowerViewController::createWithData(const Dict& data,
                                                                                     const QString& title,
                                                                                     const QString& type,
                                                                                     const QString& status) {
     return std::make_shared<PhotoBrowerViewController>(data, title, type, status);
 }
 
+std::shared_ptr<PhotoBrowerViewController> PhotoBrowerViewController::createWithPhotos(const foundation::Array& photos,
+                                                                                      const QString& title,
+                                                                                      const QString& type,
+                                                                                      const QString& status) {
+    return std::make_shared<PhotoBrowerViewController>(photos, title, type, status);
+}
+
+std::shared_ptr<PhotoBrowerViewController> PhotoBrowerViewController::self() {
+    return std::static_pointer_cast<PhotoBrowerViewController>(shared_from_this());
+}
+
+bool PhotoBrowerViewController::recordFlag(const QString& key) const {
+    return foundation::readInteger(record_, key) != 0;
+}
+
+// --- View ------------------------------------------------------------------------------------
+
 void PhotoBrowerViewController::viewDidLoad() {
-    common::addPlaceholderLabel(*view(), QStringLiteral("%1\n共 %2 张").arg(galleryTitle_).arg(photoArray_.size()));
+    const double W = screenWidth();
+    const double H = screenHeight();
+    foundation::NotificationCenter::defaultCenter().addObserver(
+        shared_from_this(), QString::fromLatin1(kChangeCommentsPhoto),
+        [this](const foundation::Notification& n) { changeNum(n.object); });
+
+    const auto page = view();
+    page->setFrame(ui::Screen::main().bounds());
+    page->setBackgroundColor(Qt::black);
+    scrollView_ = ui::make<ui::ScrollView>(page->bounds());
+    scrollView_->setDelegate(std::shared_ptr<ui::ScrollViewDelegate>(self(), static_cast<ui::ScrollViewDelegate*>(this)));
+    page->addSubview(scrollView_);
+
+    titleView_ = makeLabel(QRectF(10, 20, W - 20, 80), ui::systemFont(23, true), Qt::AlignLeft);
+    titleView_->setNumberOfLines(2);
+    titleView_->setText(galleryTitle_);
+    page->addSubview(titleView_);
+
+    bottomView_ = ui::make<ui::View>(QRectF(0, H - kBottomHeight, W, kBottomHeight));
+    bottomView_->setBackgroundColor(ui::rgb(0, 0, 0, 0.6));
+    page->addSubview(bottomView_);
+
+    // Drags that start at the left edge belong to the swipe-back gesture, not to the pages.
+    edgeStrip_ = ui::make<ui::View>(QRectF(0, 0, kEdgeStripWidth, H));
+    page->addSubview(edgeStrip_);
+
+    descriptionInfor_ = ui::make<ui::TextView>(QRectF(20, 0, W - 90, 85));
+    descriptionInfor_->setTextColor(kCaptionText);
+    descriptionInfor_->setFont(ui::systemFont(16));
+    descriptionInfor_->setDelegate(std::shared_ptr<ui::TextViewDelegate>(self(), static_cast<ui::TextViewDelegate*>(this)));
+    bottomView_->addSubview(descriptionInfor_);
+    if (isList()) updateCaption();
+
+    const auto counterParent = isList() ? bottomView_ : page;
+    titleLabel_ = makeLabel(isList() ? QRectF(W - 120, 5, 80, 30) : QRectF(W - 120, H - 90, 80, 30),
+                            ui::systemFont(22, true), Qt::AlignRight);
+    counterParent->addSubview(titleLabel_);
+    showPageNumber();
+    countLabel_ = makeLabel(isList() ? QRectF(W - 40, 10, 40, 30) : QRectF(W - 40, H - 85, 40, 30), ui::systemFont(15),
+                            Qt::AlignLeft);
+    countLabel_->setText(QStringLiteral("/%1").arg(photoCount()));
+    counterParent->addSubview(countLabel_);
+
+    buildBottomBar();
+
+    overView_ = ui::make<ui::View>(page->bounds());
+    overView_->setHidden(true);
+    const std::weak_ptr<ViewController> weak = weak_from_this();
+    overView_->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
+        if (const auto browser = std::static_pointer_cast<PhotoBrowerViewController>(weak.lock())) browser->dismissPopup();
+    }));
+    page->addSubview(overView_);
+
+    favButtonStatus_ = recordFlag(QStringLiteral("favorited")) ? 1 : 0;
+    if (!isList()) {
+        titleView_->setHidden(true);
+        bottomView_->setHidden(true);
+    }
+}
+
+void PhotoBrowerViewController::buildBottomBar() {
+    const double W = screenWidth();
+    const double g = (W - 245) / 4;
+    const double xf = g + 55;
+    const double xc = xf + kButtonSize + g;
+    const double xl = xc + kButtonSize + g;
+
+    auto bar = ui::make<ui::View>(QRectF(0, kBottomHeight - kBarHeight, W, kBarHeight));
+    bottomView_->addSubview(bar);
+    auto separator = ui::make<ui::View>(QRectF(0, 0, W, 1));
+    separator->setBackgroundColor(kBarSeparator);
+    bar->addSubview(separator);
+
+    const auto add = [&](const QRectF& frame, const QString& image, void (PhotoBrowerViewController::*action)()) {
+        auto button = addBarButton(frame, image, action);
+        bar->addSubview(button);
+        return button;
+    };
+    add(QRectF(10, 4, kButtonSize, kButtonSize), QStringLiteral("zov_bt_back3_a"), &PhotoBrowerViewController::back);
+    add(QRectF(0, 0, 70, 50), QString(), &PhotoBrowerViewController::back);
+    button_2_ = add(QRectF(xf, 0, kButtonSize, kButtonSize), QString(), &PhotoBrowerViewController::collect);
+    showFavouriteFromRecord();
+    add(QRectF(xc, 0, kButtonSize, kButtonSize), QStringLiteral("zov_bt_com1_a-1"), &PhotoBrowerViewController::commentList);
+
+    comment_num_ = makeLabel(QRectF(xc, 32, kButtonSize, 15), ui::systemFont(12), Qt::AlignHCenter);
+    comment_num_->setText(readString(record_, QStringLiteral("commentnum")));
+    bar->addSubview(comment_num_);
+    like_num_ = makeLabel(QRectF(xl, 32, kButtonSize, 15), ui::systemFont(12), Qt::AlignHCenter);
+    like_num_->setText(readString(record_, QStringLiteral("likenum")));
+    bar->addSubview(like_num_);
+
+    button_4_ = ui::make<CatZanButton>(QRectF(xl, 0, kButtonSize, kButtonSize), ui::namedImage(QStringLiteral("zov_bt_like2_b")),
+                                       ui::namedImage(QStringLiteral("zov_bt_like2_a")));
+    button_4_->setType(0);
+    showLikeFromRecord();
+    const std::weak_ptr<ViewController> weak = weak_from_this();
+    button_4_->setClickHandler([weak](CatZanButton&) {
+        if (const auto browser = std::static_pointer_cast<PhotoBrowerViewController>(weak.lock())) browser->likeClicked();
+    });
+    bar->addSubview(button_4_);
+
+    shareButton_ = add(QRectF(xl + kButtonSize + g, 1, kButtonSize, kButtonSize), QStringLiteral("zov_bt_share2_a"),
+                       &PhotoBrowerViewController::share);
+}
+
+std::shared_ptr<ui::Button> PhotoBrowerViewController::addBarButton(const QRectF& frame, const QString& image,
+                                                                     void (PhotoBrowerViewController::*action)()) {
+    auto button = ui::make<ui::Button>(frame);
+    if (!image.isEmpty()) button->setImage(image);
+    const std::weak_ptr<ViewController> weak = weak_from_this();
+    button->addTarget(
+        [weak, action](ui::Control&) {
+            if (const auto browser = std::static_pointer_cast<PhotoBrowerViewController>(weak.lock())) {
+                ((*browser).*action)();
+            }
+        },
+        ui::Control::TouchUpInside);
+    return button;
+}
+
+void PhotoBrowerViewController::viewWillAppear(bool animated) {
+    ViewController::viewWillAppear(animated);
+    if (auto* stack = navigationController()) stack->setNavigationBarHidden(true, animated);
+    if (!isFirstInit_) preparePages();
+}
+
+// --- Pages -----------------------------------------------------------------------------------
+
+void PhotoBrowerViewController::preparePages() {
+    const double W = screenWidth();
+    const double H = screenHeight();
+    scrollView_->setFrame(QRectF(0, 0, W, H));
+    scrollView_->showsHorizontalScrollIndicator = false;
+    scrollView_->showsVerticalScrollIndicator = false;
+    scrollView_->bounces = true;
+    scrollView_->pagingEnabled = true;
+
+    positionArray_.clear();
+    for (int i = 0; i < photoCount(); ++i) {
+        positionArray_.emplace_back(i * scrollView_->bounds().width(), 0, W, H);
+    }
+    const int cells = std::min(photoCount(), kMaxCells);
+    for (int i = 0; i < cells; ++i) {
+        auto cell = PhotoBrowerCell::create();
+        cell->setHidden(true);
+        scrollView_->addSubview(cell);
+        photoCellArray_.push_back(cell);
+    }
+    overlayToggle_ = true;
+    layoutPages();
+    isFirstInit_ = true;
+}
+
+void PhotoBrowerViewController::layoutPages() {
+    const double W = screenWidth();
+    const double H = screenHeight();
+    showingArray_.clear();
+    for (const auto& cell : photoCellArray_) cell->setHidden(true);
+    scrollView_->setContentSize(QSizeF(W * photoCount(), isList() ? H - kListContentShortening : H));
+    // A starting page outside the list shows its nearest photo.
+    currentPage_ = photoCount() == 0 ? 0 : std::clamp(currentPage_, 0, photoCount() - 1);
+
+    updateCellViewAtIndex(currentPage_ - 1);
+    updateCellViewAtIndex(currentPage_ + 1);
+    updateCellViewAtIndex(currentPage_);
+    scrollView_->setContentOffset(QPointF(currentPage_ * W, 0), false);
+    showPageNumber();
+    if (isList()) updateCaption();
+}
+
+bool PhotoBrowerViewController::isShowing(int index) const {
+    return std::find(showingArray_.begin(), showingArray_.end(), index) != showingArray_.end();
+}
+
+void PhotoBrowerViewController::updateCellViewAtIndex(int index) {
+    if (index < 0 || index >= photoCount() || isShowing(index)) return;
+    const auto free = std::find_if(photoCellArray_.begin(), photoCellArray_.end(),
+                                   [](const auto& cell) { return cell->isHidden(); });
+    if (free == photoCellArray_.end()) return;
+    const auto cell = *free;
+    cell->setHidden(false);
+    cell->setFrame(positionArray_[static_cast<std::size_t>(index)]);
+    cell->scrollView()->setFrame(cell->bounds());
+    cell->imgView()->setFrame(cell->scrollView()->bounds());
+    showingArray_.push_back(index);
+    cell->setIndex(index);
+
+    const QVariant& element = photoArray_.at(index);
+    const auto imgView = cell->imgView();
+    if (photoIsData_) {
+        imgView->setImage(element.value<QImage>());
+        cell->backgroundView()->setHidden(true);
+    } else {
+        const QString source =
+            foundation::isDict(element) ? readString(element.toMap(), QStringLiteral("img")) : foundation::stringValue(element);
+        if (source.startsWith(QStringLiteral("http"))) {
+            imgView->stopAnimating();
+            const std::weak_ptr<ui::ImageView> weakImage = imgView;
+            const std::weak_ptr<PhotoBrowerCell> weakCell = cell;
+            ui::loadInto(
+                imgView, source, QImage(),
+                [weakImage](const QImage& image) {
+                    if (const auto view = weakImage.lock()) view->setImage(image);
+                },
+                [weakCell](const QImage& image, bool, const QString&) {
+                    if (const auto page = weakCell.lock(); page && !image.isNull()) page->backgroundView()->setHidden(true);
+                });
+        } else {
+            imgView->setImage(QImage(source));
+            cell->backgroundView()->setHidden(true);
+        }
+    }
+    cell->setViewController(std::static_pointer_cast<PhotoBrowerViewController>(shared_from_this()));
+    cell->reset();
+}
+
+void PhotoBrowerViewController::recycleAtIndex(int index) {
+    if (index < 0 || index >= photoCount() || !isShowing(index)) return;
+    for (const auto& cell : photoCellArray_) {
+        if (!cell->isHidden() && cell->index() == index) {
+            cell->setHidden(true);
+            break;
+        }
+    }
+    showingArray_.erase(std::remove(showingArray_.begin(), showingArray_.end(), index), showingArray_.end());
+}
+
+void PhotoBrowerViewController::scrollViewDidScroll(ui::ScrollView& scrollView) {
+    if (&scrollView != scrollView_.get() || !isFirstInit_ || photoCount() == 0) return;
+    const double width = scrollView.bounds().width();
+    if (width <= 0) return;
+    // An overscroll past either end counts as the photo at that end.
+    const int page = std::clamp(static_cast<int>(std::trunc((scrollView.contentOffset().x() + 0.5 * width) / width)), 0,
+                                photoCount() - 1);
+    if (page == currentPage_) return;
+    currentPage_ = page;
+    showPageNumber();
+    if (isList()) updateCaption();
+    recycleAtIndex(page - 2);
+    recycleAtIndex(page + 2);
+    updateCellViewAtIndex(page - 1);
+    updateCellViewAtIndex(page);
+    updateCellViewAtIndex(page + 1);
+}
+
+void PhotoBrowerViewController::updateCaption() {
+    QString caption;
+    if (currentPage_ >= 0 && currentPage_ < photoCount()) {
+        const QVariant& element = photoArray_.at(currentPage_);
+        if (foundation::isDict(element)) caption = readString(element.toMap(), QStringLiteral("text"));
+    }
+    descriptionInfor_->setText(caption);
+}
+
+void PhotoBrowerViewController::showPageNumber() { titleLabel_->setText(QString::number(currentPage_ + 1)); }
+
+// --- Overlays and closing --------------------------------------------------------------------
+
+void PhotoBrowerViewController::overlayTapped() {
+    const bool show = overlayToggle_;
+    overlayToggle_ = !overlayToggle_;
+    showStatusBar(show, true);
+}
+
+void PhotoBrowerViewController::showStatusBar(bool show, bool) {
+    if (!isList()) {
+        back();
+        return;
+    }
+    const auto title = titleView_;
+    const auto bottom = bottomView_;
+    const double alpha = show ? 0 : 1;
+    ui::Animation::animate(kOverlayFadeSeconds, [title, bottom, alpha] {
+        title->setAlpha(alpha);
+        bottom->setAlpha(alpha);
+    });
+}
+
+void PhotoBrowerViewController::back() {
+    if (isList()) {
+        if (auto* stack = navigationController()) stack->popViewControllerAnimated(true);
+    } else {
+        dismissViewController(true);
+    }
+}
+
+void PhotoBrowerViewController::changeNum(const QVariant& object) {
+    if (comment_num_) comment_num_->setText(foundation::stringValue(object));
 }
 
 }  // namespace components

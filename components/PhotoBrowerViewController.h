@@ -1,51 +1,185 @@
 #pragma once
-// The full-screen photo browser. Made by its factory from a gallery record and pushed by the
-// router (type "list"); owned by the navigation stack it is pushed on. For now it shows the
-// gallery's title and how many photos it holds; paging, zooming and the bottom bar come with the
-// components subsystem.
+// The full-screen photo browser: photos one screen width each, paged sideways, each zoomable on
+// its own page. Type "list" shows a gallery (an article made of photos) with its title, the
+// current photo's caption, the page counter and a bar of actions on the gallery's record (back,
+// favourite, comments, like, share); any other type ("detail") shows a bare list of images with
+// the counter only, and one tap closes it. Made by a factory, configured (`setCurrentPage`,
+// `setPhotoIsData`), then pushed ("list") or presented ("detail"); owned by the stack or the
+// presenting page. At most four page views exist, reused as the user pages.
+//
+// Type, title, status and the gallery record belong to each browser, so a second browser opened
+// over a first one does not change what the first one shows or acts on.
 
+#include "components/SamplePopupViewController.h"
 #include "platform/foundation/Dict.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TextView.h"
 #include "platform/ui/ViewController.h"
 
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <vector>
+
+namespace ui {
+class Button;
+class Label;
+}  // namespace ui
 
 namespace components {
 
-class PhotoBrowerViewController : public ui::ViewController {
+class CatZanButton;
+class PhotoBrowerCell;
+
+class PhotoBrowerViewController : public ui::ViewController,
+                                  public ui::ScrollViewDelegate,
+                                  public ui::TextViewDelegate,
+                                  public SamplePopupViewDelegate {
 public:
+    /// At most this many page views exist.
+    static constexpr int kMaxCells = 4;
+    /// Seconds of the overlays' fade.
+    static constexpr double kOverlayFadeSeconds = 0.3;
+
     /// Use `createWithData`.
     PhotoBrowerViewController(const foundation::Dict& data, const QString& title, const QString& type,
                               const QString& status);
+    /// Use `createWithPhotos`.
+    PhotoBrowerViewController(const foundation::Array& photos, const QString& title, const QString& type,
+                              const QString& status);
+    ~PhotoBrowerViewController() override;
 
     /// A browser on a gallery record (the "data" of an article): its photos are the record's
-    /// "gallery"; the title is shown above them; type "list" for a gallery, status "0" or "1".
+    /// "gallery" ({"img", "text"} each); the title is shown above them; type "list" for a
+    /// gallery, status "0" or "1" (it changes nothing shown).
     [[nodiscard]] static std::shared_ptr<PhotoBrowerViewController> createWithData(const foundation::Dict& data,
                                                                                   const QString& title,
                                                                                   const QString& type,
                                                                                   const QString& status);
+    /// A browser on a plain list of photos ({"img": URL or file path} each, or images with
+    /// `setPhotoIsData(true)`); callers pass title "", type "detail", status "0".
+    [[nodiscard]] static std::shared_ptr<PhotoBrowerViewController> createWithPhotos(const foundation::Array& photos,
+                                                                                    const QString& title,
+                                                                                    const QString& type,
+                                                                                    const QString& status);
 
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
 
     /// The photo shown first; callers set it before the page shows.
     void setCurrentPage(int page) { currentPage_ = page; }
     [[nodiscard]] int currentPage() const { return currentPage_; }
+    /// Whether the list holds images (QImage values) instead of photo dictionaries.
+    void setPhotoIsData(bool photoIsData) { photoIsData_ = photoIsData; }
+    [[nodiscard]] bool photoIsData() const { return photoIsData_; }
 
+    /// The overlays of "list" mode: `show` true fades the title and the bottom panel out, false
+    /// fades them in (0.3 s). In other modes the browser closes.
+    void showStatusBar(bool show, bool animated);
+    /// A page's single tap: passes the overlay toggle to `showStatusBar`, then flips it.
+    void overlayTapped();
+    /// Gives photo `index` a free page view (nothing when it has one, or is out of range).
+    void updateCellViewAtIndex(int index);
+    /// Takes photo `index`'s page view back.
+    void recycleAtIndex(int index);
+    /// Sets the comment count from a "ChangeComments_photo" notification's object.
+    void changeNum(const QVariant& object);
+
+    // Actions of the bottom bar -----------------------------------------------------------------
+    /// Pops ("list") or dismisses the browser, animated.
+    void back();
+    /// Favourites or unfavourites the gallery after the login check.
+    void collect();
+    /// Opens the gallery's comments after the login check.
+    void commentList();
+    /// Shows the share card.
+    void share();
+    /// Closes the share card.
+    void dismissPopup();
+    /// The like button's click handler (the button has already flipped its look).
+    void likeClicked();
+    void ButtonClick(int tag, ui::Button& button) override;
+
+    // Delegates ----------------------------------------------------------------------------------
+    void scrollViewDidScroll(ui::ScrollView& scrollView) override;
+    /// The caption can be read but not edited.
+    bool shouldBeginEditing(ui::TextView&) override { return false; }
+
+    // State, for tests and callers ------------------------------------------------------------
     [[nodiscard]] const foundation::Dict& record() const { return record_; }
     [[nodiscard]] const foundation::Array& photoArray() const { return photoArray_; }
     [[nodiscard]] const QString& galleryTitle() const { return galleryTitle_; }
     [[nodiscard]] const QString& type() const { return type_; }
     [[nodiscard]] const QString& status() const { return status_; }
+    [[nodiscard]] bool isList() const { return type_ == QStringLiteral("list"); }
+    [[nodiscard]] bool isFirstInit() const { return isFirstInit_; }
+    [[nodiscard]] const std::vector<QRectF>& positionArray() const { return positionArray_; }
+    [[nodiscard]] const std::vector<std::shared_ptr<PhotoBrowerCell>>& photoCellArray() const { return photoCellArray_; }
+    [[nodiscard]] const std::vector<int>& showingArray() const { return showingArray_; }
+    [[nodiscard]] int favButtonStatus() const { return favButtonStatus_; }
+    [[nodiscard]] const std::shared_ptr<ui::ScrollView>& scrollView() const { return scrollView_; }
+    [[nodiscard]] const std::shared_ptr<ui::Label>& titleView() const { return titleView_; }
+    [[nodiscard]] const std::shared_ptr<ui::View>& bottomView() const { return bottomView_; }
+    [[nodiscard]] const std::shared_ptr<ui::TextView>& descriptionInfor() const { return descriptionInfor_; }
+    [[nodiscard]] const std::shared_ptr<ui::Label>& titleLabel() const { return titleLabel_; }
+    [[nodiscard]] const std::shared_ptr<ui::Label>& countLabel() const { return countLabel_; }
+    [[nodiscard]] const std::shared_ptr<ui::Label>& commentNum() const { return comment_num_; }
+    [[nodiscard]] const std::shared_ptr<ui::Label>& likeNum() const { return like_num_; }
+    [[nodiscard]] const std::shared_ptr<ui::Button>& favouriteButton() const { return button_2_; }
+    [[nodiscard]] const std::shared_ptr<CatZanButton>& likeButton() const { return button_4_; }
+    [[nodiscard]] const std::shared_ptr<ui::Button>& shareButton() const { return shareButton_; }
+    [[nodiscard]] const std::shared_ptr<ui::View>& overView() const { return overView_; }
     [[nodiscard]] QString className() const override { return QStringLiteral("PhotoBrowerViewController"); }
 
 private:
+    void buildBottomBar();
+    void preparePages();
+    void layoutPages();
+    void updateCaption();
+    void showPageNumber();
+    [[nodiscard]] int photoCount() const { return static_cast<int>(photoArray_.size()); }
+    [[nodiscard]] bool isShowing(int index) const;
+    [[nodiscard]] bool recordFlag(const QString& key) const;
+    [[nodiscard]] std::shared_ptr<PhotoBrowerViewController> self();
+    std::shared_ptr<ui::Button> addBarButton(const QRectF& frame, const QString& image, void (PhotoBrowerViewController::*action)());
+
+    // The actions' steps.
+    void checkLogin(std::function<void()> loggedIn, std::function<void()> loggedOut);
+    void presentLogin();
+    void sendLike();
+    void showLikeFromRecord();
+    void sendFavourite();
+    void showFavouriteFromRecord();
+    void popFavouriteButton();
+
     foundation::Dict record_;
     foundation::Array photoArray_;
     QString galleryTitle_;
     QString type_;
     QString status_;
     int currentPage_ = 0;
+    bool photoIsData_ = false;
+    bool isFirstInit_ = false;
+    bool overlayToggle_ = true;
+    int favButtonStatus_ = 0;
+    std::vector<QRectF> positionArray_;
+    std::vector<std::shared_ptr<PhotoBrowerCell>> photoCellArray_;
+    std::vector<int> showingArray_;
+
+    std::shared_ptr<ui::ScrollView> scrollView_;
+    std::shared_ptr<ui::Label> titleView_;
+    std::shared_ptr<ui::View> bottomView_;
+    std::shared_ptr<ui::View> edgeStrip_;
+    std::shared_ptr<ui::TextView> descriptionInfor_;
+    std::shared_ptr<ui::Label> titleLabel_;
+    std::shared_ptr<ui::Label> countLabel_;
+    std::shared_ptr<ui::Label> comment_num_;
+    std::shared_ptr<ui::Label> like_num_;
+    std::shared_ptr<ui::Button> button_2_;
+    std::shared_ptr<CatZanButton> button_4_;
+    std::shared_ptr<ui::Button> shareButton_;
+    std::shared_ptr<ui::View> overView_;
 };
 
 }  // namespace components

@@ -244,8 +244,10 @@ void DevServer::installRoutes() {
         },
         *http_, *store_, dataDir_};
     installComponentRoutes(modules);
+    installCommentRoutes(modules);
     installMediaRoutes(modules);
     installWebRoutes(modules);
+    installAuthRoutes(modules);
 
     http_->Get(R"(/img/(.+))", [](const Request& req, Response& res) {
         serveSampleFile("img", req.matches[1], ".png", "image/png", res);

@@ -30,9 +30,12 @@ struct RouteContext {
 
 /// Comments, likes, favourites and galleries.
 void installComponentRoutes(RouteContext& context);
+void installCommentRoutes(RouteContext& context);  ///< comment lists and new comments ("comment")
 /// Programme media: HLS and MP4 made at set-up, served as files.
 void installMediaRoutes(RouteContext& context);
 /// The broadcaster's web pages, the web-user host's payment and QR-login requests.
 void installWebRoutes(RouteContext& context);
+/// The web-user host's QR login: "auth/scaned" and "auth/scanlogin", checking the web identity token.
+void installAuthRoutes(RouteContext& context);
 
 }  // namespace devserver

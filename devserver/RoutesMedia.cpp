@@ -1,7 +1,237 @@
+// Programme media: an HLS programme (a playlist of MPEG-TS segments) and an MP4, both 8 s of
+// test picture and tone, made with the ffmpeg command line into <dataDir>/media/ when missing and
+// served under "/media/". Making them takes seconds, so it runs on a worker thread, started by
+// the first request for them, which waits for it. Without ffmpeg nothing is served.
+
 #include "devserver/RouteModules.h"
 
-namespace devserver {
+#include <fcntl.h>
+#include <httplib.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-void installMediaRoutes(RouteContext&) {}
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace devserver {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr auto kMediaWait = std::chrono::seconds(60);
+
+// The picture and sound of every programme: a test pattern and a 440 Hz tone, 8 s.
+const std::vector<std::string> kSources = {
+    "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25",
+    "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-t", "8"};
+const std::vector<std::string> kCodecs = {
+    "-c:v", "libx264", "-preset", "veryfast", "-g", "50", "-keyint_min", "50",
+    "-sc_threshold", "0", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "64k", "-ac", "2"};
+
+// Content types by file extension; httplib has none for playlists and segments.
+std::optional<std::string> contentType(const fs::path& path) {
+    const std::string extension = path.extension().string();
+    if (extension == ".m3u8") return "application/vnd.apple.mpegurl";
+    if (extension == ".ts") return "video/mp2t";
+    if (extension == ".mp4") return "video/mp4";
+    return std::nullopt;
+}
+
+// A path below the media folder made of plain names: no "..", no hidden files, no empty parts.
+std::optional<fs::path> safeMediaPath(const std::string& requested) {
+    if (requested.empty() || requested.size() > 200) return std::nullopt;
+    fs::path result;
+    std::size_t start = 0;
+    while (start <= requested.size()) {
+        const std::size_t end = std::min(requested.find('/', start), requested.size());
+        const std::string part = requested.substr(start, end - start);
+        const bool plain =
+            !part.empty() && part.front() != '.' &&
+            std::all_of(part.begin(), part.end(), [](unsigned char c) {
+                return std::isalnum(c) || c == '_' || c == '-' || c == '.';
+            });
+        if (!plain) return std::nullopt;
+        result /= part;
+        start = end + 1;
+    }
+    return result;
+}
+
+// Makes the programmes on a worker thread and lets requests wait for them. Kept alive by the
+// routes; going away kills a running ffmpeg and joins the worker.
+class MediaMaker {
+public:
+    explicit MediaMaker(fs::path dataDir)
+        : mediaDir_(dataDir / "media"), workDir_(dataDir / "media-work") {}
+
+    ~MediaMaker() {
+        {
+            const std::lock_guard lock(mutex_);
+            cancelled_ = true;
+            if (child_ > 0) kill(child_, SIGKILL);
+        }
+        if (worker_.joinable()) worker_.join();
+    }
+
+    MediaMaker(const MediaMaker&) = delete;
+    MediaMaker& operator=(const MediaMaker&) = delete;
+
+    void start() {
+        if (complete()) {
+            finish(true);
+            return;
+        }
+        worker_ = std::thread([this] { finish(make()); });
+    }
+
+    // Makes the media on first use (servers that never play anything never pay for it), waits
+    // until they are made or given up; true when they can be served.
+    bool waitUntilReady() {
+        std::call_once(started_, [this] { start(); });
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, kMediaWait, [this] { return done_; });
+        return ready_;
+    }
+
+    [[nodiscard]] const fs::path& mediaDir() const { return mediaDir_; }
+
+private:
+    [[nodiscard]] bool complete() const {
+        return fs::exists(mediaDir_ / "vod" / "index.m3u8") && fs::exists(mediaDir_ / "programme.mp4");
+    }
+
+    bool make() {
+        std::error_code error;
+        fs::remove_all(workDir_, error);
+        fs::create_directories(workDir_ / "vod", error);
+        fs::create_directories(mediaDir_, error);
+        if (error) {
+            std::cerr << "zovelle-devserver: cannot create " << workDir_ << ": " << error.message() << '\n';
+            return false;
+        }
+        const std::string vod = (workDir_ / "vod").string();
+        std::vector<std::string> hls = {"-f", "hls", "-hls_time", "2", "-hls_playlist_type", "vod",
+                                        "-hls_segment_filename", vod + "/seg%03d.ts",
+                                        vod + "/index.m3u8"};
+        std::vector<std::string> encode = kSources;
+        encode.insert(encode.end(), kCodecs.begin(), kCodecs.end());
+        encode.insert(encode.end(), hls.begin(), hls.end());
+        // The MP4 repacks the same programme without encoding it again.
+        const std::vector<std::string> repack = {"-i", vod + "/index.m3u8", "-c", "copy",
+                                                 "-bsf:a", "aac_adtstoasc", "-movflags", "+faststart",
+                                                 (workDir_ / "programme.mp4").string()};
+        if (!ffmpeg(encode) || !ffmpeg(repack)) return false;
+        fs::remove_all(mediaDir_ / "vod", error);
+        fs::rename(workDir_ / "vod", mediaDir_ / "vod", error);
+        if (!error) fs::rename(workDir_ / "programme.mp4", mediaDir_ / "programme.mp4", error);
+        fs::remove_all(workDir_, error);
+        return complete();
+    }
+
+    // Runs ffmpeg with the arguments, quietly; true when it succeeded.
+    bool ffmpeg(const std::vector<std::string>& arguments) {
+        std::vector<std::string> words = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (auto& word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        pid_t pid = -1;
+        int status = 0;
+        {
+            const std::lock_guard lock(mutex_);
+            if (cancelled_) {
+                posix_spawn_file_actions_destroy(&actions);
+                return false;
+            }
+            status = posix_spawnp(&pid, "ffmpeg", &actions, nullptr, argv.data(), environ);
+            if (status == 0) child_ = pid;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        if (status != 0) {
+            std::cerr << "zovelle-devserver: ffmpeg is not available; no programme media served\n";
+            return false;
+        }
+        int exit = 0;
+        while (waitpid(pid, &exit, 0) < 0 && errno == EINTR) {
+        }
+        {
+            const std::lock_guard lock(mutex_);
+            child_ = -1;
+        }
+        if (!WIFEXITED(exit) || WEXITSTATUS(exit) != 0) {
+            std::cerr << "zovelle-devserver: ffmpeg failed making the programme media\n";
+            return false;
+        }
+        return true;
+    }
+
+    void finish(bool ready) {
+        {
+            const std::lock_guard lock(mutex_);
+            done_ = true;
+            ready_ = ready;
+        }
+        changed_.notify_all();
+    }
+
+    fs::path mediaDir_;
+    fs::path workDir_;
+    std::thread worker_;
+    std::once_flag started_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    pid_t child_ = -1;
+    bool cancelled_ = false;
+    bool done_ = false;
+    bool ready_ = false;
+};
+
+void serveMedia(MediaMaker& maker, const std::string& requested, httplib::Response& res) {
+    const auto path = safeMediaPath(requested);
+    const auto type = path ? contentType(*path) : std::nullopt;
+    if (!type || !maker.waitUntilReady()) {
+        res.status = 404;
+        return;
+    }
+    std::ifstream in(maker.mediaDir() / *path, std::ios::binary);
+    if (!in) {
+        res.status = 404;
+        return;
+    }
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The library answers range requests from the whole content.
+    res.set_content(std::move(bytes), type->c_str());
+}
+
+}  // namespace
+
+void installMediaRoutes(RouteContext& context) {
+    auto maker = std::make_shared<MediaMaker>(fs::path(context.dataDir));
+    context.http.Get(R"(/media/(.+))", [maker](const httplib::Request& req, httplib::Response& res) {
+        serveMedia(*maker, req.matches[1], res);
+    });
+}
 
 }  // namespace devserver

@@ -1,7 +1,410 @@
+// The broadcaster's sample web pages (with "ios:" bridge links and the order page) and the
+// web-user host's payment requests. The payment requests identify the user by the web identity
+// token "__id": AES-128-CBC under the token key and IV (from the settings "tokenKey" and
+// "tokenIV"), Base64, holding "<user id>\n<device id>\n<unix seconds>\n<md5(user id + seconds +
+// key)>"; a token whose signature does not match or whose time is more than five minutes off
+// is refused. Orders become paid only through the loopback control request POST
+// /dev/order-paid {"order": id}, which stands for the payment provider's notification.
+
 #include "devserver/RouteModules.h"
 
-namespace devserver {
+#include "devserver/Crypto.h"
+#include "devserver/Store.h"
 
-void installWebRoutes(RouteContext&) {}
+#include <httplib.h>
+#include <openssl/evp.h>
+#include <sqlite3.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace devserver {
+namespace {
+
+using httplib::Request;
+using httplib::Response;
+using nlohmann::json;
+
+constexpr std::int64_t kTokenWindowSeconds = 300;
+constexpr char kHtml[] = "text/html; charset=utf-8";
+constexpr char kJson[] = "application/json; charset=utf-8";
+const std::regex kOrderId("[A-Za-z0-9_-]{1,64}");
+
+// The sample orders of the shop page: id, what is sold, price in fen.
+struct SampleOrder {
+    const char* id;
+    const char* title;
+    int amountFen;
+};
+constexpr SampleOrder kSampleOrders[] = {
+    {"ZV1001", "泉城音乐节门票", 8800},
+    {"ZV1002", "年度会员", 12800},
+};
+
+std::string htmlEscape(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+std::string page(const std::string& title, const std::string& body) {
+    return "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+           "<title>" +
+           htmlEscape(title) +
+           "</title><style>"
+           "body{margin:0;font-family:'Noto Sans CJK SC','WenQuanYi Micro Hei',sans-serif;"
+           "background:#f6f6f6;color:#333}"
+           "header{background:#ff9600;color:#fff;padding:18px 16px;font-size:20px}"
+           "section{background:#fff;margin:12px;padding:16px;border-radius:8px;line-height:1.6}"
+           "a.button{display:block;margin:12px;padding:14px;border-radius:8px;text-align:center;"
+           "font-size:17px;color:#fff;text-decoration:none}"
+           ".login{background:#ff9600}.weixin{background:#1aad19}.zhifubao{background:#1677ff}"
+           ".status{font-size:22px;font-weight:bold}"
+           "</style></head><body>" +
+           body + "</body></html>";
+}
+
+std::string md5Hex(const std::string& text) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned int i = 0; i < length; ++i) {
+        hex += kHex[digest[i] >> 4];
+        hex += kHex[digest[i] & 0x0f];
+    }
+    return hex;
+}
+
+std::optional<std::string> base64Decode(std::string text) {
+    // A "+" sent unescaped in a query arrives as a blank.
+    std::replace(text.begin(), text.end(), ' ', '+');
+    if (text.empty() || text.size() % 4 != 0) return std::nullopt;
+    std::string out(text.size() / 4 * 3, '\0');
+    const int length = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                       reinterpret_cast<const unsigned char*>(text.data()),
+                                       static_cast<int>(text.size()));
+    if (length < 0) return std::nullopt;
+    out.resize(static_cast<std::size_t>(length));
+    for (auto it = text.rbegin(); it != text.rend() && *it == '='; ++it) out.pop_back();
+    return out;
+}
+
+// AES-128-CBC without padding removal; the plain text was filled up with zero bytes.
+std::optional<std::string> decipher(const std::string& cipher, const std::string& key,
+                                    const std::string& iv) {
+    if (cipher.empty() || cipher.size() % 16 != 0 || key.size() != 16 || iv.size() != 16)
+        return std::nullopt;
+    const std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(
+        EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+    std::string plain(cipher.size() + 16, '\0');
+    int written = 0;
+    int finished = 0;
+    auto* out = reinterpret_cast<unsigned char*>(plain.data());
+    if (!context ||
+        EVP_DecryptInit_ex(context.get(), EVP_aes_128_cbc(), nullptr,
+                           reinterpret_cast<const unsigned char*>(key.data()),
+                           reinterpret_cast<const unsigned char*>(iv.data())) != 1 ||
+        EVP_CIPHER_CTX_set_padding(context.get(), 0) != 1 ||
+        EVP_DecryptUpdate(context.get(), out, &written,
+                          reinterpret_cast<const unsigned char*>(cipher.data()),
+                          static_cast<int>(cipher.size())) != 1 ||
+        EVP_DecryptFinal_ex(context.get(), out + written, &finished) != 1) {
+        return std::nullopt;
+    }
+    plain.resize(static_cast<std::size_t>(written + finished));
+    while (!plain.empty() && plain.back() == '\0') plain.pop_back();
+    return plain;
+}
+
+// Who a web identity token names, or why it is refused.
+struct Identity {
+    std::optional<User> user;
+    std::string refusal;
+};
+
+Identity identify(Store& store, const std::string& token) {
+    const std::string key = store.setting("tokenKey");
+    const std::string iv = store.setting("tokenIV");
+    if (token.empty()) return {std::nullopt, "请先登录"};
+    const auto cipher = base64Decode(token);
+    const auto plain = cipher ? decipher(*cipher, key, iv) : std::nullopt;
+    if (!plain) return {std::nullopt, "身份验证失败"};
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = plain->find('\n', start)) != std::string::npos; start = end + 1) {
+        lines.push_back(plain->substr(start, end - start));
+    }
+    lines.push_back(plain->substr(start));
+    if (lines.size() != 4 || md5Hex(lines[0] + lines[2] + key) != lines[3])
+        return {std::nullopt, "身份验证失败"};
+    std::int64_t seconds = 0;
+    std::int64_t userId = 0;
+    try {
+        std::size_t used = 0;
+        seconds = std::stoll(lines[2], &used);
+        if (used != lines[2].size()) return {std::nullopt, "身份验证失败"};
+        userId = std::stoll(lines[0], &used);
+        if (used != lines[0].size()) return {std::nullopt, "请先登录"};
+    } catch (const std::exception&) {
+        return {std::nullopt, lines[0] == "(null)" ? "请先登录" : "身份验证失败"};
+    }
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
+    if (seconds < now - kTokenWindowSeconds || seconds > now + kTokenWindowSeconds) {
+        return {std::nullopt, "身份已过期，请刷新页面"};
+    }
+    auto user = store.userById(userId);
+    if (!user) return {std::nullopt, "用户不存在"};
+    return {std::move(user), {}};
+}
+
+struct Order {
+    std::string id;
+    std::string title;
+    int amountFen = 0;
+    bool paid = false;
+};
+
+std::optional<Order> findOrder(Store& store, const std::string& id) {
+    std::optional<Order> order;
+    store.withDatabase([&](sqlite3* db) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT id, title, amount, paid FROM web_orders WHERE id = ?1",
+                               -1, &statement, nullptr) != SQLITE_OK) {
+            return;
+        }
+        sqlite3_bind_text(statement, 1, id.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(statement) == SQLITE_ROW) {
+            order = Order{reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)),
+                          reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)),
+                          sqlite3_column_int(statement, 2), sqlite3_column_int(statement, 3) != 0};
+        }
+        sqlite3_finalize(statement);
+    });
+    return order;
+}
+
+bool markPaid(Store& store, const std::string& id) {
+    bool changed = false;
+    store.withDatabase([&](sqlite3* db) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "UPDATE web_orders SET paid = 1 WHERE id = ?1", -1, &statement,
+                               nullptr) != SQLITE_OK) {
+            return;
+        }
+        sqlite3_bind_text(statement, 1, id.c_str(), -1, SQLITE_TRANSIENT);
+        changed = sqlite3_step(statement) == SQLITE_DONE && sqlite3_changes(db) > 0;
+        sqlite3_finalize(statement);
+    });
+    return changed;
+}
+
+void createOrders(Store& store) {
+    store.withDatabase([](sqlite3* db) {
+        sqlite3_exec(
+            db,
+            "CREATE TABLE IF NOT EXISTS web_orders (id TEXT PRIMARY KEY, title TEXT NOT NULL, "
+            "amount INTEGER NOT NULL, paid INTEGER NOT NULL DEFAULT 0)",
+            nullptr, nullptr, nullptr);
+        for (const SampleOrder& order : kSampleOrders) {
+            sqlite3_stmt* statement = nullptr;
+            if (sqlite3_prepare_v2(
+                    db, "INSERT OR IGNORE INTO web_orders (id, title, amount) VALUES (?1, ?2, ?3)",
+                    -1, &statement, nullptr) != SQLITE_OK) {
+                continue;
+            }
+            sqlite3_bind_text(statement, 1, order.id, -1, SQLITE_STATIC);
+            sqlite3_bind_text(statement, 2, order.title, -1, SQLITE_STATIC);
+            sqlite3_bind_int(statement, 3, order.amountFen);
+            sqlite3_step(statement);
+            sqlite3_finalize(statement);
+        }
+    });
+}
+
+std::string yuan(int fen) {
+    return std::to_string(fen / 100) + "." + (fen % 100 < 10 ? "0" : "") +
+           std::to_string(fen % 100);
+}
+
+// The login line of a page: who the token names, if it is valid.
+std::string greeting(Store& store, const Request& req) {
+    const Identity identity = identify(store, req.get_param_value("__id"));
+    if (!identity.user) return "<p>尚未登录。</p>";
+    const std::string name = identity.user->nickname.empty()
+                                 ? "用户" + std::to_string(identity.user->id)
+                                 : identity.user->nickname;
+    return "<p id=\"user\">已登录：" + htmlEscape(name) + "</p>";
+}
+
+void refuse(Response& res, const std::string& message) {
+    res.set_content(json{{"status", 0}, {"error", message}}.dump(), kJson);
+}
+
+// Checks the request of a payment and hands the order on, or answers the refusal.
+std::optional<Order> payableOrder(Store& store, const Request& req, Response& res) {
+    const std::string id = req.matches[1];
+    const Identity identity = identify(store, req.get_param_value("__id"));
+    if (!identity.user) {
+        refuse(res, identity.refusal);
+        return std::nullopt;
+    }
+    auto order = findOrder(store, id);
+    if (!order) {
+        refuse(res, "订单不存在");
+        return std::nullopt;
+    }
+    if (order->paid) {
+        refuse(res, "订单已支付");
+        return std::nullopt;
+    }
+    return order;
+}
+
+}  // namespace
+
+void installWebRoutes(RouteContext& context) {
+    Store& store = context.store;
+    createOrders(store);
+
+    context.http.Get("/web/bridge/login", [&store](const Request& req, Response& res) {
+        res.set_content(
+            page("会员中心",
+                 "<header>会员中心</header><section>" + greeting(store, req) +
+                     "<p>登录后可以参与活动、查看订单。</p></section>"
+                     "<a class=\"button login\" id=\"login\" href=\"ios:openLoginView\">登录</a>"),
+            kHtml);
+    });
+
+    context.http.Get("/web/bridge/shop", [&store](const Request& req, Response& res) {
+        const SampleOrder& sample = kSampleOrders[0];
+        const std::string id = sample.id;
+        res.set_content(
+            page("活动商城",
+                 "<header>活动商城</header><section>" + greeting(store, req) + "<p>" +
+                     htmlEscape(sample.title) + "</p><p>订单号：" + id + "</p><p>金额：￥" +
+                     yuan(sample.amountFen) +
+                     "</p></section>"
+                     "<a class=\"button weixin\" id=\"weixin\" href=\"ios:openPayView:weixin:" +
+                     id +
+                     "\">微信支付</a>"
+                     "<a class=\"button zhifubao\" id=\"zhifubao\" "
+                     "href=\"ios:openPayView:zhifubao:" +
+                     id + "\">支付宝支付</a>"),
+            kHtml);
+    });
+
+    // The order page: whether the order is paid comes from our records, never from "?pay=".
+    context.http.Get(R"(/order/pay/([^/]*))", [&store](const Request& req, Response& res) {
+        const std::string id = req.matches[1];
+        const auto order = std::regex_match(id, kOrderId) ? findOrder(store, id) : std::nullopt;
+        if (!order) {
+            res.status = 404;
+            res.set_content(
+                page("订单",
+                     "<header>订单</header><section><p class=\"status\">订单不存在</p></section>"),
+                kHtml);
+            return;
+        }
+        std::string status = order->paid ? "已支付" : "待支付";
+        if (!order->paid && req.get_param_value("pay") == "success") status = "支付结果确认中";
+        res.set_content(
+            page("订单详情", "<header>订单详情</header><section><p>" + htmlEscape(order->title) +
+                                 "</p><p>订单号：" + order->id + "</p><p>金额：￥" +
+                                 yuan(order->amountFen) + "</p><p class=\"status\" id=\"status\">" +
+                                 status + "</p></section>"),
+            kHtml);
+    });
+
+    context.http.Get(
+        R"(/pay/mobile/alipay/([A-Za-z0-9_-]{1,64}))", [&store](const Request& req, Response& res) {
+            const auto order = payableOrder(store, req, res);
+            if (!order) return;
+            const std::string fields =
+                "partner=\"2088000000000000\"&seller_id=\"pay@zovelle.example\"&out_trade_no=\"" +
+                order->id + "\"&subject=\"" + order->title + "\"&total_fee=\"" +
+                yuan(order->amountFen) + "\"&service=\"mobile.securitypay.pay\"";
+            // The web-user host writes the separators as HTML entities.
+            std::string orderString = fields + "&sign=\"" + md5Hex(fields) + "\"&sign_type=\"MD5\"";
+            for (auto at = orderString.find('&'); at != std::string::npos;
+                 at = orderString.find('&', at + 5)) {
+                orderString.replace(at, 1, "&amp;");
+            }
+            res.set_content(json{{"status", 1}, {"data", orderString}}.dump(), kJson);
+        });
+
+    context.http.Get(
+        R"(/pay/mobile/weixin/([A-Za-z0-9_-]{1,64}))", [&store](const Request& req, Response& res) {
+            const auto order = payableOrder(store, req, res);
+            if (!order) return;
+            const std::string timestamp =
+                std::to_string(std::chrono::duration_cast<std::chrono::seconds>(
+                                   std::chrono::system_clock::now().time_since_epoch())
+                                   .count());
+            const std::string prepayId = "wx" + randomHex(14);
+            const std::string nonce = randomHex(16);
+            const std::string sign =
+                md5Hex("noncestr=" + nonce + "&package=Sign=WXPay&partnerid=1900000109&prepayid=" +
+                       prepayId + "&timestamp=" + timestamp);
+            res.set_content(json{{"status", 1},
+                                 {"data",
+                                  {{"partnerid", "1900000109"},
+                                   {"prepayid", prepayId},
+                                   {"noncestr", nonce},
+                                   {"timestamp", timestamp},
+                                   {"package", "Sign=WXPay"},
+                                   {"sign", sign}}}}
+                                .dump(),
+                            kJson);
+        });
+
+    context.http.Post("/dev/order-paid", [&store](const Request& req, Response& res) {
+        const bool loopback = req.remote_addr == "127.0.0.1" || req.remote_addr == "::1";
+        const json body = json::parse(req.body, nullptr, false);
+        const std::string id =
+            body.is_object() ? body.value("order", std::string()) : std::string();
+        if (!loopback) {
+            res.status = 403;
+            res.set_content(json{{"error", "loopback only"}}.dump(), kJson);
+        } else if (!std::regex_match(id, kOrderId) || !findOrder(store, id)) {
+            res.status = 404;
+            res.set_content(json{{"error", "no such order"}}.dump(), kJson);
+        } else {
+            (void)markPaid(store, id);
+            res.set_content(json{{"ok", true}}.dump(), kJson);
+        }
+    });
+}
 
 }  // namespace devserver

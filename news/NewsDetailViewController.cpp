@@ -1,14 +1,26 @@
 #include "news/NewsDetailViewController.h"
 
+#include "common/Helper.h"
 #include "common/PlaceholderPage.h"
 #include "platform/foundation/Log.h"
 #include "platform/kits/Analytics.h"
+#include "platform/web/WebView.h"
 
 namespace news {
 
 namespace {
 
 const QString kDurationEvent = QStringLiteral("MobClick_Web_Duration");
+
+std::weak_ptr<ui::WebView>& lastWebView() {
+    static std::weak_ptr<ui::WebView> webView;
+    return webView;
+}
+
+QString& lastPayOrderId() {
+    static QString id = QStringLiteral("");
+    return id;
+}
 
 }  // namespace
 
@@ -40,11 +52,34 @@ void NewsDetailViewController::viewDidLoad() {
 }
 
 void NewsDetailViewController::paySuccessBack() {
-    foundation::logLine(QStringLiteral("NewsDetailViewController: payment returned, no order page to reload"));
+    const auto webView = lastWebView().lock();
+    if (!webView) return;
+    webView->stop();
+    webView->load(QUrl(common::Helper::paidOrderPageURL(lastPayOrderId())));
 }
 
-void NewsDetailViewController::webLoginBack(const std::weak_ptr<void>&, const foundation::Dict&) {
-    foundation::logLine(QStringLiteral("NewsDetailViewController: login returned, no web view to reload"));
+void NewsDetailViewController::webLoginBack(const std::weak_ptr<void>& webView, const foundation::Dict& data) {
+    const auto target = std::static_pointer_cast<ui::WebView>(webView.lock());
+    if (!target) return;
+    const QString url = foundation::readString(data, QStringLiteral("con"));
+    const bool own = common::Helper::isOwnWebPage(QUrl(url));
+    target->load(QUrl(own ? common::urlWithWebIdentity(url, common::Helper::webIdentityToken()) : url));
+}
+
+void NewsDetailViewController::openPayView(const QString& bridgeText) {
+    common::Helper::openPayView(bridgeText, lastPayOrderId());
+}
+
+void NewsDetailViewController::setCurrentWebView(const std::shared_ptr<ui::WebView>& webView) {
+    lastWebView() = webView;
+}
+
+std::shared_ptr<ui::WebView> NewsDetailViewController::currentWebView() {
+    return lastWebView().lock();
+}
+
+QString NewsDetailViewController::payOrderId() {
+    return lastPayOrderId();
 }
 
 }  // namespace news

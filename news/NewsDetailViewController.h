@@ -11,6 +11,10 @@
 
 #include <memory>
 
+namespace ui {
+class WebView;
+}
+
 namespace news {
 
 class NewsDetailViewController : public ui::ViewController {
@@ -23,11 +27,21 @@ public:
 
     void viewDidLoad() override;
 
-    /// The return from a finished payment: reloads the article page's order page.
+    /// The return from a finished payment: the web view of the article page loaded last shows
+    /// the order page of that page's latest pay action; nothing when no page has a web view.
     void paySuccessBack();
-    /// The return from the login page: reloads the given web view with the target and a fresh
-    /// token.
+    /// The return from the login page: reloads the given web view with the target ("con") and,
+    /// for pages of the broadcaster's web domain, a fresh token.
     static void webLoginBack(const std::weak_ptr<void>& webView, const foundation::Dict& data);
+    /// A pay action of the page's bridge ("ios:openPayView:<kind>:<order id>").
+    void openPayView(const QString& bridgeText);
+
+    /// The web view of the article page loaded last (held weakly), which the payment return
+    /// reloads; the page sets it when it makes its web view.
+    static void setCurrentWebView(const std::shared_ptr<ui::WebView>& webView);
+    [[nodiscard]] static std::shared_ptr<ui::WebView> currentWebView();
+    /// The order id of the latest pay action of an article page ("" until one came).
+    [[nodiscard]] static QString payOrderId();
 
     [[nodiscard]] const foundation::Dict& data() const { return data_; }
     [[nodiscard]] const QString& type() const { return type_; }

@@ -5,8 +5,10 @@
 // settings. One shared instance lives for the process.
 
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
 #include <vector>
 
 namespace kits {
@@ -17,6 +19,24 @@ public:
     static constexpr int kSinaWeibo = 1;
     static constexpr int kWeChat = 997;
     static constexpr int kQQ = 998;
+    /// Platform ids content is shared to.
+    static constexpr int kWeChatSession = 22;
+    static constexpr int kWeChatTimeline = 23;
+    static constexpr int kQQFriend = 24;
+
+    /// What one share sends: text, pictures (URLs), link, title and the content type (0 lets
+    /// the kit choose).
+    struct ShareContent {
+        QString text;
+        QStringList images;
+        QString url;
+        QString title;
+        int contentType = 0;
+    };
+
+    /// How a share ended.
+    enum class ShareState { Begin, Success, Fail, Cancel };
+    using ShareCallback = std::function<void(ShareState state, const QString& error)>;
 
     /// One call the application made, with its arguments; keys and secrets are never kept.
     struct Call {
@@ -32,8 +52,16 @@ public:
     void configurePlatform(int platform, const QVariantMap& settings);
     [[nodiscard]] bool isRegistered() const { return registered_; }
 
+    /// Shares content to a platform; the callback hears the outcome from the run loop, never
+    /// inside this call. The stand-in records the call and answers the configured outcome.
+    void share(int platform, const ShareContent& content, ShareCallback callback);
+    /// Forgets the authorization the user gave for a platform.
+    void cancelAuthorize(int platform);
+    /// The outcome later shares report (Success unless set), with the error text for Fail.
+    void setShareOutcome(ShareState state, const QString& error = {});
+
     [[nodiscard]] const std::vector<Call>& calls() const { return calls_; }
-    /// Forgets the record and the registration.
+    /// Forgets the record, the registration and the configured share outcome.
     void reset();
 
 private:
@@ -41,6 +69,8 @@ private:
 
     std::vector<Call> calls_;
     bool registered_ = false;
+    ShareState outcome_ = ShareState::Success;
+    QString outcomeError_;
 };
 
 }  // namespace kits

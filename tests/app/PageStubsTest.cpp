@@ -179,7 +179,7 @@ std::vector<PageCase> pageCases() {
              browser->setCurrentPage(1);
              return browser;
          },
-         "PhotoBrowerViewController", "", "图集\n共 2 张",
+         "PhotoBrowerViewController", "", "图集",
          [](ui::ViewController& p) {
              const auto& browser = as<components::PhotoBrowerViewController>(p);
              EXPECT_EQ(browser.record(), kGallery);

@@ -1,9 +1,12 @@
 // The main() of every test executable: headless Qt, and no Qt at all when only listing tests.
 
+#include "platform/web/WebContext.h"
+#include "platform/web/WebView.h"
+
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
-#include <QGuiApplication>
 
 #include <cstring>
 #include <unistd.h>
@@ -24,6 +27,9 @@ int main(int argc, char** argv) {
                                            QFileDevice::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
     }
-    QGuiApplication application(argc, argv);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    ui::WebView::registerSchemes();
+    QApplication application(argc, argv);
+    const ui::WebContext web;  // web pages go before the application
     return RUN_ALL_TESTS();
 }

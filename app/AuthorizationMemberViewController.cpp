@@ -1,0 +1,139 @@
+#include "app/AuthorizationMemberViewController.h"
+
+#include "app/KKNavigationController.h"
+#include "common/ApiRequest.h"
+#include "common/AppConfig.h"
+#include "common/Helper.h"
+#include "common/Toast.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Screen.h"
+#include "user/LoginViewController.h"
+
+#include <QUrl>
+
+namespace app {
+
+namespace {
+
+const QColor kAccentOrange = ui::rgb(255, 150, 0);
+const QColor kHighlightedTitle = ui::rgb(174, 174, 174);
+const QColor kPaper = ui::rgb(247, 239, 228);
+const QString kLogInFirst = QStringLiteral("请先登录客户端");
+
+struct Layout {
+    QRectF button;
+    QRectF picture;
+};
+
+Layout layout(double W, double H) {
+    const double pictureX = (W - 260) / 2;
+    if (W == 320 && H == 480) return {{(W - 230) / 2, H - 100, 230, 45}, {pictureX, (H - 260) / 2 - 30, 260, 260}};
+    if (W == 320) return {{(W - 230) / 2, H - 120, 230, 45}, {pictureX, (H - 260) / 2 - 44, 260, 260}};
+    if (W >= 414) return {{(W - 300) / 2, H - 160, 300, 50}, {pictureX, (H - 260) / 2 - 64, 260, 260}};
+    return {{(W - 300) / 2, H - 140, 300, 50}, {pictureX, (H - 260) / 2 - 64, 260, 260}};
+}
+
+}  // namespace
+
+QString AuthorizationMemberViewController::webUserRequest(const QString& action, const QString& code,
+                                                          const QString& token) {
+    return common::Helper::webUserHostURL(QStringLiteral("/auth/") + action + u'/' +
+                                          QString::fromLatin1(QUrl::toPercentEncoding(code))) +
+           QStringLiteral("?__id=") + common::Helper::encodeToPercentEscapeString(token);
+}
+
+void AuthorizationMemberViewController::viewDidLoad() {
+    view()->setBackgroundColor(kPaper);
+    const std::weak_ptr<ViewController> weak = weak_from_this();
+    const auto page = [weak] { return std::static_pointer_cast<AuthorizationMemberViewController>(weak.lock()); };
+
+    closeButton_ = ui::make<ui::Button>(QRectF(0, 0, 45, 45));
+    closeButton_->setTitle(QStringLiteral("关闭"));
+    closeButton_->setTitleColor(kAccentOrange);
+    closeButton_->setTitleColor(kHighlightedTitle, ui::Control::Highlighted);
+    closeButton_->setBackgroundColor(QColor());
+    closeButton_->addTarget(
+        [page](ui::Control&) {
+            if (const auto self = page()) self->back();
+        },
+        ui::Control::TouchUpInside);
+    navigationItem().rightItems = {closeButton_};
+
+    const Layout frames = layout(ui::Screen::main().width(), ui::Screen::main().height());
+    picture_ = ui::make<ui::ImageView>(frames.picture);
+    picture_->setImageNamed(QStringLiteral("zov_scan_success"));
+    view()->addSubview(picture_);
+
+    loginButton_ = ui::make<ui::Button>(frames.button);
+    loginButton_->setBackgroundColor(kAccentOrange);
+    loginButton_->setTitle(QStringLiteral("登   录"));
+    loginButton_->titleLabel()->setFont(ui::systemFont(23));
+    loginButton_->setTitleColor(Qt::white);
+    loginButton_->setTitleColor(kHighlightedTitle, ui::Control::Highlighted);
+    loginButton_->layer().cornerRadius = 10;
+    loginButton_->setClipsToBounds(true);
+    loginButton_->addTarget(
+        [page](ui::Control&) {
+            if (const auto self = page()) self->login();
+        },
+        ui::Control::TouchUpInside);
+    view()->addSubview(loginButton_);
+}
+
+void AuthorizationMemberViewController::viewWillAppear(bool animated) {
+    ViewController::viewWillAppear(animated);
+    if (common::Helper::storedUserId().isEmpty()) {
+        promptLogin();
+        return;
+    }
+    // The host's answer to the report changes nothing here.
+    common::ApiRequest(foundation::HttpMethod::Get, QString())
+        .absoluteURL(webUserRequest(QStringLiteral("scaned"), webURL_, common::Helper::webIdentityToken()))
+        .failureForm(common::FailureForm::Silent)
+        .onSuccess([](const QVariant&, const foundation::Dict&) {})
+        .onRefused([](const QVariant&, const foundation::Dict&) {})
+        .send();
+}
+
+void AuthorizationMemberViewController::login() {
+    if (common::Helper::storedUserId().isEmpty()) {
+        promptLogin();
+        return;
+    }
+    const std::weak_ptr<ViewController> weak = weak_from_this();
+    common::ApiRequest(foundation::HttpMethod::Get, QString())
+        .absoluteURL(webUserRequest(QStringLiteral("scanlogin"), webURL_, common::Helper::webIdentityToken()))
+        .failureForm(common::FailureForm::Silent)
+        .onSuccess([weak](const QVariant&, const foundation::Dict&) {
+            if (const auto self = weak.lock()) self->dismissViewController(true);
+        })
+        .onRefused([](const QVariant& data, const foundation::Dict&) {
+            common::Toast::showText(foundation::readString(foundation::Dict{{QStringLiteral("data"), data}},
+                                                           QStringLiteral("data")));
+        })
+        .send();
+}
+
+void AuthorizationMemberViewController::back() {
+    loginPrompt_.stop();
+    dismissViewController(true);
+}
+
+void AuthorizationMemberViewController::showTips() {
+    auto* navigation = navigationController();
+    if (!navigation) return;
+    navigation->presentViewController(std::make_shared<KKNavigationController>(std::make_shared<user::LoginViewController>()),
+                                      true);
+}
+
+void AuthorizationMemberViewController::promptLogin() {
+    common::Toast::showText(kLogInFirst);
+    const std::weak_ptr<ViewController> weak = weak_from_this();
+    loginPrompt_.start(kLoginPromptDelay, false, [weak] {
+        if (const auto self = std::static_pointer_cast<AuthorizationMemberViewController>(weak.lock())) self->showTips();
+    });
+}
+
+}  // namespace app

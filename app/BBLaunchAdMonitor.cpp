@@ -1,0 +1,312 @@
+#include "app/BBLaunchAdMonitor.h"
+
+#include "app/AppDelegate.h"
+#include "app/ZFProgressView.h"
+#include "common/ApiRequest.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+
+#include <QUrl>
+
+namespace app {
+
+using foundation::Dict;
+
+namespace {
+
+/// Seconds the countdown ring takes to fill.
+constexpr double kRingDuration = 3;
+const QColor kAccentOrange = ui::rgb(255, 150, 0);
+const QColor kPlatformGray = ui::rgb(128, 128, 128);
+
+std::shared_ptr<BBLaunchAdMonitor>& monitorSlot() {
+    static std::shared_ptr<BBLaunchAdMonitor> monitor;
+    return monitor;
+}
+
+void setKeyWindowLevel(double level) {
+    if (ui::Window* window = ui::Window::keyWindow()) window->setWindowLevel(level);
+}
+
+/// The height of the screen's bottom part that the picture leaves free.
+double pictureInset(double width, double height) {
+    if (width == 320) return height == 480 ? 110 : 125;
+    return width == 375 ? 140 : 150;
+}
+
+struct SkipLayout {
+    QRectF ring;
+    QRectF button;
+    double radius;
+    double fontSize;
+};
+
+SkipLayout skipLayout(double width, double height) {
+    if (width == 320 && height == 480) return {{width - 41, 9, 32, 32}, {width - 40, 10, 30, 30}, 15, 11};
+    if (width == 320) return {{width - 51, 19, 32, 32}, {width - 50, 20, 30, 30}, 15, 11};
+    if (width == 375) return {{width - 61, 29, 42, 42}, {width - 60, 30, 40, 40}, 20, 13};
+    return {{width - 71, 29, 42, 42}, {width - 70, 30, 40, 40}, 20, 13};
+}
+
+QString brandImageName(double height) {
+    if (height == 667) return QStringLiteral("bgimage");
+    if (height == 736) return QStringLiteral("bgimage-1242");
+    if (height == 568) return QStringLiteral("bgimage-1136");
+    if (height == 480) return QStringLiteral("bgimage-640");
+    return {};
+}
+
+bool isWebAddress(const QString& text) {
+    const QUrl url(text, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QStringLiteral("http") || scheme == QStringLiteral("https")) &&
+           !url.host().isEmpty();
+}
+
+/// The end of the display time: it runs whatever happened meanwhile, and is the one moment of
+/// the version check.
+void endOfDisplayTime(const std::weak_ptr<BBLaunchAdMonitor>& weak) {
+    setKeyWindowLevel(ui::kWindowLevelNormal);
+    if (const auto monitor = weak.lock()) monitor->displayTimeEnded();
+    foundation::RunLoop::main().schedule(BBLaunchAdMonitor::kFadeDuration, [] {
+        if (AppDelegate* delegate = AppDelegate::shared()) delegate->checkVersion();
+    });
+}
+
+}  // namespace
+
+BBLaunchAdMonitor::~BBLaunchAdMonitor() {
+    if (conn_) conn_->cancel();
+    if (cover_) cover_->removeFromSuperview();
+    if (container_) container_->removeFromSuperview();
+}
+
+std::shared_ptr<BBLaunchAdMonitor> BBLaunchAdMonitor::defaultMonitor() {
+    auto& monitor = monitorSlot();
+    if (!monitor) monitor = std::make_shared<BBLaunchAdMonitor>();
+    return monitor;
+}
+
+std::shared_ptr<BBLaunchAdMonitor> BBLaunchAdMonitor::current() { return monitorSlot(); }
+
+void BBLaunchAdMonitor::showAdAtPath(const QString& path, const std::shared_ptr<ui::View>& view, double seconds,
+                                     const Dict& parameters) {
+    (void)path;  // the request address is fixed
+    if (!view) return;
+    defaultMonitor()->start(view, seconds, parameters);
+}
+
+void BBLaunchAdMonitor::start(const std::shared_ptr<ui::View>& view, double seconds, const Dict& parameters) {
+    view_ = view;
+    seconds_ = seconds;
+    detailParam_ = parameters;
+    setKeyWindowLevel(ui::kWindowLevelStatusBar);
+
+    // The root screen is not usable until the advertisement is decided.
+    cover_ = ui::make<ui::View>(ui::Screen::main().bounds());
+    cover_->setBackgroundColor(Qt::white);
+    view->addSubview(cover_);
+
+    const std::weak_ptr<BBLaunchAdMonitor> weak = weak_from_this();
+    common::ApiRequest(foundation::HttpMethod::Get, QStringLiteral("ads/launch"))
+        .param(QStringLiteral("platform"), QStringLiteral("ios"))
+        .timeout(kRequestTimeout)
+        .failureForm(common::FailureForm::Silent)
+        .onSuccess([weak](const QVariant& data, const Dict& envelope) {
+            const auto self = weak.lock();
+            if (!self) return;
+            self->answer_ = envelope;
+            const QString img = foundation::readString(data.toMap(), QStringLiteral("img"));
+            if (img.isEmpty()) {
+                self->endWithoutAd();
+                return;
+            }
+            self->loadImageAtPath(img);
+        })
+        .onRefused([weak](const QVariant&, const Dict&) {
+            if (const auto self = weak.lock()) self->endWithoutAd();
+        })
+        .onFailure([weak](const foundation::HttpError&) {
+            if (const auto self = weak.lock()) self->endWithoutAd();
+        })
+        .send();
+}
+
+void BBLaunchAdMonitor::loadImageAtPath(const QString& address) {
+    if (!isWebAddress(address)) {
+        endWithoutAd();
+        return;
+    }
+    const std::weak_ptr<BBLaunchAdMonitor> weak = weak_from_this();
+    foundation::HttpRequest request;
+    request.url = address;
+    request.timeout = kPictureTimeout;
+    process_ = Process::Loading;
+    conn_ = foundation::HttpClient::send(
+        request,
+        [weak](const foundation::HttpResponse& response) {
+            const auto self = weak.lock();
+            if (!self) return;
+            if (response.statusCode != 200) {
+                self->process_ = Process::Failed;
+                self->endWithoutAd();
+                return;
+            }
+            self->pictureArrived(response.body);
+        },
+        [weak](const foundation::HttpError& error) {
+            const auto self = weak.lock();
+            if (!self || error.code == foundation::NetworkError::kCancelled) return;
+            // An answer with another status is no failure of the transfer.
+            if (error.statusCode == 0) foundation::logLine(QStringLiteral("图片数据获取失败"));
+            self->process_ = Process::Failed;
+            self->endWithoutAd();
+        });
+}
+
+void BBLaunchAdMonitor::pictureArrived(const QByteArray& bytes) {
+    imgData_ = bytes;
+    process_ = Process::Finished;
+    const auto view = view_.lock();
+    if (!view) {
+        endWithoutAd();
+        return;
+    }
+    showImageOnView(view, seconds_);
+}
+
+void BBLaunchAdMonitor::endWithoutAd() {
+    const auto keep = shared_from_this();
+    setKeyWindowLevel(ui::kWindowLevelNormal);
+    tornDown_ = true;
+    if (cover_) cover_->removeFromSuperview();
+    cover_.reset();
+    conn_.reset();
+    answer_.clear();
+    imgData_.clear();
+    detailParam_.clear();
+    if (monitorSlot().get() == this) monitorSlot().reset();
+}
+
+void BBLaunchAdMonitor::showImageOnView(const std::shared_ptr<ui::View>& view, double seconds) {
+    const double W = ui::Screen::main().width();
+    const double H = ui::Screen::main().height();
+
+    container_ = ui::make<ui::View>(QRectF(0, 0, W, H));
+    container_->setBackgroundColor(Qt::white);
+    view->addSubview(container_);
+    view->bringSubviewToFront(container_.get());
+
+    picture_ = ui::make<ui::ImageView>(QRectF(0, 0, W, H - pictureInset(W, H)));
+    picture_->setImage(QImage::fromData(imgData_));
+    picture_->setContentMode(ui::ContentMode::ScaleAspectFill);
+    picture_->setClipsToBounds(true);
+    container_->addSubview(picture_);
+    conn_.reset();
+    imgData_.clear();
+
+    const std::weak_ptr<BBLaunchAdMonitor> weak = weak_from_this();
+    auto tapArea = ui::make<ui::Button>(QRectF(0, 80, W, H - 80));
+    tapArea->addTarget(
+        [weak](ui::Control&) {
+            if (const auto self = weak.lock()) self->gotoDetail();
+        },
+        ui::Control::TouchUpInside);
+    container_->addSubview(tapArea);
+
+    const SkipLayout layout = skipLayout(W, H);
+    ring_ = ui::make<ZFProgressView>(layout.ring);
+    ring_->setProgress(1.0, true);
+    ring_->setProgressLineWidth(1);
+    ring_->setBackgourndLineWidth(1);
+    ring_->setTimeDuration(kRingDuration);
+    ring_->setBackgroundStrokeColor(Qt::white);
+    ring_->setProgressStrokeColor(kAccentOrange);
+    container_->addSubview(ring_);
+
+    skipButton_ = ui::make<ui::Button>(layout.button);
+    skipButton_->setTitle(QStringLiteral("跳过"));
+    skipButton_->setTitleColor(Qt::white);
+    skipButton_->setTitleColor(kPlatformGray, ui::Control::Highlighted);
+    skipButton_->titleLabel()->setFont(ui::systemFont(layout.fontSize));
+    skipButton_->setBackgroundColor(ui::rgb(0, 0, 0, 0.2));
+    skipButton_->layer().cornerRadius = layout.radius;
+    skipButton_->setClipsToBounds(true);
+    skipButton_->addTarget(
+        [weak](ui::Control&) {
+            if (const auto self = weak.lock()) self->showAdDetail();
+        },
+        ui::Control::TouchUpInside);
+    container_->addSubview(skipButton_);
+
+    auto brand = ui::make<ui::ImageView>(QRectF(0, 0, W, H));
+    brand->setContentMode(ui::ContentMode::ScaleAspectFill);
+    if (const QString name = brandImageName(H); !name.isEmpty()) brand->setImageNamed(name);
+    container_->addSubview(brand);
+
+    view->addSubview(container_);
+    if (cover_) cover_->removeFromSuperview();
+    cover_.reset();
+
+    foundation::RunLoop::main().schedule(seconds, [weak] { endOfDisplayTime(weak); });
+}
+
+void BBLaunchAdMonitor::gotoDetail() {
+    const Dict data = foundation::readDict(answer_, QStringLiteral("data"));
+    const QString url = foundation::readString(data, QStringLiteral("url"));
+    if (url.isEmpty() || closing_ || !isWebAddress(url)) return;
+    Dict target{{QStringLiteral("type"), QStringLiteral("url")}, {QStringLiteral("con"), url}};
+    for (const auto& [from, to] : {std::pair{QStringLiteral("title"), QStringLiteral("title")},
+                                   std::pair{QStringLiteral("shareicon"), QStringLiteral("thumb")}}) {
+        const QVariant value = data.value(from);
+        if (value.isValid() && !value.isNull()) target.insert(to, foundation::readString(data, from));
+    }
+    if (AppDelegate* delegate = AppDelegate::shared()) delegate->newsDetail(target, QStringLiteral("0"));
+    close(true);
+}
+
+void BBLaunchAdMonitor::showAdDetail() {
+    setKeyWindowLevel(ui::kWindowLevelNormal);
+    close(true);
+}
+
+void BBLaunchAdMonitor::displayTimeEnded() { close(false); }
+
+void BBLaunchAdMonitor::close(bool postDetail) {
+    if (closing_ || tornDown_ || !container_) return;
+    closing_ = true;
+    container_->setUserInteractionEnabled(false);
+    const auto container = container_;
+    const std::weak_ptr<BBLaunchAdMonitor> weak = weak_from_this();
+    ui::Animation::animate(
+        kFadeDuration, [container] { container->setAlpha(0); },
+        [weak, postDetail](bool) {
+            if (const auto self = weak.lock()) self->teardown(postDetail);
+        });
+}
+
+void BBLaunchAdMonitor::teardown(bool postDetail) {
+    if (tornDown_) return;
+    tornDown_ = true;
+    const auto keep = shared_from_this();
+    if (container_) container_->removeFromSuperview();
+    if (postDetail) {
+        foundation::NotificationCenter::defaultCenter().post(kDetailNotification, detailParam_);
+    }
+    detailParam_.clear();
+    setKeyWindowLevel(ui::kWindowLevelNormal);
+    if (conn_) conn_->cancel();
+    conn_.reset();
+    answer_.clear();
+    imgData_.clear();
+    if (monitorSlot().get() == this) monitorSlot().reset();
+}
+
+}  // namespace app

@@ -1,0 +1,220 @@
+#include "app/ScanWebViewController.h"
+
+#include "app/KKNavigationController.h"
+#include "common/Helper.h"
+#include "common/Toast.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
+#include "user/LoginViewController.h"
+
+namespace app {
+
+namespace {
+
+const QColor kBarColor = ui::rgb(250, 250, 250);
+const QColor kBarLineColor = ui::rgb(128, 128, 128);
+const QColor kTitleColor = ui::rgb(51, 51, 51);
+const QColor kProgressColor = ui::rgb(255, 150, 0);
+constexpr double kBarHeight = 64;
+constexpr double kProgressHeight = 2;
+const QString kUserAgentSuffix = QStringLiteral(" vemrazov/ios");
+const QString kLoginType = QStringLiteral("webLoginBack1");
+
+// The pay order of the latest pay action of any browser page.
+QString& payOrderId() {
+    static QString id = QStringLiteral("");
+    return id;
+}
+
+}  // namespace
+
+ScanWebViewController::ScanWebViewController(const QString& url) : webURL_(url) {}
+
+ScanWebViewController::~ScanWebViewController() {
+    foundation::NotificationCenter::defaultCenter().removeObserver(observerToken_.get());
+}
+
+QString ScanWebViewController::currentPayOrderId() {
+    return payOrderId();
+}
+
+void ScanWebViewController::resetPayOrderId() {
+    payOrderId() = QStringLiteral("");
+}
+
+QString ScanWebViewController::addressToLoad(const QString& webURL) {
+    if (!common::Helper::isOwnWebPage(QUrl(webURL))) return webURL;
+    const QString token =
+        common::Helper::storedUserId().isEmpty() ? QString() : common::Helper::webIdentityToken();
+    return common::urlWithWebIdentity(webURL, token);
+}
+
+void ScanWebViewController::viewDidLoad() {
+    const double width = ui::Screen::main().width();
+    const double height = ui::Screen::main().height();
+    const std::weak_ptr<ViewController> weak = weak_from_this();
+    const auto page = [weak] {
+        return std::static_pointer_cast<ScanWebViewController>(weak.lock());
+    };
+
+    auto bar = ui::make<ui::View>(QRectF(0, 0, width, kBarHeight));
+    bar->setBackgroundColor(kBarColor);
+    auto line = ui::make<ui::View>(QRectF(0, kBarHeight - 0.5, width, 0.5));
+    line->setBackgroundColor(kBarLineColor);
+    bar->addSubview(line);
+    titleLabel_ = ui::make<ui::Label>(QRectF(65, 20, width - 130, 44));
+    titleLabel_->setFont(ui::systemFont(17));
+    titleLabel_->setTextColor(kTitleColor);
+    titleLabel_->setTextAlignment(Qt::AlignHCenter);
+    bar->addSubview(titleLabel_);
+    view()->addSubview(bar);
+
+    backButton_ = ui::make<ui::Button>(QRectF(15, 15, 45, 45));
+    backButton_->setImage(QStringLiteral("zov_bt_back1_a"));
+    backButton_->addTarget(
+        [page](ui::Control&) {
+            if (const auto self = page()) self->back();
+        },
+        ui::Control::TouchUpInside);
+    view()->addSubview(backButton_);
+
+    foundation::NotificationCenter::defaultCenter().addObserver(
+        observerToken_, QStringLiteral("refreshScanURLtype"),
+        [page](const foundation::Notification&) {
+            if (const auto self = page()) self->refreshUrl();
+        });
+
+    if (webURL_.isEmpty()) {
+        common::Toast::showText(QStringLiteral("链接失效，加载失败"));
+        return;
+    }
+    dataDic_ = {{QStringLiteral("url"), webURL_}};
+
+    webView_ = ui::make<ui::WebView>(QRectF(0, kBarHeight, width, height - kBarHeight));
+    webView_->setBackgroundColor(QColor());
+    webView_->setDelegate(std::static_pointer_cast<ScanWebViewController>(shared_from_this()));
+    view()->addSubview(webView_);
+
+    progressBar_ = ui::make<ui::View>(QRectF(0, kBarHeight, 0, kProgressHeight));
+    progressBar_->setBackgroundColor(kProgressColor);
+    progressBar_->setHidden(true);
+    view()->addSubview(progressBar_);
+    webView_->onProgress = [page](double progress) {
+        if (const auto self = page()) self->showProgress(progress);
+    };
+
+    // Pages see the application in the user agent; the engine's own agent is what the page's
+    // navigator reports before it is changed.
+    const QString userAgent = webView_->userAgent() + kUserAgentSuffix;
+    foundation::UserDefaults::standard().registerDefaults(
+        {{QStringLiteral("UserAgent"), userAgent}});
+    webView_->setUserAgent(userAgent);
+
+    webView_->load(QUrl(addressToLoad(webURL_)));
+}
+
+void ScanWebViewController::viewWillAppear(bool animated) {
+    ViewController::viewWillAppear(animated);
+    if (ui::NavigationController* navigation = navigationController()) {
+        navigation->setNavigationBarHidden(true, animated);
+    }
+}
+
+void ScanWebViewController::showProgress(double progress) {
+    if (!progressBar_) return;
+    const bool done = progress >= 1.0 || !webView_ || !webView_->isLoading();
+    progressBar_->setHidden(done);
+    QRectF frame = progressBar_->frame();
+    frame.setWidth(done ? 0 : ui::Screen::main().width() * progress);
+    progressBar_->setFrame(frame);
+}
+
+bool ScanWebViewController::shouldStartLoad(ui::WebView&, const ui::WebNavigation& navigation) {
+    if (navigation.url.scheme() != ui::WebView::kBridgeScheme) return true;
+    foundation::logFormat(QStringLiteral("获取js点击事件：%@"), {navigation.url.scheme()});
+    // Only the broadcaster's own page itself may call the application, not a frame inside it
+    // nor any other site.
+    if (!navigation.isMainFrame || !common::Helper::isOwnWebPage(navigation.pageURL)) {
+        foundation::logLine(QStringLiteral(
+            "ScanWebViewController: bridge call from outside the web domain ignored"));
+        return false;
+    }
+    const QString text = navigation.url.toString();
+    const QString action = text.split(u':').value(1);
+    const std::weak_ptr<ViewController> weak = weak_from_this();
+    void (ScanWebViewController::*perform)(const QString&) = nullptr;
+    if (action == QStringLiteral("openLoginView")) {
+        perform = &ScanWebViewController::openLoginView;
+    } else if (action == QStringLiteral("openPayView")) {
+        perform = &ScanWebViewController::openPayView;
+    } else if (action == QStringLiteral("back")) {
+        perform = &ScanWebViewController::back;
+    }
+    if (perform != nullptr) {
+        foundation::RunLoop::main().schedule(0, [weak, perform, text] {
+            if (const auto self = std::static_pointer_cast<ScanWebViewController>(weak.lock())) {
+                ((*self).*perform)(text);
+            }
+        });
+    }
+    return false;
+}
+
+void ScanWebViewController::didStartLoad(ui::WebView&) {
+    showProgress(webView_ ? webView_->estimatedProgress() : 0);
+}
+
+void ScanWebViewController::didFinishLoad(ui::WebView& webView) {
+    titleLabel_->setText(webView.title());
+    setTitle(webView.title());
+    showProgress(1.0);
+}
+
+void ScanWebViewController::didFailLoad(ui::WebView&, const QString&) {
+    showProgress(1.0);
+}
+
+void ScanWebViewController::openLoginView(const QString&) {
+    const std::weak_ptr<void> webView = webView_;
+    auto login = std::make_shared<user::LoginViewController>(kLoginType, webView, dataDic_);
+    auto stack = std::make_shared<KKNavigationController>(login);
+    if (ui::NavigationController* navigation = navigationController()) {
+        navigation->presentViewController(stack, true);
+    } else {
+        presentViewController(stack, true);
+    }
+}
+
+void ScanWebViewController::openPayView(const QString& bridgeText) {
+    common::Helper::openPayView(bridgeText, payOrderId());
+}
+
+void ScanWebViewController::back(const QString&) {
+    if (ui::NavigationController* navigation = navigationController()) {
+        (void)navigation->popToRootViewControllerAnimated(true);
+    }
+}
+
+void ScanWebViewController::refreshUrl() {
+    if (!webView_) return;
+    webView_->load(QUrl(common::Helper::paidOrderPageURL(payOrderId())));
+}
+
+void ScanWebViewController::webLoginBack(const std::weak_ptr<void>& webView,
+                                         const foundation::Dict& data) {
+    const auto target = std::static_pointer_cast<ui::WebView>(webView.lock());
+    if (!target) return;
+    const QString url = foundation::readString(data, QStringLiteral("url"));
+    const bool own = common::Helper::isOwnWebPage(QUrl(url));
+    target->load(
+        QUrl(own ? common::urlWithWebIdentity(url, common::Helper::webIdentityToken()) : url));
+}
+
+}  // namespace app

@@ -1,0 +1,310 @@
+#include "components/CommListViewController.h"
+
+#include "common/ApiRequest.h"
+#include "common/Helper.h"
+#include "common/Toast.h"
+#include "components/CommListTableViewCell.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/ImageCache.h"
+#include "platform/ui/ImageNamed.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/RefreshFooter.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TextLayout.h"
+
+#include <cmath>
+
+namespace components {
+
+using foundation::Array;
+using foundation::Dict;
+
+namespace {
+
+const QColor kPageBackground(247, 239, 228);
+const QColor kBarBackground(248, 248, 248);
+const QColor kPlaceholderText(202, 202, 202);
+const QString kAvatarPlaceholder = QStringLiteral("zov_bt_notlogin_a");
+const QStringList kNotifiedTypes{QStringLiteral("article"), QStringLiteral("photo"), QStringLiteral("video"),
+                                 QStringLiteral("audio")};
+
+QString decodedComment(const QVariant& record) {
+    return common::Helper::decodeFromPercentEscapeString(
+        foundation::readString(record.toMap(), QStringLiteral("comment")));
+}
+
+}  // namespace
+
+CommListViewController::CommListViewController() = default;
+
+CommListViewController::CommListViewController(const Dict& commentsData, const QString& type)
+    : dataDic_(commentsData), type_(type) {}
+
+CommListViewController::~CommListViewController() {
+    if (inputBar_) inputBar_->setDelegate({});
+}
+
+std::shared_ptr<CommListViewController> CommListViewController::self() {
+    return std::static_pointer_cast<CommListViewController>(shared_from_this());
+}
+
+void CommListViewController::viewDidLoad() {
+    const double W = ui::Screen::main().width();
+    const double H = ui::Screen::main().height();
+    const auto page = self();
+    const auto root = view();
+    root->setBackgroundColor(kPageBackground);
+
+    tableView_ = ui::make<ui::TableView>(QRectF(0, 0, W, H - 50));
+    tableView_->setDataSource(std::shared_ptr<ui::TableViewDataSource>(page, this));
+    tableView_->setDelegate(std::shared_ptr<ui::TableViewDelegate>(page, this));
+    tableView_->setBackgroundColor(kPageBackground);
+    tableView_->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
+    tableView_->showsVerticalScrollIndicator = false;
+    root->addSubview(tableView_);
+
+    tipsView_ = ui::make<ui::ImageView>(QRectF((W - 149) / 2, (H - 127 - 50) / 2, 149, 127));
+    tipsView_->setImageNamed(QStringLiteral("zov_none_myp"));
+    tipsView_->setAlpha(0);
+    tableView_->addSubview(tipsView_);
+
+    loadNewData();
+
+    const std::weak_ptr<CommListViewController> weak = page;
+    tableView_->setRefreshFooter(std::make_shared<ui::RefreshFooter>([weak] {
+        if (const auto strong = weak.lock()) strong->loadMoreData();
+    }));
+
+    auto strip = ui::make<ui::View>(QRectF(0, -20, W, 20));
+    strip->setBackgroundColor(kBarBackground);
+    root->addSubview(strip);
+
+    bottomView_ = ui::make<ui::View>(QRectF(0, H - 50, W, 50));
+    bottomView_->setBackgroundColor(kBarBackground);
+    root->addSubview(bottomView_);
+
+    auto backButton = ui::make<ui::Button>(QRectF(10, 4, 45, 45));
+    backButton->setImage(QStringLiteral("zov_bt_back1_a"));
+    backButton->setImage(QStringLiteral("zov_bt_back1_b"), ui::Control::Highlighted);
+    backButton->addTarget([this](ui::Control&) { back(); }, ui::Control::TouchUpInside);
+    bottomView_->addSubview(backButton);
+
+    auto field = ui::make<ui::ImageView>(QRectF(65, 10, W - 95, 30));
+    field->setImageNamed(QStringLiteral("sorvik_search_bg"));
+    auto fieldText = ui::make<ui::Label>(QRectF(20, 0, 100, 30));
+    fieldText->setTextColor(kPlaceholderText);
+    fieldText->setFont(ui::systemFont(18, /*bold=*/true));
+    fieldText->setText(QStringLiteral("写评论"));
+    field->addSubview(fieldText);
+    bottomView_->addSubview(field);
+
+    overView_ = ui::make<ui::View>(QRectF(0, 0, W, H));
+    overView_->setBackgroundColor(QColor(0, 0, 0, 77));
+    overView_->setAlpha(0);
+    overView_->addGestureRecognizer(
+        std::make_shared<ui::TapGestureRecognizer>([this](ui::GestureRecognizer&) { dismissKeyBoard(); }));
+    root->addSubview(overView_);
+
+    inputBar_ = ui::make<YFInputBar>(QRectF(0, H, W, 150));
+    inputBar_->setBackgroundColor(kBarBackground);
+    inputBar_->setDelegate(std::shared_ptr<YFInputBarDelegate>(page, this));
+    inputBar_->setClearInputWhenSend(true);
+    inputBar_->setResignFirstResponderWhenSend(true);
+    root->addSubview(inputBar_);
+
+    auto fieldButton = ui::make<ui::Button>(QRectF(65, 0, 200, 50));
+    fieldButton->addTarget([this](ui::Control&) { showCommemt(); }, ui::Control::TouchUpInside);
+    bottomView_->addSubview(fieldButton);
+}
+
+void CommListViewController::viewWillDisappear(bool animated) {
+    ui::ViewController::viewWillDisappear(animated);
+    if (!numDic_) return;
+    const QVariant count = numDic_->value(QStringLiteral("data"));
+    if (!foundation::isString(count) || count.toString().isEmpty() || !kNotifiedTypes.contains(type_)) return;
+    foundation::NotificationCenter::defaultCenter().post(kChangeCommentsPrefix + type_, count.toString());
+}
+
+// --- User actions ---------------------------------------------------------------------------
+
+void CommListViewController::showCommemt() {
+    ui::Animation::animate(kFadeDuration, [this] { overView_->setAlpha(1); });
+    inputBar_->textView()->becomeFirstResponder();
+}
+
+void CommListViewController::dismissKeyBoard() {
+    inputBar_->textView()->resignFirstResponder();
+    ui::Animation::animate(kFadeDuration, [this] { overView_->setAlpha(0); });
+}
+
+void CommListViewController::back() {
+    if (ui::NavigationController* navigation = navigationController()) navigation->popViewControllerAnimated(true);
+}
+
+// --- Loading --------------------------------------------------------------------------------
+
+bool CommListViewController::hasItem() const {
+    return !foundation::readString(dataDic_, QStringLiteral("id")).isEmpty();
+}
+
+Dict CommListViewController::itemParameters() const {
+    return {
+        {QStringLiteral("articleid"), dataDic_.value(QStringLiteral("id"))},
+        {QStringLiteral("catid"), dataDic_.value(QStringLiteral("catid"))},
+        {QStringLiteral("type"), dataDic_.value(QStringLiteral("type"))},
+    };
+}
+
+void CommListViewController::loadNewData() {
+    page_ = 1;
+    if (!hasItem()) {
+        fadeTips(1);
+        return;
+    }
+    requestPage(1, /*first=*/true);
+}
+
+void CommListViewController::loadMoreData() {
+    const auto footer = tableView_->refreshFooter();
+    if (!hasItem()) {
+        if (footer) footer->endRefreshing();
+        return;
+    }
+    ++page_;
+    requestPage(page_, /*first=*/false);
+}
+
+void CommListViewController::requestPage(int number, bool first) {
+    const auto page = self();
+    // A load-more that fails leaves the counter where it was before it, so that the next one
+    // asks for the same page; a first-page load that came in between has already reset it.
+    const auto failed = [page, number, first] {
+        if (first) return;
+        if (page->page_ == number) page->page_ = number - 1;
+        if (const auto footer = page->tableView_->refreshFooter()) footer->endRefreshing();
+    };
+    common::ApiRequest(foundation::HttpMethod::Get, QStringLiteral("comment"))
+        .params(itemParameters())
+        .param(QStringLiteral("page"), number)
+        .onSuccess([page, first](const QVariant& data, const Dict&) {
+            const Array rows = data.toList();
+            if (first) {
+                page->dataArray_.clear();
+                page->fadeTips(rows.isEmpty() ? 1 : 0);
+            }
+            page->dataArray_.append(rows);
+            if (first || !rows.isEmpty()) page->tableView_->reloadData();
+            if (!first) {
+                if (const auto footer = page->tableView_->refreshFooter()) footer->endRefreshing();
+            }
+        })
+        .onRefused([failed](const QVariant& data, const Dict&) {
+            if (foundation::isString(data) && !data.toString().isEmpty()) common::Toast::showText(data.toString());
+            failed();
+        })
+        .onFailure([failed](const foundation::HttpError&) { failed(); })
+        .send();
+}
+
+void CommListViewController::fadeTips(double alpha) {
+    ui::Animation::animate(kFadeDuration, [this, alpha] { tipsView_->setAlpha(alpha); });
+}
+
+// --- Posting --------------------------------------------------------------------------------
+
+void CommListViewController::sendBtnPress(YFInputBar&, ui::Button& button, const QString& inputString) {
+    ui::Animation::animate(kFadeDuration, [this] { overView_->setAlpha(0); });
+    if (button.tag() != YFInputBar::kSendButtonTag) return;
+    if (inputString.isEmpty()) {
+        common::Toast::showText(QStringLiteral("评论内容不能为空"));
+        return;
+    }
+    if (!hasItem()) {
+        restoreInput(inputString);
+        return;
+    }
+    const auto page = self();
+    common::ApiRequest(foundation::HttpMethod::Post, QStringLiteral("comment"))
+        .hashInPath()
+        .params(itemParameters())
+        .param(QStringLiteral("comment"), common::Helper::encodeFreeText(inputString))
+        .onSuccess([page](const QVariant&, const Dict& envelope) {
+            page->numDic_ = envelope;
+            page->loadNewData();
+            page->tableView_->setContentOffset(QPointF(0, 0), /*animated=*/true);
+        })
+        .onRefused([page, inputString](const QVariant& data, const Dict&) {
+            if (foundation::isString(data) && !data.toString().isEmpty()) common::Toast::showText(data.toString());
+            page->restoreInput(inputString);
+        })
+        .onFailure([page, inputString](const foundation::HttpError&) { page->restoreInput(inputString); })
+        .send();
+}
+
+void CommListViewController::restoreInput(const QString& text) {
+    // The bar empties its text after every press; a comment that did not get through comes
+    // back unless the user has started a new one meanwhile.
+    const auto& textView = inputBar_->textView();
+    if (textView->text().isEmpty()) textView->setText(text);
+}
+
+// --- Table ----------------------------------------------------------------------------------
+
+int CommListViewController::numberOfRowsInSection(ui::TableView&, int) {
+    return static_cast<int>(dataArray_.size());
+}
+
+double CommListViewController::rowHeightForComment(const QString& comment) {
+    const double width = ui::Screen::main().width() - 90;
+    const QSizeF size = ui::measureText(comment, ui::systemFont(17), width, 0, ui::LineBreakMode::WordWrap);
+    return std::ceil(size.height()) + 61;
+}
+
+std::optional<double> CommListViewController::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath& path) {
+    return rowHeightForComment(decodedComment(dataArray_.value(path.row)));
+}
+
+std::shared_ptr<ui::TableViewCell> CommListViewController::cellForRowAtIndexPath(ui::TableView& tableView,
+                                                                                const ui::IndexPath& path) {
+    auto cell = std::dynamic_pointer_cast<CommListTableViewCell>(
+        tableView.dequeueReusableCellWithIdentifier(kCommListCellIdentifier));
+    if (!cell) cell = ui::make<CommListTableViewCell>();
+    const Dict record = dataArray_.value(path.row).toMap();
+    const QString comment = decodedComment(record);
+
+    cell->content()->setText(comment);
+    cell->updateFrame(static_cast<float>(rowHeightForComment(comment)));
+    cell->setSelectionStyle(ui::TableViewCell::SelectionStyle::None);
+
+    const auto avatarView = cell->headerImageView();
+    const QString avatar = foundation::readString(record, QStringLiteral("avatar"));
+    if (avatar.isEmpty()) {
+        ui::ImageCache::shared().cancel(avatarView.get());
+        avatarView->setImageNamed(kAvatarPlaceholder);
+    } else {
+        const std::weak_ptr<ui::ImageView> weakAvatar = avatarView;
+        ui::loadInto(
+            avatarView, avatar, ui::namedImage(kAvatarPlaceholder),
+            [weakAvatar](const QImage& image) {
+                if (const auto view = weakAvatar.lock()) view->setImage(image);
+            },
+            [weakAvatar](const QImage& image, bool fromCache, const QString&) {
+                const auto view = weakAvatar.lock();
+                if (!view || image.isNull() || fromCache) return;
+                view->setAlpha(0);
+                ui::Animation::animate(0.5, [&] { view->setAlpha(1); });
+            });
+    }
+
+    cell->date()->setText(QStringLiteral("%1  %2").arg(foundation::readString(record, QStringLiteral("nickname")),
+                                                       foundation::readString(record, QStringLiteral("date"))));
+    cell->deleteButton()->setHidden(true);
+    return cell;
+}
+
+}  // namespace components

@@ -1,0 +1,105 @@
+#pragma once
+// The comment page of one content item (an article, a gallery, a video or an audio programme):
+// the comments page by page with a load-more footer, an empty-state picture, a bottom bar with
+// a back button and a pretend text field, and the input bar that rises with the keyboard to
+// post a new comment. Openers run the login check first, push the page and forget it; the
+// navigation stack owns it. When it goes away after a successful post it posts
+// "ChangeComments_<type>" with the new comment count as the object.
+
+#include "components/YFInputBar.h"
+#include "platform/foundation/Dict.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/ViewController.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace components {
+
+class CommListViewController : public ui::ViewController,
+                               public ui::TableViewDataSource,
+                               public ui::TableViewDelegate,
+                               public YFInputBarDelegate {
+public:
+    /// The notification posted with the new count; the page's type string follows it.
+    static inline const QString kChangeCommentsPrefix = QStringLiteral("ChangeComments_");
+    /// The time the overlay and the empty-state picture take to fade.
+    static constexpr double kFadeDuration = 0.3;
+
+    /// A page without an item: it has nothing to ask the server for and stays empty.
+    CommListViewController();
+    /// The comments of the item `commentsData` ("id", "catid" and "type" are read from it);
+    /// `type` ("article", "photo", "video" or "audio") names the count notification.
+    CommListViewController(const foundation::Dict& commentsData, const QString& type);
+    ~CommListViewController() override;
+
+    void viewDidLoad() override;
+
+    // User actions ----------------------------------------------------------------------------
+    /// The pretend text field: the overlay fades in and the input bar's text view takes the
+    /// keyboard.
+    void showCommemt();
+    /// A tap on the overlay: the keyboard goes and the overlay fades out.
+    void dismissKeyBoard();
+    /// Pops the page, animated.
+    void back();
+    /// Asks for page 1 again; its answer replaces the rows.
+    void loadNewData();
+    /// Asks for the page after the last one asked for; its rows are appended. A page that fails
+    /// is asked for again by the next load-more.
+    void loadMoreData();
+    /// The input bar's buttons: the overlay fades out, and the send button posts the text. A
+    /// post that is refused or fails puts the text back into the bar for another try.
+    void sendBtnPress(YFInputBar& inputBar, ui::Button& button, const QString& inputString) override;
+    void viewWillDisappear(bool animated) override;
+
+    // Table -------------------------------------------------------------------------------------
+    int numberOfRowsInSection(ui::TableView&, int section) override;
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView,
+                                                             const ui::IndexPath& path) override;
+    std::optional<double> heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath& path) override;
+    /// The height of a row showing `comment` (already decoded): its text height at the screen
+    /// width less 90, rounded up, plus 61.
+    [[nodiscard]] static double rowHeightForComment(const QString& comment);
+
+    // State, for tests ------------------------------------------------------------------------
+    [[nodiscard]] const foundation::Dict& dataDic() const { return dataDic_; }
+    [[nodiscard]] const QString& type() const { return type_; }
+    /// The number of the comment page last asked for.
+    [[nodiscard]] int page() const { return page_; }
+    [[nodiscard]] const foundation::Array& dataArray() const { return dataArray_; }
+    /// The whole answer of the last successful post, if any.
+    [[nodiscard]] const std::optional<foundation::Dict>& numDic() const { return numDic_; }
+    [[nodiscard]] const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
+    [[nodiscard]] const std::shared_ptr<ui::ImageView>& tipsView() const { return tipsView_; }
+    [[nodiscard]] const std::shared_ptr<ui::View>& bottomView() const { return bottomView_; }
+    [[nodiscard]] const std::shared_ptr<ui::View>& overView() const { return overView_; }
+    [[nodiscard]] const std::shared_ptr<YFInputBar>& inputBar() const { return inputBar_; }
+
+    [[nodiscard]] QString className() const override { return QStringLiteral("CommListViewController"); }
+
+private:
+    [[nodiscard]] std::shared_ptr<CommListViewController> self();
+    /// Whether the item names what the requests need.
+    [[nodiscard]] bool hasItem() const;
+    [[nodiscard]] foundation::Dict itemParameters() const;
+    void requestPage(int page, bool first);
+    void fadeTips(double alpha);
+    void restoreInput(const QString& text);
+
+    foundation::Dict dataDic_;
+    QString type_;
+    int page_ = 0;
+    foundation::Array dataArray_;
+    std::optional<foundation::Dict> numDic_;
+    std::shared_ptr<ui::TableView> tableView_;
+    std::shared_ptr<ui::ImageView> tipsView_;
+    std::shared_ptr<ui::View> bottomView_;
+    std::shared_ptr<ui::View> overView_;
+    std::shared_ptr<YFInputBar> inputBar_;
+};
+
+}  // namespace components

@@ -1,0 +1,395 @@
+#include "components/KRVideoPlayerController.h"
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+
+#include <cmath>
+#include <iterator>
+#include <numbers>
+
+namespace components {
+namespace {
+
+const QString kDetail = QStringLiteral("detail");
+const QString kDetailAudio = QStringLiteral("detail_a");
+const QString kVideoDetail = QStringLiteral("videoDetail");
+const QString kArtDetail = QStringLiteral("artDetail");
+const QString kLiveDetail = QStringLiteral("liveDetail");
+
+// The key window, or the first shown window when there is no key window.
+ui::Window* hostWindow() {
+    if (ui::Window* key = ui::Window::keyWindow()) return key;
+    const auto windows = ui::Window::visibleWindows();
+    return windows.empty() ? nullptr : windows.front();
+}
+
+void setHostWindowLevel(double level) {
+    if (ui::Window* window = hostWindow()) window->setWindowLevel(level);
+}
+
+QString minutesAndSeconds(double minutes, double seconds) {
+    return QString::asprintf("%02.0f:%02.0f", minutes, seconds);
+}
+
+}  // namespace
+
+KRVideoPlayerController::KRVideoPlayerController(const QRectF& frame, const QString& type,
+                                                 std::shared_ptr<av::MoviePlayerBackend> player)
+    : type_(type), player_(player ? std::move(player) : av::MoviePlayerBackend::create()) {
+    view_ = player_->view();
+    view_->setFrame(frame);
+    view_->setBackgroundColor(Qt::black);
+    videoControl_ = ui::make<KRVideoPlayerControlView>();
+    view_->addSubview(videoControl_);
+    videoControl_->setFrame(view_->bounds());
+    configObserver();
+    configControlAction();
+    placeLoadingView(false);
+}
+
+KRVideoPlayerController::~KRVideoPlayerController() {
+    player_->onPlaybackStateChange = nullptr;
+    player_->onLoadStateChange = nullptr;
+    player_->onReadyForDisplayChange = nullptr;
+    player_->onDurationAvailable = nullptr;
+    player_->onFinish = nullptr;
+}
+
+KRVideoPlayerController::Block KRVideoPlayerController::guarded(
+    void (KRVideoPlayerController::*method)()) {
+    return [alive = std::weak_ptr<int>(alive_), this, method] {
+        if (alive.lock()) (this->*method)();
+    };
+}
+
+void KRVideoPlayerController::configObserver() {
+    // The player is this object's own; its reports end when this object clears them.
+    player_->onPlaybackStateChange = [this] { playbackStateChanged(); };
+    player_->onLoadStateChange = [this] { loadStateChanged(); };
+    player_->onDurationAvailable = [this] { setProgressSliderMaxMinValues(); };
+    player_->onFinish = [this](av::FinishReason reason,
+                               const std::optional<av::MoviePlayerError>& error) {
+        movieFinished(reason, error);
+    };
+}
+
+void KRVideoPlayerController::configControlAction() {
+    const auto action = [this](void (KRVideoPlayerController::*method)()) {
+        return [call = guarded(method)](ui::Control&) { call(); };
+    };
+    const auto& control = *videoControl_;
+    control.playButton()->addTarget(action(&KRVideoPlayerController::playButtonClick),
+                                    ui::Control::TouchUpInside);
+    control.pauseButton()->addTarget(action(&KRVideoPlayerController::pauseButtonClick),
+                                     ui::Control::TouchUpInside);
+    control.closeButton()->addTarget(action(&KRVideoPlayerController::closeButtonClick),
+                                     ui::Control::TouchUpInside);
+    control.fullScreenButton()->addTarget(action(&KRVideoPlayerController::fullScreenButtonClick),
+                                          ui::Control::TouchUpInside);
+    control.shrinkScreenButton()->addTarget(
+        action(&KRVideoPlayerController::shrinkScreenButtonClick), ui::Control::TouchUpInside);
+    control.progressSlider()->addTarget(
+        action(&KRVideoPlayerController::progressSliderValueChanged), ui::Control::ValueChanged);
+    control.progressSlider()->addTarget(action(&KRVideoPlayerController::progressSliderTouchBegan),
+                                        ui::Control::TouchDown);
+    control.progressSlider()->addTarget(action(&KRVideoPlayerController::progressSliderTouchEnded),
+                                        ui::Control::TouchUpInside | ui::Control::TouchUpOutside);
+    setProgressSliderMaxMinValues();
+    monitorVideoPlayback();
+}
+
+// Playback ------------------------------------------------------------------------------------
+
+void KRVideoPlayerController::setContentURL(const QUrl& url) {
+    stop();
+    retryCount_ = 0;
+    player_->setContentURL(url);
+}
+
+void KRVideoPlayerController::playButtonClick() {
+    if (type_ == kDetail) {
+        post(QStringLiteral("cancelTimer"));
+        post(QStringLiteral("startTimer"));
+    }
+    videoControl_->playButton()->setHidden(true);
+    videoControl_->pauseButton()->setHidden(false);
+    play();
+}
+
+void KRVideoPlayerController::pauseButtonClick() {
+    pause();
+    videoControl_->playButton()->setHidden(false);
+    videoControl_->pauseButton()->setHidden(true);
+}
+
+void KRVideoPlayerController::play() {
+    retryTimer_.stop();
+    player_->play();
+}
+
+void KRVideoPlayerController::pause() {
+    retryTimer_.stop();
+    player_->pause();
+}
+
+void KRVideoPlayerController::stop() {
+    retryTimer_.stop();
+    player_->stop();
+}
+
+void KRVideoPlayerController::playbackStateChanged() {
+    auto& control = *videoControl_;
+    switch (player_->playbackState()) {
+        case av::PlaybackState::Playing:
+            if (player_->loadState() & av::LoadState::kPlaythroughOK) {
+                setLoadingShown(false);
+            } else if (type_ != kDetailAudio) {
+                setLoadingShown(true);
+            }
+            control.pauseButton()->setHidden(false);
+            control.playButton()->setHidden(true);
+            startDurationTimer();
+            control.autoFadeOutControlBar();
+            break;
+        case av::PlaybackState::Stopped:
+            control.pauseButton()->setHidden(true);
+            control.playButton()->setHidden(false);
+            stopDurationTimer();
+            control.animateShow();
+            if (type_ != kDetailAudio) setLoadingShown(true);
+            control.autoFadeOutControlBar();
+            break;
+        case av::PlaybackState::Paused:
+        case av::PlaybackState::Interrupted:
+        case av::PlaybackState::SeekingForward:
+        case av::PlaybackState::SeekingBackward:
+            control.pauseButton()->setHidden(true);
+            control.playButton()->setHidden(false);
+            break;
+    }
+}
+
+void KRVideoPlayerController::loadStateChanged() {
+    if (!(player_->loadState() & av::LoadState::kPlaythroughOK)) return;
+    retryCount_ = 0;  // the stream plays: a later failure starts a fresh series of tries
+    if (type_ != kDetailAudio) setLoadingShown(false);
+}
+
+void KRVideoPlayerController::movieFinished(av::FinishReason reason,
+                                            const std::optional<av::MoviePlayerError>& error) {
+    if (reason == av::FinishReason::PlaybackError) {
+        playbackFailed(error.value_or(av::MoviePlayerError{}));
+        return;
+    }
+    if (type_ == kDetail || type_ == kDetailAudio || type_ == kLiveDetail) return;
+    if (type_ == kArtDetail) {
+        setHostWindowLevel(ui::kWindowLevelNormal);
+        dismiss();
+        return;
+    }
+    post(type_ == kVideoDetail ? QStringLiteral("VideoEnd") : QStringLiteral("VideoEnd_"));
+    setHostWindowLevel(ui::kWindowLevelNormal);
+    shrinkScreenButtonClick();
+}
+
+void KRVideoPlayerController::playbackFailed(const av::MoviePlayerError& error) {
+    if (error.isPermanent() || retryCount_ >= static_cast<int>(std::size(kRetryDelays))) {
+        stop();
+        setLoadingShown(false);
+        if (const auto failed = playbackFailedBlock_) failed(error);
+        return;
+    }
+    retryTimer_.start(kRetryDelays[retryCount_++], /*repeats=*/false, [this] {
+        // Before each try the TV page renews the stream's signed address.
+        if (type_ == kDetail) post(QStringLiteral("resetToken"));
+        playButtonClick();
+    });
+}
+
+// Layout and full screen -------------------------------------------------------------------
+
+void KRVideoPlayerController::setFrame(const QRectF& frame) {
+    view_->setFrame(frame);
+    videoControl_->setFrame(QRectF(0, 0, frame.width(), frame.height()));
+    videoControl_->setNeedsLayout();
+    videoControl_->layoutIfNeeded();
+}
+
+void KRVideoPlayerController::setBottomBarHidden(bool hidden) {
+    if (hidden) {
+        videoControl_->animateHide();
+    } else {
+        videoControl_->animateShow();
+    }
+}
+
+void KRVideoPlayerController::showInWindow() {
+    ui::Window* window = hostWindow();
+    if (!window) return;
+    window->setWindowLevel(ui::kWindowLevelStatusBar);
+    window->addSubview(view_);
+    view_->setAlpha(0);
+    ui::Animation::animate(kAnimationSeconds, [this] { view_->setAlpha(1); });
+    ui::Application::shared().setStatusBarHidden(true);
+}
+
+void KRVideoPlayerController::fullScreenButtonClick() {
+    if (isFullscreenMode_ || inTransition_) return;
+    inTransition_ = true;
+    showInWindow();
+    placeLoadingView(true);
+    originFrame_ = view_->frame();
+    const double W = ui::Screen::main().width();
+    const double H = ui::Screen::main().height();
+    ui::Animation::animate(
+        kAnimationSeconds,
+        [&] {
+            setFrame(QRectF((W - H) / 2, (H - W) / 2, H, W));
+            view_->setTransform(QTransform().rotateRadians(std::numbers::pi / 2));
+        },
+        [alive = std::weak_ptr<int>(alive_), this](bool) {
+            if (!alive.lock()) return;
+            isFullscreenMode_ = true;
+            inTransition_ = false;
+            videoControl_->fullScreenButton()->setHidden(true);
+            videoControl_->shrinkScreenButton()->setHidden(false);
+        });
+}
+
+void KRVideoPlayerController::shrinkScreenButtonClick() {
+    if (!isFullscreenMode_ || inTransition_) return;
+    inTransition_ = true;
+    placeLoadingView(false);
+    setHostWindowLevel(ui::kWindowLevelNormal);
+    ui::Animation::animate(
+        kAnimationSeconds,
+        [this] {
+            view_->setTransform(QTransform());
+            setFrame(originFrame_);
+        },
+        [alive = std::weak_ptr<int>(alive_), this](bool) {
+            if (!alive.lock()) return;
+            isFullscreenMode_ = false;
+            inTransition_ = false;
+            videoControl_->fullScreenButton()->setHidden(false);
+            videoControl_->shrinkScreenButton()->setHidden(true);
+        });
+    // The owner puts the view back into its page.
+    if (type_ == kArtDetail || type_ == kLiveDetail) {
+        if (const auto block = shrinkScreenCompleteBlock_) block();
+        return;
+    }
+    view_->removeFromSuperview();
+    if (type_ == kDetail || type_ == kDetailAudio) {
+        post(QStringLiteral("HideBarAndButton"));
+    } else if (type_ == kVideoDetail) {
+        post(QStringLiteral("BottomBarHider"));
+    } else {
+        post(QStringLiteral("AddVideo"));
+    }
+}
+
+void KRVideoPlayerController::closeButtonClick() {
+    dismiss();
+}
+
+void KRVideoPlayerController::dismiss() {
+    if (type_ == kDetail) post(QStringLiteral("cancelTimer"));
+    stopDurationTimer();
+    shrinkScreenButtonClick();
+    setHostWindowLevel(ui::kWindowLevelNormal);
+    ui::Animation::animate(
+        kAnimationSeconds, [this] { view_->setAlpha(0); },
+        [alive = std::weak_ptr<int>(alive_), this](bool) {
+            if (!alive.lock()) return;
+            view_->removeFromSuperview();
+            if (const auto block = dimissCompleteBlock_) block();
+        });
+    ui::Application::shared().setStatusBarHidden(false);
+}
+
+void KRVideoPlayerController::setLoadingShown(bool shown) {
+    videoControl_->loadingView()->setAlpha(shown ? 1 : 0);
+    if (shown) {
+        videoControl_->shapeView()->startAnimating();
+    } else {
+        videoControl_->shapeView()->stopAnimating();
+    }
+}
+
+void KRVideoPlayerController::placeLoadingView(bool fullScreen) {
+    const double W = ui::Screen::main().width();
+    const double H = ui::Screen::main().height();
+    const double w = KRVideoPlayerControlView::kLoadingWidth;
+    const double h = KRVideoPlayerControlView::kLoadingHeight;
+    QPointF origin((H - w) / 2, (W - h) / 2);
+    if (!fullScreen) {
+        // The picture area the overlay is centred in.
+        double pictureHeight = W * 9 / 16 + 30;
+        if (type_ == kArtDetail) pictureHeight = W * 9 / 16 + 50;
+        if (type_ == kLiveDetail) pictureHeight = W * 9 / 16;
+        origin = QPointF((W - w) / 2, (pictureHeight - h) / 2);
+    }
+    videoControl_->loadingView()->setFrame(QRectF(origin, QSizeF(w, h)));
+}
+
+void KRVideoPlayerController::post(const QString& name) const {
+    foundation::NotificationCenter::defaultCenter().post(name);
+}
+
+// Progress ------------------------------------------------------------------------------------
+
+void KRVideoPlayerController::progressSliderTouchBegan() {
+    pause();
+    videoControl_->cancelAutoFadeOutControlBar();
+}
+
+void KRVideoPlayerController::progressSliderValueChanged() {
+    setTimeLabelValues(std::floor(videoControl_->progressSlider()->value()),
+                       std::floor(player_->duration()));
+}
+
+void KRVideoPlayerController::progressSliderTouchEnded() {
+    player_->setCurrentPlaybackTime(std::floor(videoControl_->progressSlider()->value()));
+    play();
+    videoControl_->autoFadeOutControlBar();
+}
+
+void KRVideoPlayerController::setProgressSliderMaxMinValues() {
+    videoControl_->progressSlider()->setMinimumValue(0);
+    videoControl_->progressSlider()->setMaximumValue(player_->duration());
+}
+
+void KRVideoPlayerController::monitorVideoPlayback() {
+    const double current = std::floor(player_->currentPlaybackTime());
+    const double total = std::floor(player_->duration());
+    setTimeLabelValues(current, total);
+    videoControl_->progressSlider()->setValue(current);
+}
+
+void KRVideoPlayerController::setTimeLabelValues(double current, double total) {
+    const QString elapsed = minutesAndSeconds(std::floor(current / 60), std::fmod(current, 60));
+    const QString whole =
+        minutesAndSeconds(std::floor(total / 60), std::floor(std::fmod(total, 60)));
+    auto& label = *videoControl_->timeLabel();
+    label.setText(elapsed + QLatin1Char('/') + whole);
+    const double ratio = current / total;
+    if (std::isnan(current) || std::isnan(total) || std::isnan(ratio) || total <= 0 ||
+        ratio >= 1) {
+        label.setText(QStringLiteral("00:00/00:00"));
+        stopDurationTimer();
+    }
+}
+
+void KRVideoPlayerController::startDurationTimer() {
+    durationTimer_.start(kProgressInterval, /*repeats=*/true, [this] { monitorVideoPlayback(); });
+}
+
+void KRVideoPlayerController::stopDurationTimer() {
+    durationTimer_.stop();
+}
+
+}  // namespace components

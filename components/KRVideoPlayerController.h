@@ -1,0 +1,132 @@
+#pragma once
+// The embedded video player of the content pages: a movie player whose view carries the control
+// overlay, a loading overlay while a stream loads, a progress slider and time label updated once
+// a second, and a landscape full-screen mode made by turning the view a quarter turn over the
+// window. The type given at creation names the owner ("detail" TV, "detail_a" radio,
+// "videoDetail", "artDetail", "liveDetail", "" and any other: the column page) and selects the
+// loading overlay's place, what happens when a movie ends or fails, how full screen ends and
+// which notifications are posted. A failing stream is tried again a few times with a growing
+// delay; then the player stops and tells its owner. Owned by the page that embeds it; the page
+// places `view()` in its layout.
+
+#include "components/KRVideoPlayerControlView.h"
+
+#include "platform/av/MoviePlayerBackend.h"
+#include "platform/foundation/RunLoop.h"
+
+#include <QRectF>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+namespace components {
+
+class KRVideoPlayerController {
+public:
+    using Block = std::function<void()>;
+    using FailureBlock = std::function<void(const av::MoviePlayerError&)>;
+
+    static constexpr double kAnimationSeconds = 0.3;
+    static constexpr double kProgressInterval = 1.0;
+    /// Delays before the tries after a failure; after the last the player gives up.
+    static constexpr double kRetryDelays[] = {1.0, 2.0, 4.0};
+
+    /// A player in a view of the frame, for the owner of that type; `player` is the movie player
+    /// to drive (a new one from av::MoviePlayerBackend::create() when null).
+    KRVideoPlayerController(const QRectF& frame, const QString& type,
+                            std::shared_ptr<av::MoviePlayerBackend> player = {});
+    ~KRVideoPlayerController();
+    KRVideoPlayerController(const KRVideoPlayerController&) = delete;
+    KRVideoPlayerController& operator=(const KRVideoPlayerController&) = delete;
+
+    [[nodiscard]] std::shared_ptr<ui::View> view() const { return view_; }
+    [[nodiscard]] const QString& type() const { return type_; }
+    [[nodiscard]] const std::shared_ptr<KRVideoPlayerControlView>& videoControl() const { return videoControl_; }
+    [[nodiscard]] av::MoviePlayerBackend& player() const { return *player_; }
+
+    // Playback ---------------------------------------------------------------------------------
+    /// Stops the current movie, then takes the new one; it does not start playing.
+    void setContentURL(const QUrl& url);
+    [[nodiscard]] QUrl contentURL() const { return player_->contentURL(); }
+    /// Starts playing (the play button's action); "detail" first posts "cancelTimer" and
+    /// "startTimer".
+    void playButtonClick();
+    /// Pauses (the pause button's action); posts nothing.
+    void pauseButtonClick();
+    void play();
+    void pause();
+    void stop();
+
+    // Layout and full screen -------------------------------------------------------------------
+    /// Places the view and lays the overlay out over it at once.
+    void setFrame(const QRectF& frame);
+    [[nodiscard]] QRectF frame() const { return view_->frame(); }
+    /// Fades the overlay's bars out (true) or in (false).
+    void setBottomBarHidden(bool hidden);
+    /// Turns the view a quarter turn over the key window (the full-screen button's action).
+    void fullScreenButtonClick();
+    /// Turns it back and hands it to the owner (the shrink button's action).
+    void shrinkScreenButtonClick();
+    [[nodiscard]] bool isFullscreenMode() const { return isFullscreenMode_; }
+    [[nodiscard]] QRectF originFrame() const { return originFrame_; }
+
+    /// Closes the player: leaves full screen, fades the view out and removes it, then runs the
+    /// dismiss-complete block. Playback goes on; stopping it is the owner's.
+    void dismiss();
+    void setDimissCompleteBlock(Block block) { dimissCompleteBlock_ = std::move(block); }
+    /// For "artDetail" and "liveDetail": runs on leaving full screen, in place of a notification.
+    void setShrinkScreenCompleteBlock(Block block) { shrinkScreenCompleteBlock_ = std::move(block); }
+    /// Runs when the player gives a movie up after a failure (no more tries, or unplayable).
+    void setPlaybackFailedBlock(FailureBlock block) { playbackFailedBlock_ = std::move(block); }
+
+    // Progress ---------------------------------------------------------------------------------
+    /// Shows the position against the duration ("03:07/45:00"); "00:00/00:00" and the progress
+    /// timer stopped when either is unknown or the end is reached.
+    void setTimeLabelValues(double current, double total);
+    /// One progress tick: time label and slider from the player's position.
+    void monitorVideoPlayback();
+    [[nodiscard]] bool isProgressTimerRunning() const { return durationTimer_.isActive(); }
+    /// Tries made since the last movie that played (or the last new URL).
+    [[nodiscard]] int retryCount() const { return retryCount_; }
+    [[nodiscard]] bool isRetryScheduled() const { return retryTimer_.isActive(); }
+
+private:
+    void configObserver();
+    void configControlAction();
+    void playbackStateChanged();
+    void loadStateChanged();
+    void movieFinished(av::FinishReason reason, const std::optional<av::MoviePlayerError>& error);
+    void playbackFailed(const av::MoviePlayerError& error);
+    void closeButtonClick();
+    void showInWindow();
+    void progressSliderTouchBegan();
+    void progressSliderTouchEnded();
+    void progressSliderValueChanged();
+    void setProgressSliderMaxMinValues();
+    void startDurationTimer();
+    void stopDurationTimer();
+    void setLoadingShown(bool shown);
+    void placeLoadingView(bool fullScreen);
+    void post(const QString& name) const;
+    /// Wraps a member call so that it does nothing once this player is gone.
+    Block guarded(void (KRVideoPlayerController::*method)());
+
+    QString type_;
+    std::shared_ptr<av::MoviePlayerBackend> player_;
+    std::shared_ptr<ui::View> view_;
+    std::shared_ptr<KRVideoPlayerControlView> videoControl_;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    bool isFullscreenMode_ = false;
+    bool inTransition_ = false;  // entering or leaving full screen
+    QRectF originFrame_;
+    foundation::Timer durationTimer_;
+    foundation::Timer retryTimer_;
+    int retryCount_ = 0;
+    Block dimissCompleteBlock_;
+    Block shrinkScreenCompleteBlock_;
+    FailureBlock playbackFailedBlock_;
+};
+
+}  // namespace components

@@ -1,0 +1,217 @@
+// Comments: GET "comment" lists the comments of one content item page by page, newest first;
+// POST "comment" stores a new one for the logged-in user. The "comment" field is kept exactly
+// as the server receives it (the client sends free text percent-escaped, so that is what is
+// stored and listed again).
+
+#include "devserver/RouteModules.h"
+#include "devserver/Store.h"
+
+#include <httplib.h>
+#include <sqlite3.h>
+
+#include <cctype>
+#include <charconv>
+#include <cstdio>
+#include <ctime>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace devserver {
+
+namespace {
+
+constexpr int kCommentPageSize = 10;
+
+struct CommentRow {
+    std::int64_t userId = 0;
+    std::string comment;
+    std::string date;
+};
+
+// A prepared statement that finalizes itself; errors throw.
+class Query {
+  public:
+    Query(sqlite3* db, const char* sql) : db_(db) {
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) fail();
+    }
+    ~Query() { sqlite3_finalize(stmt_); }
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
+
+    Query& bind(int index, const std::string& value) {
+        if (sqlite3_bind_text(stmt_, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT) !=
+            SQLITE_OK) {
+            fail();
+        }
+        return *this;
+    }
+    Query& bind(int index, std::int64_t value) {
+        if (sqlite3_bind_int64(stmt_, index, value) != SQLITE_OK) fail();
+        return *this;
+    }
+    // Steps once; true while a row is available.
+    bool step() {
+        const int result = sqlite3_step(stmt_);
+        if (result == SQLITE_ROW) return true;
+        if (result != SQLITE_DONE) fail();
+        return false;
+    }
+    [[nodiscard]] std::string text(int column) const {
+        const auto* value = sqlite3_column_text(stmt_, column);
+        return value ? std::string(reinterpret_cast<const char*>(value),
+                                   static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)))
+                     : std::string();
+    }
+    [[nodiscard]] std::int64_t integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+  private:
+    [[noreturn]] void fail() const { throw std::runtime_error(std::string("comments: ") + sqlite3_errmsg(db_)); }
+
+    sqlite3* db_;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+std::optional<int> positive(const std::string& text) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 1) return std::nullopt;
+    return value;
+}
+
+std::string now() {
+    const std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+    return text;
+}
+
+// Free text as the client stores it: every byte outside the unreserved set percent-escaped.
+std::string escapeFreeText(const std::string& text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 0x0F];
+        }
+    }
+    return out;
+}
+
+// Sample comments on the first headline article, written once into a new table.
+void addSampleComments(sqlite3* db) {
+    Query count(db, "SELECT COUNT(*) FROM comments");
+    if (count.step() && count.integer(0) > 0) return;
+    const std::vector<std::pair<std::int64_t, std::string>> samples = {
+        {1, "家门口就有一个，晚饭后去走走很舒服。"},
+        {2, "希望多装几个遮阳棚，夏天中午太晒了。"},
+        {4, "带孩子去过，滑梯有点少。"},
+        {1, "这种小公园比大广场实用多了 👍"},
+        {2, "街角那块空地终于派上用场了。"},
+        {4, "晚上灯光能再亮一点就好了。"},
+        {1, "周末去拍了几张照片，绿化做得不错。"},
+        {2, "点赞园林部门！"},
+        {4, "座椅有点少，老人家走累了没地方坐。"},
+        {1, "希望每个小区附近都能有一个。"},
+        {2, "健身器材很新，早上锻炼的人不少。"},
+        {4, "停车不太方便，建议步行过去。"},
+    };
+    int minute = 0;
+    for (const auto& [userId, text] : samples) {
+        Query insert(db,
+                     "INSERT INTO comments (articleid, catid, type, userid, comment, date) "
+                     "VALUES ('1001', '0', 'article', ?, ?, ?)");
+        char date[32];
+        std::snprintf(date, sizeof date, "2026-05-10 %02d:%02d", 8 + minute / 60, minute % 60);
+        insert.bind(1, userId).bind(2, escapeFreeText(text)).bind(3, std::string(date)).step();
+        minute += 17;
+    }
+}
+
+std::int64_t countComments(sqlite3* db, const std::string& articleId, const std::string& type) {
+    Query count(db, "SELECT COUNT(*) FROM comments WHERE articleid = ? AND type = ?");
+    count.bind(1, articleId).bind(2, type);
+    return count.step() ? count.integer(0) : 0;
+}
+
+}  // namespace
+
+void installCommentRoutes(RouteContext& context) {
+    Store& store = context.store;
+    store.withDatabase([](sqlite3* db) {
+        char* error = nullptr;
+        if (sqlite3_exec(db,
+                         "CREATE TABLE IF NOT EXISTS comments ("
+                         " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                         " articleid TEXT NOT NULL, catid TEXT NOT NULL, type TEXT NOT NULL,"
+                         " userid INTEGER NOT NULL, comment TEXT NOT NULL, date TEXT NOT NULL)",
+                         nullptr, nullptr, &error) != SQLITE_OK) {
+            const std::string message = error ? error : "unknown error";
+            sqlite3_free(error);
+            throw std::runtime_error("comments: " + message);
+        }
+        addSampleComments(db);
+    });
+
+    // articleid, catid, type, page (from 1; 1 when missing): CommentRecords, newest first.
+    context.api("GET", "comment", [&store](const httplib::Request& req) {
+        const std::string articleId = req.get_param_value("articleid");
+        const auto page = req.has_param("page") ? positive(req.get_param_value("page")) : std::optional(1);
+        if (articleId.empty() || !page) return Envelope::failure(failure::kBadParameters);
+        std::vector<CommentRow> rows;
+        store.withDatabase([&](sqlite3* db) {
+            Query query(db,
+                        "SELECT userid, comment, date FROM comments WHERE articleid = ? AND type = ? "
+                        "ORDER BY id DESC LIMIT ? OFFSET ?");
+            query.bind(1, articleId)
+                .bind(2, req.get_param_value("type"))
+                .bind(3, std::int64_t{kCommentPageSize})
+                .bind(4, std::int64_t{(*page - 1) * kCommentPageSize});
+            while (query.step()) rows.push_back({query.integer(0), query.text(1), query.text(2)});
+        });
+        nlohmann::json list = nlohmann::json::array();
+        for (const CommentRow& row : rows) {
+            const auto user = store.userById(row.userId);
+            list.push_back({{"comment", row.comment},
+                            {"avatar", user ? user->avatar : ""},
+                            {"nickname", user ? user->nickname : ""},
+                            {"date", row.date}});
+        }
+        return Envelope::success(std::move(list));
+    });
+
+    // "?hash=" in the path; form articleid, catid, type, comment: the item's new comment count
+    // as text.
+    context.api("POST", "comment", [&store](const httplib::Request& req) {
+        const auto session = store.authenticate(req.get_param_value("hash"), /*renew=*/true);
+        if (!session) return Envelope::failure(failure::kHashMismatch);
+        const std::string articleId = req.get_param_value("articleid");
+        const std::string type = req.get_param_value("type");
+        const std::string comment = req.get_param_value("comment");
+        if (articleId.empty() || comment.empty()) return Envelope::failure(failure::kBadParameters);
+        std::int64_t count = 0;
+        store.withDatabase([&](sqlite3* db) {
+            Query insert(db,
+                         "INSERT INTO comments (articleid, catid, type, userid, comment, date) "
+                         "VALUES (?, ?, ?, ?, ?, ?)");
+            insert.bind(1, articleId)
+                .bind(2, req.get_param_value("catid"))
+                .bind(3, type)
+                .bind(4, session->userId)
+                .bind(5, comment)
+                .bind(6, now())
+                .step();
+            count = countComments(db, articleId, type);
+        });
+        return Envelope::success(std::to_string(count), session->hash);
+    });
+}
+
+}  // namespace devserver

@@ -1,0 +1,240 @@
+#include "platform/av/MoviePlayer.h"
+
+#include "platform/foundation/HttpClient.h"
+#include "platform/foundation/Log.h"
+
+#include <QAudioOutput>
+#include <QFileInfo>
+#include <QMediaPlayer>
+#include <QVideoFrame>
+#include <QVideoSink>
+
+#include <algorithm>
+
+namespace av {
+namespace {
+
+constexpr double kProbeTimeout = 10.0;
+
+MoviePlayerError errorFromProbe(const foundation::HttpError& failure) {
+    using Kind = MoviePlayerError::Kind;
+    namespace code = foundation::NetworkError;
+    if (failure.statusCode == 404) return {Kind::NotFound, 404, failure.message};
+    if (failure.statusCode > 0) return {Kind::HttpStatus, failure.statusCode, failure.message};
+    switch (failure.code) {
+        case code::kCannotFindHost: return {Kind::HostNotFound, failure.code, failure.message};
+        case code::kCannotConnectToHost:
+            return {Kind::ConnectionRefused, failure.code, failure.message};
+        case code::kTimedOut: return {Kind::TimedOut, failure.code, failure.message};
+        case code::kNotConnectedToInternet:
+            return {Kind::NotConnected, failure.code, failure.message};
+        default: return {Kind::Other, failure.code, failure.message};
+    }
+}
+
+}  // namespace
+
+MoviePlayer::MoviePlayer()
+    : context_(std::make_unique<QObject>()),
+      player_(std::make_unique<QMediaPlayer>()),
+      audio_(std::make_unique<QAudioOutput>()),
+      sink_(std::make_unique<QVideoSink>()) {
+    // Without an audio output GStreamer fails on sound-only media.
+    player_->setAudioOutput(audio_.get());
+    player_->setVideoSink(sink_.get());
+    QObject::connect(player_.get(), &QMediaPlayer::mediaStatusChanged, context_.get(),
+                     [this] { mediaStatusChanged(); });
+    QObject::connect(player_.get(), &QMediaPlayer::playbackStateChanged, context_.get(),
+                     [this] { playbackStateChanged(); });
+    QObject::connect(player_.get(), &QMediaPlayer::durationChanged, context_.get(),
+                     [this](qint64 milliseconds) { durationChanged(milliseconds); });
+    QObject::connect(player_.get(), &QMediaPlayer::errorOccurred, context_.get(),
+                     [this](QMediaPlayer::Error error, const QString&) {
+                         if (error != QMediaPlayer::NoError) {
+                             failed(error == QMediaPlayer::FormatError);
+                         }
+                     });
+    // Frames may come from the pipeline's thread; the context object brings them to ours.
+    QObject::connect(sink_.get(), &QVideoSink::videoFrameChanged, context_.get(),
+                     [this](const QVideoFrame& frame) { frameArrived(frame); });
+}
+
+MoviePlayer::~MoviePlayer() {
+    ++generation_;
+    if (probe_) probe_->cancel();
+    context_.reset();  // no signal reaches this object from here on
+    player_->stop();
+    player_.reset();
+}
+
+void MoviePlayer::setContentURL(const QUrl& url) {
+    url_ = url;
+    resetMovie();
+    duration_ = 0;
+    view()->setFrameImage({});
+    player_->setSource(url);
+    needsReload_ = false;
+}
+
+void MoviePlayer::prepareToPlay() {
+    if (needsReload_ || player_->mediaStatus() == QMediaPlayer::NoMedia) {
+        resetMovie();
+        player_->setSource(QUrl());
+        player_->setSource(url_);
+        needsReload_ = false;
+    }
+}
+
+void MoviePlayer::play() {
+    if (url_.isEmpty()) return;
+    prepareToPlay();
+    player_->play();
+    // Qt reports the state change later; the pages expect it at once.
+    if (!failed_) setState(PlaybackState::Playing);
+}
+
+void MoviePlayer::pause() {
+    player_->pause();
+    setState(PlaybackState::Paused);
+}
+
+void MoviePlayer::stop() {
+    ++generation_;
+    if (probe_) probe_->cancel();
+    probe_.reset();
+    player_->stop();
+    setState(PlaybackState::Stopped);
+}
+
+double MoviePlayer::currentPlaybackTime() const {
+    const double seconds = static_cast<double>(player_->position()) / 1000.0;
+    // The pipeline's position runs past the duration at the end of a stream.
+    return duration_ > 0 ? std::min(seconds, duration_) : seconds;
+}
+
+void MoviePlayer::setCurrentPlaybackTime(double seconds) {
+    player_->setPosition(static_cast<qint64>(std::max(0.0, seconds) * 1000.0));
+}
+
+void MoviePlayer::mediaStatusChanged() {
+    switch (player_->mediaStatus()) {
+        case QMediaPlayer::NoMedia:
+        case QMediaPlayer::LoadingMedia: setLoadState(LoadState::kUnknown); break;
+        case QMediaPlayer::LoadedMedia:
+        case QMediaPlayer::BufferingMedia: setLoadState(LoadState::kPlayable); break;
+        case QMediaPlayer::StalledMedia:
+            setLoadState(LoadState::kPlayable | LoadState::kStalled);
+            break;
+        case QMediaPlayer::BufferedMedia:
+            setLoadState(LoadState::kPlayable | LoadState::kPlaythroughOK);
+            break;
+        case QMediaPlayer::EndOfMedia:
+            if (failed_) break;
+            setLoadState(LoadState::kPlayable | LoadState::kPlaythroughOK);
+            setState(PlaybackState::Stopped);
+            reportFinish(FinishReason::PlaybackEnded);
+            break;
+        case QMediaPlayer::InvalidMedia: failed(false); break;
+    }
+}
+
+void MoviePlayer::playbackStateChanged() {
+    // Qt stays "playing" after a failure; the failure handling has stopped it.
+    if (failed_) return;
+    switch (player_->playbackState()) {
+        case QMediaPlayer::StoppedState: setState(PlaybackState::Stopped); break;
+        case QMediaPlayer::PlayingState: setState(PlaybackState::Playing); break;
+        case QMediaPlayer::PausedState: setState(PlaybackState::Paused); break;
+    }
+}
+
+void MoviePlayer::durationChanged(qint64 milliseconds) {
+    const double seconds = static_cast<double>(milliseconds) / 1000.0;
+    if (seconds <= 0 || seconds == duration_) return;
+    duration_ = seconds;
+    reportDurationAvailable();
+}
+
+void MoviePlayer::frameArrived(const QVideoFrame& frame) {
+    if (!frame.isValid() || failed_) return;
+    const QImage image = frame.toImage();
+    if (image.isNull()) return;
+    view()->setFrameImage(image);
+    setReadyForDisplay(true);
+}
+
+void MoviePlayer::failed(bool formatError) {
+    // One failure brings several error signals; the first one counts.
+    if (failed_) return;
+    failed_ = true;
+    needsReload_ = true;
+    const quint64 generation = ++generation_;
+    player_->stop();
+    setLoadState(LoadState::kUnknown);
+    setState(PlaybackState::Stopped);
+    using Kind = MoviePlayerError::Kind;
+    if (formatError) {
+        classified({Kind::Unsupported, 0, QStringLiteral("not a playable stream")}, generation);
+        return;
+    }
+    if (url_.isLocalFile()) {
+        const bool exists = QFileInfo::exists(url_.toLocalFile());
+        classified(exists ? MoviePlayerError{Kind::Unsupported, 0, QStringLiteral("not a playable file")}
+                          : MoviePlayerError{Kind::NotFound, 404, QStringLiteral("no such file")},
+                   generation);
+        return;
+    }
+    // The player only says that the resource failed; asking for it ourselves tells why.
+    foundation::HttpRequest request;
+    request.url = url_.toString();
+    request.timeout = kProbeTimeout;
+    probe_ = foundation::HttpClient::send(
+        request,
+        [this, generation](const foundation::HttpResponse&) {
+            classified({Kind::Unsupported, 0, QStringLiteral("the server's answer is no playable stream")},
+                       generation);
+        },
+        [this, generation](const foundation::HttpError& failure) {
+            if (failure.code == foundation::NetworkError::kCancelled) return;
+            classified(errorFromProbe(failure), generation);
+        });
+}
+
+void MoviePlayer::classified(const MoviePlayerError& error, quint64 generation) {
+    if (generation != generation_) return;
+    probe_.reset();
+    foundation::logLine(QStringLiteral("movie player: %1 failed: %2 (%3)")
+                            .arg(url_.toString(QUrl::RemoveQuery), error.kindName(), error.description));
+    reportFinish(FinishReason::PlaybackError, error);
+}
+
+void MoviePlayer::setState(PlaybackState state) {
+    if (state == state_) return;
+    state_ = state;
+    reportPlaybackStateChange();
+}
+
+void MoviePlayer::setLoadState(LoadStates state) {
+    if (state == loadState_) return;
+    loadState_ = state;
+    reportLoadStateChange();
+}
+
+void MoviePlayer::setReadyForDisplay(bool ready) {
+    if (ready == readyForDisplay_) return;
+    readyForDisplay_ = ready;
+    reportReadyForDisplayChange();
+}
+
+void MoviePlayer::resetMovie() {
+    ++generation_;
+    if (probe_) probe_->cancel();
+    probe_.reset();
+    failed_ = false;
+    player_->stop();
+    setState(PlaybackState::Stopped);
+    setLoadState(LoadState::kUnknown);
+    setReadyForDisplay(false);
+}
+
+}  // namespace av

@@ -1,0 +1,72 @@
+#pragma once
+// The movie player on QMediaPlayer (GStreamer backend): always with an audio output, frames
+// taken from a video sink and drawn into the player's view. Qt's media statuses map to load
+// states (buffered = playthrough OK), the end of the media to a finish with reason "ended", and
+// a playback failure to a finish with reason "error" and an error classified by probing the URL
+// with the HTTP client (Qt only says "resource error"). Live streams report duration 0. Owned by
+// the component that embeds it.
+
+#include "platform/av/MoviePlayerBackend.h"
+
+#include <memory>
+
+class QAudioOutput;
+class QMediaPlayer;
+class QObject;
+class QVideoFrame;
+class QVideoSink;
+
+namespace foundation {
+class HttpTask;
+}
+
+namespace av {
+
+class MoviePlayer : public MoviePlayerBackend {
+public:
+    MoviePlayer();
+    ~MoviePlayer() override;
+
+    void setContentURL(const QUrl& url) override;
+    [[nodiscard]] QUrl contentURL() const override { return url_; }
+    void prepareToPlay() override;
+    void play() override;
+    void pause() override;
+    void stop() override;
+
+    [[nodiscard]] PlaybackState playbackState() const override { return state_; }
+    [[nodiscard]] LoadStates loadState() const override { return loadState_; }
+    [[nodiscard]] double duration() const override { return duration_; }
+    [[nodiscard]] double currentPlaybackTime() const override;
+    void setCurrentPlaybackTime(double seconds) override;
+    [[nodiscard]] bool isReadyForDisplay() const override { return readyForDisplay_; }
+
+private:
+    void mediaStatusChanged();
+    void playbackStateChanged();
+    void durationChanged(qint64 milliseconds);
+    void frameArrived(const QVideoFrame& frame);
+    void failed(bool formatError);
+    void classified(const MoviePlayerError& error, quint64 generation);
+    void setState(PlaybackState state);
+    void setLoadState(LoadStates state);
+    void setReadyForDisplay(bool ready);
+    /// Forgets the current movie's progress: load state, picture readiness, a failure.
+    void resetMovie();
+
+    QUrl url_;
+    std::unique_ptr<QObject> context_;  // receives Qt's signals; gone before the player parts
+    std::unique_ptr<QMediaPlayer> player_;
+    std::unique_ptr<QAudioOutput> audio_;
+    std::unique_ptr<QVideoSink> sink_;
+    std::shared_ptr<foundation::HttpTask> probe_;
+    PlaybackState state_ = PlaybackState::Stopped;
+    LoadStates loadState_ = LoadState::kUnknown;
+    double duration_ = 0;
+    bool readyForDisplay_ = false;
+    bool failed_ = false;       // a failure was seen; later error signals of it are ignored
+    bool needsReload_ = false;  // the pipeline failed: the next play sets the source afresh
+    quint64 generation_ = 0;    // bumped with each movie, so a late probe answer is dropped
+};
+
+}  // namespace av

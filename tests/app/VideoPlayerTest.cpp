@@ -1,0 +1,399 @@
+// The embedded video player on a scripted movie player: what each owner's type posts, the time
+// label, full screen by a quarter turn and back, the bounded retry of a failing stream, the
+// loading overlay and its shape animation.
+
+#include "tests/support/UITest.h"
+
+#include "components/KRVideoPlayerController.h"
+#include "components/ShapeLoadingView.h"
+#include "platform/av/ScriptedMoviePlayer.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "devserver/DevServer.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Compositor.h"
+#include "platform/ui/Label.h"
+
+#include <QDir>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <iostream>
+
+namespace {
+
+using components::KRVideoPlayerController;
+using components::ShapeLoadingView;
+using Kind = av::MoviePlayerError::Kind;
+
+const QStringList kOwnerNotifications = {
+    QStringLiteral("cancelTimer"), QStringLiteral("startTimer"),      QStringLiteral("resetToken"),
+    QStringLiteral("VideoEnd"),    QStringLiteral("VideoEnd_"),       QStringLiteral("HideBarAndButton"),
+    QStringLiteral("BottomBarHider"), QStringLiteral("AddVideo")};
+
+class VideoPlayerTest : public testing_support::UITest {
+protected:
+    void SetUp() override {
+        UITest::SetUp();
+        ui::Application::shared().setStatusBarHidden(false);
+        page_ = ui::make<ui::View>(ui::Screen::main().bounds());
+        window_->addSubview(page_);
+        foundation::NotificationCenter::defaultCenter().addObserver(
+            heardToken_, {}, [this](const foundation::Notification& n) {
+                if (kOwnerNotifications.contains(n.name)) heard_ << n.name;
+            });
+    }
+
+    // A player of the type in the page, on a scripted movie player.
+    std::shared_ptr<KRVideoPlayerController> makePlayer(const QString& type) {
+        movie_ = std::make_shared<av::ScriptedMoviePlayer>();
+        auto player = std::make_shared<KRVideoPlayerController>(kEmbedded, type, movie_);
+        page_->addSubview(player->view());
+        return player;
+    }
+
+    [[nodiscard]] bool loadingShown(const KRVideoPlayerController& player) const {
+        return player.videoControl()->loadingView()->alpha() == 1 &&
+               player.videoControl()->shapeView()->isAnimating();
+    }
+
+    static constexpr QRectF kEmbedded{0, 64, 375, 375 * 9.0 / 16 + 30};
+    std::shared_ptr<ui::View> page_;
+    std::shared_ptr<av::ScriptedMoviePlayer> movie_;
+    std::shared_ptr<int> heardToken_ = std::make_shared<int>(0);
+    QStringList heard_;
+};
+
+TEST_F(VideoPlayerTest, TheEndOfAMovieTellsEachOwnerItsOwnWay) {
+    struct Case {
+        QString type;
+        QStringList posted;
+        bool dismissed;
+    };
+    const Case cases[] = {
+        {QStringLiteral("detail"), {}, false},
+        {QStringLiteral("detail_a"), {}, false},
+        {QStringLiteral("liveDetail"), {}, false},
+        {QStringLiteral("videoDetail"), {QStringLiteral("VideoEnd")}, false},
+        {QString(), {QStringLiteral("VideoEnd_")}, false},
+        {QStringLiteral("columnPage"), {QStringLiteral("VideoEnd_")}, false},
+        {QStringLiteral("artDetail"), {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type.toStdString());
+        heard_.clear();
+        const auto player = makePlayer(c.type);
+        bool dismissBlockRan = false;
+        player->setDimissCompleteBlock([&] { dismissBlockRan = true; });
+        player->playButtonClick();
+        heard_.clear();
+        movie_->finish(av::FinishReason::PlaybackEnded);
+        advance(0.5);
+        EXPECT_EQ(heard_, c.posted);
+        EXPECT_EQ(dismissBlockRan, c.dismissed);
+        EXPECT_EQ(player->view()->superview() == nullptr, c.dismissed);
+    }
+}
+
+TEST_F(VideoPlayerTest, OnlyTheTvPlayerPostsItsTimerNotifications) {
+    for (const QString& type : {QStringLiteral("detail"), QStringLiteral("detail_a"),
+                               QStringLiteral("liveDetail"), QStringLiteral("videoDetail")}) {
+        SCOPED_TRACE(type.toStdString());
+        heard_.clear();
+        const auto player = makePlayer(type);
+        player->playButtonClick();
+        player->dismiss();
+        const QStringList expected = type == QStringLiteral("detail")
+            ? QStringList{QStringLiteral("cancelTimer"), QStringLiteral("startTimer"),
+                          QStringLiteral("cancelTimer")}
+            : QStringList{};
+        EXPECT_EQ(heard_, expected);
+        EXPECT_TRUE(movie_->playbackState() == av::PlaybackState::Playing);  // dismiss plays on
+        EXPECT_FALSE(ui::Application::shared().isStatusBarHidden());
+    }
+}
+
+TEST_F(VideoPlayerTest, TheTimeLabelShowsPositionAgainstDuration) {
+    struct Case {
+        double current;
+        double total;
+        QString text;
+        bool timerRuns;
+    };
+    const Case cases[] = {
+        {187, 2700, QStringLiteral("03:07/45:00"), true},
+        {4510, 4600, QStringLiteral("75:10/76:40"), true},
+        {0, 8, QStringLiteral("00:00/00:08"), true},
+        {8, 8, QStringLiteral("00:00/00:00"), false},   // at the end
+        {3, 0, QStringLiteral("00:00/00:00"), false},   // a live stream
+        {NAN, 8, QStringLiteral("00:00/00:00"), false},
+    };
+    const auto player = makePlayer(QStringLiteral("videoDetail"));
+    EXPECT_EQ(player->videoControl()->timeLabel()->text(), QStringLiteral("00:00/00:00"));
+    for (const Case& c : cases) {
+        player->playButtonClick();
+        ASSERT_TRUE(player->isProgressTimerRunning());
+        player->setTimeLabelValues(c.current, c.total);
+        EXPECT_EQ(player->videoControl()->timeLabel()->text(), c.text) << c.current << "/" << c.total;
+        EXPECT_EQ(player->isProgressTimerRunning(), c.timerRuns);
+        player->stop();
+    }
+}
+
+TEST_F(VideoPlayerTest, TheProgressTimerReadsThePlayerOnceASecond) {
+    const auto player = makePlayer(QStringLiteral("videoDetail"));
+    player->setContentURL(QUrl(QStringLiteral("http://127.0.0.1/a.mp4")));
+    movie_->setDuration(2700);
+    EXPECT_EQ(player->videoControl()->progressSlider()->maximumValue(), 2700);
+    for (int i = 0; i < 10; ++i) {  // pausing and playing leaves one timer
+        player->playButtonClick();
+        player->pauseButtonClick();
+    }
+    player->playButtonClick();
+    movie_->setCurrentPlaybackTime(186.9);
+    advance(1.0);
+    movie_->advanceTime(1.0);
+    EXPECT_EQ(player->videoControl()->timeLabel()->text(), QStringLiteral("03:06/45:00"));
+    advance(1.0);
+    EXPECT_EQ(player->videoControl()->timeLabel()->text(), QStringLiteral("03:07/45:00"));
+    EXPECT_EQ(player->videoControl()->progressSlider()->value(), 187);
+}
+
+TEST_F(VideoPlayerTest, FullScreenTurnsTheViewAQuarterOverTheWindowAndBack) {
+    struct Case {
+        QString type;
+        QString posted;
+        bool staysInWindow;
+    };
+    const Case cases[] = {
+        {QStringLiteral("detail"), QStringLiteral("HideBarAndButton"), false},
+        {QStringLiteral("detail_a"), QStringLiteral("HideBarAndButton"), false},
+        {QStringLiteral("videoDetail"), QStringLiteral("BottomBarHider"), false},
+        {QString(), QStringLiteral("AddVideo"), false},
+        {QStringLiteral("artDetail"), QString(), true},
+        {QStringLiteral("liveDetail"), QString(), true},
+    };
+    const double W = 375;
+    const double H = 667;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type.toStdString());
+        const auto player = makePlayer(c.type);
+        const auto& control = *player->videoControl();
+        heard_.clear();
+
+        testing_support::EventGenerator::tap(*control.fullScreenButton());
+        player->shrinkScreenButtonClick();  // ignored during the turn
+        player->fullScreenButtonClick();    // so is a second entry
+        advance(0.3);
+        ASSERT_TRUE(player->isFullscreenMode());
+        EXPECT_EQ(player->view()->superview(), window_.get());
+        EXPECT_EQ(player->view()->frame(), QRectF(0, 0, W, H));  // covers the upright screen
+        EXPECT_NEAR(player->view()->transform().m12(), 1.0, 1e-9);
+        EXPECT_EQ(player->view()->bounds().size(), QSizeF(H, W));
+        EXPECT_EQ(control.bottomBar()->frame(), QRectF(0, W - 40, H, 40));
+        EXPECT_EQ(control.progressSlider()->frame().width(), H - 80);
+        EXPECT_EQ(control.loadingView()->frame().topLeft(), QPointF((H - 100) / 2, (W - 120) / 2));
+        EXPECT_EQ(window_->windowLevel(), ui::kWindowLevelStatusBar);
+        EXPECT_TRUE(ui::Application::shared().isStatusBarHidden());
+        EXPECT_TRUE(control.fullScreenButton()->isHidden());
+        EXPECT_FALSE(control.shrinkScreenButton()->isHidden());
+        EXPECT_EQ(player->originFrame(), kEmbedded);
+        EXPECT_TRUE(heard_.isEmpty());
+
+        player->shrinkScreenButtonClick();
+        advance(0.3);
+        EXPECT_FALSE(player->isFullscreenMode());
+        EXPECT_TRUE(player->view()->transform().isIdentity());
+        EXPECT_EQ(player->view()->frame(), kEmbedded);
+        EXPECT_EQ(window_->windowLevel(), ui::kWindowLevelNormal);
+        EXPECT_TRUE(ui::Application::shared().isStatusBarHidden());  // only dismiss shows it
+        EXPECT_EQ(heard_, c.posted.isEmpty() ? QStringList{} : QStringList{c.posted});
+        EXPECT_EQ(player->view()->superview() == window_.get(), c.staysInWindow);
+        EXPECT_EQ(control.loadingView()->frame().left(), (W - 100) / 2);
+        player->view()->removeFromSuperview();
+    }
+}
+
+TEST_F(VideoPlayerTest, AVideoEndingInFullScreenPostsItsEndBeforeLeaving) {
+    const auto player = makePlayer(QStringLiteral("videoDetail"));
+    player->fullScreenButtonClick();
+    advance(0.3);
+    heard_.clear();
+    movie_->finish();
+    EXPECT_EQ(heard_, (QStringList{QStringLiteral("VideoEnd"), QStringLiteral("BottomBarHider")}));
+}
+
+TEST_F(VideoPlayerTest, AFailingStreamIsTriedAFewTimesWithGrowingDelaysThenGivenUp) {
+    const auto other = makePlayer(QStringLiteral("detail_a"));  // a second player stays untouched
+    const auto otherMovie = movie_;
+    other->playButtonClick();
+    const auto tv = std::make_shared<av::ScriptedMoviePlayer>();
+    const auto tvPlayer = std::make_shared<KRVideoPlayerController>(kEmbedded, QStringLiteral("detail"), tv);
+    std::vector<av::MoviePlayerError> failures;
+    tvPlayer->setPlaybackFailedBlock([&](const av::MoviePlayerError& e) { failures.push_back(e); });
+    tvPlayer->setContentURL(QUrl(QStringLiteral("http://127.0.0.1:1/tv.m3u8")));
+    tvPlayer->playButtonClick();
+    const av::MoviePlayerError refused{Kind::ConnectionRefused, -1004, QStringLiteral("refused")};
+
+    for (const double delay : KRVideoPlayerController::kRetryDelays) {
+        SCOPED_TRACE(delay);
+        const int plays = tv->playCount();
+        heard_.clear();
+        tv->fail(refused);
+        advance(delay - 0.01);
+        EXPECT_EQ(tv->playCount(), plays);  // not at once
+        advance(0.01);
+        EXPECT_EQ(tv->playCount(), plays + 1);
+        EXPECT_EQ(heard_, (QStringList{QStringLiteral("resetToken"), QStringLiteral("cancelTimer"),
+                                       QStringLiteral("startTimer")}));
+    }
+    tv->fail(refused);
+    const int plays = tv->playCount();
+    advance(60);
+    EXPECT_EQ(tv->playCount(), plays);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures.front().kind, Kind::ConnectionRefused);
+    EXPECT_EQ(tv->playbackState(), av::PlaybackState::Stopped);
+    EXPECT_FALSE(loadingShown(*tvPlayer));
+    EXPECT_EQ(otherMovie->playbackState(), av::PlaybackState::Playing);
+    EXPECT_EQ(otherMovie->playCount(), 1);
+
+    // A stream that plays through starts a fresh series of tries.
+    tvPlayer->playButtonClick();
+    tv->setLoadState(av::LoadState::kPlayable | av::LoadState::kPlaythroughOK);
+    tv->fail(refused);
+    advance(1.0);
+    EXPECT_EQ(tv->playCount(), plays + 2);
+    EXPECT_EQ(tvPlayer->retryCount(), 1);
+}
+
+TEST_F(VideoPlayerTest, AnUnplayableStreamIsStoppedAtOnceAndTheOwnerTold) {
+    const auto player = makePlayer(QStringLiteral("detail"));
+    int failures = 0;
+    player->setPlaybackFailedBlock([&](const av::MoviePlayerError&) { ++failures; });
+    player->playButtonClick();
+    const int stops = movie_->stopCount();
+    heard_.clear();
+    movie_->fail({Kind::Unsupported, 0, QStringLiteral("not a stream")});
+    advance(30);
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(movie_->stopCount(), stops + 1);
+    EXPECT_EQ(movie_->playCount(), 1);
+    EXPECT_TRUE(heard_.isEmpty());
+}
+
+TEST_F(VideoPlayerTest, TheLoadingOverlayShowsUntilTheStreamCanPlayThroughButNeverForRadio) {
+    for (const QString& type : {QStringLiteral("detail"), QStringLiteral("detail_a")}) {
+        SCOPED_TRACE(type.toStdString());
+        const auto player = makePlayer(type);
+        const bool radio = type == QStringLiteral("detail_a");
+        EXPECT_FALSE(loadingShown(*player));
+        player->playButtonClick();
+        EXPECT_EQ(loadingShown(*player), !radio);
+        movie_->setLoadState(av::LoadState::kPlayable | av::LoadState::kPlaythroughOK);
+        EXPECT_FALSE(loadingShown(*player));
+        player->stop();
+        EXPECT_EQ(loadingShown(*player), !radio);
+        EXPECT_FALSE(player->videoControl()->playButton()->isHidden());
+    }
+}
+
+TEST_F(VideoPlayerTest, TheLoadingOverlaySitsInTheMiddleOfEachOwnersPicture) {
+    const double W = 375;
+    const struct {
+        QString type;
+        double pictureHeight;
+    } cases[] = {{QStringLiteral("artDetail"), W * 9 / 16 + 50},
+                 {QStringLiteral("liveDetail"), W * 9 / 16},
+                 {QStringLiteral("videoDetail"), W * 9 / 16 + 30}};
+    for (const auto& c : cases) {
+        const auto player = makePlayer(c.type);
+        EXPECT_EQ(player->videoControl()->loadingView()->frame(),
+                  QRectF((W - 100) / 2, (c.pictureHeight - 120) / 2, 100, 120))
+            << c.type.toStdString();
+    }
+}
+
+TEST_F(VideoPlayerTest, ATapTogglesTheBarsWhichHideByThemselves) {
+    const auto player = makePlayer(QStringLiteral("videoDetail"));
+    const auto& control = *player->videoControl();
+    ASSERT_TRUE(control.isBarShowing());
+    const QPointF middle = player->view()->convertPointTo(player->view()->bounds().center(), nullptr);
+    testing_support::EventGenerator::tap(middle);
+    advance(0.3);
+    EXPECT_FALSE(control.isBarShowing());
+    EXPECT_EQ(control.bottomBar()->alpha(), 0);
+    testing_support::EventGenerator::tap(middle);
+    advance(0.3);
+    EXPECT_TRUE(control.isBarShowing());
+    advance(4.9);
+    EXPECT_EQ(control.topBar()->alpha(), 1);
+    advance(0.5);
+    EXPECT_FALSE(control.isBarShowing());
+}
+
+using ShapeLoadingViewTest = testing_support::UITest;
+
+TEST_F(ShapeLoadingViewTest, TheSquareBouncesThroughItsColoursAndStartsOverOrange) {
+    const auto view = ui::make<ShapeLoadingView>(QRectF(0, 0, 100, 120), QStringLiteral("loading"));
+    window_->addSubview(view);
+    EXPECT_EQ(view->alpha(), 0);
+    EXPECT_EQ(view->fromValue(), 15.5);
+    EXPECT_EQ(view->toValue(), 74.5);
+    EXPECT_EQ(view->titleLabel()->frame(), QRectF(-15, 100, 130, 20));
+
+    view->startAnimating();
+    view->startAnimating();  // one timer
+    EXPECT_EQ(view->alpha(), 1);
+    const QColor colours[] = {ShapeLoadingView::kOrange, ShapeLoadingView::kBlue,
+                              ShapeLoadingView::kBlue,   ShapeLoadingView::kGreen,
+                              ShapeLoadingView::kGreen,  ShapeLoadingView::kOrange};
+    for (int step = 0; step < 6; ++step) {
+        advance(0.5);
+        EXPECT_EQ(view->shapeView()->backgroundColor(), colours[step]) << step;
+        EXPECT_EQ(view->shapeView()->center().y(), step % 2 == 0 ? 74.5 : 15.5) << step;
+        EXPECT_EQ(view->stepNumber(), (step + 1) % 6);
+    }
+    advance(1.0);
+    view->stopAnimating();
+    EXPECT_EQ(view->alpha(), 0);
+    EXPECT_EQ(view->stepNumber(), 0);
+    EXPECT_EQ(view->shapeView()->backgroundColor(), ShapeLoadingView::kOrange);
+    EXPECT_EQ(view->shapeView()->center().y(), 15.5);
+    advance(2.0);
+    EXPECT_EQ(view->stepNumber(), 0);
+}
+
+// A person looks at this one: the player in a page, playing the content server's programme.
+TEST_F(VideoPlayerTest, ScreenshotOfTheProgrammePlayingInAPage) {
+    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty()) {
+        GTEST_SKIP() << "ffmpeg is not installed";
+    }
+    foundation::RunLoop::main().useRealClock();
+    QTemporaryDir serverDir;
+    devserver::DevServer server(serverDir.path().toStdString());
+    const int port = server.start();
+
+    page_->setBackgroundColor(ui::rgb(248, 248, 248));
+    const auto title = ui::make<ui::Label>(QRectF(10, 20 + 64 + 375 * 9.0 / 16 + 40, 355, 24));
+    title->setText(QStringLiteral("本地节目 · 测试信号"));
+    title->setTextColor(ui::rgb(80, 72, 75));
+    page_->addSubview(title);
+    const auto player = std::make_shared<KRVideoPlayerController>(kEmbedded, QStringLiteral("videoDetail"));
+    page_->addSubview(player->view());
+    player->setContentURL(QUrl(QStringLiteral("http://127.0.0.1:%1/media/vod/index.m3u8").arg(port)));
+    player->playButtonClick();
+    // Wait for pictures and a tick of the time label.
+    ASSERT_TRUE(waitFor([&] { return player->player().isReadyForDisplay() &&
+                                     player->player().currentPlaybackTime() >= 2.2; }, 60));
+    player->monitorVideoPlayback();
+    const QImage screen = ui::Compositor::renderScreen(ui::Screen::main().scale());
+    const QString path = QDir::tempPath() + QStringLiteral("/zovelle-video-player.png");
+    ASSERT_TRUE(screen.save(path));
+    std::cout << "[ screenshot: " << path.toStdString() << " ]\n";
+    EXPECT_GT(player->player().view()->framesShown(), 10);
+    EXPECT_EQ(player->videoControl()->timeLabel()->text().right(5), QStringLiteral("00:08"));
+    player->stop();
+}
+
+}  // namespace

@@ -1,0 +1,192 @@
+// The movie player on Qt against the local content server's programme, and the reports every
+// player makes (callbacks, notifications with the player as sender, the picture in its view).
+
+#include "tests/support/UITest.h"
+
+#include "devserver/DevServer.h"
+#include "platform/av/MoviePlayer.h"
+#include "platform/av/ScriptedMoviePlayer.h"
+#include "platform/foundation/HttpClient.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Compositor.h"
+
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <iostream>
+
+namespace {
+
+using av::FinishReason;
+using av::MoviePlayerError;
+
+// One content server for the suite: making its media takes seconds.
+class MoviePlayerTest : public testing_support::UITest {
+protected:
+    static void SetUpTestSuite() {
+        if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty()) return;
+        serverDir_ = new QTemporaryDir;
+        server_ = new devserver::DevServer(serverDir_->path().toStdString());
+        base_ = QStringLiteral("http://127.0.0.1:%1").arg(server_->start());
+    }
+
+    static void TearDownTestSuite() {
+        delete server_;
+        delete serverDir_;
+        server_ = nullptr;
+        serverDir_ = nullptr;
+    }
+
+    void SetUp() override {
+        UITest::SetUp();
+        foundation::RunLoop::main().useRealClock();
+        if (!server_) GTEST_SKIP() << "ffmpeg is not installed";
+        // The first request waits until the server has made its programmes.
+        bool ready = false;
+        foundation::HttpRequest request;
+        request.url = base_ + QStringLiteral("/media/vod/index.m3u8");
+        const auto task = foundation::HttpClient::send(
+            request, [&](const foundation::HttpResponse&) { ready = true; },
+            [&](const foundation::HttpError&) { ready = true; });
+        ASSERT_TRUE(waitFor([&] { return ready; }, 90));
+    }
+
+    // Plays a URL until it finishes; gives the reason and the error.
+    std::pair<FinishReason, std::optional<MoviePlayerError>> playUntilFinished(const QString& url) {
+        av::MoviePlayer player;
+        std::optional<std::pair<FinishReason, std::optional<MoviePlayerError>>> finish;
+        player.onFinish = [&](FinishReason reason, const std::optional<MoviePlayerError>& error) {
+            finish.emplace(reason, error);
+        };
+        player.setContentURL(QUrl(url));
+        player.play();
+        EXPECT_TRUE(waitFor([&] { return finish.has_value(); }, 20)) << url.toStdString();
+        EXPECT_EQ(player.playbackState(), av::PlaybackState::Stopped);
+        return finish.value_or(std::pair{FinishReason::PlaybackEnded, std::nullopt});
+    }
+
+    static inline QTemporaryDir* serverDir_ = nullptr;
+    static inline devserver::DevServer* server_ = nullptr;
+    static inline QString base_;
+};
+
+TEST_F(MoviePlayerTest, PlaysTheLocalProgrammeToAFirstFrameQuicklyWithItsDuration) {
+    av::MoviePlayer player;
+    int durationReports = 0;
+    const auto owner = std::make_shared<int>(0);
+    foundation::NotificationCenter::defaultCenter().addObserver(
+        owner, av::kDurationAvailableNotification,
+        [&](const foundation::Notification&) { ++durationReports; }, &player);
+
+    player.setContentURL(QUrl(base_ + QStringLiteral("/media/vod/index.m3u8")));
+    const auto start = std::chrono::steady_clock::now();
+    player.play();
+    EXPECT_EQ(player.playbackState(), av::PlaybackState::Playing);
+    ASSERT_TRUE(waitFor([&] { return player.isReadyForDisplay(); }, 10));
+    const double firstFrame =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::cout << "[ first frame after " << qRound(firstFrame * 1000) << " ms ]\n";
+    RecordProperty("first_frame_ms", qRound(firstFrame * 1000));
+    EXPECT_LT(firstFrame, 1.5);
+    EXPECT_EQ(player.view()->frameImage().size(), QSize(320, 240));
+
+    ASSERT_TRUE(waitFor([&] { return player.duration() > 0; }, 10));
+    EXPECT_NEAR(player.duration(), 8.0, 0.5);
+    EXPECT_EQ(durationReports, 1);
+    EXPECT_TRUE(waitFor([&] { return player.loadState() & av::LoadState::kPlaythroughOK; }, 10));
+}
+
+TEST_F(MoviePlayerTest, PlaysTheMp4ToItsEnd) {
+    const auto [reason, error] = playUntilFinished(base_ + QStringLiteral("/media/programme.mp4"));
+    EXPECT_EQ(reason, FinishReason::PlaybackEnded);
+    EXPECT_FALSE(error.has_value());
+}
+
+TEST_F(MoviePlayerTest, AFailureFinishesWithTheErrorItsAddressShows) {
+    struct Case {
+        QString url;
+        MoviePlayerError::Kind kind;
+        int code;
+    };
+    const Case cases[] = {
+        {base_ + QStringLiteral("/media/vod/missing.m3u8"), MoviePlayerError::Kind::NotFound, 404},
+        {QStringLiteral("http://127.0.0.1:1/live.m3u8"), MoviePlayerError::Kind::ConnectionRefused,
+         foundation::NetworkError::kCannotConnectToHost},
+        {QStringLiteral("http://nosuchhost.invalid/live.m3u8"), MoviePlayerError::Kind::HostNotFound,
+         foundation::NetworkError::kCannotFindHost},
+        // The server answers, but with an envelope, not a stream.
+        {base_ + QStringLiteral("/v2/version"), MoviePlayerError::Kind::Unsupported, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url.toStdString());
+        const auto [reason, error] = playUntilFinished(c.url);
+        EXPECT_EQ(reason, FinishReason::PlaybackError);
+        ASSERT_TRUE(error.has_value());
+        EXPECT_EQ(error->kind, c.kind) << error->kindName().toStdString();
+        EXPECT_EQ(error->code, c.code);
+    }
+}
+
+using PlayerReportsTest = testing_support::UITest;
+
+TEST_F(PlayerReportsTest, ReportsGoToTheCallbackAndOutAsNotificationsFromThePlayer) {
+    av::ScriptedMoviePlayer player;
+    av::ScriptedMoviePlayer other;
+    QStringList heard;
+    foundation::Dict finishInfo;
+    const auto owner = std::make_shared<int>(0);
+    for (const QString& name :
+         {av::kPlaybackStateDidChangeNotification, av::kLoadStateDidChangeNotification,
+          av::kReadyForDisplayDidChangeNotification, av::kDurationAvailableNotification,
+          av::kPlaybackDidFinishNotification}) {
+        foundation::NotificationCenter::defaultCenter().addObserver(
+            owner, name,
+            [&](const foundation::Notification& n) {
+                heard << n.name;
+                if (n.name == av::kPlaybackDidFinishNotification) finishInfo = n.userInfo;
+            },
+            &player);
+    }
+    int stateCallbacks = 0;
+    player.onPlaybackStateChange = [&] { ++stateCallbacks; };
+
+    other.play();  // another player's reports are not this one's
+    player.setContentURL(QUrl(QStringLiteral("http://example.invalid/a.m3u8")));
+    player.play();
+    player.setLoadState(av::LoadState::kPlayable | av::LoadState::kPlaythroughOK);
+    player.setDuration(45 * 60);
+    player.showFrame(QImage(4, 3, QImage::Format_RGB32));
+    player.fail({MoviePlayerError::Kind::HostNotFound, -1003, QStringLiteral("no host")});
+
+    EXPECT_EQ(stateCallbacks, 2);  // playing, stopped
+    EXPECT_EQ(heard, (QStringList{av::kPlaybackStateDidChangeNotification,
+                                  av::kLoadStateDidChangeNotification,
+                                  av::kDurationAvailableNotification,
+                                  av::kReadyForDisplayDidChangeNotification,
+                                  av::kPlaybackStateDidChangeNotification,
+                                  av::kPlaybackDidFinishNotification}));
+    EXPECT_EQ(finishInfo.value(av::kPlaybackDidFinishReasonKey).toInt(), 1);
+    const auto error = finishInfo.value(av::kPlaybackDidFinishErrorKey).toMap();
+    EXPECT_EQ(error.value(QStringLiteral("kind")).toString(), QStringLiteral("host-not-found"));
+    EXPECT_EQ(error.value(QStringLiteral("code")).toInt(), -1003);
+}
+
+TEST_F(PlayerReportsTest, TheViewDrawsTheLatestFrameAsItsContentModePlacesIt) {
+    av::ScriptedMoviePlayer player;
+    const auto view = player.view();
+    view->setFrame(QRectF(0, 0, 40, 20));
+    view->setBackgroundColor(Qt::black);
+    QImage frame(20, 20, QImage::Format_RGB32);
+    frame.fill(Qt::red);
+    player.showFrame(frame);
+
+    // Aspect fit: a 20 x 20 square centred, black bars left and right.
+    const QImage shown = ui::Compositor::render(*view, 1);
+    EXPECT_EQ(shown.pixelColor(20, 10), QColor(Qt::red));
+    EXPECT_EQ(shown.pixelColor(3, 10), QColor(Qt::black));
+    view->setContentMode(ui::ContentMode::ScaleToFill);
+    EXPECT_EQ(ui::Compositor::render(*view, 1).pixelColor(3, 10), QColor(Qt::red));
+}
+
+}  // namespace
