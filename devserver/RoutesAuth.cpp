@@ -4,6 +4,7 @@
 // lines (user id, device id, Unix seconds, MD5 signature), at most five minutes off our clock.
 
 #include "devserver/RouteModules.h"
+#include "devserver/WebIdentity.h"
 #include "devserver/Store.h"
 
 #include <httplib.h>
@@ -25,7 +26,6 @@ namespace {
 using httplib::Request;
 using httplib::Response;
 
-constexpr std::int64_t kTokenWindowSeconds = 300;
 constexpr std::int64_t kScanValidSeconds = 300;
 constexpr char kBadIdentity[] = "身份验证失败";
 constexpr char kBadCode[] = "二维码无效";
@@ -46,94 +46,11 @@ bool isLoginCode(const std::string& code) {
     return true;
 }
 
-std::optional<std::string> base64Decode(std::string text) {
-    if (text.empty() || text.size() % 4 != 0) return std::nullopt;
-    std::string out(text.size() / 4 * 3, '\0');
-    const int length = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                       reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-    if (length < 0) return std::nullopt;
-    std::size_t padding = 0;
-    while (padding < 2 && text[text.size() - 1 - padding] == '=') ++padding;
-    out.resize(static_cast<std::size_t>(length) - padding);
-    return out;
-}
-
-std::optional<std::string> aesDecrypt(const std::string& cipher, const std::string& key, const std::string& iv) {
-    if (key.size() != 16 || iv.size() != 16 || cipher.empty() || cipher.size() % 16 != 0) return std::nullopt;
-    const std::unique_ptr<EVP_CIPHER_CTX, void (*)(EVP_CIPHER_CTX*)> context(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
-    std::string plain(cipher.size() + 16, '\0');
-    int written = 0;
-    int last = 0;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(cipher.data());
-    auto* out = reinterpret_cast<unsigned char*>(plain.data());
-    if (!context ||
-        EVP_DecryptInit_ex(context.get(), EVP_aes_128_cbc(), nullptr, reinterpret_cast<const unsigned char*>(key.data()),
-                           reinterpret_cast<const unsigned char*>(iv.data())) != 1 ||
-        EVP_CIPHER_CTX_set_padding(context.get(), 0) != 1 ||
-        EVP_DecryptUpdate(context.get(), out, &written, bytes, static_cast<int>(cipher.size())) != 1 ||
-        EVP_DecryptFinal_ex(context.get(), out + written, &last) != 1) {
-        return std::nullopt;
-    }
-    plain.resize(static_cast<std::size_t>(written + last));
-    while (!plain.empty() && plain.back() == '\0') plain.pop_back();
-    return plain;
-}
-
-std::string md5Hex(const std::string& text) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    EVP_Digest(text.data(), text.size(), digest, &size, EVP_md5(), nullptr);
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned int i = 0; i < size; ++i) {
-        out += kHex[digest[i] >> 4];
-        out += kHex[digest[i] & 15];
-    }
-    return out;
-}
-
-std::vector<std::string> splitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', start)) {
-        lines.push_back(text.substr(start, at - start));
-        start = at + 1;
-    }
-    lines.push_back(text.substr(start));
-    return lines;
-}
-
-template <typename Number>
-std::optional<Number> parseNumber(const std::string& text) {
-    Number value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
 // The user id of a valid web identity token, or nothing.
-std::optional<std::int64_t> webIdentityUser(Store& store, std::string token) {
-    // The client leaves "+" unescaped in the query, which reads as a blank.
-    for (char& c : token) {
-        if (c == ' ') c = '+';
-    }
-    const std::string key = store.setting("tokenKey");
-    const auto cipher = base64Decode(token);
-    const auto plain = cipher ? aesDecrypt(*cipher, key, store.setting("tokenIV")) : std::nullopt;
-    if (!plain) return std::nullopt;
-    const auto lines = splitLines(*plain);
-    if (lines.size() != 4) return std::nullopt;
-    const auto userId = parseNumber<std::int64_t>(lines[0]);
-    const auto seconds = parseNumber<std::int64_t>(lines[2]);
-    if (!userId || !seconds) return std::nullopt;
-    const std::string expected = md5Hex(lines[0] + lines[2] + key);
-    if (lines[3].size() != expected.size() || CRYPTO_memcmp(lines[3].data(), expected.data(), expected.size()) != 0) {
-        return std::nullopt;
-    }
-    const std::int64_t skew = nowSeconds() - *seconds;
-    if (skew > kTokenWindowSeconds || skew < -kTokenWindowSeconds) return std::nullopt;
-    if (!store.userById(*userId)) return std::nullopt;
-    return userId;
+std::optional<std::int64_t> webIdentityUser(Store& store, const std::string& token) {
+    const WebIdentity identity = identifyWebToken(store, token);
+    if (!identity.user) return std::nullopt;
+    return identity.user->id;
 }
 
 void exec(sqlite3* db, const char* sql, const std::string& code, std::int64_t userId, std::int64_t seconds) {

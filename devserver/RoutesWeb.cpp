@@ -7,6 +7,7 @@
 // /dev/order-paid {"order": id}, which stands for the payment provider's notification.
 
 #include "devserver/RouteModules.h"
+#include "devserver/WebIdentity.h"
 
 #include "devserver/Crypto.h"
 #include "devserver/Store.h"
@@ -32,7 +33,6 @@ using httplib::Request;
 using httplib::Response;
 using nlohmann::json;
 
-constexpr std::int64_t kTokenWindowSeconds = 300;
 constexpr char kHtml[] = "text/html; charset=utf-8";
 constexpr char kJson[] = "application/json; charset=utf-8";
 const std::regex kOrderId("[A-Za-z0-9_-]{1,64}");
@@ -90,103 +90,6 @@ std::string page(const std::string& title, const std::string& body) {
            ".status{font-size:22px;font-weight:bold}"
            "</style></head><body>" +
            body + "</body></html>";
-}
-
-std::string md5Hex(const std::string& text) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned int i = 0; i < length; ++i) {
-        hex += kHex[digest[i] >> 4];
-        hex += kHex[digest[i] & 0x0f];
-    }
-    return hex;
-}
-
-std::optional<std::string> base64Decode(std::string text) {
-    // A "+" sent unescaped in a query arrives as a blank.
-    std::replace(text.begin(), text.end(), ' ', '+');
-    if (text.empty() || text.size() % 4 != 0) return std::nullopt;
-    std::string out(text.size() / 4 * 3, '\0');
-    const int length = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                       reinterpret_cast<const unsigned char*>(text.data()),
-                                       static_cast<int>(text.size()));
-    if (length < 0) return std::nullopt;
-    out.resize(static_cast<std::size_t>(length));
-    for (auto it = text.rbegin(); it != text.rend() && *it == '='; ++it) out.pop_back();
-    return out;
-}
-
-// AES-128-CBC without padding removal; the plain text was filled up with zero bytes.
-std::optional<std::string> decipher(const std::string& cipher, const std::string& key,
-                                    const std::string& iv) {
-    if (cipher.empty() || cipher.size() % 16 != 0 || key.size() != 16 || iv.size() != 16)
-        return std::nullopt;
-    const std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(
-        EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
-    std::string plain(cipher.size() + 16, '\0');
-    int written = 0;
-    int finished = 0;
-    auto* out = reinterpret_cast<unsigned char*>(plain.data());
-    if (!context ||
-        EVP_DecryptInit_ex(context.get(), EVP_aes_128_cbc(), nullptr,
-                           reinterpret_cast<const unsigned char*>(key.data()),
-                           reinterpret_cast<const unsigned char*>(iv.data())) != 1 ||
-        EVP_CIPHER_CTX_set_padding(context.get(), 0) != 1 ||
-        EVP_DecryptUpdate(context.get(), out, &written,
-                          reinterpret_cast<const unsigned char*>(cipher.data()),
-                          static_cast<int>(cipher.size())) != 1 ||
-        EVP_DecryptFinal_ex(context.get(), out + written, &finished) != 1) {
-        return std::nullopt;
-    }
-    plain.resize(static_cast<std::size_t>(written + finished));
-    while (!plain.empty() && plain.back() == '\0') plain.pop_back();
-    return plain;
-}
-
-// Who a web identity token names, or why it is refused.
-struct Identity {
-    std::optional<User> user;
-    std::string refusal;
-};
-
-Identity identify(Store& store, const std::string& token) {
-    const std::string key = store.setting("tokenKey");
-    const std::string iv = store.setting("tokenIV");
-    if (token.empty()) return {std::nullopt, "请先登录"};
-    const auto cipher = base64Decode(token);
-    const auto plain = cipher ? decipher(*cipher, key, iv) : std::nullopt;
-    if (!plain) return {std::nullopt, "身份验证失败"};
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = plain->find('\n', start)) != std::string::npos; start = end + 1) {
-        lines.push_back(plain->substr(start, end - start));
-    }
-    lines.push_back(plain->substr(start));
-    if (lines.size() != 4 || md5Hex(lines[0] + lines[2] + key) != lines[3])
-        return {std::nullopt, "身份验证失败"};
-    std::int64_t seconds = 0;
-    std::int64_t userId = 0;
-    try {
-        std::size_t used = 0;
-        seconds = std::stoll(lines[2], &used);
-        if (used != lines[2].size()) return {std::nullopt, "身份验证失败"};
-        userId = std::stoll(lines[0], &used);
-        if (used != lines[0].size()) return {std::nullopt, "请先登录"};
-    } catch (const std::exception&) {
-        return {std::nullopt, lines[0] == "(null)" ? "请先登录" : "身份验证失败"};
-    }
-    const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
-                                 std::chrono::system_clock::now().time_since_epoch())
-                                 .count();
-    if (seconds < now - kTokenWindowSeconds || seconds > now + kTokenWindowSeconds) {
-        return {std::nullopt, "身份已过期，请刷新页面"};
-    }
-    auto user = store.userById(userId);
-    if (!user) return {std::nullopt, "用户不存在"};
-    return {std::move(user), {}};
 }
 
 struct Order {
@@ -260,7 +163,7 @@ std::string yuan(int fen) {
 
 // The login line of a page: who the token names, if it is valid.
 std::string greeting(Store& store, const Request& req) {
-    const Identity identity = identify(store, req.get_param_value("__id"));
+    const WebIdentity identity = identifyWebToken(store, req.get_param_value("__id"));
     if (!identity.user) return "<p>尚未登录。</p>";
     const std::string name = identity.user->nickname.empty()
                                  ? "用户" + std::to_string(identity.user->id)
@@ -275,7 +178,7 @@ void refuse(Response& res, const std::string& message) {
 // Checks the request of a payment and hands the order on, or answers the refusal.
 std::optional<Order> payableOrder(Store& store, const Request& req, Response& res) {
     const std::string id = req.matches[1];
-    const Identity identity = identify(store, req.get_param_value("__id"));
+    const WebIdentity identity = identifyWebToken(store, req.get_param_value("__id"));
     if (!identity.user) {
         refuse(res, identity.refusal);
         return std::nullopt;

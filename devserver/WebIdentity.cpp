@@ -1,0 +1,114 @@
+#include "devserver/WebIdentity.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+namespace devserver {
+
+namespace {
+
+constexpr std::int64_t kTokenWindowSeconds = 300;
+
+std::optional<std::string> base64Decode(std::string text) {
+    // A "+" sent unescaped in a query arrives as a blank.
+    std::replace(text.begin(), text.end(), ' ', '+');
+    if (text.empty() || text.size() % 4 != 0) return std::nullopt;
+    std::string out(text.size() / 4 * 3, '\0');
+    const int length = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                       reinterpret_cast<const unsigned char*>(text.data()),
+                                       static_cast<int>(text.size()));
+    if (length < 0) return std::nullopt;
+    out.resize(static_cast<std::size_t>(length));
+    for (auto it = text.rbegin(); it != text.rend() && *it == '='; ++it) out.pop_back();
+    return out;
+}
+
+// AES-128-CBC without padding removal; the plain text was filled up with zero bytes.
+std::optional<std::string> decipher(const std::string& cipher, const std::string& key,
+                                    const std::string& iv) {
+    if (cipher.empty() || cipher.size() % 16 != 0 || key.size() != 16 || iv.size() != 16)
+        return std::nullopt;
+    const std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(
+        EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+    std::string plain(cipher.size() + 16, '\0');
+    int written = 0;
+    int finished = 0;
+    auto* out = reinterpret_cast<unsigned char*>(plain.data());
+    if (!context ||
+        EVP_DecryptInit_ex(context.get(), EVP_aes_128_cbc(), nullptr,
+                           reinterpret_cast<const unsigned char*>(key.data()),
+                           reinterpret_cast<const unsigned char*>(iv.data())) != 1 ||
+        EVP_CIPHER_CTX_set_padding(context.get(), 0) != 1 ||
+        EVP_DecryptUpdate(context.get(), out, &written,
+                          reinterpret_cast<const unsigned char*>(cipher.data()),
+                          static_cast<int>(cipher.size())) != 1 ||
+        EVP_DecryptFinal_ex(context.get(), out + written, &finished) != 1) {
+        return std::nullopt;
+    }
+    plain.resize(static_cast<std::size_t>(written + finished));
+    while (!plain.empty() && plain.back() == '\0') plain.pop_back();
+    return plain;
+}
+
+}  // namespace
+
+WebIdentity identifyWebToken(Store& store, const std::string& token) {
+    const std::string key = store.setting("tokenKey");
+    const std::string iv = store.setting("tokenIV");
+    if (token.empty()) return {std::nullopt, "请先登录"};
+    const auto cipher = base64Decode(token);
+    const auto plain = cipher ? decipher(*cipher, key, iv) : std::nullopt;
+    if (!plain) return {std::nullopt, "身份验证失败"};
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = plain->find('\n', start)) != std::string::npos; start = end + 1) {
+        lines.push_back(plain->substr(start, end - start));
+    }
+    lines.push_back(plain->substr(start));
+    if (lines.size() != 4) return {std::nullopt, "身份验证失败"};
+    const std::string expected = md5Hex(lines[0] + lines[2] + key);
+    if (lines[3].size() != expected.size() ||
+        CRYPTO_memcmp(lines[3].data(), expected.data(), expected.size()) != 0) {
+        return {std::nullopt, "身份验证失败"};
+    }
+    std::int64_t seconds = 0;
+    std::int64_t userId = 0;
+    try {
+        std::size_t used = 0;
+        seconds = std::stoll(lines[2], &used);
+        if (used != lines[2].size()) return {std::nullopt, "身份验证失败"};
+        userId = std::stoll(lines[0], &used);
+        if (used != lines[0].size()) return {std::nullopt, "请先登录"};
+    } catch (const std::exception&) {
+        return {std::nullopt, lines[0] == "(null)" ? "请先登录" : "身份验证失败"};
+    }
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
+    if (seconds < now - kTokenWindowSeconds || seconds > now + kTokenWindowSeconds) {
+        return {std::nullopt, "身份已过期，请刷新页面"};
+    }
+    auto user = store.userById(userId);
+    if (!user) return {std::nullopt, "用户不存在"};
+    return {std::move(user), {}};
+}
+
+std::string md5Hex(const std::string& text) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned int i = 0; i < length; ++i) {
+        hex += kHex[digest[i] >> 4];
+        hex += kHex[digest[i] & 0x0f];
+    }
+    return hex;
+}
+
+}  // namespace devserver
