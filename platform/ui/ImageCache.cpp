@@ -17,7 +17,9 @@ namespace ui {
 
 namespace {
 
-constexpr qsizetype kMemoryLimitBytes = 64 * 1024 * 1024;
+// Room for a gallery of about sixty full-screen photos at scale 2 (4 MB each), so that paging
+// back and forth through one never falls back to reading and decoding files.
+constexpr qsizetype kMemoryLimitBytes = 256 * 1024 * 1024;
 constexpr int kMaxDecodedSide = 4096;
 constexpr qint64 kMaxDecodedBytes = 64LL * 1024 * 1024;
 

@@ -1,5 +1,5 @@
 #pragma once
-// The image download cache: images by URL, from memory (least recently used, about 64 MB of
+// The image download cache: images by URL, from memory (least recently used, about 256 MB of
 // pixels), from disk (the downloaded bytes in the caches folder's "images/", one file per URL
 // named by the lower-case hex MD5 of the URL) or from the network. Downloads are shared by
 // everyone who waits for the same URL; completions run later on the main thread and never for

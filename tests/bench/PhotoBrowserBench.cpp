@@ -65,6 +65,9 @@ void BM_PhotoBrowserPaging(benchmark::State& state) {
     window->setRootViewController(std::make_shared<ui::NavigationController>(browser));
     window->layoutIfNeeded();
     const double scale = ui::Screen::main().scale();
+    // One untimed frame first: loading fonts and the first smooth image scaling are costs of the
+    // process, not of paging.
+    (void)ui::Compositor::renderScreen(scale);
     const int frames = (kPhotos - 1) * kFramesPerPage;
     int frame = 0;
     double slowest = 0;
