@@ -163,14 +163,21 @@ void Window::touchDown(int id, const QPointF& point, double timestamp) {
     if (!a.cancelledInView) a.view->touchesBegan({t});
 }
 
-void Window::touchMove(int id, const QPointF& point, double timestamp) {
+Window::Active* Window::moveTouch(int id, const QPointF& point, double timestamp, TouchPhase phase) {
     const auto it = active_.find(id);
-    if (it == active_.end()) return;
+    if (it == active_.end()) return nullptr;
     Active& a = it->second;
     a.touch.previousWindowLocation = a.touch.windowLocation;
     a.touch.windowLocation = point;
     a.touch.timestamp = timestamp;
-    a.touch.phase = TouchPhase::Moved;
+    a.touch.phase = phase;
+    return &a;
+}
+
+void Window::touchMove(int id, const QPointF& point, double timestamp) {
+    Active* moved = moveTouch(id, point, timestamp, TouchPhase::Moved);
+    if (moved == nullptr) return;
+    Active& a = *moved;
     Touch* t = &a.touch;
     for (const auto& r : std::vector(a.recognizers)) r->receiveTouchesMoved({t});
     resolveRecognizers(a);
@@ -178,13 +185,9 @@ void Window::touchMove(int id, const QPointF& point, double timestamp) {
 }
 
 void Window::touchUp(int id, const QPointF& point, double timestamp) {
-    const auto it = active_.find(id);
-    if (it == active_.end()) return;
-    Active& a = it->second;
-    a.touch.previousWindowLocation = a.touch.windowLocation;
-    a.touch.windowLocation = point;
-    a.touch.timestamp = timestamp;
-    a.touch.phase = TouchPhase::Ended;
+    Active* ended = moveTouch(id, point, timestamp, TouchPhase::Ended);
+    if (ended == nullptr) return;
+    Active& a = *ended;
     lastTapTime_ = timestamp;
     lastTapPoint_ = point;
     Touch* t = &a.touch;
@@ -193,7 +196,7 @@ void Window::touchUp(int id, const QPointF& point, double timestamp) {
     const auto view = a.view;
     const bool cancelled = a.cancelledInView;
     Touch copy = a.touch;
-    active_.erase(it);
+    active_.erase(id);
     if (!cancelled) view->touchesEnded({&copy});
     endSequenceIfDone();
 }

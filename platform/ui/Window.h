@@ -75,6 +75,8 @@ private:
         std::shared_ptr<View> view;
         bool cancelledInView = false;
     };
+    /// Moves an active touch to a point and phase; null for an unknown touch.
+    Active* moveTouch(int id, const QPointF& point, double timestamp, TouchPhase phase);
     void resolveRecognizers(Active& active);
     void endSequenceIfDone();
 

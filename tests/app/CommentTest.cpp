@@ -1,3 +1,4 @@
+#include "tests/support/DevSettings.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/UITest.h"
 
@@ -50,9 +51,7 @@ class CommentTest : public testing_support::UITest {
 protected:
     void SetUp() override {
         UITest::SetUp();
-        common::AppConfig::reset();
-        ASSERT_FALSE(common::AppConfig::load(ZOVELLE_SOURCE_DIR "/config/zovelle.dev.json").has_value());
-        useServer(server_.baseURL());
+        ASSERT_FALSE(testing_support::useDevelopmentSettings(QString::fromStdString(server_.baseURL()) + "v2/"));
         common::Toast::setPresenter([this](const QString& text, double) { toasts_ << text; });
         foundation::NotificationCenter::defaultCenter().addObserver(
             token_, QString(), [this](const foundation::Notification& n) {

@@ -1,3 +1,4 @@
+#include "tests/support/DevSettings.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/UITest.h"
 
@@ -66,9 +67,7 @@ class PhotoBrowserTest : public testing_support::UITest {
 protected:
     void SetUp() override {
         UITest::SetUp();
-        common::AppConfig::reset();
-        ASSERT_FALSE(common::AppConfig::load(ZOVELLE_SOURCE_DIR "/config/zovelle.dev.json").has_value());
-        common::AppConfig::set("apiBaseURL", QString::fromStdString(server_.baseURL()) + "v2/");
+        ASSERT_FALSE(testing_support::useDevelopmentSettings(QString::fromStdString(server_.baseURL()) + "v2/"));
         common::Toast::setPresenter([this](const QString& text, double) { toasts_ << text; });
         ShareKit::shared().reset();
         UserDefaults::standard().setObject(Dict{{"id", "1"}, {"hash", "h1"}}, "UserInfo");

@@ -1,3 +1,4 @@
+#include "tests/support/DevSettings.h"
 #include "tests/support/UITest.h"
 
 #include "app/AppDelegate.h"
@@ -46,10 +47,8 @@ protected:
         httplib::Client control("127.0.0.1", port_);
         ASSERT_TRUE(control.Post("/dev/ads", R"({"enabled": false})", "application/json"));
 
-        common::AppConfig::reset();
-        ASSERT_FALSE(common::AppConfig::load(ZOVELLE_SOURCE_DIR "/config/zovelle.dev.json").has_value());
         const QString host = QStringLiteral("127.0.0.1:%1").arg(port_);
-        common::AppConfig::set("apiBaseURL", "http://" + host + "/v2/");
+        ASSERT_FALSE(testing_support::useDevelopmentSettings("http://" + host + "/v2/"));
         common::AppConfig::set("webUserHost", host);
         common::Toast::setPresenter([this](const QString& text, double) { toasts_ << text; });
         kits::PushClient::shared().reset();

@@ -2,6 +2,7 @@
 // broadcaster's own pages, the "ios:" bridge only from them, the login return and payments
 // through the Alipay and WeChat stand-ins.
 
+#include "tests/support/DevSettings.h"
 #include "tests/support/UITest.h"
 
 #include "app/AppDelegate.h"
@@ -43,10 +44,7 @@ protected:
         server_ = std::make_unique<devserver::DevServer>(serverDir_.path().toStdString());
         port_ = server_->start();
         host_ = QStringLiteral("127.0.0.1:%1").arg(port_);
-        common::AppConfig::reset();
-        ASSERT_FALSE(
-            common::AppConfig::load(ZOVELLE_SOURCE_DIR "/config/zovelle.dev.json").has_value());
-        common::AppConfig::set("apiBaseURL", "http://" + host_ + "/v2/");
+        ASSERT_FALSE(testing_support::useDevelopmentSettings("http://" + host_ + "/v2/"));
         common::AppConfig::set("webUserHost", host_);
         common::Toast::setPresenter([this](const QString& text, double) { toasts_ << text; });
         kits::Alipay::shared().reset();

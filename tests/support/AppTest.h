@@ -2,6 +2,7 @@
 // Fixture base for tests of the application: the platform fixture, the development settings
 // with the content server pointed at a scripted loopback server, and the toasts captured.
 
+#include "tests/support/DevSettings.h"
 #include "tests/support/PlatformTest.h"
 #include "tests/support/ScriptedServer.h"
 
@@ -20,12 +21,9 @@ protected:
 
     void SetUp() override {
         PlatformTest::SetUp();
-        common::AppConfig::reset();
         const auto problem =
-            common::AppConfig::load(QStringLiteral(ZOVELLE_SOURCE_DIR "/config/zovelle.dev.json"));
+            useDevelopmentSettings(QString::fromStdString(server_.baseURL()) + QStringLiteral("v2/"));
         ASSERT_FALSE(problem.has_value()) << problem->toStdString();
-        common::AppConfig::set(QStringLiteral("apiBaseURL"),
-                               QString::fromStdString(server_.baseURL()) + QStringLiteral("v2/"));
         common::Toast::setPresenter(
             [this](const QString& text, double seconds) { toasts_.push_back({text, seconds}); });
     }
