@@ -182,8 +182,7 @@ void ScanWebViewController::didFailLoad(ui::WebView&, const QString&) {
 }
 
 void ScanWebViewController::openLoginView(const QString&) {
-    const std::weak_ptr<void> webView = webView_;
-    auto login = std::make_shared<user::LoginViewController>(kLoginType, webView, dataDic_);
+    auto login = std::make_shared<user::LoginViewController>(kLoginType, webView_, dataDic_);
     auto stack = std::make_shared<KKNavigationController>(login);
     if (ui::NavigationController* navigation = navigationController()) {
         navigation->presentViewController(stack, true);

@@ -1,44 +1,492 @@
 #include "user/LoginViewController.h"
 
-#include "common/PlaceholderPage.h"
+#include "app/ScanWebViewController.h"
+#include "common/ApiRequest.h"
+#include "common/Helper.h"
+#include "common/Toast.h"
+#include "news/NewsDetailViewController.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/kits/PushClient.h"
+#include "platform/kits/ShareKit.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/ImageNamed.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
+#include "platform/web/WebView.h"
+#include "user/PanZoomImageView.h"
+#include "user/RegisteredViewController.h"
 
 namespace user {
 
 namespace {
 
 const QString kLoginRestart = QStringLiteral("LoginRestart");
+const QString kRefreshMyView = QStringLiteral("RefreshMyView");
+const QString kArticleReturn = QStringLiteral("webLoginBack");
+const QString kBackgroundImage = QStringLiteral("loginBackgroundImage");
+const QString kRunningGif = QStringLiteral("rungif.gif");
+const QString kStoppedGif = QStringLiteral("stopgif.gif");
+
+const QColor kTitleColor = ui::rgb(80, 72, 75);
+const QColor kAccentOrange = ui::rgb(255, 150, 0);
+const QColor kHighlightedTitle = ui::rgb(174, 174, 174);
+const QColor kPlaceholderColor = ui::rgb(168, 85, 79);
+const QColor kOtherLoginColor = ui::rgb(202, 202, 202);
+
+constexpr double kMotionSeconds = 120;
+constexpr double kGifFrameSeconds = 0.2;  // the marks' own frame delay
+constexpr double kPanelHeight = 150;
+constexpr double kSocialSide = 48;
+constexpr int kPhoneLength = 11;
+
+// The frames of the layout that depend on the screen width; the default serves every width but
+// 320, 375 and 414.
+struct Layout {
+    double panelY = 110;
+    double phoneFieldX = 70;
+    double passwordRowY = 40;
+    QPointF passwordField{70, 55};
+    double submitRowY = 97;
+    double submitButtonY = 97;
+    double forgotDY = 0;       // below the panel's bottom edge
+    double otherLoginDY = 40;  // likewise
+    double socialDY = 75;      // likewise
+};
+
+Layout layoutFor(double width, double height) {
+    Layout l;
+    const auto is = [width](double w) { return std::abs(width - w) < 0.5; };
+    if (is(320)) {
+        if (std::abs(height - 480) < 0.5) l.panelY = 80;
+        l.passwordField = {70, 49};
+        l.submitRowY = 82;
+        l.submitButtonY = 81;
+        l.forgotDY = -20;
+        l.otherLoginDY = 20;
+        l.socialDY = 55;
+    } else if (is(375)) {
+        l.passwordRowY = 48;
+        l.passwordField = {70, 58};
+        l.otherLoginDY = 70;
+        l.socialDY = 105;
+    } else if (is(414)) {
+        l.phoneFieldX = 80;
+        l.passwordRowY = 54;
+        l.passwordField = {80, 63};
+        l.submitRowY = 109;
+        l.submitButtonY = 108;
+        l.forgotDY = 20;
+        l.otherLoginDY = 90;
+        l.socialDY = 125;
+    }
+    return l;
+}
+
+struct SocialPlatform {
+    QString image;
+    int kitPlatform;
+    QString name;  // as the server knows it
+};
+
+SocialPlatform socialPlatform(int tag) {
+    switch (tag) {
+        case LoginViewController::kWeChatTag:
+            return {QStringLiteral("zov_wx"), kits::ShareKit::kWeChatSession, QStringLiteral("weixin")};
+        case LoginViewController::kWeiboTag:
+            return {QStringLiteral("zov_weibo"), kits::ShareKit::kSinaWeibo, QStringLiteral("weibo")};
+        default:
+            return {QStringLiteral("zov_qq"), kits::ShareKit::kQQAccount, QStringLiteral("qq")};
+    }
+}
+
+std::shared_ptr<ui::TextField> makeField(const QRectF& frame, const QString& placeholder) {
+    auto field = ui::make<ui::TextField>(frame);
+    field->setPlaceholder(placeholder);
+    field->setPlaceholderColor(kPlaceholderColor);
+    field->setBackgroundColor(QColor());
+    return field;
+}
+
+std::shared_ptr<ui::ImageView> makeRowImage(const QRectF& frame, const QString& name, bool fill) {
+    auto row = ui::make<ui::ImageView>(frame);
+    row->setImageNamed(name);
+    row->setContentMode(fill ? ui::ContentMode::ScaleAspectFill : ui::ContentMode::ScaleAspectFit);
+    row->setClipsToBounds(true);
+    return row;
+}
+
+std::shared_ptr<ui::Button> makeTextButton(const QRectF& frame, const QString& title, double points,
+                                           const QColor& colour) {
+    auto button = ui::make<ui::Button>(frame);
+    button->setTitle(title);
+    button->titleLabel()->setFont(ui::systemFont(points));
+    button->setTitleColor(colour);
+    button->setTitleColor(kHighlightedTitle, ui::Control::Highlighted);
+    button->setBackgroundColor(QColor());
+    return button;
+}
 
 }  // namespace
 
 LoginViewController::LoginViewController() : LoginViewController(QString(), {}, {}) {}
 
-LoginViewController::LoginViewController(const QString& type, std::weak_ptr<void> webView,
+LoginViewController::LoginViewController(const QString& type, std::weak_ptr<ui::WebView> webView,
                                          const foundation::Dict& data)
-    : type_(type), webView_(std::move(webView)), data_(data) {
-    foundation::NotificationCenter::defaultCenter().addObserver(
-        observerToken_, QStringLiteral("ChangeLoginMotion"),
-        [this](const foundation::Notification&) { ++backgroundRestarts_; });
-}
+    : type_(type), webView_(std::move(webView)), webDataDic_(data) {}
 
 LoginViewController::~LoginViewController() {
     foundation::NotificationCenter::defaultCenter().removeObserver(observerToken_.get());
 }
 
 void LoginViewController::viewDidLoad() {
-    common::addPlaceholderLabel(*view(), QStringLiteral("登录"));
-    common::addCloseButton(*this);
+    initViews();
+    const std::weak_ptr<ViewController> weak = weak_from_this();
+    const auto observe = [this, weak](const QString& name, void (LoginViewController::*handler)()) {
+        foundation::NotificationCenter::defaultCenter().addObserver(
+            observerToken_, name, [weak, handler](const foundation::Notification&) {
+                if (const auto self = std::static_pointer_cast<LoginViewController>(weak.lock())) {
+                    ((*self).*handler)();
+                }
+            });
+    };
+    observe(QStringLiteral("loginDismiss"), &LoginViewController::loginSuccessBack);
+    observe(PanZoomImageView::kStatusNotification, &LoginViewController::changeStatus);
+    foundation::NotificationCenter::defaultCenter().addObserver(
+        observerToken_, QStringLiteral("ChangeLoginMotion"), [weak](const foundation::Notification&) {
+            if (const auto self = std::static_pointer_cast<LoginViewController>(weak.lock())) {
+                ++self->backgroundRestarts_;
+                self->restartMotion();
+            }
+        });
 }
 
-void LoginViewController::viewDidAppear(bool animated) {
-    ui::ViewController::viewDidAppear(animated);
+void LoginViewController::initViews() {
+    const double width = ui::Screen::main().width();
+    const double height = ui::Screen::main().height();
+    const double panelWidth = width - 30;
+    const Layout l = layoutFor(width, height);
+    const double bottom = l.panelY + kPanelHeight;
+    const std::weak_ptr<ViewController> weak = weak_from_this();
+    const auto action = [weak](void (LoginViewController::*method)()) {
+        return [weak, method](ui::Control&) {
+            if (const auto self = std::static_pointer_cast<LoginViewController>(weak.lock())) ((*self).*method)();
+        };
+    };
+    ui::View& root = *view();
+
+    kenbunrsView_ = ui::make<PanZoomImageView>(QRectF(0, 0, width, height));
+    kenbunrsView_->setImageName(kBackgroundImage);
+    kenbunrsView_->animateWithImage(ui::namedImage(kBackgroundImage), kMotionSeconds, 1.0, 1.0,
+                                    PanZoomImageView::Course::UpperRightToLowerLeft);
+    root.addSubview(kenbunrsView_);
+
+    auto title = ui::make<ui::Label>(QRectF((width - 100) / 2, 20, 100, 50));
+    title->setText(QStringLiteral("登录"));
+    title->setTextAlignment(Qt::AlignHCenter);
+    title->setFont(ui::systemFont(21, true));
+    title->setTextColor(kTitleColor);
+    title->setBackgroundColor(QColor());
+    root.addSubview(title);
+
+    closeButton_ = ui::make<ui::Button>(QRectF(0, 0, 80, 90));
+    closeButton_->setImage(QStringLiteral("zov_bt_close_a"));
+    closeButton_->addTarget(action(&LoginViewController::back), ui::Control::TouchUpInside);
+    root.addSubview(closeButton_);
+
+    auto regist = makeTextButton(QRectF(width - 100, 0, 90, 90), QStringLiteral("注册"), 19, kAccentOrange);
+    regist->addTarget(action(&LoginViewController::showRegist), ui::Control::TouchUpInside);
+    root.addSubview(regist);
+
+    topView_ = ui::make<ui::View>(QRectF(15, l.panelY, panelWidth, kPanelHeight));
+    topView_->setBackgroundColor(QColor());
+    root.addSubview(topView_);
+    const bool fill = width > 320;
+    const auto delegate = std::static_pointer_cast<LoginViewController>(shared_from_this());
+    topView_->addSubview(makeRowImage(QRectF(0, 0, panelWidth, 47), QStringLiteral("login_phone"), fill));
+    username_ = makeField(QRectF(l.phoneFieldX, 10, panelWidth - 115, 30), QStringLiteral("手机号"));
+    username_->setKeyboardType(ui::KeyboardType::NumberPad);
+    username_->setDelegate(delegate);
+    topView_->addSubview(username_);
+    topView_->addSubview(
+        makeRowImage(QRectF(0, l.passwordRowY, panelWidth, 47), QStringLiteral("login_pwd"), fill));
+    password_ = makeField(QRectF(l.passwordField, QSizeF(panelWidth - 115, 30)), QStringLiteral("密码"));
+    password_->setSecureTextEntry(true);  // never shown, also before the first edit
+    password_->setDelegate(delegate);
+    topView_->addSubview(password_);
+    topView_->addSubview(
+        makeRowImage(QRectF(0, l.submitRowY, panelWidth, 48), QStringLiteral("login_submit"), fill));
+    submitButton_ =
+        makeTextButton(QRectF(0, l.submitButtonY, panelWidth, 50), QStringLiteral("登录"), 20, Qt::white);
+    submitButton_->addTarget(action(&LoginViewController::submit), ui::Control::TouchUpInside);
+    topView_->addSubview(submitButton_);
+
+    auto forgot =
+        makeTextButton(QRectF(10, bottom + l.forgotDY, 100, 50), QStringLiteral("忘记密码"), 15, kAccentOrange);
+    forgot->addTarget(action(&LoginViewController::forget), ui::Control::TouchUpInside);
+    root.addSubview(forgot);
+
+    auto other = ui::make<ui::Label>(QRectF((width - 100) / 2, bottom + l.otherLoginDY, 100, 30));
+    other->setText(QStringLiteral("其他登录方式"));
+    other->setTextAlignment(Qt::AlignHCenter);
+    other->setFont(ui::systemFont(15));
+    other->setTextColor(kOtherLoginColor);
+    other->setBackgroundColor(QColor());
+    root.addSubview(other);
+
+    const double gap = (width - 3 * kSocialSide) / 4;
+    for (const int tag : {kWeChatTag, kWeiboTag, kQQTag}) {
+        auto button = ui::make<ui::Button>(
+            QRectF((tag + 1) * gap + tag * kSocialSide, bottom + l.socialDY, kSocialSide, kSocialSide));
+        button->setTag(tag);
+        button->setImage(socialPlatform(tag).image);
+        button->setBackgroundColor(QColor());
+        button->addTarget(
+            [weak](ui::Control& sender) {
+                if (const auto self = std::static_pointer_cast<LoginViewController>(weak.lock())) {
+                    self->authorization(sender.tag());
+                }
+            },
+            ui::Control::TouchUpInside);
+        root.addSubview(button);
+    }
+
+    gifView_ = ui::make<ui::ImageView>(QRectF(width - 150, height - 140, 120, 120));
+    gifView_->setBackgroundColor(QColor());
+    gifView_->setContentMode(ui::ContentMode::ScaleToFill);
+    root.addSubview(gifView_);
+}
+
+void LoginViewController::viewWillAppear(bool animated) {
+    ViewController::viewWillAppear(animated);
+    if (ui::NavigationController* navigation = navigationController()) {
+        navigation->setNavigationBarHidden(true, animated);
+    }
     foundation::UserDefaults::standard().setObject(QStringLiteral("1"), kLoginRestart);
+    animationRestart();
 }
 
 void LoginViewController::viewWillDisappear(bool animated) {
-    ui::ViewController::viewWillDisappear(animated);
+    ViewController::viewWillDisappear(animated);
+    if (ui::NavigationController* navigation = navigationController()) {
+        navigation->setNavigationBarHidden(false, animated);
+    }
     foundation::UserDefaults::standard().setObject(QStringLiteral(""), kLoginRestart);
+}
+
+void LoginViewController::touchesBegan(const ui::Touches& touches) {
+    endEditing();
+    ViewController::touchesBegan(touches);
+}
+
+void LoginViewController::didBeginEditing(ui::TextField& textField) {
+    if (&textField == password_.get()) {
+        textField.setSecureTextEntry(true);
+        textField.setKeyboardType(ui::KeyboardType::Default);
+    } else {
+        textField.setKeyboardType(ui::KeyboardType::NumberPad);
+    }
+}
+
+bool LoginViewController::shouldReturn(ui::TextField&) {
+    endEditing();
+    return true;
+}
+
+void LoginViewController::endEditing() {
+    if (username_) username_->resignFirstResponder();
+    if (password_) password_->resignFirstResponder();
+}
+
+// --- Background ------------------------------------------------------------------------------
+
+void LoginViewController::restartMotion() {
+    if (!kenbunrsView_) return;
+    kenbunrsView_->stopTicking();
+    kenbunrsView_->restartMotion();
+}
+
+void LoginViewController::animationRestart() {
+    restartMotion();
+    playGif(kRunningGif);
+}
+
+void LoginViewController::changeStatus() { playGif(kStoppedGif); }
+
+void LoginViewController::playGif(const QString& name) {
+    if (!gifView_) return;
+    gifView_->stopAnimating();
+    std::vector<QImage> frames = ui::namedGifFrames(name);
+    gifName_ = name;
+    if (frames.empty()) return;
+    gifView_->setImage(frames.front());
+    gifView_->setAnimationDuration(kGifFrameSeconds * static_cast<double>(frames.size()));
+    gifView_->setAnimationImages(std::move(frames));
+    gifView_->startAnimating();
+}
+
+void LoginViewController::clearMemery() {
+    if (kenbunrsView_) {
+        kenbunrsView_->stopTicking();
+        kenbunrsView_->freeze();
+        kenbunrsView_.reset();
+    }
+    if (gifView_) {
+        gifView_->stopAnimating();
+        gifView_.reset();
+    }
+    gifName_.clear();
+}
+
+// --- Leaving -----------------------------------------------------------------------------------
+
+void LoginViewController::back() {
+    if (closing_) return;
+    closing_ = true;
+    endEditing();
+    clearMemery();
+    dismissViewController(true);
+}
+
+void LoginViewController::loginSuccessBack() {
+    if (closing_) return;
+    closing_ = true;
+    endEditing();
+    clearMemery();
+    dismissViewController(true, [] { common::Toast::showText(QStringLiteral("注册成功")); });
+}
+
+void LoginViewController::showRegist() {
+    if (closing_) return;
+    if (ui::NavigationController* navigation = navigationController()) {
+        navigation->pushViewController(std::make_shared<RegisteredViewController>(QStringLiteral("login")), true);
+    }
+}
+
+void LoginViewController::forget() {
+    if (closing_) return;
+    if (ui::NavigationController* navigation = navigationController()) {
+        navigation->pushViewController(std::make_shared<RegisteredViewController>(QStringLiteral("backPassword")),
+                                       true);
+    }
+}
+
+// --- Logging in --------------------------------------------------------------------------------
+
+void LoginViewController::submit() {
+    if (closing_ || loggingIn_) return;  // one login at a time
+    const QString phone = username_->text();
+    const QString secret = password_->text();
+    if (phone.isEmpty()) {
+        common::Toast::showText(QStringLiteral("请填写手机号"));
+        return;
+    }
+    if (secret.isEmpty()) {
+        common::Toast::showText(QStringLiteral("请输入密码"));
+        return;
+    }
+    if (phone.toUcs4().size() != kPhoneLength) {
+        common::Toast::showText(QStringLiteral("手机号码错误"));
+        return;
+    }
+    endEditing();
+    sendLogin(QStringLiteral("user/login"),
+              {{QStringLiteral("phone"), phone},
+               {QStringLiteral("password"), secret},
+               {QStringLiteral("pushkey"), kits::PushClient::shared().registrationID()}},
+              false);
+}
+
+void LoginViewController::authorization(int tag) {
+    if (closing_ || loggingIn_) return;
+    const SocialPlatform platform = socialPlatform(tag);
+    loggingIn_ = true;
+    kits::ShareKit& kit = kits::ShareKit::shared();
+    kit.cancelAuthorize(platform.kitPlatform);
+    const std::weak_ptr<ViewController> weak = weak_from_this();
+    kit.authorize(platform.kitPlatform, [weak, platform](kits::ShareKit::AuthorizeState state,
+                                                         const kits::ShareKit::SocialUser& user, const QString&) {
+        const auto self = std::static_pointer_cast<LoginViewController>(weak.lock());
+        if (!self || self->closing_) return;
+        foundation::logFormat(QStringLiteral("userInfo = %@"), {user.uid});
+        foundation::logFormat(QStringLiteral("name = %@"), {user.nickname});
+        foundation::logFormat(QStringLiteral("icon = %@"), {user.icon});
+        if (state != kits::ShareKit::AuthorizeState::Success) {
+            self->loggingIn_ = false;
+            self->restartMotion();
+            return;
+        }
+        foundation::Dict parameters{{QStringLiteral("openid"), user.uid},
+                                    {QStringLiteral("platform"), platform.name},
+                                    {QStringLiteral("nickname"), user.nickname},
+                                    {QStringLiteral("avatar"), user.icon},
+                                    {QStringLiteral("access_token"), user.accessToken},
+                                    {QStringLiteral("pushkey"), kits::PushClient::shared().registrationID()}};
+        if (platform.kitPlatform == kits::ShareKit::kWeChatSession) {
+            parameters.insert(QStringLiteral("unionid"),
+                              user.rawData ? user.rawData->value(QStringLiteral("unionid")).toString() : QString());
+        }
+        self->sendLogin(QStringLiteral("user/thirtylogin"), parameters,
+                        platform.kitPlatform == kits::ShareKit::kSinaWeibo);
+    });
+}
+
+void LoginViewController::sendLogin(const QString& path, const foundation::Dict& parameters, bool logAnswers) {
+    loggingIn_ = true;
+    const std::weak_ptr<ViewController> weak = weak_from_this();
+    // A page that has started to leave (closed by the user) takes no answer any more.
+    const auto page = [weak]() -> std::shared_ptr<LoginViewController> {
+        auto self = std::static_pointer_cast<LoginViewController>(weak.lock());
+        return self && !self->closing_ ? self : nullptr;
+    };
+    common::ApiRequest(foundation::HttpMethod::Post, path)
+        .params(parameters)
+        .onSuccess([page, logAnswers](const QVariant& data, const foundation::Dict& envelope) {
+            if (logAnswers) foundation::logFormat(QStringLiteral("-------%@"), {envelope});
+            const auto self = page();
+            if (!self) return;
+            self->loggingIn_ = false;
+            self->loginSucceeded(data);
+        })
+        .onRefused([page, logAnswers](const QVariant& data, const foundation::Dict& envelope) {
+            if (logAnswers) foundation::logFormat(QStringLiteral("-------%@"), {envelope});
+            const auto self = page();
+            if (!self) return;
+            self->loggingIn_ = false;
+            if (data.typeId() == QMetaType::QString) common::Toast::showText(data.toString());
+        })
+        .onFailure([page](const foundation::HttpError&) {
+            if (const auto self = page()) self->loggingIn_ = false;
+        })
+        .send();
+}
+
+void LoginViewController::loginSucceeded(const QVariant& data) {
+    if (data.typeId() != QMetaType::QVariantMap) {
+        // Without a user record there is no session to keep; the page stays.
+        foundation::logLine(QStringLiteral("login: the answer holds no user record"));
+        return;
+    }
+    auto& defaults = foundation::UserDefaults::standard();
+    defaults.removeObjectForKey(common::kUserInfoKey);
+    defaults.setObject(data, common::kUserInfoKey);
+    closing_ = true;
+    clearMemery();
+    dismissViewController(true, [type = type_, webView = webView_, data = webDataDic_] {
+        foundation::NotificationCenter::defaultCenter().post(kRefreshMyView);
+        if (!type.isEmpty()) {
+            if (type == kArticleReturn) {
+                news::NewsDetailViewController::webLoginBack(webView, data);
+            } else {
+                app::ScanWebViewController::webLoginBack(webView, data);
+            }
+        }
+        common::Toast::showText(QStringLiteral("登录成功"));
+    });
 }
 
 }  // namespace user

@@ -10,7 +10,6 @@ namespace ui {
 
 namespace {
 
-const QColor kPlaceholderColor = rgb(199, 199, 205);
 constexpr double kCaretWidth = 2;
 
 }  // namespace
@@ -116,7 +115,7 @@ void TextField::draw(QPainter& painter, const QRectF& rect) {
             painter.drawEllipse(c, d / 2, d / 2);
         }
     } else if (!shown.isEmpty()) {
-        painter.setPen(empty ? kPlaceholderColor : textColor_);
+        painter.setPen(empty ? placeholderColor_ : textColor_);
         layout->draw(painter, line, Qt::AlignLeft);
     }
     if (editing_) {

@@ -44,6 +44,9 @@ public:
     void setText(const QString& text) { text_ = text; }
     [[nodiscard]] const QString& placeholder() const { return placeholder_; }
     void setPlaceholder(const QString& placeholder) { placeholder_ = placeholder; }
+    /// The colour of the placeholder; a light grey unless set.
+    [[nodiscard]] const QColor& placeholderColor() const { return placeholderColor_; }
+    void setPlaceholderColor(const QColor& color) { placeholderColor_ = color; }
     [[nodiscard]] const QFont& font() const { return font_; }
     void setFont(const QFont& font) { font_ = font; }
     [[nodiscard]] const QColor& textColor() const { return textColor_; }
@@ -95,6 +98,7 @@ private:
 
     QString text_;
     QString placeholder_;
+    QColor placeholderColor_ = rgb(199, 199, 205);
     QFont font_;
     QColor textColor_ = Qt::black;
     Qt::Alignment alignment_ = Qt::AlignLeft;

@@ -2,7 +2,8 @@
 """Draws the application's bundled pictures into resources/images/ as "<name>@2x.png".
 
 Flat shapes in the application's palette, anti-aliased from signed distance functions and
-written as PNG with zlib and struct only, so the output is the same on every run.
+written as PNG with zlib and struct only, so the output is the same on every run. The few
+animated marks are written as "<name>.gif" the same way.
 
     python3 resources/tools/make_images.py [--out DIR]
 """
@@ -229,6 +230,106 @@ class Canvas:
                 + chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
 
 
+def fill_below(c, ridge, colour, alpha=1.0, bottom=None):
+    """Fills the area under the curve y = ridge(x) (both in points) down to `bottom` (the canvas's
+    foot by default), column by column: much faster than a polygon for wide landscape bands."""
+    foot = c.h if bottom is None else min(c.h, round(bottom * SCALE))
+    for px in range(c.w):
+        top = ridge((px + 0.5) / SCALE) * SCALE
+        first = max(0, int(math.floor(top)))
+        for py in range(first, foot):
+            coverage = min(1.0, max(0.0, py + 1 - top))
+            if coverage > 0:
+                c._blend(py * c.w + px, colour, coverage * alpha)
+
+
+def gif(frames, delay):
+    """An endlessly looping GIF of equal-sized canvases, `delay` hundredths of a second each.
+    Pixels under half coverage are transparent; the others keep their colour, so edges stay free
+    of a halo over any background."""
+    w, h = frames[0].w, frames[0].h
+    counts = {}
+    pictures = []
+    for c in frames:
+        picture = []
+        for i in range(w * h):
+            a = c.a[i]
+            if a < 0.5:
+                picture.append(None)
+                continue
+            colour = tuple(min(255, round(v / a)) & 0xF8 for v in (c.r[i], c.g[i], c.b[i]))
+            counts[colour] = counts.get(colour, 0) + 1
+            picture.append(colour)
+        pictures.append(picture)
+    palette = sorted(counts, key=lambda k: (-counts[k], k))[:255]
+    index = {colour: k + 1 for k, colour in enumerate(palette)}
+
+    def nearest(colour):
+        if colour not in index:
+            index[colour] = min(index.values(), key=lambda k: sum(
+                (palette[k - 1][j] - colour[j]) ** 2 for j in range(3)))
+        return index[colour]
+
+    table = bytes(3) + b"".join(bytes(colour) for colour in palette)
+    table += bytes(3 * 256 - len(table))
+    out = bytearray(b"GIF89a" + struct.pack("<HHBBB", w, h, 0xF7, 0, 0) + table)
+    out += b"\x21\xff\x0bNETSCAPE2.0\x03\x01\x00\x00\x00"
+    for picture in pictures:
+        out += b"\x21\xf9\x04" + struct.pack("<BHBB", 0x09, delay, 0, 0)  # restore to background
+        out += b"\x2c" + struct.pack("<HHHHB", 0, 0, w, h, 0)
+        data = _lzw([0 if colour is None else nearest(colour) for colour in picture], 8)
+        out.append(8)
+        for k in range(0, len(data), 255):
+            block = data[k:k + 255]
+            out.append(len(block))
+            out += block
+        out.append(0)
+    out += b"\x3b"
+    return bytes(out)
+
+
+def _lzw(indices, min_size):
+    clear, end = 1 << min_size, (1 << min_size) + 1
+    bits = bytearray()
+    state = {"acc": 0, "n": 0, "size": min_size + 1}
+
+    def write(code):
+        state["acc"] |= code << state["n"]
+        state["n"] += state["size"]
+        while state["n"] >= 8:
+            bits.append(state["acc"] & 0xFF)
+            state["acc"] >>= 8
+            state["n"] -= 8
+
+    def fresh():
+        return {(k,): k for k in range(clear)}
+
+    table, next_code = fresh(), end + 1
+    write(clear)
+    word = ()
+    for value in indices:
+        longer = word + (value,)
+        if longer in table:
+            word = longer
+            continue
+        write(table[word])
+        if next_code > (1 << state["size"]) - 1 and state["size"] < 12:
+            state["size"] += 1
+        if next_code < 4096:
+            table[longer] = next_code
+            next_code += 1
+        else:
+            write(clear)
+            table, next_code, state["size"] = fresh(), end + 1, min_size + 1
+        word = (value,)
+    if word:
+        write(table[word])
+    write(end)
+    if state["n"] > 0:
+        bits.append(state["acc"] & 0xFF)
+    return bytes(bits)
+
+
 # --------------------------------------------------------------------------------------------
 # Glyphs: each drawn into a square of side s centred at (cx, cy), in points.
 
@@ -406,6 +507,14 @@ def g_pin(c, cx, cy, s, col, alpha=1.0):
 def g_phone(c, cx, cy, s, col, alpha=1.0):
     c.fill(outline(box(cx - 0.2 * s, cy - 0.4 * s, 0.4 * s, 0.8 * s, 0.07 * s), 0.07 * s), col, alpha)
     c.fill(circle(cx, cy + 0.29 * s, 0.04 * s), col, alpha)
+
+
+def g_lock(c, cx, cy, s, col, alpha=1.0):
+    c.fill(box(cx - 0.3 * s, cy - 0.06 * s, 0.6 * s, 0.46 * s, 0.07 * s), col, alpha)
+    c.fill(intersect(outline(circle(cx, cy - 0.14 * s, 0.19 * s), 0.08 * s), above(cy - 0.06 * s)), col, alpha)
+    c.fill(union(line(cx - 0.19 * s, cy - 0.14 * s, cx - 0.19 * s, cy - 0.04 * s, 0.08 * s),
+                 line(cx + 0.19 * s, cy - 0.14 * s, cx + 0.19 * s, cy - 0.04 * s, 0.08 * s)), col, alpha)
+    c.fill(line(cx, cy + 0.1 * s, cx, cy + 0.22 * s, 0.07 * s), WHITE, alpha)
 
 
 def g_words(c, cx, cy, s, col, alpha=1.0):
@@ -603,6 +712,96 @@ def dark_backdrop(width, height, glyph):
     c.vertical_gradient((58, 48, 42), (22, 18, 16))
     glyph(c, c.width / 2, c.height / 2, min(c.width, c.height) * 0.4, WHITE, 0.2)
     return c
+
+
+LOGIN_INK = (168, 85, 79)
+
+
+def login_row(glyph):
+    c = Canvas(345, 47)
+    c.fill(box(0.5, 4, 344, 39, 8), WHITE, 0.88)
+    c.fill(outline(box(0.5, 4, 344, 39, 8), 1), WHITE)
+    glyph(c, 34, 23.5, 22, LOGIN_INK)
+    c.fill(box(57, 13, 1, 21), LOGIN_INK, 0.3)
+    return c
+
+
+def login_submit_row():
+    c = Canvas(345, 48)
+    c.fill(box(0.5, 4, 344, 40, 8), ORANGE)
+    c.fill(box(0.5, 4, 344, 20, 8), WHITE, 0.08)
+    return c
+
+
+def login_background():
+    """A dusk over hills, a city and a lake with the broadcast tower, larger than the screen so
+    that it can drift behind the login page."""
+    c = Canvas(440, 780)
+    c.vertical_gradient((246, 238, 230), (255, 190, 132))
+    sun_x, sun_y = 300, 262
+    for radius, alpha in ((120, 0.12), (84, 0.18), (60, 0.3)):
+        c.fill(circle(sun_x, sun_y, radius), (255, 236, 200), alpha)
+    c.fill(circle(sun_x, sun_y, 44), (255, 244, 222))
+    scatter(c, 21, 14, (WHITE,), (6, 14), 0.18)  # soft clouds
+    bands = (
+        (300, 26, 0.011, (226, 160, 128), 0.75),
+        (340, 30, 0.017, (178, 112, 100), 0.9),
+        (392, 22, 0.023, (122, 78, 82), 1.0),
+    )
+    for base, height, wave, colour, alpha in bands:
+        fill_below(c, lambda x, b=base, hh=height, f=wave: b - hh * (0.6 * math.sin(x * f + b) + 0.4 * math.sin(x * f * 2.3)),
+                   colour, alpha, bottom=560)
+    rng = Lcg(33)
+    x = 8.0
+    while x < 432:
+        width = 12 + rng.next() * 20
+        height = 26 + rng.next() * 70
+        c.fill(box(x, 470 - height, width, height + 90), (76, 54, 64))
+        for wy in range(int(470 - height) + 8, 540, 11):
+            if rng.next() < 0.35:
+                c.fill(box(x + 3 + rng.next() * (width - 8), wy, 3, 4), (255, 206, 130), 0.8)
+        x += width + 2 + rng.next() * 6
+    c.fill(union(line(120, 300, 108, 470, 5), line(120, 300, 132, 470, 5),
+                 line(112, 400, 128, 400, 4), box(112, 350, 16, 12, 4)), (64, 44, 56))
+    c.fill(line(120, 300, 120, 262, 2), (64, 44, 56))
+    c.fill(circle(120, 260, 3), (255, 150, 0))
+    fill_below(c, lambda x: 548 + 4 * math.sin(x * 0.05), (58, 46, 60))  # the lake, darker to the foot
+    for py in range(round(548 * SCALE), c.h):
+        t = (py / SCALE - 548) / (780 - 548)
+        colour = (58 - 24 * t, 46 - 16 * t, 60 - 20 * t)
+        row = py * c.w
+        for px in range(c.w):
+            c._blend(row + px, colour, 0.85)
+    for k in range(16):
+        y = 560 + k * 12
+        half = 46 - k * 2.4
+        c.fill(line(sun_x - half, y, sun_x + half, y, 2), (255, 190, 120), 0.35 - k * 0.018)
+    return c
+
+
+def login_mark(frame, running):
+    """The animated mark of the login page: the broadcast tower on an orange badge; while the
+    background moves, rings go out from it; once it rests, the tower's light blinks."""
+    c = Canvas(120, 120)
+    cx = cy = 60
+    if running:
+        for k in range(3):
+            step = (frame + 2 * k) % 6
+            radius = 40 + step * 3.2
+            c.fill(outline(circle(cx, cy, radius), 2.4), WHITE if step < 3 else (255, 214, 150))
+    c.fill(circle(cx, cy, 38), ORANGE)
+    c.fill(outline(circle(cx, cy, 38), 2), WHITE)
+    g_tower(c, cx, cy + 4, 52, WHITE)
+    if not running and frame < 3:
+        c.fill(circle(cx, cy + 4 - 0.16 * 52, 5), (255, 236, 160))
+    return c
+
+
+def animated_marks():
+    return {
+        "rungif": lambda: gif([login_mark(k, True) for k in range(6)], 20),
+        "stopgif": lambda: gif([login_mark(k, False) for k in range(6)], 20),
+    }
 
 
 # --------------------------------------------------------------------------------------------
@@ -958,6 +1157,11 @@ def zov_pictures():
         "zov_weibo": lambda: login_button((230, 80, 70), lambda c: g_waves_dot(c)),
         "zov_wx": lambda: login_button((60, 176, 90), lambda c: g_two_bubbles(c, 25, 25, 32, WHITE, (60, 176, 90))),
         "zov_qq": lambda: login_button((70, 150, 230), lambda c: g_bubble(c, 25, 25, 28, WHITE, filled=True)),
+        # The login page.
+        "loginBackgroundImage": login_background,
+        "login_phone": lambda: login_row(g_phone),
+        "login_pwd": lambda: login_row(g_lock),
+        "login_submit": login_submit_row,
         # Scanning, city and the lottery.
         "zov_main_scan": lambda: icon(25, g_scan, ORANGE, 20),
         "zov_scan_success": lambda: result_picture(100, 100, True),
@@ -1001,7 +1205,13 @@ def main():
         with open(os.path.join(out, name + "@2x.png"), "wb") as f:
             f.write(data)
         total += len(data)
-    print("%d pictures, %.1f KB in %s" % (len(pictures), total / 1024, out))
+    marks = animated_marks()
+    for name in sorted(marks):
+        data = marks[name]()
+        with open(os.path.join(out, name + ".gif"), "wb") as f:
+            f.write(data)
+        total += len(data)
+    print("%d pictures and %d animations, %.1f KB in %s" % (len(pictures), len(marks), total / 1024, out))
 
 
 if __name__ == "__main__":

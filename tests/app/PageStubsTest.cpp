@@ -22,6 +22,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/kits/Analytics.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/web/WebView.h"
 #include "subscriptions/PMangerViewController.h"
 #include "subscriptions/PersonalTailorViewController.h"
 #include "user/LoginViewController.h"
@@ -114,8 +115,10 @@ std::vector<PageCase> pageCases() {
          [](ui::ViewController& p) { EXPECT_TRUE(as<user::LoginViewController>(p).type().isEmpty()); }},
         {"login for a web page",
          [] {
-             static const auto webView = std::make_shared<int>(1);
-             return std::make_shared<user::LoginViewController>("webLoginBack", webView, Dict{{"con", "u"}});
+             const auto webView = ui::make<ui::WebView>();
+             auto login = std::make_shared<user::LoginViewController>("webLoginBack", webView, Dict{{"con", "u"}});
+             login->view()->addSubview(webView);  // keeps the web view alive as long as the page
+             return login;
          },
          "LoginViewController", "", "登录",
          [](ui::ViewController& p) {
@@ -237,7 +240,8 @@ TEST_F(PageStubsTest, LoginPageMarksLoginRestartWhileOnScreenAndCloses) {
     foundation::NotificationCenter::defaultCenter().post("ChangeLoginMotion");
     EXPECT_EQ(login->backgroundRestarts(), 1);
 
-    tapBarButton("关闭");
+    EventGenerator::tap(*login->closeButton());
+    advance(0.31);
     EXPECT_EQ(base_->presentedViewController(), nullptr);
     EXPECT_EQ(defaults.objectForKey("LoginRestart"), QVariant(""));
     EXPECT_TRUE(base_->isVisible());
