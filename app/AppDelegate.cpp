@@ -17,6 +17,7 @@
 #include "platform/kits/ShareKit.h"
 #include "platform/kits/SmsKit.h"
 #include "platform/kits/WeChat.h"
+#include "platform/ui/KeyboardManager.h"
 #include "platform/ui/Window.h"
 #include "user/MyCenterViewController.h"
 
@@ -78,7 +79,8 @@ bool AppDelegate::didFinishLaunching(const QVariantMap& options) {
     // 6. SMS codes.
     kits::SmsKit::shared().registerApp(config("shareAppKey"), config("smsAppSecret"));
 
-    // 7. The root screen.
+    // 7. The root screen, with keyboard avoidance for the text inputs of every page.
+    ui::KeyboardManager::shared();
     initRootView();
 
     // 8. The launch advertisement over the root screen; it hands over to the version check

@@ -11,6 +11,7 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageCache.h"
 #include "platform/ui/ImageNamed.h"
+#include "platform/ui/KeyboardManager.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/RefreshFooter.h"
@@ -122,8 +123,18 @@ void CommListViewController::viewDidLoad() {
     bottomView_->addSubview(fieldButton);
 }
 
+void CommListViewController::viewWillAppear(bool animated) {
+    ui::ViewController::viewWillAppear(animated);
+    auto& keyboardManager = ui::KeyboardManager::shared();
+    keyboardManager.setEnabled(false);
+    keyboardManager.setEnableAutoToolbar(false);
+}
+
 void CommListViewController::viewWillDisappear(bool animated) {
     ui::ViewController::viewWillDisappear(animated);
+    auto& keyboardManager = ui::KeyboardManager::shared();
+    keyboardManager.setEnabled(true);
+    keyboardManager.setEnableAutoToolbar(true);
     if (!numDic_) return;
     const QVariant count = numDic_->value(QStringLiteral("data"));
     if (!foundation::isString(count) || count.toString().isEmpty() || !kNotifiedTypes.contains(type_)) return;

@@ -54,6 +54,10 @@ public:
     /// The input bar's buttons: the overlay fades out, and the send button posts the text. A
     /// post that is refused or fails puts the text back into the bar for another try.
     void sendBtnPress(YFInputBar& inputBar, ui::Button& button, const QString& inputString) override;
+    /// Switches the application's keyboard avoidance and its toolbar off: the input bar rises
+    /// with the keyboard by itself.
+    void viewWillAppear(bool animated) override;
+    /// Switches both on again, then posts the count notification after a successful post.
     void viewWillDisappear(bool animated) override;
 
     // Table -------------------------------------------------------------------------------------

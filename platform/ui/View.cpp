@@ -245,7 +245,10 @@ View* View::hitTest(const QPointF& point) {
     if (clipsToBounds_ && !inside) return nullptr;
     for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it) {
         View* child = it->get();
-        const QPointF local = child->transformToSuperview().inverted().map(point);
+        // Most views are not transformed: a shift by centre and bounds origin is enough for them.
+        const QPointF local = child->transform_.isIdentity()
+            ? point - child->center_ + child->bounds_.center()
+            : child->transformToSuperview().inverted().map(point);
         if (View* hit = child->hitTest(local)) return hit;
     }
     return inside ? this : nullptr;

@@ -1,5 +1,6 @@
 #include "platform/ui/Window.h"
 
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -104,6 +105,7 @@ bool Window::makeFirstResponder(Responder* responder) {
     if (old != nullptr) old->resignedFirstResponder();
     firstResponder_ = responder;
     if (responder != nullptr) responder->becameFirstResponder();
+    foundation::NotificationCenter::defaultCenter().post(kFirstResponderDidChangeNotification, {}, {}, this);
     return true;
 }
 

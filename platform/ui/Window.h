@@ -18,6 +18,9 @@ constexpr double kWindowLevelNormal = 0;
 constexpr double kWindowLevelStatusBar = 1000;
 constexpr double kWindowLevelAlert = 2000;
 
+/// Posted after a window's first responder changed; the window is the sender.
+inline const QString kFirstResponderDidChangeNotification = QStringLiteral("FirstResponderDidChangeNotification");
+
 class Window : public View {
 public:
     /// A window covering the screen unless a frame is given.

@@ -18,6 +18,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Compositor.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/KeyboardManager.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/RefreshFooter.h"
 
@@ -169,6 +170,28 @@ TEST_F(CommentTest, InputBarSitsOnTheKeyboardAndDropsBack) {
 
     keyboard(ui::kKeyboardWillShowNotification, H + 151, 216);  // starts below the bar's bottom
     EXPECT_EQ(bar->frame(), QRectF(0, H, W, 150));
+}
+
+TEST_F(CommentTest, KeyboardAvoidanceIsOffWhileThePageShowsSoOnlyTheInputBarRises) {
+    server_.answer("/v2/comment", {200, listAnswer(3, "a")});
+    auto& manager = ui::KeyboardManager::shared();
+    const auto page = open({{"id", "77"}, {"catid", "3"}, {"type", "news"}}, "article");
+    EXPECT_FALSE(manager.isEnabled());
+    EXPECT_FALSE(manager.isEnableAutoToolbar());
+
+    startTyping(QString());
+    ASSERT_TRUE(page->inputBar()->textView()->isFirstResponder());
+    const QRectF keyboard = ui::Keyboard::shared().frame();
+    EXPECT_EQ(page->inputBar()->convertRectTo(page->inputBar()->bounds(), nullptr).bottom(), keyboard.top());
+    EXPECT_EQ(nav_->view()->frame(), window_->bounds());
+    EXPECT_EQ(page->view()->convertPointTo(QPointF(), nullptr), QPointF(0, 0));
+    EXPECT_EQ(manager.toolbar()->superview(), nullptr);
+
+    page->dismissKeyBoard();
+    advance(0.5);
+    nav_->popViewControllerAnimated(false);
+    EXPECT_TRUE(manager.isEnabled());
+    EXPECT_TRUE(manager.isEnableAutoToolbar());
 }
 
 TEST_F(CommentTest, TypedBarTogglesItsFaceButtonOnly) {

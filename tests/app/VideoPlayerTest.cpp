@@ -12,6 +12,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Compositor.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Slider.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -181,7 +182,9 @@ TEST_F(VideoPlayerTest, FullScreenTurnsTheViewAQuarterOverTheWindowAndBack) {
         const auto& control = *player->videoControl();
         heard_.clear();
 
+        window_->layoutIfNeeded();  // the button in its place before it is aimed at
         testing_support::EventGenerator::tap(*control.fullScreenButton());
+        ASSERT_EQ(player->view()->superview(), window_.get());  // the tap started the turn
         player->shrinkScreenButtonClick();  // ignored during the turn
         player->fullScreenButtonClick();    // so is a second entry
         advance(0.3);
@@ -212,6 +215,47 @@ TEST_F(VideoPlayerTest, FullScreenTurnsTheViewAQuarterOverTheWindowAndBack) {
         EXPECT_EQ(control.loadingView()->frame().left(), (W - 100) / 2);
         player->view()->removeFromSuperview();
     }
+}
+
+TEST_F(VideoPlayerTest, TouchesOnTheTurnedFullScreenPlayerReachWhatIsDrawnUnderThem) {
+    const double W = 375;
+    const auto player = makePlayer(QStringLiteral("videoDetail"));
+    const auto& control = *player->videoControl();
+    player->setContentURL(QUrl(QStringLiteral("http://127.0.0.1/a.mp4")));
+    movie_->setDuration(2700);
+    player->playButtonClick();
+    window_->layoutIfNeeded();
+    testing_support::EventGenerator::tap(*control.fullScreenButton());
+    advance(0.3);
+    ASSERT_TRUE(player->isFullscreenMode());
+
+    // The landscape picture is turned a quarter clockwise over the upright screen: its point
+    // (x, y) is drawn at (W - y, x), so its bottom bar runs down the left edge of the screen.
+    const auto onScreen = [&](const ui::View& view, QPointF p) {
+        for (const ui::View* v = &view; v != player->view().get(); v = v->superview()) {
+            p += v->frame().topLeft() - v->bounds().topLeft();
+        }
+        return QPointF(W - p.y(), p.x());
+    };
+    const auto& slider = *control.progressSlider();
+    const double thumb = ui::Slider::kThumbDiameter / 2;
+    const QPointF thumbAtStart = onScreen(slider, QPointF(thumb, slider.bounds().height() / 2));
+    ASSERT_LT(thumbAtStart.x(), 40);
+    EXPECT_EQ(window_->hitTest(thumbAtStart), &slider);
+
+    // Dragging the thumb down the screen moves it along the turned slider and seeks there.
+    const double span = slider.bounds().width() - 2 * thumb;
+    testing_support::EventGenerator::swipe(thumbAtStart, thumbAtStart + QPointF(0, span / 4));
+    EXPECT_NEAR(slider.value(), 2700 / 4.0, 1);
+    EXPECT_EQ(movie_->currentPlaybackTime(), std::floor(slider.value()));
+
+    const auto& shrink = *control.shrinkScreenButton();
+    const QPointF shrinkCentre = onScreen(shrink, shrink.bounds().center());
+    EXPECT_EQ(window_->hitTest(shrinkCentre), &shrink);
+    testing_support::EventGenerator::tap(shrinkCentre);
+    advance(0.3);
+    EXPECT_FALSE(player->isFullscreenMode());
+    EXPECT_TRUE(player->view()->transform().isIdentity());
 }
 
 TEST_F(VideoPlayerTest, AVideoEndingInFullScreenPostsItsEndBeforeLeaving) {

@@ -1,7 +1,12 @@
 #include "tests/support/UITest.h"
 
+#include "platform/ui/Compositor.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/NavigationController.h"
+
+#include <QLineF>
+
+#include <map>
 
 using namespace ui;
 using testing_support::EventGenerator;
@@ -43,6 +48,67 @@ TEST_F(ViewTest, HitTestingSkipsHiddenTransparentAndInertViews) {
     EXPECT_EQ(window_->hitTest(QPointF(160, 10)), outside.get());
     back->setClipsToBounds(true);
     EXPECT_EQ(window_->hitTest(QPointF(160, 10)), window_.get());
+}
+
+// A red box of 100 x 50 centred at (150, 225) with a blue 20 x 20 child near its right end, under
+// each kind of transform: a touch at a screen point hits what the compositor draws there, and
+// the point converts into the box's coordinates the same way for views, touches and recognizers.
+TEST_F(ViewTest, TouchesAndConversionsFollowTheTransformAsDrawn) {
+    struct Case {
+        const char* name;
+        QTransform transform;
+        QPointF screen;
+        const char* hit;  // "child", "box" or "window"
+        QPointF inBox;
+    };
+    const Case cases[] = {
+        {"none", QTransform(), {180, 220}, "child", {80, 20}},
+        {"none", QTransform(), {110, 240}, "box", {10, 40}},
+        {"quarter turn", QTransform().rotate(90), {155, 255}, "child", {80, 20}},
+        {"quarter turn", QTransform().rotate(90), {180, 220}, "window", {45, -5}},
+        {"quarter turn", QTransform().rotate(90), {140, 190}, "box", {15, 35}},
+        {"scale", QTransform::fromScale(2, 2), {210, 215}, "child", {80, 20}},
+        {"scale", QTransform::fromScale(2, 2), {180, 220}, "box", {65, 22.5}},
+        {"scale", QTransform::fromScale(2, 2), {40, 225}, "window", {-5, 25}},
+        {"translate", QTransform::fromTranslate(-100, 0), {80, 220}, "child", {80, 20}},
+        {"translate", QTransform::fromTranslate(-100, 0), {180, 220}, "window", {180, 20}},
+    };
+    window_->setBackgroundColor(Qt::white);
+    auto box = make<View>(QRectF(100, 200, 100, 50));
+    box->setBackgroundColor(Qt::red);
+    auto child = make<View>(QRectF(70, 10, 20, 20));
+    child->setBackgroundColor(Qt::blue);
+    box->addSubview(child);
+    window_->addSubview(box);
+    QPointF tapped(-1, -1);
+    box->addGestureRecognizer(std::make_shared<TapGestureRecognizer>(
+        [&](GestureRecognizer& r) { tapped = r.locationInView(box.get()); }));
+    const std::map<QString, std::pair<View*, QColor>> views = {
+        {"child", {child.get(), Qt::blue}}, {"box", {box.get(), Qt::red}}, {"window", {window_.get(), Qt::white}}};
+    const auto near = [](QPointF a, QPointF b) { return QLineF(a, b).length() < 1e-9; };
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.screen.x()) + "," +
+                     std::to_string(c.screen.y()));
+        box->setTransform(c.transform);
+        const auto& [view, colour] = views.at(c.hit);
+        EXPECT_EQ(window_->hitTest(c.screen), view);
+        const QImage screen = Compositor::renderScreen(1);
+        EXPECT_EQ(screen.pixelColor(c.screen.toPoint()), colour);
+
+        EXPECT_TRUE(near(box->convertPointFrom(c.screen, nullptr), c.inBox));
+        EXPECT_TRUE(near(box->convertPointTo(c.inBox, nullptr), c.screen));
+        EXPECT_TRUE(near(child->convertPointFrom(c.screen, nullptr), c.inBox - QPointF(70, 10)));
+        EXPECT_TRUE(near(child->convertPointTo(c.inBox - QPointF(70, 10), box.get()), c.inBox));
+        // The child's square, drawn turned or scaled, is bounded on screen by its converted rect.
+        EXPECT_EQ(child->convertRectTo(child->bounds(), nullptr).toRect(),
+                  c.transform.mapRect(QRectF(20, -15, 20, 20)).translated(150, 225).toRect());
+
+        tapped = QPointF(-1, -1);
+        EventGenerator::tap(c.screen);
+        EXPECT_TRUE(near(tapped, c.hit == std::string("window") ? QPointF(-1, -1) : c.inBox));
+        advance(1);  // the next tap is no double tap
+    }
 }
 
 TEST_F(ViewTest, AnimationsRunOnTheVirtualClock) {

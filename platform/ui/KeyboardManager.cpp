@@ -1,0 +1,155 @@
+#include "platform/ui/KeyboardManager.h"
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TextInput.h"
+#include "platform/ui/Window.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+namespace ui {
+
+namespace {
+
+constexpr Animation::Options kMove = Animation::CurveEaseInOut | Animation::BeginFromCurrentState;
+
+double durationOf(const foundation::Notification& n) {
+    bool ok = false;
+    const double seconds = n.userInfo.value(QStringLiteral("duration")).toDouble(&ok);
+    return ok ? std::max(0.0, seconds) : Keyboard::kAnimationDuration;
+}
+
+// The bar over the keyboard: a hairline on top and "完成" at the right end.
+class KeyboardToolbar : public View {
+public:
+    static constexpr double kButtonWidth = 60;
+
+    KeyboardToolbar() {
+        setBackgroundColor(rgb(247, 247, 247));
+        done_ = make<Button>();
+        done_->setTitle(QStringLiteral("完成"));
+        done_->setTitleColor(rgb(0, 122, 255));
+        done_->addTarget(
+            [](Control&) {
+                Window* window = Window::keyWindow();
+                if (Responder* responder = window != nullptr ? window->firstResponder() : nullptr) {
+                    responder->resignFirstResponder();
+                }
+            },
+            Control::TouchUpInside);
+        addSubview(done_);
+    }
+    [[nodiscard]] QString className() const override { return QStringLiteral("KeyboardToolbar"); }
+    void layoutSubviews() override {
+        const QRectF b = bounds();
+        done_->setFrame(QRectF(b.right() - kButtonWidth, b.top(), kButtonWidth, b.height()));
+    }
+    void draw(QPainter& painter, const QRectF& rect) override {
+        painter.fillRect(QRectF(rect.left(), rect.top(), rect.width(), 0.5), rgb(188, 190, 194));
+    }
+
+private:
+    std::shared_ptr<Button> done_;
+};
+
+}  // namespace
+
+KeyboardManager& KeyboardManager::shared() {
+    // Never destroyed: the keyboard, which it watches, lives as long as the process.
+    static KeyboardManager* manager = new KeyboardManager;
+    return *manager;
+}
+
+KeyboardManager::KeyboardManager() : toolbar_(make<KeyboardToolbar>()) {
+    auto& center = foundation::NotificationCenter::defaultCenter();
+    center.addObserver(token_, kKeyboardWillShowNotification, [this](const foundation::Notification& n) {
+        keyboardFrame_ = n.userInfo.value(QStringLiteral("frameEnd")).toRectF();
+        adjust(durationOf(n));
+    });
+    center.addObserver(token_, kKeyboardWillHideNotification, [this](const foundation::Notification& n) {
+        keyboardFrame_ = QRectF();
+        restore(durationOf(n));
+    });
+    // One input taking over from another keeps the keyboard where it is, without a will-show.
+    center.addObserver(token_, kFirstResponderDidChangeNotification, [this](const foundation::Notification&) {
+        if (!keyboardFrame_.isNull() && Keyboard::shared().isVisible()) adjust(Keyboard::kAnimationDuration);
+    });
+}
+
+void KeyboardManager::setEnabled(bool enabled) {
+    enabled_ = enabled;
+    if (enabled) return;
+    showToolbar(false);
+    restore(Keyboard::kAnimationDuration);
+}
+
+void KeyboardManager::setEnableAutoToolbar(bool enabled) {
+    enableAutoToolbar_ = enabled;
+    if (enabled || !toolbarShown()) return;
+    showToolbar(false);
+    adjust(Keyboard::kAnimationDuration);  // the input may now sit lower
+}
+
+bool KeyboardManager::toolbarShown() const {
+    return toolbar_->superview() == Keyboard::shared().view().get();
+}
+
+void KeyboardManager::showToolbar(bool shown) {
+    if (!shown) {
+        toolbar_->removeFromSuperview();
+        return;
+    }
+    Animation::performWithoutAnimation([&] {
+        toolbar_->setFrame(QRectF(0, -kToolbarHeight, Screen::main().width(), kToolbarHeight));
+        Keyboard::shared().view()->addSubview(toolbar_);
+    });
+}
+
+void KeyboardManager::adjust(double duration) {
+    if (!enabled_ || keyboardFrame_.isNull()) return;
+    TextInput* input = Keyboard::currentInput();
+    auto* field = dynamic_cast<View*>(input);
+    Window* window = field != nullptr ? field->window() : nullptr;
+    if (window == nullptr || field == window) {
+        restore(duration);
+        return;
+    }
+    const bool toolbar = enableAutoToolbar_ && !input->inputAccessoryView();
+    showToolbar(toolbar);
+
+    View* content = field;
+    while (content->superview() != window) content = content->superview();
+    if (lifted_.lock().get() != content) restore(duration);
+
+    // Where the input sits when its content is in place, in window points.
+    const QRectF inWindow = field->convertRectTo(field->bounds(), nullptr).translated(0, lift_);
+    const double coveredFrom =
+        keyboardFrame_.top() - (toolbar ? kToolbarHeight : 0) - window->frame().top();
+    // Just enough to clear the keyboard, but never so far that the input's top leaves the window.
+    const double lift = std::clamp(inWindow.bottom() + kKeyboardDistance - coveredFrom, 0.0,
+                                   std::max(0.0, inWindow.top()));
+    if (lift == lift_) return;
+    if (lift_ == 0) {
+        lifted_ = content->shared_from_this();
+        liftedFrom_ = content->frame();
+    }
+    lift_ = lift;
+    Animation::animate(duration, 0, kMove, [&] { content->setFrame(liftedFrom_.translated(0, -lift)); });
+    if (lift == 0) lifted_.reset();
+}
+
+void KeyboardManager::restore(double duration) {
+    const auto content = lifted_.lock();
+    lifted_.reset();
+    const bool wasLifted = lift_ != 0;
+    lift_ = 0;
+    if (!content || !wasLifted) return;
+    Animation::animate(duration, 0, kMove, [&] { content->setFrame(liftedFrom_); });
+}
+
+}  // namespace ui

@@ -1,0 +1,163 @@
+// Keyboard avoidance: a covered input lifted just clear of the keyboard with the keyboard's
+// timing and put back, inputs in view left alone, the switches, and the toolbar's "完成".
+
+#include "tests/support/UITest.h"
+
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/KeyboardManager.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+
+using namespace ui;
+using testing_support::EventGenerator;
+
+namespace {
+
+class KeyboardManagerTest : public testing_support::UITest {
+protected:
+    void SetUp() override {
+        UITest::SetUp();
+        page_ = std::make_shared<ViewController>();
+        show(page_);
+    }
+
+    void TearDown() override {
+        if (Responder* r = window_->firstResponder()) r->resignFirstResponder();
+        advance(1);
+        manager().setEnabled(true);
+        manager().setEnableAutoToolbar(true);
+        UITest::TearDown();
+    }
+
+    static KeyboardManager& manager() { return KeyboardManager::shared(); }
+
+    // A text field in the page.
+    std::shared_ptr<TextField> addField(const QRectF& frame) {
+        auto field = make<TextField>(frame);
+        page_->view()->addSubview(field);
+        return field;
+    }
+
+    [[nodiscard]] double pageTop() const { return page_->view()->frame().top(); }
+    [[nodiscard]] bool toolbarShown() const {
+        return manager().toolbar()->superview() == Keyboard::shared().view().get();
+    }
+
+    std::shared_ptr<ViewController> page_;
+};
+
+TEST_F(KeyboardManagerTest, ACoveredInputIsLiftedJustClearOfTheKeyboardAndPutBack) {
+    // The keyboard's top is at 667 - 216 = 451; with the toolbar the covered part starts at 407.
+    struct Case {
+        const char* name;
+        QRectF frame;
+        bool toolbar;
+        double accessoryHeight;  // the input's own bar over the keys, 0 for none
+        bool textView;
+        double lift;
+    };
+    const Case cases[] = {
+        {"near the bottom", {20, 600, 200, 30}, true, 0, false, 630 + 10 - 407},
+        {"near the bottom, no toolbar", {20, 600, 200, 30}, false, 0, false, 630 + 10 - 451},
+        {"a text view under the toolbar only", {20, 380, 300, 40}, true, 0, true, 420 + 10 - 407},
+        {"own accessory view, no toolbar", {20, 600, 200, 30}, true, 40, false, 630 + 10 - 411},
+        {"just clear already", {20, 367, 200, 30}, true, 0, false, 0},
+        {"in view", {20, 100, 200, 30}, true, 0, false, 0},
+        {"taller than the room left: its top stays in the window", {20, 150, 300, 500}, true, 0, true, 150},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        manager().setEnableAutoToolbar(c.toolbar);
+        std::shared_ptr<View> input;
+        if (c.textView) {
+            input = make<TextView>(c.frame);
+            page_->view()->addSubview(input);
+        } else {
+            auto field = addField(c.frame);
+            if (c.accessoryHeight > 0) field->setInputAccessoryView(make<View>(QRectF(0, 0, 375, c.accessoryHeight)));
+            input = field;
+        }
+        ASSERT_TRUE(input->becomeFirstResponder());
+        EXPECT_EQ(manager().liftedBy(), c.lift);
+        EXPECT_EQ(pageTop(), -c.lift);  // the model at once ...
+        EXPECT_EQ(toolbarShown(), c.toolbar && c.accessoryHeight == 0);
+        if (c.lift > 0) {
+            advance(Keyboard::kAnimationDuration / 2);  // ... drawn moving with the keyboard
+            const double drawnTop = Animation::presented(*page_->view()).center.y() - 667 / 2.0;
+            EXPECT_LT(drawnTop, 0);
+            EXPECT_GT(drawnTop, -c.lift);
+        }
+        advance(Keyboard::kAnimationDuration);
+        const double barTop = Keyboard::shared().frame().top() - (toolbarShown() ? KeyboardManager::kToolbarHeight : 0);
+        const QRectF onScreen = input->convertRectTo(input->bounds(), nullptr);
+        if (c.lift == 0) {
+            EXPECT_LE(onScreen.bottom() + KeyboardManager::kKeyboardDistance, barTop);
+        } else if (onScreen.height() < barTop) {
+            EXPECT_EQ(onScreen.bottom() + KeyboardManager::kKeyboardDistance, barTop);
+        } else {
+            EXPECT_EQ(onScreen.top(), 0);
+        }
+
+        input->resignFirstResponder();
+        EXPECT_EQ(manager().liftedBy(), 0);
+        advance(Keyboard::kAnimationDuration);
+        EXPECT_EQ(page_->view()->frame(), window_->bounds());
+        input->removeFromSuperview();
+    }
+}
+
+TEST_F(KeyboardManagerTest, TheLiftFollowsTheInputThatTakesTheKeyboardOver) {
+    const auto low = addField({20, 600, 200, 30});
+    const auto high = addField({20, 300, 200, 30});
+    ASSERT_TRUE(low->becomeFirstResponder());
+    advance(0.3);
+    EXPECT_EQ(pageTop(), -(630 + 10 - 407));
+    ASSERT_TRUE(high->becomeFirstResponder());  // the keyboard stays up
+    advance(0.3);
+    EXPECT_TRUE(Keyboard::shared().isVisible());
+    EXPECT_EQ(pageTop(), 0);
+    ASSERT_TRUE(low->becomeFirstResponder());
+    advance(0.3);
+    EXPECT_EQ(pageTop(), -(630 + 10 - 407));
+}
+
+TEST_F(KeyboardManagerTest, SwitchedOffItMovesNothingAndShowsNoToolbar) {
+    const auto field = addField({20, 600, 200, 30});
+    // Switching off while lifted puts the content back and takes the toolbar away.
+    ASSERT_TRUE(field->becomeFirstResponder());
+    advance(0.3);
+    ASSERT_LT(pageTop(), 0);
+    manager().setEnabled(false);
+    manager().setEnableAutoToolbar(false);
+    EXPECT_EQ(pageTop(), 0);
+    EXPECT_FALSE(toolbarShown());
+    advance(0.3);
+    field->resignFirstResponder();
+    advance(0.3);
+
+    ASSERT_TRUE(field->becomeFirstResponder());
+    advance(0.3);
+    EXPECT_TRUE(Keyboard::shared().isVisible());
+    EXPECT_EQ(page_->view()->frame(), window_->bounds());
+    EXPECT_FALSE(toolbarShown());
+    EXPECT_EQ(manager().liftedBy(), 0);
+}
+
+TEST_F(KeyboardManagerTest, TheToolbarsDoneButtonEndsTheEditing) {
+    const auto field = addField({20, 600, 200, 30});
+    ASSERT_TRUE(field->becomeFirstResponder());
+    advance(0.3);
+    ASSERT_TRUE(toolbarShown());
+    const double barTop = Keyboard::shared().frame().top() - KeyboardManager::kToolbarHeight;
+    // A tap on the bar away from its button changes nothing.
+    EventGenerator::tap(QPointF(100, barTop + 22));
+    EXPECT_TRUE(field->isFirstResponder());
+    advance(1);
+    EventGenerator::tap(QPointF(375 - 30, barTop + 22));
+    EXPECT_FALSE(field->isFirstResponder());
+    EXPECT_FALSE(Keyboard::shared().isVisible());
+    advance(0.3);
+    EXPECT_EQ(page_->view()->frame(), window_->bounds());
+}
+
+}  // namespace
