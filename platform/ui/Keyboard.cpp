@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
 #include <array>
 
 namespace ui {
@@ -43,18 +44,30 @@ public:
         const double rowHeight = (keys.height() - gap) / 4 - gap;
         const double keyWidth = (keys.width() - gap) / 10 - gap;
         // Rows of letters (10, 9, 7 between the shift and delete keys), then the space bar row.
-        const std::array<int, 3> letters{10, 9, 7};
+        static const std::array<QString, 3> letters{QStringLiteral("qwertyuiop"), QStringLiteral("asdfghjkl"),
+                                                    QStringLiteral("zxcvbnm")};
+        QFont font = painter.font();
+        font.setPixelSize(std::max(1, static_cast<int>(rowHeight * 0.5)));
+        const QColor labelColor = rgb(40, 40, 40);
+        const auto label = [&](const QRectF& key, const QString& text) {
+            painter.setPen(labelColor);
+            painter.drawText(key, Qt::AlignCenter, text);
+            painter.setPen(Qt::NoPen);
+        };
         painter.save();
+        painter.setFont(font);
         painter.setPen(Qt::NoPen);
         for (std::size_t row = 0; row < 4; ++row) {
             const double y = keys.top() + gap + static_cast<double>(row) * (rowHeight + gap);
             if (row < 3) {
-                const int n = letters[row];
+                const auto n = static_cast<int>(letters[row].size());
                 const double width = n * keyWidth + (n - 1) * gap;
                 double x = keys.center().x() - width / 2;
                 for (int i = 0; i < n; ++i, x += keyWidth + gap) {
+                    const QRectF key(x, y, keyWidth, rowHeight);
                     painter.setBrush(Qt::white);
-                    painter.drawRoundedRect(QRectF(x, y, keyWidth, rowHeight), 5, 5);
+                    painter.drawRoundedRect(key, 5, 5);
+                    label(key, letters[row].at(i));
                 }
                 if (row == 2) {
                     painter.setBrush(rgb(171, 177, 186));
@@ -67,9 +80,12 @@ public:
                 painter.setBrush(rgb(171, 177, 186));
                 painter.drawRoundedRect(QRectF(keys.left() + gap, y, side, rowHeight), 5, 5);
                 painter.drawRoundedRect(QRectF(keys.right() - gap - side, y, side, rowHeight), 5, 5);
+                label(QRectF(keys.left() + gap, y, side, rowHeight), QStringLiteral("123"));
+                label(QRectF(keys.right() - gap - side, y, side, rowHeight), QStringLiteral("换行"));
                 painter.setBrush(Qt::white);
-                painter.drawRoundedRect(QRectF(keys.left() + 2 * gap + side, y,
-                                               keys.width() - 4 * gap - 2 * side, rowHeight), 5, 5);
+                const QRectF space(keys.left() + 2 * gap + side, y, keys.width() - 4 * gap - 2 * side, rowHeight);
+                painter.drawRoundedRect(space, 5, 5);
+                label(space, QStringLiteral("空格"));
             }
         }
         painter.restore();

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/web/WebContext.h"
 
 #include <QCoreApplication>
@@ -17,9 +18,14 @@
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlScheme>
 #include <QWebEngineView>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
 
 namespace ui {
 
@@ -27,6 +33,31 @@ namespace {
 
 // While a page loads, its picture is taken again this often.
 constexpr int kLoadingRepaintMs = 100;
+
+// A scroll position without a picture of it yet is taken as painted after this long.
+constexpr int kScrollPaintWaitMs = 100;
+
+// The size the document needs: its overflow where it runs past the viewport, else the root box
+// (which may be shorter than the viewport); in quirks mode, where the body is stretched to the
+// viewport, the bottom of the body's content and its own bottom edges.
+const QString kMeasureScript = QStringLiteral(
+    "(function () {"
+    "  var root = document.documentElement, body = document.body;"
+    "  if (!root) return [0, 0];"
+    "  var box = root.getBoundingClientRect();"
+    "  var width = root.scrollWidth > innerWidth ? root.scrollWidth : Math.ceil(box.width);"
+    "  var overflow = Math.max(root.scrollHeight, body ? body.scrollHeight : 0);"
+    "  if (overflow > innerHeight) return [width, overflow];"
+    "  var height = box.height;"
+    "  if (document.compatMode != 'CSS1Compat' && body) {"
+    "    var range = document.createRange();"
+    "    range.selectNodeContents(body);"
+    "    var style = getComputedStyle(body);"
+    "    height = range.getBoundingClientRect().bottom + scrollY + parseFloat(style.paddingBottom)"
+    "        + parseFloat(style.borderBottomWidth) + parseFloat(style.marginBottom);"
+    "  }"
+    "  return [width, Math.ceil(height)];"
+    "})()");
 
 // Counts the engine's signals under way: an engine view may not be deleted from inside its own
 // signal, so a web view released there hands its engine view to the context.
@@ -71,7 +102,7 @@ QString scriptResultText(const QVariant& value) {
     }
 }
 
-// Marks the picture stale whenever the engine's render widget repaints.
+// Tells the view whenever the engine's render widget repaints.
 class RepaintWatcher : public QObject {
 public:
     RepaintWatcher(QObject* parent, std::function<void()> changed)
@@ -88,6 +119,60 @@ private:
 };
 
 }  // namespace
+
+// The engine's picture inside the scroll view. Its frame is the part of the engine's viewport
+// that shows document, placed where the engine says the viewport stands, so its coordinates are
+// the viewport's. Its touches go to the web view.
+class WebView::ContentView final : public View {
+public:
+    explicit ContentView(WebView* owner) : owner_(owner) {}
+    void disown() { owner_ = nullptr; }
+    [[nodiscard]] QString className() const override { return QStringLiteral("WebContentView"); }
+
+    void draw(QPainter& painter, const QRectF& rect) override {
+        View::draw(painter, rect);
+        if (owner_ == nullptr) return;
+        const QImage picture = owner_->snapshot();
+        if (picture.isNull()) return;
+        // A picture taken before the engine's last scroll still goes where it belongs.
+        const QPointF at = owner_->snapshotScroll_ - frame().topLeft();
+        painter.save();
+        painter.setClipRect(rect, Qt::IntersectClip);
+        painter.drawImage(QRectF(at, picture.deviceIndependentSize()), picture);
+        painter.restore();
+    }
+
+    void touchesBegan(const Touches& touches) override {
+        if (owner_ != nullptr) owner_->touchesBegan(touches);
+    }
+    void touchesMoved(const Touches& touches) override {
+        if (owner_ != nullptr) owner_->touchesMoved(touches);
+    }
+    void touchesEnded(const Touches& touches) override {
+        if (owner_ != nullptr) owner_->touchesEnded(touches);
+    }
+    void touchesCancelled(const Touches& touches) override {
+        if (owner_ != nullptr) owner_->touchesCancelled(touches);
+    }
+
+private:
+    WebView* owner_;  // cleared when the web view goes
+};
+
+// The web view's scroll view: every change of its offset scrolls the engine's document along.
+class WebView::PageScrollView final : public ScrollView {
+public:
+    explicit PageScrollView(WebView* owner) : owner_(owner) {}
+    void disown() { owner_ = nullptr; }
+
+protected:
+    void contentOffsetDidChange() override {
+        if (owner_ != nullptr) owner_->scrollEngine(false);
+    }
+
+private:
+    WebView* owner_;  // cleared when the web view goes
+};
 
 // The engine page: asks the view's delegate before every navigation and never lets a bridge
 // address through.
@@ -132,6 +217,8 @@ WebView::WebView(const QRectF& frame) : View(frame) {
 
 WebView::~WebView() {
     releaseEngine();
+    static_cast<PageScrollView*>(scrollView_.get())->disown();
+    contentView_->disown();
 }
 
 void WebView::registerSchemes() {
@@ -144,6 +231,13 @@ void WebView::registerSchemes() {
 }
 
 void WebView::setUp() {
+    scrollView_ = make<PageScrollView>(this);
+    scrollView_->setFrame(bounds());
+    scrollView_->setClipsToBounds(true);
+    contentView_ = make<ContentView>(this);
+    scrollView_->addSubview(contentView_);
+    addSubview(scrollView_);
+
     WebContext* context = WebContext::current();
     if (context == nullptr) {
         foundation::logLine(QStringLiteral("WebView: no web context; the view stays empty"));
@@ -158,12 +252,17 @@ void WebView::setUp() {
     engineView_->setPage(page);
     page->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
     page->settings()->setAttribute(QWebEngineSettings::ScrollAnimatorEnabled, false);
+    // The scroll view shows where the document stands; the engine draws no scroll bars.
+    page->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
     engineView_->resize(qMax(1, qRound(bounds().width())), qMax(1, qRound(bounds().height())));
     engineView_->show();
 
+    const std::weak_ptr<int> alive = alive_;
     auto* repaint = new QTimer(engineView_);
     repaint->setInterval(kLoadingRepaintMs);
-    QObject::connect(repaint, &QTimer::timeout, engineView_, [this] { markDirty(); });
+    QObject::connect(repaint, &QTimer::timeout, engineView_, [this, alive] {
+        if (!alive.expired()) markDirty();
+    });
 
     QObject::connect(page, &QWebEnginePage::loadingChanged, engineView_,
                      [this, page, repaint](const QWebEngineLoadingInfo& info) {
@@ -192,12 +291,17 @@ void WebView::setUp() {
         if (loading_) setProgress(percent / 100.0);
     });
     QObject::connect(page, &QWebEnginePage::contentsSizeChanged, engineView_,
-                     [this] { markDirty(); });
+                     [this](const QSizeF& size) {
+                         const CallbackScope scope;
+                         documentSizeChanged(size);
+                     });
     QObject::connect(page, &QWebEnginePage::scrollPositionChanged, engineView_,
-                     [this] { markDirty(); });
+                     [this](const QPointF& position) { engineScrolled(position); });
     QObject::connect(page, &QWebEnginePage::titleChanged, engineView_, [this] { markDirty(); });
     // The render widget appears with the first document; watch its repaints from then on.
-    auto* watcher = new RepaintWatcher(engineView_, [this] { markDirty(); });
+    auto* watcher = new RepaintWatcher(engineView_, [this, alive] {
+        if (!alive.expired()) engineRepainted();
+    });
     QObject::connect(page, &QWebEnginePage::loadProgress, watcher, [this, watcher] {
         QWidget* proxy = engineView_->focusProxy();
         if (proxy != nullptr && !proxy->property("zovelleWatched").toBool()) {
@@ -211,17 +315,25 @@ void WebView::releaseEngine() {
     if (engineView_ == nullptr) return;
     if (auto* page = dynamic_cast<Page*>(engineView_->page())) page->disown();
     if (engineView_->page() != nullptr) engineView_->page()->disconnect(engineView_);
+    // The engine answers pending scripts while it is deleted: from here on they find no engine
+    // and no scroll under way.
+    QWebEngineView* engine = std::exchange(engineView_, nullptr);
+    QWebEngineProfile* profile = std::exchange(profile_, nullptr);
+    scrollInFlight_ = 0;
+    scrollQueued_ = false;
     WebContext* context = WebContext::current();
     if (WebContext::engineCallbackDepth > 0 && context != nullptr) {
-        context->retire(engineView_, profile_);
+        context->retire(engine, profile);
     } else {
-        delete engineView_;
+        delete engine;
     }
-    engineView_ = nullptr;
-    profile_ = nullptr;
     if (context != nullptr) context->detach(this);
     snapshot_ = QImage();
     loading_ = false;
+    pressed_ = false;
+    resizePending_ = false;
+    scrollInFlight_ = 0;
+    scrollQueued_ = false;
 }
 
 bool WebView::askDelegate(const WebNavigation& navigation) {
@@ -233,6 +345,9 @@ bool WebView::askDelegate(const WebNavigation& navigation) {
 }
 
 void WebView::loadingStarted() {
+    // A new document is shown from its top.
+    const EdgeInsets& inset = scrollView_->contentInset();
+    scrollView_->setContentOffset(QPointF(-inset.left, -inset.top));
     loading_ = true;
     setProgress(0.1);
     if (const auto delegate = delegate_.lock()) delegate->didStartLoad(*this);
@@ -244,6 +359,16 @@ void WebView::loadingEnded(bool ok, const QString& error) {
     markDirty();
     setProgress(1.0);
     if (alive.expired()) return;
+    // The delegate may measure the document at once.
+    measureDocument(true);
+    if (alive.expired()) return;
+    if (documentSize_.isEmpty() && engineView_ != nullptr) {
+        // The engine reports the size a little later; until then the picture needs a place.
+        documentSize_ = QSizeF(std::max<double>(fittingSize_.width(), engineView_->width()),
+                               std::max<double>(fittingSize_.height(), engineView_->height()));
+        placeContent();
+    }
+    scrollEngine(true);
     if (const auto delegate = delegate_.lock()) {
         if (ok) {
             delegate->didFinishLoad(*this);
@@ -299,7 +424,16 @@ QSizeF WebView::contentSize() const {
     return engineView_ != nullptr ? engineView_->page()->contentsSize() : QSizeF();
 }
 
+QSizeF WebView::sizeThatFits(const QSizeF& size) const {
+    (void)size;
+    return {std::max(bounds().width(), fittingSize_.width()), fittingSize_.height()};
+}
+
 QString WebView::evaluateJavaScript(const QString& script) {
+    return scriptResultText(runScript(script, QWebEngineScript::MainWorld));
+}
+
+QVariant WebView::runScript(const QString& script, quint32 world) {
     if (engineView_ == nullptr) return {};
     struct Wait {
         QVariant result;
@@ -307,7 +441,7 @@ QString WebView::evaluateJavaScript(const QString& script) {
         QEventLoop* loop = nullptr;
     };
     const auto wait = std::make_shared<Wait>();
-    engineView_->page()->runJavaScript(script, [wait](const QVariant& result) {
+    engineView_->page()->runJavaScript(script, world, [wait](const QVariant& result) {
         wait->result = result;
         wait->done = true;
         if (wait->loop != nullptr) wait->loop->quit();
@@ -319,7 +453,7 @@ QString WebView::evaluateJavaScript(const QString& script) {
         loop.exec();
         wait->loop = nullptr;
     }
-    return wait->done ? scriptResultText(wait->result) : QString();
+    return wait->done ? wait->result : QVariant();
 }
 
 QString WebView::userAgent() const {
@@ -333,20 +467,150 @@ void WebView::setUserAgent(const QString& userAgent) {
 QImage WebView::snapshot() {
     if (dirty_ && engineView_ != nullptr) {
         dirty_ = false;
+        grabbing_ = true;  // the grab paints the render widget too
         snapshot_ = engineView_->grab().toImage();
+        grabbing_ = false;
+        snapshotScroll_ = paintedScroll_;
     }
     return snapshot_;
 }
 
-void WebView::draw(QPainter& painter, const QRectF& rect) {
-    View::draw(painter, rect);
-    const QImage picture = snapshot();
-    if (picture.isNull()) return;
-    painter.save();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(bounds().topLeft(), bounds().size()), picture);
-    painter.restore();
+// --- Scrolling -----------------------------------------------------------------------------
+
+void WebView::measureDocument(bool wait) {
+    if (engineView_ == nullptr) return;
+    const auto apply = [this](const QVariant& result) {
+        const QVariantList size = result.toList();
+        if (size.size() == 2) fittingSize_ = QSizeF(size[0].toDouble(), size[1].toDouble());
+    };
+    if (wait) {
+        apply(runScript(kMeasureScript, QWebEngineScript::ApplicationWorld));
+        return;
+    }
+    const std::weak_ptr<int> alive = alive_;
+    engineView_->page()->runJavaScript(kMeasureScript, QWebEngineScript::ApplicationWorld,
+                                       [alive, apply](const QVariant& result) {
+                                           if (!alive.expired()) apply(result);
+                                       });
 }
+
+void WebView::documentSizeChanged(const QSizeF& size) {
+    documentSize_ = size;
+    markDirty();
+    const std::weak_ptr<int> alive = alive_;
+    scrollView_->setContentSize(size);  // its observers may release this view
+    if (alive.expired()) return;
+    placeContent();
+    scrollEngine(true);
+    measureDocument(false);
+}
+
+void WebView::engineScrolled(const QPointF& position) {
+    engineScroll_ = position;
+    placeContent();
+    // The engine reports a scroll before it paints it: the picture keeps its old place until
+    // the next repaint (or, should none come, a moment later).
+    scrollUnpainted_ = true;
+    const std::weak_ptr<int> alive = alive_;
+    QTimer::singleShot(kScrollPaintWaitMs, engineView_, [this, alive, position] {
+        if (alive.expired() || !scrollUnpainted_ || engineScroll_ != position) return;
+        scrollUnpainted_ = false;
+        paintedScroll_ = position;
+        markDirty();
+        if (scrollInFlight_ != 0) scrollSettled();
+    });
+}
+
+void WebView::engineRepainted() {
+    if (grabbing_) return;
+    markDirty();
+    if (scrollUnpainted_) {
+        scrollUnpainted_ = false;
+        paintedScroll_ = engineScroll_;
+        if (scrollInFlight_ != 0) scrollSettled();
+    }
+}
+
+void WebView::scheduleEngineResize() {
+    if (engineView_ == nullptr || resizePending_) return;
+    resizePending_ = true;
+    // Sizes set and set back in one turn (a measurement at height 1) never reach the engine.
+    const std::weak_ptr<int> alive = alive_;
+    QTimer::singleShot(0, engineView_, [this, alive] {
+        if (!alive.expired()) applyEngineSize();
+    });
+}
+
+void WebView::applyEngineSize() {
+    resizePending_ = false;
+    if (engineView_ == nullptr) return;
+    const QSize size(qMax(1, qRound(bounds().width())), qMax(1, qRound(bounds().height())));
+    if (engineView_->size() == size) return;
+    engineView_->resize(size);
+    markDirty();
+    placeContent();
+    scrollEngine(true);
+}
+
+void WebView::scrollEngine(bool force) {
+    if (engineView_ == nullptr) return;
+    const QPointF offset = scrollView_->contentOffset();
+    const double maxX = std::max(0.0, documentSize_.width() - engineView_->width());
+    const double maxY = std::max(0.0, documentSize_.height() - engineView_->height());
+    const QPointF wanted(std::round(std::clamp(offset.x(), 0.0, maxX)),
+                         std::round(std::clamp(offset.y(), 0.0, maxY)));
+    if (!force && scrollAsked_ && wanted == askedScroll_) return;
+    askedScroll_ = wanted;
+    scrollAsked_ = true;
+    // One scroll at a time: a picture then always belongs to the last position reported.
+    if (scrollInFlight_ != 0) {
+        scrollQueued_ = true;
+        return;
+    }
+    sendScroll();
+}
+
+void WebView::sendScroll() {
+    if (engineView_ == nullptr) return;
+    const int request = ++scrollRequests_;
+    scrollInFlight_ = request;
+    scrollQueued_ = false;
+    const QPointF target = askedScroll_;
+    const std::weak_ptr<int> alive = alive_;
+    engineView_->page()->runJavaScript(
+        QStringLiteral("window.scrollTo({left: %1, top: %2, behavior: 'instant'}); [scrollX, scrollY]")
+            .arg(target.x())
+            .arg(target.y()),
+        QWebEngineScript::ApplicationWorld, [this, alive, request](const QVariant& result) {
+            if (alive.expired() || scrollInFlight_ != request) return;
+            const QVariantList at = result.toList();
+            const bool moved = at.size() == 2 &&
+                               QPointF(at[0].toDouble(), at[1].toDouble()) != engineScroll_;
+            // Where the engine does not move, no report and no repaint will come.
+            if (!moved && !scrollUnpainted_) scrollSettled();
+        });
+    // Should the engine never answer (a document going away), scrolling goes on regardless.
+    QTimer::singleShot(kScrollPaintWaitMs * 2, engineView_, [this, alive, request] {
+        if (!alive.expired() && scrollInFlight_ == request) scrollSettled();
+    });
+}
+
+void WebView::scrollSettled() {
+    scrollInFlight_ = 0;
+    if (scrollQueued_) sendScroll();
+}
+
+void WebView::placeContent() {
+    if (engineView_ == nullptr) return;
+    const QPointF at = engineScroll_;
+    const double width = std::clamp(documentSize_.width() - at.x(), 0.0,
+                                    static_cast<double>(engineView_->width()));
+    const double height = std::clamp(documentSize_.height() - at.y(), 0.0,
+                                     static_cast<double>(engineView_->height()));
+    contentView_->setFrame(QRectF(at, QSizeF(width, height)));
+}
+
+// --- Touches -------------------------------------------------------------------------------
 
 void WebView::sendMouse(int type, const QPointF& point) {
     if (engineView_ == nullptr) return;
@@ -356,38 +620,38 @@ void WebView::sendMouse(int type, const QPointF& point) {
     const Qt::MouseButton button = eventType == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
     const Qt::MouseButtons held =
         eventType == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
-    const QPointF local = point - bounds().topLeft();
-    QMouseEvent event(eventType, local, target->mapToGlobal(local), button, held, Qt::NoModifier);
+    QMouseEvent event(eventType, point, target->mapToGlobal(point), button, held, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &event);
     markDirty();
 }
 
 void WebView::touchesBegan(const Touches& touches) {
     if (touches.empty()) return;
-    const QPointF point = touches.front()->locationIn(this);
-    sendMouse(QEvent::MouseMove, point);
-    sendMouse(QEvent::MouseButtonPress, point);
+    pressed_ = touches.front()->view.lock().get() == contentView_.get();
 }
 
 void WebView::touchesMoved(const Touches& touches) {
-    (void)touches;  // dragging a page is not forwarded; a drag ends as a press elsewhere
+    (void)touches;  // dragging a page is not forwarded: a drag scrolls the scroll view
 }
 
 void WebView::touchesEnded(const Touches& touches) {
-    if (touches.empty()) return;
-    sendMouse(QEvent::MouseButtonRelease, touches.front()->locationIn(this));
+    if (touches.empty() || !pressed_) return;
+    pressed_ = false;
+    // The click goes to the page as the finger lifts, where it lifts.
+    const QPointF point = touches.front()->locationIn(contentView_.get());
+    sendMouse(QEvent::MouseMove, point);
+    sendMouse(QEvent::MouseButtonPress, point);
+    sendMouse(QEvent::MouseButtonRelease, point);
 }
 
 void WebView::touchesCancelled(const Touches& touches) {
-    if (touches.empty()) return;
-    // Lifting far outside the page ends the press without a click.
-    sendMouse(QEvent::MouseButtonRelease, QPointF(-10000, -10000));
+    (void)touches;  // a drag or a recognizer took the touch: the page hears nothing of it
+    pressed_ = false;
 }
 
 void WebView::boundsSizeChanged() {
-    if (engineView_ != nullptr) {
-        engineView_->resize(qMax(1, qRound(bounds().width())), qMax(1, qRound(bounds().height())));
-    }
+    scrollView_->setFrame(bounds());
+    scheduleEngineResize();
     markDirty();
     View::boundsSizeChanged();
 }

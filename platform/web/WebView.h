@@ -1,18 +1,23 @@
 #pragma once
 // A web page inside the view tree. The page runs in a QtWebEngine view that is never shown as a
-// window: it is kept at the view's size in points, and its rendered picture is drawn by `draw`
-// whenever the page repaints. Taps on the view reach the page as mouse clicks, so links and
-// forms work. Every navigation asks the delegate first; a navigation to the "ios" scheme (the
-// application's bridge) is always refused, reported to the delegate and never opened outside,
-// and the load events it causes are not reported. Held by its superview like any view; the
-// delegate is held weakly.
+// window: it is kept at the view's size in points. The web view holds a scroll view that fills
+// it and whose content is the document (y = 0 at the document's top): dragging it or turning the
+// wheel scrolls the engine's document along, and the engine's picture is drawn as the scroll
+// view's lowest subview, placed where the engine's viewport stands in the document. Views a page
+// adds to the scroll view scroll with the document and take their own touches. Taps on the
+// document reach the page as mouse clicks, so links and forms work. Every navigation asks the
+// delegate first; a navigation to the "ios" scheme (the application's bridge) is always refused,
+// reported to the delegate and never opened outside, and the load events it causes are not
+// reported. Held by its superview like any view; the delegate is held weakly.
 
 #include "platform/ui/View.h"
 
 #include <QImage>
+#include <QPointF>
 #include <QSizeF>
 #include <QString>
 #include <QUrl>
+#include <QVariant>
 
 #include <functional>
 #include <memory>
@@ -22,6 +27,7 @@ class QWebEngineView;
 
 namespace ui {
 
+class ScrollView;
 class WebView;
 
 /// What started a navigation.
@@ -99,6 +105,15 @@ public:
     std::function<void(double progress)> onProgress;
     /// The document's size in points.
     [[nodiscard]] QSizeF contentSize() const;
+    /// The size the document needs at the view's width (its height may be less than the
+    /// view's); measured when a load finishes and whenever the document's size changes.
+    [[nodiscard]] QSizeF sizeThatFits(const QSizeF& size) const override;
+
+    // Scrolling -------------------------------------------------------------------------------
+    /// The scroll view that carries the document. Its content size follows the document's size
+    /// whenever that changes; a size set in code stays until the document's size changes again.
+    /// A new load brings its offset back to the top.
+    [[nodiscard]] const std::shared_ptr<ScrollView>& scrollView() const { return scrollView_; }
 
     // Scripts and user agent ------------------------------------------------------------------
     /// Runs a script in the page and returns its result as text ("" for undefined, null, an
@@ -113,9 +128,11 @@ public:
     void setUserAgent(const QString& userAgent);
 
     // Drawing and touches ---------------------------------------------------------------------
-    /// The page's latest picture (null before the page painted).
+    /// The page's latest picture of the engine's viewport (null before the page painted).
     [[nodiscard]] QImage snapshot();
-    void draw(QPainter& painter, const QRectF& rect) override;
+    /// A touch that began on the document and was not taken by a drag or a recognizer reaches
+    /// the page as a click at the document point where it lifts; touches of views a page added
+    /// to the scroll view do not.
     void touchesBegan(const Touches& touches) override;
     void touchesMoved(const Touches& touches) override;
     void touchesEnded(const Touches& touches) override;
@@ -130,8 +147,12 @@ protected:
     void boundsSizeChanged() override;
 
 private:
+    class ContentView;
     class Page;
+    class PageScrollView;
+    friend class ContentView;
     friend class Page;
+    friend class PageScrollView;
 
     void setUp();
     [[nodiscard]] bool askDelegate(const WebNavigation& navigation);
@@ -140,11 +161,38 @@ private:
     void setProgress(double progress);
     void markDirty();
     void sendMouse(int type, const QPointF& point);
+    [[nodiscard]] QVariant runScript(const QString& script, quint32 world);
+    void measureDocument(bool wait);
+    void documentSizeChanged(const QSizeF& size);
+    void engineScrolled(const QPointF& position);
+    void engineRepainted();
+    void scheduleEngineResize();
+    void applyEngineSize();
+    void scrollEngine(bool force);
+    void sendScroll();
+    void scrollSettled();
+    void placeContent();
 
     std::weak_ptr<WebViewDelegate> delegate_;
     QWebEngineView* engineView_ = nullptr;  // owned; deleted before its profile
     QWebEngineProfile* profile_ = nullptr;  // owned by the context
+    std::shared_ptr<ScrollView> scrollView_;
+    std::shared_ptr<ContentView> contentView_;  // the scroll view's lowest subview
     QImage snapshot_;
+    QPointF snapshotScroll_;  // the scroll position the picture shows
+    QPointF engineScroll_;    // the engine's scroll position as it last reported it
+    QPointF paintedScroll_;   // the scroll position the render widget last painted
+    bool scrollUnpainted_ = false;
+    bool grabbing_ = false;
+    QPointF askedScroll_;     // the scroll position last asked of the engine
+    bool scrollAsked_ = false;
+    int scrollRequests_ = 0;
+    int scrollInFlight_ = 0;  // the scroll request under way, 0 for none
+    bool scrollQueued_ = false;  // a position was asked while one was under way
+    bool resizePending_ = false;
+    bool pressed_ = false;    // a touch on the document is down in the page
+    QSizeF documentSize_;     // the engine's contents size
+    QSizeF fittingSize_;      // the size the document needs, measured
     bool dirty_ = true;
     bool loading_ = false;
     double progress_ = 0;

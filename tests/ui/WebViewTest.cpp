@@ -1,8 +1,10 @@
-// The web view on the real engine, offscreen: loads, scripts, the bridge scheme, taps and the
-// user agent, against pages served on loopback.
+// The web view on the real engine, offscreen: loads, scripts, the bridge scheme, taps, the user
+// agent and the scroll view that carries the document, against pages served on loopback.
 
 #include "tests/support/UITest.h"
 
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/web/WebContext.h"
 #include "platform/web/WebView.h"
 
@@ -10,6 +12,8 @@
 
 #include <QColor>
 
+#include <cmath>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -20,6 +24,37 @@ constexpr char kPage[] = R"(<!DOCTYPE html>
 <style>body { margin: 0; } #go { display: block; width: 200px; height: 100px; background: #ff9600; }</style>
 <script>window.answer = 41;</script></head>
 <body><a id="go" href="ios:openLoginView">登录</a><p>正文</p></body></html>)";
+
+// A document of ten 300-point bands of colour, with a link filling the top 100 points of the
+// last band; it counts the clicks it gets.
+constexpr int kBandHeight = 300;
+constexpr int kBandCount = 10;
+constexpr double kLongHeight = kBandHeight * kBandCount;
+constexpr QRgb kBands[kBandCount] = {0xff0000, 0x00ff00, 0x0000ff, 0xffff00, 0xff00ff,
+                                     0x00ffff, 0x800000, 0x008000, 0x808000, 0x800080};
+constexpr QRgb kLink = 0x000080;
+constexpr double kLinkTop = kLongHeight - kBandHeight;
+constexpr double kLinkHeight = 100;
+
+std::string longPage() {
+    std::string html =
+        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>body { margin: 0; } "
+        "div { height: 300px; } a { display: block; height: 100px; background: #000080; }</style>"
+        "<script>window.clicks = 0; addEventListener('click', function () { clicks++; });"
+        "</script></head><body>";
+    for (int i = 0; i < kBandCount; ++i) {
+        html += "<div style=\"background: " + QColor(kBands[i]).name().toStdString() + "\">";
+        if (i == kBandCount - 1) html += "<a id=\"far\" href=\"/next\"></a>";
+        html += "</div>";
+    }
+    return html + "</body></html>";
+}
+
+// The colour of the long document at a document row.
+QColor longPageAt(double y) {
+    if (y >= kLinkTop && y < kLinkTop + kLinkHeight) return QColor(kLink);
+    return QColor(kBands[std::clamp(static_cast<int>(std::floor(y / kBandHeight)), 0, kBandCount - 1)]);
+}
 
 // Serves the test pages on 127.0.0.1 and keeps the user agent of each request.
 class PageServer {
@@ -34,6 +69,12 @@ public:
         });
         server_.Get("/other", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("<html><body>别的</body></html>", "text/html; charset=utf-8");
+        });
+        server_.Get("/long", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(longPage(), "text/html; charset=utf-8");
+        });
+        server_.Get("/next", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<html><body>下一页</body></html>", "text/html; charset=utf-8");
         });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -105,6 +146,50 @@ protected:
         webView_->load(url);
         ASSERT_TRUE(waitFor([&] { return delegate_->finishes + delegate_->failures > before; }));
     }
+
+    void loadHTMLAndWait(const QString& html) {
+        const int before = delegate_->finishes + delegate_->failures;
+        webView_->loadHTML(html, server_.url(QStringLiteral("/")));
+        ASSERT_TRUE(waitFor([&] { return delegate_->finishes + delegate_->failures > before; }));
+    }
+
+    // Waits until the window shows, at x = 100 on each row where the document may cross from
+    // one colour to the next (3 points either side of every 100 and of `edges`), the colour that `expected` gives for the
+    // document row under it at the scroll view's offset. Rows may show the web view's own
+    // background or the engine's blank page while the engine catches up, but never a wrong
+    // colour; such a row fails.
+    void expectDocumentShown(const std::function<QColor(double)>& expected,
+                             std::vector<double> edges = {}) {
+        const double offset = webView_->scrollView()->contentOffset().y();
+        for (double edge = 0; edge <= kLongHeight; edge += 100) edges.push_back(edge);
+        std::vector<double> rows;  // document rows
+        for (const double edge : edges) {
+            for (const double row : {edge - 3, edge + 3}) {
+                if (row >= std::max(0.0, offset) && row < offset + 603) rows.push_back(row);
+            }
+        }
+        ASSERT_FALSE(rows.empty());
+        QStringList wrong;
+        const bool shown = waitFor([&] {
+            const QImage image = window_->renderImage(1.0);
+            bool all = true;
+            for (const double row : rows) {
+                const QColor seen = image.pixelColor(100, qRound(64 + row - offset));
+                if (seen == expected(row)) continue;
+                all = false;
+                if (seen != kBackground && seen != QColor(Qt::white)) {
+                    wrong << QStringLiteral("row %1: %2 instead of %3")
+                                 .arg(row)
+                                 .arg(seen.name(), expected(row).name());
+                }
+            }
+            return all || !wrong.isEmpty();
+        });
+        EXPECT_TRUE(shown) << "offset " << offset;
+        EXPECT_TRUE(wrong.isEmpty()) << "offset " << offset << ": " << wrong.join(", ").toStdString();
+    }
+
+    static inline const QColor kBackground{0x20, 0x20, 0x20};
 
     PageServer server_;
     std::shared_ptr<RecordingDelegate> delegate_ = std::make_shared<RecordingDelegate>();
@@ -205,6 +290,132 @@ TEST_F(WebViewTest, UserAgentGainsItsSuffixOnceOnTheWire) {
     ASSERT_EQ(server_.userAgents().size(), 1u);
     EXPECT_EQ(QString::fromStdString(server_.userAgents().front()), wanted);
     EXPECT_EQ(webView_->evaluateJavaScript(QStringLiteral("navigator.userAgent")), wanted);
+}
+
+TEST_F(WebViewTest, SizeThatFitsIsTheDocumentsOwnSizeRightAfterTheLoad) {
+    const struct {
+        const char* body;
+        double height;
+    } cases[] = {
+        {"<!DOCTYPE html><body style='margin: 0'><div style='height: 3000px'></div></body>", 3000},
+        {"<!DOCTYPE html><body style='margin: 0'><div style='height: 200px'></div></body>", 200},
+        {"<!DOCTYPE html><body><div style='height: 100px'></div></body>", 116},
+        // Quirks mode stretches the body to the viewport.
+        {"<body><div style='height: 100px'></div></body>", 116},
+        {"<body style='margin: 0'><div style='height: 3000px'></div></body>", 3000},
+    };
+    for (const auto& c : cases) {
+        loadHTMLAndWait(QString::fromUtf8(c.body));
+        // The way a page measures: height 1, the fitting size, the frame back.
+        const QRectF frame = webView_->frame();
+        webView_->setFrame(QRectF(frame.topLeft(), QSizeF(frame.width(), 1)));
+        const QSizeF fitting = webView_->sizeThatFits(QSizeF());
+        webView_->setFrame(frame);
+        EXPECT_EQ(fitting, QSizeF(375, c.height)) << c.body;
+    }
+    // The engine's own size covers the viewport at least.
+    EXPECT_TRUE(waitFor([&] { return webView_->contentSize() == QSizeF(375, 3000); }));
+    loadHTMLAndWait(QString::fromUtf8(cases[1].body));
+    EXPECT_TRUE(waitFor([&] { return webView_->contentSize() == QSizeF(375, 603); }));
+}
+
+TEST_F(WebViewTest, DragsAndTheWheelScrollTheDocumentAndItsPicture) {
+    struct Scrolls : ui::ScrollViewDelegate {
+        void scrollViewDidScroll(ui::ScrollView&) override { ++count; }
+        int count = 0;
+    };
+    const auto scrolls = std::make_shared<Scrolls>();
+    const auto& scrollView = webView_->scrollView();
+    scrollView->setDelegate(scrolls);
+    webView_->setBackgroundColor(kBackground);
+    loadAndWait(server_.url(QStringLiteral("/long")));
+    ASSERT_TRUE(waitFor([&] { return scrollView->contentSize() == QSizeF(375, kLongHeight); }));
+    EXPECT_EQ(scrollView->frame(), QRectF(0, 0, 375, 603));
+    expectDocumentShown(longPageAt);
+
+    testing_support::EventGenerator::swipe(QPointF(187, 600), QPointF(187, 200), 0.3);
+    advance(5);  // decelerates to rest
+    const double offset = scrollView->contentOffset().y();
+    EXPECT_GT(offset, 400);
+    EXPECT_LT(offset, kLongHeight - 603);
+    EXPECT_GT(scrolls->count, 2);
+    expectDocumentShown(longPageAt);
+    EXPECT_EQ(webView_->evaluateJavaScript(QStringLiteral("window.scrollY")),
+              QString::number(std::round(offset)));
+
+    // The wheel goes to the nearest scroll view above the view under the pointer.
+    ui::View* hit = window_->hitTest(QPointF(187, 300));
+    while (hit != nullptr && dynamic_cast<ui::ScrollView*>(hit) == nullptr) hit = hit->superview();
+    EXPECT_EQ(hit, scrollView.get());
+    EXPECT_TRUE(scrollView->scrollByWheel(QPointF(0, 10000)));
+    EXPECT_EQ(scrollView->contentOffset().y(), kLongHeight - 603);
+    expectDocumentShown(longPageAt);
+
+    // A size set in code stays until the document's size changes.
+    scrollView->setContentSize(QSizeF(375, 5000));
+    (void)waitFor([] { return false; }, 0.2);
+    EXPECT_EQ(scrollView->contentSize(), QSizeF(375, 5000));
+    (void)webView_->evaluateJavaScript(QStringLiteral(
+        "document.body.appendChild(document.createElement('div')).style.height = '500px'"));
+    EXPECT_TRUE(waitFor([&] { return scrollView->contentSize() == QSizeF(375, kLongHeight + 500); }));
+}
+
+TEST_F(WebViewTest, AHeaderInTheTopInsetShowsAboveTheBodyAndScrollsAway) {
+    webView_->setBackgroundColor(kBackground);
+    loadAndWait(server_.url(QStringLiteral("/long")));
+    const auto& scrollView = webView_->scrollView();
+    const QColor headerColour(0x12, 0x34, 0x56);
+    auto header = ui::make<ui::View>(QRectF(0, -80, 375, 80));
+    header->setBackgroundColor(headerColour);
+    scrollView->addSubview(header);
+    scrollView->setContentInset({80, 0, 0, 0});
+    scrollView->setContentOffset(QPointF(0, -80));
+
+    const auto withHeader = [&](double y) { return y < 0 ? headerColour : longPageAt(y); };
+    expectDocumentShown(withHeader, {0});
+    EXPECT_EQ(window_->renderImage(1.0).pixelColor(100, 64 + 40), headerColour);
+
+    testing_support::EventGenerator::swipe(QPointF(187, 500), QPointF(187, 200), 0.3, 10, false);
+    EXPECT_GT(scrollView->contentOffset().y(), 150);
+    expectDocumentShown(withHeader, {0});
+    EXPECT_NE(window_->renderImage(1.0).pixelColor(100, 64 + 10), headerColour);
+}
+
+TEST_F(WebViewTest, ViewsBelowTheBodyTakeTheirOwnTapsAndLinksFarDownStillWork) {
+    webView_->setBackgroundColor(kBackground);
+    loadAndWait(server_.url(QStringLiteral("/long")));
+    const auto& scrollView = webView_->scrollView();
+    ASSERT_TRUE(waitFor([&] { return scrollView->contentSize() == QSizeF(375, kLongHeight); }));
+
+    // A list under the body, overlapping its last 17 points, as a page lays it out.
+    const double listTop = kLongHeight - 17;
+    const QColor listColour(0x65, 0x43, 0x21);
+    auto list = ui::make<ui::View>(QRectF(0, listTop, 375, 317));
+    list->setBackgroundColor(listColour);
+    int listTaps = 0;
+    list->addGestureRecognizer(
+        std::make_shared<ui::TapGestureRecognizer>([&](ui::GestureRecognizer&) { ++listTaps; }));
+    scrollView->setContentSize(QSizeF(375, listTop + 317));
+    scrollView->addSubview(list);
+
+    for (int i = 0; i < 10 && scrollView->contentOffset() != scrollView->maximumContentOffset(); ++i) {
+        testing_support::EventGenerator::swipe(QPointF(187, 600), QPointF(187, 100), 0.2);
+        advance(5);
+    }
+    ASSERT_EQ(scrollView->contentOffset(), QPointF(0, listTop + 317 - 603));
+    const auto withList = [&](double y) { return y >= listTop ? listColour : longPageAt(y); };
+    expectDocumentShown(withList, {listTop});
+
+    testing_support::EventGenerator::tap(QPointF(100, 64 + 603 - 50));
+    EXPECT_EQ(listTaps, 1);
+    (void)waitFor([] { return false; }, 0.2);
+    EXPECT_EQ(webView_->evaluateJavaScript(QStringLiteral("window.clicks")), QStringLiteral("0"));
+
+    // The link sits 53 points below the view's top while the engine stands 300 points higher.
+    const double linkRow = kLinkTop + kLinkHeight / 2 - scrollView->contentOffset().y();
+    testing_support::EventGenerator::tap(QPointF(100, 64 + linkRow));
+    ASSERT_TRUE(waitFor([&] { return webView_->url().path() == QStringLiteral("/next"); }));
+    EXPECT_EQ(delegate_->navigations.back().type, ui::WebNavigationType::LinkClicked);
 }
 
 }  // namespace
