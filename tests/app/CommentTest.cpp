@@ -445,7 +445,7 @@ TEST_F(CommentTest, ScreenshotOfThePageWhileTyping) {
     advance(1);
     const QImage shot = ui::Compositor::renderScreen(2);
     EXPECT_EQ(shot.size(), QSize(750, 1334));
-    shot.save("/tmp/comments-page.png");
+    EXPECT_TRUE(testing_support::keepScreenshot(shot, "comment-page-typing"));
 }
 
 }  // namespace

@@ -128,9 +128,7 @@ TEST_F(LaunchAdTest, ShowsThreeSecondsWithTheRingThenHandsOverToTheVersionCheckO
     EXPECT_DOUBLE_EQ(monitor->ring()->trackRadius(), (42 - 1) / 2.0);
 
     advanceAndSettle(1.5);
-    if (const QString dir = qEnvironmentVariable("ZOVELLE_SCREENSHOT_DIR"); !dir.isEmpty()) {
-        ui::Compositor::renderScreen(2).save(dir + "/launch-ad.png");
-    }
+    EXPECT_TRUE(testing_support::keepScreenshot(ui::Compositor::renderScreen(2), "launch-ad"));
     advanceAndSettle(1.45);
     EXPECT_TRUE(container->superview());
     EXPECT_EQ(versionRequests(), 0);

@@ -27,7 +27,6 @@
 #include "user/RegisteredViewController.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 
@@ -475,7 +474,7 @@ TEST_F(LoginViewControllerTest, Screenshot) {
     advance(20);
     const QImage shot = ui::Compositor::renderScreen(2);
     EXPECT_EQ(shot.size(), QSize(750, 1334));
-    EXPECT_TRUE(shot.save(QDir::currentPath() + "/login-page.png"));
+    EXPECT_TRUE(testing_support::keepScreenshot(shot, "login-page"));
 }
 
 // The layout by screen size: the widths 320, 375 and 414 have their own frames, every other

@@ -496,7 +496,7 @@ TEST_F(PhotoBrowserTest, ScreenshotOfAGalleryPage) {
     advance(1);
     const QImage screen = ui::Compositor::renderScreen(2);
     EXPECT_EQ(screen.size(), QSize(750, 1334));
-    EXPECT_TRUE(screen.save("/tmp/photos-browser.png"));
+    EXPECT_TRUE(testing_support::keepScreenshot(screen, "photo-browser"));
 }
 
 }  // namespace

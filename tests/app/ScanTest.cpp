@@ -210,9 +210,7 @@ TEST_F(ScanTest, ThePageKeepsScanningAPictureWithoutACode) {
     EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
     EXPECT_FALSE(delegate_->navigationController()->isNavigationBarHidden());
     EXPECT_EQ(page->scanRect(), QRectF(60, 667 / 2.0 - 44 - 127.5, 255, 255));
-    if (const QString dir = qEnvironmentVariable("ZOVELLE_SCREENSHOT_DIR"); !dir.isEmpty()) {
-        ui::Compositor::renderScreen(2).save(dir + "/scan-page.png");
-    }
+    EXPECT_TRUE(testing_support::keepScreenshot(ui::Compositor::renderScreen(2), "scan-page"));
     page->back();
     advance(1);
     EXPECT_TRUE(delegate_->navigationController()->isNavigationBarHidden());

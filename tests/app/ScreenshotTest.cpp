@@ -5,7 +5,6 @@
 #include "platform/ui/Compositor.h"
 #include "platform/ui/Label.h"
 
-#include <QDir>
 
 using namespace ui;
 
@@ -48,8 +47,8 @@ TEST_F(ScreenshotTest, RootScreenWithAPushedPage) {
     advance(1);
     const QImage done = Compositor::renderScreen(2);
     EXPECT_EQ(done.size(), QSize(750, 1334));
-    half.save(QDir::currentPath() + "/root-screen-pushing.png");
-    done.save(QDir::currentPath() + "/root-screen.png");
+    EXPECT_TRUE(testing_support::keepScreenshot(half, "root-screen-pushing"));
+    EXPECT_TRUE(testing_support::keepScreenshot(done, "root-screen"));
     EXPECT_NE(half, done);
 }
 

@@ -14,12 +14,10 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Slider.h"
 
-#include <QDir>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <cmath>
-#include <iostream>
 
 namespace {
 
@@ -432,9 +430,7 @@ TEST_F(VideoPlayerTest, ScreenshotOfTheProgrammePlayingInAPage) {
                                      player->player().currentPlaybackTime() >= 2.2; }, 60));
     player->monitorVideoPlayback();
     const QImage screen = ui::Compositor::renderScreen(ui::Screen::main().scale());
-    const QString path = QDir::tempPath() + QStringLiteral("/zovelle-video-player.png");
-    ASSERT_TRUE(screen.save(path));
-    std::cout << "[ screenshot: " << path.toStdString() << " ]\n";
+    EXPECT_TRUE(testing_support::keepScreenshot(screen, "video-player"));
     EXPECT_GT(player->player().view()->framesShown(), 10);
     EXPECT_EQ(player->videoControl()->timeLabel()->text().right(5), QStringLiteral("00:08"));
     player->stop();

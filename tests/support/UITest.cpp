@@ -2,6 +2,10 @@
 
 #include "platform/foundation/RunLoop.h"
 
+#include <QDir>
+
+#include <iostream>
+
 namespace testing_support {
 
 namespace {
@@ -58,6 +62,16 @@ void EventGenerator::press(const QPointF& point, double seconds) {
     window->touchDown(id, local, now());
     advanceClock(seconds);
     window->touchUp(id, local, now());
+}
+
+bool keepScreenshot(const QImage& image, const QString& name) {
+    const QString dir = qEnvironmentVariable("ZOVELLE_SCREENSHOT_DIR");
+    if (dir.isEmpty()) return true;
+    QDir().mkpath(dir);
+    const QString path = QDir(dir).filePath(name + QStringLiteral(".png"));
+    if (!image.save(path)) return false;
+    std::cout << "[ screenshot: " << path.toStdString() << " ]\n";
+    return true;
 }
 
 }  // namespace testing_support

@@ -11,9 +11,16 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
+#include <QImage>
 #include <QPointF>
+#include <QString>
 
 namespace testing_support {
+
+/// Keeps a picture of the screen for a person to look at: written as "<name>.png" into the
+/// folder named by ZOVELLE_SCREENSHOT_DIR, and nowhere when that is not set. Returns false only
+/// when the file could not be written.
+bool keepScreenshot(const QImage& image, const QString& name);
 
 /// Sends touches to the window under a screen point, as a finger would.
 class EventGenerator {
