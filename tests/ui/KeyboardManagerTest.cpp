@@ -17,6 +17,8 @@ class KeyboardManagerTest : public testing_support::UITest {
 protected:
     void SetUp() override {
         UITest::SetUp();
+        // The application makes the manager at launch; each test starts with it in place.
+        (void)manager();
         page_ = std::make_shared<ViewController>();
         show(page_);
     }
