@@ -207,28 +207,13 @@ Envelope socialLogin(Store& store, const Request& req) {
 void installAuthRoutes(RouteContext& context) {
     Store& store = context.store;
     store.withDatabase([](sqlite3* db) {
-        char* error = nullptr;
-        if (sqlite3_exec(db,
-                         "CREATE TABLE IF NOT EXISTS auth_codes (code TEXT PRIMARY KEY, user_id INTEGER NOT NULL, "
-                         "state TEXT NOT NULL, scanned_at INTEGER NOT NULL)",
-                         nullptr, nullptr, &error) != SQLITE_OK) {
-            const std::string message = error ? error : "cannot create auth_codes";
-            sqlite3_free(error);
-            throw std::runtime_error(message);
-        }
-    });
-
-    store.withDatabase([](sqlite3* db) {
-        char* error = nullptr;
-        if (sqlite3_exec(db,
-                         "CREATE TABLE IF NOT EXISTS social_accounts (platform TEXT NOT NULL, openid TEXT NOT NULL, "
-                         "unionid TEXT NOT NULL DEFAULT '', user_id INTEGER NOT NULL REFERENCES users(id), "
-                         "PRIMARY KEY (platform, openid))",
-                         nullptr, nullptr, &error) != SQLITE_OK) {
-            const std::string message = error ? error : "cannot create social_accounts";
-            sqlite3_free(error);
-            throw std::runtime_error(message);
-        }
+        executeSql(db,
+                   "CREATE TABLE IF NOT EXISTS auth_codes (code TEXT PRIMARY KEY, user_id INTEGER NOT NULL, "
+                   "state TEXT NOT NULL, scanned_at INTEGER NOT NULL)");
+        executeSql(db,
+                   "CREATE TABLE IF NOT EXISTS social_accounts (platform TEXT NOT NULL, openid TEXT NOT NULL, "
+                   "unionid TEXT NOT NULL DEFAULT '', user_id INTEGER NOT NULL REFERENCES users(id), "
+                   "PRIMARY KEY (platform, openid))");
     });
     context.api("POST", "user/thirtylogin", [&store](const Request& req) { return socialLogin(store, req); });
 

@@ -146,17 +146,11 @@ std::int64_t countComments(sqlite3* db, const std::string& articleId, const std:
 void installCommentRoutes(RouteContext& context) {
     Store& store = context.store;
     store.withDatabase([](sqlite3* db) {
-        char* error = nullptr;
-        if (sqlite3_exec(db,
-                         "CREATE TABLE IF NOT EXISTS comments ("
-                         " id INTEGER PRIMARY KEY AUTOINCREMENT,"
-                         " articleid TEXT NOT NULL, catid TEXT NOT NULL, type TEXT NOT NULL,"
-                         " userid INTEGER NOT NULL, comment TEXT NOT NULL, date TEXT NOT NULL)",
-                         nullptr, nullptr, &error) != SQLITE_OK) {
-            const std::string message = error ? error : "unknown error";
-            sqlite3_free(error);
-            throw std::runtime_error("comments: " + message);
-        }
+        executeSql(db,
+                   "CREATE TABLE IF NOT EXISTS comments ("
+                   " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                   " articleid TEXT NOT NULL, catid TEXT NOT NULL, type TEXT NOT NULL,"
+                   " userid INTEGER NOT NULL, comment TEXT NOT NULL, date TEXT NOT NULL)");
         addSampleComments(db);
     });
 

@@ -67,15 +67,6 @@ class Sql {
     sqlite3_stmt* statement_ = nullptr;
 };
 
-void execute(sqlite3* db, const char* text) {
-    char* error = nullptr;
-    if (sqlite3_exec(db, text, nullptr, nullptr, &error) != SQLITE_OK) {
-        const std::string message = error ? error : "unknown error";
-        sqlite3_free(error);
-        throw std::runtime_error("sqlite: " + message);
-    }
-}
-
 // --- Likes ("article/like") ----------------------------------------------------------------------
 
 constexpr char kLikesSchema[] = R"(
@@ -117,7 +108,7 @@ Envelope changeLike(Store& store, const Request& req, bool like) {
 }
 
 void installLikeRoutes(RouteContext& context) {
-    context.store.withDatabase([](sqlite3* db) { execute(db, kLikesSchema); });
+    context.store.withDatabase([](sqlite3* db) { executeSql(db, kLikesSchema); });
     Store& store = context.store;
     context.api("PUT", "article/like", [&store](const Request& req) { return changeLike(store, req, true); });
     context.api("DELETE", "article/like", [&store](const Request& req) { return changeLike(store, req, false); });
@@ -181,7 +172,7 @@ Envelope removeFavourite(Store& store, const Request& req) {
 }
 
 void installFavouriteRoutes(RouteContext& context) {
-    context.store.withDatabase([](sqlite3* db) { execute(db, kFavouritesSchema); });
+    context.store.withDatabase([](sqlite3* db) { executeSql(db, kFavouritesSchema); });
     Store& store = context.store;
     context.api("POST", "favorite", [&store](const Request& req) { return addFavourite(store, req); });
     context.api("DELETE", "favorite", [&store](const Request& req) { return removeFavourite(store, req); });

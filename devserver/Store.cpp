@@ -67,14 +67,6 @@ CREATE TABLE settings (
     throw std::runtime_error(what + ": " + sqlite3_errmsg(db));
 }
 
-void exec(sqlite3* db, const char* sql) {
-    char* error = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-        const std::string message = error ? error : "unknown error";
-        sqlite3_free(error);
-        throw std::runtime_error(std::string("sqlite: ") + message);
-    }
-}
 
 // One prepared statement; parameters are always bound, never pasted into the SQL.
 class Statement {
@@ -132,7 +124,7 @@ class Statement {
 // Commits when told to; rolls back when left without a commit (an exception on the way).
 class Transaction {
   public:
-    explicit Transaction(sqlite3* db) : db_(db) { exec(db_, "BEGIN IMMEDIATE"); }
+    explicit Transaction(sqlite3* db) : db_(db) { executeSql(db_, "BEGIN IMMEDIATE"); }
     ~Transaction() {
         if (!done_) {
             sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -142,7 +134,7 @@ class Transaction {
     Transaction& operator=(const Transaction&) = delete;
 
     void commit() {
-        exec(db_, "COMMIT");
+        executeSql(db_, "COMMIT");
         done_ = true;
     }
 
@@ -262,7 +254,7 @@ Store::Store(const std::string& path, const std::string& sampleDir) {
     }
     try {
         sqlite3_busy_timeout(db_, 2000);
-        exec(db_, "PRAGMA foreign_keys = ON");
+        executeSql(db_, "PRAGMA foreign_keys = ON");
         std::int64_t version = 0;
         {
             Statement query(db_, "PRAGMA user_version");
@@ -284,7 +276,7 @@ Store::~Store() {
 
 void Store::createAndFill(const std::string& sampleDir) {
     Transaction transaction(db_);
-    exec(db_, kSchema);
+    executeSql(db_, kSchema);
 
     for (const auto& user : readJsonFile(sampleDir + "/users.json")) {
         Statement insert(db_,
@@ -350,7 +342,7 @@ void Store::createAndFill(const std::string& sampleDir) {
         insert.step();
     }
 
-    exec(db_, ("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
+    executeSql(db_, ("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
     transaction.commit();
 }
 
@@ -477,6 +469,15 @@ void Store::setSetting(const std::string& key, const std::string& value) {
                      "ON CONFLICT(key) DO UPDATE SET value = ?2");
     upsert.bind(1, key).bind(2, value);
     upsert.step();
+}
+
+void executeSql(sqlite3* db, const char* sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        const std::string message = error ? error : "unknown error";
+        sqlite3_free(error);
+        throw std::runtime_error(std::string("sqlite: ") + message);
+    }
 }
 
 void Store::withDatabase(const std::function<void(sqlite3*)>& work) {

@@ -37,6 +37,10 @@ struct Session {
 //
 // Texts of the sample data may hold "{base}", which stands for the server's own address; the
 // store hands them out unchanged.
+// Runs SQL that takes no parameters (a module's CREATE TABLE IF NOT EXISTS, a transaction
+// step); throws std::runtime_error with SQLite's message when it fails.
+void executeSql(sqlite3* db, const char* sql);
+
 class Store {
   public:
     // Opens or creates the database file `path`; a new file gets the sample data of `sampleDir`.
