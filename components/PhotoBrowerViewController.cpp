@@ -251,6 +251,7 @@ void PhotoBrowerViewController::layoutPages() {
     updateCellViewAtIndex(currentPage_ + 1);
     updateCellViewAtIndex(currentPage_);
     scrollView_->setContentOffset(QPointF(currentPage_ * W, 0), false);
+    prefetchAround(currentPage_);
     showPageNumber();
     if (isList()) updateCaption();
 }
@@ -278,8 +279,7 @@ void PhotoBrowerViewController::updateCellViewAtIndex(int index) {
         imgView->setImage(element.value<QImage>());
         cell->backgroundView()->setHidden(true);
     } else {
-        const QString source =
-            foundation::isDict(element) ? readString(element.toMap(), QStringLiteral("img")) : foundation::stringValue(element);
+        const QString source = photoSource(index);
         if (source.startsWith(QStringLiteral("http"))) {
             imgView->stopAnimating();
             const std::weak_ptr<ui::ImageView> weakImage = imgView;
@@ -299,6 +299,22 @@ void PhotoBrowerViewController::updateCellViewAtIndex(int index) {
     }
     cell->setViewController(std::static_pointer_cast<PhotoBrowerViewController>(shared_from_this()));
     cell->reset();
+}
+
+QString PhotoBrowerViewController::photoSource(int index) const {
+    if (photoIsData_ || index < 0 || index >= photoCount()) return {};
+    const QVariant& element = photoArray_.at(index);
+    return foundation::isDict(element) ? readString(element.toMap(), QStringLiteral("img"))
+                                       : foundation::stringValue(element);
+}
+
+void PhotoBrowerViewController::prefetchAround(int page) {
+    // The pages next to the neighbours, which already have page views: a picture read from
+    // the disk cache is then in memory before the user pages there.
+    for (const int index : {page + 2, page - 2}) {
+        const QString source = photoSource(index);
+        if (source.startsWith(QStringLiteral("http"))) ui::ImageCache::shared().prefetch(source);
+    }
 }
 
 void PhotoBrowerViewController::recycleAtIndex(int index) {
@@ -328,6 +344,7 @@ void PhotoBrowerViewController::scrollViewDidScroll(ui::ScrollView& scrollView) 
     updateCellViewAtIndex(page - 1);
     updateCellViewAtIndex(page);
     updateCellViewAtIndex(page + 1);
+    prefetchAround(page);
 }
 
 void PhotoBrowerViewController::updateCaption() {

@@ -138,6 +138,10 @@ private:
     void layoutPages();
     void updateCaption();
     void showPageNumber();
+    /// Photo `index`'s URL or file path (empty out of range or for image lists).
+    [[nodiscard]] QString photoSource(int index) const;
+    /// Has the image cache read the photos two pages either side of `page` into memory.
+    void prefetchAround(int page);
     [[nodiscard]] int photoCount() const { return static_cast<int>(photoArray_.size()); }
     [[nodiscard]] bool isShowing(int index) const;
     [[nodiscard]] bool recordFlag(const QString& key) const;

@@ -1,6 +1,7 @@
 #pragma once
-// The system font of the toolkit: "Noto Sans CJK SC" at a size in points. A point of the view
-// tree is one logical pixel of the painter, so the font's pixel size is the point size.
+// The system font of the toolkit: "Noto Sans CJK SC" at a size in points, with emoji from
+// "Noto Color Emoji". A point of the view tree is one logical pixel of the painter, so the font's
+// pixel size is the point size.
 
 #include <QFont>
 

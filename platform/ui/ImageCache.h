@@ -3,19 +3,23 @@
 // pixels), from disk (the downloaded bytes in the caches folder's "images/", one file per URL
 // named by the lower-case hex MD5 of the URL) or from the network. Downloads are shared by
 // everyone who waits for the same URL; completions run later on the main thread and never for
-// a receiver that has gone away. Decoding refuses pictures above 4096 x 4096 pixels or 64 MB.
+// a receiver that has gone away. Reading files and decoding happen on worker threads, so the main
+// thread never waits for either; pictures are kept in the pixel formats drawing takes without a
+// conversion. Decoding refuses pictures above 4096 x 4096 pixels or 64 MB.
 // One shared instance serves the application; main thread only.
 
 #include <QCache>
 #include <QImage>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
 #include <vector>
 
 class QObject;
+class QThreadPool;
 
 namespace foundation {
 class HttpTask;
@@ -40,8 +44,12 @@ public:
 
     /// Loads the image of a URL for a receiver: from memory or disk with `fromCache` true, else
     /// downloaded (GET) and stored. The completion always runs from the event loop, never inside
-    /// this call, and only while the receiver lives.
+    /// this call, and only while the receiver lives. Disk reads run in the background and their
+    /// completions come in the order they were asked for.
     void loadImage(const QString& url, std::weak_ptr<void> receiver, Completion completion);
+    /// Reads the image of a URL from disk into memory in the background, when it is on disk and
+    /// neither in memory nor on its way; never downloads.
+    void prefetch(const QString& url);
     /// Drops every pending completion of the receiver (the address its weak pointer holds), and
     /// each download that nobody else waits for.
     void cancel(const void* receiver);
@@ -73,17 +81,39 @@ private:
         std::vector<Waiter> waiters;
     };
 
+    struct DiskRead {
+        QString url;
+        std::vector<Waiter> waiters;
+        bool prefetch = false;  // kept without waiters, for memory
+        bool done = false;
+        QImage image;
+        std::shared_ptr<std::atomic<bool>> wanted;  // false once nobody needs it: not decoded
+    };
+    struct Decoded;
+
     [[nodiscard]] QImage imageFromDisk(const QString& url);
     void remember(const QImage& image, const QString& url);
     void deliverLater(Waiter waiter, const QImage& image);
-    void startDownload(const QString& url, Waiter waiter);
+    void startDownload(const QString& url, std::vector<Waiter> waiters);
     void downloadEnded(const QString& url, quint64 downloadId, const QByteArray* body);
+    void downloadDecoded(const QString& url, quint64 downloadId, const Decoded& decoded);
+    [[nodiscard]] DiskRead* readOf(const QString& url);
+    void startDiskRead(const QString& url, std::vector<Waiter> waiters, bool prefetch);
+    void scheduleDiskRead(quint64 ticket, const DiskRead& read, QThreadPool& pool);
+    void diskReadEnded(quint64 ticket, const Decoded& decoded);
+    void deliverDiskReads();
+    void deliverDiskReadsLater();
 
     QCache<QString, QImage> memory_;
     std::map<QString, Download> downloads_;
-    std::map<quint64, std::pair<Waiter, QImage>> ready_;  // memory and disk hits to deliver
+    std::map<quint64, std::pair<Waiter, QImage>> ready_;  // memory hits to deliver
+    std::map<quint64, DiskRead> reads_;  // by ticket, i.e. in the order they were asked for
     quint64 nextId_ = 1;
     std::unique_ptr<QObject> context_;  // queued deliveries die with it
+    // Reading and decoding, drained before the rest goes: pictures someone waits for at the
+    // normal priority, pictures read ahead only on time nobody else wants.
+    std::unique_ptr<QThreadPool> workers_;
+    std::unique_ptr<QThreadPool> prefetchers_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 

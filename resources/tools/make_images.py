@@ -618,6 +618,32 @@ def g_two_bubbles(c, cx, cy, s, col, back, alpha=1.0):
     c.fill(outline(circle(cx + 0.16 * s, cy + 0.1 * s, 0.2 * s), 0.05 * s), col, alpha)
 
 
+def g_keyboard(c, cx, cy, s, col, alpha=1.0):
+    c.fill(outline(box(cx - 0.42 * s, cy - 0.26 * s, 0.84 * s, 0.52 * s, 0.07 * s), 0.06 * s), col, alpha)
+    for row, keys in ((-0.11, 5), (0.03, 5)):
+        for k in range(keys):
+            x = cx + (k - (keys - 1) / 2) * 0.15 * s
+            c.fill(box(x - 0.04 * s, cy + row * s - 0.035 * s, 0.08 * s, 0.07 * s, 0.015 * s), col, alpha)
+    c.fill(line(cx - 0.2 * s, cy + 0.16 * s, cx + 0.2 * s, cy + 0.16 * s, 0.06 * s), col, alpha)
+
+
+def g_backspace(c, cx, cy, s, col, alpha=1.0):
+    """A key pointing left with a cross in it: delete the last character."""
+    key = polygon([(cx - 0.44 * s, cy), (cx - 0.2 * s, cy - 0.26 * s), (cx + 0.4 * s, cy - 0.26 * s),
+                   (cx + 0.4 * s, cy + 0.26 * s), (cx - 0.2 * s, cy + 0.26 * s)])
+    c.fill(outline(key, 0.07 * s), col, alpha)
+    d = 0.1 * s
+    c.fill(union(line(cx + 0.08 * s - d, cy - d, cx + 0.08 * s + d, cy + d, 0.07 * s),
+                 line(cx + 0.08 * s - d, cy + d, cx + 0.08 * s + d, cy - d, 0.07 * s)), col, alpha)
+
+
+def g_paper_plane(c, cx, cy, s, col, alpha=1.0):
+    c.fill(subtract(polygon([(cx - 0.42 * s, cy - 0.04 * s), (cx + 0.42 * s, cy - 0.34 * s),
+                             (cx + 0.12 * s, cy + 0.36 * s)]),
+                    polygon([(cx - 0.1 * s, cy + 0.02 * s), (cx + 0.42 * s, cy - 0.34 * s),
+                             (cx + 0.02 * s, cy + 0.12 * s)])), col, alpha)
+
+
 # --------------------------------------------------------------------------------------------
 # Picture makers: each returns a Canvas.
 
@@ -1183,11 +1209,90 @@ def g_waves_dot(c):
     g_waves(c, 25, 25, 34, WHITE)
 
 
+def share_top():
+    """The tab over the share card's top left corner."""
+    c = Canvas(70, 32)
+    c.fill(intersect(box(0, 0, 70, 44, 8), above(32)), WHITE)
+    g_share(c, 35, 17, 20, ORANGE)
+    return c
+
+
+def search_field(width):
+    """The comment field of the comment list's bottom bar: a rounded frame with a pen at its end."""
+    c = Canvas(width, 30)
+    c.fill(box(0.5, 0.5, width - 1, 29, 14.5), (250, 248, 245))
+    c.fill(outline(box(0.5, 0.5, width - 1, 29, 14.5), 1), GREY_LIGHT)
+    g_pencil(c, width - 18, 15, 16, GREY)
+    return c
+
+
+def send_button():
+    c = Canvas(51, 25)
+    c.fill(box(0.5, 0.5, 50, 24, 5), ORANGE)
+    g_paper_plane(c, 25.5, 12.5, 17, WHITE)
+    return c
+
+
+def scan_light(width, height):
+    """The scan page's moving line: an orange glow that brightens to a sharp lower edge."""
+    c = Canvas(width, height)
+    for py in range(c.h):
+        t = (py + 0.5) / c.h
+        alpha = 0.35 * t / 0.8 if t < 0.8 else 0.35 + (0.9 - 0.35) * (t - 0.8) / 0.2
+        row = py * c.w
+        for px in range(c.w):
+            c._blend(row + px, ORANGE, alpha)
+    c.fill(box(0, height - 1.5, width, 1.5), ORANGE)
+    return c
+
+
+def brand_overlay(width, height):
+    """Lies over the launch advertisement: a white foot with the broadcaster's mark, the rest clear."""
+    c = Canvas(width, height)
+    foot = round(height * 0.16)
+    c.fill(box(0, height - foot, width, foot), WHITE)
+    c.fill(box(0, height - foot, width, 1), GREY_LIGHT)
+    cx, cy = width / 2, height - foot / 2
+    radius = foot * 0.32
+    c.fill(circle(cx, cy, radius), ORANGE)
+    g_tower(c, cx, cy + radius * 0.1, radius * 1.4, WHITE)
+    for side in (-1, 1):
+        c.fill(line(cx + side * (radius + 14), cy, cx + side * (radius + 64), cy, 1.5), ORANGE, 0.6)
+    return c
+
+
+def chat_and_launch_pictures():
+    images = {
+        # The comment bar of the photo browser, 45 x 45 over the dark panel.
+        "zov_bt_com1_a-1": lambda: icon(45, g_bubble, WHITE, 24),
+        # The share card's tab and the comment list's field.
+        "share_top": share_top,
+        "sorvik_search_bg": lambda: search_field(280),
+        # The input bar's face / keyboard switch (40 x 40), plain and pressed.
+        "bt_chat_face_a": lambda: icon(40, g_face, GREY_DARK, 26, happy=True),
+        "bt_chat_face_b": lambda: icon(40, g_face, ORANGE, 26, happy=True),
+        "bt_chat_keyboard_a": lambda: icon(40, g_keyboard, GREY_DARK, 28),
+        "bt_chat_keyboard_b": lambda: icon(40, g_keyboard, ORANGE, 28),
+        # The emoji keyboard's delete key and send button.
+        "expression_translation": lambda: icon(30, g_backspace, GREY_DARK, 24),
+        "the_send_button_a": send_button,
+        # The scan page's line across its 255-point window.
+        "qrcode_scan_light_orange": lambda: scan_light(255, 12),
+        # The launch advertisement's brand overlay for each screen height.
+        "bgimage": lambda: brand_overlay(375, 667),
+        "bgimage-1136": lambda: brand_overlay(320, 568),
+        "bgimage-640": lambda: brand_overlay(320, 480),
+        "bgimage-1242": lambda: brand_overlay(414, 736),
+    }
+    return images
+
+
 def all_pictures():
     images = {}
     images.update(tab_icons())
     images.update(refresh_pictures())
     images.update(zov_pictures())
+    images.update(chat_and_launch_pictures())
     return images
 
 

@@ -15,6 +15,7 @@
 #include "platform/kits/ShareKit.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Compositor.h"
+#include "platform/ui/ImageCache.h"
 #include "platform/ui/ImageNamed.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -174,6 +175,34 @@ TEST_F(PhotoBrowserTest, StartingPageLoadsItsNeighboursFirstAndSmallListsMakeFew
     EXPECT_EQ(open(gallery(1))->photoCellArray().size(), 1u);
     EXPECT_EQ(open(gallery(0))->photoCellArray().size(), 0u);
     EXPECT_EQ(browser_->descriptionInfor()->text(), "");
+}
+
+TEST_F(PhotoBrowserTest, PhotosFromTheDiskCacheArriveLaterAndTheNextPagesAreReadAhead) {
+    // Photos downloaded before, in the disk cache only (as after a restart).
+    ui::ImageCache& cache = ui::ImageCache::shared();
+    QVariantList photos;
+    QStringList urls;
+    QImage picture(40, 60, QImage::Format_RGB32);
+    picture.fill(QColor(200, 120, 40));
+    for (int i = 0; i < 8; ++i) {
+        urls << QString("http://pictures.example/gallery/%1.png").arg(i);
+        cache.storeImage(picture, urls.last());
+        photos << Dict{{"img", urls.last()}, {"text", QString::number(i)}};
+    }
+    cache.clearMemory();
+    const auto browser = open(gallery(0, Dict{{"gallery", photos}}), 3);
+    EXPECT_TRUE(cellFor(*browser, 3)->imgView()->image().isNull()) << "not read while the page lays out";
+    ASSERT_TRUE(waitFor([&] { return !cellFor(*browser, 3)->imgView()->image().isNull(); }));
+    // Pages 2 to 4 have page views; 1 and 5 are read into memory ahead of the user.
+    ASSERT_TRUE(waitFor([&] { return !cache.imageFromMemory(urls[1]).isNull() && !cache.imageFromMemory(urls[5]).isNull(); }));
+    EXPECT_TRUE(cache.imageFromMemory(urls[0]).isNull());
+    EXPECT_TRUE(cache.imageFromMemory(urls[6]).isNull());
+
+    swipeToNextPage();
+    ASSERT_EQ(browser->currentPage(), 4);
+    ASSERT_TRUE(waitFor([&] { return !cache.imageFromMemory(urls[6]).isNull(); }));
+    EXPECT_TRUE(server_.received().empty()) << "nothing is downloaded";
+    cache.clearMemory();
 }
 
 TEST_F(PhotoBrowserTest, DoubleTapZoomsOnThePointAndBackSingleTapFadesTheOverlays) {

@@ -10,6 +10,8 @@
 #include "platform/ui/Slider.h"
 #include "platform/ui/Switch.h"
 
+#include <QFontDatabase>
+
 using namespace ui;
 using testing_support::EventGenerator;
 
@@ -145,6 +147,30 @@ TEST_F(ControlsTest, LabelTruncatesTheLastLineThatFitsAndKeepsItsLayout) {
     EXPECT_FALSE(label->currentLayout()->isTruncated());
     EXPECT_FALSE(label->isUserInteractionEnabled());
     EXPECT_FALSE(label->renderImage(1).isNull());
+}
+
+TEST_F(ControlsTest, EmojiInLabelsAreDrawnInColour) {
+    if (!QFontDatabase::families().contains(QStringLiteral("Noto Color Emoji"))) {
+        GTEST_SKIP() << "the colour emoji font is not installed";
+    }
+    // U+1F600 also has a black and white face in a common text font, which must not win.
+    for (const char* emoji : {"\U0001F600", "\U0001F44D", "\U0001F339"}) {
+        for (const double points : {12.0, 15.0, 17.0}) {
+            auto label = make<Label>(QRectF(0, 0, 80, 30));
+            label->setFont(systemFont(points));
+            label->setTextColor(Qt::black);
+            label->setText(QStringLiteral("好") + QString::fromUtf8(emoji));
+            const QImage image = label->renderImage(2);
+            int coloured = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor pixel = image.pixelColor(x, y);
+                    if (pixel.alpha() > 128 && pixel.hsvSaturation() > 100) ++coloured;
+                }
+            }
+            EXPECT_GT(coloured, points * 2) << emoji << " at " << points << " points";
+        }
+    }
 }
 
 TEST_F(ControlsTest, SliderFollowsTheDraggedThumbWithinItsRange) {

@@ -213,6 +213,109 @@ TEST_F(ImageCacheTest, StoredImagesSurviveMemoryClearingUntilTheDiskIsCleared) {
     EXPECT_TRUE(cache_->cachedImage("http://pictures.example/blue.png").isNull());
 }
 
+// Pictures on disk only: stored through one cache, then asked of a fresh one (as after a restart).
+class ImageCacheDiskTest : public ImageCacheTest {
+protected:
+    static QImage picture(int width, int height, QImage::Format format = QImage::Format_ARGB32) {
+        QImage image(width, height, format);
+        image.fill(QColor(30, 120, 200));
+        return image;
+    }
+
+    QString stored(const QString& name, const QImage& image) {
+        const QString address = QStringLiteral("http://pictures.example/") + name;
+        ImageCache().storeImage(image, address);
+        return address;
+    }
+};
+
+TEST_F(ImageCacheDiskTest, DiskReadsArriveLaterWithoutBlockingAndInTheOrderAsked) {
+    // The first one takes longest to decode, so a second worker finishes the others first.
+    const QString big = stored("big.png", picture(2000, 2000));
+    const QString small = stored("small.png", picture(4, 4));
+    const QString tiny = stored("tiny.png", picture(2, 2));
+    const auto receiver = std::make_shared<int>(0);
+    QStringList arrived;
+    for (const QString& address : {big, small, tiny}) {
+        cache_->loadImage(address, receiver, [&arrived](const QImage& image, bool fromCache, const QString& u) {
+            arrived << u.section(u'/', -1) + (image.isNull() || !fromCache ? ":wrong" : ":ok");
+        });
+    }
+    EXPECT_TRUE(cache_->imageFromMemory(big).isNull()) << "not decoded inside loadImage";
+    EXPECT_TRUE(arrived.isEmpty());
+    ASSERT_TRUE(waitFor([&] { return arrived.size() == 3; }));
+    EXPECT_EQ(arrived, (QStringList{"big.png:ok", "small.png:ok", "tiny.png:ok"}));
+    EXPECT_FALSE(cache_->imageFromMemory(tiny).isNull());
+    EXPECT_TRUE(server_.received().empty());
+}
+
+TEST_F(ImageCacheDiskTest, CancelledAndDeadReceiversOfDiskReadsGetNothingAndHoldNobodyUp) {
+    const QString first = stored("first.png", picture(1500, 1500));
+    const QString second = stored("second.png", picture(3, 3));
+    auto cancelled = std::make_shared<int>(1);
+    auto dead = std::make_shared<int>(2);
+    const auto kept = std::make_shared<int>(3);
+    const auto ofCancelled = load(*cache_, first, cancelled);
+    const auto ofDead = load(*cache_, first, dead);
+    const auto ofKeptLater = load(*cache_, second, kept);
+    cache_->cancel(cancelled.get());
+    dead.reset();
+    ASSERT_TRUE(waitFor([&] { return ofKeptLater->calls > 0; }));
+    EXPECT_FALSE(ofKeptLater->image.isNull());
+    // The first read may still deliver to nobody; give it the time to.
+    waitFor([] { return false; }, 0.3);
+    EXPECT_EQ(ofCancelled->calls, 0);
+    EXPECT_EQ(ofDead->calls, 0);
+
+    // The only receiver of a read cancelled before it ran: nothing arrives, nothing is downloaded.
+    const auto again = load(*cache_, stored("third.png", picture(3, 3)), cancelled);
+    cache_->cancel(cancelled.get());
+    waitFor([] { return false; }, 0.3);
+    EXPECT_EQ(again->calls, 0);
+    EXPECT_TRUE(server_.received().empty());
+}
+
+TEST_F(ImageCacheDiskTest, PrefetchReadsIntoMemoryOnlyWhatIsOnDisk) {
+    const QString onDisk = stored("prefetched.png", picture(5, 5));
+    const QString nowhere = url("nowhere.png");
+    cache_->prefetch(onDisk);
+    cache_->prefetch(nowhere);
+    EXPECT_TRUE(cache_->imageFromMemory(onDisk).isNull());
+    ASSERT_TRUE(waitFor([&] { return !cache_->imageFromMemory(onDisk).isNull(); }));
+    // Asking while the read is under way joins it.
+    const QString later = stored("joined.png", picture(6, 6));
+    cache_->prefetch(later);
+    const Result joined = loadAndWait(*cache_, later);
+    EXPECT_TRUE(joined.fromCache);
+    EXPECT_EQ(joined.image.size(), QSize(6, 6));
+    EXPECT_TRUE(cache_->imageFromMemory(nowhere).isNull());
+    EXPECT_TRUE(server_.received().empty()) << "prefetching never downloads";
+}
+
+TEST_F(ImageCacheDiskTest, PicturesComeInFormatsDrawnWithoutConversion) {
+    struct Case {
+        const char* name;
+        QImage image;
+        QImage::Format expected;
+    };
+    QImage translucent = picture(4, 4);
+    translucent.setPixelColor(0, 0, QColor(255, 0, 0, 128));
+    const Case cases[] = {
+        {"opaque.png", picture(4, 4, QImage::Format_RGB32), QImage::Format_RGB32},
+        {"alpha.png", translucent, QImage::Format_ARGB32_Premultiplied},
+        {"grey.png", picture(4, 4, QImage::Format_Grayscale8), QImage::Format_RGB32},
+        {"indexed.png", picture(4, 4, QImage::Format_RGB32).convertToFormat(QImage::Format_Indexed8),
+         QImage::Format_RGB32},
+    };
+    for (const Case& c : cases) {
+        const QString address = stored(c.name, c.image);
+        EXPECT_EQ(loadAndWait(*cache_, address).image.format(), c.expected) << c.name;
+        EXPECT_EQ(ImageCache().cachedImage(address).format(), c.expected) << c.name;
+    }
+    server_.answer("/downloaded.png", png(4, 4));
+    EXPECT_EQ(loadAndWait(*cache_, url("downloaded.png")).image.format(), QImage::Format_ARGB32_Premultiplied);
+}
+
 TEST_F(ImageCacheTest, LoadIntoShowsThePlaceholderAndOnlyTheLatestURL) {
     ImageCache::shared().clearMemory();
     server_.answer("/first.png", png(10, 10, 200));
