@@ -104,6 +104,12 @@ QImage Compositor::renderScreen(double scale) {
     image.fill(Qt::black);
     image.setDevicePixelRatio(scale);
     QPainter painter(&image);
+    drawScreen(painter);
+    painter.end();
+    return image;
+}
+
+void Compositor::drawScreen(QPainter& painter) {
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform |
                            QPainter::TextAntialiasing);
     for (Window* window : Window::visibleWindows()) {
@@ -114,8 +120,6 @@ QImage Compositor::renderScreen(double scale) {
         drawView(painter, *window, p);
         painter.restore();
     }
-    painter.end();
-    return image;
 }
 
 }  // namespace ui

@@ -18,6 +18,9 @@ public:
     [[nodiscard]] static QImage render(const View& view, double scale);
     /// Every visible window of the application, in window-level order, as the screen shows it.
     [[nodiscard]] static QImage renderScreen(double scale);
+    /// Draws every visible window onto the painter, whose coordinates are screen points (the
+    /// window host paints its widget this way, with no picture in between).
+    static void drawScreen(QPainter& painter);
     /// Draws a view (in its bounds coordinates, as the painter stands) and its subtree.
     static void drawTree(QPainter& painter, const View& view);
 };

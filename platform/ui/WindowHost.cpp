@@ -107,10 +107,9 @@ bool WindowHost::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void WindowHost::paintEvent(QPaintEvent*) {
-    const QImage image = Compositor::renderScreen(Screen::main().scale());
     QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(QPointF(0, 0), image.deviceIndependentSize()), image);
+    painter.fillRect(QRect(QPoint(0, 0), size()), Qt::black);
+    Compositor::drawScreen(painter);
 }
 
 void WindowHost::mousePressEvent(QMouseEvent* event) {

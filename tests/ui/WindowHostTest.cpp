@@ -9,6 +9,8 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPixmap>
+#include <QScreen>
 #include <QWheelEvent>
 
 using namespace ui;
@@ -148,6 +150,24 @@ TEST_F(WindowHostTest, ScreenshotIsWrittenAtTheScreensScale) {
     EXPECT_EQ(image.size(), QSize(750, 1334));
     EXPECT_EQ(image.pixelColor(10, 10), QColor(Qt::blue));
     EXPECT_FALSE(writeScreenshot(dataDir_.filePath("missing/dir/screen.png")));
+}
+
+// The host paints the windows straight onto itself: what it shows is what the compositor draws.
+TEST_F(WindowHostTest, ShowsWhatTheCompositorDraws) {
+    auto box = make<View>(QRectF(40, 100, 120, 80));
+    box->setBackgroundColor(Qt::red);
+    window_->addSubview(box);
+    window_->setBackgroundColor(Qt::white);
+    host_->show();
+    ASSERT_TRUE(waitFor([this] { return host_->isExposed(); }));
+    host_->requestUpdate();
+    QImage shown;
+    ASSERT_TRUE(waitFor([&] {
+        shown = host_->screen()->grabWindow(host_->winId()).toImage();
+        return !shown.isNull() && shown.pixelColor(100, 140) == QColor(Qt::red);
+    }));
+    EXPECT_EQ(shown.pixelColor(20, 20), QColor(Qt::white));
+    EXPECT_EQ(shown.pixelColor(100, 140), QColor(Qt::red));
 }
 
 }  // namespace
