@@ -7,6 +7,7 @@
 #include "platform/ui/View.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
@@ -108,17 +109,26 @@ ImageCache::~ImageCache() {
         if (download.task) download.task->cancel();
     }
     // Workers post to the context, so they finish before it goes; what they post dies with it.
+    stopWorkers();
+}
+
+ImageCache& ImageCache::shared() {
+    // Never destroyed: it may outlive the application object at exit. Its workers stop with the
+    // application object, so none posts to a queue that is going away.
+    static ImageCache* const instance = [] {
+        auto* cache = new ImageCache();
+        qAddPostRoutine([] { shared().stopWorkers(); });
+        return cache;
+    }();
+    return *instance;
+}
+
+void ImageCache::stopWorkers() {
     for (auto& [ticket, read] : reads_) read.wanted->store(false);
     for (QThreadPool* pool : {workers_.get(), prefetchers_.get()}) {
         pool->clear();
         pool->waitForDone();
     }
-}
-
-ImageCache& ImageCache::shared() {
-    // Never destroyed: it may outlive the application object at exit.
-    static ImageCache* const instance = new ImageCache();
-    return *instance;
 }
 
 QString ImageCache::diskDirectory() {

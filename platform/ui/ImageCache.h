@@ -100,6 +100,8 @@ private:
     [[nodiscard]] DiskRead* readOf(const QString& url);
     void startDiskRead(const QString& url, std::vector<Waiter> waiters, bool prefetch);
     void scheduleDiskRead(quint64 ticket, const DiskRead& read, QThreadPool& pool);
+    /// Lets the reads under way end and drops the queued ones.
+    void stopWorkers();
     void diskReadEnded(quint64 ticket, const Decoded& decoded);
     void deliverDiskReads();
     void deliverDiskReadsLater();
