@@ -263,6 +263,8 @@ Store::Store(const std::string& path, const std::string& sampleDir) {
         }
         if (version == 0) {
             createAndFill(sampleDir);
+        } else {
+            addNewSettings(sampleDir);
         }
     } catch (...) {
         sqlite3_close(db_);
@@ -272,6 +274,16 @@ Store::Store(const std::string& path, const std::string& sampleDir) {
 
 Store::~Store() {
     sqlite3_close(db_);
+}
+
+void Store::addNewSettings(const std::string& sampleDir) {
+    // Also for a database made before a setting existed: values already there are kept.
+    const json settings = readJsonFile(sampleDir + "/settings.json");
+    for (const auto& [key, value] : settings.items()) {
+        Statement insert(db_, "INSERT OR IGNORE INTO settings (key, value) VALUES (?1, ?2)");
+        insert.bind(1, key).bind(2, value.is_string() ? value.get<std::string>() : value.dump());
+        insert.step();
+    }
 }
 
 void Store::createAndFill(const std::string& sampleDir) {
@@ -335,12 +347,7 @@ void Store::createAndFill(const std::string& sampleDir) {
         insert.step();
     }
 
-    const json settings = readJsonFile(sampleDir + "/settings.json");
-    for (const auto& [key, value] : settings.items()) {
-        Statement insert(db_, "INSERT INTO settings (key, value) VALUES (?1, ?2)");
-        insert.bind(1, key).bind(2, value.is_string() ? value.get<std::string>() : value.dump());
-        insert.step();
-    }
+    addNewSettings(sampleDir);
 
     executeSql(db_, ("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
     transaction.commit();

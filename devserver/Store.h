@@ -86,6 +86,7 @@ class Store {
 
   private:
     void createAndFill(const std::string& sampleDir);
+    void addNewSettings(const std::string& sampleDir);
 
     std::mutex mutex_;
     sqlite3* db_ = nullptr;

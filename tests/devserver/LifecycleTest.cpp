@@ -2,6 +2,10 @@
 
 #include "TestServer.h"
 
+#include "devserver/Store.h"
+
+#include <sqlite3.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -23,6 +27,23 @@ TEST(DevServerLifecycle, StateSurvivesARestartWithoutLoadingTheSamplesAgain) {
     const TestServer later(dir.path());
     EXPECT_EQ(later.get("user/checkhash?hash=" + hash)["status"], 1);
     EXPECT_EQ(later.get("article/list?catid=0&page=2")["data"].size(), 3u);
+}
+
+// A database made before a setting existed gets it from the samples at the next start; values
+// already there stay as they are.
+TEST(DevServerLifecycle, ARestartAddsNewSettingsAndKeepsChangedOnes) {
+    const TempDir dir;
+    const std::string path = (dir.path() / "devserver.sqlite").string();
+    {
+        Store earlier(path, ZOVELLE_DEVSERVER_SAMPLE_DIR);
+        earlier.setSetting("tokenKey", "0000000000000000");
+        earlier.withDatabase(
+            [](sqlite3* db) { executeSql(db, "DELETE FROM settings WHERE key = 'socialSecrets'"); });
+        ASSERT_EQ(earlier.setting("socialSecrets"), "");
+    }
+    Store later(path, ZOVELLE_DEVSERVER_SAMPLE_DIR);
+    EXPECT_NE(later.setting("socialSecrets").find("weixin"), std::string::npos);
+    EXPECT_EQ(later.setting("tokenKey"), "0000000000000000");
 }
 
 TEST(DevServerLifecycle, ABusyPortIsRefused) {
