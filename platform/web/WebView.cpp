@@ -37,6 +37,15 @@ constexpr int kLoadingRepaintMs = 100;
 // A scroll position without a picture of it yet is taken as painted after this long.
 constexpr int kScrollPaintWaitMs = 100;
 
+// Scroll requests remembered for telling their reports from the page's own scrolls; older ones
+// whose report never came are forgotten.
+constexpr std::size_t kUnreportedLimit = 16;
+
+// Whether two scroll positions are the same to the engine, which may report fractions.
+bool sameScroll(const QPointF& a, const QPointF& b) {
+    return std::abs(a.x() - b.x()) < 0.5 && std::abs(a.y() - b.y()) < 0.5;
+}
+
 // The size the document needs: its overflow where it runs past the viewport, else the root box
 // (which may be shorter than the viewport); in quirks mode, where the body is stretched to the
 // viewport, the bottom of the body's content and its own bottom edges.
@@ -321,6 +330,7 @@ void WebView::releaseEngine() {
     QWebEngineProfile* profile = std::exchange(profile_, nullptr);
     scrollInFlight_ = 0;
     scrollQueued_ = false;
+    unreported_.clear();
     WebContext* context = WebContext::current();
     if (WebContext::engineCallbackDepth > 0 && context != nullptr) {
         context->retire(engine, profile);
@@ -334,6 +344,7 @@ void WebView::releaseEngine() {
     resizePending_ = false;
     scrollInFlight_ = 0;
     scrollQueued_ = false;
+    engineAhead_ = false;
 }
 
 bool WebView::askDelegate(const WebNavigation& navigation) {
@@ -519,6 +530,54 @@ void WebView::engineScrolled(const QPointF& position) {
         markDirty();
         if (scrollInFlight_ != 0) scrollSettled();
     });
+    if (!answersRequest(position)) followEngine(position);
+}
+
+// The engine reports its positions in order, each report possibly standing for several
+// requests it carried out within one frame, and possibly long after the request was taken as
+// done. A report is ours when it is the target of a request not reported yet, or where the
+// engine stood right after that request; it also accounts for every older request. A report
+// that comes while the request under way has not answered yet shows a position from before that
+// request, which overrides it. Any other report is the page's own scroll, after all of ours.
+bool WebView::answersRequest(const QPointF& position) {
+    const auto match = std::find_if(unreported_.begin(), unreported_.end(), [&](const auto& sent) {
+        return sameScroll(sent.target, position) ||
+               (sent.answer.has_value() && sameScroll(*sent.answer, position));
+    });
+    if (match != unreported_.end()) {
+        unreported_.erase(unreported_.begin(), match + 1);
+        return true;
+    }
+    const bool unanswered =
+        std::any_of(unreported_.begin(), unreported_.end(), [this](const auto& sent) {
+            return sent.request == scrollInFlight_ && !sent.answer.has_value();
+        });
+    if (unanswered) return true;
+    unreported_.clear();
+    return false;
+}
+
+void WebView::followEngine(const QPointF& position) {
+    // The engine stands there already: the scroll view's move is not asked of it again.
+    askedScroll_ = position;
+    scrollAsked_ = true;
+    scrollQueued_ = false;
+    // An offset that shows the engine's position already (in an inset, below the document)
+    // stays.
+    if (sameScroll(engineScrollFor(scrollView_->contentOffset()), position)) {
+        engineAhead_ = false;
+        return;
+    }
+    const QPointF lowest = scrollView_->minimumContentOffset();
+    const QPointF highest = scrollView_->maximumContentOffset();
+    const QPointF offset(std::clamp(position.x(), lowest.x(), highest.x()),
+                         std::clamp(position.y(), lowest.y(), highest.y()));
+    engineAhead_ = offset != position;
+    following_ = true;
+    const std::weak_ptr<int> alive = alive_;
+    scrollView_->setContentOffset(offset);  // its observers may release this view
+    if (alive.expired()) return;
+    following_ = false;
 }
 
 void WebView::engineRepainted() {
@@ -552,13 +611,23 @@ void WebView::applyEngineSize() {
     scrollEngine(true);
 }
 
-void WebView::scrollEngine(bool force) {
-    if (engineView_ == nullptr) return;
-    const QPointF offset = scrollView_->contentOffset();
+QPointF WebView::engineScrollFor(const QPointF& offset) const {
     const double maxX = std::max(0.0, documentSize_.width() - engineView_->width());
     const double maxY = std::max(0.0, documentSize_.height() - engineView_->height());
-    const QPointF wanted(std::round(std::clamp(offset.x(), 0.0, maxX)),
-                         std::round(std::clamp(offset.y(), 0.0, maxY)));
+    return {std::round(std::clamp(offset.x(), 0.0, maxX)),
+            std::round(std::clamp(offset.y(), 0.0, maxY))};
+}
+
+void WebView::scrollEngine(bool force) {
+    if (engineView_ == nullptr || following_) return;
+    // The page scrolled itself past the scroll view's range: a new size or load lets the scroll
+    // view catch up instead of pulling the engine back.
+    if (force && engineAhead_) {
+        followEngine(engineScroll_);
+        return;
+    }
+    engineAhead_ = false;
+    const QPointF wanted = engineScrollFor(scrollView_->contentOffset());
     if (!force && scrollAsked_ && wanted == askedScroll_) return;
     askedScroll_ = wanted;
     scrollAsked_ = true;
@@ -576,16 +645,25 @@ void WebView::sendScroll() {
     scrollInFlight_ = request;
     scrollQueued_ = false;
     const QPointF target = askedScroll_;
+    unreported_.push_back({request, target, std::nullopt});
+    if (unreported_.size() > kUnreportedLimit) unreported_.erase(unreported_.begin());
     const std::weak_ptr<int> alive = alive_;
     engineView_->page()->runJavaScript(
         QStringLiteral("window.scrollTo({left: %1, top: %2, behavior: 'instant'}); [scrollX, scrollY]")
             .arg(target.x())
             .arg(target.y()),
         QWebEngineScript::ApplicationWorld, [this, alive, request](const QVariant& result) {
-            if (alive.expired() || scrollInFlight_ != request) return;
+            if (alive.expired()) return;
             const QVariantList at = result.toList();
-            const bool moved = at.size() == 2 &&
-                               QPointF(at[0].toDouble(), at[1].toDouble()) != engineScroll_;
+            const bool answered = at.size() == 2;
+            const QPointF answer =
+                answered ? QPointF(at[0].toDouble(), at[1].toDouble()) : QPointF();
+            // Its report may come later still, even after the request was taken as done.
+            for (SentScroll& sent : unreported_) {
+                if (sent.request == request && answered) sent.answer = answer;
+            }
+            if (scrollInFlight_ != request) return;
+            const bool moved = answered && answer != engineScroll_;
             // Where the engine does not move, no report and no repaint will come.
             if (!moved && !scrollUnpainted_) scrollSettled();
         });

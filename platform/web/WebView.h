@@ -21,6 +21,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QWebEngineProfile;
 class QWebEngineView;
@@ -112,7 +114,8 @@ public:
     // Scrolling -------------------------------------------------------------------------------
     /// The scroll view that carries the document. Its content size follows the document's size
     /// whenever that changes; a size set in code stays until the document's size changes again.
-    /// A new load brings its offset back to the top.
+    /// A new load brings its offset back to the top. When the page scrolls itself (a jump to an
+    /// anchor, a script, a focused field) the offset follows it, within the scroll view's range.
     [[nodiscard]] const std::shared_ptr<ScrollView>& scrollView() const { return scrollView_; }
 
     // Scripts and user agent ------------------------------------------------------------------
@@ -165,6 +168,9 @@ private:
     void measureDocument(bool wait);
     void documentSizeChanged(const QSizeF& size);
     void engineScrolled(const QPointF& position);
+    [[nodiscard]] bool answersRequest(const QPointF& position);
+    void followEngine(const QPointF& position);
+    [[nodiscard]] QPointF engineScrollFor(const QPointF& offset) const;
     void engineRepainted();
     void scheduleEngineResize();
     void applyEngineSize();
@@ -189,6 +195,15 @@ private:
     int scrollRequests_ = 0;
     int scrollInFlight_ = 0;  // the scroll request under way, 0 for none
     bool scrollQueued_ = false;  // a position was asked while one was under way
+    // A scroll request whose position the engine has not reported yet.
+    struct SentScroll {
+        int request = 0;
+        QPointF target;
+        std::optional<QPointF> answer;  // where the engine stood right after it
+    };
+    std::vector<SentScroll> unreported_;  // oldest first
+    bool following_ = false;    // the scroll view is being moved to the engine's own scroll
+    bool engineAhead_ = false;  // the page's own scroll lies beyond the scroll view's range
     bool resizePending_ = false;
     bool pressed_ = false;    // a touch on the document is down in the page
     QSizeF documentSize_;     // the engine's contents size

@@ -56,6 +56,29 @@ QColor longPageAt(double y) {
     return QColor(kBands[std::clamp(static_cast<int>(std::floor(y / kBandHeight)), 0, kBandCount - 1)]);
 }
 
+// A document as tall as the long one with a link at its top to "#far", a band of its own
+// colour 2000 points down.
+constexpr double kAnchorTop = 2000;
+constexpr QRgb kAnchorFiller = 0x00ff00;
+constexpr QRgb kAnchorBand = 0xff00ff;
+constexpr QRgb kAnchorBelow = 0x0000ff;
+
+std::string anchorPage() {
+    return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>body { margin: 0; } "
+           "div { height: 300px; } a { display: block; height: 100px; background: #000080; }"
+           "</style></head><body><a href=\"#far\"></a>"
+           "<div style=\"height: 1900px; background: #00ff00\"></div>"
+           "<div id=\"far\" style=\"background: #ff00ff\"></div>"
+           "<div style=\"height: 700px; background: #0000ff\"></div></body></html>";
+}
+
+QColor anchorPageAt(double y) {
+    if (y < kLinkHeight) return QColor(kLink);
+    if (y < kAnchorTop) return QColor(kAnchorFiller);
+    if (y < kAnchorTop + kBandHeight) return QColor(kAnchorBand);
+    return QColor(kAnchorBelow);
+}
+
 // Serves the test pages on 127.0.0.1 and keeps the user agent of each request.
 class PageServer {
 public:
@@ -72,6 +95,9 @@ public:
         });
         server_.Get("/long", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(longPage(), "text/html; charset=utf-8");
+        });
+        server_.Get("/anchor", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(anchorPage(), "text/html; charset=utf-8");
         });
         server_.Get("/next", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("<html><body>下一页</body></html>", "text/html; charset=utf-8");
@@ -416,6 +442,51 @@ TEST_F(WebViewTest, ViewsBelowTheBodyTakeTheirOwnTapsAndLinksFarDownStillWork) {
     testing_support::EventGenerator::tap(QPointF(100, 64 + linkRow));
     ASSERT_TRUE(waitFor([&] { return webView_->url().path() == QStringLiteral("/next"); }));
     EXPECT_EQ(delegate_->navigations.back().type, ui::WebNavigationType::LinkClicked);
+}
+
+TEST_F(WebViewTest, TheScrollViewFollowsThePagesOwnScrollsAndDragsGoOnFromThere) {
+    struct Scrolls : ui::ScrollViewDelegate {
+        void scrollViewDidScroll(ui::ScrollView&) override { ++count; }
+        int count = 0;
+    };
+    const auto scrolls = std::make_shared<Scrolls>();
+    const auto& scrollView = webView_->scrollView();
+    scrollView->setDelegate(scrolls);
+    webView_->setBackgroundColor(kBackground);
+    loadAndWait(server_.url(QStringLiteral("/anchor")));
+    ASSERT_TRUE(waitFor([&] { return scrollView->contentSize() == QSizeF(375, kLongHeight); }));
+    const auto engineScrollY = [&] {
+        return webView_->evaluateJavaScript(QStringLiteral("scrollY"));
+    };
+
+    // A link to an anchor of the same document.
+    const int scrollsBefore = scrolls->count;
+    testing_support::EventGenerator::tap(QPointF(100, 64 + kLinkHeight / 2));
+    ASSERT_TRUE(waitFor([&] { return scrollView->contentOffset() == QPointF(0, kAnchorTop); }))
+        << "offset " << scrollView->contentOffset().y();
+    EXPECT_GT(scrolls->count, scrollsBefore);
+    expectDocumentShown(anchorPageAt);
+    (void)waitFor([] { return false; }, 0.3);  // nothing goes back to the engine
+    EXPECT_EQ(scrollView->contentOffset(), QPointF(0, kAnchorTop));
+    EXPECT_EQ(engineScrollY(), QStringLiteral("2000"));
+
+    // A script.
+    (void)webView_->evaluateJavaScript(QStringLiteral("window.scrollTo(0, 1500)"));
+    ASSERT_TRUE(waitFor([&] { return scrollView->contentOffset() == QPointF(0, 1500); }))
+        << "offset " << scrollView->contentOffset().y();
+    expectDocumentShown(anchorPageAt);
+
+    // A slow drag of 200 points goes on from there, and the engine's late reports of it pull
+    // nothing back.
+    testing_support::EventGenerator::swipe(QPointF(187, 500), QPointF(187, 300), 2.0, 20);
+    advance(5);
+    const double offset = scrollView->contentOffset().y();
+    EXPECT_GT(offset, 1650);
+    EXPECT_LT(offset, 1950);
+    expectDocumentShown(anchorPageAt);
+    (void)waitFor([] { return false; }, 0.3);
+    EXPECT_EQ(scrollView->contentOffset().y(), offset);
+    EXPECT_EQ(engineScrollY(), QString::number(std::round(offset)));
 }
 
 }  // namespace
