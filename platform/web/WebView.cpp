@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QStringList>
 #include <QTimer>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
@@ -331,6 +332,7 @@ void WebView::releaseEngine() {
     scrollInFlight_ = 0;
     scrollQueued_ = false;
     unreported_.clear();
+    lastAnswer_.reset();
     WebContext* context = WebContext::current();
     if (WebContext::engineCallbackDepth > 0 && context != nullptr) {
         context->retire(engine, profile);
@@ -342,8 +344,6 @@ void WebView::releaseEngine() {
     loading_ = false;
     pressed_ = false;
     resizePending_ = false;
-    scrollInFlight_ = 0;
-    scrollQueued_ = false;
     engineAhead_ = false;
 }
 
@@ -530,15 +530,29 @@ void WebView::engineScrolled(const QPointF& position) {
         markDirty();
         if (scrollInFlight_ != 0) scrollSettled();
     });
-    if (!answersRequest(position)) followEngine(position);
+    if (!answersRequest(position)) {
+        followEngine(position);
+        return;
+    }
+    // A request sent before the scroll view followed the page may carry the engine away from
+    // where the scroll view now stands: once all of ours are done, it goes back there.
+    if (unreported_.empty() && scrollAsked_ && !sameScroll(position, askedScroll_)) {
+        if (scrollInFlight_ != 0) {
+            scrollQueued_ = true;
+        } else {
+            sendScroll();
+        }
+    }
 }
 
 // The engine reports its positions in order, each report possibly standing for several
 // requests it carried out within one frame, and possibly long after the request was taken as
 // done. A report is ours when it is the target of a request not reported yet, or where the
 // engine stood right after that request; it also accounts for every older request. A report
-// that comes while the request under way has not answered yet shows a position from before that
-// request, which overrides it. Any other report is the page's own scroll, after all of ours.
+// that comes while a request that moves the engine has not answered yet shows a position from
+// before that request, which overrides it. (A request to where the engine stands already, as
+// after a load, moves nothing, so a report meanwhile is the page's.) Any other report is the
+// page's own scroll, after all of ours.
 bool WebView::answersRequest(const QPointF& position) {
     const auto match = std::find_if(unreported_.begin(), unreported_.end(), [&](const auto& sent) {
         return sameScroll(sent.target, position) ||
@@ -550,7 +564,7 @@ bool WebView::answersRequest(const QPointF& position) {
     }
     const bool unanswered =
         std::any_of(unreported_.begin(), unreported_.end(), [this](const auto& sent) {
-            return sent.request == scrollInFlight_ && !sent.answer.has_value();
+            return sent.request == scrollInFlight_ && sent.moves && !sent.answer.has_value();
         });
     if (unanswered) return true;
     unreported_.clear();
@@ -645,22 +659,48 @@ void WebView::sendScroll() {
     scrollInFlight_ = request;
     scrollQueued_ = false;
     const QPointF target = askedScroll_;
-    unreported_.push_back({request, target, std::nullopt});
+    unreported_.push_back({request, target, std::nullopt, !sameScroll(target, engineScroll_)});
     if (unreported_.size() > kUnreportedLimit) unreported_.erase(unreported_.begin());
+    // Where the engine may stand because of us: its last report and every request not reported
+    // yet. Standing anywhere else, the page has scrolled itself since; the request then gives way
+    // to that scroll instead of undoing it, and the scroll view follows.
+    QStringList known;
+    const auto addKnown = [&known](const QPointF& p) {
+        known << QStringLiteral("[%1,%2]").arg(p.x(), 0, 'f', 2).arg(p.y(), 0, 'f', 2);
+    };
+    addKnown(engineScroll_);
+    if (lastAnswer_) addKnown(*lastAnswer_);
+    for (const SentScroll& sent : unreported_) {
+        addKnown(sent.target);
+        if (sent.answer) addKnown(*sent.answer);
+    }
     const std::weak_ptr<int> alive = alive_;
     engineView_->page()->runJavaScript(
-        QStringLiteral("window.scrollTo({left: %1, top: %2, behavior: 'instant'}); [scrollX, scrollY]")
-            .arg(target.x())
-            .arg(target.y()),
+        QStringLiteral("(function() {"
+                       " var ours = [%3].some(function(p) {"
+                       "  return Math.abs(p[0] - scrollX) < 0.5 && Math.abs(p[1] - scrollY) < 0.5; });"
+                       " if (ours) window.scrollTo({left: %1, top: %2, behavior: 'instant'});"
+                       " return [scrollX, scrollY, ours]; })()")
+            .arg(target.x(), 0, 'f', 2)
+            .arg(target.y(), 0, 'f', 2)
+            .arg(known.join(u',')),
         QWebEngineScript::ApplicationWorld, [this, alive, request](const QVariant& result) {
             if (alive.expired()) return;
             const QVariantList at = result.toList();
-            const bool answered = at.size() == 2;
+            const bool answered = at.size() == 3;
             const QPointF answer =
                 answered ? QPointF(at[0].toDouble(), at[1].toDouble()) : QPointF();
             // Its report may come later still, even after the request was taken as done.
             for (SentScroll& sent : unreported_) {
                 if (sent.request == request && answered) sent.answer = answer;
+            }
+            if (answered) lastAnswer_ = answer;
+            if (answered && !at[2].toBool()) {
+                // The page stands where it scrolled itself; what it reported meanwhile was taken
+                // for the echo of this request.
+                const std::weak_ptr<int> stillAlive = alive_;
+                followEngine(answer);
+                if (stillAlive.expired()) return;
             }
             if (scrollInFlight_ != request) return;
             const bool moved = answered && answer != engineScroll_;

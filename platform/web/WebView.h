@@ -200,8 +200,10 @@ private:
         int request = 0;
         QPointF target;
         std::optional<QPointF> answer;  // where the engine stood right after it
+        bool moves = true;  // false when the engine was reported at the target already
     };
     std::vector<SentScroll> unreported_;  // oldest first
+    std::optional<QPointF> lastAnswer_;   // where the engine stood after our last request ran
     bool following_ = false;    // the scroll view is being moved to the engine's own scroll
     bool engineAhead_ = false;  // the page's own scroll lies beyond the scroll view's range
     bool resizePending_ = false;

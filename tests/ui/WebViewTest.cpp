@@ -463,7 +463,8 @@ TEST_F(WebViewTest, TheScrollViewFollowsThePagesOwnScrollsAndDragsGoOnFromThere)
     const int scrollsBefore = scrolls->count;
     testing_support::EventGenerator::tap(QPointF(100, 64 + kLinkHeight / 2));
     ASSERT_TRUE(waitFor([&] { return scrollView->contentOffset() == QPointF(0, kAnchorTop); }))
-        << "offset " << scrollView->contentOffset().y();
+        << "offset " << scrollView->contentOffset().y() << ", engine at " << engineScrollY().toStdString()
+        << ", page " << webView_->url().toString().toStdString();
     EXPECT_GT(scrolls->count, scrollsBefore);
     expectDocumentShown(anchorPageAt);
     (void)waitFor([] { return false; }, 0.3);  // nothing goes back to the engine
