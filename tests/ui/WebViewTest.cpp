@@ -167,6 +167,21 @@ protected:
         UITest::TearDown();
     }
 
+    // Counts the scroll view's did-scroll calls.
+    struct Scrolls : ui::ScrollViewDelegate {
+        void scrollViewDidScroll(ui::ScrollView&) override { ++count; }
+        int count = 0;
+    };
+
+    // Loads one of the server's kLongHeight-tall pages over the plain background, with `scrolls`
+    // listening to the scroll view, and waits until the scroll view has the document's size.
+    void loadTallPage(const QString& path, const std::shared_ptr<Scrolls>& scrolls) {
+        webView_->scrollView()->setDelegate(scrolls);
+        webView_->setBackgroundColor(kBackground);
+        loadAndWait(server_.url(path));
+        ASSERT_TRUE(waitFor([&] { return webView_->scrollView()->contentSize() == QSizeF(375, kLongHeight); }));
+    }
+
     void loadAndWait(const QUrl& url) {
         const int before = delegate_->finishes + delegate_->failures;
         webView_->load(url);
@@ -346,16 +361,9 @@ TEST_F(WebViewTest, SizeThatFitsIsTheDocumentsOwnSizeRightAfterTheLoad) {
 }
 
 TEST_F(WebViewTest, DragsAndTheWheelScrollTheDocumentAndItsPicture) {
-    struct Scrolls : ui::ScrollViewDelegate {
-        void scrollViewDidScroll(ui::ScrollView&) override { ++count; }
-        int count = 0;
-    };
     const auto scrolls = std::make_shared<Scrolls>();
     const auto& scrollView = webView_->scrollView();
-    scrollView->setDelegate(scrolls);
-    webView_->setBackgroundColor(kBackground);
-    loadAndWait(server_.url(QStringLiteral("/long")));
-    ASSERT_TRUE(waitFor([&] { return scrollView->contentSize() == QSizeF(375, kLongHeight); }));
+    ASSERT_NO_FATAL_FAILURE(loadTallPage(QStringLiteral("/long"), scrolls));
     EXPECT_EQ(scrollView->frame(), QRectF(0, 0, 375, 603));
     expectDocumentShown(longPageAt);
 
@@ -445,16 +453,9 @@ TEST_F(WebViewTest, ViewsBelowTheBodyTakeTheirOwnTapsAndLinksFarDownStillWork) {
 }
 
 TEST_F(WebViewTest, TheScrollViewFollowsThePagesOwnScrollsAndDragsGoOnFromThere) {
-    struct Scrolls : ui::ScrollViewDelegate {
-        void scrollViewDidScroll(ui::ScrollView&) override { ++count; }
-        int count = 0;
-    };
     const auto scrolls = std::make_shared<Scrolls>();
     const auto& scrollView = webView_->scrollView();
-    scrollView->setDelegate(scrolls);
-    webView_->setBackgroundColor(kBackground);
-    loadAndWait(server_.url(QStringLiteral("/anchor")));
-    ASSERT_TRUE(waitFor([&] { return scrollView->contentSize() == QSizeF(375, kLongHeight); }));
+    ASSERT_NO_FATAL_FAILURE(loadTallPage(QStringLiteral("/anchor"), scrolls));
     const auto engineScrollY = [&] {
         return webView_->evaluateJavaScript(QStringLiteral("scrollY"));
     };
