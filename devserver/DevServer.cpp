@@ -250,6 +250,7 @@ void DevServer::installRoutes() {
     installMediaRoutes(modules);
     installWebRoutes(modules);
     installAuthRoutes(modules);
+    installNewsRoutes(modules);
     live_ = installLiveRoutes(modules);
 
     http_->Get(R"(/img/(.+))", [](const Request& req, Response& res) {
