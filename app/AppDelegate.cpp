@@ -10,6 +10,7 @@
 #include "media/WatchTVViewController.h"
 #include "news/ViewController.h"
 #include "participation/BreakNewsTopViewController.h"
+#include "subscriptions/PersonalTailorViewController.h"
 #include "platform/device/DeviceInfo.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -114,7 +115,8 @@ void AppDelegate::initRootView() {
     tabbarVC_->Miutabbar().setTitleColorSeleted(common::kAccentOrange);
     tabbarVC_->Miutabbar().setTitleColor(common::kInactiveTitle);
 
-    newsViewController_ = std::make_shared<news::ViewController>();
+    newsViewController_ = std::make_shared<news::ViewController>(
+        [] { return std::make_shared<subscriptions::PersonalTailorViewController>(); });
     auto me = std::make_shared<user::MyCenterViewController>();
     me->onAppear = [this] { checkIsRead(); };
     const std::vector<std::shared_ptr<ui::ViewController>> roots = {
