@@ -3,8 +3,10 @@
 # and draws one line of text (tests/bench/StartupReference.cpp). Runs the two alternately, in
 # pairs (which one goes first alternates too), against the local content server on loopback, and
 # takes from outside the time from launching each program to the line it logs at its first frame
-# ("first frame of the root screen" for the client). Prints every pair, the medians and the
-# median ratio client/reference with its range; fails when that ratio is above 1.5.
+# ("first frame of the root screen" for the client), and the processor time each has used by
+# then, as it logs it (all threads; little affected by what else the machine runs). Prints every
+# pair, the medians and the median ratios client/reference with their ranges; fails when the
+# ratio of the times from launch is above 1.5.
 #
 #   scripts/startup-bench.sh [BUILD_DIR] [PAIRS]
 #
@@ -34,9 +36,10 @@ start_devserver "$build" "$work"
 write_settings "$port" "$work/zovelle.json"
 
 # first_frame NAME COMMAND...: runs the command to its end and sets `ms` to the milliseconds from
-# its launch to the first line of its standard error that tells of its first frame.
+# its launch to the first line of its standard error that tells of its first frame, and `cpu` to
+# the processor milliseconds that line gives.
 first_frame() {
-  local name=$1 line start seen=""
+  local name=$1 line start seen="" said=""
   shift
   rm -f "$work/stderr"
   mkfifo "$work/stderr"
@@ -45,11 +48,13 @@ first_frame() {
   local pid=$!
   while IFS= read -r line; do
     printf '%s\n' "$line" >> "$work/$name.log"
-    if [ -z "$seen" ] && [[ $line == "first frame"* ]]; then seen=$EPOCHREALTIME; fi
+    if [ -z "$seen" ] && [[ $line == "first frame"* ]]; then seen=$EPOCHREALTIME; said=$line; fi
   done < "$work/stderr"
   wait "$pid" || { echo "$name failed:" >&2; tail -n 20 "$work/$name.log" >&2; exit 1; }
   [ -n "$seen" ] || { echo "$name logged no first frame" >&2; tail -n 20 "$work/$name.log" >&2; exit 1; }
   ms=$(awk -v a="$start" -v b="$seen" 'BEGIN { printf "%.1f", (b - a) * 1000 }')
+  cpu=$(sed -n 's/.*(\([0-9.]*\) ms on the processor).*/\1/p' <<< "$said")
+  [ -n "$cpu" ] || cpu=0
 }
 
 run_client() {
@@ -67,14 +72,14 @@ run_client
 run_reference
 [ "${LINKED:-0}" = 1 ] && run_linked
 
-clients=() references=() ratios=() linkeds=()
+clients=() references=() ratios=() linkeds=() cpuRatios=() clientCpus=() referenceCpus=()
 for i in $(seq 1 "$pairs"); do
   if (( i % 2 )); then
-    run_reference; r=$ms
-    run_client; c=$ms
+    run_reference; r=$ms; rc=$cpu
+    run_client; c=$ms; cc=$cpu
   else
-    run_client; c=$ms
-    run_reference; r=$ms
+    run_client; c=$ms; cc=$cpu
+    run_reference; r=$ms; rc=$cpu
   fi
   extra=""
   if [ "${LINKED:-0}" = 1 ]; then
@@ -83,8 +88,11 @@ for i in $(seq 1 "$pairs"); do
     extra=$(awk -v l="$ms" -v r="$r" 'BEGIN { printf "   linked reference %7.1f ms (%.2fx)", l, l / r }')
   fi
   ratio=$(awk -v c="$c" -v r="$r" 'BEGIN { printf "%.2f", c / r }')
-  printf 'pair %2d: reference %7.1f ms   client %7.1f ms   ratio %s%s\n' "$i" "$r" "$c" "$ratio" "$extra"
+  cpuRatio=$(awk -v c="$cc" -v r="$rc" 'BEGIN { printf "%.2f", (r > 0 ? c / r : 0) }')
+  printf 'pair %2d: reference %7.1f ms (cpu %6.1f)   client %7.1f ms (cpu %6.1f)   ratio %s (cpu %s)%s\n' \
+    "$i" "$r" "$rc" "$c" "$cc" "$ratio" "$cpuRatio" "$extra"
   clients+=("$c") references+=("$r") ratios+=("$ratio")
+  clientCpus+=("$cc") referenceCpus+=("$rc") cpuRatios+=("$cpuRatio")
 done
 
 ratio=$(printf '%s\n' "${ratios[@]}" | median)
@@ -94,5 +102,7 @@ echo "median reference $(printf '%s\n' "${references[@]}" | median) ms, client $
 if [ "${LINKED:-0}" = 1 ]; then
   echo "median reference with the web engine linked $(printf '%s\n' "${linkeds[@]}" | median) ms"
 fi
+cpuRatio=$(printf '%s\n' "${cpuRatios[@]}" | median)
+echo "processor time to the first frame: median reference $(printf '%s\n' "${referenceCpus[@]}" | median) ms, client $(printf '%s\n' "${clientCpus[@]}" | median) ms; median ratio $cpuRatio (range $(printf '%s\n' "${cpuRatios[@]}" | sort -n | head -n 1)-$(printf '%s\n' "${cpuRatios[@]}" | sort -n | tail -n 1))"
 echo "start-up client/reference: median ratio $ratio over $pairs pairs (range $low-$high; goal <= $goal)"
 awk -v m="$ratio" -v g="$goal" 'BEGIN { exit !(m <= g) }'

@@ -42,7 +42,10 @@ protected:
         painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("Hello"));
         if (drawn_) return;
         drawn_ = true;
-        std::fprintf(stderr, "first frame after %.1f ms\n", millisecondsSinceStart());
+        timespec cpu{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+        std::fprintf(stderr, "first frame after %.1f ms (%.1f ms on the processor)\n", millisecondsSinceStart(),
+                     static_cast<double>(cpu.tv_sec) * 1000.0 + static_cast<double>(cpu.tv_nsec) / 1e6);
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     }
 
