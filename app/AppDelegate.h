@@ -5,6 +5,7 @@
 // universal links and returns from the payment applications, and runs the version check, the
 // unread mark and the user refresh. It lives as long as the process.
 
+#include "common/AppConfig.h"
 #include "common/Router.h"
 #include "platform/foundation/Dict.h"
 #include "platform/foundation/Subscription.h"
@@ -31,7 +32,7 @@ class KKNavigationController;
 class MiuTabBarController;
 
 /// The application's version, as the version check sends and compares it.
-inline const QString kApplicationVersion = QStringLiteral("1.0.0");
+using common::kApplicationVersion;
 
 class AppDelegate : public ui::ApplicationDelegate,
                     public common::Router,

@@ -9,6 +9,9 @@
 
 namespace common {
 
+/// The application's short version, as the version check and the about page show it.
+inline const QString kApplicationVersion = QStringLiteral("1.0.0");
+
 class AppConfig {
 public:
     AppConfig();

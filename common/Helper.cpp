@@ -13,6 +13,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/kits/PushClient.h"
+#include "platform/ui/ImageCache.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/Window.h"
@@ -209,14 +210,16 @@ QString Helper::getFileSize() {
     return QString::asprintf("%.1fM", static_cast<double>(megabytes));
 }
 
-void Helper::clearFiles() {
+bool Helper::clearFiles() {
     const QString caches = foundation::Paths::cachesDir();
     QDir dir(caches);
-    if (dir.exists() && !dir.removeRecursively()) {
-        foundation::logLine(QStringLiteral("clearFiles: some cached files could not be removed"));
-    }
+    const bool removed = !dir.exists() || dir.removeRecursively();
+    if (!removed) foundation::logLine(QStringLiteral("clearFiles: some cached files could not be removed"));
     QDir().mkpath(caches);
+    ui::ImageCache::shared().clearMemory();
+    ui::ImageCache::shared().clearDisk();
     foundation::HttpClient::clearCookies();
+    return removed;
 }
 
 bool Helper::isSystemVersioniOS8() {

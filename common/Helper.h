@@ -102,7 +102,8 @@ public:
     /// Size of the caches folder's files in megabytes with one decimal, then "M" ("0.0M").
     [[nodiscard]] static QString getFileSize();
     /// Empties the caches folder, the image caches and the cookies; errors do not stop it.
-    static void clearFiles();
+    /// False when some cached file could not be removed.
+    [[nodiscard]] static bool clearFiles();
     /// True on the systems this client supports.
     [[nodiscard]] static bool isSystemVersioniOS8();
     /// Whether the user allows notifications of any type.

@@ -93,6 +93,16 @@ void NavigationBar::layoutSubviews() {
     }
 }
 
+void NavigationBar::setTranslucent(bool translucent) {
+    if (translucent_ == translucent) return;
+    translucent_ = translucent;
+    if (auto* navigation = dynamic_cast<NavigationController*>(superview() ? superview()->viewController() : nullptr)) {
+        if (const auto top = navigation->topViewController(); top && top->isViewLoaded()) {
+            top->view()->setFrame(navigation->contentFrame());
+        }
+    }
+}
+
 void NavigationBar::draw(QPainter& painter, const QRectF& rect) {
     painter.save();
     painter.setPen(QColor(0, 0, 0, 40));
@@ -137,7 +147,7 @@ void NavigationController::viewDidLoad() {
     view()->addSubview(bar_);
     if (const auto top = topViewController()) {
         const auto child = top->view();
-        child->setFrame(view()->bounds());
+        child->setFrame(contentFrame());
         view()->insertSubviewBelow(child, bar_.get());
     }
     updateBar();
@@ -226,6 +236,15 @@ void NavigationController::setViewControllers(
 void NavigationController::setNavigationBarHidden(bool hidden, bool) {
     barHidden_ = hidden;
     if (bar_) bar_->setHidden(hidden);
+    if (const auto top = topViewController(); top && top->isViewLoaded() && isViewLoaded()) {
+        top->view()->setFrame(contentFrame());
+    }
+}
+
+QRectF NavigationController::contentFrame() const {
+    const QRectF full = bar_ && bar_->superview() ? bar_->superview()->bounds() : Screen::main().bounds();
+    if (barHidden_ || !bar_ || bar_->isTranslucent()) return full;
+    return full.adjusted(0, NavigationBar::kHeight, 0, 0);
 }
 
 void NavigationController::updateBar() {
@@ -243,7 +262,7 @@ void NavigationController::transition(const std::shared_ptr<ViewController>& fro
                                       const std::shared_ptr<ViewController>& to, bool forward,
                                       bool animated, std::function<void()> cleanup) {
     const auto container = view();
-    const QRectF full = container->bounds();
+    const QRectF full = contentFrame();
     const bool onScreen = isVisible();
     const auto toView = to->view();
     toView->setFrame(full);
@@ -251,6 +270,7 @@ void NavigationController::transition(const std::shared_ptr<ViewController>& fro
     if (onScreen) {
         if (from) from->beginAppearanceTransition(false, animated);
         to->beginAppearanceTransition(true, animated);
+        updateBar();  // the items the page set as it began to appear
     }
     const std::weak_ptr<ViewController> weakSelf = weak_from_this();
     const auto finish = [weakSelf, from, to, onScreen, full, cleanup](bool) {

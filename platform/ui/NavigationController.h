@@ -21,6 +21,9 @@ public:
     void setOnBack(std::function<void()> onBack) { onBack_ = std::move(onBack); }
     QColor titleColor = Qt::black;
     QColor barTintColor = QColor(248, 248, 248);
+    /// Whether pages reach under the bar (the default); under an opaque bar they begin below it.
+    [[nodiscard]] bool isTranslucent() const { return translucent_; }
+    void setTranslucent(bool translucent);
     void draw(QPainter& painter, const QRectF& rect) override;
     void layoutSubviews() override;
 
@@ -31,6 +34,7 @@ private:
     std::vector<std::shared_ptr<View>> right_;
     std::shared_ptr<View> back_;
     std::function<void()> onBack_;
+    bool translucent_ = true;
 };
 
 class NavigationController : public ViewController {
@@ -58,6 +62,8 @@ public:
     [[nodiscard]] NavigationBar& navigationBar() { return *bar_; }
     [[nodiscard]] bool isNavigationBarHidden() const { return barHidden_; }
     void setNavigationBarHidden(bool hidden, bool animated);
+    /// Where the top page's view lies: the whole view, or below an opaque bar that shows.
+    [[nodiscard]] QRectF contentFrame() const;
     /// True while a push or pop animation runs.
     [[nodiscard]] bool isTransitioning() const { return transitioning_; }
 
@@ -67,6 +73,8 @@ public:
 
 protected:
     [[nodiscard]] std::vector<ViewController*> childrenForAppearance() const override;
+    /// The top page sets its bar items in its will-appear call: the bar shows them.
+    void childrenWillAppear() override { updateBar(); }
 
 private:
     void transition(const std::shared_ptr<ViewController>& from, const std::shared_ptr<ViewController>& to,

@@ -61,6 +61,7 @@ void ViewController::beginAppearanceTransition(bool appearing, bool animated) {
         viewWillDisappear(animated);
     }
     for (ViewController* child : childrenForAppearance()) child->beginAppearanceTransition(appearing, animated);
+    if (appearing) childrenWillAppear();
 }
 
 void ViewController::endAppearanceTransition() {

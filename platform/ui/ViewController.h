@@ -109,6 +109,9 @@ public:
 protected:
     /// Containers forward appearance to the children they show; plain pages to all children.
     [[nodiscard]] virtual std::vector<ViewController*> childrenForAppearance() const;
+    /// Called once the children have been told they will appear (they may have changed their
+    /// bar items by then).
+    virtual void childrenWillAppear() {}
 
 private:
     enum class Appearance { Disappeared, Appearing, Appeared, Disappearing };

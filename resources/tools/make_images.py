@@ -1057,6 +1057,14 @@ def timeline_icon(glyph, colour=INACTIVE):
     return c
 
 
+def about_icon():
+    """The product's icon on the about page: a television on the house orange, 80 x 80."""
+    c = Canvas(80, 80)
+    c.fill(box(0, 0, 80, 80, 0), ORANGE)
+    g_tv(c, 40, 40, 50, WHITE)
+    return c
+
+
 def login_button(colour, draw):
     c = Canvas(50, 50)
     c.fill(circle(25, 25, 24), colour)
@@ -1085,6 +1093,7 @@ def zov_pictures():
         "zov_bt_like2_b": lambda: icon(45, g_heart, ORANGE, 24, filled=True),
         "zov_bt_share1_a": lambda: icon(45, g_share, grey, 24),
         "zov_bt_share2_a": lambda: icon(45, g_share, white, 24),
+        "icon_about": lambda: about_icon(),
         "zov_bt_notlogin_a": lambda: icon(80, g_person, white, 50, background=(214, 202, 188)),
         "zov_bt_add": lambda: icon(30, g_plus, white, 16, background=ORANGE, width=0.14),
         "zov_bt_del": lambda: icon(30, g_minus, white, 16, background=INACTIVE, width=0.14),

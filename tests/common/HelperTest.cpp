@@ -84,7 +84,7 @@ TEST_F(HelperTest, CacheSizeAndClearing) {
     file.close();
     EXPECT_EQ(Helper::getFileSize(), "1.5M");
 
-    Helper::clearFiles();
+    EXPECT_TRUE(Helper::clearFiles());
     EXPECT_TRUE(QDir(Paths::cachesDir()).exists());
     EXPECT_FALSE(QFile::exists(file.fileName()));
     EXPECT_EQ(Helper::getFileSize(), "0.0M");
