@@ -209,10 +209,7 @@ TEST_F(NewsEndToEnd, RestartWithoutTheServerShowsTheOfflineCopies) {
     client_->stop();
 
     // A port where nothing listens.
-    httplib::Server nobody;
-    const int closed = nobody.bind_to_any_port("127.0.0.1");
-    nobody.stop();
-    ASSERT_NO_FATAL_FAILURE(startClient(closed));
+    ASSERT_NO_FATAL_FAILURE(startClient(freeLoopbackPort()));
     EXPECT_TRUE(AutomationClient::findById(ui().tree(), QStringLiteral("banner")).has_value());
 }
 
