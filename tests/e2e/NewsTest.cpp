@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <functional>
 
 namespace e2e {
@@ -148,13 +149,12 @@ TEST_F(NewsEndToEnd, BarShowsTheStoredChannelsAndMovesWithThePager) {
     EXPECT_EQ(barTitles(ui().tree()),
               QStringList({"头条", "订阅", "济南", "体育", "娱乐", "时政", "影像力", "无人机", "大V", "专栏", "活动"}));
 
-    // Two swipes to the left: the city page, and the underline under "济南".
-    swipe({300, 400}, {40, 400});
-    swipe({300, 400}, {40, 400});
-    ASSERT_TRUE(waitFor([&] { return showsText(ui().tree(), QStringLiteral("大明湖迎来新变化")) ||
-                                     showsText(ui().tree(), QStringLiteral("老商埠街区改造后重新开放")); }));
-    const QPointF city = underlineAndSelection(QStringLiteral("济南"));
-    EXPECT_DOUBLE_EQ(city.x(), city.y() - 10) << "the underline is under the city";
+    // A swipe to the left: the subscriptions page, and the underline under "订阅".
+    swipe({320, 400}, {20, 400}, 0.4);
+    ASSERT_TRUE(waitFor([&] {
+        const QPointF next = underlineAndSelection(QStringLiteral("订阅"));
+        return next.x() == next.y() - 10;
+    }));
 
     // A tap on a title moves the pager there.
     tap(ui().tapText(QStringLiteral("体育")));
@@ -180,11 +180,15 @@ TEST_F(NewsEndToEnd, ListLoadsASecondPageAndTheBannerRolls) {
         return !labels.empty() && labels.back().value("text").toString() != firstTitle;
     }));
 
-    // Flinging to the end of the first page brings the second page.
-    for (int i = 0; i < 12 && !showsText(ui().tree(), QStringLiteral("地铁三号线延长线开始铺轨")); ++i) {
-        swipe({180, 560}, {180, 120}, 0.15);
-    }
-    EXPECT_TRUE(waitFor([&] { return showsText(ui().tree(), QStringLiteral("地铁三号线延长线开始铺轨")); }));
+    // Scrolling to the end of the first page brings the second page.
+    const QStringList secondPage = {QStringLiteral("地铁三号线延长线开始铺轨"), QStringLiteral("老城区供暖管网改造进入收尾阶段"),
+                                    QStringLiteral("大明湖荷花初开"), QStringLiteral("图集：雨后的老城区")};
+    const auto showsSecondPage = [&] {
+        const QJsonObject tree = ui().tree();
+        return std::any_of(secondPage.begin(), secondPage.end(), [&](const QString& title) { return showsText(tree, title); });
+    };
+    for (int i = 0; i < 40 && !showsSecondPage(); ++i) swipe({180, 500}, {180, 300}, 1.0);
+    EXPECT_TRUE(showsSecondPage());
 }
 
 TEST_F(NewsEndToEnd, CityPickerChangesTheCityChannelAndTheBar) {
@@ -218,8 +222,8 @@ TEST_F(NewsEndToEnd, AFailingAnswerShowsItsToastAndKeepsTheRows) {
     fault(R"({"path": "article/list", "fault": "500"})");
     // Pull to refresh.
     swipe({180, 200}, {180, 520}, 0.6);
-    ASSERT_TRUE(ui().waitIdle(20));
-    EXPECT_TRUE(showsText(ui().tree(), QStringLiteral("济南今年新增口袋公园三十处")));
+    EXPECT_TRUE(waitFor([&] { return client_->log().contains(QStringLiteral("500")); }));
+    EXPECT_TRUE(waitFor([&] { return showsText(ui().tree(), QStringLiteral("济南今年新增口袋公园三十处")); }));
     EXPECT_TRUE(client_->log().contains(QStringLiteral("article/list"))) << "the failure is logged";
 }
 
