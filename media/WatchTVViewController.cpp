@@ -4,6 +4,7 @@
 
 #include "common/ApiRequest.h"
 #include "common/AppConfig.h"
+#include "common/NotificationNames.h"
 #include "common/Toast.h"
 #include "platform/av/AudioSession.h"
 #include "platform/av/RemoteControl.h"
@@ -201,7 +202,6 @@ WatchTVViewController::WatchTVViewController(PlayerMaker makePlayer) : makePlaye
 }
 
 WatchTVViewController::~WatchTVViewController() {
-    foundation::NotificationCenter::defaultCenter().removeObserver(observerToken_.get());
     cancelTimer();
     if (heartbeatTask_) heartbeatTask_->cancel();
 }
@@ -231,14 +231,15 @@ void WatchTVViewController::viewDidLoad() {
     checkNetworkChange();
 
     auto& center = foundation::NotificationCenter::defaultCenter();
+    namespace names = common::notifications;
     const auto on = [this, &center](const QString& name, std::function<void(const foundation::Notification&)> block) {
-        center.addObserver(observerToken_, name, std::move(block));
+        lifetime_ += center.observe(name, std::move(block));
     };
-    on(QStringLiteral("HideBarAndButton"), [this](const foundation::Notification&) { hideBarAndButton(); });
-    on(QStringLiteral("PauseKDS"), [this](const foundation::Notification&) { pauseKDS(); });
-    on(QStringLiteral("startTimer"), [this](const foundation::Notification&) { startTimer(); });
-    on(QStringLiteral("cancelTimer"), [this](const foundation::Notification&) { cancelTimer(); });
-    on(QStringLiteral("resetToken"), [this](const foundation::Notification&) { resetToken(); });
+    on(names::kHideBarAndButton, [this](const foundation::Notification&) { hideBarAndButton(); });
+    on(names::kPauseKDS, [this](const foundation::Notification&) { pauseKDS(); });
+    on(names::kStartTimer, [this](const foundation::Notification&) { startTimer(); });
+    on(names::kCancelTimer, [this](const foundation::Notification&) { cancelTimer(); });
+    on(names::kResetToken, [this](const foundation::Notification&) { resetToken(); });
 
     startView_ = ui::make<ui::ImageView>(QRectF(0, 0, W, Hs));
     startView_->setBackgroundColor(Qt::transparent);
@@ -565,9 +566,8 @@ void WatchTVViewController::showMaterial(int, const Dict& column) {
 // Network watch -------------------------------------------------------------------------------------
 
 void WatchTVViewController::checkNetworkChange() {
-    foundation::NotificationCenter::defaultCenter().addObserver(
-        observerToken_, foundation::kReachabilityChangedNotification,
-        [this](const foundation::Notification&) { reachabilityChanged(); });
+    lifetime_ += foundation::NotificationCenter::defaultCenter().observe(
+        foundation::kReachabilityChangedNotification, [this](const foundation::Notification&) { reachabilityChanged(); });
 }
 
 void WatchTVViewController::reachabilityChanged() {

@@ -18,6 +18,7 @@
 #include "components/KRVideoPlayerController.h"
 #include "platform/foundation/Dict.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Subscription.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ScrollView.h"
@@ -138,7 +139,8 @@ private:
     [[nodiscard]] static QString expiryNow();
 
     PlayerMaker makePlayer_;
-    std::shared_ptr<int> observerToken_ = std::make_shared<int>(0);
+    std::shared_ptr<int> observerToken_ = std::make_shared<int>(0);  // the remote-control receiver's owner
+    foundation::Lifetime lifetime_;
     std::shared_ptr<PagerDelegate> pagerDelegate_;
     std::shared_ptr<ui::ScrollView> mainView_;
     std::shared_ptr<ui::TableView> tableView1_;
