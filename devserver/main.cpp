@@ -2,9 +2,13 @@
 
 #include "devserver/DevServer.h"
 
+#include <nlohmann/json.hpp>
+#include <sys/stat.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <exception>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -12,21 +16,63 @@
 namespace {
 
 int usage() {
-    std::cerr << "usage: zovelle-devserver --data-dir DIR [--port N]\n"
+    std::cerr << "usage: zovelle-devserver --data-dir DIR [--port N] [--print-settings FILE]\n"
                  "  Serves the content API on 127.0.0.1:N (0, the default, picks a free port)\n"
-                 "  and prints \"listening on 127.0.0.1:<port>\" once it is ready.\n";
+                 "  and prints \"listening on 127.0.0.1:<port>\" once it is ready.\n"
+                 "  --print-settings writes FILE: the client's development settings with every\n"
+                 "  host and port pointing at this server (zovelle --config FILE).\n";
     return 2;
+}
+
+// The client's development settings with every host and port of the template's content server
+// (the address in its "apiBaseURL") moved to 127.0.0.1:`port`.
+nlohmann::json settingsFor(int port) {
+    std::ifstream in(ZOVELLE_DEVSERVER_CLIENT_SETTINGS);
+    nlohmann::json settings = nlohmann::json::parse(in);
+    const std::string base = settings.at("apiBaseURL").get<std::string>();
+    const auto hostStart = base.find("://") + 3;
+    const std::string authority = base.substr(hostStart, base.find('/', hostStart) - hostStart);
+    const int templatePort = std::stoi(authority.substr(authority.rfind(':') + 1));
+    const std::string own = "127.0.0.1:" + std::to_string(port);
+    for (auto& [key, value] : settings.items()) {
+        if (value.is_string()) {
+            std::string text = value.get<std::string>();
+            for (auto at = text.find(authority); at != std::string::npos; at = text.find(authority, at + own.size())) {
+                text.replace(at, authority.size(), own);
+            }
+            value = text;
+        } else if (value.is_number_integer() && value.get<int>() == templatePort && key.ends_with("Port")) {
+            value = port;
+        }
+    }
+    return settings;
+}
+
+bool writeSettings(const std::string& path, int port) {
+    try {
+        const std::string text = settingsFor(port).dump(4) + "\n";
+        std::ofstream out(path, std::ios::trunc);
+        out << text;
+        out.close();
+        return static_cast<bool>(out);
+    } catch (const std::exception& e) {
+        std::cerr << "zovelle-devserver: cannot make the settings: " << e.what() << '\n';
+        return false;
+    }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string dataDir;
+    std::string settingsFile;
     int port = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--data-dir" && i + 1 < argc) {
             dataDir = argv[++i];
+        } else if (arg == "--print-settings" && i + 1 < argc) {
+            settingsFile = argv[++i];
         } else if (arg == "--port" && i + 1 < argc) {
             char* end = nullptr;
             const long value = std::strtol(argv[++i], &end, 10);
@@ -42,6 +88,9 @@ int main(int argc, char** argv) {
         return usage();
     }
 
+    // Everything the server writes (database, media) is its user's only.
+    umask(077);
+
     // Block the stop signals before any thread starts, so that only sigwait() below sees them.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
@@ -52,6 +101,10 @@ int main(int argc, char** argv) {
     devserver::DevServer server(dataDir);
     try {
         const int boundPort = server.start(port);
+        if (!settingsFile.empty() && !writeSettings(settingsFile, boundPort)) {
+            std::cerr << "zovelle-devserver: cannot write " << settingsFile << '\n';
+            return 1;
+        }
         std::cout << "listening on 127.0.0.1:" << boundPort << std::endl;
     } catch (const std::exception& e) {
         std::cerr << "zovelle-devserver: " << e.what() << '\n';
