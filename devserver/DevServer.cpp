@@ -354,6 +354,7 @@ void DevServer::installRoutes() {
     installMediaRoutes(modules);
     installWebRoutes(modules);
     installAuthRoutes(modules);
+    installNewsRoutes(modules);
 
     for (const auto& step : modules.finishing) {
         step();

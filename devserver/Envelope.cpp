@@ -5,33 +5,19 @@
 namespace devserver {
 
 Envelope Envelope::success(nlohmann::json data, std::optional<std::string> hash) {
-    return Envelope{true, std::move(hash), std::move(data), std::nullopt};
+    return Envelope{true, std::move(hash), std::move(data), nlohmann::json::object(), std::nullopt};
 }
 
 Envelope Envelope::successText(std::string json, std::optional<std::string> hash) {
-    Envelope envelope{true, std::move(hash), nullptr, std::nullopt};
-    envelope.dataText = std::move(json);
-    return envelope;
+    return Envelope{true, std::move(hash), nullptr, nlohmann::json::object(), std::move(json)};
 }
 
 Envelope Envelope::failure(std::string message) {
-    return Envelope{false, std::nullopt, std::move(message), std::nullopt};
+    return Envelope{false, std::nullopt, std::move(message), nlohmann::json::object(), std::nullopt};
 }
 
 std::string Envelope::render(bool statusAsText) const {
-    if (dataText) {
-        std::string text = R"({"status":)";
-        text += statusAsText ? (ok ? R"("1")" : R"("0")") : (ok ? "1" : "0");
-        if (hash) {
-            text += R"(,"hash":)";
-            text += nlohmann::json(*hash).dump();
-        }
-        text += R"(,"data":)";
-        text += *dataText;
-        text += '}';
-        return text;
-    }
-    nlohmann::json body;
+    nlohmann::json body = extra.is_object() ? extra : nlohmann::json::object();
     if (statusAsText) {
         body["status"] = ok ? "1" : "0";
     } else {
@@ -40,8 +26,17 @@ std::string Envelope::render(bool statusAsText) const {
     if (hash) {
         body["hash"] = *hash;
     }
-    body["data"] = data;
-    return body.dump();
+    if (!dataText) {
+        body["data"] = data;
+        return body.dump();
+    }
+    // The object without "data", then "data" as the text it already is.
+    std::string text = body.dump();
+    text.pop_back();
+    text += R"(,"data":)";
+    text += *dataText;
+    text += '}';
+    return text;
 }
 
 }  // namespace devserver

@@ -26,6 +26,8 @@ struct Envelope {
     bool ok = false;
     std::optional<std::string> hash;
     nlohmann::json data;
+    // Further top-level fields beside "status", "hash" and "data" (GET "rock" has "zovstatus").
+    nlohmann::json extra = nlohmann::json::object();
     // The payload as JSON text already, in place of `data` (a list put together from stored
     // texts, so that nothing is parsed only to be written again).
     std::optional<std::string> dataText;

@@ -41,5 +41,7 @@ void installMediaRoutes(RouteContext& context);
 void installWebRoutes(RouteContext& context);
 /// The web-user host's QR login: "auth/scaned" and "auth/scanlogin", checking the web identity token.
 void installAuthRoutes(RouteContext& context);
+/// The news tab: the channel lists and banners of sample/news.json, the lottery "rock".
+void installNewsRoutes(RouteContext& context);
 
 }  // namespace devserver
