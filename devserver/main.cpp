@@ -1,14 +1,13 @@
 // zovelle-devserver: the local content server, run as a process for the client and for scripts.
 
+#include "devserver/ClientSettings.h"
 #include "devserver/DevServer.h"
 
-#include <nlohmann/json.hpp>
 #include <sys/stat.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <exception>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -22,43 +21,6 @@ int usage() {
                  "  --print-settings writes FILE: the client's development settings with every\n"
                  "  host and port pointing at this server (zovelle --config FILE).\n";
     return 2;
-}
-
-// The client's development settings with every host and port of the template's content server
-// (the address in its "apiBaseURL") moved to 127.0.0.1:`port`.
-nlohmann::json settingsFor(int port) {
-    std::ifstream in(ZOVELLE_DEVSERVER_CLIENT_SETTINGS);
-    nlohmann::json settings = nlohmann::json::parse(in);
-    const std::string base = settings.at("apiBaseURL").get<std::string>();
-    const auto hostStart = base.find("://") + 3;
-    const std::string authority = base.substr(hostStart, base.find('/', hostStart) - hostStart);
-    const int templatePort = std::stoi(authority.substr(authority.rfind(':') + 1));
-    const std::string own = "127.0.0.1:" + std::to_string(port);
-    for (auto& [key, value] : settings.items()) {
-        if (value.is_string()) {
-            std::string text = value.get<std::string>();
-            for (auto at = text.find(authority); at != std::string::npos; at = text.find(authority, at + own.size())) {
-                text.replace(at, authority.size(), own);
-            }
-            value = text;
-        } else if (value.is_number_integer() && value.get<int>() == templatePort && key.ends_with("Port")) {
-            value = port;
-        }
-    }
-    return settings;
-}
-
-bool writeSettings(const std::string& path, int port) {
-    try {
-        const std::string text = settingsFor(port).dump(4) + "\n";
-        std::ofstream out(path, std::ios::trunc);
-        out << text;
-        out.close();
-        return static_cast<bool>(out);
-    } catch (const std::exception& e) {
-        std::cerr << "zovelle-devserver: cannot make the settings: " << e.what() << '\n';
-        return false;
-    }
 }
 
 }  // namespace
@@ -101,7 +63,7 @@ int main(int argc, char** argv) {
     devserver::DevServer server(dataDir);
     try {
         const int boundPort = server.start(port);
-        if (!settingsFile.empty() && !writeSettings(settingsFile, boundPort)) {
+        if (!settingsFile.empty() && !devserver::writeClientSettings(settingsFile, boundPort)) {
             std::cerr << "zovelle-devserver: cannot write " << settingsFile << '\n';
             return 1;
         }
