@@ -9,7 +9,7 @@
 
 namespace devserver {
 
-nlohmann::json clientSettingsFor(nlohmann::json settings, int port) {
+nlohmann::json clientSettingsFor(nlohmann::json settings, int port, int heartbeatPort) {
     const std::string base = settings.at("apiBaseURL").get<std::string>();
     const auto hostStart = base.find("://");
     if (hostStart == std::string::npos) {
@@ -36,14 +36,15 @@ nlohmann::json clientSettingsFor(nlohmann::json settings, int port) {
             value = port;
         }
     }
+    settings["heartbeatPort"] = heartbeatPort;
     return settings;
 }
 
-bool writeClientSettings(const std::string& path, int port) {
+bool writeClientSettings(const std::string& path, int port, int heartbeatPort) {
     try {
         std::ifstream in(ZOVELLE_DEVSERVER_CLIENT_SETTINGS);
         const std::string text =
-            clientSettingsFor(nlohmann::json::parse(in), port).dump(4) + "\n";
+            clientSettingsFor(nlohmann::json::parse(in), port, heartbeatPort).dump(4) + "\n";
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (fd < 0) {
             return false;

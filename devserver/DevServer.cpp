@@ -267,6 +267,7 @@ int DevServer::start(int port) {
         ::listen(listening, kListenBacklog);
     }
     http_->set_socket_options([](socket_t) {});
+    heartbeatPort_ = live_->startHeartbeat(heartbeatPort_);
     thread_ = std::thread([this] { http_->listen_after_bind(); });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!http_->is_running()) {
@@ -290,6 +291,7 @@ void DevServer::stop() {
         // Idle keep-alive connections would otherwise hold stop() until they time out.
         shutDownConnections(port_, std::nullopt);
     }
+    if (live_) live_->stop();
     if (thread_.joinable()) {
         thread_.join();
     }
@@ -355,6 +357,7 @@ void DevServer::installRoutes() {
     installWebRoutes(modules);
     installAuthRoutes(modules);
     installNewsRoutes(modules);
+    live_ = installLiveRoutes(modules);
 
     for (const auto& step : modules.finishing) {
         step();

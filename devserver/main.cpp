@@ -15,11 +15,13 @@
 namespace {
 
 int usage() {
-    std::cerr << "usage: zovelle-devserver --data-dir DIR [--port N] [--print-settings FILE]\n"
+    std::cerr << "usage: zovelle-devserver --data-dir DIR [--port N] [--heartbeat-port M]\n"
+                 "                         [--print-settings FILE]\n"
                  "  Serves the content API on 127.0.0.1:N (0, the default, picks a free port)\n"
+                 "  and the live-stream heartbeat on 127.0.0.1:M (default 9091; 0 picks one),\n"
                  "  and prints \"listening on 127.0.0.1:<port>\" once it is ready.\n"
-                 "  --print-settings writes FILE: the client's development settings with every\n"
-                 "  host and port pointing at this server (zovelle --config FILE).\n";
+                 "  --print-settings writes FILE first: the client's development settings with\n"
+                 "  every host and port pointing at this server (zovelle --config FILE).\n";
     return 2;
 }
 
@@ -29,12 +31,21 @@ int main(int argc, char** argv) {
     std::string dataDir;
     std::string settingsFile;
     int port = 0;
+    int heartbeatPort = 9091;
+    const auto portValue = [](const char* text) -> int {
+        char* end = nullptr;
+        const long value = std::strtol(text, &end, 10);
+        return *end != '\0' || value < 0 || value > 65535 ? -1 : static_cast<int>(value);
+    };
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--data-dir" && i + 1 < argc) {
             dataDir = argv[++i];
         } else if (arg == "--print-settings" && i + 1 < argc) {
             settingsFile = argv[++i];
+        } else if (arg == "--heartbeat-port" && i + 1 < argc) {
+            heartbeatPort = portValue(argv[++i]);
+            if (heartbeatPort < 0) return usage();
         } else if (arg == "--port" && i + 1 < argc) {
             char* end = nullptr;
             const long value = std::strtol(argv[++i], &end, 10);
@@ -61,12 +72,15 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     devserver::DevServer server(dataDir);
+    server.setHeartbeatPort(heartbeatPort);
     try {
         const int boundPort = server.start(port);
-        if (!settingsFile.empty() && !devserver::writeClientSettings(settingsFile, boundPort)) {
+        if (!settingsFile.empty() &&
+            !devserver::writeClientSettings(settingsFile, boundPort, server.heartbeatPort())) {
             std::cerr << "zovelle-devserver: cannot write " << settingsFile << '\n';
             return 1;
         }
+        std::cout << "heartbeat on 127.0.0.1:" << server.heartbeatPort() << std::endl;
         std::cout << "listening on 127.0.0.1:" << boundPort << std::endl;
     } catch (const std::exception& e) {
         std::cerr << "zovelle-devserver: " << e.what() << '\n';
