@@ -1,5 +1,6 @@
 #include "media/WatchTVViewController.h"
 
+#include "common/NotificationNames.h"
 #include "common/PlaceholderPage.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
@@ -15,17 +16,15 @@ const QString kBackgroundRecord = QStringLiteral("ISRIZAZEZOZURIVI");
 WatchTVViewController::WatchTVViewController() {
     setTitle(QStringLiteral("看电视"));
     auto& center = foundation::NotificationCenter::defaultCenter();
-    center.addObserver(observerToken_, QStringLiteral("cancelTimer"),
-                       [this](const foundation::Notification&) { ++cancelTimerCount_; });
-    center.addObserver(observerToken_, QStringLiteral("startTimer"),
-                       [this](const foundation::Notification&) { ++startTimerCount_; });
-    center.addObserver(observerToken_, QStringLiteral("resetToken"),
-                       [this](const foundation::Notification&) { ++resetTokenCount_; });
+    lifetime_ += center.observe(common::notifications::kCancelTimer,
+                                                  [this](const foundation::Notification&) { ++cancelTimerCount_; });
+    lifetime_ += center.observe(common::notifications::kStartTimer,
+                                                  [this](const foundation::Notification&) { ++startTimerCount_; });
+    lifetime_ += center.observe(common::notifications::kResetToken,
+                                                  [this](const foundation::Notification&) { ++resetTokenCount_; });
 }
 
-WatchTVViewController::~WatchTVViewController() {
-    foundation::NotificationCenter::defaultCenter().removeObserver(observerToken_.get());
-}
+WatchTVViewController::~WatchTVViewController() = default;
 
 void WatchTVViewController::viewDidLoad() {
     const auto record = foundation::UserDefaults::standard().dictionaryForKey(kBackgroundRecord);

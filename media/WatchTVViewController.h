@@ -5,6 +5,7 @@
 // record "ISRIZAZEZOZURIVI". For now it counts the notifications; the channels, players and
 // heartbeat come with the TV and radio subsystem.
 
+#include "platform/foundation/Subscription.h"
 #include "platform/ui/ViewController.h"
 
 #include <memory>
@@ -29,7 +30,7 @@ public:
     [[nodiscard]] QString className() const override { return QStringLiteral("WatchTVViewController"); }
 
 private:
-    std::shared_ptr<int> observerToken_ = std::make_shared<int>(0);
+    foundation::Lifetime lifetime_;  ///< the page's observers end with it
     bool usesAlternativeBackgrounds_ = false;
     int cancelTimerCount_ = 0;
     int startTimerCount_ = 0;
