@@ -251,6 +251,7 @@ void DevServer::installRoutes() {
     installWebRoutes(modules);
     installAuthRoutes(modules);
     installNewsRoutes(modules);
+    installUserRoutes(modules);
     live_ = installLiveRoutes(modules);
 
     http_->Get(R"(/img/(.+))", [](const Request& req, Response& res) {
