@@ -31,6 +31,16 @@ using foundation::Dict;
 
 namespace {
 
+// The texts of the views of a page (outside its web view) whose frames start above `bottom`.
+QStringList textsAbove(const ui::View& view, double bottom) {
+    QStringList found;
+    if (view.className() == QStringLiteral("WebView")) return found;
+    const QRectF frame = view.convertRectTo(view.bounds(), nullptr);
+    if (!view.displayedText().isEmpty() && frame.top() < bottom) found << view.displayedText();
+    for (const auto& child : view.subviews()) found << textsAbove(*child, bottom);
+    return found;
+}
+
 const Dict kUser{{"id", "1"}, {"phone", "13800000001"}, {"nickname", "泉城小李"}, {"hash", "h"}};
 
 class ScanWebViewTest : public testing_support::UITest {
@@ -195,7 +205,8 @@ TEST_F(ScanWebViewTest, OwnPagesGetTheTokenForeignPagesNothing) {
         EXPECT_EQ(!query().queryItemValue("__id").isEmpty(), c.ownPage && c.loggedIn);
         EXPECT_EQ(query().queryItemValue("_platform"), c.ownPage ? "ios" : "");
         EXPECT_EQ(text("user"), c.greeting);
-        EXPECT_EQ(browser_->titleLabel()->text(), "会员中心");
+        // The top bar is plain: the page's title is not shown in it.
+        EXPECT_EQ(textsAbove(*browser_->view(), 64), QStringList()) << c.name;
         EXPECT_TRUE(browser_->progressBar()->isHidden());
         EXPECT_TRUE(stack_->isNavigationBarHidden());
         EXPECT_TRUE(browser_->webView()->userAgent().endsWith(" vemrazov/ios"));

@@ -7,6 +7,7 @@
 
 #include <QJsonObject>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 
 #include <memory>
@@ -33,12 +34,20 @@ public:
     ClientProcess(const ClientProcess&) = delete;
     ClientProcess& operator=(const ClientProcess&) = delete;
 
-    /// Starts the client and waits until its automation interface answers /idle, at most
-    /// `timeout` seconds; on failure returns a message with the client's log.
-    [[nodiscard]] std::optional<QString> start(double timeout = 30);
+    /// Starts the client and waits until its automation interface answers /idle (or, without
+    /// `untilIdle`, answers at all), at most `timeout` seconds; on failure returns a message
+    /// with the client's log.
+    [[nodiscard]] std::optional<QString> start(double timeout = 30, bool untilIdle = true);
     /// Asks the client to end, and kills it after five seconds.
     void stop();
     [[nodiscard]] bool isRunning();
+    /// Waits at most `timeout` seconds for the client to end by itself; whether it has ended.
+    [[nodiscard]] bool waitForExit(double timeout);
+    /// How the client ended: its exit code, or the signal that ended it (then `crashed`).
+    [[nodiscard]] int exitCode() const { return process_.exitCode(); }
+    [[nodiscard]] bool crashed() const { return process_.exitStatus() == QProcess::CrashExit; }
+    /// An environment variable for the next start.
+    void setEnvironment(const QString& name, const QString& value) { environment_.insert(name, value); }
 
     /// The automation interface of the running client.
     [[nodiscard]] const testing_support::AutomationClient& automation() const { return *automation_; }
@@ -47,11 +56,12 @@ public:
     [[nodiscard]] const QString& dataDir() const { return dataDir_; }
 
 private:
-    std::optional<QString> startOnce(double timeout);
+    std::optional<QString> startOnce(double timeout, bool untilIdle);
 
     QString settingsFile_;
     QString dataDir_;
     QString logFile_;
+    QProcessEnvironment environment_;
     QProcess process_;
     std::unique_ptr<testing_support::AutomationClient> automation_;
 };
