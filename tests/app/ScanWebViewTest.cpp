@@ -17,6 +17,8 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/kits/Alipay.h"
 #include "platform/kits/WeChat.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Compositor.h"
 #include "platform/ui/Label.h"
 #include "platform/web/WebContext.h"
 #include "user/LoginViewController.h"
@@ -382,6 +384,31 @@ TEST_F(ScanWebViewTest, ArticlePageReturnsReloadItsLastWebView) {
     webView.reset();
     news::NewsDetailViewController().paySuccessBack();  // the page's web view is gone: nothing
     EXPECT_EQ(news::NewsDetailViewController::currentWebView(), nullptr);
+}
+
+TEST_F(ScanWebViewTest, TheBrowserSlidesInOpaqueOverThePageBeneath) {
+    // The scan page beneath shows its camera picture; none of it shows through the sliding page.
+    const QColor camera(0, 200, 0);
+    auto scanPage = std::make_shared<ui::ViewController>();
+    scanPage->view()->setBackgroundColor(camera);
+    stack_ = std::make_shared<app::KKNavigationController>(scanPage);
+    show(stack_);
+    browser_ = std::make_shared<app::ScanWebViewController>(own("/web/bridge/login"));
+    stack_->pushViewController(browser_, true);
+    bool sliding = false;
+    for (int frame = 0; frame < 30; ++frame) {
+        advance(1.0 / 60);
+        const QImage screen = ui::Compositor::renderScreen(1);
+        // The browser's left edge as drawn: right of it is the browser, below its bar.
+        const double left = ui::Animation::presented(*browser_->view()).center.x() - 375 / 2.0;
+        if (left <= 1 || left >= 370) continue;
+        sliding = true;
+        SCOPED_TRACE(frame);
+        EXPECT_NE(screen.pixelColor(static_cast<int>(left) + 4, 400), camera);
+        EXPECT_NE(screen.pixelColor(370, 400), camera);
+    }
+    EXPECT_TRUE(sliding);
+    waitForPage();
 }
 
 }  // namespace

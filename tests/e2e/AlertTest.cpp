@@ -5,7 +5,9 @@
 
 #include "tests/support/UITest.h"
 
+#include <QElapsedTimer>
 #include <QImage>
+#include <QThread>
 
 namespace e2e {
 namespace {
@@ -103,7 +105,9 @@ TEST_F(ClientEndToEnd, TheLaunchAdvertisementCoversTheTabBarUntilItGoes) {
         return tab.has_value() && tab->value("covered").toBool();
     };
     EXPECT_TRUE(tabCovered());
-    ASSERT_TRUE(ui().waitIdle(20));
+    QElapsedTimer clock;
+    clock.start();
+    while (tabCovered() && clock.elapsed() < 30000) QThread::msleep(100);
     EXPECT_FALSE(tabCovered());
 }
 

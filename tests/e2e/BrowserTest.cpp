@@ -103,7 +103,10 @@ protected:
         ASSERT_NO_FATAL_FAILURE(makeClient());
         const auto problem = client_->start(30, false);
         ASSERT_FALSE(problem.has_value()) << problem->toStdString();
-        ASSERT_TRUE(ui().tap(kScreenWidth / 2, kScreenHeight / 2).ok());
+        ASSERT_TRUE(eventually([&] {
+            return AutomationClient::findById(ui().tree(), QStringLiteral("launchad.picture")).has_value();
+        }, 10)) << client_->log().toStdString();
+        ASSERT_TRUE(ui().tapId(QStringLiteral("launchad.picture")).ok());
         ASSERT_TRUE(eventually([&] { return shows("NewsDetailViewController"); }))
             << controllers().join(' ').toStdString() << "\n" << client_->log().toStdString();
         ASSERT_TRUE(ui().waitIdle(20));

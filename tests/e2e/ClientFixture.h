@@ -123,6 +123,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(makeClient(settings));
         const auto problem = client_->start();
         ASSERT_FALSE(problem.has_value()) << problem->toStdString();
+        // On a busy machine the launch advertisement may still be up after the first wait.
+        ASSERT_TRUE(ui().waitIdle(30)) << client_->log().toStdString();
     }
 
     /// Stops the running client and makes (without starting) the next one, with those settings.
