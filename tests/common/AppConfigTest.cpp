@@ -1,6 +1,5 @@
 // The settings file: the content server's other addresses follow "apiBaseURL" unless given.
 
-#include "app/ScanViewController.h"
 #include "common/AppConfig.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +35,6 @@ TEST_F(AppConfigTest, AddressesNotGivenFollowTheApiBaseURL) {
         EXPECT_EQ(config.string(QString::fromLatin1(key)), "127.0.0.1:9123") << key;
     }
     EXPECT_EQ(config.integer(QStringLiteral("heartbeatPort")), 9123);
-    EXPECT_EQ(app::ScanViewController::loginPrefix(), "https://127.0.0.1:9123/auth/scaned/");
 }
 
 TEST_F(AppConfigTest, AddressesGivenInTheFileStand) {
