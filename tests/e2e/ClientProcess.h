@@ -38,6 +38,8 @@ public:
     /// `untilIdle`, answers at all), at most `timeout` seconds; on failure returns a message
     /// with the client's log.
     [[nodiscard]] std::optional<QString> start(double timeout = 30, bool untilIdle = true);
+    /// The screen size of the next start ("320x568", "375x667", "414x736"; empty: the default).
+    void setScreen(const QString& screen) { screen_ = screen; }
     /// Asks the client to end, and kills it after five seconds.
     void stop();
     [[nodiscard]] bool isRunning();
@@ -64,6 +66,7 @@ private:
     QString dataDir_;
     QString logFile_;
     QProcessEnvironment environment_;
+    QString screen_;
     QProcess process_;
     std::unique_ptr<testing_support::AutomationClient> automation_;
 };

@@ -200,6 +200,16 @@ TEST_F(NewsEndToEnd, ListLoadsASecondPageAndTheBannerRolls) {
     EXPECT_TRUE(showsSecondPage());
 }
 
+TEST_F(NewsEndToEnd, AnArticleRowOpensTheArticlePage) {
+    ASSERT_NO_FATAL_FAILURE(startClient());
+    tap(ui().tapText(QStringLiteral("济南今年新增口袋公园三十处")));
+    EXPECT_TRUE(waitFor([&] {
+        std::vector<QJsonObject> pages;
+        collect(ui().tree(), [](const QJsonObject& n) { return n.value("controller").toString() == "NewsDetailViewController"; }, pages);
+        return !pages.empty();
+    }));
+}
+
 TEST_F(NewsEndToEnd, CityPickerChangesTheCityChannelAndTheBar) {
     ASSERT_NO_FATAL_FAILURE(startClient());
     tap(ui().tapText(QStringLiteral("济南")));
