@@ -235,10 +235,17 @@ void NavigationController::setViewControllers(
 
 void NavigationController::setNavigationBarHidden(bool hidden, bool) {
     barHidden_ = hidden;
+    if (isDisappearing()) return;  // the bar and the page keep their place while the stack leaves
     if (bar_) bar_->setHidden(hidden);
     if (const auto top = topViewController(); top && top->isViewLoaded() && isViewLoaded()) {
         top->view()->setFrame(contentFrame());
     }
+}
+
+void NavigationController::viewWillAppear(bool animated) {
+    ViewController::viewWillAppear(animated);
+    if (bar_) bar_->setHidden(barHidden_);
+    if (const auto top = topViewController(); top && top->isViewLoaded()) top->view()->setFrame(contentFrame());
 }
 
 QRectF NavigationController::contentFrame() const {

@@ -61,6 +61,9 @@ public:
 
     [[nodiscard]] NavigationBar& navigationBar() { return *bar_; }
     [[nodiscard]] bool isNavigationBarHidden() const { return barHidden_; }
+    /// Shows or hides the bar. While the whole stack is leaving the screen (dismissed, or its
+    /// tab left) the bar keeps its look, and the change shows when the stack comes back: a page
+    /// that shows the bar as it leaves does not flash it over what lies beneath.
     void setNavigationBarHidden(bool hidden, bool animated);
     /// Where the top page's view lies: the whole view, or below an opaque bar that shows.
     [[nodiscard]] QRectF contentFrame() const;
@@ -69,6 +72,7 @@ public:
 
     void loadView() override;
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
     [[nodiscard]] QString className() const override { return QStringLiteral("NavigationController"); }
 
 protected:
