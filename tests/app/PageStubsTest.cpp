@@ -30,7 +30,6 @@
 #include "user/MessageViewController.h"
 #include "user/MyCenterViewController.h"
 #include "user/MyCollectionViewController.h"
-#include "user/SettingViewController.h"
 #include "user/UserCenterViewController.h"
 
 #include <functional>
@@ -106,7 +105,6 @@ std::vector<PageCase> pageCases() {
          "LoginViewController", "", "登录",
          [](ui::ViewController& p) { EXPECT_TRUE(as<user::LoginViewController>(p).hasLoginHandBack()); }},
         {"me tab", [] { return std::make_shared<user::MyCenterViewController>(); }, "MyCenterViewController", "我的", "未登录", {}},
-        {"settings", [] { return std::make_shared<user::SettingViewController>(); }, "SettingViewController", "", "设置", {}},
         {"account", [] { return std::make_shared<user::UserCenterViewController>(); }, "UserCenterViewController", "", "个人资料", {}},
         {"messages", [] { return std::make_shared<user::MessageViewController>(); }, "MessageViewController", "", "我的消息", {}},
         {"favourites", [] { return std::make_shared<user::MyCollectionViewController>("collection"); },
