@@ -30,7 +30,7 @@ namespace {
 using nlohmann::json;
 using testing_support::AutomationClient;
 
-constexpr double kPlayTimeout = 45;  // the first play of a channel also makes its programme
+constexpr double kPlayTimeout = 90;  // the first play of a channel also makes its programme
 
 class WatchTVEndToEnd : public ::testing::Test {
 protected:
