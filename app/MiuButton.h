@@ -35,7 +35,7 @@ public:
     QColor titleColorSeleted = Qt::gray;
 
     void layoutSubviews() override;
-    [[nodiscard]] QString className() const override { return QStringLiteral("MiuButton"); }
+    UI_CLASS_NAME(MiuButton)
 
 private:
     void seletedChanged();

@@ -39,7 +39,7 @@ public:
     [[nodiscard]] ui::View* tipsView() const { return tipsView_.get(); }
     std::weak_ptr<MiutabbarProtocol> delegate;
 
-    [[nodiscard]] QString className() const override { return QStringLiteral("MiuTabBar"); }
+    UI_CLASS_NAME(MiuTabBar)
 
 private:
     std::vector<MiuButton*> buttons() const;

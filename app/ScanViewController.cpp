@@ -73,7 +73,7 @@ public:
         }
     }
 
-    [[nodiscard]] QString className() const override { return QStringLiteral("ScanFrameView"); }
+    UI_CLASS_NAME(ScanFrameView)
 
 private:
     ScanFrameStyle style_;
@@ -101,7 +101,7 @@ public:
         painter.fillRect(QRectF(line.left(), line.bottom() - 1.5, line.width(), 1.5), kAccentOrange);
     }
 
-    [[nodiscard]] QString className() const override { return QStringLiteral("ScanLineView"); }
+    UI_CLASS_NAME(ScanLineView)
 };
 
 bool isWebAddress(const QString& text) {

@@ -48,7 +48,7 @@ public:
     [[nodiscard]] const QString& progressText() const { return progressText_; }
 
     void draw(QPainter& painter, const QRectF& rect) override;
-    [[nodiscard]] QString className() const override { return QStringLiteral("ZFProgressView"); }
+    UI_CLASS_NAME(ZFProgressView)
 
 private:
     void layoutViews();

@@ -35,7 +35,7 @@ public:
     [[nodiscard]] int state() const { return state_; }
     [[nodiscard]] double progress() const { return progress_; }
     [[nodiscard]] ui::View& blurEffectView() { return *blur_; }
-    [[nodiscard]] QString className() const override { return QStringLiteral("INBPullToRefreshView"); }
+    UI_CLASS_NAME(INBPullToRefreshView)
 
 private:
     std::weak_ptr<ui::ScrollView> table_;

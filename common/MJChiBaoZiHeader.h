@@ -12,7 +12,7 @@ public:
     explicit MJChiBaoZiHeader(Block refreshingBlock);
     /// Loads the pictures of each state.
     void prepare();
-    [[nodiscard]] QString className() const override { return QStringLiteral("MJChiBaoZiHeader"); }
+    UI_CLASS_NAME(MJChiBaoZiHeader)
 };
 
 }  // namespace common

@@ -12,7 +12,7 @@ public:
     using ui::Button::Button;
 
     void draw(QPainter& painter, const QRectF& rect) override;
-    [[nodiscard]] QString className() const override { return QStringLiteral("ISDeleteButton"); }
+    UI_CLASS_NAME(ISDeleteButton)
 };
 
 }  // namespace components

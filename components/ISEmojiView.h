@@ -66,7 +66,7 @@ public:
     /// Moves the page control's dot once a page is more than half in view.
     void scrollViewDidScroll(ui::ScrollView& scrollView);
 
-    [[nodiscard]] QString className() const override { return QStringLiteral("ISEmojiView"); }
+    UI_CLASS_NAME(ISEmojiView)
 
 private:
     class ScrollDelegate;

@@ -52,7 +52,7 @@ public:
     [[nodiscard]] const std::shared_ptr<ui::TapGestureRecognizer>& doubleTapRecognizer() const { return doubleTap_; }
 
     ui::View* viewForZooming(ui::ScrollView& scrollView) override;
-    [[nodiscard]] QString className() const override { return QStringLiteral("PhotoBrowerCell"); }
+    UI_CLASS_NAME(PhotoBrowerCell)
 
 private:
     void awakeFromNib();

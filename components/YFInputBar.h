@@ -94,7 +94,7 @@ public:
     /// The y of the point (0, y) of the application's window in the bar's superview.
     [[nodiscard]] double convertYFromWindow(double y) const;
 
-    [[nodiscard]] QString className() const override { return QStringLiteral("YFInputBar"); }
+    UI_CLASS_NAME(YFInputBar)
 
 private:
     [[nodiscard]] bool isTyped() const;

@@ -13,7 +13,7 @@ public:
 
     void viewDidLoad() override;
 
-    [[nodiscard]] QString className() const override { return QStringLiteral("AddLiveViewController"); }
+    UI_CLASS_NAME(AddLiveViewController)
 };
 
 }  // namespace live

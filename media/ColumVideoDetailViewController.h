@@ -17,7 +17,7 @@ public:
 
     [[nodiscard]] const QString& type() const { return type_; }
     [[nodiscard]] const QString& catid() const { return catid_; }
-    [[nodiscard]] QString className() const override { return QStringLiteral("ColumVideoDetailViewController"); }
+    UI_CLASS_NAME(ColumVideoDetailViewController)
 
 private:
     QString type_;

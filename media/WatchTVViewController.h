@@ -27,7 +27,7 @@ public:
     [[nodiscard]] int cancelTimerCount() const { return cancelTimerCount_; }
     [[nodiscard]] int startTimerCount() const { return startTimerCount_; }
     [[nodiscard]] int resetTokenCount() const { return resetTokenCount_; }
-    [[nodiscard]] QString className() const override { return QStringLiteral("WatchTVViewController"); }
+    UI_CLASS_NAME(WatchTVViewController)
 
 private:
     foundation::Lifetime lifetime_;  ///< the page's observers end with it

@@ -59,7 +59,7 @@ public:
     [[nodiscard]] const std::shared_ptr<ui::Button>& deleteBtn() const { return deleteBtn_; }
     [[nodiscard]] bool isDraggable() const { return gestureAttached_; }
 
-    [[nodiscard]] QString className() const override { return QStringLiteral("BYListItem"); }
+    UI_CLASS_NAME(BYListItem)
 
 private:
     [[nodiscard]] std::shared_ptr<BYListItem> self();

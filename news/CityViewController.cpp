@@ -41,7 +41,7 @@ public:
         tipsImage->setImageNamed(QStringLiteral("zov_arrow_right"));
         contentView()->addSubview(tipsImage);
     }
-    [[nodiscard]] QString className() const override { return QStringLiteral("CityTableViewCell"); }
+    UI_CLASS_NAME(CityTableViewCell)
 
     std::shared_ptr<ui::Label> name;
     std::shared_ptr<ui::ImageView> tipsImage;

@@ -45,7 +45,7 @@ public:
 
     [[nodiscard]] const foundation::Dict& data() const { return data_; }
     [[nodiscard]] const QString& type() const { return type_; }
-    [[nodiscard]] QString className() const override { return QStringLiteral("NewsDetailViewController"); }
+    UI_CLASS_NAME(NewsDetailViewController)
 
 private:
     foundation::Dict data_;

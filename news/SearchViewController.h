@@ -15,7 +15,7 @@ public:
     void viewDidLoad() override;
 
     [[nodiscard]] const QString& keyword() const { return keyword_; }
-    [[nodiscard]] QString className() const override { return QStringLiteral("SearchViewController"); }
+    UI_CLASS_NAME(SearchViewController)
 
 private:
     QString keyword_;

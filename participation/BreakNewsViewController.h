@@ -13,7 +13,7 @@ public:
 
     void viewDidLoad() override;
 
-    [[nodiscard]] QString className() const override { return QStringLiteral("BreakNewsViewController"); }
+    UI_CLASS_NAME(BreakNewsViewController)
 };
 
 }  // namespace participation

@@ -18,7 +18,7 @@ public:
 
     [[nodiscard]] const QString& type() const { return type_; }
     [[nodiscard]] const QString& timeStamp() const { return timeStamp_; }
-    [[nodiscard]] QString className() const override { return QStringLiteral("ShakeStatusViewController"); }
+    UI_CLASS_NAME(ShakeStatusViewController)
 
 private:
     QString type_;

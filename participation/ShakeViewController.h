@@ -18,7 +18,7 @@ public:
     void viewDidLoad() override;
 
     [[nodiscard]] const QString& rockid() const { return rockid_; }
-    [[nodiscard]] QString className() const override { return QStringLiteral("ShakeViewController"); }
+    UI_CLASS_NAME(ShakeViewController)
 
 private:
     QString rockid_;

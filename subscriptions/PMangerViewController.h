@@ -13,7 +13,7 @@ public:
 
     void viewDidLoad() override;
 
-    [[nodiscard]] QString className() const override { return QStringLiteral("PMangerViewController"); }
+    UI_CLASS_NAME(PMangerViewController)
 };
 
 }  // namespace subscriptions

@@ -15,7 +15,7 @@ public:
     /// Scrolls the page back to its top.
     void scrollToTop();
 
-    [[nodiscard]] QString className() const override { return QStringLiteral("PersonalTailorViewController"); }
+    UI_CLASS_NAME(PersonalTailorViewController)
 };
 
 }  // namespace subscriptions

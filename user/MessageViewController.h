@@ -12,7 +12,7 @@ public:
 
     void viewDidLoad() override;
 
-    [[nodiscard]] QString className() const override { return QStringLiteral("MessageViewController"); }
+    UI_CLASS_NAME(MessageViewController)
 };
 
 }  // namespace user

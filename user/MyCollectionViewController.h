@@ -16,7 +16,7 @@ public:
     void viewDidLoad() override;
 
     [[nodiscard]] const QString& type() const { return type_; }
-    [[nodiscard]] QString className() const override { return QStringLiteral("MyCollectionViewController"); }
+    UI_CLASS_NAME(MyCollectionViewController)
 
 private:
     QString type_;

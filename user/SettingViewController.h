@@ -12,7 +12,7 @@ public:
 
     void viewDidLoad() override;
 
-    [[nodiscard]] QString className() const override { return QStringLiteral("SettingViewController"); }
+    UI_CLASS_NAME(SettingViewController)
 };
 
 }  // namespace user

@@ -13,7 +13,7 @@ public:
 
     void viewDidLoad() override;
 
-    [[nodiscard]] QString className() const override { return QStringLiteral("UserCenterViewController"); }
+    UI_CLASS_NAME(UserCenterViewController)
 };
 
 }  // namespace user

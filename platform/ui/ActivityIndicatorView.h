@@ -35,7 +35,7 @@ public:
 
     [[nodiscard]] QSizeF sizeThatFits(const QSizeF& size) const override;
     void draw(QPainter& painter, const QRectF& rect) override;
-    [[nodiscard]] QString className() const override { return QStringLiteral("ActivityIndicatorView"); }
+    UI_CLASS_NAME(ActivityIndicatorView)
 
 private:
     Style style_;

@@ -2,18 +2,9 @@
 
 #include "platform/foundation/Log.h"
 
-#include <QLineF>
-
 #include <algorithm>
 
 namespace ui {
-
-namespace {
-
-constexpr std::size_t kPoolLimit = 64;  // cells kept per identifier
-constexpr double kTouchSlop = 10;       // points a finger may move and still select
-
-}  // namespace
 
 CollectionView::CollectionView(const QRectF& frame, CollectionViewFlowLayout layout)
     : ScrollView(frame), layout_(std::move(layout)) {}
@@ -39,12 +30,7 @@ void CollectionView::registerCellFactory(const QString& identifier, CellFactory 
 
 std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCell(const QString& identifier,
                                                                         const IndexPath& path) {
-    if (const auto it = reusePool_.find(identifier); it != reusePool_.end() && !it->second.empty()) {
-        auto cell = std::move(it->second.back());
-        it->second.pop_back();
-        cell->prepareForReuse();
-        return cell;
-    }
+    if (auto cell = reusePool_.take(identifier)) return cell;
     const auto factory = factories_.find(identifier);
     if (factory == factories_.end() || !factory->second) {
         foundation::logLine(QStringLiteral("CollectionView: no cell registered as \"%1\" (item %2 of section %3)")
@@ -61,15 +47,13 @@ std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCell(const QS
 void CollectionView::enqueue(const std::shared_ptr<CollectionViewCell>& cell) {
     cell->removeFromSuperview();
     cell->setHighlighted(false);
-    if (cell->reuseIdentifier().isEmpty()) return;
-    auto& pool = reusePool_[cell->reuseIdentifier()];
-    if (pool.size() < kPoolLimit) pool.push_back(cell);
+    reusePool_.put(cell);
 }
 
 void CollectionView::reloadData() {
     const auto keep = weak_from_this().lock();
     needsReload_ = false;
-    touchedItem_.reset();
+    touch_.reset();
     auto cells = std::move(visible_);
     visible_.clear();
     for (const auto& [path, cell] : cells) enqueue(cell);
@@ -175,40 +159,31 @@ std::vector<IndexPath> CollectionView::indexPathsForVisibleItems() const {
     return paths;
 }
 
+auto CollectionView::cellAt() {
+    return [this](const IndexPath& path) { return cellForItemAtIndexPath(path); };
+}
+
 void CollectionView::touchesBegan(const Touches& touches) {
-    touchedItem_.reset();
+    touch_.reset();
     if (touches.empty() || touchStoppedScrolling()) return;
     const auto path = indexPathForItemAtPoint(touches.front()->locationIn(this));
     if (!path) return;
-    const auto cell = cellForItemAtIndexPath(*path);
-    if (!cell) return;
-    touchedItem_ = path;
-    cell->setHighlighted(true);
+    if (const auto cell = cellForItemAtIndexPath(*path)) touch_.begin(*path, *cell);
 }
 
 void CollectionView::touchesMoved(const Touches& touches) {
-    // A finger that wanders off (a drag no recognizer took) selects nothing.
-    if (!touchedItem_ || touches.empty()) return;
-    const Touch* touch = touches.front();
-    if (QLineF(touch->windowLocation, touch->startWindowLocation).length() <= kTouchSlop) return;
-    if (const auto cell = cellForItemAtIndexPath(*touchedItem_)) cell->setHighlighted(false);
-    touchedItem_.reset();
+    if (!touches.empty()) touch_.moved(*touches.front(), cellAt());
 }
 
 void CollectionView::touchesEnded(const Touches& touches) {
-    if (!touchedItem_ || touches.empty()) return;
-    const IndexPath path = *touchedItem_;
-    touchedItem_.reset();
-    if (const auto cell = cellForItemAtIndexPath(path)) cell->setHighlighted(false);
-    if (indexPathForItemAtPoint(touches.front()->locationIn(this)) != path) return;
+    if (touches.empty()) return;
+    const auto path =
+        touch_.ended(cellAt(), [&] { return indexPathForItemAtPoint(touches.front()->locationIn(this)); });
+    if (!path) return;
     const auto keep = weak_from_this().lock();
-    if (const auto d = delegate_.lock()) d->didSelectItemAtIndexPath(*this, path);
+    if (const auto d = delegate_.lock()) d->didSelectItemAtIndexPath(*this, *path);
 }
 
-void CollectionView::touchesCancelled(const Touches&) {
-    if (!touchedItem_) return;
-    if (const auto cell = cellForItemAtIndexPath(*touchedItem_)) cell->setHighlighted(false);
-    touchedItem_.reset();
-}
+void CollectionView::touchesCancelled(const Touches&) { touch_.cancel(cellAt()); }
 
 }  // namespace ui

@@ -28,7 +28,7 @@ public:
     /// Called when the collection view hands the cell out again.
     virtual void prepareForReuse() {}
 
-    [[nodiscard]] QString className() const override { return QStringLiteral("CollectionViewCell"); }
+    UI_CLASS_NAME(CollectionViewCell)
     void layoutSubviews() override;
 
 protected:

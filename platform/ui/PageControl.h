@@ -35,7 +35,7 @@ public:
 
     [[nodiscard]] QSizeF sizeThatFits(const QSizeF& size) const override;
     void draw(QPainter& painter, const QRectF& rect) override;
-    [[nodiscard]] QString className() const override { return QStringLiteral("PageControl"); }
+    UI_CLASS_NAME(PageControl)
 
 protected:
     void endTracking(const Touch& touch) override;

@@ -72,7 +72,7 @@ public:
     explicit ScrollView(const QRectF& frame);
     ~ScrollView() override;
 
-    [[nodiscard]] QString className() const override { return QStringLiteral("ScrollView"); }
+    UI_CLASS_NAME(ScrollView)
 
     // Content -------------------------------------------------------------------------------
     [[nodiscard]] QSizeF contentSize() const { return contentSize_; }

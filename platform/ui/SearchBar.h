@@ -29,7 +29,7 @@ public:
     using TextField::TextField;
     QImage background;
     bool bordered = true;
-    [[nodiscard]] QString className() const override { return QStringLiteral("SearchBarTextField"); }
+    UI_CLASS_NAME(SearchBarTextField)
     void draw(QPainter& painter, const QRectF& rect) override;
 };
 
@@ -37,7 +37,7 @@ public:
 class SearchBarBackground : public View {
 public:
     using View::View;
-    [[nodiscard]] QString className() const override { return QStringLiteral("SearchBarBackground"); }
+    UI_CLASS_NAME(SearchBarBackground)
 };
 
 class SearchBar : public View {
@@ -52,7 +52,7 @@ public:
     bool becomeFirstResponder() override { return field_->becomeFirstResponder(); }
     bool resignFirstResponder() override { return field_->resignFirstResponder(); }
 
-    [[nodiscard]] QString className() const override { return QStringLiteral("SearchBar"); }
+    UI_CLASS_NAME(SearchBar)
     void layoutSubviews() override;
 
 private:

@@ -41,7 +41,7 @@ public:
 
     [[nodiscard]] QSizeF sizeThatFits(const QSizeF& size) const override;
     void draw(QPainter& painter, const QRectF& rect) override;
-    [[nodiscard]] QString className() const override { return QStringLiteral("Slider"); }
+    UI_CLASS_NAME(Slider)
 
 protected:
     bool beginTracking(const Touch& touch) override;

@@ -34,7 +34,7 @@ public:
 
     [[nodiscard]] QSizeF sizeThatFits(const QSizeF& size) const override;
     void draw(QPainter& painter, const QRectF& rect) override;
-    [[nodiscard]] QString className() const override { return QStringLiteral("Switch"); }
+    UI_CLASS_NAME(Switch)
 
 protected:
     void endTracking(const Touch& touch) override;

@@ -12,7 +12,7 @@ class TabBar : public View {
 public:
     static constexpr double kHeight = 49;
     TabBar();
-    [[nodiscard]] QString className() const override { return QStringLiteral("TabBar"); }
+    UI_CLASS_NAME(TabBar)
     void draw(QPainter& painter, const QRectF& rect) override;
     std::vector<TabBarItem> items;
     int selectedIndex = 0;
@@ -39,7 +39,7 @@ public:
     [[nodiscard]] bool isTabBarHidden() const;
 
     void loadView() override;
-    [[nodiscard]] QString className() const override { return QStringLiteral("TabBarController"); }
+    UI_CLASS_NAME(TabBarController)
 
 protected:
     [[nodiscard]] std::vector<ViewController*> childrenForAppearance() const override;

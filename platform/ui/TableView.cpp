@@ -6,8 +6,6 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Label.h"
 
-#include <QLineF>
-
 #include <algorithm>
 
 namespace ui {
@@ -18,8 +16,6 @@ constexpr double kPlainHeaderHeight = 28;
 constexpr double kGroupedHeaderHeight = 18;
 constexpr double kGroupedFooterHeight = 18;
 constexpr double kMoveSettleDuration = 0.25;
-constexpr std::size_t kPoolLimit = 64;  // cells kept per identifier
-constexpr double kTouchSlop = 10;       // points a finger may move and still select
 
 // The header of a plain section that has a title and no view of its own.
 class SectionTitleHeader final : public View {
@@ -32,7 +28,7 @@ public:
         label_->setText(title);
         addSubview(label_);
     }
-    [[nodiscard]] QString className() const override { return QStringLiteral("TableViewHeaderFooterView"); }
+    UI_CLASS_NAME(TableViewHeaderFooterView)
     void layoutSubviews() override {
         label_->setFrame(QRectF(15, 0, std::max(0.0, bounds().width() - 30), bounds().height()));
     }
@@ -145,21 +141,14 @@ void TableView::relayoutIfLoaded() {
 // --- Data ----------------------------------------------------------------------------------
 
 std::shared_ptr<TableViewCell> TableView::dequeueReusableCellWithIdentifier(const QString& identifier) {
-    const auto it = reusePool_.find(identifier);
-    if (it == reusePool_.end() || it->second.empty()) return nullptr;
-    auto cell = std::move(it->second.back());
-    it->second.pop_back();
-    cell->prepareForReuse();
-    return cell;
+    return reusePool_.take(identifier);
 }
 
 void TableView::enqueue(const std::shared_ptr<TableViewCell>& cell) {
     if (cell.get() == reorderCell_) reorderCell_ = nullptr;
     cell->removeFromSuperview();
     cell->resetForReuse();
-    if (cell->reuseIdentifier().isEmpty()) return;
-    auto& pool = reusePool_[cell->reuseIdentifier()];
-    if (pool.size() < kPoolLimit) pool.push_back(cell);
+    reusePool_.put(cell);
 }
 
 void TableView::recycleVisibleCells() {
@@ -176,7 +165,7 @@ void TableView::reloadData() {
     const auto keep = weak_from_this().lock();
     needsReload_ = false;
     confirming_.reset();
-    touchedRow_.reset();
+    touch_.reset();
     selected_.reset();
     recycleVisibleCells();
     recomputeGeometry();
@@ -543,8 +532,12 @@ void TableView::selectByUser(const IndexPath& path) {
     if (d) d->didSelectRowAtIndexPath(*this, path);
 }
 
+auto TableView::cellAt() {
+    return [this](const IndexPath& path) { return cellForRowAtIndexPath(path); };
+}
+
 void TableView::touchesBegan(const Touches& touches) {
-    touchedRow_.reset();
+    touch_.reset();
     if (touches.empty()) return;
     const Touch* touch = touches.front();
     if (confirming_) {
@@ -558,36 +551,21 @@ void TableView::touchesBegan(const Touches& touches) {
     if (touchStoppedScrolling() || !allowsSelection || editing_) return;
     const auto path = indexPathForRowAtPoint(touch->locationIn(this));
     if (!path) return;
-    const auto cell = cellForRowAtIndexPath(*path);
-    if (!cell) return;
-    touchedRow_ = path;
-    cell->setHighlighted(true);
+    if (const auto cell = cellForRowAtIndexPath(*path)) touch_.begin(*path, *cell);
 }
 
 void TableView::touchesMoved(const Touches& touches) {
-    // A finger that wanders off (a drag no recognizer took) selects nothing.
-    if (!touchedRow_ || touches.empty()) return;
-    const Touch* touch = touches.front();
-    if (QLineF(touch->windowLocation, touch->startWindowLocation).length() <= kTouchSlop) return;
-    if (const auto cell = cellForRowAtIndexPath(*touchedRow_)) cell->setHighlighted(false);
-    touchedRow_.reset();
+    if (!touches.empty()) touch_.moved(*touches.front(), cellAt());
 }
 
 void TableView::touchesEnded(const Touches& touches) {
-    if (!touchedRow_ || touches.empty()) return;
-    const IndexPath path = *touchedRow_;
-    touchedRow_.reset();
-    const auto cell = cellForRowAtIndexPath(path);
-    if (!cell) return;
-    cell->setHighlighted(false);
-    if (indexPathForRowAtPoint(touches.front()->locationIn(this)) == path) selectByUser(path);
+    if (touches.empty()) return;
+    const auto path =
+        touch_.ended(cellAt(), [&] { return indexPathForRowAtPoint(touches.front()->locationIn(this)); });
+    if (path) selectByUser(*path);
 }
 
-void TableView::touchesCancelled(const Touches&) {
-    if (!touchedRow_) return;
-    if (const auto cell = cellForRowAtIndexPath(*touchedRow_)) cell->setHighlighted(false);
-    touchedRow_.reset();
-}
+void TableView::touchesCancelled(const Touches&) { touch_.cancel(cellAt()); }
 
 // --- Editing -------------------------------------------------------------------------------
 
@@ -624,10 +602,7 @@ void TableView::showDeleteConfirmation(const IndexPath& path) {
     const auto cell = cellForRowAtIndexPath(path);
     if (!cell) return;
     if (confirming_ && *confirming_ != path) hideDeleteConfirmation(true);
-    if (const auto highlighted = touchedRow_ ? cellForRowAtIndexPath(*touchedRow_) : nullptr) {
-        highlighted->setHighlighted(false);
-    }
-    touchedRow_.reset();
+    touch_.cancel(cellAt());
     const auto d = delegate_.lock();
     const QString title = d ? d->titleForDeleteConfirmationButton(*this, path) : QStringLiteral("删除");
     cell->showDeleteConfirmation(title, true);

@@ -6,6 +6,7 @@
 // delete controls and reorder handles; a left swipe on an editable row shows the delete
 // confirmation. Its superview owns it like any view.
 
+#include "platform/ui/CellReuse.h"
 #include "platform/ui/IndexPath.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableViewCell.h"
@@ -91,7 +92,7 @@ public:
     ~TableView() override;
 
     [[nodiscard]] Style style() const { return style_; }
-    [[nodiscard]] QString className() const override { return QStringLiteral("TableView"); }
+    UI_CLASS_NAME(TableView)
 
     void setDataSource(std::weak_ptr<TableViewDataSource> dataSource);
     [[nodiscard]] std::shared_ptr<TableViewDataSource> dataSource() const { return dataSource_.lock(); }
@@ -200,6 +201,8 @@ private:
     std::shared_ptr<TableViewCell> makeCell(const IndexPath& path);
     void configureEditing(TableViewCell& cell, const IndexPath& path, bool animated);
     void enqueue(const std::shared_ptr<TableViewCell>& cell);
+    /// The visible cell of a row, as the touch selection asks for it.
+    [[nodiscard]] auto cellAt();
     void recycleVisibleCells();
     void relayoutIfLoaded();
 
@@ -224,12 +227,12 @@ private:
     std::vector<Section> sections_;
     double footerTop_ = 0;
     std::map<IndexPath, std::shared_ptr<TableViewCell>> visible_;
-    std::map<QString, std::vector<std::shared_ptr<TableViewCell>>> reusePool_;
+    ReusePool<TableViewCell> reusePool_;
     std::map<int, std::shared_ptr<View>> headerViews_;
     std::map<int, std::shared_ptr<View>> footerViews_;
 
     std::optional<IndexPath> selected_;
-    std::optional<IndexPath> touchedRow_;  // highlighted under a finger
+    TouchSelection touch_;  // the row highlighted under a finger
     bool editing_ = false;
     std::optional<IndexPath> confirming_;  // the row showing its delete confirmation
     std::shared_ptr<SwipeToDelete> swipe_;

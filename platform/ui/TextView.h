@@ -94,7 +94,7 @@ public:
     /// What the view shows: dots for secure text, else the text; the placeholder when empty.
     [[nodiscard]] QString displayedText() const override;
     void draw(QPainter& painter, const QRectF& rect) override;
-    [[nodiscard]] QString className() const override { return QStringLiteral("TextView"); }
+    UI_CLASS_NAME(TextView)
 
 protected:
     void didMoveToWindow() override;

@@ -17,6 +17,11 @@
 
 class QPainter;
 
+/// Declares the class name a view or a view controller reports to the automation interface
+/// ("class" in the view tree): `UI_CLASS_NAME(LoginViewController)` in the class body.
+#define UI_CLASS_NAME(Name) \
+    [[nodiscard]] QString className() const override { return QStringLiteral(#Name); }
+
 namespace ui {
 
 class GestureRecognizer;
@@ -178,7 +183,8 @@ public:
     // Description ---------------------------------------------------------------------------
     [[nodiscard]] const QString& accessibilityIdentifier() const { return accessibilityIdentifier_; }
     void setAccessibilityIdentifier(const QString& id) { accessibilityIdentifier_ = id; }
-    /// The class name shown by the automation interface.
+    /// The class name shown by the automation interface; subclasses declare theirs with
+    /// UI_CLASS_NAME.
     [[nodiscard]] virtual QString className() const { return QStringLiteral("View"); }
     /// Text shown by the view (labels, buttons, fields), for the automation interface.
     [[nodiscard]] virtual QString displayedText() const { return {}; }
