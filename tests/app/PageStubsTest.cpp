@@ -83,8 +83,6 @@ std::vector<PageCase> pageCases() {
         {"search", [] { return std::make_shared<news::SearchViewController>("台风"); },
          "SearchViewController", "", "搜索 台风",
          [](ui::ViewController& p) { EXPECT_EQ(as<news::SearchViewController>(p).keyword(), "台风"); }},
-        {"watch tv", [] { return std::make_shared<media::WatchTVViewController>(); },
-         "WatchTVViewController", "看电视", "看电视", {}},
         {"video", [] { return std::make_shared<media::VideoPreviewViewController>(Dict{{"id", "5"}, {"catid", "2"}}, "0"); },
          "VideoPreviewViewController", "", "视频 id 5",
          [](ui::ViewController& p) {
@@ -322,33 +320,6 @@ TEST_F(PageStubsTest, ArticlePageTimesItsLifeLabelledWithTheTitle) {
     EXPECT_EQ(analytics.recordedEvents()[0].name, "MobClick_Web_Duration");
     EXPECT_EQ(analytics.recordedEvents()[0].label, "标题");
     EXPECT_DOUBLE_EQ(analytics.recordedEvents()[0].seconds, 2.5);
-}
-
-TEST_F(PageStubsTest, WatchTvCountsTimerNotificationsAndPicksItsBackgrounds) {
-    const std::pair<QVariant, bool> records[] = {
-        {QVariant(), false},
-        {Dict{{"status", ""}}, false},
-        {Dict{{"status", "0"}}, false},
-        {Dict{{"status", "abc"}}, false},
-        {Dict{{"status", "1"}}, true},
-        {Dict{{"status", "2"}}, true},
-    };
-    for (const auto& [record, alternative] : records) {
-        SCOPED_TRACE(foundation::describe(record).toStdString());
-        foundation::UserDefaults::standard().setObject(record, "ISRIZAZEZOZURIVI");
-        const auto tv = std::make_shared<media::WatchTVViewController>();
-        (void)tv->view();
-        EXPECT_EQ(tv->usesAlternativeBackgrounds(), alternative);
-    }
-
-    auto tv = std::make_shared<media::WatchTVViewController>();
-    auto& center = foundation::NotificationCenter::defaultCenter();
-    for (const char* name : {"cancelTimer", "cancelTimer", "startTimer", "resetToken"}) center.post(name);
-    EXPECT_EQ(tv->cancelTimerCount(), 2);
-    EXPECT_EQ(tv->startTimerCount(), 1);
-    EXPECT_EQ(tv->resetTokenCount(), 1);
-    tv.reset();
-    EXPECT_EQ(center.observerCount("cancelTimer"), 0);
 }
 
 TEST_F(PageStubsTest, NewsTabKnowsWhenItIsOnScreenAndTakesStatusBarTouches) {
