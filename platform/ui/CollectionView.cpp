@@ -1,6 +1,7 @@
 #include "platform/ui/CollectionView.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/ui/VisibleCells.h"
 
 #include <algorithm>
 
@@ -100,15 +101,7 @@ void CollectionView::layoutItems() {
     const bool vertical = layout_.scrollDirection == CollectionViewFlowLayout::ScrollDirection::Vertical;
     const std::vector<IndexPath> wanted = vertical ? placed_.itemsIn(visible.top(), visible.bottom())
                                                    : placed_.itemsIn(visible.left(), visible.right());
-    for (auto it = visible_.begin(); it != visible_.end();) {
-        if (std::binary_search(wanted.begin(), wanted.end(), it->first)) {
-            ++it;
-            continue;
-        }
-        const auto cell = it->second;
-        it = visible_.erase(it);
-        enqueue(cell);
-    }
+    visible_cells::recycleAllBut(visible_, wanted, [this](const auto& cell) { enqueue(cell); });
     const auto source = dataSource_.lock();
     for (const IndexPath& path : wanted) {
         if (const auto it = visible_.find(path); it != visible_.end()) {
@@ -125,15 +118,11 @@ void CollectionView::layoutItems() {
 }
 
 std::shared_ptr<CollectionViewCell> CollectionView::cellForItemAtIndexPath(const IndexPath& path) const {
-    const auto it = visible_.find(path);
-    return it != visible_.end() ? it->second : nullptr;
+    return visible_cells::find(visible_, path);
 }
 
 std::optional<IndexPath> CollectionView::indexPathForCell(const CollectionViewCell* cell) const {
-    for (const auto& [path, shown] : visible_) {
-        if (shown.get() == cell) return path;
-    }
-    return std::nullopt;
+    return visible_cells::pathOf(visible_, cell);
 }
 
 std::optional<IndexPath> CollectionView::indexPathForItemAtPoint(const QPointF& point) const {
@@ -146,18 +135,10 @@ std::optional<IndexPath> CollectionView::indexPathForItemAtPoint(const QPointF& 
 }
 
 std::vector<std::shared_ptr<CollectionViewCell>> CollectionView::visibleCells() const {
-    std::vector<std::shared_ptr<CollectionViewCell>> cells;
-    cells.reserve(visible_.size());
-    for (const auto& [path, cell] : visible_) cells.push_back(cell);
-    return cells;
+    return visible_cells::cells(visible_);
 }
 
-std::vector<IndexPath> CollectionView::indexPathsForVisibleItems() const {
-    std::vector<IndexPath> paths;
-    paths.reserve(visible_.size());
-    for (const auto& [path, cell] : visible_) paths.push_back(path);
-    return paths;
-}
+std::vector<IndexPath> CollectionView::indexPathsForVisibleItems() const { return visible_cells::paths(visible_); }
 
 auto CollectionView::cellAt() {
     return [this](const IndexPath& path) { return cellForItemAtIndexPath(path); };

@@ -5,6 +5,7 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/VisibleCells.h"
 
 #include <algorithm>
 
@@ -306,15 +307,7 @@ void TableView::layoutRows() {
 
     const std::vector<IndexPath> wanted = indexPathsIn(visible.top(), visible.bottom());
     // Rows that left the view go to the pool first, so the new ones can reuse their cells.
-    for (auto it = visible_.begin(); it != visible_.end();) {
-        if (std::binary_search(wanted.begin(), wanted.end(), it->first)) {
-            ++it;
-            continue;
-        }
-        const auto cell = it->second;
-        it = visible_.erase(it);
-        enqueue(cell);
-    }
+    visible_cells::recycleAllBut(visible_, wanted, [this](const auto& cell) { enqueue(cell); });
     for (const IndexPath& path : wanted) {
         const auto it = visible_.find(path);
         if (it != visible_.end()) {
@@ -425,15 +418,11 @@ void TableView::placeSupplementaryViews(const QRectF& visible) {
 // --- Geometry and cells --------------------------------------------------------------------
 
 std::shared_ptr<TableViewCell> TableView::cellForRowAtIndexPath(const IndexPath& path) const {
-    const auto it = visible_.find(path);
-    return it != visible_.end() ? it->second : nullptr;
+    return visible_cells::find(visible_, path);
 }
 
 std::optional<IndexPath> TableView::indexPathForCell(const TableViewCell* cell) const {
-    for (const auto& [path, shown] : visible_) {
-        if (shown.get() == cell) return path;
-    }
-    return std::nullopt;
+    return visible_cells::pathOf(visible_, cell);
 }
 
 std::optional<IndexPath> TableView::indexPathForRowAtPoint(const QPointF& point) const {
@@ -447,19 +436,9 @@ std::optional<IndexPath> TableView::indexPathForRowAtPoint(const QPointF& point)
     return IndexPath{static_cast<int>(it - sections_.begin()), row};
 }
 
-std::vector<std::shared_ptr<TableViewCell>> TableView::visibleCells() const {
-    std::vector<std::shared_ptr<TableViewCell>> cells;
-    cells.reserve(visible_.size());
-    for (const auto& [path, cell] : visible_) cells.push_back(cell);
-    return cells;
-}
+std::vector<std::shared_ptr<TableViewCell>> TableView::visibleCells() const { return visible_cells::cells(visible_); }
 
-std::vector<IndexPath> TableView::indexPathsForVisibleRows() const {
-    std::vector<IndexPath> paths;
-    paths.reserve(visible_.size());
-    for (const auto& [path, cell] : visible_) paths.push_back(path);
-    return paths;
-}
+std::vector<IndexPath> TableView::indexPathsForVisibleRows() const { return visible_cells::paths(visible_); }
 
 QRectF TableView::rectForRowAtIndexPath(const IndexPath& path) const {
     if (!isValid(path)) return {};
