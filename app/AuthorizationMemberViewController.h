@@ -22,7 +22,7 @@ public:
     explicit AuthorizationMemberViewController(QString url) : webURL_(std::move(url)) {}
     /// The login code, as cut from the scanned text.
     [[nodiscard]] const QString& url() const { return webURL_; }
-    UI_CLASS_NAME(AuthorizationMemberViewController)
+    [[nodiscard]] QString className() const override { return QStringLiteral("AuthorizationMemberViewController"); }
 
     /// The address of a request to the web-user host: "/auth/<action>/<code>?__id=<token>", the
     /// code escaped as one path segment and the token as a URL escapes it.

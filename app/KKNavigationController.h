@@ -49,7 +49,7 @@ public:
     [[nodiscard]] bool isMoving() const { return isMoving_; }
     [[nodiscard]] ui::View* backgroundView() const { return backgroundView_.get(); }
     [[nodiscard]] ui::View* blackMask() const { return blackMask_.get(); }
-    UI_CLASS_NAME(KKNavigationController)
+    [[nodiscard]] QString className() const override { return QStringLiteral("KKNavigationController"); }
 
 private:
     void panGestureRecognizerDidFinish(ui::GestureRecognizer& recognizer);

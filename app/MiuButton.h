@@ -35,7 +35,7 @@ public:
     QColor titleColorSeleted = Qt::gray;
 
     void layoutSubviews() override;
-    UI_CLASS_NAME(MiuButton)
+    [[nodiscard]] QString className() const override { return QStringLiteral("MiuButton"); }
 
 private:
     void seletedChanged();

@@ -39,7 +39,7 @@ public:
     [[nodiscard]] ui::View* tipsView() const { return tipsView_.get(); }
     std::weak_ptr<MiutabbarProtocol> delegate;
 
-    UI_CLASS_NAME(MiuTabBar)
+    [[nodiscard]] QString className() const override { return QStringLiteral("MiuTabBar"); }
 
 private:
     std::vector<MiuButton*> buttons() const;

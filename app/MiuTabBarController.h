@@ -26,7 +26,7 @@ public:
     [[nodiscard]] MiuTabBar& Miutabbar() { return *miutabbar_; }
     [[nodiscard]] qint64 currentIndex() const { return currentIndex_; }
     [[nodiscard]] const QStringList& nameArray() const { return nameArray_; }
-    UI_CLASS_NAME(MiuTabBarController)
+    [[nodiscard]] QString className() const override { return QStringLiteral("MiuTabBarController"); }
 
 private:
     std::shared_ptr<MiuTabBar> miutabbar_;

@@ -73,7 +73,7 @@ public:
         }
     }
 
-    UI_CLASS_NAME(ScanFrameView)
+    [[nodiscard]] QString className() const override { return QStringLiteral("ScanFrameView"); }
 
 private:
     ScanFrameStyle style_;
@@ -101,7 +101,7 @@ public:
         painter.fillRect(QRectF(line.left(), line.bottom() - 1.5, line.width(), 1.5), kAccentOrange);
     }
 
-    UI_CLASS_NAME(ScanLineView)
+    [[nodiscard]] QString className() const override { return QStringLiteral("ScanLineView"); }
 };
 
 bool isWebAddress(const QString& text) {

@@ -60,7 +60,7 @@ public:
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
-    UI_CLASS_NAME(ScanViewController)
+    [[nodiscard]] QString className() const override { return QStringLiteral("ScanViewController"); }
 
     void back();
     /// What the scanner found in a frame.

@@ -32,7 +32,9 @@ public:
     void viewDidLoad() override;
     /// The page draws its own top bar; the stack's bar stays hidden while it shows.
     void viewWillAppear(bool animated) override;
-    UI_CLASS_NAME(ScanWebViewController)
+    [[nodiscard]] QString className() const override {
+        return QStringLiteral("ScanWebViewController");
+    }
 
     /// The return from a login that a browser page asked for: reloads the web view with the
     /// page's address ("url" of `data`) for the now logged-in user (the token only for own pages).

@@ -48,7 +48,7 @@ public:
     [[nodiscard]] const QString& progressText() const { return progressText_; }
 
     void draw(QPainter& painter, const QRectF& rect) override;
-    UI_CLASS_NAME(ZFProgressView)
+    [[nodiscard]] QString className() const override { return QStringLiteral("ZFProgressView"); }
 
 private:
     void layoutViews();

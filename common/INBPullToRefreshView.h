@@ -35,7 +35,7 @@ public:
     [[nodiscard]] int state() const { return state_; }
     [[nodiscard]] double progress() const { return progress_; }
     [[nodiscard]] ui::View& blurEffectView() { return *blur_; }
-    UI_CLASS_NAME(INBPullToRefreshView)
+    [[nodiscard]] QString className() const override { return QStringLiteral("INBPullToRefreshView"); }
 
 private:
     std::weak_ptr<ui::ScrollView> table_;

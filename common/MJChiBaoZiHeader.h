@@ -12,7 +12,7 @@ public:
     explicit MJChiBaoZiHeader(Block refreshingBlock);
     /// Loads the pictures of each state.
     void prepare();
-    UI_CLASS_NAME(MJChiBaoZiHeader)
+    [[nodiscard]] QString className() const override { return QStringLiteral("MJChiBaoZiHeader"); }
 };
 
 }  // namespace common

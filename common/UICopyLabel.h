@@ -20,7 +20,7 @@ public:
     void copy();
     [[nodiscard]] bool canBecomeFirstResponder() const override { return true; }
     [[nodiscard]] bool canPerformCopy() const { return true; }
-    UI_CLASS_NAME(UICopyLabel)
+    [[nodiscard]] QString className() const override { return QStringLiteral("UICopyLabel"); }
 
 private:
     void didHideEditMenu();

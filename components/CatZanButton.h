@@ -44,7 +44,7 @@ public:
     [[nodiscard]] const std::shared_ptr<ui::ImageView>& imageView() const { return imageView_; }
     /// The label that floats "+1" or "-1".
     [[nodiscard]] const std::shared_ptr<ui::Label>& scoreLabel() const { return scoreLabel_; }
-    UI_CLASS_NAME(CatZanButton)
+    [[nodiscard]] QString className() const override { return QStringLiteral("CatZanButton"); }
 
 private:
     void setUp();

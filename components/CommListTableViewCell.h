@@ -37,7 +37,7 @@ public:
     /// Hidden unless the owner shows and titles it, in the card.
     [[nodiscard]] const std::shared_ptr<ui::Button>& deleteButton() const { return deleteButton_; }
 
-    UI_CLASS_NAME(CommListTableViewCell)
+    [[nodiscard]] QString className() const override { return QStringLiteral("CommListTableViewCell"); }
 
 private:
     std::shared_ptr<ui::View> headerView_;

@@ -87,7 +87,7 @@ public:
     [[nodiscard]] const std::shared_ptr<ui::View>& overView() const { return overView_; }
     [[nodiscard]] const std::shared_ptr<YFInputBar>& inputBar() const { return inputBar_; }
 
-    UI_CLASS_NAME(CommListViewController)
+    [[nodiscard]] QString className() const override { return QStringLiteral("CommListViewController"); }
 
 private:
     [[nodiscard]] std::shared_ptr<CommListViewController> self();

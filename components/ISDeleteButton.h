@@ -12,7 +12,7 @@ public:
     using ui::Button::Button;
 
     void draw(QPainter& painter, const QRectF& rect) override;
-    UI_CLASS_NAME(ISDeleteButton)
+    [[nodiscard]] QString className() const override { return QStringLiteral("ISDeleteButton"); }
 };
 
 }  // namespace components

@@ -66,7 +66,7 @@ public:
     /// Moves the page control's dot once a page is more than half in view.
     void scrollViewDidScroll(ui::ScrollView& scrollView);
 
-    UI_CLASS_NAME(ISEmojiView)
+    [[nodiscard]] QString className() const override { return QStringLiteral("ISEmojiView"); }
 
 private:
     class ScrollDelegate;

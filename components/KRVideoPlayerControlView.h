@@ -54,7 +54,7 @@ public:
     [[nodiscard]] const std::shared_ptr<ShapeLoadingView>& shapeView() const { return shapeView_; }
 
     void layoutSubviews() override;
-    UI_CLASS_NAME(KRVideoPlayerControlView)
+    [[nodiscard]] QString className() const override { return QStringLiteral("KRVideoPlayerControlView"); }
 
 protected:
     void didMoveToSuperview() override;

@@ -52,7 +52,7 @@ public:
     [[nodiscard]] const std::shared_ptr<ui::TapGestureRecognizer>& doubleTapRecognizer() const { return doubleTap_; }
 
     ui::View* viewForZooming(ui::ScrollView& scrollView) override;
-    UI_CLASS_NAME(PhotoBrowerCell)
+    [[nodiscard]] QString className() const override { return QStringLiteral("PhotoBrowerCell"); }
 
 private:
     void awakeFromNib();

@@ -130,7 +130,7 @@ public:
     [[nodiscard]] const std::shared_ptr<CatZanButton>& likeButton() const { return button_4_; }
     [[nodiscard]] const std::shared_ptr<ui::Button>& shareButton() const { return shareButton_; }
     [[nodiscard]] const std::shared_ptr<ui::View>& overView() const { return overView_; }
-    UI_CLASS_NAME(PhotoBrowerViewController)
+    [[nodiscard]] QString className() const override { return QStringLiteral("PhotoBrowerViewController"); }
 
 private:
     void buildBottomBar();

@@ -45,7 +45,7 @@ public:
 
     void loadView() override;
     void viewDidLoad() override;
-    UI_CLASS_NAME(SamplePopupViewController)
+    [[nodiscard]] QString className() const override { return QStringLiteral("SamplePopupViewController"); }
 
 private:
     std::shared_ptr<ui::Button> addButton(const QRectF& frame, const QString& image, int tag);

@@ -40,7 +40,7 @@ public:
     /// The square's centre height at the top and at the bottom of its bounce.
     [[nodiscard]] double fromValue() const { return fromValue_; }
     [[nodiscard]] double toValue() const { return toValue_; }
-    UI_CLASS_NAME(ShapeLoadingView)
+    [[nodiscard]] QString className() const override { return QStringLiteral("ShapeLoadingView"); }
 
 private:
     void loadingAnimation(double from, double to, unsigned curve);

@@ -94,7 +94,7 @@ public:
     /// The y of the point (0, y) of the application's window in the bar's superview.
     [[nodiscard]] double convertYFromWindow(double y) const;
 
-    UI_CLASS_NAME(YFInputBar)
+    [[nodiscard]] QString className() const override { return QStringLiteral("YFInputBar"); }
 
 private:
     [[nodiscard]] bool isTyped() const;

@@ -13,7 +13,7 @@ public:
 
     void viewDidLoad() override;
 
-    UI_CLASS_NAME(AddLiveViewController)
+    [[nodiscard]] QString className() const override { return QStringLiteral("AddLiveViewController"); }
 };
 
 }  // namespace live

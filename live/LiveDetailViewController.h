@@ -20,7 +20,7 @@ public:
     [[nodiscard]] const QString& liveID() const { return liveID_; }
     [[nodiscard]] const QString& imageURL() const { return imageURL_; }
     [[nodiscard]] const foundation::Dict& shareData() const { return shareData_; }
-    UI_CLASS_NAME(LiveDetailViewController)
+    [[nodiscard]] QString className() const override { return QStringLiteral("LiveDetailViewController"); }
 
 private:
     QString liveID_;

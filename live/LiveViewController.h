@@ -19,7 +19,7 @@ public:
     void viewDidLoad() override;
 
     [[nodiscard]] const QString& type() const { return type_; }
-    UI_CLASS_NAME(LiveViewController)
+    [[nodiscard]] QString className() const override { return QStringLiteral("LiveViewController"); }
 
 private:
     QString type_;

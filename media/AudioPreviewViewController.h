@@ -18,7 +18,7 @@ public:
 
     [[nodiscard]] const foundation::Dict& data() const { return data_; }
     [[nodiscard]] const QString& type() const { return type_; }
-    UI_CLASS_NAME(AudioPreviewViewController)
+    [[nodiscard]] QString className() const override { return QStringLiteral("AudioPreviewViewController"); }
 
 private:
     foundation::Dict data_;

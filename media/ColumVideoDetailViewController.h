@@ -17,7 +17,7 @@ public:
 
     [[nodiscard]] const QString& type() const { return type_; }
     [[nodiscard]] const QString& catid() const { return catid_; }
-    UI_CLASS_NAME(ColumVideoDetailViewController)
+    [[nodiscard]] QString className() const override { return QStringLiteral("ColumVideoDetailViewController"); }
 
 private:
     QString type_;

@@ -43,7 +43,7 @@ public:
     [[nodiscard]] bool isTurning() const { return speed_ != 0; }
 
     void touchesBegan(const ui::Touches& touches) override { (void)touches; }
-    UI_CLASS_NAME(LumoRoundView)
+    [[nodiscard]] QString className() const override { return QStringLiteral("LumoRoundView"); }
 
 private:
     void initLumoRound();

@@ -42,7 +42,7 @@ public:
 
     /// Tile width for a screen width: (W − 80) / 3, truncated.
     [[nodiscard]] static int tileWidth(double screenWidth);
-    UI_CLASS_NAME(RecommendTableViewCell)
+    [[nodiscard]] QString className() const override { return QStringLiteral("RecommendTableViewCell"); }
 
 private:
     void fill(int position);

@@ -100,7 +100,7 @@ public:
     [[nodiscard]] const std::shared_ptr<components::KRVideoPlayerController>& audioController() const {
         return audioController_;
     }
-    UI_CLASS_NAME(WatchTVViewController)
+    [[nodiscard]] QString className() const override { return QStringLiteral("WatchTVViewController"); }
 
     // Table data source and delegate ----------------------------------------------------------------
     int numberOfSections(ui::TableView&) override { return 2; }

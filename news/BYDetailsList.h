@@ -33,7 +33,7 @@ public:
     [[nodiscard]] BYListItem* itemSelect() const { return itemSelect_; }
     [[nodiscard]] const std::shared_ptr<ui::View>& sectionHeaderView() const { return sectionHeaderView_; }
 
-    UI_CLASS_NAME(BYDetailsList)
+    [[nodiscard]] QString className() const override { return QStringLiteral("BYDetailsList"); }
 
 private:
     std::shared_ptr<BYListItem> makeItem(const QString& name, const QRectF& frame, int location);
@@ -55,7 +55,7 @@ public:
     [[nodiscard]] const std::shared_ptr<ui::Label>& hitText() const { return hitText_; }
     [[nodiscard]] const std::shared_ptr<ui::Button>& sortBtn() const { return sortBtn_; }
 
-    UI_CLASS_NAME(BYDeleteBar)
+    [[nodiscard]] QString className() const override { return QStringLiteral("BYDeleteBar"); }
 
 private:
     void makeNewBar();

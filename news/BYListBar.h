@@ -50,7 +50,7 @@ public:
     [[nodiscard]] ui::Button* btnSelect() const { return btnSelect_; }
     [[nodiscard]] const std::shared_ptr<ui::View>& btnBackView() const { return btnBackView_; }
 
-    UI_CLASS_NAME(BYListBar)
+    [[nodiscard]] QString className() const override { return QStringLiteral("BYListBar"); }
 
 private:
     void scrollToSelection();

@@ -59,7 +59,7 @@ public:
     [[nodiscard]] const std::shared_ptr<ui::Button>& deleteBtn() const { return deleteBtn_; }
     [[nodiscard]] bool isDraggable() const { return gestureAttached_; }
 
-    UI_CLASS_NAME(BYListItem)
+    [[nodiscard]] QString className() const override { return QStringLiteral("BYListItem"); }
 
 private:
     [[nodiscard]] std::shared_ptr<BYListItem> self();

@@ -41,7 +41,7 @@ public:
         tipsImage->setImageNamed(QStringLiteral("zov_arrow_right"));
         contentView()->addSubview(tipsImage);
     }
-    UI_CLASS_NAME(CityTableViewCell)
+    [[nodiscard]] QString className() const override { return QStringLiteral("CityTableViewCell"); }
 
     std::shared_ptr<ui::Label> name;
     std::shared_ptr<ui::ImageView> tipsImage;

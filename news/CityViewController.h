@@ -31,7 +31,7 @@ public:
     void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& path) override;
 
     [[nodiscard]] const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
-    UI_CLASS_NAME(CityViewController)
+    [[nodiscard]] QString className() const override { return QStringLiteral("CityViewController"); }
 
 private:
     void choose(const QString& city);

@@ -40,7 +40,7 @@ public:
     [[nodiscard]] const foundation::Array& imagesArray() const { return imagesArray_; }
     [[nodiscard]] const std::shared_ptr<ui::ScrollView>& scrollView() const { return scrollView_; }
 
-    UI_CLASS_NAME(ImageScrollView)
+    [[nodiscard]] QString className() const override { return QStringLiteral("ImageScrollView"); }
 
 private:
     void buildTiles();

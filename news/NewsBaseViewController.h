@@ -104,7 +104,7 @@ public:
     [[nodiscard]] const std::shared_ptr<ui::Button>& cityButton() const { return cityButton_; }
     [[nodiscard]] const foundation::Dict& shakeDic() const { return shakeDic_; }
 
-    UI_CLASS_NAME(NewsBaseViewController)
+    [[nodiscard]] QString className() const override { return QStringLiteral("NewsBaseViewController"); }
 
 private:
     [[nodiscard]] std::shared_ptr<NewsBaseViewController> self();

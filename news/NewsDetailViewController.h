@@ -45,7 +45,7 @@ public:
 
     [[nodiscard]] const foundation::Dict& data() const { return data_; }
     [[nodiscard]] const QString& type() const { return type_; }
-    UI_CLASS_NAME(NewsDetailViewController)
+    [[nodiscard]] QString className() const override { return QStringLiteral("NewsDetailViewController"); }
 
 private:
     foundation::Dict data_;

@@ -43,7 +43,7 @@ public:
     /// Fills the row for an item of any type but the ones with cells of their own.
     void fill(const foundation::Dict& item);
 
-    UI_CLASS_NAME(NewsListTableViewCell)
+    [[nodiscard]] QString className() const override { return QStringLiteral("NewsListTableViewCell"); }
 };
 
 /// The large-picture row of "photo" items: a 16:9 cover over title, date and count.
@@ -59,7 +59,7 @@ public:
 
     void fill(const foundation::Dict& item);
 
-    UI_CLASS_NAME(YingXLTableViewCell)
+    [[nodiscard]] QString className() const override { return QStringLiteral("YingXLTableViewCell"); }
 };
 
 /// The banner row; it shows one banner at a time.
@@ -73,7 +73,7 @@ public:
     void showBanner(const std::shared_ptr<ui::View>& banner);
     [[nodiscard]] ui::View* banner() const { return banner_.lock().get(); }
 
-    UI_CLASS_NAME(TopScrollTableViewCell)
+    [[nodiscard]] QString className() const override { return QStringLiteral("TopScrollTableViewCell"); }
 
 private:
     std::weak_ptr<ui::View> banner_;
@@ -89,7 +89,7 @@ public:
 
     const std::shared_ptr<ImageScrollView> scrollVideoView;
 
-    UI_CLASS_NAME(VideoScrollTableViewCell)
+    [[nodiscard]] QString className() const override { return QStringLiteral("VideoScrollTableViewCell"); }
 };
 
 /// The advertisement row: one picture, which may be an animated GIF.
@@ -103,7 +103,7 @@ public:
     /// The address whose frames the picture plays, "" when it shows a still picture.
     [[nodiscard]] const QString& gifURL() const { return gifURL_; }
 
-    UI_CLASS_NAME(AdvertisementTableViewCell)
+    [[nodiscard]] QString className() const override { return QStringLiteral("AdvertisementTableViewCell"); }
 
 private:
     void playGif(const QString& url);
@@ -124,7 +124,7 @@ public:
 
     void fill(const foundation::Dict& item);
 
-    UI_CLASS_NAME(PhotosTableViewCell)
+    [[nodiscard]] QString className() const override { return QStringLiteral("PhotosTableViewCell"); }
 };
 
 }  // namespace news

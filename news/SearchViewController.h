@@ -15,7 +15,7 @@ public:
     void viewDidLoad() override;
 
     [[nodiscard]] const QString& keyword() const { return keyword_; }
-    UI_CLASS_NAME(SearchViewController)
+    [[nodiscard]] QString className() const override { return QStringLiteral("SearchViewController"); }
 
 private:
     QString keyword_;

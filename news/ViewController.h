@@ -67,7 +67,7 @@ public:
     [[nodiscard]] const std::vector<std::shared_ptr<ui::ViewController>>& pages() const { return pages_; }
     [[nodiscard]] std::shared_ptr<ui::ViewController> pageAt(qint64 position) const;
 
-    UI_CLASS_NAME(ViewController)
+    [[nodiscard]] QString className() const override { return QStringLiteral("ViewController"); }
 
 private:
     void buildBars(bool afterCityChange);

@@ -20,7 +20,7 @@ public:
     void viewDidLoad() override;
 
     [[nodiscard]] const QString& type() const { return type_; }
-    UI_CLASS_NAME(BreakNewsTopViewController)
+    [[nodiscard]] QString className() const override { return QStringLiteral("BreakNewsTopViewController"); }
 
 private:
     QString type_;

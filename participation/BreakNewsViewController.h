@@ -13,7 +13,7 @@ public:
 
     void viewDidLoad() override;
 
-    UI_CLASS_NAME(BreakNewsViewController)
+    [[nodiscard]] QString className() const override { return QStringLiteral("BreakNewsViewController"); }
 };
 
 }  // namespace participation

@@ -21,7 +21,7 @@ public:
 
     /// The type; a null text for the page made without one.
     [[nodiscard]] const QString& type() const { return type_; }
-    UI_CLASS_NAME(NoAuthorizationViewController)
+    [[nodiscard]] QString className() const override { return QStringLiteral("NoAuthorizationViewController"); }
 
 private:
     QString type_;

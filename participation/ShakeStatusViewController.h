@@ -18,7 +18,7 @@ public:
 
     [[nodiscard]] const QString& type() const { return type_; }
     [[nodiscard]] const QString& timeStamp() const { return timeStamp_; }
-    UI_CLASS_NAME(ShakeStatusViewController)
+    [[nodiscard]] QString className() const override { return QStringLiteral("ShakeStatusViewController"); }
 
 private:
     QString type_;

@@ -18,7 +18,7 @@ public:
     void viewDidLoad() override;
 
     [[nodiscard]] const QString& rockid() const { return rockid_; }
-    UI_CLASS_NAME(ShakeViewController)
+    [[nodiscard]] QString className() const override { return QStringLiteral("ShakeViewController"); }
 
 private:
     QString rockid_;

@@ -13,7 +13,7 @@ public:
 
     void viewDidLoad() override;
 
-    UI_CLASS_NAME(PMangerViewController)
+    [[nodiscard]] QString className() const override { return QStringLiteral("PMangerViewController"); }
 };
 
 }  // namespace subscriptions

@@ -15,7 +15,7 @@ public:
     /// Scrolls the page back to its top.
     void scrollToTop();
 
-    UI_CLASS_NAME(PersonalTailorViewController)
+    [[nodiscard]] QString className() const override { return QStringLiteral("PersonalTailorViewController"); }
 };
 
 }  // namespace subscriptions

@@ -80,7 +80,7 @@ public:
     [[nodiscard]] const std::shared_ptr<PanZoomImageView>& kenbunrsView() const { return kenbunrsView_; }
     [[nodiscard]] const std::shared_ptr<ui::Button>& closeButton() const { return closeButton_; }
     [[nodiscard]] const std::shared_ptr<ui::Button>& submitButton() const { return submitButton_; }
-    UI_CLASS_NAME(LoginViewController)
+    [[nodiscard]] QString className() const override { return QStringLiteral("LoginViewController"); }
 
 private:
     void initViews();

@@ -12,7 +12,7 @@ public:
 
     void viewDidLoad() override;
 
-    UI_CLASS_NAME(MessageViewController)
+    [[nodiscard]] QString className() const override { return QStringLiteral("MessageViewController"); }
 };
 
 }  // namespace user

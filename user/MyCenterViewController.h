@@ -32,7 +32,7 @@ public:
 
     /// The stored user record ("UserInfo") as last read; empty when none is stored.
     [[nodiscard]] const foundation::Dict& userInfo() const { return userInfo_; }
-    UI_CLASS_NAME(MyCenterViewController)
+    [[nodiscard]] QString className() const override { return QStringLiteral("MyCenterViewController"); }
 
 private:
     void refreshUser();

@@ -16,7 +16,7 @@ public:
     void viewDidLoad() override;
 
     [[nodiscard]] const QString& type() const { return type_; }
-    UI_CLASS_NAME(MyCollectionViewController)
+    [[nodiscard]] QString className() const override { return QStringLiteral("MyCollectionViewController"); }
 
 private:
     QString type_;

@@ -52,7 +52,7 @@ public:
     /// Where the picture lies in the view's bounds now.
     [[nodiscard]] QRectF pictureFrame() const;
     [[nodiscard]] const QImage& image() const { return image_; }
-    UI_CLASS_NAME(PanZoomImageView)
+    [[nodiscard]] QString className() const override { return QStringLiteral("PanZoomImageView"); }
     [[nodiscard]] QString displayedImageName() const override { return imageName_; }
     /// Names the picture for the automation tree (the resource it came from).
     void setImageName(const QString& name) { imageName_ = name; }

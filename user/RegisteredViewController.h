@@ -18,7 +18,7 @@ public:
     void viewDidLoad() override;
 
     [[nodiscard]] const QString& type() const { return type_; }
-    UI_CLASS_NAME(RegisteredViewController)
+    [[nodiscard]] QString className() const override { return QStringLiteral("RegisteredViewController"); }
 
 private:
     QString type_;

@@ -17,7 +17,7 @@ public:
 
     [[nodiscard]] const QString& code() const { return code_; }
     [[nodiscard]] const QString& verifycode() const { return verifycode_; }
-    UI_CLASS_NAME(RequestPasswordViewController)
+    [[nodiscard]] QString className() const override { return QStringLiteral("RequestPasswordViewController"); }
 
 private:
     QString code_;

@@ -12,7 +12,7 @@ public:
 
     void viewDidLoad() override;
 
-    UI_CLASS_NAME(SettingViewController)
+    [[nodiscard]] QString className() const override { return QStringLiteral("SettingViewController"); }
 };
 
 }  // namespace user

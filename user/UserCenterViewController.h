@@ -13,7 +13,7 @@ public:
 
     void viewDidLoad() override;
 
-    UI_CLASS_NAME(UserCenterViewController)
+    [[nodiscard]] QString className() const override { return QStringLiteral("UserCenterViewController"); }
 };
 
 }  // namespace user

@@ -75,7 +75,7 @@ public:
     [[nodiscard]] const std::shared_ptr<ui::ScrollView>& scrollView() const { return scrollView_; }
     [[nodiscard]] std::shared_ptr<ui::ImageView> slot(int index) const;
 
-    UI_CLASS_NAME(HMBannerView)
+    [[nodiscard]] QString className() const override { return QStringLiteral("HMBannerView"); }
 
 private:
     void refreshScrollView();

@@ -20,7 +20,7 @@ public:
     [[nodiscard]] int framesShown() const { return framesShown_; }
 
     void draw(QPainter& painter, const QRectF& rect) override;
-    UI_CLASS_NAME(MoviePlayerView)
+    [[nodiscard]] QString className() const override { return QStringLiteral("MoviePlayerView"); }
 
 private:
     QImage frame_;

@@ -35,7 +35,7 @@ public:
 
     [[nodiscard]] QSizeF sizeThatFits(const QSizeF& size) const override;
     void draw(QPainter& painter, const QRectF& rect) override;
-    UI_CLASS_NAME(ActivityIndicatorView)
+    [[nodiscard]] QString className() const override { return QStringLiteral("ActivityIndicatorView"); }
 
 private:
     Style style_;

@@ -38,7 +38,7 @@ class ChoiceButton : public View {
 public:
     ChoiceButton(QString title, int index, std::function<void(int)> tapped, QColor color, bool bold)
         : title_(std::move(title)), index_(index), tapped_(std::move(tapped)), color_(color), bold_(bold) {}
-    UI_CLASS_NAME(AlertButton)
+    [[nodiscard]] QString className() const override { return QStringLiteral("AlertButton"); }
     [[nodiscard]] QString displayedText() const override { return title_; }
     [[nodiscard]] bool isControl() const override { return true; }
     void touchesBegan(const Touches&) override { pressed_ = true; }

@@ -45,7 +45,7 @@ public:
     /// Called with the index instead of (as well as) a delegate.
     std::function<void(int)> onDismiss;
 
-    UI_CLASS_NAME(AlertView)
+    [[nodiscard]] QString className() const override { return QStringLiteral("AlertView"); }
     [[nodiscard]] QString displayedText() const override { return title_; }
     void layoutSubviews() override;
     void draw(QPainter& painter, const QRectF& rect) override;
@@ -82,7 +82,7 @@ public:
     [[nodiscard]] int destructiveButtonIndex() const { return destructiveIndex_; }
     std::function<void(int)> onClick;
 
-    UI_CLASS_NAME(ActionSheet)
+    [[nodiscard]] QString className() const override { return QStringLiteral("ActionSheet"); }
     [[nodiscard]] QString displayedText() const override { return title_; }
     void layoutSubviews() override;
     void draw(QPainter& painter, const QRectF& rect) override;

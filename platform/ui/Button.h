@@ -60,7 +60,7 @@ public:
     [[nodiscard]] QSizeF sizeThatFits(const QSizeF& size) const override;
     void layoutSubviews() override;
     void draw(QPainter& painter, const QRectF& rect) override;
-    UI_CLASS_NAME(Button)
+    [[nodiscard]] QString className() const override { return QStringLiteral("Button"); }
     [[nodiscard]] QString displayedText() const override { return currentTitle(); }
     /// The resource name of the image shown, else of the background image shown.
     [[nodiscard]] QString displayedImageName() const override;

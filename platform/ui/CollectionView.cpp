@@ -1,11 +1,20 @@
 #include "platform/ui/CollectionView.h"
 
 #include "platform/foundation/Log.h"
-#include "platform/ui/VisibleCells.h"
+#include "platform/ui/CellReuse.h"
 
 #include <algorithm>
 
 namespace ui {
+
+namespace {
+
+/// The shown cell of an item, as the touch selection asks for it.
+auto cellsOf(const CollectionView& view) {
+    return [&view](const IndexPath& path) { return view.cellForItemAtIndexPath(path); };
+}
+
+}  // namespace
 
 CollectionView::CollectionView(const QRectF& frame, CollectionViewFlowLayout layout)
     : ScrollView(frame), layout_(std::move(layout)) {}
@@ -31,7 +40,7 @@ void CollectionView::registerCellFactory(const QString& identifier, CellFactory 
 
 std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCell(const QString& identifier,
                                                                         const IndexPath& path) {
-    if (auto cell = reusePool_.take(identifier)) return cell;
+    if (auto cell = cells::take(reusePool_, identifier)) return cell;
     const auto factory = factories_.find(identifier);
     if (factory == factories_.end() || !factory->second) {
         foundation::logLine(QStringLiteral("CollectionView: no cell registered as \"%1\" (item %2 of section %3)")
@@ -48,13 +57,13 @@ std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCell(const QS
 void CollectionView::enqueue(const std::shared_ptr<CollectionViewCell>& cell) {
     cell->removeFromSuperview();
     cell->setHighlighted(false);
-    reusePool_.put(cell);
+    cells::put(reusePool_, cell);
 }
 
 void CollectionView::reloadData() {
     const auto keep = weak_from_this().lock();
     needsReload_ = false;
-    touch_.reset();
+    touchedItem_.reset();
     auto cells = std::move(visible_);
     visible_.clear();
     for (const auto& [path, cell] : cells) enqueue(cell);
@@ -101,7 +110,7 @@ void CollectionView::layoutItems() {
     const bool vertical = layout_.scrollDirection == CollectionViewFlowLayout::ScrollDirection::Vertical;
     const std::vector<IndexPath> wanted = vertical ? placed_.itemsIn(visible.top(), visible.bottom())
                                                    : placed_.itemsIn(visible.left(), visible.right());
-    visible_cells::recycleAllBut(visible_, wanted, [this](const auto& cell) { enqueue(cell); });
+    cells::recycleAllBut(visible_, wanted, [this](const auto& cell) { enqueue(cell); });
     const auto source = dataSource_.lock();
     for (const IndexPath& path : wanted) {
         if (const auto it = visible_.find(path); it != visible_.end()) {
@@ -118,11 +127,11 @@ void CollectionView::layoutItems() {
 }
 
 std::shared_ptr<CollectionViewCell> CollectionView::cellForItemAtIndexPath(const IndexPath& path) const {
-    return visible_cells::find(visible_, path);
+    return cells::find(visible_, path);
 }
 
 std::optional<IndexPath> CollectionView::indexPathForCell(const CollectionViewCell* cell) const {
-    return visible_cells::pathOf(visible_, cell);
+    return cells::pathOf(visible_, cell);
 }
 
 std::optional<IndexPath> CollectionView::indexPathForItemAtPoint(const QPointF& point) const {
@@ -134,37 +143,29 @@ std::optional<IndexPath> CollectionView::indexPathForItemAtPoint(const QPointF& 
     return std::nullopt;
 }
 
-std::vector<std::shared_ptr<CollectionViewCell>> CollectionView::visibleCells() const {
-    return visible_cells::cells(visible_);
-}
+std::vector<std::shared_ptr<CollectionViewCell>> CollectionView::visibleCells() const { return cells::list(visible_); }
 
-std::vector<IndexPath> CollectionView::indexPathsForVisibleItems() const { return visible_cells::paths(visible_); }
+std::vector<IndexPath> CollectionView::indexPathsForVisibleItems() const { return cells::paths(visible_); }
 
-auto CollectionView::cellAt() {
-    return [this](const IndexPath& path) { return cellForItemAtIndexPath(path); };
-}
 
 void CollectionView::touchesBegan(const Touches& touches) {
-    touch_.reset();
+    touchedItem_.reset();
     if (touches.empty() || touchStoppedScrolling()) return;
     const auto path = indexPathForItemAtPoint(touches.front()->locationIn(this));
     if (!path) return;
-    if (const auto cell = cellForItemAtIndexPath(*path)) touch_.begin(*path, *cell);
+    if (const auto cell = cellForItemAtIndexPath(*path)) cells::touchBegan(touchedItem_, *path, *cell);
 }
 
-void CollectionView::touchesMoved(const Touches& touches) {
-    if (!touches.empty()) touch_.moved(*touches.front(), cellAt());
-}
+void CollectionView::touchesMoved(const Touches& touches) { cells::touchMoved(touchedItem_, touches, cellsOf(*this)); }
 
 void CollectionView::touchesEnded(const Touches& touches) {
-    if (touches.empty()) return;
-    const auto path =
-        touch_.ended(cellAt(), [&] { return indexPathForItemAtPoint(touches.front()->locationIn(this)); });
+    const auto path = cells::touchEnded(touchedItem_, touches, this, cellsOf(*this),
+                                        [this](const QPointF& point) { return indexPathForItemAtPoint(point); });
     if (!path) return;
     const auto keep = weak_from_this().lock();
     if (const auto d = delegate_.lock()) d->didSelectItemAtIndexPath(*this, *path);
 }
 
-void CollectionView::touchesCancelled(const Touches&) { touch_.cancel(cellAt()); }
+void CollectionView::touchesCancelled(const Touches&) { cells::touchCancelled(touchedItem_, cellsOf(*this)); }
 
 }  // namespace ui

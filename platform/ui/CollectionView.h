@@ -7,7 +7,6 @@
 #include "platform/ui/CollectionViewCell.h"
 #include "platform/ui/CollectionViewFlowLayout.h"
 #include "platform/ui/IndexPath.h"
-#include "platform/ui/CellReuse.h"
 #include "platform/ui/ScrollView.h"
 
 #include <functional>
@@ -45,7 +44,7 @@ public:
     explicit CollectionView(const QRectF& frame = {}, CollectionViewFlowLayout layout = {});
     ~CollectionView() override;
 
-    UI_CLASS_NAME(CollectionView)
+    [[nodiscard]] QString className() const override { return QStringLiteral("CollectionView"); }
 
     /// The layout's settings; a reload applies changes.
     [[nodiscard]] CollectionViewFlowLayout& collectionViewLayout() { return layout_; }
@@ -88,19 +87,17 @@ protected:
 private:
     void layoutItems();
     void enqueue(const std::shared_ptr<CollectionViewCell>& cell);
-    /// The visible cell of an item, as the touch selection asks for it.
-    [[nodiscard]] auto cellAt();
 
     CollectionViewFlowLayout layout_;
     std::weak_ptr<CollectionViewDataSource> dataSource_;
     std::weak_ptr<CollectionViewDelegate> delegate_;
     std::map<QString, CellFactory> factories_;
-    ReusePool<CollectionViewCell> reusePool_;
+    std::map<QString, std::vector<std::shared_ptr<CollectionViewCell>>> reusePool_;
     std::map<IndexPath, std::shared_ptr<CollectionViewCell>> visible_;
     CollectionViewFlowLayout::Result placed_;
     QSizeF placedFor_;  // the view size the layout was made for
     bool needsReload_ = true;
-    TouchSelection touch_;
+    std::optional<IndexPath> touchedItem_;
 };
 
 }  // namespace ui

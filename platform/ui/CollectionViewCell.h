@@ -28,7 +28,7 @@ public:
     /// Called when the collection view hands the cell out again.
     virtual void prepareForReuse() {}
 
-    UI_CLASS_NAME(CollectionViewCell)
+    [[nodiscard]] QString className() const override { return QStringLiteral("CollectionViewCell"); }
     void layoutSubviews() override;
 
 protected:

@@ -59,7 +59,7 @@ public:
     [[nodiscard]] bool isTouchInside() const { return touchInside_; }
 
     [[nodiscard]] bool isControl() const override { return true; }
-    UI_CLASS_NAME(Control)
+    [[nodiscard]] QString className() const override { return QStringLiteral("Control"); }
 
     void touchesBegan(const Touches& touches) override;
     void touchesMoved(const Touches& touches) override;

@@ -25,7 +25,7 @@ class MenuItemView : public View {
 public:
     MenuItemView(const QRectF& frame, QString title, std::function<void()> tapped)
         : View(frame), title_(std::move(title)), tapped_(std::move(tapped)) {}
-    UI_CLASS_NAME(EditMenuItem)
+    [[nodiscard]] QString className() const override { return QStringLiteral("EditMenuItem"); }
     [[nodiscard]] QString displayedText() const override { return title_; }
     void touchesEnded(const Touches&) override {
         if (tapped_) tapped_();

@@ -56,7 +56,7 @@ public:
     /// The image's size in points (the view's own size without an image).
     [[nodiscard]] QSizeF sizeThatFits(const QSizeF& size) const override;
     void draw(QPainter& painter, const QRectF& rect) override;
-    UI_CLASS_NAME(ImageView)
+    [[nodiscard]] QString className() const override { return QStringLiteral("ImageView"); }
     [[nodiscard]] QString displayedImageName() const override;
 
 private:

@@ -24,7 +24,7 @@ constexpr Animation::Options kSlide = Animation::CurveEaseInOut | Animation::Beg
 class KeyboardWindow : public Window {
 public:
     KeyboardWindow() { setWindowLevel(kWindowLevelStatusBar - 1); }
-    UI_CLASS_NAME(KeyboardWindow)
+    [[nodiscard]] QString className() const override { return QStringLiteral("KeyboardWindow"); }
     [[nodiscard]] View* hitTest(const QPointF& point) override {
         View* hit = Window::hitTest(point);
         return hit == this ? nullptr : hit;
@@ -35,7 +35,7 @@ public:
 // takes their place.
 class KeyboardView : public View {
 public:
-    UI_CLASS_NAME(Keyboard)
+    [[nodiscard]] QString className() const override { return QStringLiteral("Keyboard"); }
     void draw(QPainter& painter, const QRectF& rect) override {
         painter.fillRect(rect, rgb(209, 212, 217));
         if (!drawsKeys) return;

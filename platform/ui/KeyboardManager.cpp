@@ -44,7 +44,7 @@ public:
             Control::TouchUpInside);
         addSubview(done_);
     }
-    UI_CLASS_NAME(KeyboardToolbar)
+    [[nodiscard]] QString className() const override { return QStringLiteral("KeyboardToolbar"); }
     void layoutSubviews() override {
         const QRectF b = bounds();
         done_->setFrame(QRectF(b.right() - kButtonWidth, b.top(), kButtonWidth, b.height()));

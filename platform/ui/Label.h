@@ -43,7 +43,7 @@ public:
     /// The text's size at the given width (single-line labels: unlimited), rounded up.
     [[nodiscard]] QSizeF sizeThatFits(const QSizeF& size) const override;
     void draw(QPainter& painter, const QRectF& rect) override;
-    UI_CLASS_NAME(Label)
+    [[nodiscard]] QString className() const override { return QStringLiteral("Label"); }
     [[nodiscard]] QString displayedText() const override { return text_; }
 
 private:

@@ -20,7 +20,7 @@ constexpr double kItemGap = 8;
 class BackControl : public View {
 public:
     BackControl() : View(QRectF(0, 0, 44, 44)) {}
-    UI_CLASS_NAME(NavigationBackButton)
+    [[nodiscard]] QString className() const override { return QStringLiteral("NavigationBackButton"); }
     [[nodiscard]] QString displayedText() const override { return QStringLiteral("返回"); }
     void draw(QPainter& painter, const QRectF& rect) override {
         painter.save();

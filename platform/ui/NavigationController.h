@@ -14,7 +14,7 @@ class NavigationBar : public View {
 public:
     static constexpr double kHeight = 64;
     NavigationBar();
-    UI_CLASS_NAME(NavigationBar)
+    [[nodiscard]] QString className() const override { return QStringLiteral("NavigationBar"); }
     [[nodiscard]] QString displayedText() const override { return title_; }
     /// Shows a page's item; `showsBack` adds the back control when the page does not hide it.
     void showItem(const NavigationItem& item, bool showsBack);
@@ -63,7 +63,7 @@ public:
 
     void loadView() override;
     void viewDidLoad() override;
-    UI_CLASS_NAME(NavigationController)
+    [[nodiscard]] QString className() const override { return QStringLiteral("NavigationController"); }
 
 protected:
     [[nodiscard]] std::vector<ViewController*> childrenForAppearance() const override;

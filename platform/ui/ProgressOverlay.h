@@ -30,7 +30,7 @@ public:
     [[nodiscard]] bool isShown() const { return shown_; }
     std::function<void()> onHidden;
 
-    UI_CLASS_NAME(ProgressOverlay)
+    [[nodiscard]] QString className() const override { return QStringLiteral("ProgressOverlay"); }
     [[nodiscard]] QString displayedText() const override { return labelText; }
     void draw(QPainter& painter, const QRectF& rect) override;
     [[nodiscard]] View* hitTest(const QPointF& point) override;

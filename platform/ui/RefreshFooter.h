@@ -31,7 +31,7 @@ public:
     [[nodiscard]] QString stateText() const;
     [[nodiscard]] const std::shared_ptr<Label>& stateLabel() const { return stateLabel_; }
 
-    UI_CLASS_NAME(RefreshFooter)
+    [[nodiscard]] QString className() const override { return QStringLiteral("RefreshFooter"); }
     void layoutSubviews() override;
 
 protected:

@@ -29,7 +29,7 @@ public:
     [[nodiscard]] int currentImageIndex() const;
     [[nodiscard]] const std::shared_ptr<ImageView>& gifView() const { return gifView_; }
 
-    UI_CLASS_NAME(RefreshGifHeader)
+    [[nodiscard]] QString className() const override { return QStringLiteral("RefreshGifHeader"); }
     void layoutSubviews() override;
 
 protected:

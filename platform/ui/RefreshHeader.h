@@ -39,7 +39,7 @@ public:
     [[nodiscard]] const std::shared_ptr<Label>& stateLabel() const { return stateLabel_; }
     [[nodiscard]] const std::shared_ptr<Label>& lastUpdatedTimeLabel() const { return timeLabel_; }
 
-    UI_CLASS_NAME(RefreshHeader)
+    [[nodiscard]] QString className() const override { return QStringLiteral("RefreshHeader"); }
     void layoutSubviews() override;
 
 protected:

@@ -72,7 +72,7 @@ public:
     explicit ScrollView(const QRectF& frame);
     ~ScrollView() override;
 
-    UI_CLASS_NAME(ScrollView)
+    [[nodiscard]] QString className() const override { return QStringLiteral("ScrollView"); }
 
     // Content -------------------------------------------------------------------------------
     [[nodiscard]] QSizeF contentSize() const { return contentSize_; }

@@ -29,7 +29,7 @@ public:
     using TextField::TextField;
     QImage background;
     bool bordered = true;
-    UI_CLASS_NAME(SearchBarTextField)
+    [[nodiscard]] QString className() const override { return QStringLiteral("SearchBarTextField"); }
     void draw(QPainter& painter, const QRectF& rect) override;
 };
 
@@ -37,7 +37,7 @@ public:
 class SearchBarBackground : public View {
 public:
     using View::View;
-    UI_CLASS_NAME(SearchBarBackground)
+    [[nodiscard]] QString className() const override { return QStringLiteral("SearchBarBackground"); }
 };
 
 class SearchBar : public View {
@@ -52,7 +52,7 @@ public:
     bool becomeFirstResponder() override { return field_->becomeFirstResponder(); }
     bool resignFirstResponder() override { return field_->resignFirstResponder(); }
 
-    UI_CLASS_NAME(SearchBar)
+    [[nodiscard]] QString className() const override { return QStringLiteral("SearchBar"); }
     void layoutSubviews() override;
 
 private:

@@ -43,7 +43,7 @@ public:
     [[nodiscard]] QSizeF sizeThatFits(const QSizeF& size) const override;
     void layoutSubviews() override;
     void draw(QPainter& painter, const QRectF& rect) override;
-    UI_CLASS_NAME(SegmentedControl)
+    [[nodiscard]] QString className() const override { return QStringLiteral("SegmentedControl"); }
 
 protected:
     void endTracking(const Touch& touch) override;

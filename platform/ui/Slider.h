@@ -41,7 +41,7 @@ public:
 
     [[nodiscard]] QSizeF sizeThatFits(const QSizeF& size) const override;
     void draw(QPainter& painter, const QRectF& rect) override;
-    UI_CLASS_NAME(Slider)
+    [[nodiscard]] QString className() const override { return QStringLiteral("Slider"); }
 
 protected:
     bool beginTracking(const Touch& touch) override;

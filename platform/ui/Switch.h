@@ -34,7 +34,7 @@ public:
 
     [[nodiscard]] QSizeF sizeThatFits(const QSizeF& size) const override;
     void draw(QPainter& painter, const QRectF& rect) override;
-    UI_CLASS_NAME(Switch)
+    [[nodiscard]] QString className() const override { return QStringLiteral("Switch"); }
 
 protected:
     void endTracking(const Touch& touch) override;

@@ -12,7 +12,7 @@ class TabBar : public View {
 public:
     static constexpr double kHeight = 49;
     TabBar();
-    UI_CLASS_NAME(TabBar)
+    [[nodiscard]] QString className() const override { return QStringLiteral("TabBar"); }
     void draw(QPainter& painter, const QRectF& rect) override;
     std::vector<TabBarItem> items;
     int selectedIndex = 0;
@@ -39,7 +39,7 @@ public:
     [[nodiscard]] bool isTabBarHidden() const;
 
     void loadView() override;
-    UI_CLASS_NAME(TabBarController)
+    [[nodiscard]] QString className() const override { return QStringLiteral("TabBarController"); }
 
 protected:
     [[nodiscard]] std::vector<ViewController*> childrenForAppearance() const override;

@@ -2,16 +2,21 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/ui/Animation.h"
+#include "platform/ui/CellReuse.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/VisibleCells.h"
 
 #include <algorithm>
 
 namespace ui {
 
 namespace {
+
+/// The shown cell of a row, as the touch selection asks for it.
+auto cellsOf(const TableView& view) {
+    return [&view](const IndexPath& path) { return view.cellForRowAtIndexPath(path); };
+}
 
 constexpr double kPlainHeaderHeight = 28;
 constexpr double kGroupedHeaderHeight = 18;
@@ -29,7 +34,7 @@ public:
         label_->setText(title);
         addSubview(label_);
     }
-    UI_CLASS_NAME(TableViewHeaderFooterView)
+    [[nodiscard]] QString className() const override { return QStringLiteral("TableViewHeaderFooterView"); }
     void layoutSubviews() override {
         label_->setFrame(QRectF(15, 0, std::max(0.0, bounds().width() - 30), bounds().height()));
     }
@@ -142,14 +147,14 @@ void TableView::relayoutIfLoaded() {
 // --- Data ----------------------------------------------------------------------------------
 
 std::shared_ptr<TableViewCell> TableView::dequeueReusableCellWithIdentifier(const QString& identifier) {
-    return reusePool_.take(identifier);
+    return cells::take(reusePool_, identifier);
 }
 
 void TableView::enqueue(const std::shared_ptr<TableViewCell>& cell) {
     if (cell.get() == reorderCell_) reorderCell_ = nullptr;
     cell->removeFromSuperview();
     cell->resetForReuse();
-    reusePool_.put(cell);
+    cells::put(reusePool_, cell);
 }
 
 void TableView::recycleVisibleCells() {
@@ -166,7 +171,7 @@ void TableView::reloadData() {
     const auto keep = weak_from_this().lock();
     needsReload_ = false;
     confirming_.reset();
-    touch_.reset();
+    touchedRow_.reset();
     selected_.reset();
     recycleVisibleCells();
     recomputeGeometry();
@@ -307,7 +312,7 @@ void TableView::layoutRows() {
 
     const std::vector<IndexPath> wanted = indexPathsIn(visible.top(), visible.bottom());
     // Rows that left the view go to the pool first, so the new ones can reuse their cells.
-    visible_cells::recycleAllBut(visible_, wanted, [this](const auto& cell) { enqueue(cell); });
+    cells::recycleAllBut(visible_, wanted, [this](const auto& cell) { enqueue(cell); });
     for (const IndexPath& path : wanted) {
         const auto it = visible_.find(path);
         if (it != visible_.end()) {
@@ -418,11 +423,11 @@ void TableView::placeSupplementaryViews(const QRectF& visible) {
 // --- Geometry and cells --------------------------------------------------------------------
 
 std::shared_ptr<TableViewCell> TableView::cellForRowAtIndexPath(const IndexPath& path) const {
-    return visible_cells::find(visible_, path);
+    return cells::find(visible_, path);
 }
 
 std::optional<IndexPath> TableView::indexPathForCell(const TableViewCell* cell) const {
-    return visible_cells::pathOf(visible_, cell);
+    return cells::pathOf(visible_, cell);
 }
 
 std::optional<IndexPath> TableView::indexPathForRowAtPoint(const QPointF& point) const {
@@ -436,9 +441,9 @@ std::optional<IndexPath> TableView::indexPathForRowAtPoint(const QPointF& point)
     return IndexPath{static_cast<int>(it - sections_.begin()), row};
 }
 
-std::vector<std::shared_ptr<TableViewCell>> TableView::visibleCells() const { return visible_cells::cells(visible_); }
+std::vector<std::shared_ptr<TableViewCell>> TableView::visibleCells() const { return cells::list(visible_); }
 
-std::vector<IndexPath> TableView::indexPathsForVisibleRows() const { return visible_cells::paths(visible_); }
+std::vector<IndexPath> TableView::indexPathsForVisibleRows() const { return cells::paths(visible_); }
 
 QRectF TableView::rectForRowAtIndexPath(const IndexPath& path) const {
     if (!isValid(path)) return {};
@@ -511,12 +516,8 @@ void TableView::selectByUser(const IndexPath& path) {
     if (d) d->didSelectRowAtIndexPath(*this, path);
 }
 
-auto TableView::cellAt() {
-    return [this](const IndexPath& path) { return cellForRowAtIndexPath(path); };
-}
-
 void TableView::touchesBegan(const Touches& touches) {
-    touch_.reset();
+    touchedRow_.reset();
     if (touches.empty()) return;
     const Touch* touch = touches.front();
     if (confirming_) {
@@ -530,21 +531,18 @@ void TableView::touchesBegan(const Touches& touches) {
     if (touchStoppedScrolling() || !allowsSelection || editing_) return;
     const auto path = indexPathForRowAtPoint(touch->locationIn(this));
     if (!path) return;
-    if (const auto cell = cellForRowAtIndexPath(*path)) touch_.begin(*path, *cell);
+    if (const auto cell = cellForRowAtIndexPath(*path)) cells::touchBegan(touchedRow_, *path, *cell);
 }
 
-void TableView::touchesMoved(const Touches& touches) {
-    if (!touches.empty()) touch_.moved(*touches.front(), cellAt());
-}
+void TableView::touchesMoved(const Touches& touches) { cells::touchMoved(touchedRow_, touches, cellsOf(*this)); }
 
 void TableView::touchesEnded(const Touches& touches) {
-    if (touches.empty()) return;
-    const auto path =
-        touch_.ended(cellAt(), [&] { return indexPathForRowAtPoint(touches.front()->locationIn(this)); });
+    const auto path = cells::touchEnded(touchedRow_, touches, this, cellsOf(*this),
+                                        [this](const QPointF& point) { return indexPathForRowAtPoint(point); });
     if (path) selectByUser(*path);
 }
 
-void TableView::touchesCancelled(const Touches&) { touch_.cancel(cellAt()); }
+void TableView::touchesCancelled(const Touches&) { cells::touchCancelled(touchedRow_, cellsOf(*this)); }
 
 // --- Editing -------------------------------------------------------------------------------
 
@@ -581,7 +579,7 @@ void TableView::showDeleteConfirmation(const IndexPath& path) {
     const auto cell = cellForRowAtIndexPath(path);
     if (!cell) return;
     if (confirming_ && *confirming_ != path) hideDeleteConfirmation(true);
-    touch_.cancel(cellAt());
+    cells::touchCancelled(touchedRow_, cellsOf(*this));
     const auto d = delegate_.lock();
     const QString title = d ? d->titleForDeleteConfirmationButton(*this, path) : QStringLiteral("删除");
     cell->showDeleteConfirmation(title, true);

@@ -6,7 +6,6 @@
 // delete controls and reorder handles; a left swipe on an editable row shows the delete
 // confirmation. Its superview owns it like any view.
 
-#include "platform/ui/CellReuse.h"
 #include "platform/ui/IndexPath.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableViewCell.h"
@@ -92,7 +91,7 @@ public:
     ~TableView() override;
 
     [[nodiscard]] Style style() const { return style_; }
-    UI_CLASS_NAME(TableView)
+    [[nodiscard]] QString className() const override { return QStringLiteral("TableView"); }
 
     void setDataSource(std::weak_ptr<TableViewDataSource> dataSource);
     [[nodiscard]] std::shared_ptr<TableViewDataSource> dataSource() const { return dataSource_.lock(); }
@@ -201,8 +200,6 @@ private:
     std::shared_ptr<TableViewCell> makeCell(const IndexPath& path);
     void configureEditing(TableViewCell& cell, const IndexPath& path, bool animated);
     void enqueue(const std::shared_ptr<TableViewCell>& cell);
-    /// The visible cell of a row, as the touch selection asks for it.
-    [[nodiscard]] auto cellAt();
     void recycleVisibleCells();
     void relayoutIfLoaded();
 
@@ -227,12 +224,12 @@ private:
     std::vector<Section> sections_;
     double footerTop_ = 0;
     std::map<IndexPath, std::shared_ptr<TableViewCell>> visible_;
-    ReusePool<TableViewCell> reusePool_;
+    std::map<QString, std::vector<std::shared_ptr<TableViewCell>>> reusePool_;
     std::map<int, std::shared_ptr<View>> headerViews_;
     std::map<int, std::shared_ptr<View>> footerViews_;
 
     std::optional<IndexPath> selected_;
-    TouchSelection touch_;  // the row highlighted under a finger
+    std::optional<IndexPath> touchedRow_;  // highlighted under a finger
     bool editing_ = false;
     std::optional<IndexPath> confirming_;  // the row showing its delete confirmation
     std::shared_ptr<SwipeToDelete> swipe_;

@@ -26,7 +26,7 @@ const QColor kControlGrey(199, 199, 204);
 // The round red control left of a row in editing mode.
 class DeleteControl final : public View {
 public:
-    UI_CLASS_NAME(TableViewCellDeleteControl)
+    [[nodiscard]] QString className() const override { return QStringLiteral("TableViewCellDeleteControl"); }
     void draw(QPainter& painter, const QRectF& rect) override {
         const QPointF c = rect.center();
         painter.save();
@@ -42,7 +42,7 @@ public:
 // The three-line handle right of a movable row in editing mode.
 class ReorderControl final : public View {
 public:
-    UI_CLASS_NAME(TableViewCellReorderControl)
+    [[nodiscard]] QString className() const override { return QStringLiteral("TableViewCellReorderControl"); }
     void draw(QPainter& painter, const QRectF& rect) override {
         const QPointF c = rect.center();
         painter.save();
@@ -68,7 +68,7 @@ public:
     [[nodiscard]] double preferredWidth() const {
         return std::max(kConfirmationMinimumWidth, label_->sizeThatFits(QSizeF(1e6, 1e6)).width() + 30);
     }
-    UI_CLASS_NAME(TableViewCellDeleteConfirmationButton)
+    [[nodiscard]] QString className() const override { return QStringLiteral("TableViewCellDeleteConfirmationButton"); }
     void layoutSubviews() override { label_->setFrame(QRectF(QPointF(0, 0), bounds().size())); }
 
 private:

@@ -57,7 +57,7 @@ public:
     /// Whether the highlight is showing (touched or selected with a selection style).
     [[nodiscard]] bool isShowingSelectionBackground() const;
 
-    UI_CLASS_NAME(TableViewCell)
+    [[nodiscard]] QString className() const override { return QStringLiteral("TableViewCell"); }
     void layoutSubviews() override;
     void drawOverlay(QPainter& painter, const QRectF& rect) override;
 

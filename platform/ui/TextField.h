@@ -87,7 +87,7 @@ public:
     /// What the field shows: dots for secure text, else the text; the placeholder when empty.
     [[nodiscard]] QString displayedText() const override;
     void draw(QPainter& painter, const QRectF& rect) override;
-    UI_CLASS_NAME(TextField)
+    [[nodiscard]] QString className() const override { return QStringLiteral("TextField"); }
 
 protected:
     void endTracking(const Touch& touch) override;

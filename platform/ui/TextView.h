@@ -94,7 +94,7 @@ public:
     /// What the view shows: dots for secure text, else the text; the placeholder when empty.
     [[nodiscard]] QString displayedText() const override;
     void draw(QPainter& painter, const QRectF& rect) override;
-    UI_CLASS_NAME(TextView)
+    [[nodiscard]] QString className() const override { return QStringLiteral("TextView"); }
 
 protected:
     void didMoveToWindow() override;

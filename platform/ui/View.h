@@ -17,11 +17,6 @@
 
 class QPainter;
 
-/// Declares the class name a view or a view controller reports to the automation interface
-/// ("class" in the view tree): `UI_CLASS_NAME(LoginViewController)` in the class body.
-#define UI_CLASS_NAME(Name) \
-    [[nodiscard]] QString className() const override { return QStringLiteral(#Name); }
-
 namespace ui {
 
 class GestureRecognizer;
@@ -183,8 +178,7 @@ public:
     // Description ---------------------------------------------------------------------------
     [[nodiscard]] const QString& accessibilityIdentifier() const { return accessibilityIdentifier_; }
     void setAccessibilityIdentifier(const QString& id) { accessibilityIdentifier_ = id; }
-    /// The class name shown by the automation interface; subclasses declare theirs with
-    /// UI_CLASS_NAME.
+    /// The class name shown by the automation interface.
     [[nodiscard]] virtual QString className() const { return QStringLiteral("View"); }
     /// Text shown by the view (labels, buttons, fields), for the automation interface.
     [[nodiscard]] virtual QString displayedText() const { return {}; }

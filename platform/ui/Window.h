@@ -30,7 +30,7 @@ public:
 
     [[nodiscard]] bool isWindow() const override { return true; }
     [[nodiscard]] Window* window() const override { return const_cast<Window*>(this); }
-    UI_CLASS_NAME(Window)
+    [[nodiscard]] QString className() const override { return QStringLiteral("Window"); }
 
     /// Installs the root controller; its view fills the window.
     void setRootViewController(const std::shared_ptr<ViewController>& controller);

@@ -82,7 +82,7 @@ class WebView::ContentView final : public View {
 public:
     explicit ContentView(WebView* owner) : owner_(owner) {}
     void disown() { owner_ = nullptr; }
-    UI_CLASS_NAME(WebContentView)
+    [[nodiscard]] QString className() const override { return QStringLiteral("WebContentView"); }
 
     void draw(QPainter& painter, const QRectF& rect) override {
         View::draw(painter, rect);

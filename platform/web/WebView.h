@@ -140,7 +140,7 @@ public:
     void touchesMoved(const Touches& touches) override;
     void touchesEnded(const Touches& touches) override;
     void touchesCancelled(const Touches& touches) override;
-    UI_CLASS_NAME(WebView)
+    [[nodiscard]] QString className() const override { return QStringLiteral("WebView"); }
 
     /// Tears the engine side down (the context does it for views alive at exit); the view
     /// stays as an empty one.

@@ -27,7 +27,7 @@ class Caption : public View {
 public:
     Caption(const QRectF& frame, QString text, QString image = {})
         : View(frame), text_(std::move(text)), image_(std::move(image)) {}
-    UI_CLASS_NAME(Caption)
+    [[nodiscard]] QString className() const override { return QStringLiteral("Caption"); }
     [[nodiscard]] QString displayedText() const override { return text_; }
     [[nodiscard]] QString displayedImageName() const override { return image_; }
 
@@ -38,7 +38,7 @@ private:
 
 class ListPage : public ViewController {
 public:
-    UI_CLASS_NAME(ListPage)
+    [[nodiscard]] QString className() const override { return QStringLiteral("ListPage"); }
     void motionShakeEnded() override { ++shakes; }
     int shakes = 0;
 };
