@@ -1,5 +1,6 @@
 #include "news/CityViewController.h"
 
+#include "common/NotificationNames.h"
 #include "common/Toast.h"
 #include "news/NewsStyle.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -76,11 +77,19 @@ void CityViewController::viewDidLoad() {
     tableView_->setDataSource(std::shared_ptr<ui::TableViewDataSource>(page, this));
     tableView_->setDelegate(std::shared_ptr<ui::TableViewDelegate>(page, this));
     tableView_->setAccessibilityIdentifier(QStringLiteral("cityList"));
+    // The table runs under the navigation bar; its rows start below it.
+    tableView_->setContentInset({64, 0, 0, 0});
+    tableView_->setContentOffset(QPointF(0, -64));
     view()->addSubview(tableView_);
+    addCloseButton();
 }
 
 void CityViewController::viewWillAppear(bool animated) {
     ui::ViewController::viewWillAppear(animated);
+    addCloseButton();
+}
+
+void CityViewController::addCloseButton() {
     auto close = ui::make<ui::Button>(QRectF(0, 0, 45, 45));
     close->setImage(QStringLiteral("zov_bt_close_a"));
     close->setAccessibilityIdentifier(QStringLiteral("closeCity"));
@@ -141,8 +150,7 @@ void CityViewController::choose(const QString& city) {
     // A city the stored table lacks still gets a channel: the default city's.
     QString cid = cidOf(city);
     if (cid.isEmpty()) cid = kDefaultCityId;
-    foundation::NotificationCenter::defaultCenter().post(
-        QStringLiteral("ChangeTopList"), Dict{{QStringLiteral("cid"), cid}, {QStringLiteral("type"), QStringLiteral("nofirst")}});
+    foundation::NotificationCenter::defaultCenter().post(common::notifications::kChangeTopList, Dict{{QStringLiteral("cid"), cid}, {QStringLiteral("type"), QStringLiteral("nofirst")}});
     back();
 }
 
