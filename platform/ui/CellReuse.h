@@ -131,13 +131,15 @@ void touchMoved(std::optional<IndexPath>& touched, const Touches& touches, CellA
 /// The finger lifted: the cell goes dark, and the item is returned when the finger lifted over
 /// the item it came down on; `pathAt(point)` gives the item under a point of the view.
 template <class CellAt, class PathAt>
-[[nodiscard]] std::optional<IndexPath> touchEnded(std::optional<IndexPath>& touched, const Touches& touches,
-                                                  const View* view, CellAt cellAt, PathAt pathAt) {
+[[nodiscard]] std::optional<IndexPath> touchEnded(std::optional<IndexPath>& touched,
+                                                  const Touches& touches, const View* view,
+                                                  CellAt cellAt, PathAt pathAt) {
     if (!touched || touches.empty()) return std::nullopt;
     const IndexPath path = *touched;
     touched.reset();
     if (const auto cell = cellAt(path)) cell->setHighlighted(false);
-    if (pathAt(touches.front()->locationIn(view)) != std::optional<IndexPath>(path)) return std::nullopt;
+    if (pathAt(touches.front()->locationIn(view)) != std::optional<IndexPath>(path))
+        return std::nullopt;
     return path;
 }
 
