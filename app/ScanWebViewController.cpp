@@ -1,5 +1,6 @@
 #include "app/ScanWebViewController.h"
 
+#include "common/Guard.h"
 #include "common/Helper.h"
 #include "common/NotificationNames.h"
 #include "common/Router.h"
@@ -54,11 +55,6 @@ QString ScanWebViewController::addressToLoad(const QString& webURL) {
 void ScanWebViewController::viewDidLoad() {
     const double width = ui::Screen::main().width();
     const double height = ui::Screen::main().height();
-    const std::weak_ptr<ViewController> weak = weak_from_this();
-    const auto page = [weak] {
-        return std::static_pointer_cast<ScanWebViewController>(weak.lock());
-    };
-
     // The page is opaque: while it slides in, nothing of the page beneath (the scan page's
     // camera picture) shows through the clear web view.
     view()->setBackgroundColor(Qt::white);
@@ -73,17 +69,12 @@ void ScanWebViewController::viewDidLoad() {
     backButton_ = ui::make<ui::Button>(QRectF(15, 15, 45, 45));
     backButton_->setImage(QStringLiteral("zov_bt_back1_a"));
     backButton_->setAccessibilityIdentifier(QStringLiteral("browser.back"));
-    backButton_->addTarget(
-        [page](ui::Control&) {
-            if (const auto self = page()) self->back();
-        },
-        ui::Control::TouchUpInside);
+    backButton_->addTarget(common::guard(this, [](ScanWebViewController& self, ui::Control&) { self.back(); }),
+                           ui::Control::TouchUpInside);
     view()->addSubview(backButton_);
 
     lifetime_ += foundation::NotificationCenter::defaultCenter().observe(
-        common::notifications::kRefreshScanURLtype, [page](const foundation::Notification&) {
-            if (const auto self = page()) self->refreshUrl();
-        });
+        common::notifications::kRefreshScanURLtype, [this](const foundation::Notification&) { refreshUrl(); });
 
     if (webURL_.isEmpty()) {
         common::Toast::showText(QStringLiteral("链接失效，加载失败"));
@@ -100,9 +91,8 @@ void ScanWebViewController::viewDidLoad() {
     progressBar_->setBackgroundColor(kProgressColor);
     progressBar_->setHidden(true);
     view()->addSubview(progressBar_);
-    webView_->onProgress = [page](double progress) {
-        if (const auto self = page()) self->showProgress(progress);
-    };
+    webView_->onProgress =
+        common::guard(this, [](ScanWebViewController& self, double progress) { self.showProgress(progress); });
 
     // Pages see the application in the user agent; the engine's own agent is what the page's
     // navigator reports before it is changed.
@@ -142,7 +132,6 @@ bool ScanWebViewController::shouldStartLoad(ui::WebView&, const ui::WebNavigatio
     }
     const QString text = navigation.url.toString();
     const QString action = text.split(u':').value(1);
-    const std::weak_ptr<ViewController> weak = weak_from_this();
     void (ScanWebViewController::*perform)(const QString&) = nullptr;
     if (action == QStringLiteral("openLoginView")) {
         perform = &ScanWebViewController::openLoginView;
@@ -152,11 +141,8 @@ bool ScanWebViewController::shouldStartLoad(ui::WebView&, const ui::WebNavigatio
         perform = &ScanWebViewController::back;
     }
     if (perform != nullptr) {
-        foundation::RunLoop::main().schedule(0, [weak, perform, text] {
-            if (const auto self = std::static_pointer_cast<ScanWebViewController>(weak.lock())) {
-                ((*self).*perform)(text);
-            }
-        });
+        foundation::RunLoop::main().schedule(
+            0, common::guard(this, [perform, text](ScanWebViewController& self) { (self.*perform)(text); }));
     }
     return false;
 }

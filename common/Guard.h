@@ -2,7 +2,8 @@
 // One way to let an answer (a request's completion, a delayed call, a kit's callback) reach a
 // page that may be gone by the time it arrives:
 //
-//   ApiRequest(...).onSuccess(common::guard(this, [](MyPage& page, const QVariant& data, const Dict&) {
+//   ApiRequest(...).onSuccess(common::guard(this, [](MyPage& page, const QVariant& data, const
+//   Dict&) {
 //       page.show(data);
 //   }));
 //

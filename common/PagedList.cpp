@@ -39,7 +39,8 @@ struct PagedList::State {
     /// Puts the stored copy in place of the items; false when none is stored.
     bool loadOfflineCopy() {
         if (options.offlineKey.isEmpty()) return false;
-        const std::optional<Array> stored = foundation::UserDefaults::standard().arrayForKey(options.offlineKey);
+        const std::optional<Array> stored =
+            foundation::UserDefaults::standard().arrayForKey(options.offlineKey);
         if (!stored) return false;
         items = *stored;
         offline = true;
@@ -62,13 +63,21 @@ PagedList::PagedList(Options options) : state_(std::make_shared<State>()) {
 
 PagedList::~PagedList() = default;
 
-void PagedList::setChanged(std::function<void(const Change&)> changed) { state_->changed = std::move(changed); }
+void PagedList::setChanged(std::function<void(const Change&)> changed) {
+    state_->changed = std::move(changed);
+}
 
-void PagedList::setFailed(std::function<void(const Failure&)> failed) { state_->failed = std::move(failed); }
+void PagedList::setFailed(std::function<void(const Failure&)> failed) {
+    state_->failed = std::move(failed);
+}
 
-void PagedList::setParameters(const Dict& parameters) { state_->options.parameters = parameters; }
+void PagedList::setParameters(const Dict& parameters) {
+    state_->options.parameters = parameters;
+}
 
-const Dict& PagedList::parameters() const { return state_->options.parameters; }
+const Dict& PagedList::parameters() const {
+    return state_->options.parameters;
+}
 
 void PagedList::refresh() {
     State& s = *state_;
@@ -88,7 +97,9 @@ void PagedList::loadMore() {
     request(s.page, /*first=*/false);
 }
 
-bool PagedList::showOfflineCopy() { return state_->loadOfflineCopy(); }
+bool PagedList::showOfflineCopy() {
+    return state_->loadOfflineCopy();
+}
 
 void PagedList::request(int page, bool first) {
     const State& s = *state_;
@@ -119,7 +130,9 @@ void PagedList::request(int page, bool first) {
     };
 
     ApiRequest request(s.options.method, s.options.path);
-    request.params(s.options.parameters).param(s.options.pageParameter, page).failureForm(s.options.failureForm);
+    request.params(s.options.parameters)
+        .param(s.options.pageParameter, page)
+        .failureForm(s.options.failureForm);
     if (s.options.pageSize) request.param(s.options.pageSizeParameter, *s.options.pageSize);
     if (s.options.hash == HashPlacement::Parameter) request.hashAsParameter();
     if (s.options.hash == HashPlacement::Path) request.hashInPath();
@@ -145,8 +158,10 @@ void PagedList::request(int page, bool first) {
             if (state->endsWith(rows)) state->atEnd = true;
             state->notifyChanged(change);
         })
-        .onRefused([failed, page, first, toast = s.options.toastRefusals](const QVariant& data, const Dict&) {
-            if (toast && foundation::isString(data) && !data.toString().isEmpty()) Toast::showText(data.toString());
+        .onRefused([failed, page, first, toast = s.options.toastRefusals](const QVariant& data,
+                                                                          const Dict&) {
+            if (toast && foundation::isString(data) && !data.toString().isEmpty())
+                Toast::showText(data.toString());
             Failure failure;
             failure.firstPage = first;
             failure.page = page;
@@ -163,20 +178,36 @@ void PagedList::request(int page, bool first) {
         .send();
 }
 
-const Array& PagedList::items() const { return state_->items; }
+const Array& PagedList::items() const {
+    return state_->items;
+}
 
-int PagedList::page() const { return state_->page; }
+int PagedList::page() const {
+    return state_->page;
+}
 
-bool PagedList::loading() const { return state_->refreshing || state_->moreOut > 0; }
+bool PagedList::loading() const {
+    return state_->refreshing || state_->moreOut > 0;
+}
 
-bool PagedList::refreshing() const { return state_->refreshing; }
+bool PagedList::refreshing() const {
+    return state_->refreshing;
+}
 
-bool PagedList::loadingMore() const { return state_->moreOut > 0; }
+bool PagedList::loadingMore() const {
+    return state_->moreOut > 0;
+}
 
-bool PagedList::atEnd() const { return state_->atEnd; }
+bool PagedList::atEnd() const {
+    return state_->atEnd;
+}
 
-bool PagedList::showingOfflineCopy() const { return state_->offline; }
+bool PagedList::showingOfflineCopy() const {
+    return state_->offline;
+}
 
-int PagedList::generation() const { return state_->generation; }
+int PagedList::generation() const {
+    return state_->generation;
+}
 
 }  // namespace common

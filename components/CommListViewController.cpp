@@ -1,6 +1,7 @@
 #include "components/CommListViewController.h"
 
 #include "common/ApiRequest.h"
+#include "common/Guard.h"
 #include "common/Helper.h"
 #include "common/NotificationNames.h"
 #include "common/PagedList.h"
@@ -229,21 +230,23 @@ void CommListViewController::sendBtnPress(YFInputBar&, ui::Button& button, const
         restoreInput(inputString);
         return;
     }
-    const auto page = self();
+    // The post's answer keeps the page until it has run: a refusal's toast still shows.
     common::ApiRequest(foundation::HttpMethod::Post, QStringLiteral("comment"))
         .hashInPath()
         .params(itemParameters())
         .param(QStringLiteral("comment"), common::Helper::encodeFreeText(inputString))
-        .onSuccess([page](const QVariant&, const Dict& envelope) {
-            page->numDic_ = envelope;
-            page->loadNewData();
-            page->tableView_->setContentOffset(QPointF(0, 0), /*animated=*/true);
-        })
-        .onRefused([page, inputString](const QVariant& data, const Dict&) {
+        .onSuccess(common::keep(this, [](CommListViewController& page, const QVariant&, const Dict& envelope) {
+            page.numDic_ = envelope;
+            page.loadNewData();
+            page.tableView_->setContentOffset(QPointF(0, 0), /*animated=*/true);
+        }))
+        .onRefused(common::keep(this, [inputString](CommListViewController& page, const QVariant& data, const Dict&) {
             if (foundation::isString(data) && !data.toString().isEmpty()) common::Toast::showText(data.toString());
-            page->restoreInput(inputString);
-        })
-        .onFailure([page, inputString](const foundation::HttpError&) { page->restoreInput(inputString); })
+            page.restoreInput(inputString);
+        }))
+        .onFailure(common::keep(this, [inputString](CommListViewController& page, const foundation::HttpError&) {
+            page.restoreInput(inputString);
+        }))
         .send();
 }
 

@@ -1,8 +1,7 @@
 #include "platform/ui/CollectionView.h"
 
 #include "platform/foundation/Log.h"
-
-#include <QLineF>
+#include "platform/ui/CellReuse.h"
 
 #include <algorithm>
 
@@ -10,8 +9,10 @@ namespace ui {
 
 namespace {
 
-constexpr std::size_t kPoolLimit = 64;  // cells kept per identifier
-constexpr double kTouchSlop = 10;       // points a finger may move and still select
+/// The shown cell of an item, as the touch selection asks for it.
+auto cellsOf(const CollectionView& view) {
+    return [&view](const IndexPath& path) { return view.cellForItemAtIndexPath(path); };
+}
 
 }  // namespace
 
@@ -39,12 +40,7 @@ void CollectionView::registerCellFactory(const QString& identifier, CellFactory 
 
 std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCell(const QString& identifier,
                                                                         const IndexPath& path) {
-    if (const auto it = reusePool_.find(identifier); it != reusePool_.end() && !it->second.empty()) {
-        auto cell = std::move(it->second.back());
-        it->second.pop_back();
-        cell->prepareForReuse();
-        return cell;
-    }
+    if (auto cell = cells::take(reusePool_, identifier)) return cell;
     const auto factory = factories_.find(identifier);
     if (factory == factories_.end() || !factory->second) {
         foundation::logLine(QStringLiteral("CollectionView: no cell registered as \"%1\" (item %2 of section %3)")
@@ -61,9 +57,7 @@ std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCell(const QS
 void CollectionView::enqueue(const std::shared_ptr<CollectionViewCell>& cell) {
     cell->removeFromSuperview();
     cell->setHighlighted(false);
-    if (cell->reuseIdentifier().isEmpty()) return;
-    auto& pool = reusePool_[cell->reuseIdentifier()];
-    if (pool.size() < kPoolLimit) pool.push_back(cell);
+    cells::put(reusePool_, cell);
 }
 
 void CollectionView::reloadData() {
@@ -116,15 +110,7 @@ void CollectionView::layoutItems() {
     const bool vertical = layout_.scrollDirection == CollectionViewFlowLayout::ScrollDirection::Vertical;
     const std::vector<IndexPath> wanted = vertical ? placed_.itemsIn(visible.top(), visible.bottom())
                                                    : placed_.itemsIn(visible.left(), visible.right());
-    for (auto it = visible_.begin(); it != visible_.end();) {
-        if (std::binary_search(wanted.begin(), wanted.end(), it->first)) {
-            ++it;
-            continue;
-        }
-        const auto cell = it->second;
-        it = visible_.erase(it);
-        enqueue(cell);
-    }
+    cells::recycleAllBut(visible_, wanted, [this](const auto& cell) { enqueue(cell); });
     const auto source = dataSource_.lock();
     for (const IndexPath& path : wanted) {
         if (const auto it = visible_.find(path); it != visible_.end()) {
@@ -141,15 +127,11 @@ void CollectionView::layoutItems() {
 }
 
 std::shared_ptr<CollectionViewCell> CollectionView::cellForItemAtIndexPath(const IndexPath& path) const {
-    const auto it = visible_.find(path);
-    return it != visible_.end() ? it->second : nullptr;
+    return cells::find(visible_, path);
 }
 
 std::optional<IndexPath> CollectionView::indexPathForCell(const CollectionViewCell* cell) const {
-    for (const auto& [path, shown] : visible_) {
-        if (shown.get() == cell) return path;
-    }
-    return std::nullopt;
+    return cells::pathOf(visible_, cell);
 }
 
 std::optional<IndexPath> CollectionView::indexPathForItemAtPoint(const QPointF& point) const {
@@ -161,54 +143,29 @@ std::optional<IndexPath> CollectionView::indexPathForItemAtPoint(const QPointF& 
     return std::nullopt;
 }
 
-std::vector<std::shared_ptr<CollectionViewCell>> CollectionView::visibleCells() const {
-    std::vector<std::shared_ptr<CollectionViewCell>> cells;
-    cells.reserve(visible_.size());
-    for (const auto& [path, cell] : visible_) cells.push_back(cell);
-    return cells;
-}
+std::vector<std::shared_ptr<CollectionViewCell>> CollectionView::visibleCells() const { return cells::list(visible_); }
 
-std::vector<IndexPath> CollectionView::indexPathsForVisibleItems() const {
-    std::vector<IndexPath> paths;
-    paths.reserve(visible_.size());
-    for (const auto& [path, cell] : visible_) paths.push_back(path);
-    return paths;
-}
+std::vector<IndexPath> CollectionView::indexPathsForVisibleItems() const { return cells::paths(visible_); }
+
 
 void CollectionView::touchesBegan(const Touches& touches) {
     touchedItem_.reset();
     if (touches.empty() || touchStoppedScrolling()) return;
     const auto path = indexPathForItemAtPoint(touches.front()->locationIn(this));
     if (!path) return;
-    const auto cell = cellForItemAtIndexPath(*path);
-    if (!cell) return;
-    touchedItem_ = path;
-    cell->setHighlighted(true);
+    if (const auto cell = cellForItemAtIndexPath(*path)) cells::touchBegan(touchedItem_, *path, *cell);
 }
 
-void CollectionView::touchesMoved(const Touches& touches) {
-    // A finger that wanders off (a drag no recognizer took) selects nothing.
-    if (!touchedItem_ || touches.empty()) return;
-    const Touch* touch = touches.front();
-    if (QLineF(touch->windowLocation, touch->startWindowLocation).length() <= kTouchSlop) return;
-    if (const auto cell = cellForItemAtIndexPath(*touchedItem_)) cell->setHighlighted(false);
-    touchedItem_.reset();
-}
+void CollectionView::touchesMoved(const Touches& touches) { cells::touchMoved(touchedItem_, touches, cellsOf(*this)); }
 
 void CollectionView::touchesEnded(const Touches& touches) {
-    if (!touchedItem_ || touches.empty()) return;
-    const IndexPath path = *touchedItem_;
-    touchedItem_.reset();
-    if (const auto cell = cellForItemAtIndexPath(path)) cell->setHighlighted(false);
-    if (indexPathForItemAtPoint(touches.front()->locationIn(this)) != path) return;
+    const auto path = cells::touchEnded(touchedItem_, touches, this, cellsOf(*this),
+                                        [this](const QPointF& point) { return indexPathForItemAtPoint(point); });
+    if (!path) return;
     const auto keep = weak_from_this().lock();
-    if (const auto d = delegate_.lock()) d->didSelectItemAtIndexPath(*this, path);
+    if (const auto d = delegate_.lock()) d->didSelectItemAtIndexPath(*this, *path);
 }
 
-void CollectionView::touchesCancelled(const Touches&) {
-    if (!touchedItem_) return;
-    if (const auto cell = cellForItemAtIndexPath(*touchedItem_)) cell->setHighlighted(false);
-    touchedItem_.reset();
-}
+void CollectionView::touchesCancelled(const Touches&) { cells::touchCancelled(touchedItem_, cellsOf(*this)); }
 
 }  // namespace ui

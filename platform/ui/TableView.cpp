@@ -2,11 +2,10 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/ui/Animation.h"
+#include "platform/ui/CellReuse.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Label.h"
-
-#include <QLineF>
 
 #include <algorithm>
 
@@ -14,12 +13,15 @@ namespace ui {
 
 namespace {
 
+/// The shown cell of a row, as the touch selection asks for it.
+auto cellsOf(const TableView& view) {
+    return [&view](const IndexPath& path) { return view.cellForRowAtIndexPath(path); };
+}
+
 constexpr double kPlainHeaderHeight = 28;
 constexpr double kGroupedHeaderHeight = 18;
 constexpr double kGroupedFooterHeight = 18;
 constexpr double kMoveSettleDuration = 0.25;
-constexpr std::size_t kPoolLimit = 64;  // cells kept per identifier
-constexpr double kTouchSlop = 10;       // points a finger may move and still select
 
 // The header of a plain section that has a title and no view of its own.
 class SectionTitleHeader final : public View {
@@ -145,21 +147,14 @@ void TableView::relayoutIfLoaded() {
 // --- Data ----------------------------------------------------------------------------------
 
 std::shared_ptr<TableViewCell> TableView::dequeueReusableCellWithIdentifier(const QString& identifier) {
-    const auto it = reusePool_.find(identifier);
-    if (it == reusePool_.end() || it->second.empty()) return nullptr;
-    auto cell = std::move(it->second.back());
-    it->second.pop_back();
-    cell->prepareForReuse();
-    return cell;
+    return cells::take(reusePool_, identifier);
 }
 
 void TableView::enqueue(const std::shared_ptr<TableViewCell>& cell) {
     if (cell.get() == reorderCell_) reorderCell_ = nullptr;
     cell->removeFromSuperview();
     cell->resetForReuse();
-    if (cell->reuseIdentifier().isEmpty()) return;
-    auto& pool = reusePool_[cell->reuseIdentifier()];
-    if (pool.size() < kPoolLimit) pool.push_back(cell);
+    cells::put(reusePool_, cell);
 }
 
 void TableView::recycleVisibleCells() {
@@ -317,15 +312,7 @@ void TableView::layoutRows() {
 
     const std::vector<IndexPath> wanted = indexPathsIn(visible.top(), visible.bottom());
     // Rows that left the view go to the pool first, so the new ones can reuse their cells.
-    for (auto it = visible_.begin(); it != visible_.end();) {
-        if (std::binary_search(wanted.begin(), wanted.end(), it->first)) {
-            ++it;
-            continue;
-        }
-        const auto cell = it->second;
-        it = visible_.erase(it);
-        enqueue(cell);
-    }
+    cells::recycleAllBut(visible_, wanted, [this](const auto& cell) { enqueue(cell); });
     for (const IndexPath& path : wanted) {
         const auto it = visible_.find(path);
         if (it != visible_.end()) {
@@ -436,15 +423,11 @@ void TableView::placeSupplementaryViews(const QRectF& visible) {
 // --- Geometry and cells --------------------------------------------------------------------
 
 std::shared_ptr<TableViewCell> TableView::cellForRowAtIndexPath(const IndexPath& path) const {
-    const auto it = visible_.find(path);
-    return it != visible_.end() ? it->second : nullptr;
+    return cells::find(visible_, path);
 }
 
 std::optional<IndexPath> TableView::indexPathForCell(const TableViewCell* cell) const {
-    for (const auto& [path, shown] : visible_) {
-        if (shown.get() == cell) return path;
-    }
-    return std::nullopt;
+    return cells::pathOf(visible_, cell);
 }
 
 std::optional<IndexPath> TableView::indexPathForRowAtPoint(const QPointF& point) const {
@@ -458,19 +441,9 @@ std::optional<IndexPath> TableView::indexPathForRowAtPoint(const QPointF& point)
     return IndexPath{static_cast<int>(it - sections_.begin()), row};
 }
 
-std::vector<std::shared_ptr<TableViewCell>> TableView::visibleCells() const {
-    std::vector<std::shared_ptr<TableViewCell>> cells;
-    cells.reserve(visible_.size());
-    for (const auto& [path, cell] : visible_) cells.push_back(cell);
-    return cells;
-}
+std::vector<std::shared_ptr<TableViewCell>> TableView::visibleCells() const { return cells::list(visible_); }
 
-std::vector<IndexPath> TableView::indexPathsForVisibleRows() const {
-    std::vector<IndexPath> paths;
-    paths.reserve(visible_.size());
-    for (const auto& [path, cell] : visible_) paths.push_back(path);
-    return paths;
-}
+std::vector<IndexPath> TableView::indexPathsForVisibleRows() const { return cells::paths(visible_); }
 
 QRectF TableView::rectForRowAtIndexPath(const IndexPath& path) const {
     if (!isValid(path)) return {};
@@ -558,36 +531,18 @@ void TableView::touchesBegan(const Touches& touches) {
     if (touchStoppedScrolling() || !allowsSelection || editing_) return;
     const auto path = indexPathForRowAtPoint(touch->locationIn(this));
     if (!path) return;
-    const auto cell = cellForRowAtIndexPath(*path);
-    if (!cell) return;
-    touchedRow_ = path;
-    cell->setHighlighted(true);
+    if (const auto cell = cellForRowAtIndexPath(*path)) cells::touchBegan(touchedRow_, *path, *cell);
 }
 
-void TableView::touchesMoved(const Touches& touches) {
-    // A finger that wanders off (a drag no recognizer took) selects nothing.
-    if (!touchedRow_ || touches.empty()) return;
-    const Touch* touch = touches.front();
-    if (QLineF(touch->windowLocation, touch->startWindowLocation).length() <= kTouchSlop) return;
-    if (const auto cell = cellForRowAtIndexPath(*touchedRow_)) cell->setHighlighted(false);
-    touchedRow_.reset();
-}
+void TableView::touchesMoved(const Touches& touches) { cells::touchMoved(touchedRow_, touches, cellsOf(*this)); }
 
 void TableView::touchesEnded(const Touches& touches) {
-    if (!touchedRow_ || touches.empty()) return;
-    const IndexPath path = *touchedRow_;
-    touchedRow_.reset();
-    const auto cell = cellForRowAtIndexPath(path);
-    if (!cell) return;
-    cell->setHighlighted(false);
-    if (indexPathForRowAtPoint(touches.front()->locationIn(this)) == path) selectByUser(path);
+    const auto path = cells::touchEnded(touchedRow_, touches, this, cellsOf(*this),
+                                        [this](const QPointF& point) { return indexPathForRowAtPoint(point); });
+    if (path) selectByUser(*path);
 }
 
-void TableView::touchesCancelled(const Touches&) {
-    if (!touchedRow_) return;
-    if (const auto cell = cellForRowAtIndexPath(*touchedRow_)) cell->setHighlighted(false);
-    touchedRow_.reset();
-}
+void TableView::touchesCancelled(const Touches&) { cells::touchCancelled(touchedRow_, cellsOf(*this)); }
 
 // --- Editing -------------------------------------------------------------------------------
 
@@ -624,10 +579,7 @@ void TableView::showDeleteConfirmation(const IndexPath& path) {
     const auto cell = cellForRowAtIndexPath(path);
     if (!cell) return;
     if (confirming_ && *confirming_ != path) hideDeleteConfirmation(true);
-    if (const auto highlighted = touchedRow_ ? cellForRowAtIndexPath(*touchedRow_) : nullptr) {
-        highlighted->setHighlighted(false);
-    }
-    touchedRow_.reset();
+    cells::touchCancelled(touchedRow_, cellsOf(*this));
     const auto d = delegate_.lock();
     const QString title = d ? d->titleForDeleteConfirmationButton(*this, path) : QStringLiteral("删除");
     cell->showDeleteConfirmation(title, true);

@@ -24,12 +24,13 @@ std::string itemsAnswer(int count, const std::string& prefix) {
 }
 
 class PagedListTest : public testing_support::AppTest {
-protected:
+  protected:
     std::unique_ptr<PagedList> makeList(PagedList::Options options = {}) {
         if (options.path.isEmpty()) options.path = QStringLiteral("list");
         auto list = std::make_unique<PagedList>(std::move(options));
         list->setChanged([this](const PagedList::Change& change) { changes_.push_back(change); });
-        list->setFailed([this](const PagedList::Failure& failure) { failures_.push_back(failure); });
+        list->setFailed(
+            [this](const PagedList::Failure& failure) { failures_.push_back(failure); });
         return list;
     }
 
@@ -125,7 +126,9 @@ TEST_F(PagedListTest, EndRulesAndPageSize) {
 
 TEST_F(PagedListTest, AFailedPageRollsBackAndIsAskedForAgain) {
     PagedList::Options options;
-    options.parse = [](const QVariant& data, const Dict&) { return readArray(data.toMap(), "list"); };
+    options.parse = [](const QVariant& data, const Dict&) {
+        return readArray(data.toMap(), "list");
+    };
     auto list = makeList(options);
     server_.answer("/v2/list", {200, R"({"status":1,"data":{"list":[{"id":"a0"}]}})"});
     list->refresh();
@@ -216,7 +219,8 @@ TEST_F(PagedListTest, FirstPageIsKeptOfflineAndShownWhenTheNextFirstPageFails) {
         list->loadMore();
         settle();
     }
-    EXPECT_EQ(UserDefaults::standard().arrayForKey("Offline_test")->size(), 2);  // the first page only
+    EXPECT_EQ(UserDefaults::standard().arrayForKey("Offline_test")->size(),
+              2);  // the first page only
 
     changes_.clear();
     auto list = makeList(options);

@@ -14,7 +14,7 @@
 namespace testing_support {
 
 class RecordingRouter : public common::Router {
-public:
+  public:
     RecordingRouter() : previous_(common::Router::isSet() ? &common::Router::instance() : nullptr) {
         common::Router::set(this);
     }
@@ -64,9 +64,12 @@ public:
     void audioPreview(const foundation::Dict& target, const QString& type) override {
         calls << QStringLiteral("audioPreview %1%2").arg(type, describe(target));
     }
-    void searchPreview(const QString& keyword) override { calls << QStringLiteral("searchPreview %1").arg(keyword); }
+    void searchPreview(const QString& keyword) override {
+        calls << QStringLiteral("searchPreview %1").arg(keyword);
+    }
     void manangerPreview() override { calls << QStringLiteral("manangerPreview"); }
-    void liveDetailPreview(const QString& liveID, const QString& imageURL, const foundation::Dict&) override {
+    void liveDetailPreview(const QString& liveID, const QString& imageURL,
+                           const foundation::Dict&) override {
         calls << QStringLiteral("liveDetailPreview %1 %2").arg(liveID, imageURL);
     }
     void settingPreview() override { calls << QStringLiteral("settingPreview"); }
@@ -81,12 +84,14 @@ public:
     void showAuthenticationView(const QString& code) override {
         calls << QStringLiteral("showAuthenticationView %1").arg(code);
     }
-    void showShakeView(const QString& rockid) override { calls << QStringLiteral("showShakeView %1").arg(rockid); }
+    void showShakeView(const QString& rockid) override {
+        calls << QStringLiteral("showShakeView %1").arg(rockid);
+    }
     void showNoStartShakeView(const QString& type, const QString& timeStamp) override {
         calls << QStringLiteral("showNoStartShakeView %1 %2").arg(type, timeStamp);
     }
 
-private:
+  private:
     /// " key=value" for each key of a dictionary, sorted by key ("" when empty).
     static QString describe(const foundation::Dict& dict) {
         QString text;
