@@ -1,0 +1,162 @@
+#include "news/ContentRouting.h"
+
+#include <QUrl>
+
+namespace news {
+
+using foundation::Dict;
+using foundation::readString;
+
+namespace {
+
+QString text(const Dict& record, const char* key) { return readString(record, QString::fromLatin1(key)); }
+
+}  // namespace
+
+RowKind rowKindFor(const QString& type) {
+    if (type == QStringLiteral("article")) return RowKind::Article;
+    if (type == QStringLiteral("ad")) return RowKind::Ad;
+    if (type == QStringLiteral("gallery")) return RowKind::Gallery;
+    if (type == QStringLiteral("video")) return RowKind::Video;
+    if (type == QStringLiteral("top")) return RowKind::Top;
+    if (type == QStringLiteral("photo")) return RowKind::Photo;
+    if (type == QStringLiteral("live")) return RowKind::Live;
+    if (type == QStringLiteral("clue")) return RowKind::Clue;
+    return RowKind::Other;
+}
+
+double rowHeight(RowKind kind, double W) {
+    switch (kind) {
+        case RowKind::Gallery: return 130;
+        case RowKind::Video: return (W - 30) / 3.3 * 0.25 * 3 + 65;
+        case RowKind::Top: return W * 0.0625 * 9;
+        case RowKind::Photo: return W * 9 / 16 + 20 + 50 + 5;
+        default: return 100;
+    }
+}
+
+QString cellIdentifier(RowKind kind) {
+    switch (kind) {
+        case RowKind::Ad: return QStringLiteral("AdvertisementTableViewCell");
+        case RowKind::Gallery: return QStringLiteral("PhotosTableViewCell");
+        case RowKind::Video: return QStringLiteral("VideoScrollTableViewCell");
+        case RowKind::Top: return QStringLiteral("TopScrollTableViewCell");
+        case RowKind::Photo: return QStringLiteral("YingXLTableViewCell");
+        default: return QStringLiteral("NewsListTableViewCell");
+    }
+}
+
+bool showsWebPage(const Dict& target) {
+    const QString type = text(target, "type");
+    return type != QStringLiteral("article") && type != QStringLiteral("breaknews");
+}
+
+bool isOpenableWebLink(const QString& url) {
+    const QUrl parsed(url, QUrl::StrictMode);
+    const QString scheme = parsed.scheme().toLower();
+    return parsed.isValid() && !parsed.host().isEmpty() &&
+           (scheme == QStringLiteral("http") || scheme == QStringLiteral("https"));
+}
+
+namespace {
+
+// A DetailTarget opens only when a web page it would show has a link that may be opened.
+Route detail(Dict target) {
+    if (showsWebPage(target) && !isOpenableWebLink(text(target, "con"))) return {};
+    return Route{Route::Kind::Detail, std::move(target), {}, {}};
+}
+
+}  // namespace
+
+Route routeForItem(const Dict& item) {
+    const QString type = text(item, "type");
+    if (type == QStringLiteral("article")) {
+        return detail({{QStringLiteral("type"), type},
+                       {QStringLiteral("con"), text(item, "id")},
+                       {QStringLiteral("catid"), text(item, "catid")},
+                       {QStringLiteral("video"), text(item, "video")},
+                       {QStringLiteral("title"), text(item, "title")},
+                       {QStringLiteral("url"), text(item, "url")}});
+    }
+    if (type == QStringLiteral("ad")) {
+        return detail({{QStringLiteral("type"), QStringLiteral("url")},
+                       {QStringLiteral("con"), text(item, "url")},
+                       {QStringLiteral("title"), text(item, "title")},
+                       {QStringLiteral("thumb"), text(item, "shareicon")}});
+    }
+    if (type == QStringLiteral("gallery") || type == QStringLiteral("photo")) {
+        return Route{Route::Kind::Gallery, {}, text(item, "id"), {}};
+    }
+    if (type == QStringLiteral("video")) return {};
+    if (type == QStringLiteral("live")) return Route{Route::Kind::Live, item, text(item, "id"), text(item, "thumb")};
+    if (type == QStringLiteral("clue")) {
+        return detail({{QStringLiteral("type"), QStringLiteral("breaknews")},
+                       {QStringLiteral("con"), text(item, "id")},
+                       {QStringLiteral("video"), QString()}});
+    }
+    return detail({{QStringLiteral("type"), type},
+                   {QStringLiteral("con"), text(item, "url")},
+                   {QStringLiteral("title"), text(item, "title")},
+                   {QStringLiteral("thumb"), text(item, "thumb")}});
+}
+
+Route routeForSlide(const Dict& slide) {
+    const QString type = text(slide, "type");
+    if (type == QStringLiteral("gallery")) return Route{Route::Kind::Gallery, {}, text(slide, "con"), {}};
+    if (type == QStringLiteral("live")) return Route{Route::Kind::Live, slide, text(slide, "con"), text(slide, "img")};
+    return detail({{QStringLiteral("type"), type},
+                   {QStringLiteral("con"), text(slide, "con")},
+                   {QStringLiteral("catid"), QStringLiteral("0")},
+                   {QStringLiteral("video"), text(slide, "video")},
+                   {QStringLiteral("title"), text(slide, "title")},
+                   {QStringLiteral("thumb"), text(slide, "img")}});
+}
+
+bool isBannerChannel(const QString& artType, const QString& catid) {
+    return artType == QStringLiteral("headline") || artType == QStringLiteral("city") ||
+           catid == QStringLiteral("4") || catid == QStringLiteral("5") || catid == QStringLiteral("33") ||
+           catid == QStringLiteral("44");
+}
+
+QString offlineListKey(const QString& artType, const QString& catid) {
+    if (artType == QStringLiteral("headline")) return QStringLiteral("Offline_toutiao");
+    if (artType == QStringLiteral("city")) return QStringLiteral("Offline_city");
+    bool number = false;
+    const int id = catid.trimmed().toInt(&number);
+    if (!number) return {};
+    switch (id) {
+        case 33: return QStringLiteral("Offline_shizheng");
+        case 28: return QStringLiteral("Offline_zimeiti");
+        case 25: return QStringLiteral("Offline_zhuanlan");
+        case 34: return QStringLiteral("Offline_yxl");
+        case 32: return QStringLiteral("Offline_huodong");
+        case 5: return QStringLiteral("Offline_yule");
+        case 4: return QStringLiteral("Offline_tiyu");
+        case 44: return QStringLiteral("Offline_wrj");
+        default: return {};
+    }
+}
+
+QString offlineBannerKey(const QString& artType, const QString& catid) {
+    if (artType == QStringLiteral("headline")) return QStringLiteral("Offline_toutiao_banner");
+    if (artType == QStringLiteral("city")) return QStringLiteral("Offline_city_banner");
+    if (catid == QStringLiteral("4")) return QStringLiteral("Offline_tiyu_banner");
+    if (catid == QStringLiteral("5")) return QStringLiteral("Offline_yule_banner");
+    if (catid == QStringLiteral("33")) return QStringLiteral("Offline_shizheng_banner");
+    if (catid == QStringLiteral("44")) return QStringLiteral("Offline_wrj_banner");
+    return {};
+}
+
+DateLayout articleDateLayout(const QString& date) {
+    if (date.size() == 4) return {QRectF(135, 66, 50, 21), QRectF(191, 70, 1, 12), QRectF(200, 66, 92, 21)};
+    if (date.endsWith(QStringLiteral("前"))) {
+        return {QRectF(135, 66, 60, 21), QRectF(198, 70, 1, 12), QRectF(207, 66, 92, 21)};
+    }
+    return {std::nullopt, QRectF(178, 70, 1, 12), QRectF(187, 66, 92, 21)};
+}
+
+QRectF tagRowDateFrame(const QString& date) {
+    return date.size() == 4 ? QRectF(135, 66, 50, 21) : QRectF(135, 66, 60, 21);
+}
+
+}  // namespace news
