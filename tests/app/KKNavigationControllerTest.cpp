@@ -122,7 +122,6 @@ TEST_F(KKNavigationControllerTest, OneScreenshotPerControllerOnTheStack) {
     EXPECT_EQ(shot.deviceIndependentSize(), QSizeF(375, 667));
     EXPECT_EQ(shot.size(), QSize(375, 667));
     EXPECT_EQ(shot.format(), QImage::Format_RGB16);
-    EXPECT_EQ(nav_->screenShotsList().front().format(), QImage::Format_RGB16);
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
-// Memory of a deep stack of pages, run by hand: zovelle-memory-bench [pages]
+// Memory of a deep stack of pages, run by hand: zovelle-memory-bench [articles|galleries [pages]]
+// (without arguments it runs each kind in a process of its own, so that the galleries' figures
+// do not carry the web engine the articles start).
 //
 // Two kinds of page, each pushed one over another on the application's navigation controller
 // (which keeps a screenshot of every page below for dragging back):
@@ -12,6 +14,7 @@
 // within 15 MiB of the reference. Prints each figure beside its goal, and the ratios.
 
 #include "app/KKNavigationController.h"
+#include "components/PhotoBrowerCell.h"
 #include "components/PhotoBrowerViewController.h"
 #include "platform/foundation/Dict.h"
 #include "platform/foundation/Paths.h"
@@ -34,12 +37,13 @@
 #include <QFile>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QProcess>
 #include <QTemporaryDir>
 
+#include <unistd.h>
 #include <cstdio>
 #include <memory>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -77,19 +81,20 @@ std::string jpeg(int seed) {
 
 /// Pictures on loopback: /row/N.jpg and /photo/N.jpg.
 class PictureServer {
-public:
+  public:
     PictureServer() {
         for (int i = 0; i < kRowPictures; ++i) rows_.push_back(jpeg(i));
         for (int i = 0; i < kGalleryPhotos; ++i) photos_.push_back(jpeg(100 + i));
-        server_.Get(R"(/(row|photo)/(\d+)\.jpg)", [this](const httplib::Request& request, httplib::Response& response) {
-            const auto& pool = request.matches[1] == "row" ? rows_ : photos_;
-            const auto index = static_cast<std::size_t>(std::stoi(request.matches[2]));
-            if (index >= pool.size()) {
-                response.status = 404;
-                return;
-            }
-            response.set_content(pool[index], "image/jpeg");
-        });
+        server_.Get(R"(/(row|photo)/(\d+)\.jpg)",
+                    [this](const httplib::Request& request, httplib::Response& response) {
+                        const auto& pool = request.matches[1] == "row" ? rows_ : photos_;
+                        const auto index = static_cast<std::size_t>(std::stoi(request.matches[2]));
+                        if (index >= pool.size()) {
+                            response.status = 404;
+                            return;
+                        }
+                        response.set_content(pool[index], "image/jpeg");
+                    });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
     }
@@ -98,10 +103,13 @@ public:
         thread_.join();
     }
     [[nodiscard]] QString url(const char* kind, int index) const {
-        return QStringLiteral("http://127.0.0.1:%1/%2/%3.jpg").arg(port_).arg(QString::fromLatin1(kind)).arg(index);
+        return QStringLiteral("http://127.0.0.1:%1/%2/%3.jpg")
+            .arg(port_)
+            .arg(QString::fromLatin1(kind))
+            .arg(index);
     }
 
-private:
+  private:
     std::vector<std::string> rows_;
     std::vector<std::string> photos_;
     httplib::Server server_;
@@ -111,12 +119,16 @@ private:
 
 QString writeArticle(const QString& dir) {
     QString html = QStringLiteral(
-        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><meta name=\"viewport\" content=\"width=device-width\">"
-        "<style>body{font:17px sans-serif;margin:12px;color:#333}h1{font-size:22px}</style></head><body>"
+        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><meta name=\"viewport\" "
+        "content=\"width=device-width\">"
+        "<style>body{font:17px "
+        "sans-serif;margin:12px;color:#333}h1{font-size:22px}</style></head><body>"
         "<h1>市区今晚起有小到中雨，明天气温下降</h1>");
     for (int i = 0; i < 30; ++i) {
-        html += QStringLiteral("<p>第%1段：受冷空气影响，今晚到明天我市有小到中雨，局部大雨，气温明显下降，"
-                               "请市民出行注意安全，及时添加衣物。</p>").arg(i + 1);
+        html += QStringLiteral(
+                    "<p>第%1段：受冷空气影响，今晚到明天我市有小到中雨，局部大雨，气温明显下降，"
+                    "请市民出行注意安全，及时添加衣物。</p>")
+                    .arg(i + 1);
     }
     html += QStringLiteral("</body></html>");
     const QString path = dir + QStringLiteral("/article.html");
@@ -127,10 +139,13 @@ QString writeArticle(const QString& dir) {
 }
 
 class RelatedRows : public ui::TableViewDataSource {
-public:
+  public:
     RelatedRows(std::vector<QString> pictures) : pictures_(std::move(pictures)) {}
-    int numberOfRowsInSection(ui::TableView&, int) override { return static_cast<int>(pictures_.size()); }
-    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table, const ui::IndexPath& path) override {
+    int numberOfRowsInSection(ui::TableView&, int) override {
+        return static_cast<int>(pictures_.size());
+    }
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table,
+                                                             const ui::IndexPath& path) override {
         auto cell = table.dequeueReusableCellWithIdentifier(QStringLiteral("related"));
         std::shared_ptr<ui::ImageView> picture;
         if (!cell) {
@@ -150,18 +165,19 @@ public:
         static_cast<ui::Label*>(cell->contentView()->viewWithTag(2))
             ->setText(QStringLiteral("相关新闻 %1：春日游园活动今起开放").arg(path.row + 1));
         const std::weak_ptr<ui::ImageView> weak = picture;
-        ui::loadInto(picture, pictures_[static_cast<std::size_t>(path.row)], QImage(), [weak](const QImage& image) {
-            if (const auto view = weak.lock()) view->setImage(image);
-        });
+        ui::loadInto(picture, pictures_[static_cast<std::size_t>(path.row)], QImage(),
+                     [weak](const QImage& image) {
+                         if (const auto view = weak.lock()) view->setImage(image);
+                     });
         return cell;
     }
 
-private:
+  private:
     std::vector<QString> pictures_;
 };
 
 class ArticlePage : public ui::ViewController {
-public:
+  public:
     ArticlePage(QUrl article, std::vector<QString> pictures)
         : article_(std::move(article)), rows_(std::make_shared<RelatedRows>(std::move(pictures))) {}
     void viewDidLoad() override {
@@ -175,9 +191,11 @@ public:
         view()->addSubview(table);
         table->reloadData();
     }
-    [[nodiscard]] bool ready() const { return web_ && !web_->isLoading() && !web_->url().isEmpty(); }
+    [[nodiscard]] bool ready() const {
+        return web_ && !web_->isLoading() && !web_->url().isEmpty();
+    }
 
-private:
+  private:
     QUrl article_;
     std::shared_ptr<RelatedRows> rows_;
     std::shared_ptr<ui::WebView> web_;
@@ -219,9 +237,12 @@ Figures measure(const std::shared_ptr<app::KKNavigationController>& nav, int pag
 }
 
 void report(const char* kind, int pages, const Figures& f, double goal) {
-    std::printf("%s: start %.1f MiB, one opened and closed %.1f MiB, %d pushed %.1f MiB (goal <= %.0f, ratio %.2f), "
-                "popped %.1f MiB (%+.1f MiB from the reference; goal within 15)\n",
-                kind, f.start, f.reference, pages, f.pushed, goal, f.pushed / goal, f.popped, f.popped - f.reference);
+    std::printf(
+        "%s: start %.1f MiB, one opened and closed %.1f MiB, %d pushed %.1f MiB (goal <= %.0f, "
+        "ratio %.2f), "
+        "popped %.1f MiB (%+.1f MiB from the reference; goal within 15)\n",
+        kind, f.start, f.reference, pages, f.pushed, goal, f.pushed / goal, f.popped,
+        f.popped - f.reference);
 }
 
 }  // namespace
@@ -231,11 +252,26 @@ int main(int argc, char** argv) {
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     }
+    if (argc < 2) {
+        // Each kind in a fresh process.
+        QCoreApplication launcher(argc, argv);
+        int status = 0;
+        for (const char* kind : {"articles", "galleries"}) {
+            QProcess child;
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kind)});
+            child.waitForFinished(600000);
+            std::fputs(child.readAllStandardOutput().constData(), stdout);
+            status |= child.exitCode();
+        }
+        return status;
+    }
+    const std::string kind = argv[1];
+    const int pages = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     ui::WebView::registerSchemes();
     QApplication application(argc, argv);
     const ui::WebContext web;
-    const int pages = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
 
     QTemporaryDir dataDir;
     foundation::Paths::setDataDir(dataDir.path());
@@ -250,38 +286,45 @@ int main(int argc, char** argv) {
     window->setRootViewController(nav);
     window->layoutIfNeeded();
 
-    const Figures articles = measure(
-        nav, pages,
-        [&](int index) {
-            std::vector<QString> pictures;
-            for (int r = 0; r < kRowsPerArticle; ++r) {
-                pictures.push_back(server.url("row", (index * kRowsPerArticle + r) % kRowPictures));
-            }
-            return std::make_shared<ArticlePage>(article, std::move(pictures));
-        },
-        [](ui::ViewController& page) { return static_cast<ArticlePage&>(page).ready(); });
-
-    const Figures galleries = measure(
-        nav, pages,
-        [&](int index) {
-            QVariantList gallery;
-            for (int i = 0; i < kPhotosPerGallery; ++i) {
-                gallery << foundation::Dict{{"img", server.url("photo", (index * kPhotosPerGallery + i) % kGalleryPhotos)},
-                                            {"text", QStringLiteral("第 %1 张").arg(i + 1)}};
-            }
-            const QString title = QStringLiteral("图集 %1").arg(index);
-            return components::PhotoBrowerViewController::createWithData(
-                foundation::Dict{{"title", title}, {"gallery", gallery}, {"likenum", "5"}, {"commentnum", "1"}}, title,
-                QStringLiteral("list"), QStringLiteral("0"));
-        },
-        [](ui::ViewController& page) {
-            const auto& browser = static_cast<components::PhotoBrowerViewController&>(page);
-            const auto& cells = browser.photoCellArray();
-            return !cells.empty() && !cells.front()->imgView()->image().isNull();
-        });
-
-    report("articles", pages, articles, 250);
-    report("galleries", pages, galleries, 120);
+    if (kind == "articles") {
+        const Figures articles = measure(
+            nav, pages,
+            [&](int index) {
+                std::vector<QString> pictures;
+                for (int r = 0; r < kRowsPerArticle; ++r) {
+                    pictures.push_back(
+                        server.url("row", (index * kRowsPerArticle + r) % kRowPictures));
+                }
+                return std::make_shared<ArticlePage>(article, std::move(pictures));
+            },
+            [](ui::ViewController& page) { return static_cast<ArticlePage&>(page).ready(); });
+        report("articles", pages, articles, 250);
+    } else {
+        const Figures galleries = measure(
+            nav, pages,
+            [&](int index) {
+                QVariantList gallery;
+                for (int i = 0; i < kPhotosPerGallery; ++i) {
+                    gallery << foundation::Dict{
+                        {"img",
+                         server.url("photo", (index * kPhotosPerGallery + i) % kGalleryPhotos)},
+                        {"text", QStringLiteral("第 %1 张").arg(i + 1)}};
+                }
+                const QString title = QStringLiteral("图集 %1").arg(index);
+                return components::PhotoBrowerViewController::createWithData(
+                    foundation::Dict{{"title", title},
+                                     {"gallery", gallery},
+                                     {"likenum", "5"},
+                                     {"commentnum", "1"}},
+                    title, QStringLiteral("list"), QStringLiteral("0"));
+            },
+            [](ui::ViewController& page) {
+                const auto& browser = static_cast<components::PhotoBrowerViewController&>(page);
+                const auto& cells = browser.photoCellArray();
+                return !cells.empty() && !cells.front()->imgView()->image().isNull();
+            });
+        report("galleries", pages, galleries, 120);
+    }
     window->setRootViewController(nullptr);
     return 0;
 }

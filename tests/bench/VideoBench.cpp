@@ -60,7 +60,8 @@ Timings scrollFrames(ui::ScrollView& list) {
     std::sort(times.begin(), times.end());
     t.slowest = times.back();
     t.p99 = times[times.size() * 99 / 100];
-    t.over = static_cast<int>(std::count_if(times.begin(), times.end(), [](double ms) { return ms > kBudgetMs; }));
+    t.over = static_cast<int>(
+        std::count_if(times.begin(), times.end(), [](double ms) { return ms > kBudgetMs; }));
     return t;
 }
 
@@ -73,8 +74,8 @@ void BM_VideoUnderScrollingList(benchmark::State& state) {
     const QString movie = dir.path() + QStringLiteral("/movie.mp4");
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {"-v", "error", "-f", "lavfi", "-i", "testsrc2=size=640x360:rate=30:duration=12", "-c:v",
-                  "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", movie});
+                 {"-v", "error", "-f", "lavfi", "-i", "testsrc2=size=640x360:rate=30:duration=12",
+                  "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", movie});
     if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0) {
         state.SkipWithError("ffmpeg could not make the movie");
         return;
