@@ -269,7 +269,6 @@ int main(int argc, char** argv) {
     const std::string kind = argv[1];
     const int pages = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    ui::WebView::registerSchemes();
     QApplication application(argc, argv);
     const ui::WebContext web;
 
