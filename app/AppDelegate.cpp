@@ -89,6 +89,8 @@ bool AppDelegate::didFinishLaunching(const QVariantMap& options) {
 
     // 6. SMS codes.
     kits::SmsKit::shared().registerApp(config("shareAppKey"), config("smsAppSecret"));
+    // The stand-in has the content server issue the codes.
+    kits::SmsKit::shared().setServiceURL(common::AppConfig::shared().apiBaseURL() + QStringLiteral("sms/send"));
 
     // 7. The root screen, with keyboard avoidance for the text inputs of every page.
     ui::KeyboardManager::shared();

@@ -357,6 +357,7 @@ void DevServer::installRoutes() {
     installWebRoutes(modules);
     installAuthRoutes(modules);
     installNewsRoutes(modules);
+    installUserRoutes(modules);
     live_ = installLiveRoutes(modules);
 
     for (const auto& step : modules.finishing) {

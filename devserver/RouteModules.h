@@ -54,5 +54,7 @@ void installWebRoutes(RouteContext& context);
 void installAuthRoutes(RouteContext& context);
 /// The news tab: the channel lists and banners of sample/news.json, the lottery "rock".
 void installNewsRoutes(RouteContext& context);
+/// Accounts: the SMS code stand-in ("sms/send"), registration and password reset with codes.
+void installUserRoutes(RouteContext& context);
 
 }  // namespace devserver

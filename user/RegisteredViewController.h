@@ -1,27 +1,84 @@
 #pragma once
 // The registration page ("login") and the first step of password recovery ("backPassword"),
-// pushed by the login page onto its own modal stack, which owns it. For now it shows its title
-// and leads back; the forms come with the user subsystem.
+// pushed by the login page onto its own modal stack, which owns it.
+//
+// Registration: a phone number, the SMS code the code button asked for, and a password of 6 to
+// 20 characters; the server's user record for the new account is stored under "UserInfo", then
+// "loginDismiss" (the login page closes the stack) and "RefreshMyView" go out. Recovery: the
+// phone and its code; the server answers two proofs, with which the reset page is pushed.
+// The code button starts a 60 s countdown once the SMS kit sent the code; leaving the page ends
+// the countdown.
 
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 
 #include <QString>
 
+#include <memory>
+
 namespace user {
 
-class RegisteredViewController : public ui::ViewController {
+class RegisteredViewController : public ui::ViewController, public ui::TextFieldDelegate {
 public:
+    /// Seconds before another code can be asked for.
+    static constexpr int kWaitSeconds = 60;
+
     /// The page in the mode the type names: "backPassword" recovers a password, any other type
     /// registers a new account.
     explicit RegisteredViewController(const QString& type);
+    ~RegisteredViewController() override;
 
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    /// Ends the countdown, so that the button works again when the page comes back.
+    void viewWillDisappear(bool animated) override;
+    void touchesBegan(const ui::Touches& touches) override;
 
+    // Actions.
+    /// Asks the SMS kit for a code (ignored while a countdown runs).
+    void sendNmuber();
+    void submit();
+
+    // Text fields: the password gets secure entry, the phone and code the number pad.
+    void didBeginEditing(ui::TextField& textField) override;
+    bool shouldReturn(ui::TextField& textField) override;
+
+    [[nodiscard]] bool isRecovery() const { return type_ == QStringLiteral("backPassword"); }
     [[nodiscard]] const QString& type() const { return type_; }
+    /// Whether a code was sent and its wait runs (further requests are ignored).
+    [[nodiscard]] bool isWaiting() const { return isPrescription_; }
+    [[nodiscard]] const std::shared_ptr<ui::TextField>& phoneField() const { return phoneField_; }
+    [[nodiscard]] const std::shared_ptr<ui::TextField>& codeField() const { return codeField_; }
+    /// Null in recovery mode.
+    [[nodiscard]] const std::shared_ptr<ui::TextField>& passwordField() const { return passwordField_; }
+    [[nodiscard]] const std::shared_ptr<ui::Button>& verificationButton() const { return verificationButton_; }
+    [[nodiscard]] const std::shared_ptr<ui::Button>& submitButton() const { return submitButton_; }
+    /// Null on screens 480 points high or less.
+    [[nodiscard]] const std::shared_ptr<ui::ImageView>& gifView() const { return gifView_; }
     [[nodiscard]] QString className() const override { return QStringLiteral("RegisteredViewController"); }
 
 private:
+    void changeWaitingTime();
+    void cancelTimer();
+    void resetButton(const QString& title);
+    void endEditing();
+    void registerAccount();
+    void checkPhoneCode();
+
     QString type_;
+    std::shared_ptr<ui::TextField> phoneField_;
+    std::shared_ptr<ui::TextField> codeField_;
+    std::shared_ptr<ui::TextField> passwordField_;
+    std::shared_ptr<ui::Button> verificationButton_;
+    std::shared_ptr<ui::Button> submitButton_;
+    std::shared_ptr<ui::ImageView> gifView_;
+    std::unique_ptr<foundation::Timer> timer_;
+    int timerCount_ = 0;
+    bool isPrescription_ = false;
+    bool submitting_ = false;  ///< a request of the submit button is under way
 };
 
 }  // namespace user

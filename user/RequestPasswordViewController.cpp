@@ -1,6 +1,12 @@
 #include "user/RequestPasswordViewController.h"
 
-#include "common/PlaceholderPage.h"
+#include "common/ApiRequest.h"
+#include "common/Guard.h"
+#include "common/Toast.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
+#include "user/AccountForm.h"
 
 namespace user {
 
@@ -8,9 +14,76 @@ RequestPasswordViewController::RequestPasswordViewController(const QString& code
     : code_(code), verifycode_(verifycode) {}
 
 void RequestPasswordViewController::viewDidLoad() {
-    setTitle(QStringLiteral("重置密码"));
-    common::addPlaceholderLabel(*view(), title(), common::kListBackground);
-    common::addBackButton(*this);
+    form::setPageBar(*this, QStringLiteral("重置密码"));
+    const double width = ui::Screen::main().width();
+    const double height = ui::Screen::main().height();
+    ui::View& root = *view();
+
+    pwsField_ = form::makeField(QRectF(30, 84, width - 80, 30), QStringLiteral("请重置密码"));
+    pwsField_->setSecureTextEntry(true);
+    root.addSubview(pwsField_);
+    root.addSubview(form::makeLine(QRectF(15, 124, width - 30, 1)));
+
+    submitButton_ = form::makeButton(QRectF(40, 204, width - 80, 45), QStringLiteral("完成"), 20);
+    const std::weak_ptr<ViewController> weak = weak_from_this();
+    submitButton_->addTarget(
+        [weak](ui::Control&) {
+            if (const auto self = std::static_pointer_cast<RequestPasswordViewController>(weak.lock())) self->submit();
+        },
+        ui::Control::TouchUpInside);
+    root.addSubview(submitButton_);
+
+    if (height > 480) {
+        auto picture = ui::make<ui::ImageView>(QRectF(0, 0, width, height));
+        picture->setImageNamed(QStringLiteral("backpwd"));
+        picture->setContentMode(ui::ContentMode::ScaleAspectFit);
+        picture->setBackgroundColor(QColor());
+        picture->setUserInteractionEnabled(false);
+        root.addSubview(picture);
+    }
+}
+
+void RequestPasswordViewController::viewWillAppear(bool animated) {
+    ViewController::viewWillAppear(animated);
+    view()->setBackgroundColor(form::kBackground);
+}
+
+void RequestPasswordViewController::touchesBegan(const ui::Touches& touches) {
+    if (pwsField_) pwsField_->resignFirstResponder();
+    ViewController::touchesBegan(touches);
+}
+
+void RequestPasswordViewController::submit() {
+    if (pwsField_) pwsField_->resignFirstResponder();
+    if (submitting_) return;
+    const QString password = pwsField_->text();
+    if (password.isEmpty()) {
+        common::Toast::showText(QStringLiteral("请填写密码"));
+        return;
+    }
+    if (const QString problem = form::passwordProblem(password); !problem.isEmpty()) {
+        common::Toast::showText(problem);
+        return;
+    }
+    submitting_ = true;
+    common::ApiRequest(foundation::HttpMethod::Post, QStringLiteral("user/resetpassword"))
+        .params({{QStringLiteral("code"), code_},
+                 {QStringLiteral("verifycode"), verifycode_},
+                 {QStringLiteral("password"), password}})
+        .onSuccess(common::keep(this, [](RequestPasswordViewController& self, const QVariant&, const foundation::Dict&) {
+            self.submitting_ = false;
+            common::Toast::showText(QStringLiteral("修改成功"));
+            if (ui::NavigationController* stack = self.navigationController()) stack->popToRootViewControllerAnimated(true);
+        }))
+        .onRefused(common::guard(this, [](RequestPasswordViewController& self, const QVariant& data, const foundation::Dict&) {
+            self.submitting_ = false;
+            if (data.typeId() == QMetaType::QString) common::Toast::showText(data.toString());
+        }))
+        .onFailure(common::guard(this, [](RequestPasswordViewController& self, const foundation::HttpError&) {
+            self.submitting_ = false;
+        }))
+        .failureForm(common::FailureForm::ToastWithoutLog)
+        .send();
 }
 
 }  // namespace user

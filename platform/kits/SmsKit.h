@@ -1,8 +1,12 @@
 #pragma once
 // The SMS verification-code kit. This machine reaches no SMS service: the stand-in records the
 // registration and every request for a code and answers on the run loop; the content server,
-// not this kit, checks the codes later. The secret is neither recorded nor logged, nor is the
-// phone number logged. One shared instance lives for the process.
+// not this kit, checks the codes later. With a service address set (the development content
+// server's "sms/send"), the stand-in asks it to issue the code and, since no text message is
+// sent, writes the code to the log ("sms: code for 138*****000: 123456") where a developer can
+// read it; a refusal or a failed request is answered as an error, never as sent. Without a
+// service address it answers at once as sent. The secret is neither recorded nor logged, nor is
+// the whole phone number logged. One shared instance lives for the process.
 
 #include <QString>
 #include <QVariantMap>
@@ -27,19 +31,30 @@ public:
     /// Registers the application with its key and secret.
     void registerApp(const QString& appKey, const QString& secret);
     [[nodiscard]] bool isRegistered() const { return registered_; }
+    /// The address of the service that issues codes (POST "phone", "zone"; a JSON envelope whose
+    /// "data" holds "code" for status 1, the refusal text otherwise). Empty: none.
+    void setServiceURL(const QString& url) { serviceURL_ = url; }
+    [[nodiscard]] const QString& serviceURL() const { return serviceURL_; }
+    /// The last code the service issued (what the log shows), for development tools and tests.
+    [[nodiscard]] const QString& lastCode() const { return lastCode_; }
     /// Asks for a code to be sent to `phone` in the dialling zone `zone` ("86"). `completion`
     /// runs on the run loop a moment later: with the empty text once the code is on its way,
     /// with an error text otherwise ("手机号码格式错误" for a number that is not 11 digits).
     void getVerificationCode(const QString& phone, const QString& zone, Completion completion);
 
     [[nodiscard]] const std::vector<Call>& calls() const { return calls_; }
-    /// Forgets the record and the registration, and drops pending answers.
+    /// Forgets the record, the registration, the last code and the service address, and drops
+    /// pending answers.
     void reset();
 
 private:
     SmsKit() = default;
 
+    void askService(const QString& phone, const QString& zone, Completion completion);
+
     std::vector<Call> calls_;
+    QString serviceURL_;
+    QString lastCode_;
     bool registered_ = false;
     quint64 generation_ = 0;  ///< bumped by `reset`, so that pending answers are dropped
 };

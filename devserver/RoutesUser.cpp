@@ -1,0 +1,287 @@
+// Accounts made and recovered with SMS codes.
+//
+// "sms/send" is the development stand-in of the SMS service: it issues a six-digit code for an
+// 11-digit phone number, valid for the setting "smsCodeSeconds" (300 by default), and answers it
+// to the caller instead of texting it, so that a developer can read it. A code is used once;
+// five wrong tries end it.
+//
+// "user" (POST) registers a phone number with its code and a password of 6 to 20 characters and
+// logs the new user in. "user/checkphonecode" proves a registered phone with its code and answers
+// two one-time proofs ("code", "verifycode", valid ten minutes); "user/resetpassword" takes both
+// with the new password. Passwords are kept only as salted hashes.
+
+#include "devserver/Crypto.h"
+#include "devserver/Envelope.h"
+#include "devserver/RouteModules.h"
+#include "devserver/Store.h"
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+#include <openssl/crypto.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace devserver {
+namespace {
+
+using httplib::Request;
+using nlohmann::json;
+
+constexpr std::int64_t kDefaultCodeSeconds = 300;
+constexpr std::int64_t kProofSeconds = 600;
+constexpr int kMaxWrongTries = 5;
+
+constexpr char kBadPhone[] = "手机号码格式错误";
+constexpr char kWrongCode[] = "验证码错误";
+constexpr char kExpiredCode[] = "验证码已过期，请重新获取";
+constexpr char kPhoneTaken[] = "该手机号已注册";
+constexpr char kPhoneUnknown[] = "该手机号未注册";
+constexpr char kPasswordTooShort[] = "密码不能低于6位";
+constexpr char kPasswordTooLong[] = "密码不能高于20位";
+constexpr char kProofInvalid[] = "验证已失效，请重新获取验证码";
+
+std::int64_t nowSeconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+bool isPhone(const std::string& phone) {
+    if (phone.size() != 11) return false;
+    for (const char c : phone) {
+        if (c < '0' || c > '9') return false;
+    }
+    return true;
+}
+
+// Characters of a UTF-8 text (continuation bytes are not counted).
+std::size_t characters(const std::string& text) {
+    std::size_t count = 0;
+    for (const unsigned char c : text) {
+        if ((c & 0xC0) != 0x80) ++count;
+    }
+    return count;
+}
+
+// The refusal of a password that is too short or too long, or nothing.
+const char* passwordProblem(const std::string& password) {
+    const std::size_t length = characters(password);
+    if (length < 6) return kPasswordTooShort;
+    if (length > 20) return kPasswordTooLong;
+    return nullptr;
+}
+
+bool sameText(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) : db_(db) {
+        if (sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr) != SQLITE_OK) {
+            throw std::runtime_error(sqlite3_errmsg(db));
+        }
+    }
+    ~Statement() { sqlite3_finalize(statement_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    Statement& bind(int index, const std::string& text) {
+        sqlite3_bind_text(statement_, index, text.c_str(), -1, SQLITE_TRANSIENT);
+        return *this;
+    }
+    Statement& bind(int index, std::int64_t value) {
+        sqlite3_bind_int64(statement_, index, value);
+        return *this;
+    }
+    // True while a row is there.
+    bool step() {
+        const int result = sqlite3_step(statement_);
+        if (result == SQLITE_ROW) return true;
+        if (result != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db_));
+        return false;
+    }
+    std::string text(int column) {
+        const auto* value = sqlite3_column_text(statement_, column);
+        return value ? reinterpret_cast<const char*>(value) : std::string();
+    }
+    std::int64_t integer(int column) { return sqlite3_column_int64(statement_, column); }
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* statement_ = nullptr;
+};
+
+std::int64_t codeSeconds(Store& store) {
+    const std::string text = store.setting("smsCodeSeconds");
+    try {
+        const long long seconds = text.empty() ? kDefaultCodeSeconds : std::stoll(text);
+        return seconds >= 0 ? seconds : kDefaultCodeSeconds;
+    } catch (const std::exception&) {
+        return kDefaultCodeSeconds;
+    }
+}
+
+// A six-digit code from the secure generator.
+std::string newCode() {
+    const std::string hex = randomHex(4);
+    const auto value = std::stoull(hex, nullptr, 16) % 1000000;
+    std::string code = std::to_string(value);
+    return std::string(6 - code.size(), '0') + code;
+}
+
+enum class CodeCheck { Valid, Wrong, Expired };
+
+// Checks the phone's code and uses it up when it is right; a wrong try counts against it.
+CodeCheck useCode(sqlite3* db, const std::string& phone, const std::string& code) {
+    Statement find(db, "SELECT code, expires_at, wrong_tries FROM sms_codes WHERE phone = ?1");
+    find.bind(1, phone);
+    if (!find.step()) return CodeCheck::Wrong;
+    const std::string expected = find.text(0);
+    const std::int64_t expiresAt = find.integer(1);
+    if (!sameText(expected, code)) {
+        Statement count(db,
+                        "UPDATE sms_codes SET wrong_tries = wrong_tries + 1 WHERE phone = ?1");
+        count.bind(1, phone).step();
+        Statement end(db, "DELETE FROM sms_codes WHERE phone = ?1 AND wrong_tries >= ?2");
+        end.bind(1, phone).bind(2, static_cast<std::int64_t>(kMaxWrongTries)).step();
+        return CodeCheck::Wrong;
+    }
+    if (nowSeconds() >= expiresAt) return CodeCheck::Expired;
+    Statement used(db, "DELETE FROM sms_codes WHERE phone = ?1");
+    used.bind(1, phone).step();
+    return CodeCheck::Valid;
+}
+
+const char* refusal(CodeCheck check) { return check == CodeCheck::Expired ? kExpiredCode : kWrongCode; }
+
+Envelope sendCode(Store& store, const Request& req) {
+    const std::string phone = req.get_param_value("phone");
+    if (!isPhone(phone)) return Envelope::failure(kBadPhone);
+    const std::int64_t seconds = codeSeconds(store);
+    const std::string code = newCode();
+    store.withDatabase([&](sqlite3* db) {
+        Statement upsert(db,
+                         "INSERT INTO sms_codes (phone, code, expires_at, wrong_tries) VALUES (?1, ?2, ?3, 0) "
+                         "ON CONFLICT(phone) DO UPDATE SET code = ?2, expires_at = ?3, wrong_tries = 0");
+        upsert.bind(1, phone).bind(2, code).bind(3, nowSeconds() + seconds).step();
+    });
+    return Envelope::success({{"code", code}, {"seconds", seconds}});
+}
+
+Envelope registerUser(Store& store, const Request& req) {
+    const std::string phone = req.get_param_value("phone");
+    const std::string password = req.get_param_value("password");
+    const std::string code = req.get_param_value("code");
+    const std::string nickname = req.get_param_value("nickname");
+    if (!isPhone(phone)) return Envelope::failure(kBadPhone);
+    if (code.empty()) return Envelope::failure(kWrongCode);
+    if (const char* problem = passwordProblem(password)) return Envelope::failure(problem);
+    if (nickname.size() > 256) return Envelope::failure(failure::kBadParameters);
+    if (store.userByPhone(phone)) return Envelope::failure(kPhoneTaken);
+
+    const char* refused = nullptr;
+    std::int64_t userId = 0;
+    store.withDatabase([&](sqlite3* db) {
+        const CodeCheck check = useCode(db, phone, code);
+        if (check != CodeCheck::Valid) {
+            refused = refusal(check);
+            return;
+        }
+        Statement insert(db, "INSERT INTO users (phone, password, nickname) VALUES (?1, ?2, ?3)");
+        insert.bind(1, phone).bind(2, hashPassword(password)).bind(3, nickname).step();
+        userId = sqlite3_last_insert_rowid(db);
+    });
+    if (refused) return Envelope::failure(refused);
+    if (const std::string pushKey = req.get_param_value("pushkey"); !pushKey.empty()) {
+        store.setPushKey(userId, pushKey);
+    }
+    const std::string hash = store.startSession(userId);
+    const auto user = store.userById(userId);
+    if (!user) return Envelope::failure(failure::kNoSuchUser);
+    return Envelope::success({{"id", std::to_string(user->id)},
+                              {"phone", user->phone},
+                              {"nickname", user->nickname},
+                              {"avatar", user->avatar},
+                              {"sex", user->sex},
+                              {"birthday", user->birthday},
+                              {"role", user->role},
+                              {"hash", hash}},
+                             hash);
+}
+
+Envelope checkPhoneCode(Store& store, const Request& req) {
+    const std::string phone = req.get_param_value("phone");
+    const std::string code = req.get_param_value("code");
+    if (!isPhone(phone)) return Envelope::failure(kBadPhone);
+    if (code.empty()) return Envelope::failure(kWrongCode);
+    const auto user = store.userByPhone(phone);
+    if (!user) return Envelope::failure(kPhoneUnknown);
+
+    const char* refused = nullptr;
+    const std::string proof = randomHex(16);
+    const std::string verifycode = randomHex(16);
+    store.withDatabase([&](sqlite3* db) {
+        const CodeCheck check = useCode(db, phone, code);
+        if (check != CodeCheck::Valid) {
+            refused = refusal(check);
+            return;
+        }
+        Statement insert(db,
+                         "INSERT INTO password_proofs (code, verifycode, user_id, expires_at) VALUES (?1, ?2, ?3, ?4)");
+        insert.bind(1, proof).bind(2, verifycode).bind(3, user->id).bind(4, nowSeconds() + kProofSeconds).step();
+    });
+    if (refused) return Envelope::failure(refused);
+    return Envelope::success({{"code", proof}, {"verifycode", verifycode}});
+}
+
+Envelope resetPassword(Store& store, const Request& req) {
+    const std::string proof = req.get_param_value("code");
+    const std::string verifycode = req.get_param_value("verifycode");
+    const std::string password = req.get_param_value("password");
+    if (proof.empty() || verifycode.empty()) return Envelope::failure(kProofInvalid);
+    if (const char* problem = passwordProblem(password)) return Envelope::failure(problem);
+
+    bool reset = false;
+    store.withDatabase([&](sqlite3* db) {
+        Statement find(db, "SELECT verifycode, user_id, expires_at FROM password_proofs WHERE code = ?1");
+        find.bind(1, proof);
+        if (!find.step()) return;
+        const std::string expected = find.text(0);
+        const std::int64_t userId = find.integer(1);
+        const std::int64_t expiresAt = find.integer(2);
+        // Proofs are used once, also by a wrong try.
+        Statement used(db, "DELETE FROM password_proofs WHERE code = ?1");
+        used.bind(1, proof).step();
+        if (!sameText(expected, verifycode)) return;
+        if (nowSeconds() >= expiresAt) return;
+        Statement update(db, "UPDATE users SET password = ?2 WHERE id = ?1");
+        update.bind(1, userId).bind(2, hashPassword(password)).step();
+        reset = true;
+    });
+    if (!reset) return Envelope::failure(kProofInvalid);
+    return Envelope::success("修改成功");
+}
+
+}  // namespace
+
+void installUserRoutes(RouteContext& context) {
+    Store& store = context.store;
+    store.withDatabase([](sqlite3* db) {
+        executeSql(db,
+                   "CREATE TABLE IF NOT EXISTS sms_codes (phone TEXT PRIMARY KEY, code TEXT NOT NULL, "
+                   "expires_at INTEGER NOT NULL, wrong_tries INTEGER NOT NULL DEFAULT 0)");
+        executeSql(db,
+                   "CREATE TABLE IF NOT EXISTS password_proofs (code TEXT PRIMARY KEY, verifycode TEXT NOT NULL, "
+                   "user_id INTEGER NOT NULL REFERENCES users(id), expires_at INTEGER NOT NULL)");
+    });
+    context.api("POST", "sms/send", [&store](const Request& req) { return sendCode(store, req); });
+    context.api("POST", "user", [&store](const Request& req) { return registerUser(store, req); });
+    context.api("GET", "user/checkphonecode", [&store](const Request& req) { return checkPhoneCode(store, req); });
+    context.api("POST", "user/resetpassword", [&store](const Request& req) { return resetPassword(store, req); });
+}
+
+}  // namespace devserver
