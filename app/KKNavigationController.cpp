@@ -89,7 +89,11 @@ std::vector<std::shared_ptr<ui::ViewController>> KKNavigationController::popToRo
 
 QImage KKNavigationController::capture() {
     if (!isViewLoaded()) return {};
-    return view()->renderImage(ui::Screen::main().scale());
+    // The page below is only seen dimmed and sliding while the top one is dragged away, so it
+    // is kept at half the screen's scale (one pixel a point at the least) in 16-bit colour (pages
+    // are opaque): a quarter of a full screenful at scale 2, for every page of a deep stack.
+    const double scale = std::max(1.0, ui::Screen::main().scale() / 2);
+    return view()->renderImage(scale).convertToFormat(QImage::Format_RGB16);
 }
 
 QPointF KKNavigationController::locationInKeyWindow(const ui::GestureRecognizer& recognizer) const {

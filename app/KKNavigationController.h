@@ -35,7 +35,8 @@ public:
                                                                          bool animated) override;
     std::vector<std::shared_ptr<ui::ViewController>> popToRootViewControllerAnimated(bool animated) override;
 
-    /// An image of the controller's view at the screen's scale.
+    /// An image of the controller's view, as kept for dragging back to it: at half the screen's
+    /// scale (at least one pixel a point), in 16-bit colour.
     [[nodiscard]] QImage capture();
     /// Places the page and the back screenshot for a horizontal offset.
     void moveViewWithX(double x);

@@ -292,7 +292,8 @@ void PhotoBrowerViewController::updateCellViewAtIndex(int index) {
                 },
                 [weakCell](const QImage& image, bool, const QString&) {
                     if (const auto page = weakCell.lock(); page && !image.isNull()) page->backgroundView()->setHidden(true);
-                });
+                },
+                ui::LoadSize::Full);  // the user zooms into it
         } else {
             imgView->setImage(QImage(source));
             cell->backgroundView()->setHidden(true);

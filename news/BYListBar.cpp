@@ -73,8 +73,12 @@ void BYListBar::itemClick(ui::Button& button) {
         if (listBarItemClickBlock) listBarItemClickBlock(title, findIndexOfListsWithTitle(title));
     }
     const QRectF target(button.frame().x() - 10, 42, button.frame().width() + 20, 2);
-    ui::Animation::animate(0.3, [this, target] { btnBackView_->setFrame(target); }, [this](bool) {
-        ui::Animation::animate(0.3, [this] { scrollToSelection(); });
+    // The bar may be gone when the slide ends.
+    const std::weak_ptr<BYListBar> weak = std::static_pointer_cast<BYListBar>(shared_from_this());
+    ui::Animation::animate(0.3, [this, target] { btnBackView_->setFrame(target); }, [weak](bool) {
+        const auto bar = weak.lock();
+        if (!bar) return;
+        ui::Animation::animate(0.3, [bar] { bar->scrollToSelection(); });
     });
 }
 

@@ -6,10 +6,12 @@
 #include <QAudioOutput>
 #include <QFileInfo>
 #include <QMediaPlayer>
+#include <QThreadPool>
 #include <QVideoFrame>
 #include <QVideoSink>
 
 #include <algorithm>
+#include <mutex>
 
 namespace av {
 namespace {
@@ -34,11 +36,27 @@ MoviePlayerError errorFromProbe(const foundation::HttpError& failure) {
 
 }  // namespace
 
+// The frame waiting for conversion, shared by the sink's thread, the converter and the player.
+struct MoviePlayer::FrameQueue {
+    std::mutex mutex;
+    QVideoFrame pending;      // the latest frame not converted yet
+    bool converting = false;  // a conversion task runs and will take `pending` too
+    bool stopped = false;     // the player is going: nothing more is posted
+    QObject* context = nullptr;
+    MoviePlayer* player = nullptr;
+    quint64 generation = 0;   // of the movie the pending frame belongs to
+};
+
 MoviePlayer::MoviePlayer()
     : context_(std::make_unique<QObject>()),
       player_(std::make_unique<QMediaPlayer>()),
       audio_(std::make_unique<QAudioOutput>()),
-      sink_(std::make_unique<QVideoSink>()) {
+      sink_(std::make_unique<QVideoSink>()),
+      frames_(std::make_shared<FrameQueue>()),
+      converter_(std::make_unique<QThreadPool>()) {
+    converter_->setMaxThreadCount(1);
+    frames_->context = context_.get();
+    frames_->player = this;
     // Without an audio output GStreamer fails on sound-only media.
     player_->setAudioOutput(audio_.get());
     player_->setVideoSink(sink_.get());
@@ -54,14 +72,26 @@ MoviePlayer::MoviePlayer()
                              failed(error == QMediaPlayer::FormatError);
                          }
                      });
-    // Frames may come from the pipeline's thread; the context object brings them to ours.
-    QObject::connect(sink_.get(), &QVideoSink::videoFrameChanged, context_.get(),
-                     [this](const QVideoFrame& frame) { frameArrived(frame); });
+    // Frames may come from the pipeline's thread: they go to the converter from there, and
+    // their images come to ours through the context object.
+    QObject::connect(
+        sink_.get(), &QVideoSink::videoFrameChanged, context_.get(),
+        [queue = frames_, converter = converter_.get()](const QVideoFrame& frame) {
+            frameArrived(queue, *converter, frame);
+        },
+        Qt::DirectConnection);
 }
 
 MoviePlayer::~MoviePlayer() {
     ++generation_;
     if (probe_) probe_->cancel();
+    QObject::disconnect(sink_.get(), nullptr, context_.get(), nullptr);
+    {
+        const std::lock_guard lock(frames_->mutex);
+        frames_->stopped = true;
+        frames_->pending = QVideoFrame();
+    }
+    converter_->waitForDone();  // posts nothing from here on
     context_.reset();  // no signal reaches this object from here on
     player_->stop();
     player_.reset();
@@ -71,6 +101,12 @@ void MoviePlayer::setContentURL(const QUrl& url) {
     url_ = url;
     resetMovie();
     duration_ = 0;
+    {
+        // Frames of the movie before, converted or not, are not shown.
+        const std::lock_guard lock(frames_->mutex);
+        ++frames_->generation;
+        frames_->pending = QVideoFrame();
+    }
     view()->setFrameImage({});
     player_->setSource(url);
     needsReload_ = false;
@@ -155,10 +191,48 @@ void MoviePlayer::durationChanged(qint64 milliseconds) {
     reportDurationAvailable();
 }
 
-void MoviePlayer::frameArrived(const QVideoFrame& frame) {
-    if (!frame.isValid() || failed_) return;
-    const QImage image = frame.toImage();
-    if (image.isNull()) return;
+void MoviePlayer::frameArrived(const std::shared_ptr<FrameQueue>& queue, QThreadPool& converter,
+                               const QVideoFrame& frame) {
+    if (!frame.isValid()) return;
+    {
+        const std::lock_guard lock(queue->mutex);
+        if (queue->stopped) return;
+        queue->pending = frame;  // an older frame still waiting is dropped
+        if (queue->converting) return;
+        queue->converting = true;
+    }
+    converter.start([queue] {
+        for (;;) {
+            QVideoFrame next;
+            quint64 generation = 0;
+            {
+                const std::lock_guard lock(queue->mutex);
+                if (queue->stopped || !queue->pending.isValid()) {
+                    queue->converting = false;
+                    return;
+                }
+                next = std::move(queue->pending);
+                queue->pending = QVideoFrame();
+                generation = queue->generation;
+            }
+            const QImage image = next.toImage();
+            if (image.isNull()) continue;
+            const std::lock_guard lock(queue->mutex);
+            if (queue->stopped) continue;
+            MoviePlayer* const player = queue->player;
+            QMetaObject::invokeMethod(
+                queue->context, [player, image, generation] { player->frameConverted(image, generation); },
+                Qt::QueuedConnection);
+        }
+    });
+}
+
+void MoviePlayer::frameConverted(const QImage& image, quint64 generation) {
+    {
+        const std::lock_guard lock(frames_->mutex);
+        if (generation != frames_->generation) return;
+    }
+    if (failed_) return;
     view()->setFrameImage(image);
     setReadyForDisplay(true);
 }

@@ -3,16 +3,20 @@
 // taken from a video sink and drawn into the player's view. Qt's media statuses map to load
 // states (buffered = playthrough OK), the end of the media to a finish with reason "ended", and
 // a playback failure to a finish with reason "error" and an error classified by probing the URL
-// with the HTTP client (Qt only says "resource error"). Live streams report duration 0. Owned by
-// the component that embeds it.
+// with the HTTP client (Qt only says "resource error"). Live streams report duration 0. Frames
+// are converted to images on a thread of their own (the latest frame wins when conversion falls
+// behind), so that the main thread only draws them. Owned by the component that embeds it.
 
 #include "platform/av/MoviePlayerBackend.h"
+
+#include <QImage>
 
 #include <memory>
 
 class QAudioOutput;
 class QMediaPlayer;
 class QObject;
+class QThreadPool;
 class QVideoFrame;
 class QVideoSink;
 
@@ -45,7 +49,12 @@ private:
     void mediaStatusChanged();
     void playbackStateChanged();
     void durationChanged(qint64 milliseconds);
-    void frameArrived(const QVideoFrame& frame);
+    struct FrameQueue;
+    /// Any thread: hands a frame to the converter.
+    static void frameArrived(const std::shared_ptr<FrameQueue>& queue, QThreadPool& converter,
+                             const QVideoFrame& frame);
+    /// Main thread: a converted frame.
+    void frameConverted(const QImage& image, quint64 generation);
     void failed(bool formatError);
     void classified(const MoviePlayerError& error, quint64 generation);
     void setState(PlaybackState state);
@@ -59,6 +68,8 @@ private:
     std::unique_ptr<QMediaPlayer> player_;
     std::unique_ptr<QAudioOutput> audio_;
     std::unique_ptr<QVideoSink> sink_;
+    std::shared_ptr<FrameQueue> frames_;
+    std::unique_ptr<QThreadPool> converter_;
     std::shared_ptr<foundation::HttpTask> probe_;
     PlaybackState state_ = PlaybackState::Stopped;
     LoadStates loadState_ = LoadState::kUnknown;

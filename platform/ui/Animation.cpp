@@ -7,6 +7,7 @@
 #include <cmath>
 #include <list>
 #include <memory>
+#include <unordered_map>
 
 namespace ui {
 
@@ -46,6 +47,39 @@ struct Collector {
 std::list<std::shared_ptr<Group>>& groups() {
     static std::list<std::shared_ptr<Group>> list;
     return list;
+}
+
+// The running groups that hold tracks of each view, in the order of groups(): drawing asks for
+// every view it draws, so that lookup must not scan all the animations.
+std::unordered_map<const View*, std::vector<Group*>>& index() {
+    static std::unordered_map<const View*, std::vector<Group*>> byView;
+    return byView;
+}
+
+// Lists afresh the running groups that animate a view, and lets the view's ancestors know that
+// what it may cover on screen changed.
+void reindex(View* view, bool notify = true) {
+    std::vector<Group*> holding;
+    for (const auto& group : groups()) {
+        if (std::any_of(group->tracks.begin(), group->tracks.end(), [view](const Track& t) { return t.view == view; })) {
+            holding.push_back(group.get());
+        }
+    }
+    const bool was = index().count(view) != 0;
+    if (holding.empty()) {
+        index().erase(view);
+    } else {
+        index()[view] = std::move(holding);
+    }
+    if (notify && was != (index().count(view) != 0)) view->invalidateExtent();
+}
+
+std::vector<View*> viewsOf(const Group& group) {
+    std::vector<View*> views;
+    for (const Track& t : group.tracks) {
+        if (std::find(views.begin(), views.end(), t.view) == views.end()) views.push_back(t.view);
+    }
+    return views;
 }
 
 std::vector<Collector>& collectors() {
@@ -122,6 +156,7 @@ void finish(const std::shared_ptr<Group>& group, bool finished) {
     group->done = true;
     if (group->endTask != 0) foundation::RunLoop::main().cancel(group->endTask);
     groups().remove(group);
+    for (View* view : viewsOf(*group)) reindex(view);
     if (group->completion) {
         const auto completion = group->completion;
         group->completion = nullptr;
@@ -133,13 +168,16 @@ void finish(const std::shared_ptr<Group>& group, bool finished) {
 // (not finished) once it has no tracks left.
 void supersede(View* view, Animation::Property property, const Group* except) {
     std::vector<std::shared_ptr<Group>> emptied;
+    bool removed = false;
     for (const auto& group : groups()) {
         if (group.get() == except) continue;
         auto& tracks = group->tracks;
         const auto before = tracks.size();
         std::erase_if(tracks, [&](const Track& t) { return t.view == view && t.property == property; });
+        removed = removed || before != tracks.size();
         if (before != tracks.size() && tracks.empty()) emptied.push_back(group);
     }
+    if (removed) reindex(view);
     for (const auto& group : emptied) finish(group, false);
 }
 
@@ -158,6 +196,12 @@ void run(double duration, double delay, Animation::Options options, Curve curve,
     collectors().pop_back();
 
     groups().push_back(group);
+    for (View* view : viewsOf(*group)) {
+        auto& holding = index()[view];
+        const bool first = holding.empty();
+        holding.push_back(group.get());
+        if (first) view->invalidateExtent();
+    }
     if (group->repeat) return;  // runs until removed
     const std::weak_ptr<Group> weak = group;
     group->endTask = foundation::RunLoop::main().schedule(delay + group->duration, [weak] {
@@ -271,22 +315,28 @@ void Animation::removeAll(View* view) {
         std::erase_if(tracks, [&](const Track& t) { return t.view == view; });
         if (before != tracks.size() && tracks.empty()) emptied.push_back(group);
     }
+    reindex(view);
     for (const auto& group : emptied) finish(group, false);
 }
 
 void Animation::forget(View* view) {
+    if (index().erase(view) == 0) return;
     for (const auto& group : groups()) {
         std::erase_if(group->tracks, [&](const Track& t) { return t.view == view; });
     }
 }
 
+bool Animation::isAnimating(const View& view) { return !index().empty() && index().count(&view) != 0; }
+
 int Animation::runningCount() { return static_cast<int>(groups().size()); }
 
 Animation::Presented Animation::presented(const View& view) {
     Presented p{view.center(), view.bounds(), view.transform(), view.alpha(), view.backgroundColor()};
-    if (groups().empty()) return p;
+    if (index().empty()) return p;
+    const auto found = index().find(&view);
+    if (found == index().end()) return p;
     const double t = now();
-    for (const auto& group : groups()) {
+    for (const Group* group : found->second) {
         // The latest-starting track of each property that has begun wins; before its start a
         // track shows its starting value.
         for (const Track& track : group->tracks) {

@@ -51,6 +51,8 @@ public:
 
     /// Stops every animation of the view; their completions run with finished = false.
     static void removeAll(View* view);
+    /// Whether an animation under way (or waiting for its delay) moves or fades the view.
+    [[nodiscard]] static bool isAnimating(const View& view);
     /// Number of animations under way (for the idle test).
     [[nodiscard]] static int runningCount();
 

@@ -31,7 +31,17 @@ QTransform presentedTransform(const Animation::Presented& p) {
     return t;
 }
 
-void drawView(QPainter& painter, const View& view, const Animation::Presented& p) {
+// Whether a subtree drawn under `toParent` (its bounds coordinates to the parent's) may cover
+// part of `visible` (in the parent's bounds coordinates).
+bool mayShow(const View& child, const QTransform& toParent, const QRectF& visible) {
+    const std::optional<QRectF> extent = child.drawnExtent();
+    if (!extent) return true;
+    return toParent.mapRect(*extent).intersects(visible);
+}
+
+// `visible`: the part of the view's bounds coordinates that reaches the device through the clips
+// above it; subtrees wholly outside it are not visited.
+void drawView(QPainter& painter, const View& view, const Animation::Presented& p, const QRectF& visible) {
     if (view.isHidden() || p.alpha < 0.01) return;
     const QRectF bounds = p.bounds;
     const Layer& layer = view.layer();
@@ -52,15 +62,47 @@ void drawView(QPainter& painter, const View& view, const Animation::Presented& p
         painter.fillPath(shape, p.backgroundColor);
     }
     painter.save();
-    if (view.clipsToBounds()) painter.setClipPath(shape, Qt::IntersectClip);
+    QRectF inside = visible;
+    if (view.clipsToBounds()) {
+        painter.setClipPath(shape, Qt::IntersectClip);
+        inside &= bounds;
+    }
     const_cast<View&>(view).draw(painter, bounds);
-    for (const auto& child : view.subviews()) {
-        const Animation::Presented cp = Animation::presented(*child);
-        if (child->isHidden() || cp.alpha < 0.01) continue;
-        painter.save();
-        painter.setTransform(presentedTransform(cp), true);
-        drawView(painter, *child, cp);
-        painter.restore();
+    if (!inside.isEmpty()) {
+        for (const auto& child : view.subviews()) {
+            if (child->isHidden()) continue;
+            if (!Animation::isAnimating(*child)) {
+                // Unanimated: drawn where it stands, so its extent says whether it shows.
+                if (child->alpha() < 0.01) continue;
+                QTransform toParent;
+                if (child->transform().isIdentity()) {
+                    const QPointF offset = child->center() - child->bounds().center();
+                    toParent = QTransform::fromTranslate(offset.x(), offset.y());
+                } else {
+                    toParent = child->transformToSuperview();
+                }
+                if (!mayShow(*child, toParent, inside)) continue;
+                const Animation::Presented cp{child->center(), child->bounds(), child->transform(), child->alpha(),
+                                              child->backgroundColor()};
+                painter.save();
+                painter.setTransform(toParent, true);
+                bool invertible = true;
+                const QTransform back = toParent.inverted(&invertible);
+                drawView(painter, *child, cp, invertible ? back.mapRect(inside) : child->bounds());
+                painter.restore();
+                continue;
+            }
+            const Animation::Presented cp = Animation::presented(*child);
+            if (cp.alpha < 0.01) continue;
+            const QTransform toParent = presentedTransform(cp);
+            bool invertible = true;
+            const QTransform back = toParent.inverted(&invertible);
+            if (!invertible) continue;  // flattened to nothing
+            painter.save();
+            painter.setTransform(toParent, true);
+            drawView(painter, *child, cp, back.mapRect(inside));
+            painter.restore();
+        }
     }
     const_cast<View&>(view).drawOverlay(painter, bounds);
     painter.restore();
@@ -75,10 +117,22 @@ void drawView(QPainter& painter, const View& view, const Animation::Presented& p
     painter.restore();
 }
 
+// What of the painter's device shows, in the painter's current coordinates.
+QRectF visibleArea(const QPainter& painter) {
+    const QPaintDevice* device = painter.device();
+    QRectF area(0, 0, device->width(), device->height());
+    bool invertible = true;
+    const QTransform back = painter.deviceTransform().inverted(&invertible);
+    if (!invertible) return {};
+    area = back.mapRect(area);
+    if (painter.hasClipping()) area &= painter.clipBoundingRect();
+    return area;
+}
+
 }  // namespace
 
 void Compositor::drawTree(QPainter& painter, const View& view) {
-    drawView(painter, view, Animation::presented(view));
+    drawView(painter, view, Animation::presented(view), visibleArea(painter));
 }
 
 QImage Compositor::render(const View& view, double scale) {
@@ -100,13 +154,18 @@ QImage Compositor::render(const View& view, double scale) {
 QImage Compositor::renderScreen(double scale) {
     const Screen& screen = Screen::main();
     const QSize pixels(qRound(screen.width() * scale), qRound(screen.height() * scale));
-    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::black);
-    image.setDevicePixelRatio(scale);
-    QPainter painter(&image);
+    // The last frame's pixels are drawn over when nobody holds that frame any more, instead of
+    // taking (and faulting in) a new screenful of memory every frame.
+    static QImage reused;
+    if (reused.size() != pixels || !reused.isDetached()) {
+        reused = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    }
+    reused.fill(Qt::black);
+    reused.setDevicePixelRatio(scale);
+    QPainter painter(&reused);
     drawScreen(painter);
     painter.end();
-    return image;
+    return reused;
 }
 
 void Compositor::drawScreen(QPainter& painter) {
@@ -117,7 +176,7 @@ void Compositor::drawScreen(QPainter& painter) {
         painter.save();
         const Animation::Presented p = Animation::presented(*window);
         painter.setTransform(presentedTransform(p), true);
-        drawView(painter, *window, p);
+        drawView(painter, *window, p, visibleArea(painter));
         painter.restore();
     }
 }

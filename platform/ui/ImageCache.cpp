@@ -4,6 +4,7 @@
 #include "platform/foundation/HttpClient.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
 
 #include <QBuffer>
@@ -15,6 +16,9 @@
 #include <QSaveFile>
 #include <QThread>
 #include <QThreadPool>
+
+#include <algorithm>
+#include <cmath>
 
 namespace ui {
 
@@ -49,9 +53,20 @@ QImage prepared(const QImage& image) {
                                                          : QImage::Format_RGB32);
 }
 
+// A size asked for, or the empty size that stands for the full picture.
+QSize normalized(QSize pixels) { return pixels.isValid() && !pixels.isEmpty() ? pixels : QSize(); }
+
+// The memory cache's key of a picture at a size.
+QString keyOf(const QString& url, QSize size) {
+    if (size.isEmpty()) return url;
+    return QStringLiteral("%1\n%2x%3").arg(url).arg(size.width()).arg(size.height());
+}
+
 // Decodes bytes into a drawable picture, refusing pictures whose decoded size is over the limits
-// before any pixel memory is taken (their size goes to `refused`). Safe on any thread.
-QImage decode(const QByteArray& bytes, QSize* refused = nullptr) {
+// before any pixel memory is taken (their size goes to `refused`). With a `target` size, the
+// decoder produces the smallest picture that covers it (pictures already smaller stay as they
+// are), marked with the device pixel ratio that keeps its size in points. Safe on any thread.
+QImage decode(const QByteArray& bytes, QSize* refused = nullptr, QSize target = {}) {
     QBuffer buffer;
     buffer.setData(bytes);
     if (!buffer.open(QIODevice::ReadOnly)) return {};
@@ -61,8 +76,17 @@ QImage decode(const QByteArray& bytes, QSize* refused = nullptr) {
         if (refused && size.isValid()) *refused = size;
         return {};
     }
+    QSize scaled = size;
+    if (!target.isEmpty()) {
+        const QSize cover = size.scaled(target, Qt::KeepAspectRatioByExpanding).expandedTo(QSize(1, 1));
+        if (cover.width() < size.width() && cover.height() < size.height()) {
+            scaled = cover;
+            reader.setScaledSize(scaled);
+        }
+    }
     QImage image;
     if (!reader.read(&image) || !withinLimits(image.size())) return {};
+    if (image.size() != size) image.setDevicePixelRatio(static_cast<double>(image.width()) / size.width());
     return prepared(image);
 }
 
@@ -86,6 +110,7 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
 // What a worker hands back to the main thread.
 struct ImageCache::Decoded {
     QImage image;
+    std::vector<std::pair<QSize, QImage>> sizes;  // a download's pictures, one per size waited for
     QSize refused;  // valid when the picture was too large
     bool unwritten = false;  // a download that could not be stored on disk
 };
@@ -135,15 +160,17 @@ QString ImageCache::diskDirectory() {
     return foundation::Paths::cachesDir() + QStringLiteral("/images");
 }
 
-void ImageCache::loadImage(const QString& url, std::weak_ptr<void> receiver, Completion completion) {
+void ImageCache::loadImage(const QString& url, std::weak_ptr<void> receiver, Completion completion,
+                           QSize pixels) {
     const std::shared_ptr<void> owner = receiver.lock();
     if (!owner || !completion) return;
-    Waiter waiter{nextId_++, url, owner.get(), std::move(receiver), std::move(completion)};
+    const QSize size = normalized(pixels);
+    Waiter waiter{nextId_++, url, size, owner.get(), std::move(receiver), std::move(completion)};
     if (const auto it = downloads_.find(url); it != downloads_.end()) {
         it->second.waiters.push_back(std::move(waiter));
         return;
     }
-    if (DiskRead* read = readOf(url)) {
+    if (DiskRead* read = readOf(url, size)) {
         read->waiters.push_back(std::move(waiter));
         if (read->prefetch && !read->done) {
             // Read ahead on idle time, now waited for: read it at the normal priority as well;
@@ -155,14 +182,14 @@ void ImageCache::loadImage(const QString& url, std::weak_ptr<void> receiver, Com
         }
         return;
     }
-    if (const QImage image = imageFromMemory(url); !image.isNull()) {
+    if (const QImage image = imageFromMemory(url, size); !image.isNull()) {
         deliverLater(std::move(waiter), image);
         return;
     }
     if (QFile::exists(diskPath(url))) {
         std::vector<Waiter> waiters;
         waiters.push_back(std::move(waiter));
-        startDiskRead(url, std::move(waiters), false);
+        startDiskRead(url, size, std::move(waiters), false);
         return;
     }
     std::vector<Waiter> waiters;
@@ -170,9 +197,10 @@ void ImageCache::loadImage(const QString& url, std::weak_ptr<void> receiver, Com
     startDownload(url, std::move(waiters));
 }
 
-void ImageCache::prefetch(const QString& url) {
-    if (url.isEmpty() || downloads_.count(url) || readOf(url) || memory_.contains(url)) return;
-    if (QFile::exists(diskPath(url))) startDiskRead(url, {}, true);
+void ImageCache::prefetch(const QString& url, QSize pixels) {
+    const QSize size = normalized(pixels);
+    if (url.isEmpty() || downloads_.count(url) || readOf(url, size) || memory_.contains(keyOf(url, size))) return;
+    if (QFile::exists(diskPath(url))) startDiskRead(url, size, {}, true);
 }
 
 void ImageCache::cancel(const void* receiver) {
@@ -208,19 +236,25 @@ void ImageCache::cancel(const void* receiver) {
     }
 }
 
-QImage ImageCache::imageFromMemory(const QString& url) {
-    const QImage* image = memory_.object(url);
+QImage ImageCache::imageFromMemory(const QString& url, QSize pixels) {
+    const QImage* image = memory_.object(keyOf(url, normalized(pixels)));
     return image ? *image : QImage();
 }
 
-QImage ImageCache::cachedImage(const QString& url) {
-    const QImage image = imageFromMemory(url);
-    return image.isNull() ? imageFromDisk(url) : image;
+QImage ImageCache::cachedImage(const QString& url, QSize pixels) {
+    const QSize size = normalized(pixels);
+    const QImage image = imageFromMemory(url, size);
+    return image.isNull() ? imageFromDisk(url, size) : image;
 }
 
 void ImageCache::storeImage(const QImage& image, const QString& url) {
     if (image.isNull()) return;
-    remember(image, url);
+    // Smaller copies of what was stored under the URL before are out of date.
+    const QString sized = url + u'\n';
+    for (const QString& key : memory_.keys()) {
+        if (key.startsWith(sized)) memory_.remove(key);
+    }
+    remember(image, url, {});
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -234,25 +268,25 @@ void ImageCache::clearDisk() {
     QDir().mkpath(diskDirectory());
 }
 
-QImage ImageCache::imageFromDisk(const QString& url) {
+QImage ImageCache::imageFromDisk(const QString& url, QSize size) {
     const QString path = diskPath(url);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
     QSize refused;
-    const QImage image = decode(file.readAll(), &refused);
+    const QImage image = decode(file.readAll(), &refused, size);
     file.close();
     logRefused(refused);
     if (image.isNull()) {
         QFile::remove(path);  // unreadable: fetch it again next time
         return {};
     }
-    remember(image, url);
+    remember(image, url, size);
     return image;
 }
 
-void ImageCache::remember(const QImage& image, const QString& url) {
+void ImageCache::remember(const QImage& image, const QString& url, QSize size) {
     const QImage drawable = prepared(image);
-    memory_.insert(url, new QImage(drawable), drawable.sizeInBytes());
+    memory_.insert(keyOf(url, size), new QImage(drawable), drawable.sizeInBytes());
 }
 
 void ImageCache::deliverLater(Waiter waiter, const QImage& image) {
@@ -302,12 +336,23 @@ void ImageCache::downloadEnded(const QString& url, quint64 downloadId, const QBy
     // The download stays listed while a worker decodes and stores it, so that new askers join it
     // and cancelling still drops their completions.
     const auto finished = std::move(it->second.task);  // a finished task is not to be cancelled
+    // One picture per size waited for now; whoever joins while they decode with another size
+    // reads the stored file.
+    std::vector<QSize> sizes;
+    for (const Waiter& waiter : it->second.waiters) {
+        if (std::find(sizes.begin(), sizes.end(), waiter.size) == sizes.end()) sizes.push_back(waiter.size);
+    }
+    if (sizes.empty()) sizes.push_back(QSize());
     QObject* const context = context_.get();
     workers_->start(
-        [this, context, url, downloadId, bytes = *body, path = diskPath(url)] {
+        [this, context, url, downloadId, sizes, bytes = *body, path = diskPath(url)] {
             Decoded decoded;
-            decoded.image = decode(bytes, &decoded.refused);
-            if (!decoded.image.isNull()) decoded.unwritten = !writeFile(path, bytes);
+            for (const QSize& size : sizes) {
+                QImage image = decode(bytes, &decoded.refused, size);
+                if (image.isNull()) break;  // the bytes are no picture at any size
+                decoded.sizes.emplace_back(size, std::move(image));
+            }
+            if (!decoded.sizes.empty()) decoded.unwritten = !writeFile(path, bytes);
             QMetaObject::invokeMethod(
                 context, [this, url, downloadId, decoded] { downloadDecoded(url, downloadId, decoded); },
                 Qt::QueuedConnection);
@@ -318,39 +363,51 @@ void ImageCache::downloadDecoded(const QString& url, quint64 downloadId, const D
     logRefused(decoded.refused);
     if (decoded.unwritten) foundation::logLine(QStringLiteral("image cache: cannot write ") + diskPath(url));
     // Even when everybody has cancelled, the picture is worth keeping.
-    if (!decoded.image.isNull()) remember(decoded.image, url);
+    for (const auto& [size, image] : decoded.sizes) remember(image, url, size);
     const auto it = downloads_.find(url);
     if (it == downloads_.end() || it->second.id != downloadId) return;
-    const std::vector<Waiter> waiters = std::move(it->second.waiters);
+    std::vector<Waiter> waiters = std::move(it->second.waiters);
     downloads_.erase(it);
-    for (const Waiter& waiter : waiters) {
-        if (const auto receiver = waiter.receiver.lock()) waiter.completion(decoded.image, false, url);
+    std::vector<std::pair<QSize, std::vector<Waiter>>> later;  // sizes nobody waited for before
+    for (Waiter& waiter : waiters) {
+        const auto found = std::find_if(decoded.sizes.begin(), decoded.sizes.end(),
+                                        [&](const auto& entry) { return entry.first == waiter.size; });
+        if (found == decoded.sizes.end() && !decoded.sizes.empty() && !decoded.unwritten) {
+            auto group = std::find_if(later.begin(), later.end(), [&](const auto& g) { return g.first == waiter.size; });
+            if (group == later.end()) group = later.insert(later.end(), {waiter.size, {}});
+            group->second.push_back(std::move(waiter));
+            continue;
+        }
+        const QImage image = found == decoded.sizes.end() ? QImage() : found->second;
+        if (const auto receiver = waiter.receiver.lock()) waiter.completion(image, false, url);
     }
+    for (auto& [size, group] : later) startDiskRead(url, size, std::move(group), false);
 }
 
-ImageCache::DiskRead* ImageCache::readOf(const QString& url) {
+ImageCache::DiskRead* ImageCache::readOf(const QString& url, QSize size) {
     for (auto& [ticket, read] : reads_) {
-        if (read.url == url) return &read;
+        if (read.url == url && read.size == size) return &read;
     }
     return nullptr;
 }
 
-void ImageCache::startDiskRead(const QString& url, std::vector<Waiter> waiters, bool prefetch) {
+void ImageCache::startDiskRead(const QString& url, QSize size, std::vector<Waiter> waiters, bool prefetch) {
     const quint64 ticket = nextId_++;
     auto wanted = std::make_shared<std::atomic<bool>>(true);
     const DiskRead& read =
-        reads_.emplace(ticket, DiskRead{url, std::move(waiters), prefetch, false, QImage(), wanted}).first->second;
+        reads_.emplace(ticket, DiskRead{url, size, std::move(waiters), prefetch, false, QImage(), wanted})
+            .first->second;
     scheduleDiskRead(ticket, read, prefetch ? *prefetchers_ : *workers_);
 }
 
 void ImageCache::scheduleDiskRead(quint64 ticket, const DiskRead& read, QThreadPool& pool) {
     QObject* const context = context_.get();
     pool.start(
-        [this, context, ticket, wanted = read.wanted, path = diskPath(read.url)] {
+        [this, context, ticket, wanted = read.wanted, size = read.size, path = diskPath(read.url)] {
             if (!wanted->load()) return;
             Decoded decoded;
             QFile file(path);
-            if (file.open(QIODevice::ReadOnly)) decoded.image = decode(file.readAll(), &decoded.refused);
+            if (file.open(QIODevice::ReadOnly)) decoded.image = decode(file.readAll(), &decoded.refused, size);
             QMetaObject::invokeMethod(
                 context, [this, ticket, decoded] { diskReadEnded(ticket, decoded); }, Qt::QueuedConnection);
         });
@@ -363,7 +420,7 @@ void ImageCache::diskReadEnded(quint64 ticket, const Decoded& decoded) {
     DiskRead& read = it->second;
     read.done = true;
     read.image = decoded.image;
-    if (!read.image.isNull()) remember(read.image, read.url);
+    if (!read.image.isNull()) remember(read.image, read.url, read.size);
     deliverDiskReads();
 }
 
@@ -393,17 +450,25 @@ void ImageCache::deliverDiskReadsLater() {
 
 void loadInto(const std::shared_ptr<View>& view, const QString& url, const QImage& placeholder,
               std::function<void(const QImage&)> apply,
-              std::function<void(const QImage&, bool, const QString&)> completion) {
+              std::function<void(const QImage&, bool, const QString&)> completion, LoadSize size) {
     if (!view) return;
     if (apply) apply(placeholder);
     ImageCache& cache = ImageCache::shared();
     cache.cancel(view.get());
-    cache.loadImage(url, view,
-                    [apply = std::move(apply), completion = std::move(completion)](
-                        const QImage& image, bool fromCache, const QString& loaded) {
-                        if (!image.isNull() && apply) apply(image);
-                        if (completion) completion(image, fromCache, loaded);
-                    });
+    QSize pixels;
+    if (size == LoadSize::View) {
+        const double scale = Screen::main().scale();
+        const QSizeF shown = view->bounds().size() * scale;
+        pixels = QSize(static_cast<int>(std::ceil(shown.width())), static_cast<int>(std::ceil(shown.height())));
+    }
+    cache.loadImage(
+        url, view,
+        [apply = std::move(apply), completion = std::move(completion)](const QImage& image, bool fromCache,
+                                                                       const QString& loaded) {
+            if (!image.isNull() && apply) apply(image);
+            if (completion) completion(image, fromCache, loaded);
+        },
+        pixels);
 }
 
 }  // namespace ui

@@ -6,6 +6,10 @@
 // a receiver that has gone away. Reading files and decoding happen on worker threads, so the main
 // thread never waits for either; pictures are kept in the pixel formats drawing takes without a
 // conversion. Decoding refuses pictures above 4096 x 4096 pixels or 64 MB.
+// A picture is decoded at the size it is shown when the asker gives one (the smallest size that
+// covers it, never larger than the picture): a list of thumbnails keeps thumbnails in memory, not
+// the photos they come from, and drawing them scales nothing. The memory cache keeps each
+// picture once per size asked for; the full picture only where it is asked for.
 // One shared instance serves the application; main thread only.
 
 #include <QCache>
@@ -45,19 +49,23 @@ public:
     /// Loads the image of a URL for a receiver: from memory or disk with `fromCache` true, else
     /// downloaded (GET) and stored. The completion always runs from the event loop, never inside
     /// this call, and only while the receiver lives. Disk reads run in the background and their
-    /// completions come in the order they were asked for.
-    void loadImage(const QString& url, std::weak_ptr<void> receiver, Completion completion);
+    /// completions come in the order they were asked for. `pixels`: the size the picture is
+    /// shown at, in pixels (empty: the full picture). A picture decoded smaller keeps the size
+    /// of the full one in points (its device pixel ratio says how much smaller it is), so that
+    /// whatever lays out by the picture's size places it as the full one.
+    void loadImage(const QString& url, std::weak_ptr<void> receiver, Completion completion,
+                   QSize pixels = {});
     /// Reads the image of a URL from disk into memory in the background, when it is on disk and
     /// neither in memory nor on its way; never downloads.
-    void prefetch(const QString& url);
+    void prefetch(const QString& url, QSize pixels = {});
     /// Drops every pending completion of the receiver (the address its weak pointer holds), and
     /// each download that nobody else waits for.
     void cancel(const void* receiver);
 
-    /// The image of a URL if it is in memory; never touches the disk.
-    [[nodiscard]] QImage imageFromMemory(const QString& url);
+    /// The image of a URL if it is in memory at that size (empty: full); never touches the disk.
+    [[nodiscard]] QImage imageFromMemory(const QString& url, QSize pixels = {});
     /// The image of a URL from memory, else from disk; null when neither has it.
-    [[nodiscard]] QImage cachedImage(const QString& url);
+    [[nodiscard]] QImage cachedImage(const QString& url, QSize pixels = {});
     /// Puts an image in memory and on disk (as PNG) under a URL.
     void storeImage(const QImage& image, const QString& url);
     void clearMemory();
@@ -71,6 +79,7 @@ private:
     struct Waiter {
         quint64 id = 0;
         QString url;
+        QSize size;  // empty: the full picture
         const void* owner = nullptr;
         std::weak_ptr<void> receiver;
         Completion completion;
@@ -83,6 +92,7 @@ private:
 
     struct DiskRead {
         QString url;
+        QSize size;
         std::vector<Waiter> waiters;
         bool prefetch = false;  // kept without waiters, for memory
         bool done = false;
@@ -91,14 +101,14 @@ private:
     };
     struct Decoded;
 
-    [[nodiscard]] QImage imageFromDisk(const QString& url);
-    void remember(const QImage& image, const QString& url);
+    [[nodiscard]] QImage imageFromDisk(const QString& url, QSize size);
+    void remember(const QImage& image, const QString& url, QSize size);
     void deliverLater(Waiter waiter, const QImage& image);
     void startDownload(const QString& url, std::vector<Waiter> waiters);
     void downloadEnded(const QString& url, quint64 downloadId, const QByteArray* body);
     void downloadDecoded(const QString& url, quint64 downloadId, const Decoded& decoded);
-    [[nodiscard]] DiskRead* readOf(const QString& url);
-    void startDiskRead(const QString& url, std::vector<Waiter> waiters, bool prefetch);
+    [[nodiscard]] DiskRead* readOf(const QString& url, QSize size);
+    void startDiskRead(const QString& url, QSize size, std::vector<Waiter> waiters, bool prefetch);
     void scheduleDiskRead(quint64 ticket, const DiskRead& read, QThreadPool& pool);
     /// Lets the reads under way end and drops the queued ones.
     void stopWorkers();
@@ -106,7 +116,7 @@ private:
     void deliverDiskReads();
     void deliverDiskReadsLater();
 
-    QCache<QString, QImage> memory_;
+    QCache<QString, QImage> memory_;  // by URL and size
     std::map<QString, Download> downloads_;
     std::map<quint64, std::pair<Waiter, QImage>> ready_;  // memory hits to deliver
     std::map<quint64, DiskRead> reads_;  // by ticket, i.e. in the order they were asked for
@@ -119,10 +129,17 @@ private:
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
+/// The size `loadInto` decodes a picture at.
+enum class LoadSize {
+    View,  ///< the view's size at the screen's scale (the full picture while the view has no size)
+    Full,  ///< every pixel of the picture, for views that zoom into it
+};
+
 /// Shows `placeholder` through `apply` at once, cancels the view's earlier loads, then loads the
 /// URL for the view: `apply` gets the image on success, and `completion` (if any) runs either way.
 void loadInto(const std::shared_ptr<View>& view, const QString& url, const QImage& placeholder,
               std::function<void(const QImage&)> apply,
-              std::function<void(const QImage&, bool, const QString&)> completion = {});
+              std::function<void(const QImage&, bool, const QString&)> completion = {},
+              LoadSize size = LoadSize::View);
 
 }  // namespace ui

@@ -1,5 +1,6 @@
 #include "platform/ui/NavigationController.h"
 
+#include "platform/foundation/Memory.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Screen.h"
@@ -177,6 +178,7 @@ std::shared_ptr<ViewController> NavigationController::popViewControllerAnimated(
     const auto cleanup = [popped] {
         popped->willMoveToParentViewController(nullptr);
         popped->removeFromParentViewController();
+        foundation::releaseFreeMemorySoon();  // what the closed page leaves behind
     };
     if (isViewLoaded()) {
         transition(popped, to, false, animated, cleanup);
@@ -200,6 +202,7 @@ std::vector<std::shared_ptr<ViewController>> NavigationController::popToViewCont
             p->willMoveToParentViewController(nullptr);
             p->removeFromParentViewController();
         }
+        foundation::releaseFreeMemorySoon();  // what the closed pages leave behind
     };
     if (isViewLoaded()) {
         transition(from, stack_.back(), false, animated, cleanup);

@@ -85,6 +85,7 @@ void View::setFrame(const QRectF& frame) {
     // With a transform the frame only moves the view; its size stays.
     if (transform_.isIdentity()) bounds_.setSize(frame.size());
     center_ = frame.center();
+    invalidateExtent();
     if (oldSize != bounds_.size()) boundsSizeChanged();
 }
 
@@ -92,12 +93,14 @@ void View::setBounds(const QRectF& bounds) {
     if (Animation::isCollecting()) Animation::record(this, Animation::Property::Bounds, bounds_, bounds);
     const QSizeF oldSize = bounds_.size();
     bounds_ = bounds;
+    invalidateExtent();
     if (oldSize != bounds_.size()) boundsSizeChanged();
 }
 
 void View::setCenter(const QPointF& center) {
     if (Animation::isCollecting()) Animation::record(this, Animation::Property::Center, center_, center);
     center_ = center;
+    invalidateExtent();
 }
 
 void View::setTransform(const QTransform& transform) {
@@ -105,6 +108,7 @@ void View::setTransform(const QTransform& transform) {
         Animation::record(this, Animation::Property::Transform, transform_, transform);
     }
     transform_ = transform;
+    invalidateExtent();
 }
 
 void View::setAlpha(double alpha) {
@@ -118,6 +122,12 @@ void View::setBackgroundColor(const QColor& color) {
         Animation::record(this, Animation::Property::BackgroundColor, backgroundColor_, color);
     }
     backgroundColor_ = color;
+}
+
+void View::setClipsToBounds(bool clips) {
+    if (clips == clipsToBounds_) return;
+    clipsToBounds_ = clips;
+    invalidateExtent();
 }
 
 const QColor& View::tintColor() const {
@@ -148,6 +158,7 @@ void View::attach(const std::shared_ptr<View>& view, std::size_t index) {
     subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(std::min(index, subviews_.size())),
                      view);
     view->superview_ = this;
+    view->invalidateExtent();
     view->didMoveToSuperview();
     if (oldWindow != view->window()) view->notifyWindowChange();
     setNeedsLayout();
@@ -193,6 +204,7 @@ void View::detachFromSuperview() {
     if (parent == nullptr) return;
     auto& list = parent->subviews_;
     const auto it = std::find_if(list.begin(), list.end(), [&](const auto& v) { return v.get() == this; });
+    invalidateExtent();
     superview_ = nullptr;
     if (it != list.end()) list.erase(it);  // may free this view: nothing may follow
 }
@@ -281,11 +293,18 @@ Responder* View::nextResponder() const {
 
 // Layout and drawing ------------------------------------------------------------------------
 
+void View::setNeedsLayout() {
+    needsLayout_ = true;
+    for (View* v = superview_; v != nullptr; v = v->superview_) v->subtreeNeedsLayout_ = true;
+}
+
 void View::layoutIfNeeded() {
+    if (!needsLayout_ && !subtreeNeedsLayout_) return;
     if (needsLayout_) {
         needsLayout_ = false;
         layoutSubviews();
     }
+    subtreeNeedsLayout_ = false;
     for (const auto& child : std::vector<std::shared_ptr<View>>(subviews_)) child->layoutIfNeeded();
 }
 
@@ -304,6 +323,43 @@ void View::drawOverlay(QPainter&, const QRectF&) {}
 QImage View::renderImage(double scale) const {
     if (scale <= 0) scale = Screen::main().scale();
     return Compositor::render(*this, scale);
+}
+
+void View::invalidateExtent() {
+    for (View* v = superview_; v != nullptr && v->subviewsExtentValid_; v = v->superview_) {
+        v->subviewsExtentValid_ = false;
+    }
+}
+
+std::optional<QRectF> View::drawnExtent() const {
+    if (Animation::isAnimating(*this)) return std::nullopt;
+    QRectF own = bounds_;
+    if (layer_.shadowOpacity > 0) {
+        const double spread = layer_.shadowRadius / 2;
+        own |= bounds_.translated(layer_.shadowOffset).adjusted(-spread, -spread, spread, spread);
+    }
+    if (clipsToBounds_ || subviews_.empty()) return own;
+    if (!subviewsExtentValid_) {
+        QRectF all;
+        bool bounded = true;
+        for (const auto& child : subviews_) {
+            const std::optional<QRectF> extent = child->drawnExtent();
+            if (!extent) {
+                bounded = false;
+                continue;
+            }
+            if (child->transform_.isIdentity()) {
+                all |= extent->translated(child->center_ - child->bounds_.center());
+            } else {
+                all |= child->transformToSuperview().mapRect(*extent);
+            }
+        }
+        subviewsExtent_ = all;
+        subviewsExtentBounded_ = bounded;
+        subviewsExtentValid_ = true;
+    }
+    if (!subviewsExtentBounded_) return std::nullopt;
+    return own | subviewsExtent_;
 }
 
 // Coordinates -------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <QTransform>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QPainter;
@@ -127,7 +128,7 @@ public:
     [[nodiscard]] const QColor& backgroundColor() const { return backgroundColor_; }
     void setBackgroundColor(const QColor& color);
     [[nodiscard]] bool clipsToBounds() const { return clipsToBounds_; }
-    void setClipsToBounds(bool clips) { clipsToBounds_ = clips; }
+    void setClipsToBounds(bool clips);
     [[nodiscard]] ContentMode contentMode() const { return contentMode_; }
     void setContentMode(ContentMode mode) { contentMode_ = mode; }
     [[nodiscard]] Layer& layer() { return layer_; }
@@ -153,7 +154,9 @@ public:
     // Layout and drawing --------------------------------------------------------------------
     /// Places the subviews; called before drawing when the layout was marked as needed.
     virtual void layoutSubviews() {}
-    void setNeedsLayout() { needsLayout_ = true; }
+    void setNeedsLayout();
+    /// Lays out this view when marked, then every subview below it that is marked; subtrees with
+    /// nothing marked are not visited.
     void layoutIfNeeded();
     [[nodiscard]] virtual QSizeF sizeThatFits(const QSizeF& size) const;
     void sizeToFit();
@@ -163,6 +166,14 @@ public:
     virtual void drawOverlay(QPainter& painter, const QRectF& rect);
     /// This view and its subtree as an image, at the given scale (the screen's by default).
     [[nodiscard]] QImage renderImage(double scale = 0) const;
+    /// The area the view and its subtree cover when drawn (bounds, shadow, subviews not clipped
+    /// away), in bounds coordinates; nothing while an animation moves a view of the subtree, as
+    /// what is drawn then is not where the views stand. Drawing skips subtrees out of sight by it.
+    /// A view draws its own content inside its bounds.
+    [[nodiscard]] std::optional<QRectF> drawnExtent() const;
+    /// The view's place or its subtree changed in a way the views above cannot see (an animation
+    /// began or ended): the extents kept above it are measured again.
+    void invalidateExtent();
 
     // Coordinates ---------------------------------------------------------------------------
     /// Converts a point from this view's coordinates to another view's (the window's when null).
@@ -226,8 +237,14 @@ private:
     bool userInteractionEnabled_ = true;
     bool multipleTouchEnabled_ = false;
     bool needsLayout_ = true;
+    bool subtreeNeedsLayout_ = false;  // a view below is marked
     QString accessibilityIdentifier_;
     ViewController* controller_ = nullptr;
+    // The union of the subviews' drawn extents in bounds coordinates, kept between frames. When
+    // it is not valid here, it is not valid in any superview that depends on it.
+    mutable QRectF subviewsExtent_;
+    mutable bool subviewsExtentValid_ = false;
+    mutable bool subviewsExtentBounded_ = true;
 };
 
 /// Makes a view of a kind: `auto label = ui::make<ui::Label>(QRectF(0, 0, 100, 20));`

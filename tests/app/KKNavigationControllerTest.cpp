@@ -117,8 +117,11 @@ TEST_F(KKNavigationControllerTest, OneScreenshotPerControllerOnTheStack) {
     pushPage();
     nav_->popToRootViewControllerAnimated(false);
     EXPECT_EQ(nav_->screenShotsList().size(), 1u);
+    // Kept small: the screen's size in points, at half its scale of 2, in 16-bit colour.
     const QImage shot = nav_->capture();
-    EXPECT_EQ(shot.size(), QSize(750, 1334));
+    EXPECT_EQ(shot.deviceIndependentSize(), QSizeF(375, 667));
+    EXPECT_EQ(shot.size(), QSize(375, 667));
+    EXPECT_EQ(shot.format(), QImage::Format_RGB16);
 }
 
 }  // namespace

@@ -18,6 +18,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <vector>
+
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
@@ -43,18 +47,19 @@ QImage picture(int seed) {
 
 class ListPage : public ui::ViewController {
 public:
+    explicit ListPage(int rows = kRows) : rows_(rows) {}
     void viewDidLoad() override {
         setTitle(QStringLiteral("新闻"));
         auto list = ui::make<ui::ScrollView>(QRectF(0, 0, 375, 667));
         list->setContentInset({64, 0, 49, 0});
-        list->setContentSize(QSizeF(375, kRows * kRowHeight));
+        list->setContentSize(QSizeF(375, rows_ * kRowHeight));
         list->setContentOffset(QPointF(0, -64));  // the first row just under the bar
         list->setBackgroundColor(Qt::white);
         QFont titleFont(QStringLiteral("Noto Sans CJK SC"));
         titleFont.setPixelSize(16);
         QFont detailFont(QStringLiteral("Noto Sans CJK SC"));
         detailFont.setPixelSize(12);
-        for (int i = 0; i < kRows; ++i) {
+        for (int i = 0; i < rows_; ++i) {
             auto row = ui::make<ui::View>(QRectF(0, i * kRowHeight, 375, kRowHeight));
             row->setBackgroundColor(Qt::white);
             auto image = ui::make<ui::ImageView>(QRectF(10, 15, 80, 60));
@@ -78,6 +83,9 @@ public:
         }
         view()->addSubview(list);
     }
+
+private:
+    int rows_;
 };
 
 void BM_ComposeScreen(benchmark::State& state) {
@@ -97,6 +105,48 @@ void BM_ComposeScreen(benchmark::State& state) {
     window->setRootViewController(nullptr);
 }
 BENCHMARK(BM_ComposeScreen)->Unit(benchmark::kMillisecond);
+
+/// The same screen over a list of 50 rows and over one of 5,000 rows, where all but the first
+/// few rows are off screen: frames of the two alternate, and the counters give the median of
+/// each and their ratio (goal: at most 1.10).
+void BM_ComposeOffscreenRows(benchmark::State& state) {
+    ui::Screen::configure(QSizeF(375, 667));
+    auto small = std::make_shared<ui::Window>();
+    small->setRootViewController(std::make_shared<ui::NavigationController>(std::make_shared<ListPage>(50)));
+    auto large = std::make_shared<ui::Window>();
+    large->setRootViewController(std::make_shared<ui::NavigationController>(std::make_shared<ListPage>(5000)));
+    const double scale = ui::Screen::main().scale();
+    std::vector<double> smallMs;
+    std::vector<double> largeMs;
+    const auto frame = [scale](ui::Window& shown, ui::Window& other, std::vector<double>& times) {
+        other.setHidden(true);
+        shown.makeKeyAndVisible();
+        shown.layoutIfNeeded();
+        QElapsedTimer timer;
+        timer.start();
+        QImage image = ui::Compositor::renderScreen(scale);
+        benchmark::DoNotOptimize(image.constBits());
+        times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    };
+    frame(*small, *large, smallMs);  // untimed: fonts and the first taking of memory
+    frame(*large, *small, largeMs);
+    smallMs.clear();
+    largeMs.clear();
+    for (auto _ : state) {
+        frame(*small, *large, smallMs);
+        frame(*large, *small, largeMs);
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    state.counters["rows50_ms"] = median(smallMs);
+    state.counters["rows5000_ms"] = median(largeMs);
+    state.counters["ratio"] = median(smallMs) > 0 ? median(largeMs) / median(smallMs) : 0;
+    small->setRootViewController(nullptr);
+    large->setRootViewController(nullptr);
+}
+BENCHMARK(BM_ComposeOffscreenRows)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 /// A view that lays its subviews out in rows of equal cells.
 class Grid : public ui::View {

@@ -3,6 +3,7 @@
 
 #include "platform/foundation/HttpClient.h"
 #include "platform/ui/ImageCache.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
 
 #include <QBuffer>
@@ -314,6 +315,78 @@ TEST_F(ImageCacheDiskTest, PicturesComeInFormatsDrawnWithoutConversion) {
     }
     server_.answer("/downloaded.png", png(4, 4));
     EXPECT_EQ(loadAndWait(*cache_, url("downloaded.png")).image.format(), QImage::Format_ARGB32_Premultiplied);
+}
+
+TEST_F(ImageCacheTest, PicturesAreDecodedAtTheSizeShownAndKeptOncePerSize) {
+    server_.answer("/photo.png", png(400, 300, 150));
+    const QString photo = url("photo.png");
+    const auto thumb = std::make_shared<int>(1);
+    const auto other = std::make_shared<int>(2);
+    // Two sizes waiting for one download.
+    const auto small = load(*cache_, photo, thumb);
+    auto wide = std::make_shared<Result>();
+    cache_->loadImage(
+        photo, other, [wide](const QImage& image, bool, const QString&) { ++wide->calls, wide->image = image; },
+        QSize(200, 100));
+    ASSERT_TRUE(waitFor([&] { return small->calls && wide->calls; }));
+    EXPECT_EQ(small->image.size(), QSize(400, 300)) << "no size asked: the full picture";
+    // The smallest size that covers 200 x 100, in pixels, keeping the full picture's size in points.
+    EXPECT_EQ(wide->image.size(), QSize(200, 150));
+    EXPECT_NEAR(wide->image.deviceIndependentSize().width(), 400, 0.5);
+    EXPECT_NEAR(wide->image.deviceIndependentSize().height(), 300, 0.5);
+    EXPECT_EQ(requestsTo("/photo.png"), 1);
+
+    // Each size is its own entry in memory; another size is read from the disk, never larger
+    // than the picture.
+    cache_->clearMemory();
+    const auto receiver = std::make_shared<int>(0);
+    auto sized = std::make_shared<Result>();
+    const auto loadSized = [&](QSize size) {
+        sized = std::make_shared<Result>();
+        cache_->loadImage(
+            photo, receiver,
+            [result = sized](const QImage& image, bool fromCache, const QString&) {
+                ++result->calls, result->image = image, result->fromCache = fromCache;
+            },
+            size);
+        EXPECT_TRUE(waitFor([&] { return sized->calls > 0; }));
+        return sized->image;
+    };
+    EXPECT_EQ(loadSized(QSize(80, 80)).size(), QSize(106, 80));
+    EXPECT_TRUE(sized->fromCache);
+    EXPECT_TRUE(cache_->imageFromMemory(photo).isNull()) << "the full picture is not kept for a thumbnail";
+    EXPECT_EQ(cache_->imageFromMemory(photo, QSize(80, 80)).size(), QSize(106, 80));
+    const QImage larger = loadSized(QSize(1000, 1000));
+    EXPECT_EQ(larger.size(), QSize(400, 300));
+    EXPECT_EQ(larger.devicePixelRatio(), 1.0);
+    EXPECT_EQ(cache_->cachedImage(photo, QSize(40, 30)).size(), QSize(40, 30));
+    EXPECT_EQ(requestsTo("/photo.png"), 1);
+
+    // A picture stored anew under the URL replaces every size of the old one.
+    QImage replaced(10, 10, QImage::Format_RGB32);
+    replaced.fill(Qt::green);
+    cache_->storeImage(replaced, photo);
+    EXPECT_TRUE(cache_->imageFromMemory(photo, QSize(80, 80)).isNull());
+    EXPECT_EQ(cache_->imageFromMemory(photo).size(), QSize(10, 10));
+}
+
+TEST_F(ImageCacheTest, LoadIntoDecodesAtTheViewsSizeUnlessAskedForEveryPixel) {
+    ImageCache::shared().clearMemory();
+    server_.answer("/big.png", png(600, 400));
+    const double scale = Screen::main().scale();
+    const auto view = make<View>(QRectF(0, 0, 60 / scale, 30 / scale));  // 60 x 30 pixels
+    QImage shown;
+    const auto apply = [&](const QImage& image) { shown = image; };
+    bool done = false;
+    loadInto(view, url("big.png"), QImage(), apply, [&](const QImage&, bool, const QString&) { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    EXPECT_EQ(shown.size(), QSize(60, 40));
+    done = false;
+    loadInto(view, url("big.png"), QImage(), apply, [&](const QImage&, bool, const QString&) { done = true; },
+             LoadSize::Full);
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    EXPECT_EQ(shown.size(), QSize(600, 400));
+    ImageCache::shared().clearMemory();
 }
 
 TEST_F(ImageCacheTest, LoadIntoShowsThePlaceholderAndOnlyTheLatestURL) {

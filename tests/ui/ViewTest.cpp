@@ -4,6 +4,8 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/NavigationController.h"
 
+#include <QPainter>
+
 #include <QLineF>
 
 #include <map>
@@ -124,6 +126,98 @@ TEST_F(ViewTest, AnimationsRunOnTheVirtualClock) {
     advance(0.6);
     EXPECT_TRUE(finished);
     EXPECT_EQ(Animation::runningCount(), 0);
+}
+
+/// A view that counts the times it is drawn.
+class CountingView : public View {
+public:
+    using View::View;
+    void draw(QPainter&, const QRectF&) override { ++draws; }
+    void layoutSubviews() override { ++layouts; }
+    int draws = 0;
+    int layouts = 0;
+};
+
+TEST_F(ViewTest, DrawingSkipsSubtreesOutOfSightButNotWhatReachesIntoIt) {
+    window_->setBackgroundColor(Qt::white);
+    auto list = make<View>(QRectF(0, 0, 375, 667));
+    list->setClipsToBounds(true);
+    window_->addSubview(list);
+    // A row far below the screen, and one whose small frame is off screen while its child,
+    // outside the row's bounds (the row does not clip), stands on it.
+    auto below = make<CountingView>(QRectF(0, 2000, 375, 90));
+    auto belowChild = make<CountingView>(QRectF(0, 10, 50, 50));
+    below->addSubview(belowChild);
+    auto reaching = make<CountingView>(QRectF(0, 700, 10, 10));
+    auto reachingChild = make<CountingView>(QRectF(0, -600, 40, 40));
+    reachingChild->setBackgroundColor(Qt::blue);
+    reaching->addSubview(reachingChild);
+    // A row inside the window but outside the clipping list.
+    auto clipped = make<CountingView>(QRectF(0, 400, 375, 90));
+    list->setBounds(QRectF(0, 0, 375, 300));
+    list->addSubview(below);
+    list->addSubview(reaching);
+    list->addSubview(clipped);
+    list->setFrame(QRectF(0, 0, 375, 300));
+
+    QImage screen = Compositor::renderScreen(1);
+    EXPECT_EQ(below->draws + belowChild->draws, 0);
+    EXPECT_EQ(clipped->draws, 0) << "clipped out by the list";
+    EXPECT_EQ(reachingChild->draws, 1);
+    EXPECT_EQ(screen.pixelColor(20, 120), QColor(Qt::blue));
+
+    // Moved into sight (the extents kept above follow), and as an animation carries it there.
+    below->setFrame(QRectF(0, 200, 375, 90));
+    screen = Compositor::renderScreen(1);
+    EXPECT_EQ(below->draws, 1);
+    EXPECT_EQ(belowChild->draws, 1);
+    clipped->setBackgroundColor(Qt::red);
+    Animation::animate(1.0, 0, Animation::CurveLinear, [&] { clipped->setFrame(QRectF(0, 0, 375, 90)); });
+    EXPECT_TRUE(Animation::isAnimating(*clipped));
+    advance(0.5);
+    screen = Compositor::renderScreen(1);
+    EXPECT_EQ(screen.pixelColor(20, 245), QColor(Qt::red)) << "half way up, where the animation has it";
+    advance(0.6);
+    EXPECT_FALSE(Animation::isAnimating(*clipped));
+    screen = Compositor::renderScreen(1);
+    EXPECT_EQ(screen.pixelColor(20, 45), QColor(Qt::red));
+
+    // A parent whose child animates in from far away is drawn while the child moves.
+    auto mover = make<CountingView>(QRectF(0, 3000, 40, 40));
+    mover->setBackgroundColor(Qt::green);
+    auto holder = make<CountingView>(QRectF(0, 5000, 10, 10));
+    holder->addSubview(mover);
+    list->addSubview(holder);
+    (void)Compositor::renderScreen(1);
+    EXPECT_EQ(mover->draws, 0);
+    Animation::animate(1.0, 0, Animation::CurveLinear, [&] { mover->setFrame(QRectF(0, -4900, 40, 40)); });
+    advance(1.0 - 1e-6);
+    screen = Compositor::renderScreen(1);
+    EXPECT_EQ(mover->draws, 1);
+    EXPECT_EQ(screen.pixelColor(20, 120), QColor(Qt::green));
+}
+
+TEST_F(ViewTest, LayoutVisitsOnlyMarkedSubtrees) {
+    auto top = make<CountingView>(QRectF(0, 0, 100, 100));
+    auto middle = make<CountingView>(QRectF(0, 0, 50, 50));
+    auto leaf = make<CountingView>(QRectF(0, 0, 10, 10));
+    auto other = make<CountingView>(QRectF(50, 0, 50, 50));
+    middle->addSubview(leaf);
+    top->addSubview(middle);
+    top->addSubview(other);
+    window_->addSubview(top);
+    window_->layoutIfNeeded();
+    EXPECT_EQ(top->layouts, 1);
+    EXPECT_EQ(leaf->layouts, 1);
+    EXPECT_EQ(other->layouts, 1);
+    leaf->setNeedsLayout();
+    window_->layoutIfNeeded();
+    EXPECT_EQ(leaf->layouts, 2) << "a mark deep down is found from the window";
+    EXPECT_EQ(top->layouts + middle->layouts + other->layouts, 3);
+    middle->setFrame(QRectF(0, 0, 60, 60));  // a new size lays it out again
+    window_->layoutIfNeeded();
+    EXPECT_EQ(middle->layouts, 2);
+    EXPECT_EQ(other->layouts, 1);
 }
 
 TEST_F(ViewTest, TapAndPanRecognizersTakeTouchesThroughHitTesting) {
