@@ -248,6 +248,7 @@ void DevServer::installRoutes() {
     installMediaRoutes(modules);
     installWebRoutes(modules);
     installAuthRoutes(modules);
+    installArticleRoutes(modules);
 
     http_->Get(R"(/img/(.+))", [](const Request& req, Response& res) {
         serveSampleFile("img", req.matches[1], ".png", "image/png", res);

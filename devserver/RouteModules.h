@@ -37,5 +37,7 @@ void installMediaRoutes(RouteContext& context);
 void installWebRoutes(RouteContext& context);
 /// The web-user host's QR login: "auth/scaned" and "auth/scanlogin", checking the web identity token.
 void installAuthRoutes(RouteContext& context);
+/// The article page's tip-off records, related items and search ("clue/show", "article/hot", "article/search").
+void installArticleRoutes(RouteContext& context);
 
 }  // namespace devserver

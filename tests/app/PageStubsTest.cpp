@@ -71,14 +71,6 @@ const Dict kGallery{{"title", "图集"}, {"gallery", QVariantList{Dict{{"img", "
 
 std::vector<PageCase> pageCases() {
     return {
-        {"article", [] { return std::make_shared<news::NewsDetailViewController>(kArticle, "0"); },
-         "NewsDetailViewController", "", "文章 id 123",
-         [](ui::ViewController& p) {
-             EXPECT_EQ(as<news::NewsDetailViewController>(p).data(), kArticle);
-             EXPECT_EQ(as<news::NewsDetailViewController>(p).type(), "0");
-         }},
-        {"web page", [] { return std::make_shared<news::NewsDetailViewController>(Dict{{"type", "url"}, {"con", "http://x/a"}}, "0"); },
-         "NewsDetailViewController", "", "网页 http://x/a", {}},
         {"channel", [] { return std::make_shared<news::NewsBaseViewController>("my", "12", "栏目"); },
          "NewsBaseViewController", "栏目", "频道 栏目\ncatid 12",
          [](ui::ViewController& p) {
@@ -86,9 +78,6 @@ std::vector<PageCase> pageCases() {
              EXPECT_EQ(as<news::NewsBaseViewController>(p).catid(), "12");
              EXPECT_EQ(p.view()->backgroundColor(), QColor(248, 248, 248));
          }},
-        {"search", [] { return std::make_shared<news::SearchViewController>("台风"); },
-         "SearchViewController", "", "搜索 台风",
-         [](ui::ViewController& p) { EXPECT_EQ(as<news::SearchViewController>(p).keyword(), "台风"); }},
         {"city", [] { return std::make_shared<news::CityViewController>(); }, "CityViewController", "", "选择城市", {}},
         {"news tab", [] { return std::make_shared<news::ViewController>(); }, "ViewController", "新闻", "新闻",
          [](ui::ViewController& p) { EXPECT_FALSE(as<news::ViewController>(p).isViewApear()); }},
