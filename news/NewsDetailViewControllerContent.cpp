@@ -50,16 +50,17 @@ const QString kPictureListScript = QStringLiteral(
     "var imgArray = document.getElementsByTagName('img'); var imgstr = ''; function f(){ for(var i = 0; "
     "i < imgArray.length; i++){ imgstr += imgArray[i].src;imgstr += ';';} return imgstr;} f();");
 
-// The picture under a document point: its source and its number among the pictures with a
-// source, as JSON; "" when no picture is there.
+// The picture under a document point (y = 0 at the document's top, wherever the page is scrolled
+// to): its source and its number among the pictures with a source, as JSON; "" when no picture
+// is there.
 QString tappedPictureScript(const QPointF& documentPoint) {
     return QStringLiteral(
-               "(function(x, y){ var e = document.elementFromPoint(x, y - window.scrollY);"
-               " if (!e || e.tagName !== 'IMG' || !e.src) return '';"
-               " var all = document.getElementsByTagName('img'), n = 0;"
-               " for (var i = 0; i < all.length; i++) { if (!all[i].src) continue;"
-               " if (all[i] === e) return JSON.stringify({src: e.src, index: n}); n++; }"
-               " return JSON.stringify({src: e.src, index: -1}); })(%1, %2)")
+               "(function(x, y){ var all = document.getElementsByTagName('img'), n = 0;"
+               " for (var i = 0; i < all.length; i++) { var e = all[i]; if (!e.src) continue;"
+               " var r = e.getBoundingClientRect(), top = r.top + window.scrollY, left = r.left + window.scrollX;"
+               " if (x >= left && x < left + r.width && y >= top && y < top + r.height)"
+               " return JSON.stringify({src: e.src, index: n}); n++; }"
+               " return ''; })(%1, %2)")
         .arg(documentPoint.x())
         .arg(documentPoint.y());
 }

@@ -42,7 +42,9 @@ void SearchViewController::viewDidLoad() {
     const double width = ui::Screen::main().width();
     const double height = ui::Screen::main().height();
     view()->setBackgroundColor(QColor(Qt::white));
-    tableView_ = ui::make<ui::TableView>(QRectF(0, 0, width, height - 64));
+    // Below the stack's opaque bar.
+    tableView_ = ui::make<ui::TableView>(QRectF(0, ui::NavigationController::kHeight, width,
+                                                height - ui::NavigationController::kHeight));
     const auto self = std::static_pointer_cast<SearchViewController>(shared_from_this());
     tableView_->setDataSource(std::static_pointer_cast<ui::TableViewDataSource>(self));
     tableView_->setDelegate(std::static_pointer_cast<ui::TableViewDelegate>(self));
