@@ -8,6 +8,7 @@
 #include "media/WatchTVViewController.h"
 #include "news/ViewController.h"
 #include "participation/BreakNewsTopViewController.h"
+#include "subscriptions/PersonalTailorViewController.h"
 #include "platform/device/DeviceInfo.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -109,7 +110,8 @@ void AppDelegate::initRootView() {
     tabbarVC_->Miutabbar().setTitleColorSeleted(ui::rgb(255, 150, 0));
     tabbarVC_->Miutabbar().setTitleColor(ui::rgb(170, 148, 125));
 
-    newsViewController_ = std::make_shared<news::ViewController>();
+    newsViewController_ = std::make_shared<news::ViewController>(
+        [] { return std::make_shared<subscriptions::PersonalTailorViewController>(); });
     auto me = std::make_shared<user::MyCenterViewController>();
     me->onAppear = [this] { checkIsRead(); };
     me->routes.collectionPreview = [this] { collectionPreview(); };

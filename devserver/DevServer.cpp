@@ -249,6 +249,7 @@ void DevServer::installRoutes() {
     installWebRoutes(modules);
     installAuthRoutes(modules);
     installArticleRoutes(modules);
+    installNewsRoutes(modules);
 
     http_->Get(R"(/img/(.+))", [](const Request& req, Response& res) {
         serveSampleFile("img", req.matches[1], ".png", "image/png", res);

@@ -5,15 +5,15 @@
 namespace devserver {
 
 Envelope Envelope::success(nlohmann::json data, std::optional<std::string> hash) {
-    return Envelope{true, std::move(hash), std::move(data)};
+    return Envelope{true, std::move(hash), std::move(data), nlohmann::json::object()};
 }
 
 Envelope Envelope::failure(std::string message) {
-    return Envelope{false, std::nullopt, std::move(message)};
+    return Envelope{false, std::nullopt, std::move(message), nlohmann::json::object()};
 }
 
 std::string Envelope::render(bool statusAsText) const {
-    nlohmann::json body;
+    nlohmann::json body = extra.is_object() ? extra : nlohmann::json::object();
     if (statusAsText) {
         body["status"] = ok ? "1" : "0";
     } else {

@@ -26,6 +26,8 @@ struct Envelope {
     bool ok = false;
     std::optional<std::string> hash;
     nlohmann::json data;
+    // Further top-level fields beside "status", "hash" and "data" (GET "rock" has "zovstatus").
+    nlohmann::json extra = nlohmann::json::object();
 
     [[nodiscard]] static Envelope success(nlohmann::json data,
                                           std::optional<std::string> hash = std::nullopt);

@@ -39,5 +39,7 @@ void installWebRoutes(RouteContext& context);
 void installAuthRoutes(RouteContext& context);
 /// The article page's tip-off records, related items and search ("clue/show", "article/hot", "article/search").
 void installArticleRoutes(RouteContext& context);
+/// The news tab: the channel lists and banners of sample/news.json, the lottery "rock".
+void installNewsRoutes(RouteContext& context);
 
 }  // namespace devserver

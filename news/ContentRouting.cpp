@@ -1,11 +1,6 @@
 #include "news/ContentRouting.h"
 
-#include "app/AppDelegate.h"
-#include "common/ApiRequest.h"
-#include "components/PhotoBrowerViewController.h"
-#include "news/NewsDetailViewController.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/ViewController.h"
+#include <QUrl>
 
 namespace news {
 
@@ -14,116 +9,154 @@ using foundation::readString;
 
 namespace {
 
-// An item opened as a web page of its own type, from its "url".
-Dict webPageTarget(const Dict& item) {
-    return {{QStringLiteral("type"), readString(item, QStringLiteral("type"))},
-            {QStringLiteral("con"), readString(item, QStringLiteral("url"))},
-            {QStringLiteral("title"), readString(item, QStringLiteral("title"))},
-            {QStringLiteral("thumb"), readString(item, QStringLiteral("thumb"))}};
+QString text(const Dict& record, const char* key) { return readString(record, QString::fromLatin1(key)); }
+
+}  // namespace
+
+RowKind rowKindFor(const QString& type) {
+    if (type == QStringLiteral("article")) return RowKind::Article;
+    if (type == QStringLiteral("ad")) return RowKind::Ad;
+    if (type == QStringLiteral("gallery")) return RowKind::Gallery;
+    if (type == QStringLiteral("video")) return RowKind::Video;
+    if (type == QStringLiteral("top")) return RowKind::Top;
+    if (type == QStringLiteral("photo")) return RowKind::Photo;
+    if (type == QStringLiteral("live")) return RowKind::Live;
+    if (type == QStringLiteral("clue")) return RowKind::Clue;
+    return RowKind::Other;
 }
 
-void pushFrom(ui::ViewController& from, const std::shared_ptr<ui::ViewController>& page) {
-    if (ui::NavigationController* navigation = from.navigationController()) navigation->pushViewController(page, true);
+double rowHeight(RowKind kind, double W) {
+    switch (kind) {
+        case RowKind::Gallery: return 130;
+        case RowKind::Video: return (W - 30) / 3.3 * 0.25 * 3 + 65;
+        case RowKind::Top: return W * 0.0625 * 9;
+        case RowKind::Photo: return W * 9 / 16 + 20 + 50 + 5;
+        default: return 100;
+    }
+}
+
+QString cellIdentifier(RowKind kind) {
+    switch (kind) {
+        case RowKind::Ad: return QStringLiteral("AdvertisementTableViewCell");
+        case RowKind::Gallery: return QStringLiteral("PhotosTableViewCell");
+        case RowKind::Video: return QStringLiteral("VideoScrollTableViewCell");
+        case RowKind::Top: return QStringLiteral("TopScrollTableViewCell");
+        case RowKind::Photo: return QStringLiteral("YingXLTableViewCell");
+        default: return QStringLiteral("NewsListTableViewCell");
+    }
+}
+
+bool showsWebPage(const Dict& target) {
+    const QString type = text(target, "type");
+    return type != QStringLiteral("article") && type != QStringLiteral("breaknews");
+}
+
+bool isOpenableWebLink(const QString& url) {
+    const QUrl parsed(url, QUrl::StrictMode);
+    const QString scheme = parsed.scheme().toLower();
+    return parsed.isValid() && !parsed.host().isEmpty() &&
+           (scheme == QStringLiteral("http") || scheme == QStringLiteral("https"));
+}
+
+namespace {
+
+// A DetailTarget opens only when a web page it would show has a link that may be opened.
+Route detail(Dict target) {
+    if (showsWebPage(target) && !isOpenableWebLink(text(target, "con"))) return {};
+    return Route{Route::Kind::Detail, std::move(target), {}, {}};
 }
 
 }  // namespace
 
-RowRoute routeForItem(const Dict& item, RowColumn column) {
-    const QString type = readString(item, QStringLiteral("type"));
-    const bool search = column == RowColumn::Search;
-    RowRoute route;
+Route routeForItem(const Dict& item) {
+    const QString type = text(item, "type");
     if (type == QStringLiteral("article")) {
-        route.kind = RowRoute::Kind::ArticlePage;
-        route.target = {{QStringLiteral("type"), type},
-                        {QStringLiteral("con"), readString(item, QStringLiteral("id"))},
-                        {QStringLiteral("catid"), readString(item, QStringLiteral("catid"))},
-                        {QStringLiteral("video"), readString(item, QStringLiteral("video"))},
-                        {QStringLiteral("title"), readString(item, QStringLiteral("title"))},
-                        {QStringLiteral("url"), readString(item, QStringLiteral("url"))}};
-    } else if (type == QStringLiteral("gallery")) {
-        route.kind = RowRoute::Kind::Gallery;
-        route.target = item;
-        route.status = search ? QStringLiteral("0") : QStringLiteral("1");
-    } else if (type == QStringLiteral("ad") && search) {
-        route.kind = RowRoute::Kind::ArticlePage;
-        route.target = {{QStringLiteral("type"), QStringLiteral("url")},
-                        {QStringLiteral("con"), readString(item, QStringLiteral("url"))},
-                        {QStringLiteral("title"), readString(item, QStringLiteral("title"))},
-                        {QStringLiteral("thumb"), readString(item, QStringLiteral("shareicon"))}};
-    } else if (type == QStringLiteral("photo")) {
-        // Photos, live events, tip-offs and video strips have pages of their own, in the related
-        // list as in the search results; none has a web address to open.
-        route.kind = RowRoute::Kind::Photo;
-        route.target = item;
-    } else if (type == QStringLiteral("video")) {
-        route.kind = RowRoute::Kind::Nothing;
-    } else if (type == QStringLiteral("live")) {
-        route.kind = RowRoute::Kind::Live;
-        route.target = item;
-    } else if (type == QStringLiteral("clue")) {
-        route.kind = RowRoute::Kind::TipOff;
-        route.target = {{QStringLiteral("type"), QStringLiteral("breaknews")},
-                        {QStringLiteral("con"), readString(item, QStringLiteral("id"))},
-                        {QStringLiteral("video"), QStringLiteral("")}};
-    } else {
-        route.kind = RowRoute::Kind::ArticlePage;
-        route.target = webPageTarget(item);
+        return detail({{QStringLiteral("type"), type},
+                       {QStringLiteral("con"), text(item, "id")},
+                       {QStringLiteral("catid"), text(item, "catid")},
+                       {QStringLiteral("video"), text(item, "video")},
+                       {QStringLiteral("title"), text(item, "title")},
+                       {QStringLiteral("url"), text(item, "url")}});
     }
-    return route;
+    if (type == QStringLiteral("ad")) {
+        return detail({{QStringLiteral("type"), QStringLiteral("url")},
+                       {QStringLiteral("con"), text(item, "url")},
+                       {QStringLiteral("title"), text(item, "title")},
+                       {QStringLiteral("thumb"), text(item, "shareicon")}});
+    }
+    if (type == QStringLiteral("gallery") || type == QStringLiteral("photo")) {
+        return Route{Route::Kind::Gallery, {}, text(item, "id"), {}};
+    }
+    if (type == QStringLiteral("video")) return {};
+    if (type == QStringLiteral("live")) return Route{Route::Kind::Live, item, text(item, "id"), text(item, "thumb")};
+    if (type == QStringLiteral("clue")) {
+        return detail({{QStringLiteral("type"), QStringLiteral("breaknews")},
+                       {QStringLiteral("con"), text(item, "id")},
+                       {QStringLiteral("video"), QString()}});
+    }
+    return detail({{QStringLiteral("type"), type},
+                   {QStringLiteral("con"), text(item, "url")},
+                   {QStringLiteral("title"), text(item, "title")},
+                   {QStringLiteral("thumb"), text(item, "thumb")}});
 }
 
-double rowHeightForType(const QString& type, RowColumn column, double screenWidth) {
-    if (type == QStringLiteral("gallery")) return 130;
-    if (column == RowColumn::Related) return 100;
-    if (type == QStringLiteral("video")) return 150;
-    if (type == QStringLiteral("top")) return screenWidth * 9 / 16 + 30;
-    if (type == QStringLiteral("photo")) return screenWidth * 9 / 16 + 75;
-    return 100;
+Route routeForSlide(const Dict& slide) {
+    const QString type = text(slide, "type");
+    if (type == QStringLiteral("gallery")) return Route{Route::Kind::Gallery, {}, text(slide, "con"), {}};
+    if (type == QStringLiteral("live")) return Route{Route::Kind::Live, slide, text(slide, "con"), text(slide, "img")};
+    return detail({{QStringLiteral("type"), type},
+                   {QStringLiteral("con"), text(slide, "con")},
+                   {QStringLiteral("catid"), QStringLiteral("0")},
+                   {QStringLiteral("video"), text(slide, "video")},
+                   {QStringLiteral("title"), text(slide, "title")},
+                   {QStringLiteral("thumb"), text(slide, "img")}});
 }
 
-void openRoute(const RowRoute& route, ui::ViewController& from) {
-    app::AppDelegate* router = app::AppDelegate::shared();
-    switch (route.kind) {
-        case RowRoute::Kind::Nothing: return;
-        case RowRoute::Kind::ArticlePage:
-            pushFrom(from, std::make_shared<NewsDetailViewController>(route.target, QStringLiteral("0")));
-            return;
-        case RowRoute::Kind::Live:
-            if (router) {
-                router->liveDetailPreview(readString(route.target, QStringLiteral("id")),
-                                          readString(route.target, QStringLiteral("thumb")), route.target);
-            }
-            return;
-        case RowRoute::Kind::TipOff:
-            if (router) router->newsDetail(route.target, QStringLiteral("0"));
-            return;
-        case RowRoute::Kind::Gallery:
-        case RowRoute::Kind::Photo: break;
+bool isBannerChannel(const QString& artType, const QString& catid) {
+    return artType == QStringLiteral("headline") || artType == QStringLiteral("city") ||
+           catid == QStringLiteral("4") || catid == QStringLiteral("5") || catid == QStringLiteral("33") ||
+           catid == QStringLiteral("44");
+}
+
+QString offlineListKey(const QString& artType, const QString& catid) {
+    if (artType == QStringLiteral("headline")) return QStringLiteral("Offline_toutiao");
+    if (artType == QStringLiteral("city")) return QStringLiteral("Offline_city");
+    bool number = false;
+    const int id = catid.trimmed().toInt(&number);
+    if (!number) return {};
+    switch (id) {
+        case 33: return QStringLiteral("Offline_shizheng");
+        case 28: return QStringLiteral("Offline_zimeiti");
+        case 25: return QStringLiteral("Offline_zhuanlan");
+        case 34: return QStringLiteral("Offline_yxl");
+        case 32: return QStringLiteral("Offline_huodong");
+        case 5: return QStringLiteral("Offline_yule");
+        case 4: return QStringLiteral("Offline_tiyu");
+        case 44: return QStringLiteral("Offline_wrj");
+        default: return {};
     }
-    // The gallery request: the photo browser opens with the answer, on the stack the tapping
-    // page stands on then (none when it has left it).
-    const bool gallery = route.kind == RowRoute::Kind::Gallery;
-    const std::weak_ptr<ui::ViewController> weak = from.weak_from_this();
-    const QString status = route.status;
-    common::ApiRequest(foundation::HttpMethod::Get, QStringLiteral("article"))
-        .param(QStringLiteral("id"), readString(route.target, QStringLiteral("id")))
-        .param(QStringLiteral("catid"), QStringLiteral("0"))
-        .hashAsParameter()
-        .failureForm(gallery ? common::FailureForm::LogOnly : common::FailureForm::NetworkErrorToast)
-        .onSuccess([weak, gallery, status](const QVariant& data, const Dict& envelope) {
-            if (!gallery) {
-                if (app::AppDelegate* appRouter = app::AppDelegate::shared()) appRouter->picturePreview(envelope, QStringLiteral("list"));
-                return;
-            }
-            const auto page = weak.lock();
-            if (!page) return;
-            const Dict detail = data.toMap();
-            auto browser = components::PhotoBrowerViewController::createWithData(
-                detail, readString(detail, QStringLiteral("title")), QStringLiteral("list"), status);
-            browser->setCurrentPage(0);
-            pushFrom(*page, browser);
-        })
-        .send();
+}
+
+QString offlineBannerKey(const QString& artType, const QString& catid) {
+    if (artType == QStringLiteral("headline")) return QStringLiteral("Offline_toutiao_banner");
+    if (artType == QStringLiteral("city")) return QStringLiteral("Offline_city_banner");
+    if (catid == QStringLiteral("4")) return QStringLiteral("Offline_tiyu_banner");
+    if (catid == QStringLiteral("5")) return QStringLiteral("Offline_yule_banner");
+    if (catid == QStringLiteral("33")) return QStringLiteral("Offline_shizheng_banner");
+    if (catid == QStringLiteral("44")) return QStringLiteral("Offline_wrj_banner");
+    return {};
+}
+
+DateLayout articleDateLayout(const QString& date) {
+    if (date.size() == 4) return {QRectF(135, 66, 50, 21), QRectF(191, 70, 1, 12), QRectF(200, 66, 92, 21)};
+    if (date.endsWith(QStringLiteral("前"))) {
+        return {QRectF(135, 66, 60, 21), QRectF(198, 70, 1, 12), QRectF(207, 66, 92, 21)};
+    }
+    return {std::nullopt, QRectF(178, 70, 1, 12), QRectF(187, 66, 92, 21)};
+}
+
+QRectF tagRowDateFrame(const QString& date) {
+    return date.size() == 4 ? QRectF(135, 66, 50, 21) : QRectF(135, 66, 60, 21);
 }
 
 }  // namespace news

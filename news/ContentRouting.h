@@ -1,44 +1,67 @@
 #pragma once
-// What a tap on a row of a content list opens, by the item's type: the related list under an
-// article and the search results share one table and differ in a few types. A route is decided
-// from the item alone (`routeForItem`), then opened from the tapping page (`openRoute`): article
-// pages and galleries are pushed on that page's own navigation stack, the rest go through the
-// router.
+// The records of the news lists as decisions without pixels: which row a list item gets and how
+// high it is, where a tapped row, slide or strip tile leads, which DetailTarget it carries, and
+// which offline copy a channel keeps. The list pages and the search page read these tables.
 
 #include "platform/foundation/Dict.h"
 
+#include <QRectF>
 #include <QString>
 
-namespace ui {
-class ViewController;
-}
+#include <optional>
 
 namespace news {
 
-/// The list a row belongs to.
-enum class RowColumn { Related, Search };
+/// The row kinds of a list, by an item's "type".
+enum class RowKind { Article, Ad, Gallery, Video, Top, Photo, Live, Clue, Other };
 
-struct RowRoute {
+[[nodiscard]] RowKind rowKindFor(const QString& type);
+/// The row's height on a screen `width` points wide.
+[[nodiscard]] double rowHeight(RowKind kind, double width);
+/// The reuse identifier (the cell class name) of a row kind.
+[[nodiscard]] QString cellIdentifier(RowKind kind);
+
+/// What a tap leads to.
+struct Route {
     enum class Kind {
-        Nothing,
-        ArticlePage,  ///< a new article page for `target`
-        Gallery,      ///< the gallery request, then the photo browser with `status`
-        Photo,        ///< the gallery request, then the router's photo browser
-        Live,         ///< the router's live page for `target` ("id", "thumb", the item)
-        TipOff,       ///< the router's article page for the tip-off `target`
+        None,     ///< nothing (a video row itself, or a web link whose scheme may not be opened)
+        Detail,   ///< the article page with `target` (router "newsDetail", type "0")
+        Gallery,  ///< the gallery fetch of `id` (GET "article"), then the photo browser
+        Live,     ///< the live event `id` with `image` and the whole record as share data
     };
-    Kind kind = Kind::Nothing;
+    Kind kind = Kind::None;
     foundation::Dict target;
-    QString status;
+    QString id;
+    QString image;
 };
 
-/// The route of an item (a ContentItem) in a list.
-[[nodiscard]] RowRoute routeForItem(const foundation::Dict& item, RowColumn column);
+/// The route of a tapped list row, by its item's "type".
+[[nodiscard]] Route routeForItem(const foundation::Dict& item);
+/// The route of a tapped banner slide, by its "type".
+[[nodiscard]] Route routeForSlide(const foundation::Dict& slide);
 
-/// Opens a route from the page whose row was tapped.
-void openRoute(const RowRoute& route, ui::ViewController& from);
+/// Whether a DetailTarget shows its "con" as a web page (any type but "article" and
+/// "breaknews").
+[[nodiscard]] bool showsWebPage(const foundation::Dict& target);
+/// Whether a server link may be opened as a web page: http and https only.
+[[nodiscard]] bool isOpenableWebLink(const QString& url);
 
-/// The height of a row for an item type in a list at a screen width.
-[[nodiscard]] double rowHeightForType(const QString& type, RowColumn column, double screenWidth);
+/// Whether a page gets a banner: "headline" and "city" pages, and the channel ids "4", "5",
+/// "33" and "44" compared as exact text.
+[[nodiscard]] bool isBannerChannel(const QString& artType, const QString& catid);
+/// The defaults key of a channel's offline list ("" when it keeps none); ids compare as numbers.
+[[nodiscard]] QString offlineListKey(const QString& artType, const QString& catid);
+/// The defaults key of a channel's offline banner ("" when it keeps none); ids as exact text.
+[[nodiscard]] QString offlineBannerKey(const QString& artType, const QString& catid);
+
+/// Where the bottom line of an article row goes, by the form of its date text.
+struct DateLayout {
+    std::optional<QRectF> date;  ///< none: the label keeps its own frame
+    QRectF line;
+    QRectF column;
+};
+[[nodiscard]] DateLayout articleDateLayout(const QString& date);
+/// The date label's frame on live and tip-off rows.
+[[nodiscard]] QRectF tagRowDateFrame(const QString& date);
 
 }  // namespace news

@@ -1,29 +1,142 @@
 #pragma once
 // A channel list page: the headline, city and column channels of the news tab, and the "my"
-// list of one subscribed column that the router pushes. Owned by the news tab root or by the
-// outer navigation stack. For now it shows which channel it lists; the list comes with the news
-// subsystem.
+// list of one subscribed column that the router pushes. Rows page in from GET "article/list"
+// with pull-to-refresh and load-more; banner channels lead with a carousel; the first page of
+// the listed channels is kept as an offline copy in the defaults store and shown whenever page 1
+// cannot be loaded. The headline page adds a search bar and the lottery entry. Owned by the news
+// tab root (as a child page) or by the outer navigation stack.
 
+#include "news/ContentRouting.h"
+#include "news/HMBannerView/HMBannerView.h"
+#include "news/ImageScrollView.h"
+#include "platform/foundation/Dict.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/SearchBar.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
 
 #include <QString>
 
+#include <memory>
+
 namespace news {
 
-class NewsBaseViewController : public ui::ViewController {
+class NewsBaseViewController : public ui::ViewController,
+                               public ui::TableViewDataSource,
+                               public ui::TableViewDelegate,
+                               public ui::SearchBarDelegate,
+                               public ImageScrollViewDelegate,
+                               public HMBannerViewDelegate {
 public:
-    /// A list of a kind ("headline", "city", "column", "my") for a channel id, titled `title`.
-    NewsBaseViewController(const QString& type, const QString& catid, const QString& title);
+    /// Seconds the cover and the dim layer take to fade.
+    static constexpr double kFadeDuration = 0.3;
+
+    /// A list of a kind ("headline", "city", "column", "my") for a channel id; `title` is shown
+    /// in the navigation bar of "my" pages.
+    NewsBaseViewController(const QString& type, const QString& catid, const QString& title = {});
+    ~NewsBaseViewController() override;
 
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
 
-    [[nodiscard]] const QString& type() const { return type_; }
-    [[nodiscard]] const QString& catid() const { return catid_; }
+    // Loading ---------------------------------------------------------------------------------
+    /// Loads page 1 (and the banner of banner channels); its answer replaces the rows.
+    void loadNewData();
+    /// Loads the page after the last one; its rows are appended. Answers that come after the
+    /// list was reloaded or switched to another channel are dropped.
+    void loadMoreData();
+    /// Shows the offline copies of the channel.
+    void showOffLine();
+    /// Asks for the channel's slides.
+    void addBanner();
+    /// Turns the page into another channel and reloads it (the city page on a city change).
+    void refreshTable(const QString& type, const QString& cid);
+
+    // Actions ---------------------------------------------------------------------------------
+    /// Scrolls to the offset (0, 44), hiding the headline search bar.
+    void resetTable();
+    /// Scrolls back to the top: (0, 44) on the headline, (0, 0) elsewhere.
+    void scrollToTop();
+    /// Presents the city picker.
+    void changeCity();
+    void back();
+    /// Asks for the lottery announcement (headline page).
+    void addLuckDraw();
+    /// The lottery button: the login check, then the shake page or the lottery's status page.
+    void gotoLuckDraw();
+    void dismissKeyBoard();
+    void hideSearchBar();
+
+    // Table -------------------------------------------------------------------------------------
+    int numberOfRowsInSection(ui::TableView&, int section) override;
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& path) override;
+    std::optional<double> heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath& path) override;
+    void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& path) override;
+    void scrollViewDidScroll(ui::ScrollView&) override;
+
+    // Search bar ------------------------------------------------------------------------------
+    void searchBarTextDidBeginEditing(ui::SearchBar&) override;
+    void searchBarTextDidEndEditing(ui::SearchBar&) override;
+    void searchBarSearchButtonClicked(ui::SearchBar&) override;
+
+    // Strip and banner ------------------------------------------------------------------------
+    void showMaterial(qint64 index, const foundation::Dict& data) override;
+    void imageCachedDidFinish(HMBannerView& bannerView) override;
+    void didSelectImageView(HMBannerView& bannerView, qint64 index, const foundation::Dict& data) override;
+
+    // State, for tests --------------------------------------------------------------------------
+    [[nodiscard]] const QString& artType() const { return artType_; }
+    [[nodiscard]] const QString& listCid() const { return listCid_; }
+    [[nodiscard]] const QString& aTitle() const { return aTitle_; }
+    /// Kept for the router's callers, which read the channel as type and catid.
+    [[nodiscard]] const QString& type() const { return artType_; }
+    [[nodiscard]] const QString& catid() const { return listCid_; }
+    [[nodiscard]] int page() const { return page_; }
+    [[nodiscard]] const foundation::Array& dataArray() const { return dataArray_; }
+    [[nodiscard]] const foundation::Array& bannerArray() const { return bannerArray_; }
+    [[nodiscard]] const std::shared_ptr<HMBannerView>& bannerView() const { return bannerView_; }
+    [[nodiscard]] const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
+    [[nodiscard]] const std::shared_ptr<ui::View>& overView() const { return overView_; }
+    [[nodiscard]] const std::shared_ptr<ui::View>& searchView() const { return searchView_; }
+    [[nodiscard]] const std::shared_ptr<ui::SearchBar>& searchBar() const { return searchBar_; }
+    [[nodiscard]] const std::shared_ptr<ui::Button>& addLuckDrawButton() const { return addLuckDrawButton_; }
+    [[nodiscard]] const std::shared_ptr<ui::Button>& cityButton() const { return cityButton_; }
+    [[nodiscard]] const foundation::Dict& shakeDic() const { return shakeDic_; }
+
     [[nodiscard]] QString className() const override { return QStringLiteral("NewsBaseViewController"); }
 
 private:
-    QString type_;
-    QString catid_;
+    [[nodiscard]] std::shared_ptr<NewsBaseViewController> self();
+    [[nodiscard]] bool isHeadline() const { return artType_ == QStringLiteral("headline"); }
+    [[nodiscard]] bool isBannerChannel() const;
+    void initTableView();
+    void initSearchBar();
+    void setBanner(const foundation::Array& slides);
+    void addCityButton();
+    void fadeCover();
+    void fadeDim(double alpha);
+    void endHeaderRefreshing();
+    void endFooterRefreshing();
+    void route(const Route& route);
+    void galleryFetch(const QString& id);
+
+    QString artType_;
+    QString listCid_;
+    QString aTitle_;
+    int page_ = 1;
+    // Bumped by every first-page load and channel switch; answers of older ones are dropped.
+    quint64 generation_ = 0;
+    foundation::Array dataArray_;
+    foundation::Array bannerArray_;
+    foundation::Dict shakeDic_;
+    std::shared_ptr<ui::TableView> tableView_;
+    std::shared_ptr<HMBannerView> bannerView_;
+    std::shared_ptr<ui::View> overView_;
+    std::shared_ptr<ui::View> searchView_;
+    std::shared_ptr<ui::SearchBar> searchBar_;
+    std::shared_ptr<ui::Button> addLuckDrawButton_;
+    std::shared_ptr<ui::Button> cityButton_;
 };
 
 }  // namespace news

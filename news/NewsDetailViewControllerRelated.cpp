@@ -6,7 +6,7 @@
 #include "common/ApiRequest.h"
 #include "common/Toast.h"
 #include "news/ArticleStyle.h"
-#include "news/ContentRouting.h"
+#include "news/RowRouting.h"
 #include "news/ContentRowCell.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Font.h"
@@ -119,7 +119,7 @@ std::shared_ptr<ui::TableViewCell> NewsDetailViewController::cellForRowAtIndexPa
 
 void NewsDetailViewController::didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& path) {
     tableView.deselectRowAtIndexPath(path, true);
-    openRoute(routeForItem(dataArray_.value(path.row).toMap(), RowColumn::Related), *this);
+    openRoute(rowRouteFor(dataArray_.value(path.row).toMap(), RowColumn::Related), *this);
     isShowPhoto_ = true;
 }
 

@@ -3,7 +3,7 @@
 #include "common/ApiRequest.h"
 #include "common/MJChiBaoZiHeader.h"
 #include "common/Toast.h"
-#include "news/ContentRouting.h"
+#include "news/RowRouting.h"
 #include "news/ContentRowCell.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
@@ -206,7 +206,7 @@ std::shared_ptr<ui::TableViewCell> SearchViewController::cellForRowAtIndexPath(u
 
 void SearchViewController::didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& path) {
     tableView.deselectRowAtIndexPath(path, false);
-    openRoute(routeForItem(dataArray_.value(path.row).toMap(), RowColumn::Search), *this);
+    openRoute(rowRouteFor(dataArray_.value(path.row).toMap(), RowColumn::Search), *this);
 }
 
 }  // namespace news

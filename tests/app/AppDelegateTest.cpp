@@ -128,7 +128,9 @@ TEST_F(AppDelegateTest, LaterStartsRewriteTheBaseAndOfferAnotherCity) {
     alerts[0]->dismissWithClickedButtonIndex(1, false);  // 切换
     EXPECT_EQ(defaults().stringForKey("CurrentCity"), "烟台");
     EXPECT_EQ(defaults().objectForKey("TopBase").toStringList(), QStringList({"头条", "订阅", "烟台"}));
-    EXPECT_EQ(posted_.join(' ').count(R"(ChangeTopList{"cid":"12","type":"nofirst"} localFresh)"), 1);
+    QStringList posted = posted_;
+    posted.removeAll("HiddenSearch");  // the news tab closes the headline search as it switches
+    EXPECT_EQ(posted.join(' ').count(R"(ChangeTopList{"cid":"12","type":"nofirst"} localFresh)"), 1);
 
     setLocation({{"city", "烟台市"}});
     launch();  // the stored city: nothing offered

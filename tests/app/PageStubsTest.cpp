@@ -71,16 +71,6 @@ const Dict kGallery{{"title", "图集"}, {"gallery", QVariantList{Dict{{"img", "
 
 std::vector<PageCase> pageCases() {
     return {
-        {"channel", [] { return std::make_shared<news::NewsBaseViewController>("my", "12", "栏目"); },
-         "NewsBaseViewController", "栏目", "频道 栏目\ncatid 12",
-         [](ui::ViewController& p) {
-             EXPECT_EQ(as<news::NewsBaseViewController>(p).type(), "my");
-             EXPECT_EQ(as<news::NewsBaseViewController>(p).catid(), "12");
-             EXPECT_EQ(p.view()->backgroundColor(), QColor(248, 248, 248));
-         }},
-        {"city", [] { return std::make_shared<news::CityViewController>(); }, "CityViewController", "", "选择城市", {}},
-        {"news tab", [] { return std::make_shared<news::ViewController>(); }, "ViewController", "新闻", "新闻",
-         [](ui::ViewController& p) { EXPECT_FALSE(as<news::ViewController>(p).isViewApear()); }},
         {"watch tv", [] { return std::make_shared<media::WatchTVViewController>(); },
          "WatchTVViewController", "看电视", "看电视", {}},
         {"video", [] { return std::make_shared<media::VideoPreviewViewController>(Dict{{"id", "5"}, {"catid", "2"}}, "0"); },
@@ -373,8 +363,10 @@ TEST_F(PageStubsTest, NewsTabKnowsWhenItIsOnScreenAndTakesStatusBarTouches) {
     show(news);
     EXPECT_TRUE(news->isViewApear());
     news->addStatusView(news->view().get(), news->isViewApear());
-    EXPECT_EQ(news->statusViewCalls(), 1);
-    EXPECT_TRUE(news->lastIsNewsView());
+    ASSERT_TRUE(news->statusButton());
+    EXPECT_EQ(news->statusButton()->superview(), news->view().get());
+    news->addStatusView(news->view().get(), false);
+    EXPECT_FALSE(news->statusButton());
 
     news->presentViewController(std::make_shared<ui::ViewController>(), false);
     EXPECT_FALSE(news->isViewApear());

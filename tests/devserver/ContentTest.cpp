@@ -17,7 +17,7 @@ TEST(DevServerContent, ArticleListPagesUpToAnEmptyPage) {
     const TestServer server;
     std::set<std::string> seen;
     std::vector<std::size_t> sizes;
-    for (int page = 1; page <= 3; ++page) {
+    for (int page = 1; page <= 4; ++page) {
         const json answer =
             server.get("article/list?page=" + std::to_string(page) + "&catid=0&city=济南");
         ASSERT_EQ(answer["status"], 1) << answer.dump();
@@ -28,9 +28,9 @@ TEST(DevServerContent, ArticleListPagesUpToAnEmptyPage) {
             EXPECT_EQ(item["catid"], "0");
         }
     }
-    EXPECT_EQ(sizes, (std::vector<std::size_t>{10, 3, 0}));
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{10, 10, 10, 0}));
 
-    EXPECT_EQ(server.get("article/list?page=4&catid=0&pagesize=4")["data"].size(), 1u);
+    EXPECT_EQ(server.get("article/list?page=4&catid=0&pagesize=8")["data"].size(), 6u);
     const json unknown = server.get("article/list?page=1&catid=999");
     EXPECT_EQ(unknown["status"], 1);
     EXPECT_EQ(unknown["data"], json::array());
@@ -91,7 +91,7 @@ TEST(DevServerContent, ArticleAnswersTheDetailForAnyReader) {
 TEST(DevServerContent, SlidesOfAChannel) {
     const TestServer server;
     const json slides = server.get("slide?catid=0")["data"];
-    ASSERT_EQ(slides.size(), 3u);
+    ASSERT_EQ(slides.size(), 5u);
     for (const auto& slide : slides) {
         for (const char* key : {"type", "con", "img", "title", "video"}) {
             EXPECT_TRUE(slide[key].is_string()) << key;

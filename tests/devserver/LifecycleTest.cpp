@@ -26,7 +26,7 @@ TEST(DevServerLifecycle, StateSurvivesARestartWithoutLoadingTheSamplesAgain) {
     }
     const TestServer later(dir.path());
     EXPECT_EQ(later.get("user/checkhash?hash=" + hash)["status"], 1);
-    EXPECT_EQ(later.get("article/list?catid=0&page=2")["data"].size(), 3u);
+    EXPECT_EQ(later.get("article/list?catid=0&page=3")["data"].size(), 10u);
 }
 
 // A database made before a setting existed gets it from the samples at the next start; values

@@ -15,7 +15,7 @@
 #include "components/PhotoBrowerViewController.h"
 #include "components/SamplePopupViewController.h"
 #include "devserver/DevServer.h"
-#include "news/ContentRouting.h"
+#include "news/RowRouting.h"
 #include "news/ContentRowCell.h"
 #include "news/NewsDetailViewController.h"
 #include "news/SearchViewController.h"
@@ -89,7 +89,7 @@ TEST(ArticleDecisionsTest, KindsRoutesHeightsAndShares) {
         {{{"type", "live"}, {"id", "5"}}, related, K::Live, {{"type", "live"}, {"id", "5"}}, ""},
     };
     for (const auto& c : cases) {
-        const auto route = news::routeForItem(c.item, c.column);
+        const auto route = news::rowRouteFor(c.item, c.column);
         EXPECT_EQ(route.kind, c.kind) << foundation::toJson(c.item).constData();
         EXPECT_EQ(route.target, c.target) << foundation::toJson(c.item).constData();
         EXPECT_EQ(route.status, c.status);

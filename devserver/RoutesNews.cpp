@@ -1,0 +1,191 @@
+// The news tab's side of the server: the channel lists and banners of sample/news.json (added to
+// the articles and slides that the store already lists), the lottery announcement GET "rock" and
+// the animated advertisement picture.
+
+#include "devserver/RouteModules.h"
+#include "devserver/Store.h"
+
+#include <httplib.h>
+#include <sqlite3.h>
+
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+
+namespace devserver {
+
+namespace {
+
+using httplib::Request;
+using httplib::Response;
+using nlohmann::json;
+
+constexpr char kSampleDir[] = ZOVELLE_DEVSERVER_SAMPLE_DIR;
+constexpr char kLotterySetting[] = "rock";
+// Sample items sort after the ones of articles.json and slides.json.
+constexpr std::int64_t kPositionBase = 100000;
+
+// A running lottery until a test or a person changes it through POST /dev/rock.
+const json kDefaultLottery = {
+    {"status", 1},
+    {"zovstatus", "1"},
+    {"data", {{"id", 7}, {"begin", 1}, {"start", "1767225600"}}},
+};
+
+// One prepared statement, finalized when it goes out of scope; values are always bound.
+class Sql {
+  public:
+    Sql(sqlite3* db, const char* text) : db_(db) {
+        if (sqlite3_prepare_v2(db, text, -1, &statement_, nullptr) != SQLITE_OK) {
+            throw std::runtime_error(std::string("sqlite: ") + sqlite3_errmsg(db));
+        }
+    }
+    ~Sql() { sqlite3_finalize(statement_); }
+    Sql(const Sql&) = delete;
+    Sql& operator=(const Sql&) = delete;
+
+    Sql& bind(int index, std::int64_t value) {
+        sqlite3_bind_int64(statement_, index, value);
+        return *this;
+    }
+    Sql& bind(int index, const std::string& value) {
+        sqlite3_bind_text(statement_, index, value.c_str(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    void run() {
+        const int result = sqlite3_step(statement_);
+        if (result != SQLITE_ROW && result != SQLITE_DONE) {
+            throw std::runtime_error(std::string("sqlite: ") + sqlite3_errmsg(db_));
+        }
+        sqlite3_reset(statement_);
+        sqlite3_clear_bindings(statement_);
+    }
+
+  private:
+    sqlite3* db_;
+    sqlite3_stmt* statement_ = nullptr;
+};
+
+std::string textOf(const json& object, const char* key) {
+    const auto value = object.find(key);
+    if (value == object.end() || value->is_null()) return {};
+    return value->is_string() ? value->get<std::string>() : value->dump();
+}
+
+// Adds the sample items that a database does not have yet (a new one, or one made before them).
+void addSampleNews(sqlite3* db) {
+    std::ifstream in(std::string(kSampleDir) + "/news.json", std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read sample file news.json");
+    const json sample = json::parse(in);
+
+    executeSql(db, "BEGIN IMMEDIATE");
+    try {
+        Sql article(db,
+                    "INSERT OR IGNORE INTO articles (id, catid, position, type, title, likenum, "
+                    "commentnum, fields) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+        std::int64_t position = kPositionBase;
+        for (const auto& record : sample.at("articles")) {
+            json fields = record;
+            for (const char* column : {"id", "catid", "type", "title", "likenum", "commentnum"}) {
+                fields.erase(column);
+            }
+            article.bind(1, record.at("id").get<std::int64_t>())
+                .bind(2, record.at("catid").get<std::string>())
+                .bind(3, position++)
+                .bind(4, record.at("type").get<std::string>())
+                .bind(5, record.at("title").get<std::string>())
+                .bind(6, record.value("likenum", std::int64_t{0}))
+                .bind(7, record.value("commentnum", std::int64_t{0}))
+                .bind(8, fields.dump());
+            article.run();
+        }
+        Sql slide(db, "INSERT OR IGNORE INTO slides (id, catid, position, item) VALUES (?1, ?2, ?3, ?4)");
+        position = kPositionBase;
+        for (const auto& record : sample.at("slides")) {
+            json item = record;
+            item.erase("id");
+            item.erase("catid");
+            slide.bind(1, record.at("id").get<std::int64_t>())
+                .bind(2, record.at("catid").get<std::string>())
+                .bind(3, position++)
+                .bind(4, item.dump());
+            slide.run();
+        }
+        executeSql(db, "COMMIT");
+    } catch (...) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+json storedLottery(Store& store) {
+    const json stored = json::parse(store.setting(kLotterySetting), nullptr, /*allow_exceptions=*/false);
+    return stored.is_object() ? stored : kDefaultLottery;
+}
+
+// Whether a control body describes a lottery: {"status": 0 or 1, "zovstatus": text (optional),
+// "data": {"id": number, "begin": number, "start": text} (optional)}.
+bool isLottery(const json& body) {
+    if (!body.is_object() || !body.contains("status") || !body["status"].is_number_integer()) return false;
+    if (body.contains("zovstatus") && !body["zovstatus"].is_string()) return false;
+    if (!body.contains("data")) return true;
+    const json& data = body["data"];
+    return data.is_object() && data.value("id", json()).is_number_integer() &&
+           data.value("begin", json()).is_number_integer() && data.value("start", json()).is_string();
+}
+
+void controlAnswer(Response& res, int status, const json& body) {
+    res.status = status;
+    res.set_content(body.dump(), "application/json");
+}
+
+bool isLoopback(const std::string& address) {
+    return address == "127.0.0.1" || address == "::1" || address == "::ffff:127.0.0.1";
+}
+
+}  // namespace
+
+void installNewsRoutes(RouteContext& context) {
+    Store& store = context.store;
+    store.withDatabase(addSampleNews);
+    if (store.setting(kLotterySetting).empty()) store.setSetting(kLotterySetting, kDefaultLottery.dump());
+
+    // The lottery announcement: the envelope's own "status" says whether a lottery exists, and
+    // "zovstatus" stands beside it.
+    context.api("GET", "rock", [&store](const Request&) {
+        const json lottery = storedLottery(store);
+        Envelope envelope;
+        envelope.ok = lottery.value("status", 0) == 1;
+        envelope.data = lottery.value("data", json::object());
+        if (lottery.contains("zovstatus")) envelope.extra["zovstatus"] = lottery["zovstatus"];
+        return envelope;
+    });
+
+    context.http.Post("/dev/rock", [&store](const Request& req, Response& res) {
+        if (!isLoopback(req.remote_addr)) {
+            controlAnswer(res, 403, {{"error", "loopback only"}});
+            return;
+        }
+        const json body = json::parse(req.body, nullptr, /*allow_exceptions=*/false);
+        if (!isLottery(body)) {
+            controlAnswer(res, 400, {{"error", "expected {\"status\", \"zovstatus\", \"data\": {\"id\", \"begin\", \"start\"}}"}});
+            return;
+        }
+        store.setSetting(kLotterySetting, body.dump());
+        controlAnswer(res, 200, {{"ok", true}});
+    });
+
+    // Animated pictures (the GIF advertisement); names as for the PNG pictures.
+    context.http.Get(R"(/img/([a-z0-9_-]{1,64})\.gif)", [](const Request& req, Response& res) {
+        std::ifstream in(std::string(kSampleDir) + "/img/" + std::string(req.matches[1]) + ".gif", std::ios::binary);
+        if (!in) {
+            res.status = 404;
+            return;
+        }
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        res.set_content(std::move(bytes), "image/gif");
+    });
+}
+
+}  // namespace devserver

@@ -1,0 +1,330 @@
+#include "news/NewsListCells.h"
+
+#include "news/ContentRouting.h"
+#include "news/NewsStyle.h"
+#include "platform/foundation/HttpClient.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/ImageCache.h"
+#include "platform/ui/ImageNamed.h"
+#include "platform/ui/Screen.h"
+
+#include <QBuffer>
+#include <QImageReader>
+
+namespace news {
+
+using foundation::Dict;
+using foundation::readString;
+
+namespace {
+
+// Animated advertisements keep at most this many frames, each no larger than the row.
+constexpr int kMaxGifFrames = 60;
+constexpr int kMaxGifBytes = 4 * 1024 * 1024;
+
+double screenWidth() { return ui::Screen::main().width(); }
+
+template <typename T>
+std::shared_ptr<T> add(ui::View& parent, std::shared_ptr<T> view) {
+    parent.addSubview(view);
+    return view;
+}
+
+std::shared_ptr<ui::Label> label(double size, const QColor& colour) {
+    auto view = ui::make<ui::Label>();
+    view->setFont(ui::systemFont(size));
+    view->setTextColor(colour);
+    return view;
+}
+
+std::shared_ptr<ui::ImageView> picture() {
+    auto view = ui::make<ui::ImageView>();
+    view->setContentMode(ui::ContentMode::ScaleAspectFill);
+    view->setClipsToBounds(true);
+    view->setUserInteractionEnabled(true);
+    return view;
+}
+
+// The decoded frames of a GIF, each with its delay; nothing when the bytes are not a GIF.
+std::vector<QImage> gifFrames(const QByteArray& bytes, double& seconds) {
+    std::vector<QImage> frames;
+    seconds = 0;
+    if (bytes.size() > kMaxGifBytes) return frames;
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "gif");
+    while (static_cast<int>(frames.size()) < kMaxGifFrames && reader.canRead()) {
+        const QImage frame = reader.read();
+        if (frame.isNull() || frame.width() > 2000 || frame.height() > 2000) break;
+        frames.push_back(frame);
+        seconds += std::max(20, reader.nextImageDelay()) / 1000.0;
+    }
+    return frames;
+}
+
+}  // namespace
+
+void setRowPicture(const std::shared_ptr<ui::ImageView>& view, const QString& url, const QString& placeholder,
+                   std::function<void(const QImage&, bool)> done) {
+    const std::weak_ptr<ui::ImageView> weak = view;
+    ui::loadInto(
+        view, url, ui::namedImage(placeholder),
+        [weak](const QImage& image) {
+            if (const auto strong = weak.lock()) strong->setImage(image);
+        },
+        [weak, done](const QImage& image, bool fromCache, const QString&) {
+            const auto strong = weak.lock();
+            if (!strong || image.isNull()) return;
+            if (!fromCache) {
+                strong->setAlpha(0);
+                ui::Animation::animate(kPictureFade, [strong] { strong->setAlpha(1); });
+            }
+            if (done) done(image, fromCache);
+        });
+}
+
+// --- Standard row ----------------------------------------------------------------------------
+
+NewsListTableViewCell::NewsListTableViewCell()
+    : ui::TableViewCell(QStringLiteral("NewsListTableViewCell")),
+      headerImage(picture()),
+      title(label(16, ui::rgb(34, 34, 34))),
+      date(label(12, ui::rgb(153, 153, 153))),
+      line(ui::make<ui::ImageView>()),
+      column(label(12, ui::rgb(153, 153, 153))),
+      tipsImage(ui::make<ui::ImageView>()),
+      commentNumber(label(12, ui::rgb(153, 153, 153))),
+      videoImage(ui::make<ui::ImageView>()),
+      tipsLabel(label(12, kAccentOrange)) {
+    const double W = screenWidth();
+    setFrame(QRectF(0, 0, W, 100));
+    auto& content = *contentView();
+    headerImage->setFrame(QRectF(15, 10, 110, 80));
+    add(content, headerImage);
+    videoImage->setFrame(QRectF(15, 57, 26, 25));
+    videoImage->setImageNamed(QStringLiteral("zov_wm_play"));
+    add(content, videoImage);
+    title->setFrame(QRectF(135, 10, W == 320 ? W - 140 : W - 155, 52));
+    title->setNumberOfLines(2);
+    add(content, title);
+    date->setFrame(QRectF(135, 66, 42, 21));
+    add(content, date);
+    line->setBackgroundColor(ui::rgb(210, 210, 210));
+    add(content, line);
+    add(content, column);
+    commentNumber->setFrame(QRectF(W == 320 ? W - 30 : W - 58, 67, 46, 21));
+    add(content, commentNumber);
+    tipsImage->setFrame(QRectF(W == 320 ? W - 45 : W - 73, 72, 12, 10));
+    tipsImage->setImageNamed(QStringLiteral("zov_bt_like_a"));
+    add(content, tipsImage);
+    tipsLabel->setFrame(QRectF(W - 70, 68, 60, 21));
+    tipsLabel->setTextAlignment(Qt::AlignCenter);
+    tipsLabel->layer().cornerRadius = 5;
+    tipsLabel->setClipsToBounds(true);
+    add(content, tipsLabel);
+    auto separator = ui::make<ui::View>(QRectF(15, 99.5, W - 30, 0.5));
+    separator->setBackgroundColor(ui::rgb(229, 229, 229));
+    add(content, separator);
+}
+
+void NewsListTableViewCell::fill(const Dict& item) {
+    const RowKind kind = rowKindFor(readString(item, QStringLiteral("type")));
+    setRowPicture(headerImage, readString(item, QStringLiteral("thumb")), QStringLiteral("zov_wm_140"));
+    title->setText(readString(item, QStringLiteral("title")));
+    const QString dateText = readString(item, QStringLiteral("date"));
+    date->setText(dateText);
+    date->setHidden(false);
+    // Every fill decides the video mark, so a reused row never keeps another row's mark.
+    videoImage->setHidden(kind != RowKind::Article || readString(item, QStringLiteral("video")).isEmpty());
+
+    if (kind == RowKind::Live || kind == RowKind::Clue) {
+        date->setFrame(tagRowDateFrame(dateText));
+        for (const auto& view : {std::static_pointer_cast<ui::View>(line), std::static_pointer_cast<ui::View>(commentNumber),
+                                 std::static_pointer_cast<ui::View>(tipsImage), std::static_pointer_cast<ui::View>(column)}) {
+            view->setHidden(true);
+        }
+        tipsLabel->setHidden(false);
+        if (kind == RowKind::Live) {
+            tipsLabel->setText(QStringLiteral("正在直播"));
+            tipsLabel->setBackgroundColor(kAccentOrange);
+            tipsLabel->setTextColor(Qt::white);
+            tipsLabel->layer().borderWidth = 0;
+        } else {
+            tipsLabel->setText(QStringLiteral("网友爆料"));
+            tipsLabel->setBackgroundColor(Qt::white);
+            tipsLabel->setTextColor(kAccentOrange);
+            tipsLabel->layer().borderWidth = 0.5;
+        }
+        tipsLabel->layer().borderColor = kAccentOrange;
+        return;
+    }
+
+    const DateLayout layout = articleDateLayout(dateText);
+    date->setFrame(layout.date.value_or(QRectF(135, 66, 42, 21)));
+    line->setFrame(layout.line);
+    column->setFrame(layout.column);
+    column->setText(readString(item, QStringLiteral("catname")));
+    commentNumber->setText(readString(item, QStringLiteral("likenum")));
+    for (const auto& view : {std::static_pointer_cast<ui::View>(line), std::static_pointer_cast<ui::View>(commentNumber),
+                             std::static_pointer_cast<ui::View>(tipsImage), std::static_pointer_cast<ui::View>(column)}) {
+        view->setHidden(false);
+    }
+    tipsLabel->setHidden(true);
+}
+
+// --- Large-picture row -------------------------------------------------------------------------
+
+YingXLTableViewCell::YingXLTableViewCell()
+    : ui::TableViewCell(QStringLiteral("YingXLTableViewCell")),
+      coverImageView(picture()),
+      title(label(16, ui::rgb(34, 34, 34))),
+      date(label(12, ui::rgb(153, 153, 153))),
+      commentNumber(label(12, ui::rgb(153, 153, 153))),
+      tipsImage(ui::make<ui::ImageView>()) {
+    const double W = screenWidth();
+    setFrame(QRectF(0, 0, W, rowHeight(RowKind::Photo, W)));
+    auto& content = *contentView();
+    coverImageView->setFrame(QRectF(10, 10, W - 20, (W - 20) * 9 / 16));
+    const double coverBottom = coverImageView->frame().bottom();
+    title->setFrame(QRectF(20, coverBottom, W - 40, 50));
+    title->setNumberOfLines(2);
+    date->setFrame(QRectF(20, coverBottom + 50, 180, 21));
+    commentNumber->setFrame(QRectF(W == 320 ? W - 30 : W - 58, coverBottom + 50, 46, 21));
+    tipsImage->setFrame(QRectF(W == 320 ? W - 45 : W - 73, coverBottom + 55, 12, 10));
+    tipsImage->setImageNamed(QStringLiteral("zov_bt_like_a"));
+    for (const auto& view : std::initializer_list<std::shared_ptr<ui::View>>{coverImageView, title, date, commentNumber, tipsImage}) {
+        content.addSubview(view);
+    }
+}
+
+void YingXLTableViewCell::fill(const Dict& item) {
+    setRowPicture(coverImageView, readString(item, QStringLiteral("thumb")), QStringLiteral("zov_wm_140"));
+    title->setText(readString(item, QStringLiteral("title")));
+    date->setText(readString(item, QStringLiteral("date")));
+    commentNumber->setText(readString(item, QStringLiteral("likenum")));
+}
+
+// --- Banner row --------------------------------------------------------------------------------
+
+TopScrollTableViewCell::TopScrollTableViewCell()
+    : ui::TableViewCell(QStringLiteral("TopScrollTableViewCell")), backgroundImage(picture()) {
+    const double W = screenWidth();
+    setFrame(QRectF(0, 0, W, W * 9 / 16 + 30));
+    backgroundImage->setFrame(QRectF(0, 0, W, W * 9 / 16 + 30));
+    contentView()->addSubview(backgroundImage);
+    setSelectionStyle(SelectionStyle::None);
+}
+
+void TopScrollTableViewCell::showBanner(const std::shared_ptr<ui::View>& banner) {
+    const auto previous = banner_.lock();
+    if (previous == banner) return;
+    if (previous && previous->superview() == contentView().get()) previous->removeFromSuperview();
+    banner_ = banner;
+    if (banner) contentView()->addSubview(banner);
+}
+
+// --- Video row ---------------------------------------------------------------------------------
+
+VideoScrollTableViewCell::VideoScrollTableViewCell(const foundation::Array& videos, const QString& reuseIdentifier)
+    : ui::TableViewCell(reuseIdentifier),
+      scrollVideoView(ui::make<ImageScrollView>(QRectF(0, 10, screenWidth(), 160))) {
+    scrollVideoView->initPageViewWithViewController(videos);
+    contentView()->addSubview(scrollVideoView);
+    setSelectionStyle(SelectionStyle::None);
+}
+
+void VideoScrollTableViewCell::updateData(const foundation::Array& videos) { scrollVideoView->updateData(videos); }
+
+// --- Advertisement row -------------------------------------------------------------------------
+
+AdvertisementTableViewCell::AdvertisementTableViewCell()
+    : ui::TableViewCell(QStringLiteral("AdvertisementTableViewCell")), bannerImage(picture()) {
+    const double W = screenWidth();
+    setFrame(QRectF(0, 0, W, 100));
+    bannerImage->setFrame(QRectF(15, 9, W - 30, 80));
+    bannerImage->setContentMode(W == 414 ? ui::ContentMode::ScaleAspectFill : ui::ContentMode::ScaleAspectFit);
+    contentView()->addSubview(bannerImage);
+}
+
+void AdvertisementTableViewCell::fill(const Dict& item) {
+    const QString thumb = readString(item, QStringLiteral("thumb"));
+    const bool gif = thumb.endsWith(QStringLiteral("gif"));
+    stopGif();
+    setSelectionStyle(gif ? SelectionStyle::None : SelectionStyle::Default);
+    const std::weak_ptr<AdvertisementTableViewCell> weak =
+        std::static_pointer_cast<AdvertisementTableViewCell>(shared_from_this());
+    setRowPicture(bannerImage, thumb, QStringLiteral("zov_wm_ad"), [weak, thumb, gif](const QImage&, bool) {
+        const auto cell = weak.lock();
+        if (cell && gif) cell->playGif(thumb);
+    });
+}
+
+void AdvertisementTableViewCell::playGif(const QString& url) {
+    gifURL_ = url;
+    const std::weak_ptr<AdvertisementTableViewCell> weak =
+        std::static_pointer_cast<AdvertisementTableViewCell>(shared_from_this());
+    foundation::HttpRequest request;
+    request.url = url;
+    request.timeout = 20;
+    foundation::HttpClient::send(
+        request,
+        [weak, url](const foundation::HttpResponse& response) {
+            const auto cell = weak.lock();
+            if (!cell || cell->gifURL_ != url) return;  // the cell shows another row by now
+            double seconds = 0;
+            std::vector<QImage> frames = gifFrames(response.body, seconds);
+            if (frames.size() < 2) return;
+            cell->bannerImage->setAnimationImages(std::move(frames));
+            cell->bannerImage->setAnimationDuration(seconds);
+            cell->bannerImage->startAnimating();
+        },
+        [](const foundation::HttpError&) {});
+}
+
+void AdvertisementTableViewCell::stopGif() {
+    gifURL_.clear();
+    bannerImage->stopAnimating();
+    bannerImage->setAnimationImages({});
+}
+
+// --- Gallery row -------------------------------------------------------------------------------
+
+PhotosTableViewCell::PhotosTableViewCell()
+    : ui::TableViewCell(QStringLiteral("PhotosTableViewCell")),
+      title(label(16, ui::rgb(34, 34, 34))),
+      photo_1(picture()),
+      photo_2(picture()),
+      photo_3(picture()) {
+    const double W = screenWidth();
+    setFrame(QRectF(0, 0, W, 130));
+    title->setFrame(QRectF(15, 6, W - 30, 28));
+    contentView()->addSubview(title);
+    const double w = (W - 30 - 20) / 3;
+    const double y = W == 320 ? 48 : 40;
+    const double h = W == 320 ? 70 : 80;
+    photo_1->setFrame(QRectF(15, y, w, h));
+    photo_2->setFrame(QRectF(15 + w + 10, y, w, h));
+    photo_3->setFrame(QRectF(15 + 2 * w + 20, y, w, h));
+    for (const auto& photo : {photo_1, photo_2, photo_3}) contentView()->addSubview(photo);
+}
+
+void PhotosTableViewCell::fill(const Dict& item) {
+    // The first three pictures, and the placeholder in a slot the gallery does not fill, so a
+    // reused row never shows the pictures of the row before.
+    const foundation::Array gallery = foundation::readArray(item, QStringLiteral("gallery"));
+    const std::shared_ptr<ui::ImageView> slotViews[] = {photo_1, photo_2, photo_3};
+    for (int i = 0; i < 3; ++i) {
+        const QString url = i < gallery.size() ? gallery.at(i).toString() : QString();
+        if (url.isEmpty()) {
+            ui::ImageCache::shared().cancel(slotViews[i].get());
+            slotViews[i]->setImageNamed(QStringLiteral("zov_wm_140"));
+        } else {
+            setRowPicture(slotViews[i], url, QStringLiteral("zov_wm_140"));
+        }
+    }
+    title->setText(readString(item, QStringLiteral("title")));
+}
+
+}  // namespace news

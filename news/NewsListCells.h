@@ -1,0 +1,130 @@
+#pragma once
+// The rows of the news lists: the standard row, the large-picture row, the banner row, the video
+// row with its strip, the advertisement row and the three-picture gallery row. Each lays itself
+// out for the screen width when made; the lists fill them (NewsBaseViewController and the search
+// page). The table's reuse pool owns them.
+
+#include "news/ImageScrollView.h"
+#include "platform/foundation/Dict.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TableViewCell.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace ui {
+class View;
+}
+
+namespace news {
+
+/// Loads a row picture into `view` with the named placeholder; a picture that came from the
+/// network fades in over 0.5 s, one from the cache shows at once, a failure keeps the placeholder.
+void setRowPicture(const std::shared_ptr<ui::ImageView>& view, const QString& url, const QString& placeholder,
+                   std::function<void(const QImage&, bool fromCache)> done = {});
+
+/// The standard row: thumbnail, title, date, column name, count, video mark and tag.
+class NewsListTableViewCell : public ui::TableViewCell {
+public:
+    NewsListTableViewCell();
+
+    const std::shared_ptr<ui::ImageView> headerImage;
+    const std::shared_ptr<ui::Label> title;
+    const std::shared_ptr<ui::Label> date;
+    const std::shared_ptr<ui::ImageView> line;
+    const std::shared_ptr<ui::Label> column;
+    const std::shared_ptr<ui::ImageView> tipsImage;
+    const std::shared_ptr<ui::Label> commentNumber;
+    const std::shared_ptr<ui::ImageView> videoImage;
+    const std::shared_ptr<ui::Label> tipsLabel;
+
+    /// Fills the row for an item of any type but the ones with cells of their own.
+    void fill(const foundation::Dict& item);
+
+    [[nodiscard]] QString className() const override { return QStringLiteral("NewsListTableViewCell"); }
+};
+
+/// The large-picture row of "photo" items: a 16:9 cover over title, date and count.
+class YingXLTableViewCell : public ui::TableViewCell {
+public:
+    YingXLTableViewCell();
+
+    const std::shared_ptr<ui::ImageView> coverImageView;
+    const std::shared_ptr<ui::Label> title;
+    const std::shared_ptr<ui::Label> date;
+    const std::shared_ptr<ui::Label> commentNumber;
+    const std::shared_ptr<ui::ImageView> tipsImage;
+
+    void fill(const foundation::Dict& item);
+
+    [[nodiscard]] QString className() const override { return QStringLiteral("YingXLTableViewCell"); }
+};
+
+/// The banner row; it shows one banner at a time.
+class TopScrollTableViewCell : public ui::TableViewCell {
+public:
+    TopScrollTableViewCell();
+
+    const std::shared_ptr<ui::ImageView> backgroundImage;
+
+    /// Puts `banner` into the row, taking out the banner it showed before (if another).
+    void showBanner(const std::shared_ptr<ui::View>& banner);
+    [[nodiscard]] ui::View* banner() const { return banner_.lock().get(); }
+
+    [[nodiscard]] QString className() const override { return QStringLiteral("TopScrollTableViewCell"); }
+
+private:
+    std::weak_ptr<ui::View> banner_;
+};
+
+/// The video row: a horizontal strip of video tiles whose taps go to the strip's delegate.
+class VideoScrollTableViewCell : public ui::TableViewCell {
+public:
+    VideoScrollTableViewCell(const foundation::Array& videos, const QString& reuseIdentifier);
+
+    /// Gives the strip the videos of the row now shown (its tiles are built again).
+    void updateData(const foundation::Array& videos);
+
+    const std::shared_ptr<ImageScrollView> scrollVideoView;
+
+    [[nodiscard]] QString className() const override { return QStringLiteral("VideoScrollTableViewCell"); }
+};
+
+/// The advertisement row: one picture, which may be an animated GIF.
+class AdvertisementTableViewCell : public ui::TableViewCell {
+public:
+    AdvertisementTableViewCell();
+
+    const std::shared_ptr<ui::ImageView> bannerImage;
+
+    void fill(const foundation::Dict& item);
+    /// The address whose frames the picture plays, "" when it shows a still picture.
+    [[nodiscard]] const QString& gifURL() const { return gifURL_; }
+
+    [[nodiscard]] QString className() const override { return QStringLiteral("AdvertisementTableViewCell"); }
+
+private:
+    void playGif(const QString& url);
+    void stopGif();
+
+    QString gifURL_;
+};
+
+/// The gallery row: a title over three pictures.
+class PhotosTableViewCell : public ui::TableViewCell {
+public:
+    PhotosTableViewCell();
+
+    const std::shared_ptr<ui::Label> title;
+    const std::shared_ptr<ui::ImageView> photo_1;
+    const std::shared_ptr<ui::ImageView> photo_2;
+    const std::shared_ptr<ui::ImageView> photo_3;
+
+    void fill(const foundation::Dict& item);
+
+    [[nodiscard]] QString className() const override { return QStringLiteral("PhotosTableViewCell"); }
+};
+
+}  // namespace news
