@@ -43,8 +43,8 @@ void SearchViewController::viewDidLoad() {
     const double height = ui::Screen::main().height();
     view()->setBackgroundColor(QColor(Qt::white));
     // Below the stack's opaque bar.
-    tableView_ = ui::make<ui::TableView>(QRectF(0, ui::NavigationController::kHeight, width,
-                                                height - ui::NavigationController::kHeight));
+    tableView_ = ui::make<ui::TableView>(QRectF(0, ui::NavigationBar::kHeight, width,
+                                                height - ui::NavigationBar::kHeight));
     const auto self = std::static_pointer_cast<SearchViewController>(shared_from_this());
     tableView_->setDataSource(std::static_pointer_cast<ui::TableViewDataSource>(self));
     tableView_->setDelegate(std::static_pointer_cast<ui::TableViewDelegate>(self));

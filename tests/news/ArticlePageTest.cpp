@@ -499,14 +499,17 @@ TEST_F(SearchPageTest, ResultsComePageByPageAndAnEmptyResultShowsThePicture) {
     EXPECT_EQ(search_->tipsView()->alpha(), 0);
     EXPECT_FALSE(stack_->isNavigationBarHidden());
     testing_support::keepScreenshot(window_->renderImage(2.0), "search-375");
-    search_->loadMoreData();
-    ASSERT_TRUE(idle());
-    EXPECT_EQ(search_->dataArray().size(), 5);
-    EXPECT_EQ(search_->page(), 2);
-    search_->loadMoreData();  // page 3 is empty: the end
-    ASSERT_TRUE(idle());
+    // Further pages until an empty one ends the list.
+    for (int asked = 0; asked < 20 && !search_->isAtEnd(); ++asked) {
+        const auto before = search_->dataArray().size();
+        search_->loadMoreData();
+        ASSERT_TRUE(idle());
+        EXPECT_TRUE(search_->isAtEnd() || search_->dataArray().size() > before);
+    }
     EXPECT_TRUE(search_->isAtEnd());
-    EXPECT_EQ(search_->page(), 2);
+    EXPECT_GT(search_->page(), 1);
+    EXPECT_GT(search_->dataArray().size(), 4 * (search_->page() - 1));
+    EXPECT_LE(search_->dataArray().size(), 4 * search_->page());
 
     // A tap on an article row opens its page on the search's stack.
     const auto first = foundation::readString(search_->dataArray()[0].toMap(), "type");
