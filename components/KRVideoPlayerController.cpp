@@ -105,7 +105,9 @@ void KRVideoPlayerController::configControlAction() {
 
 void KRVideoPlayerController::setContentURL(const QUrl& url) {
     stop();
-    retryCount_ = 0;
+    // A new address from the owner starts a fresh series of tries, unless the owner renews the
+    // address of the failing stream for the try under way: that try still counts.
+    if (!renewingForRetry_) retryCount_ = 0;
     player_->setContentURL(url);
 }
 
@@ -204,7 +206,11 @@ void KRVideoPlayerController::playbackFailed(const av::MoviePlayerError& error) 
     }
     retryTimer_.start(kRetryDelays[retryCount_++], /*repeats=*/false, [this] {
         // Before each try the TV page renews the stream's signed address.
-        if (type_ == kDetail) post(QStringLiteral("resetToken"));
+        if (type_ == kDetail) {
+            renewingForRetry_ = true;
+            post(QStringLiteral("resetToken"));
+            renewingForRetry_ = false;
+        }
         playButtonClick();
     });
 }

@@ -47,7 +47,9 @@ public:
     [[nodiscard]] av::MoviePlayerBackend& player() const { return *player_; }
 
     // Playback ---------------------------------------------------------------------------------
-    /// Stops the current movie, then takes the new one; it does not start playing.
+    /// Stops the current movie, then takes the new one; it does not start playing. A new address
+    /// starts a fresh series of tries after failures, except one set while the owner answers
+    /// "resetToken" before a try.
     void setContentURL(const QUrl& url);
     [[nodiscard]] QUrl contentURL() const { return player_->contentURL(); }
     /// Starts playing (the play button's action); "detail" first posts "cancelTimer" and
@@ -124,6 +126,7 @@ private:
     foundation::Timer durationTimer_;
     foundation::Timer retryTimer_;
     int retryCount_ = 0;
+    bool renewingForRetry_ = false;  // the owner answers "resetToken" before a try
     Block dimissCompleteBlock_;
     Block shrinkScreenCompleteBlock_;
     FailureBlock playbackFailedBlock_;

@@ -182,6 +182,7 @@ int DevServer::start(int port) {
         throw std::runtime_error("cannot listen on " + std::string(kHost) + ":" +
                                  std::to_string(port));
     }
+    heartbeatPort_ = live_->startHeartbeat(heartbeatPort_);
     thread_ = std::thread([this] { http_->listen_after_bind(); });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!http_->is_running()) {
@@ -205,6 +206,7 @@ void DevServer::stop() {
         // Idle keep-alive connections would otherwise hold stop() until they time out.
         shutDownConnections(port_, std::nullopt);
     }
+    if (live_) live_->stop();
     if (thread_.joinable()) {
         thread_.join();
     }
@@ -250,6 +252,7 @@ void DevServer::installRoutes() {
     installAuthRoutes(modules);
     installArticleRoutes(modules);
     installNewsRoutes(modules);
+    live_ = installLiveRoutes(modules);
 
     http_->Get(R"(/img/(.+))", [](const Request& req, Response& res) {
         serveSampleFile("img", req.matches[1], ".png", "image/png", res);

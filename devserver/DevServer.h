@@ -20,6 +20,7 @@ struct Response;
 namespace devserver {
 
 class Store;
+class LiveHosts;
 
 // The local content server: answers the client's "/v2/" endpoints with envelopes from the
 // SQLite state under its data directory, serves the sample pictures and pages, and takes
@@ -42,6 +43,11 @@ class DevServer {
 
     // Stops listening and waits for the requests under way; delayed answers end at once.
     void stop();
+
+    // The port of the heartbeat host (0, the default, picks a free port); set before start().
+    void setHeartbeatPort(int port) { heartbeatPort_ = port; }
+    // The bound heartbeat port once started.
+    [[nodiscard]] int heartbeatPort() const { return heartbeatPort_; }
 
   private:
     using Endpoint = std::function<Envelope(const httplib::Request&)>;
@@ -74,6 +80,8 @@ class DevServer {
     std::unique_ptr<httplib::Server> http_;
     std::thread thread_;
     int port_ = 0;
+    int heartbeatPort_ = 0;
+    std::shared_ptr<LiveHosts> live_;
     FaultSwitch faults_;
 
     std::mutex stopMutex_;

@@ -5,6 +5,7 @@
 #include "devserver/Envelope.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace httplib {
@@ -33,6 +34,16 @@ void installComponentRoutes(RouteContext& context);
 void installCommentRoutes(RouteContext& context);  ///< comment lists and new comments ("comment")
 /// Programme media: HLS and MP4 made at set-up, served as files.
 void installMediaRoutes(RouteContext& context);
+/// The live-stream hosts' work beyond plain routes: the heartbeat listener on its own port.
+class LiveHosts {
+public:
+    virtual ~LiveHosts() = default;
+    /// Listens for heartbeats on 127.0.0.1:`port` (0 picks a free port); returns the port.
+    virtual int startHeartbeat(int port) = 0;
+    virtual void stop() = 0;
+};
+/// Live TV (signed), radio streams, the recommended columns and the heartbeat host.
+std::shared_ptr<LiveHosts> installLiveRoutes(RouteContext& context);
 /// The broadcaster's web pages, the web-user host's payment and QR-login requests.
 void installWebRoutes(RouteContext& context);
 /// The web-user host's QR login: "auth/scaned" and "auth/scanlogin", checking the web identity token.

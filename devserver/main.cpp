@@ -12,8 +12,9 @@
 namespace {
 
 int usage() {
-    std::cerr << "usage: zovelle-devserver --data-dir DIR [--port N]\n"
+    std::cerr << "usage: zovelle-devserver --data-dir DIR [--port N] [--heartbeat-port M]\n"
                  "  Serves the content API on 127.0.0.1:N (0, the default, picks a free port)\n"
+                 "  and the live-stream heartbeat on 127.0.0.1:M (default 9091; 0 picks one),\n"
                  "  and prints \"listening on 127.0.0.1:<port>\" once it is ready.\n";
     return 2;
 }
@@ -23,10 +24,19 @@ int usage() {
 int main(int argc, char** argv) {
     std::string dataDir;
     int port = 0;
+    int heartbeatPort = 9091;
+    const auto portValue = [](const char* text) -> int {
+        char* end = nullptr;
+        const long value = std::strtol(text, &end, 10);
+        return *end != '\0' || value < 0 || value > 65535 ? -1 : static_cast<int>(value);
+    };
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--data-dir" && i + 1 < argc) {
             dataDir = argv[++i];
+        } else if (arg == "--heartbeat-port" && i + 1 < argc) {
+            heartbeatPort = portValue(argv[++i]);
+            if (heartbeatPort < 0) return usage();
         } else if (arg == "--port" && i + 1 < argc) {
             char* end = nullptr;
             const long value = std::strtol(argv[++i], &end, 10);
@@ -50,8 +60,10 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     devserver::DevServer server(dataDir);
+    server.setHeartbeatPort(heartbeatPort);
     try {
         const int boundPort = server.start(port);
+        std::cout << "heartbeat on 127.0.0.1:" << server.heartbeatPort() << std::endl;
         std::cout << "listening on 127.0.0.1:" << boundPort << std::endl;
     } catch (const std::exception& e) {
         std::cerr << "zovelle-devserver: " << e.what() << '\n';

@@ -238,11 +238,15 @@ void ViewController::addStatusView(ui::View* touched, bool isNewsView) {
         statusButton_.reset();
     }
     if (!isNewsView || !touched) return;
+    // The strip lies under the status bar: on the window of the touched view, not inside the
+    // view itself, where it would cover the top of whatever control was touched.
+    ui::View* host = touched;
+    while (host->superview()) host = host->superview();
     statusButton_ = ui::make<ui::Button>(QRectF(0, 0, ui::Screen::main().width(), 20));
     statusButton_->setBackgroundColor(Qt::transparent);
     statusButton_->setAccessibilityIdentifier(QStringLiteral("statusStrip"));
     statusButton_->addTarget([this](ui::Control&) { scrollToTop(); }, ui::Control::TouchUpInside);
-    touched->addSubview(statusButton_);
+    host->addSubview(statusButton_);
 }
 
 void ViewController::scrollToTop() {

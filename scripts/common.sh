@@ -1,16 +1,18 @@
 # Shell functions of the run and benchmark scripts; sourced, not run.
 
 # start_devserver BUILD DIR: starts the local content server with its state in DIR/server and
-# its output in DIR/server.out and DIR/server.log; sets `server` (its pid) and `port`.
+# its output in DIR/server.out and DIR/server.log; sets `server` (its pid), `port` and
+# `heartbeat_port`.
 start_devserver() {
   local build=$1 dir=$2
   mkdir -p "$dir/server"
   : > "$dir/server.out"
-  "$build/devserver/zovelle-devserver" --port 0 --data-dir "$dir/server" > "$dir/server.out" 2> "$dir/server.log" &
+  "$build/devserver/zovelle-devserver" --port 0 --heartbeat-port 0 --data-dir "$dir/server" > "$dir/server.out" 2> "$dir/server.log" &
   server=$!
   port=""
   for _ in $(seq 1 100); do
     port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$dir/server.out" | head -n 1)
+    heartbeat_port=$(sed -n 's/^heartbeat on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$dir/server.out" | head -n 1)
     [ -n "$port" ] && return 0
     kill -0 "$server" 2>/dev/null || { cat "$dir/server.log" >&2; return 1; }
     sleep 0.1
@@ -19,9 +21,10 @@ start_devserver() {
   return 1
 }
 
-# write_settings PORT FILE: the development settings, pointed at the content server on PORT.
+# write_settings PORT FILE: the development settings, pointed at the content server on PORT
+# and at its heartbeat host on `heartbeat_port` (set by start_devserver).
 write_settings() {
-  sed -e "s/127\.0\.0\.1:8360/127.0.0.1:$1/g" -e "s/\"heartbeatPort\": 8360/\"heartbeatPort\": $1/" \
+  sed -e "s/127\.0\.0\.1:8360/127.0.0.1:$1/g" -e "s/\"heartbeatPort\": 9091/\"heartbeatPort\": ${heartbeat_port:-9091}/" \
     config/zovelle.dev.json > "$2"
 }
 

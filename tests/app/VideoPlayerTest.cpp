@@ -309,6 +309,41 @@ TEST_F(VideoPlayerTest, AFailingStreamIsTriedAFewTimesWithGrowingDelaysThenGiven
     EXPECT_EQ(tvPlayer->retryCount(), 1);
 }
 
+// The TV page answers "resetToken" by signing the stream anew and setting the new address: the
+// try under way still counts, so a stream that keeps failing is still given up.
+TEST_F(VideoPlayerTest, RenewingTheAddressBeforeEachTryKeepsTheTriesBounded) {
+    const auto player = makePlayer(QStringLiteral("detail"));
+    int renewals = 0;
+    std::shared_ptr<int> owner = std::make_shared<int>(0);
+    foundation::NotificationCenter::defaultCenter().addObserver(
+        owner, QStringLiteral("resetToken"), [&](const foundation::Notification&) {
+            ++renewals;
+            player->setContentURL(QUrl(QStringLiteral("http://127.0.0.1:1/tv.m3u8?t=%1").arg(renewals)));
+        });
+    int failures = 0;
+    player->setPlaybackFailedBlock([&](const av::MoviePlayerError&) { ++failures; });
+    player->setContentURL(QUrl(QStringLiteral("http://127.0.0.1:1/tv.m3u8?t=0")));
+    player->playButtonClick();
+    const av::MoviePlayerError forbidden{Kind::HttpStatus, 403, QStringLiteral("forbidden")};
+    for (int i = 0; i < 10 && failures == 0; ++i) {
+        movie_->fail(forbidden);
+        advance(10);
+    }
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(renewals, static_cast<int>(std::size(KRVideoPlayerController::kRetryDelays)));
+    EXPECT_EQ(movie_->playCount(), 1 + renewals);
+    EXPECT_EQ(movie_->contentURL().query(), QStringLiteral("t=%1").arg(renewals));
+
+    // A new address from the owner (a tap on the channel) starts a fresh series.
+    player->setContentURL(QUrl(QStringLiteral("http://127.0.0.1:1/tv.m3u8?t=user")));
+    player->playButtonClick();
+    movie_->fail(forbidden);
+    advance(1.0);
+    EXPECT_EQ(player->retryCount(), 1);
+    EXPECT_EQ(renewals, 4);
+    foundation::NotificationCenter::defaultCenter().removeObserver(owner.get());
+}
+
 TEST_F(VideoPlayerTest, AnUnplayableStreamIsStoppedAtOnceAndTheOwnerTold) {
     const auto player = makePlayer(QStringLiteral("detail"));
     int failures = 0;
