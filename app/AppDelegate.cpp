@@ -4,6 +4,8 @@
 #include "app/KKNavigationController.h"
 #include "app/MiuTabBarController.h"
 #include "common/AppConfig.h"
+#include "common/NotificationNames.h"
+#include "common/Style.h"
 #include "live/LiveViewController.h"
 #include "media/WatchTVViewController.h"
 #include "news/ViewController.h"
@@ -26,7 +28,7 @@ namespace app {
 
 namespace {
 
-AppDelegate*& instance() {
+AppDelegate*& sharedDelegate() {
     static AppDelegate* delegate = nullptr;
     return delegate;
 }
@@ -39,17 +41,21 @@ QString config(const char* key) { return common::AppConfig::shared().string(QStr
 
 }  // namespace
 
-AppDelegate::AppDelegate() { instance() = this; }
-
-AppDelegate::~AppDelegate() {
-    if (instance() == this) instance() = nullptr;
-    foundation::NotificationCenter::defaultCenter().removeObserver(observerToken_.get());
+AppDelegate::AppDelegate() {
+    sharedDelegate() = this;
+    common::Router::set(this);
 }
 
-AppDelegate* AppDelegate::shared() { return instance(); }
+AppDelegate::~AppDelegate() {
+    if (sharedDelegate() == this) sharedDelegate() = nullptr;
+    if (&common::Router::instance() == this) common::Router::set(nullptr);
+}
+
+AppDelegate* AppDelegate::shared() { return sharedDelegate(); }
 
 bool AppDelegate::didFinishLaunching(const QVariantMap& options) {
     window_ = std::make_shared<ui::Window>();
+    ui::Application::shared().setWindow(window_);
 
     // 1-2. Remote notifications and the push client.
     auto& push = kits::PushClient::shared();
@@ -92,9 +98,8 @@ bool AppDelegate::didFinishLaunching(const QVariantMap& options) {
     checkIsRead();
 
     // 10. The push client's login.
-    foundation::NotificationCenter::defaultCenter().addObserver(
-        observerToken_, kits::PushClient::kLoginNotification,
-        [this](const foundation::Notification&) { networkDidReceiveMessage(); });
+    lifetime_ += foundation::NotificationCenter::defaultCenter().observe(
+        kits::PushClient::kLoginNotification, [this](const foundation::Notification&) { networkDidReceiveMessage(); });
     return true;
 }
 
@@ -107,22 +112,13 @@ void AppDelegate::initRootView() {
         QVariantMap{{QStringLiteral("我的"), QStringLiteral("tabbar_me")}},
     };
     tabbarVC_ = MiuTabBarController::initWithControllerItme(items);
-    tabbarVC_->Miutabbar().setTitleColorSeleted(ui::rgb(255, 150, 0));
-    tabbarVC_->Miutabbar().setTitleColor(ui::rgb(170, 148, 125));
+    tabbarVC_->Miutabbar().setTitleColorSeleted(common::kAccentOrange);
+    tabbarVC_->Miutabbar().setTitleColor(common::kInactiveTitle);
 
     newsViewController_ = std::make_shared<news::ViewController>(
         [] { return std::make_shared<subscriptions::PersonalTailorViewController>(); });
     auto me = std::make_shared<user::MyCenterViewController>();
     me->onAppear = [this] { checkIsRead(); };
-    me->routes.collectionPreview = [this] { collectionPreview(); };
-    me->routes.myMessagePreview = [this] { myMessagePreview(); };
-    me->routes.breakNewsView = [this] { breakNewsView(); };
-    me->routes.myLivePreview = [this] { myLivePreview(); };
-    me->routes.showScanView = [this] { showScanView(); };
-    me->routes.settingPreview = [this] { settingPreview(); };
-    me->routes.mySettingView = [this] { mySettingView(); };
-    me->routes.loginPreview = [this] { loginPreview(); };
-    me->routes.authorizationPreview = [this] { authorizationPreview(); };
     const std::vector<std::shared_ptr<ui::ViewController>> roots = {
         newsViewController_, std::make_shared<media::WatchTVViewController>(),
         std::make_shared<live::LiveViewController>(), std::make_shared<participation::BreakNewsTopViewController>(),
@@ -150,7 +146,7 @@ void AppDelegate::didEnterBackground() {
     startBackgroundTask();
     ui::Application::shared().setApplicationIconBadgeNumber(0);
     foundation::logLine(QStringLiteral("background: post cancelTimer"));
-    foundation::NotificationCenter::defaultCenter().post(QStringLiteral("cancelTimer"));
+    foundation::NotificationCenter::defaultCenter().post(common::notifications::kCancelTimer);
 }
 
 void AppDelegate::willEnterForeground() {
@@ -159,10 +155,10 @@ void AppDelegate::willEnterForeground() {
     updateUserInfo();
     auto& center = foundation::NotificationCenter::defaultCenter();
     foundation::logLine(QStringLiteral("foreground: post addLuckDraw"));
-    center.post(QStringLiteral("addLuckDraw"));
+    center.post(common::notifications::kAddLuckDraw);
     if (!foundation::UserDefaults::standard().stringForKey(QStringLiteral("LoginRestart")).isEmpty()) {
         foundation::logLine(QStringLiteral("foreground: post ChangeLoginMotion"));
-        center.post(QStringLiteral("ChangeLoginMotion"));
+        center.post(common::notifications::kChangeLoginMotion);
     }
 }
 

@@ -1,10 +1,13 @@
 #pragma once
-// The application delegate: start-up and life cycle, the root screen, and the router through
-// which every page opens the pages of other subsystems. It also handles remote notifications,
+// The application delegate: start-up and life cycle, the root screen, and the router
+// (common::Router) through which every page opens the pages of other subsystems; it installs
+// itself as the router when it is made. It also handles remote notifications,
 // universal links and returns from the payment applications, and runs the version check, the
 // unread mark and the user refresh. It lives as long as the process.
 
+#include "common/Router.h"
 #include "platform/foundation/Dict.h"
+#include "platform/foundation/Subscription.h"
 #include "platform/kits/WeChat.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
@@ -31,6 +34,7 @@ class MiuTabBarController;
 inline const QString kApplicationVersion = QStringLiteral("1.0.0");
 
 class AppDelegate : public ui::ApplicationDelegate,
+                    public common::Router,
                     public ui::AlertViewDelegate,
                     public kits::WeChatDelegate,
                     public std::enable_shared_from_this<AppDelegate> {
@@ -54,27 +58,31 @@ public:
     /// Offers to switch the city channel to a located city.
     void showCityChange(const QString& city);
 
-    // Router ----------------------------------------------------------------------------------
-    void newsDetail(const foundation::Dict& target, const QString& type);
-    void picturePreview(const foundation::Dict& response, const QString& type);
-    void videoPreview(const foundation::Dict& target, const QString& type);
-    void audioPreview(const foundation::Dict& target, const QString& type);
-    void searchPreview(const QString& keyword);
-    void manangerPreview();
-    void loginPreview();
-    void settingPreview();
-    void mySettingView();
-    void breakNewsView();
-    void breakNewsSubmitView();
-    void collectionPreview();
-    void authorizationPreview();
-    void liveDetailPreview(const QString& liveID, const QString& imageURL, const foundation::Dict& shareData);
-    void myLivePreview();
-    void showScanView();
-    void showAuthenticationView(const QString& code);
-    void myMessagePreview();
-    void showShakeView(const QString& rockid);
-    void showNoStartShakeView(const QString& type, const QString& timeStamp);
+    // Router (common::Router) ----------------------------------------------------------------
+    void push(const std::shared_ptr<ui::ViewController>& page) override;
+    void presentModally(const std::shared_ptr<ui::ViewController>& page, bool swipeBack) override;
+    void loginGate(std::function<void()> open) override;
+    void loginPreview() override;
+    void presentLogin(ui::ViewController& presenter, std::function<void()> loggedIn = {}) override;
+    void newsDetail(const foundation::Dict& target, const QString& type) override;
+    void picturePreview(const foundation::Dict& response, const QString& type) override;
+    void videoPreview(const foundation::Dict& target, const QString& type) override;
+    void audioPreview(const foundation::Dict& target, const QString& type) override;
+    void searchPreview(const QString& keyword) override;
+    void manangerPreview() override;
+    void liveDetailPreview(const QString& liveID, const QString& imageURL, const foundation::Dict& shareData) override;
+    void settingPreview() override;
+    void mySettingView() override;
+    void breakNewsView() override;
+    void breakNewsSubmitView() override;
+    void collectionPreview() override;
+    void authorizationPreview() override;
+    void myLivePreview() override;
+    void myMessagePreview() override;
+    void showScanView() override;
+    void showAuthenticationView(const QString& code) override;
+    void showShakeView(const QString& rockid) override;
+    void showNoStartShakeView(const QString& type, const QString& timeStamp) override;
 
     // Notifications, links, returns -----------------------------------------------------------
     void didReceiveRemoteNotification(const QVariantMap& payload, const QString& state) override;
@@ -107,9 +115,6 @@ public:
     [[nodiscard]] int backgroundTask() const { return backgroundTask_; }
 
 private:
-    void loginGate(std::function<void()> open);
-    void presentModally(const std::shared_ptr<ui::ViewController>& page, bool swipeBack);
-    void push(const std::shared_ptr<ui::ViewController>& page);
     void routeOpenedNotification(const QString& payloadType);
     void galleryFetch(const QString& id);
     void fillPushData(const QVariantMap& payload);
@@ -127,7 +132,7 @@ private:
     std::map<const ui::AlertView*, std::pair<foundation::Dict, QString>> alertRoutes_;
     int backgroundTask_ = 0;
     bool isPushReady_ = false;
-    std::shared_ptr<int> observerToken_ = std::make_shared<int>(0);
+    foundation::Lifetime lifetime_;  ///< the page's observers end with it
 };
 
 }  // namespace app

@@ -4,6 +4,7 @@
 
 #include "common/AppConfig.h"
 #include "common/Helper.h"
+#include "common/NotificationNames.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/kits/LocationKit.h"
@@ -115,8 +116,8 @@ void AppDelegate::cityAlertAnswered(int index) {
     if (id.isEmpty()) return;
     defaults.setObject(QStringList{QStringLiteral("头条"), QStringLiteral("订阅"), city}, QStringLiteral("TopBase"));
     auto& center = foundation::NotificationCenter::defaultCenter();
-    center.post(QStringLiteral("ChangeTopList"), Dict{{QStringLiteral("cid"), id}, {QStringLiteral("type"), QStringLiteral("nofirst")}});
-    center.post(QStringLiteral("localFresh"));
+    center.post(common::notifications::kChangeTopList, Dict{{QStringLiteral("cid"), id}, {QStringLiteral("type"), QStringLiteral("nofirst")}});
+    center.post(common::notifications::kLocalFresh);
 }
 
 }  // namespace app

@@ -5,6 +5,7 @@
 #include "common/ApiRequest.h"
 #include "common/AppConfig.h"
 #include "common/Helper.h"
+#include "common/NotificationNames.h"
 #include "news/NewsDetailViewController.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -197,7 +198,7 @@ void AppDelegate::onResp(const kits::PayResp& response) {
 
 void AppDelegate::paymentSucceeded() {
     news::NewsDetailViewController().paySuccessBack();
-    foundation::NotificationCenter::defaultCenter().post(QStringLiteral("refreshScanURLtype"));
+    foundation::NotificationCenter::defaultCenter().post(common::notifications::kRefreshScanURLtype);
 }
 
 }  // namespace app

@@ -1,11 +1,13 @@
-// The router: every page opens the pages of other subsystems through these operations of the
-// application delegate. Six routes first run the login check (LoginGate).
+// The router's implementation (common::Router): every page opens the pages of other subsystems
+// through these operations of the application delegate. Six routes first run the login check
+// (loginGate).
 
 #include "app/AppDelegate.h"
 
 #include "app/KKNavigationController.h"
 #include "common/ApiRequest.h"
 #include "common/Helper.h"
+#include "common/NotificationNames.h"
 #include "components/PhotoBrowerViewController.h"
 #include "live/AddLiveViewController.h"
 #include "live/LiveDetailViewController.h"
@@ -105,6 +107,11 @@ void AppDelegate::manangerPreview() { push(std::make_shared<subscriptions::PMang
 
 void AppDelegate::loginPreview() { presentModally(std::make_shared<user::LoginViewController>(), true); }
 
+void AppDelegate::presentLogin(ui::ViewController& presenter, std::function<void()> loggedIn) {
+    presenter.presentViewController(
+        std::make_shared<KKNavigationController>(std::make_shared<user::LoginViewController>(std::move(loggedIn))), true);
+}
+
 void AppDelegate::settingPreview() { push(std::make_shared<user::SettingViewController>()); }
 
 void AppDelegate::mySettingView() {
@@ -143,7 +150,7 @@ void AppDelegate::authorizationPreview() {
                 const qint64 verify = foundation::readInteger(data.toMap(), QStringLiteral("verify"));
                 if (verify == 1) {
                     common::Helper::improveRole(QStringLiteral("1"));
-                    foundation::NotificationCenter::defaultCenter().post(QStringLiteral("RefreshMyView"));
+                    foundation::NotificationCenter::defaultCenter().post(common::notifications::kRefreshMyView);
                     self->presentModally(std::make_shared<live::AddLiveViewController>(), true);
                 } else if (verify == 0) {
                     self->presentModally(std::make_shared<participation::NoAuthorizationViewController>(QStringLiteral("wait")), true);

@@ -6,6 +6,7 @@
 #include "common/ApiRequest.h"
 #include "common/AppConfig.h"
 #include "common/Helper.h"
+#include "common/NotificationNames.h"
 #include "news/ViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
@@ -87,7 +88,7 @@ void AppDelegate::updateUserInfo() {
             auto& defaults = foundation::UserDefaults::standard();
             defaults.removeObjectForKey(common::kUserInfoKey);
             defaults.setObject(data, common::kUserInfoKey);
-            foundation::NotificationCenter::defaultCenter().post(QStringLiteral("RefreshMyView"));
+            foundation::NotificationCenter::defaultCenter().post(common::notifications::kRefreshMyView);
         })
         .onRefused([](const QVariant&, const Dict&) {})
         .send();

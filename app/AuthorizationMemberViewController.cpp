@@ -1,15 +1,16 @@
 #include "app/AuthorizationMemberViewController.h"
 
-#include "app/KKNavigationController.h"
 #include "common/ApiRequest.h"
 #include "common/AppConfig.h"
 #include "common/Helper.h"
+#include "common/Router.h"
+#include "common/Style.h"
 #include "common/Toast.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
-#include "user/LoginViewController.h"
 
 #include <QUrl>
 
@@ -17,8 +18,8 @@ namespace app {
 
 namespace {
 
-const QColor kAccentOrange = ui::rgb(255, 150, 0);
-const QColor kHighlightedTitle = ui::rgb(174, 174, 174);
+using common::kAccentOrange;
+using common::kHighlightedTitle;
 const QColor kPaper = ui::rgb(247, 239, 228);
 const QString kLogInFirst = QStringLiteral("请先登录客户端");
 
@@ -124,8 +125,7 @@ void AuthorizationMemberViewController::back() {
 void AuthorizationMemberViewController::showTips() {
     auto* navigation = navigationController();
     if (!navigation) return;
-    navigation->presentViewController(std::make_shared<KKNavigationController>(std::make_shared<user::LoginViewController>()),
-                                      true);
+    common::Router::instance().presentLogin(*navigation);
 }
 
 void AuthorizationMemberViewController::promptLogin() {

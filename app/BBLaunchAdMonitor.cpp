@@ -1,8 +1,11 @@
 #include "app/BBLaunchAdMonitor.h"
 
 #include "app/AppDelegate.h"
+#include "common/NotificationNames.h"
+#include "common/Router.h"
 #include "app/ZFProgressView.h"
 #include "common/ApiRequest.h"
+#include "common/Style.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -23,8 +26,8 @@ namespace {
 
 /// Seconds the countdown ring takes to fill.
 constexpr double kRingDuration = 3;
-const QColor kAccentOrange = ui::rgb(255, 150, 0);
-const QColor kPlatformGray = ui::rgb(128, 128, 128);
+using common::kAccentOrange;
+const QColor kPlatformGray = common::kBarGrey;
 
 std::shared_ptr<BBLaunchAdMonitor>& monitorSlot() {
     static std::shared_ptr<BBLaunchAdMonitor> monitor;
@@ -268,7 +271,7 @@ void BBLaunchAdMonitor::gotoDetail() {
         const QVariant value = data.value(from);
         if (value.isValid() && !value.isNull()) target.insert(to, foundation::readString(data, from));
     }
-    if (AppDelegate* delegate = AppDelegate::shared()) delegate->newsDetail(target, QStringLiteral("0"));
+    common::Router::instance().newsDetail(target, QStringLiteral("0"));
     close(true);
 }
 
@@ -298,7 +301,7 @@ void BBLaunchAdMonitor::teardown(bool postDetail) {
     const auto keep = shared_from_this();
     if (container_) container_->removeFromSuperview();
     if (postDetail) {
-        foundation::NotificationCenter::defaultCenter().post(kDetailNotification, detailParam_);
+        foundation::NotificationCenter::defaultCenter().post(common::notifications::kShowLaunchAdDetail, detailParam_);
     }
     detailParam_.clear();
     setKeyWindowLevel(ui::kWindowLevelNormal);

@@ -33,7 +33,6 @@ public:
     static constexpr double kPictureTimeout = 10;
     static constexpr double kFadeDuration = 0.25;
     /// Posted when a skipped or tapped advertisement has gone, with the detail parameters.
-    static inline const QString kDetailNotification = QStringLiteral("BBShowLaunchAdDetailNotification");
 
     BBLaunchAdMonitor() = default;
     ~BBLaunchAdMonitor();

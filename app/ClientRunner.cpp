@@ -69,7 +69,13 @@ void logFirstFrame() {
     QTimer::singleShot(0, [] {
         (void)ui::Compositor::renderScreen(ui::Screen::main().scale());
         const double ms = millisecondsSinceProcessStart().value_or(static_cast<double>(runnerClock().elapsed()));
-        foundation::logLine(QStringLiteral("first frame of the root screen after %1 ms").arg(ms, 0, 'f', 0));
+        // The processor time of every thread so far: the work done, whatever else the machine runs.
+        timespec cpu{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+        const double cpuMs = static_cast<double>(cpu.tv_sec) * 1000.0 + static_cast<double>(cpu.tv_nsec) / 1e6;
+        foundation::logLine(QStringLiteral("first frame of the root screen after %1 ms (%2 ms on the processor)")
+                                .arg(ms, 0, 'f', 0)
+                                .arg(cpuMs, 0, 'f', 1));
     });
 }
 

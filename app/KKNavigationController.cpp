@@ -1,5 +1,6 @@
 #include "app/KKNavigationController.h"
 
+#include "common/NotificationNames.h"
 #include "platform/foundation/Dict.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Animation.h"
@@ -14,7 +15,6 @@ namespace app {
 
 namespace {
 
-const QString kIsGesture = QStringLiteral("IsGesture");
 constexpr double kSettleDuration = 0.3;
 constexpr double kPopDistance = 50;
 
@@ -29,7 +29,6 @@ KKNavigationController::KKNavigationController(const std::shared_ptr<ui::ViewCon
 KKNavigationController::~KKNavigationController() {
     screenShotsList_.clear();
     if (backgroundView_) backgroundView_->removeFromSuperview();
-    foundation::NotificationCenter::defaultCenter().removeObserver(observerToken_.get());
 }
 
 void KKNavigationController::viewDidLoad() {
@@ -41,8 +40,8 @@ void KKNavigationController::viewDidLoad() {
     pan_->setDelegate(std::shared_ptr<ui::GestureRecognizerDelegate>(
         std::static_pointer_cast<KKNavigationController>(shared_from_this()),
         static_cast<ui::GestureRecognizerDelegate*>(this)));
-    foundation::NotificationCenter::defaultCenter().addObserver(
-        observerToken_, kIsGesture, [this](const foundation::Notification& n) { isGesture(n.object); });
+    lifetime_ += foundation::NotificationCenter::defaultCenter().observe(
+        common::notifications::kIsGesture, [this](const foundation::Notification& n) { isGesture(n.object); });
 }
 
 void KKNavigationController::isGesture(const QVariant& object) {
@@ -50,7 +49,7 @@ void KKNavigationController::isGesture(const QVariant& object) {
 }
 
 void KKNavigationController::pageClosed() {
-    foundation::NotificationCenter::defaultCenter().post(kIsGesture, QStringLiteral("1"));
+    foundation::NotificationCenter::defaultCenter().post(common::notifications::kIsGesture, QStringLiteral("1"));
 }
 
 void KKNavigationController::pushViewController(const std::shared_ptr<ui::ViewController>& controller,

@@ -5,6 +5,7 @@
 // right of where the drag began pops the page. It photographs its view on every push to have
 // those screenshots. "IsGesture" ("0" / "1") switches the drag off and on for all stacks.
 
+#include "platform/foundation/Subscription.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/NavigationController.h"
 
@@ -63,7 +64,7 @@ private:
     std::shared_ptr<ui::ImageView> lastScreenShotView_;
     std::shared_ptr<ui::View> blackMask_;
     std::shared_ptr<ui::PanGestureRecognizer> pan_;
-    std::shared_ptr<int> observerToken_ = std::make_shared<int>(0);
+    foundation::Lifetime lifetime_;  ///< the page's observers end with it
     QPointF startTouch_;
     double startBackViewX_ = -200;
     bool isMoving_ = false;

@@ -2,8 +2,9 @@
 
 #include "app/ScanWebViewController.h"
 
-#include "app/AppDelegate.h"
 #include "common/AppConfig.h"
+#include "common/Router.h"
+#include "common/Style.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Animation.h"
@@ -23,7 +24,7 @@ namespace app {
 
 namespace {
 
-const QColor kAccentOrange = ui::rgb(255, 150, 0);
+using common::kAccentOrange;
 constexpr double kWindowInset = 60;       // the scan window's sides, in from the screen's edges
 constexpr double kScanLineHeight = 12;
 constexpr double kScanLineSweep = 2.0;    // seconds for the line to cross the window
@@ -242,7 +243,7 @@ void ScanViewController::showNextVCWithScanResult(const kits::ScanResult& result
     switch (decision.route) {
         case Route::Login:
             if (auto* navigation = navigationController()) navigation->popViewControllerAnimated(true);
-            if (AppDelegate* delegate = AppDelegate::shared()) delegate->showAuthenticationView(decision.value);
+            common::Router::instance().showAuthenticationView(decision.value);
             return;
         case Route::Browser:
             if (auto* navigation = navigationController()) {

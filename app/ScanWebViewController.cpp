@@ -1,7 +1,9 @@
 #include "app/ScanWebViewController.h"
 
-#include "app/KKNavigationController.h"
 #include "common/Helper.h"
+#include "common/NotificationNames.h"
+#include "common/Router.h"
+#include "common/Style.h"
 #include "common/Toast.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -12,20 +14,18 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
-#include "user/LoginViewController.h"
 
 namespace app {
 
 namespace {
 
 const QColor kBarColor = ui::rgb(250, 250, 250);
-const QColor kBarLineColor = ui::rgb(128, 128, 128);
-const QColor kTitleColor = ui::rgb(51, 51, 51);
-const QColor kProgressColor = ui::rgb(255, 150, 0);
+const QColor kBarLineColor = common::kBarGrey;
+const QColor kTitleColor = common::kTitleText;
+const QColor kProgressColor = common::kAccentOrange;
 constexpr double kBarHeight = 64;
 constexpr double kProgressHeight = 2;
 const QString kUserAgentSuffix = QStringLiteral(" vemrazov/ios");
-const QString kLoginType = QStringLiteral("webLoginBack1");
 
 // The pay order of the latest pay action of any browser page.
 QString& payOrderId() {
@@ -37,9 +37,7 @@ QString& payOrderId() {
 
 ScanWebViewController::ScanWebViewController(const QString& url) : webURL_(url) {}
 
-ScanWebViewController::~ScanWebViewController() {
-    foundation::NotificationCenter::defaultCenter().removeObserver(observerToken_.get());
-}
+ScanWebViewController::~ScanWebViewController() = default;
 
 QString ScanWebViewController::currentPayOrderId() {
     return payOrderId();
@@ -85,9 +83,8 @@ void ScanWebViewController::viewDidLoad() {
         ui::Control::TouchUpInside);
     view()->addSubview(backButton_);
 
-    foundation::NotificationCenter::defaultCenter().addObserver(
-        observerToken_, QStringLiteral("refreshScanURLtype"),
-        [page](const foundation::Notification&) {
+    lifetime_ += foundation::NotificationCenter::defaultCenter().observe(
+        common::notifications::kRefreshScanURLtype, [page](const foundation::Notification&) {
             if (const auto self = page()) self->refreshUrl();
         });
 
@@ -182,12 +179,12 @@ void ScanWebViewController::didFailLoad(ui::WebView&, const QString&) {
 }
 
 void ScanWebViewController::openLoginView(const QString&) {
-    auto login = std::make_shared<user::LoginViewController>(kLoginType, webView_, dataDic_);
-    auto stack = std::make_shared<KKNavigationController>(login);
+    // After the login the page reloads for the user.
+    auto reload = [webView = std::weak_ptr<void>(webView_), data = dataDic_] { webLoginBack(webView, data); };
     if (ui::NavigationController* navigation = navigationController()) {
-        navigation->presentViewController(stack, true);
+        common::Router::instance().presentLogin(*navigation, std::move(reload));
     } else {
-        presentViewController(stack, true);
+        common::Router::instance().presentLogin(*this, std::move(reload));
     }
 }
 

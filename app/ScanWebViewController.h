@@ -8,6 +8,7 @@
 // owns it.
 
 #include "platform/foundation/Dict.h"
+#include "platform/foundation/Subscription.h"
 #include "platform/ui/ViewController.h"
 #include "platform/web/WebView.h"
 
@@ -74,7 +75,7 @@ private:
     std::shared_ptr<ui::View> progressBar_;
     std::shared_ptr<ui::Label> titleLabel_;
     std::shared_ptr<ui::Button> backButton_;
-    std::shared_ptr<int> observerToken_ = std::make_shared<int>(0);
+    foundation::Lifetime lifetime_;  ///< the page's observers end with it
 };
 
 }  // namespace app

@@ -6,7 +6,6 @@
 #include "app/ClientRunner.h"
 #include "app/CommandLine.h"
 #include "platform/web/WebContext.h"
-#include "platform/web/WebView.h"
 
 #include <QApplication>
 
@@ -27,8 +26,9 @@ int main(int argc, char* argv[]) {
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     }
+    // The web engine, loaded with the first web view, shares its OpenGL context with the
+    // application's, which must be asked for before the application object is made.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    ui::WebView::registerSchemes();
     QApplication application(argc, argv);
     const ui::WebContext web;  // web pages go before the application
     return app::runClient(*line);

@@ -3,6 +3,7 @@
 
 #include "common/Helper.h"
 
+#include "common/NotificationNames.h"
 #include "platform/foundation/Dict.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -78,8 +79,8 @@ void Helper::cityLocated(const QString& mode, const QString& city, const QString
         defaults.removeObjectForKey(QStringLiteral("TopBase"));
         defaults.setObject(QStringList{QStringLiteral("头条"), QStringLiteral("订阅"), city}, QStringLiteral("TopBase"));
         auto& center = foundation::NotificationCenter::defaultCenter();
-        center.post(QStringLiteral("ChangeTopList"), Dict{{QStringLiteral("cid"), id}, {QStringLiteral("type"), QStringLiteral("first")}});
-        center.post(QStringLiteral("localFresh"));
+        center.post(common::notifications::kChangeTopList, Dict{{QStringLiteral("cid"), id}, {QStringLiteral("type"), QStringLiteral("first")}});
+        center.post(common::notifications::kLocalFresh);
         return;
     }
     if (defaults.stringForKey(QStringLiteral("CurrentCity")) != city && !cityId(city).isEmpty() && onCityChangeOffer) {

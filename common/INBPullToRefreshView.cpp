@@ -1,5 +1,6 @@
 #include "common/INBPullToRefreshView.h"
 
+#include "common/NotificationNames.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Screen.h"
@@ -30,13 +31,11 @@ INBPullToRefreshView::INBPullToRefreshView(const QRectF& frame, std::weak_ptr<ui
     blur_->setAlpha(0);
     addSubview(blur_);
     if (const auto table = table_.lock()) {
-        observer_ = table->addObserver([this](ui::ScrollView::Event) { contentOffsetChanged(); });
+        observer_ = table->observe([this](ui::ScrollView::Event) { contentOffsetChanged(); });
     }
 }
 
-INBPullToRefreshView::~INBPullToRefreshView() {
-    if (const auto table = table_.lock()) table->removeObserver(observer_);
-}
+INBPullToRefreshView::~INBPullToRefreshView() = default;
 
 void INBPullToRefreshView::contentOffsetChanged() {
     const auto table = table_.lock();
@@ -51,7 +50,7 @@ void INBPullToRefreshView::contentOffsetChanged() {
         setFrame(f);
         progress_ = -c / refreshThreshold;
         blur_->setAlpha(0);
-        post(QStringLiteral("segmentScrollDown"), -c);
+        post(common::notifications::kSegmentScrollDown, -c);
     } else {
         progress_ = 0;
         const double d = -c;
@@ -60,11 +59,11 @@ void INBPullToRefreshView::contentOffsetChanged() {
             f = QRectF(f.x(), d, f.width(), maxImageHeight);
             setFrame(f);
             const double width = ui::Screen::main().width();
-            post(d + width * 9 / 16 - 64 > 63 ? QStringLiteral("segmentScrollUp") : QStringLiteral("segmentScrollStop"), d);
+            post(d + width * 9 / 16 - 64 > 63 ? common::notifications::kSegmentScrollUp : common::notifications::kSegmentScrollStop, d);
         } else {
             setFrame(QRectF(f.x(), -rest, f.width(), maxImageHeight));
             blur_->setAlpha(1);
-            post(QStringLiteral("segmentScrollStop"), d);
+            post(common::notifications::kSegmentScrollStop, d);
         }
     }
     blur_->setFrame(bounds());

@@ -3,6 +3,7 @@
 // table is pulled down, darkens as the table scrolls up until only a bar's height of it remains,
 // and runs a refresh handler when pulled far enough. No screen installs it yet.
 
+#include "platform/foundation/Subscription.h"
 #include "platform/ui/ImageView.h"
 
 #include <functional>
@@ -39,7 +40,7 @@ public:
 private:
     std::weak_ptr<ui::ScrollView> table_;
     std::shared_ptr<ui::View> blur_;
-    int observer_ = 0;
+    foundation::Subscription observer_;  ///< on the table's scrolling; ends with the view
     int state_ = Idle;
     double progress_ = 0;
 };

@@ -1,5 +1,6 @@
 #include "common/PlaceholderPage.h"
 
+#include "common/Style.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/NavigationController.h"
 
@@ -10,7 +11,7 @@ std::shared_ptr<ui::Label> addPlaceholderLabel(ui::View& view, const QString& te
     const QRectF bounds = view.bounds();
     auto label = ui::make<ui::Label>(QRectF(20, bounds.height() / 2 - 60, bounds.width() - 40, 120));
     label->setFont(ui::systemFont(17));
-    label->setTextColor(QColor(51, 51, 51));
+    label->setTextColor(kTitleText);
     label->setTextAlignment(Qt::AlignHCenter);
     label->setNumberOfLines(0);
     label->setText(text);
@@ -21,7 +22,7 @@ std::shared_ptr<ui::Label> addPlaceholderLabel(ui::View& view, const QString& te
 std::shared_ptr<ui::Button> makeBarButton(const QString& title, std::function<void()> action) {
     auto button = ui::make<ui::Button>(QRectF(0, 0, 50, 44));
     button->setTitle(title);
-    button->setTitleColor(QColor(51, 51, 51));
+    button->setTitleColor(kTitleText);
     button->titleLabel()->setFont(ui::systemFont(16));
     button->addTarget([action = std::move(action)](ui::Control&) { action(); }, ui::Control::TouchUpInside);
     return button;

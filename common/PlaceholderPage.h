@@ -2,6 +2,7 @@
 // What a page shows before its subsystem gives it its real content: a plain background with a
 // centred label that names the page, and the titled bar buttons that close or leave it.
 
+#include "common/Style.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
@@ -14,11 +15,6 @@
 #include <memory>
 
 namespace common {
-
-/// Background of plain pages.
-inline const QColor kPageBackground = QColor(255, 255, 255);
-/// Background of list pages.
-inline const QColor kListBackground = QColor(248, 248, 248);
 
 /// Paints the page's root view and adds a centred label with the text (lines split at "\n").
 std::shared_ptr<ui::Label> addPlaceholderLabel(ui::View& view, const QString& text,

@@ -17,14 +17,12 @@ UICopyLabel::UICopyLabel(const QRectF& frame) : ui::Label(frame) {
     addGestureRecognizer(std::make_shared<ui::LongPressGestureRecognizer>([this](ui::GestureRecognizer& r) {
         if (r.state() == ui::GestureRecognizer::State::Began) handleTap();
     }));
-    foundation::NotificationCenter::defaultCenter().addObserver(
-        observerToken_, QStringLiteral("UIMenuControllerWillHideMenuNotification"),
+    lifetime_ += foundation::NotificationCenter::defaultCenter().observe(
+        QStringLiteral("UIMenuControllerWillHideMenuNotification"),
         [this](const foundation::Notification&) { didHideEditMenu(); });
 }
 
-UICopyLabel::~UICopyLabel() {
-    foundation::NotificationCenter::defaultCenter().removeObserver(observerToken_.get());
-}
+UICopyLabel::~UICopyLabel() = default;
 
 void UICopyLabel::handleTap() {
     becomeFirstResponder();

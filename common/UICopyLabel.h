@@ -2,6 +2,7 @@
 // A label whose text the user can copy: a long press tints it and shows the edit menu with the
 // copy command only; copying or closing the menu turns it white again.
 
+#include "platform/foundation/Subscription.h"
 #include "platform/ui/Label.h"
 
 #include <memory>
@@ -23,7 +24,7 @@ public:
 
 private:
     void didHideEditMenu();
-    std::shared_ptr<int> observerToken_ = std::make_shared<int>(0);
+    foundation::Lifetime lifetime_;  ///< the page's observers end with it
 };
 
 }  // namespace common

@@ -2,6 +2,8 @@
 
 #include "common/ApiRequest.h"
 #include "common/Helper.h"
+#include "common/NotificationNames.h"
+#include "common/PagedList.h"
 #include "common/Toast.h"
 #include "components/CommListTableViewCell.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -34,6 +36,19 @@ const QString kAvatarPlaceholder = QStringLiteral("zov_bt_notlogin_a");
 const QStringList kNotifiedTypes{QStringLiteral("article"), QStringLiteral("photo"), QStringLiteral("video"),
                                  QStringLiteral("audio")};
 
+/// The comments of an item, page by page; an empty page does not end the list.
+common::PagedList::Options commentListOptions(const Dict& item) {
+    common::PagedList::Options options;
+    options.path = QStringLiteral("comment");
+    options.parameters = {
+        {QStringLiteral("articleid"), item.value(QStringLiteral("id"))},
+        {QStringLiteral("catid"), item.value(QStringLiteral("catid"))},
+        {QStringLiteral("type"), item.value(QStringLiteral("type"))},
+    };
+    options.endRule = common::PagedList::EndRule::Never;
+    return options;
+}
+
 QString decodedComment(const QVariant& record) {
     return common::Helper::decodeFromPercentEscapeString(
         foundation::readString(record.toMap(), QStringLiteral("comment")));
@@ -41,10 +56,10 @@ QString decodedComment(const QVariant& record) {
 
 }  // namespace
 
-CommListViewController::CommListViewController() = default;
+CommListViewController::CommListViewController() : CommListViewController(Dict(), QString()) {}
 
 CommListViewController::CommListViewController(const Dict& commentsData, const QString& type)
-    : dataDic_(commentsData), type_(type) {}
+    : dataDic_(commentsData), type_(type), list_(std::make_unique<common::PagedList>(commentListOptions(commentsData))) {}
 
 CommListViewController::~CommListViewController() {
     if (inputBar_) inputBar_->setDelegate({});
@@ -74,6 +89,12 @@ void CommListViewController::viewDidLoad() {
     tipsView_->setAlpha(0);
     tableView_->addSubview(tipsView_);
 
+    list_->setChanged([this](const common::PagedList::Change& change) {
+        if (change.replaced) fadeTips(change.newRows == 0 ? 1 : 0);
+        if (change.replaced || change.newRows > 0) tableView_->reloadData();
+        endLoadingMore();
+    });
+    list_->setFailed([this](const common::PagedList::Failure&) { endLoadingMore(); });
     loadNewData();
 
     const std::weak_ptr<CommListViewController> weak = page;
@@ -138,7 +159,7 @@ void CommListViewController::viewWillDisappear(bool animated) {
     if (!numDic_) return;
     const QVariant count = numDic_->value(QStringLiteral("data"));
     if (!foundation::isString(count) || count.toString().isEmpty() || !kNotifiedTypes.contains(type_)) return;
-    foundation::NotificationCenter::defaultCenter().post(kChangeCommentsPrefix + type_, count.toString());
+    foundation::NotificationCenter::defaultCenter().post(common::notifications::kChangeCommentsPrefix + type_, count.toString());
 }
 
 // --- User actions ---------------------------------------------------------------------------
@@ -163,64 +184,33 @@ bool CommListViewController::hasItem() const {
     return !foundation::readString(dataDic_, QStringLiteral("id")).isEmpty();
 }
 
-Dict CommListViewController::itemParameters() const {
-    return {
-        {QStringLiteral("articleid"), dataDic_.value(QStringLiteral("id"))},
-        {QStringLiteral("catid"), dataDic_.value(QStringLiteral("catid"))},
-        {QStringLiteral("type"), dataDic_.value(QStringLiteral("type"))},
-    };
-}
+Dict CommListViewController::itemParameters() const { return list_->parameters(); }
 
 void CommListViewController::loadNewData() {
-    page_ = 1;
     if (!hasItem()) {
         fadeTips(1);
         return;
     }
-    requestPage(1, /*first=*/true);
+    list_->refresh();
 }
 
 void CommListViewController::loadMoreData() {
-    const auto footer = tableView_->refreshFooter();
     if (!hasItem()) {
-        if (footer) footer->endRefreshing();
+        endLoadingMore();
         return;
     }
-    ++page_;
-    requestPage(page_, /*first=*/false);
+    list_->loadMore();
 }
 
-void CommListViewController::requestPage(int number, bool first) {
-    const auto page = self();
-    // A load-more that fails leaves the counter where it was before it, so that the next one
-    // asks for the same page; a first-page load that came in between has already reset it.
-    const auto failed = [page, number, first] {
-        if (first) return;
-        if (page->page_ == number) page->page_ = number - 1;
-        if (const auto footer = page->tableView_->refreshFooter()) footer->endRefreshing();
-    };
-    common::ApiRequest(foundation::HttpMethod::Get, QStringLiteral("comment"))
-        .params(itemParameters())
-        .param(QStringLiteral("page"), number)
-        .onSuccess([page, first](const QVariant& data, const Dict&) {
-            const Array rows = data.toList();
-            if (first) {
-                page->dataArray_.clear();
-                page->fadeTips(rows.isEmpty() ? 1 : 0);
-            }
-            page->dataArray_.append(rows);
-            if (first || !rows.isEmpty()) page->tableView_->reloadData();
-            if (!first) {
-                if (const auto footer = page->tableView_->refreshFooter()) footer->endRefreshing();
-            }
-        })
-        .onRefused([failed](const QVariant& data, const Dict&) {
-            if (foundation::isString(data) && !data.toString().isEmpty()) common::Toast::showText(data.toString());
-            failed();
-        })
-        .onFailure([failed](const foundation::HttpError&) { failed(); })
-        .send();
+void CommListViewController::endLoadingMore() {
+    // The footer spins while any load-more of the list is out.
+    if (list_->loadingMore()) return;
+    if (const auto footer = tableView_->refreshFooter()) footer->endRefreshing();
 }
+
+int CommListViewController::page() const { return list_->page(); }
+
+const Array& CommListViewController::dataArray() const { return list_->items(); }
 
 void CommListViewController::fadeTips(double alpha) {
     ui::Animation::animate(kFadeDuration, [this, alpha] { tipsView_->setAlpha(alpha); });
@@ -267,7 +257,7 @@ void CommListViewController::restoreInput(const QString& text) {
 // --- Table ----------------------------------------------------------------------------------
 
 int CommListViewController::numberOfRowsInSection(ui::TableView&, int) {
-    return static_cast<int>(dataArray_.size());
+    return static_cast<int>(list_->items().size());
 }
 
 double CommListViewController::rowHeightForComment(const QString& comment) {
@@ -277,7 +267,7 @@ double CommListViewController::rowHeightForComment(const QString& comment) {
 }
 
 std::optional<double> CommListViewController::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath& path) {
-    return rowHeightForComment(decodedComment(dataArray_.value(path.row)));
+    return rowHeightForComment(decodedComment(list_->items().value(path.row)));
 }
 
 std::shared_ptr<ui::TableViewCell> CommListViewController::cellForRowAtIndexPath(ui::TableView& tableView,
@@ -285,7 +275,7 @@ std::shared_ptr<ui::TableViewCell> CommListViewController::cellForRowAtIndexPath
     auto cell = std::dynamic_pointer_cast<CommListTableViewCell>(
         tableView.dequeueReusableCellWithIdentifier(kCommListCellIdentifier));
     if (!cell) cell = ui::make<CommListTableViewCell>();
-    const Dict record = dataArray_.value(path.row).toMap();
+    const Dict record = list_->items().value(path.row).toMap();
     const QString comment = decodedComment(record);
 
     cell->content()->setText(comment);

@@ -17,6 +17,10 @@
 #include <memory>
 #include <optional>
 
+namespace common {
+class PagedList;
+}
+
 namespace components {
 
 class CommListViewController : public ui::ViewController,
@@ -24,8 +28,6 @@ class CommListViewController : public ui::ViewController,
                                public ui::TableViewDelegate,
                                public YFInputBarDelegate {
 public:
-    /// The notification posted with the new count; the page's type string follows it.
-    static inline const QString kChangeCommentsPrefix = QStringLiteral("ChangeComments_");
     /// The time the overlay and the empty-state picture take to fade.
     static constexpr double kFadeDuration = 0.3;
 
@@ -46,7 +48,8 @@ public:
     void dismissKeyBoard();
     /// Pops the page, animated.
     void back();
-    /// Asks for page 1 again; its answer replaces the rows.
+    /// Asks for page 1 again; its answer replaces the rows, and answers to earlier requests
+    /// are dropped.
     void loadNewData();
     /// Asks for the page after the last one asked for; its rows are appended. A page that fails
     /// is asked for again by the next load-more.
@@ -73,8 +76,9 @@ public:
     [[nodiscard]] const foundation::Dict& dataDic() const { return dataDic_; }
     [[nodiscard]] const QString& type() const { return type_; }
     /// The number of the comment page last asked for.
-    [[nodiscard]] int page() const { return page_; }
-    [[nodiscard]] const foundation::Array& dataArray() const { return dataArray_; }
+    [[nodiscard]] int page() const;
+    /// The comments shown, oldest page first.
+    [[nodiscard]] const foundation::Array& dataArray() const;
     /// The whole answer of the last successful post, if any.
     [[nodiscard]] const std::optional<foundation::Dict>& numDic() const { return numDic_; }
     [[nodiscard]] const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
@@ -90,14 +94,13 @@ private:
     /// Whether the item names what the requests need.
     [[nodiscard]] bool hasItem() const;
     [[nodiscard]] foundation::Dict itemParameters() const;
-    void requestPage(int page, bool first);
+    void endLoadingMore();
     void fadeTips(double alpha);
     void restoreInput(const QString& text);
 
     foundation::Dict dataDic_;
     QString type_;
-    int page_ = 0;
-    foundation::Array dataArray_;
+    std::unique_ptr<common::PagedList> list_;  ///< the comments, page by page
     std::optional<foundation::Dict> numDic_;
     std::shared_ptr<ui::TableView> tableView_;
     std::shared_ptr<ui::ImageView> tipsView_;

@@ -1,5 +1,6 @@
 #include "components/KRVideoPlayerController.h"
 
+#include "common/NotificationNames.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
@@ -113,8 +114,8 @@ void KRVideoPlayerController::setContentURL(const QUrl& url) {
 
 void KRVideoPlayerController::playButtonClick() {
     if (type_ == kDetail) {
-        post(QStringLiteral("cancelTimer"));
-        post(QStringLiteral("startTimer"));
+        post(common::notifications::kCancelTimer);
+        post(common::notifications::kStartTimer);
     }
     videoControl_->playButton()->setHidden(true);
     videoControl_->pauseButton()->setHidden(false);
@@ -192,7 +193,7 @@ void KRVideoPlayerController::movieFinished(av::FinishReason reason,
         dismiss();
         return;
     }
-    post(type_ == kVideoDetail ? QStringLiteral("VideoEnd") : QStringLiteral("VideoEnd_"));
+    post(type_ == kVideoDetail ? common::notifications::kVideoEnd : common::notifications::kVideoEndPrefix);
     setHostWindowLevel(ui::kWindowLevelNormal);
     shrinkScreenButtonClick();
 }
@@ -208,7 +209,7 @@ void KRVideoPlayerController::playbackFailed(const av::MoviePlayerError& error) 
         // Before each try the TV page renews the stream's signed address.
         if (type_ == kDetail) {
             renewingForRetry_ = true;
-            post(QStringLiteral("resetToken"));
+            post(common::notifications::kResetToken);
             renewingForRetry_ = false;
         }
         playButtonClick();
@@ -290,11 +291,11 @@ void KRVideoPlayerController::shrinkScreenButtonClick() {
     }
     view_->removeFromSuperview();
     if (type_ == kDetail || type_ == kDetailAudio) {
-        post(QStringLiteral("HideBarAndButton"));
+        post(common::notifications::kHideBarAndButton);
     } else if (type_ == kVideoDetail) {
-        post(QStringLiteral("BottomBarHider"));
+        post(common::notifications::kBottomBarHider);
     } else {
-        post(QStringLiteral("AddVideo"));
+        post(common::notifications::kAddVideo);
     }
 }
 
@@ -303,7 +304,7 @@ void KRVideoPlayerController::closeButtonClick() {
 }
 
 void KRVideoPlayerController::dismiss() {
-    if (type_ == kDetail) post(QStringLiteral("cancelTimer"));
+    if (type_ == kDetail) post(common::notifications::kCancelTimer);
     stopDurationTimer();
     shrinkScreenButtonClick();
     setHostWindowLevel(ui::kWindowLevelNormal);

@@ -1,5 +1,6 @@
 #include "components/PhotoBrowerViewController.h"
 
+#include "common/NotificationNames.h"
 #include "components/CatZanButton.h"
 #include "components/ComponentStyle.h"
 #include "components/PhotoBrowerCell.h"
@@ -88,7 +89,7 @@ void PhotoBrowerViewController::viewDidLoad() {
     const double W = screenWidth();
     const double H = screenHeight();
     foundation::NotificationCenter::defaultCenter().addObserver(
-        shared_from_this(), QString::fromLatin1(kChangeCommentsPhoto),
+        shared_from_this(), common::notifications::kChangeCommentsPhoto,
         [this](const foundation::Notification& n) { changeNum(n.object); });
 
     const auto page = view();

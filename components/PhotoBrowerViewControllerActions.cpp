@@ -3,8 +3,9 @@
 
 #include "components/PhotoBrowerViewController.h"
 
-#include "app/KKNavigationController.h"
 #include "common/ApiRequest.h"
+#include "common/NotificationNames.h"
+#include "common/Router.h"
 #include "common/Toast.h"
 #include "components/CatZanButton.h"
 #include "components/CommListViewController.h"
@@ -16,7 +17,6 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
-#include "user/LoginViewController.h"
 
 namespace components {
 
@@ -51,8 +51,7 @@ void PhotoBrowerViewController::checkLogin(std::function<void()> loggedIn, std::
 }
 
 void PhotoBrowerViewController::presentLogin() {
-    presentViewController(std::make_shared<app::KKNavigationController>(std::make_shared<user::LoginViewController>()),
-                          true);
+    common::Router::instance().presentLogin(*this);
 }
 
 // --- Like ---------------------------------------------------------------------------------------
@@ -166,7 +165,7 @@ void PhotoBrowerViewController::commentList() {
 // --- Share --------------------------------------------------------------------------------------------
 
 void PhotoBrowerViewController::share() {
-    foundation::NotificationCenter::defaultCenter().post(QString::fromLatin1(kIsGesture), QStringLiteral("0"));
+    foundation::NotificationCenter::defaultCenter().post(common::notifications::kIsGesture, QStringLiteral("0"));
     auto popup = std::make_shared<SamplePopupViewController>();
     popup->setDelegate(std::shared_ptr<SamplePopupViewDelegate>(self(), static_cast<SamplePopupViewDelegate*>(this)));
     const std::weak_ptr<ViewController> weak = weak_from_this();
@@ -179,7 +178,7 @@ void PhotoBrowerViewController::share() {
 
 void PhotoBrowerViewController::dismissPopup() {
     overView_->setHidden(true);
-    foundation::NotificationCenter::defaultCenter().post(QString::fromLatin1(kIsGesture), QStringLiteral("1"));
+    foundation::NotificationCenter::defaultCenter().post(common::notifications::kIsGesture, QStringLiteral("1"));
     PopupPresenter::dismissPopup(*this, true);
 }
 

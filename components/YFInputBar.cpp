@@ -1,8 +1,9 @@
 #include "components/YFInputBar.h"
 
-#include "app/AppDelegate.h"
+#include "common/Style.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Animation.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Screen.h"
@@ -13,16 +14,11 @@ namespace components {
 namespace {
 
 const QString kAddLive = QStringLiteral("addlive");
-const QColor kBarGrey(128, 128, 128);
-const QColor kTitleColor(80, 72, 75);
+using common::kBarGrey;
+const QColor kTitleColor = common::kDarkText;
 
-/// The application's window; the key window while no application delegate runs (tests).
-ui::Window* applicationWindow() {
-    if (app::AppDelegate* delegate = app::AppDelegate::shared(); delegate != nullptr && delegate->window()) {
-        return delegate->window().get();
-    }
-    return ui::Window::keyWindow();
-}
+/// The application's window; the key window while none was set (tests).
+ui::Window* applicationWindow() { return ui::Application::shared().window(); }
 
 double screenWidth() { return ui::Screen::main().width(); }
 
@@ -46,20 +42,17 @@ YFInputBar::YFInputBar(const QRectF& frame, const QString& type) : ui::View(fram
     closeBtn()->setTag(kCloseButtonTag);
 }
 
-YFInputBar::~YFInputBar() {
-    auto& center = foundation::NotificationCenter::defaultCenter();
-    center.removeObserver(observerToken_.get());
-}
+YFInputBar::~YFInputBar() = default;
 
 bool YFInputBar::isTyped() const { return type_ == kAddLive; }
 
 void YFInputBar::observeKeyboard() {
     auto& center = foundation::NotificationCenter::defaultCenter();
-    // The token dies with the bar, and its observers with it.
-    center.addObserver(observerToken_, ui::kKeyboardWillShowNotification,
-                       [this](const foundation::Notification& n) { keyboardWillShow(n); });
-    center.addObserver(observerToken_, ui::kKeyboardWillHideNotification,
-                       [this](const foundation::Notification& n) { keyboardWillHide(n); });
+    // The observers end with the bar.
+    lifetime_ += center.observe(ui::kKeyboardWillShowNotification,
+                                [this](const foundation::Notification& n) { keyboardWillShow(n); });
+    lifetime_ += center.observe(ui::kKeyboardWillHideNotification,
+                                [this](const foundation::Notification& n) { keyboardWillHide(n); });
 }
 
 const std::shared_ptr<ui::TextView>& YFInputBar::textView() {

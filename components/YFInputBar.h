@@ -8,6 +8,7 @@
 // its superview; the delegate is held weakly and cleared by the owner, never by the bar.
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Subscription.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextView.h"
@@ -108,7 +109,7 @@ private:
     std::shared_ptr<ui::Button> sendBtn_;
     std::shared_ptr<ui::Button> closeBtn_;
     std::shared_ptr<ui::Label> title_;
-    std::shared_ptr<int> observerToken_ = std::make_shared<int>(0);
+    foundation::Lifetime lifetime_;  ///< the page's observers end with it
 };
 
 }  // namespace components

@@ -5,8 +5,8 @@
 
 #include "news/NewsDetailViewController.h"
 
-#include "app/KKNavigationController.h"
 #include "common/ApiRequest.h"
+#include "common/Router.h"
 #include "common/Toast.h"
 #include "components/CatZanButton.h"
 #include "components/CommListViewController.h"
@@ -23,7 +23,6 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
-#include "user/LoginViewController.h"
 
 namespace news {
 
@@ -197,14 +196,7 @@ void NewsDetailViewController::checkLogin(std::function<void()> loggedIn, std::f
 }
 
 void NewsDetailViewController::presentLogin(std::function<void()> loggedIn) {
-    // The login page hands a web page back through the page's class; a plain login needs nothing.
-    std::shared_ptr<user::LoginViewController> login;
-    if (loggedIn) {
-        login = std::make_shared<user::LoginViewController>(QStringLiteral("webLoginBack"), webView_, dataDic_);
-    } else {
-        login = std::make_shared<user::LoginViewController>();
-    }
-    presentViewController(std::make_shared<app::KKNavigationController>(login), true);
+    common::Router::instance().presentLogin(*this, std::move(loggedIn));
 }
 
 void NewsDetailViewController::showLog() {

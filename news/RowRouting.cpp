@@ -1,7 +1,7 @@
 #include "news/RowRouting.h"
 
-#include "app/AppDelegate.h"
 #include "common/ApiRequest.h"
+#include "common/Router.h"
 #include "components/PhotoBrowerViewController.h"
 #include "news/NewsDetailViewController.h"
 #include "platform/ui/NavigationController.h"
@@ -82,20 +82,18 @@ double rowHeightForType(const QString& type, RowColumn column, double screenWidt
 }
 
 void openRoute(const RowRoute& route, ui::ViewController& from) {
-    app::AppDelegate* router = app::AppDelegate::shared();
+    common::Router& router = common::Router::instance();
     switch (route.kind) {
         case RowRoute::Kind::Nothing: return;
         case RowRoute::Kind::ArticlePage:
             pushFrom(from, std::make_shared<NewsDetailViewController>(route.target, QStringLiteral("0")));
             return;
         case RowRoute::Kind::Live:
-            if (router) {
-                router->liveDetailPreview(readString(route.target, QStringLiteral("id")),
-                                          readString(route.target, QStringLiteral("thumb")), route.target);
-            }
+            router.liveDetailPreview(readString(route.target, QStringLiteral("id")),
+                                     readString(route.target, QStringLiteral("thumb")), route.target);
             return;
         case RowRoute::Kind::TipOff:
-            if (router) router->newsDetail(route.target, QStringLiteral("0"));
+            router.newsDetail(route.target, QStringLiteral("0"));
             return;
         case RowRoute::Kind::Gallery:
         case RowRoute::Kind::Photo: break;
@@ -112,7 +110,7 @@ void openRoute(const RowRoute& route, ui::ViewController& from) {
         .failureForm(gallery ? common::FailureForm::LogOnly : common::FailureForm::NetworkErrorToast)
         .onSuccess([weak, gallery, status](const QVariant& data, const Dict& envelope) {
             if (!gallery) {
-                if (app::AppDelegate* appRouter = app::AppDelegate::shared()) appRouter->picturePreview(envelope, QStringLiteral("list"));
+                common::Router::instance().picturePreview(envelope, QStringLiteral("list"));
                 return;
             }
             const auto page = weak.lock();

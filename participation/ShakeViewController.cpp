@@ -1,5 +1,6 @@
 #include "participation/ShakeViewController.h"
 
+#include "common/NotificationNames.h"
 #include "common/PlaceholderPage.h"
 #include "platform/foundation/NotificationCenter.h"
 
@@ -10,7 +11,7 @@ ShakeViewController::ShakeViewController(const QString& rockid) : rockid_(rockid
 void ShakeViewController::viewDidLoad() {
     common::addPlaceholderLabel(*view(), QStringLiteral("摇一摇 抽奖 id %1").arg(rockid_));
     common::addCloseButton(*this, [] {
-        foundation::NotificationCenter::defaultCenter().post(QStringLiteral("addLuckDraw"));
+        foundation::NotificationCenter::defaultCenter().post(common::notifications::kAddLuckDraw);
     });
 }
 

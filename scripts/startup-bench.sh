@@ -1,16 +1,32 @@
 #!/usr/bin/env bash
-# Start-up time of the client: runs it N times (default 7) against the local content server on
-# loopback, each time until its first screenshot, and reads the time from the start of the process
-# to the first frame of the root screen that the client logs. Prints every run and the median;
-# fails when the median is above the budget of 300 ms.
+# Start-up time of the client beside a reference: the smallest Qt program that opens one window
+# and draws one line of text (tests/bench/StartupReference.cpp). Runs the two alternately, in
+# pairs (which one goes first alternates too), against the local content server on loopback, and
+# takes from outside the time from launching each program to the line it logs at its first frame
+# ("first frame of the root screen" for the client), and the processor time each has used by
+# then, as it logs it (all threads; little affected by what else the machine runs). Prints every
+# pair, the medians and the median ratios client/reference with their ranges; fails when the
+# ratio of the times from launch is above 1.5.
 #
-#   scripts/startup-bench.sh [BUILD_DIR] [N]
+#   scripts/startup-bench.sh [BUILD_DIR] [PAIRS]
+#
+# CLIENT=path measures another build of the client (an older one, for a before-and-after);
+# LINKED=1 also runs the reference built with the web engine linked in, in every round.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
 build=${1:-build}
-runs=${2:-7}
-budget=300
+pairs=${2:-11}
+client=${CLIENT:-$build/zovelle}
+reference=$build/tests/zovelle-startup-reference
+linked=$build/tests/zovelle-startup-reference-web
+goal=1.5
+export LC_ALL=C QT_QPA_PLATFORM=offscreen
+
+for program in "$client" "$reference"; do
+  [ -x "$program" ] || { echo "missing $program: build the targets zovelle and zovelle-startup-reference" >&2; exit 1; }
+done
+[ "${LINKED:-0}" = 1 ] && [ ! -x "$linked" ] && { echo "missing $linked" >&2; exit 1; }
 
 work=$(mktemp -d)
 server=""
@@ -19,20 +35,74 @@ trap 'stop_process "$server"; rm -rf "$work"' EXIT
 start_devserver "$build" "$work"
 write_settings "$port" "$work/zovelle.json"
 
-# The first run is a first start with a new data folder; the others start on what it left.
-times=()
-for i in $(seq 1 "$runs"); do
-  QT_QPA_PLATFORM=offscreen "$build/zovelle" --config "$work/zovelle.json" --data-dir "$work/client" \
-    --screenshot "$work/screen.png" > /dev/null 2> "$work/client.log" || {
-    cat "$work/client.log" >&2
-    exit 1
-  }
-  ms=$(sed -n 's/^first frame of the root screen after \([0-9]*\) ms$/\1/p' "$work/client.log" | head -n 1)
-  [ -n "$ms" ] || { echo "run $i: no first-frame line in the client's log" >&2; exit 1; }
-  echo "run $i: first frame after $ms ms"
-  times+=("$ms")
+# first_frame NAME COMMAND...: runs the command to its end and sets `ms` to the milliseconds from
+# its launch to the first line of its standard error that tells of its first frame, and `cpu` to
+# the processor milliseconds that line gives.
+first_frame() {
+  local name=$1 line start seen="" said=""
+  shift
+  rm -f "$work/stderr"
+  mkfifo "$work/stderr"
+  start=$EPOCHREALTIME
+  "$@" > /dev/null 2> "$work/stderr" &
+  local pid=$!
+  while IFS= read -r line; do
+    printf '%s\n' "$line" >> "$work/$name.log"
+    if [ -z "$seen" ] && [[ $line == "first frame"* ]]; then seen=$EPOCHREALTIME; said=$line; fi
+  done < "$work/stderr"
+  wait "$pid" || { echo "$name failed:" >&2; tail -n 20 "$work/$name.log" >&2; exit 1; }
+  [ -n "$seen" ] || { echo "$name logged no first frame" >&2; tail -n 20 "$work/$name.log" >&2; exit 1; }
+  ms=$(awk -v a="$start" -v b="$seen" 'BEGIN { printf "%.1f", (b - a) * 1000 }')
+  cpu=$(sed -n 's/.*(\([0-9.]*\) ms on the processor).*/\1/p' <<< "$said")
+  [ -n "$cpu" ] || cpu=0
+}
+
+run_client() {
+  first_frame client "$client" --config "$work/zovelle.json" --data-dir "$work/client" \
+    --screenshot "$work/screen.png"
+}
+run_reference() { first_frame reference "$reference"; }
+run_linked() { first_frame linked "$linked"; }
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# One unmeasured run of each: the client's first start makes its data folder, and every program
+# is read into the page cache once, as on a phone where it was started before.
+run_client
+run_reference
+[ "${LINKED:-0}" = 1 ] && run_linked
+
+clients=() references=() ratios=() linkeds=() cpuRatios=() clientCpus=() referenceCpus=()
+for i in $(seq 1 "$pairs"); do
+  if (( i % 2 )); then
+    run_reference; r=$ms; rc=$cpu
+    run_client; c=$ms; cc=$cpu
+  else
+    run_client; c=$ms; cc=$cpu
+    run_reference; r=$ms; rc=$cpu
+  fi
+  extra=""
+  if [ "${LINKED:-0}" = 1 ]; then
+    run_linked
+    linkeds+=("$ms")
+    extra=$(awk -v l="$ms" -v r="$r" 'BEGIN { printf "   linked reference %7.1f ms (%.2fx)", l, l / r }')
+  fi
+  ratio=$(awk -v c="$c" -v r="$r" 'BEGIN { printf "%.2f", c / r }')
+  cpuRatio=$(awk -v c="$cc" -v r="$rc" 'BEGIN { printf "%.2f", (r > 0 ? c / r : 0) }')
+  printf 'pair %2d: reference %7.1f ms (cpu %6.1f)   client %7.1f ms (cpu %6.1f)   ratio %s (cpu %s)%s\n' \
+    "$i" "$r" "$rc" "$c" "$cc" "$ratio" "$cpuRatio" "$extra"
+  clients+=("$c") references+=("$r") ratios+=("$ratio")
+  clientCpus+=("$cc") referenceCpus+=("$rc") cpuRatios+=("$cpuRatio")
 done
 
-median=$(printf '%s\n' "${times[@]}" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }')
-echo "median from process start to the first frame of the root screen: $median ms over $runs runs (budget $budget ms)"
-awk -v m="$median" -v b="$budget" 'BEGIN { exit !(m <= b) }'
+ratio=$(printf '%s\n' "${ratios[@]}" | median)
+low=$(printf '%s\n' "${ratios[@]}" | sort -n | head -n 1)
+high=$(printf '%s\n' "${ratios[@]}" | sort -n | tail -n 1)
+echo "median reference $(printf '%s\n' "${references[@]}" | median) ms, client $(printf '%s\n' "${clients[@]}" | median) ms"
+if [ "${LINKED:-0}" = 1 ]; then
+  echo "median reference with the web engine linked $(printf '%s\n' "${linkeds[@]}" | median) ms"
+fi
+cpuRatio=$(printf '%s\n' "${cpuRatios[@]}" | median)
+echo "processor time to the first frame: median reference $(printf '%s\n' "${referenceCpus[@]}" | median) ms, client $(printf '%s\n' "${clientCpus[@]}" | median) ms; median ratio $cpuRatio (range $(printf '%s\n' "${cpuRatios[@]}" | sort -n | head -n 1)-$(printf '%s\n' "${cpuRatios[@]}" | sort -n | tail -n 1))"
+echo "start-up client/reference: median ratio $ratio over $pairs pairs (range $low-$high; goal <= $goal)"
+awk -v m="$ratio" -v g="$goal" 'BEGIN { exit !(m <= g) }'

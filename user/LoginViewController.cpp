@@ -1,10 +1,11 @@
 #include "user/LoginViewController.h"
 
-#include "app/ScanWebViewController.h"
 #include "common/ApiRequest.h"
+#include "common/Guard.h"
 #include "common/Helper.h"
+#include "common/NotificationNames.h"
+#include "common/Style.h"
 #include "common/Toast.h"
-#include "news/NewsDetailViewController.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
@@ -17,7 +18,6 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
-#include "platform/web/WebView.h"
 #include "user/PanZoomImageView.h"
 #include "user/RegisteredViewController.h"
 
@@ -26,15 +26,13 @@ namespace user {
 namespace {
 
 const QString kLoginRestart = QStringLiteral("LoginRestart");
-const QString kRefreshMyView = QStringLiteral("RefreshMyView");
-const QString kArticleReturn = QStringLiteral("webLoginBack");
 const QString kBackgroundImage = QStringLiteral("loginBackgroundImage");
 const QString kRunningGif = QStringLiteral("rungif.gif");
 const QString kStoppedGif = QStringLiteral("stopgif.gif");
 
-const QColor kTitleColor = ui::rgb(80, 72, 75);
-const QColor kAccentOrange = ui::rgb(255, 150, 0);
-const QColor kHighlightedTitle = ui::rgb(174, 174, 174);
+const QColor kTitleColor = common::kDarkText;
+using common::kAccentOrange;
+using common::kHighlightedTitle;
 const QColor kPlaceholderColor = ui::rgb(168, 85, 79);
 const QColor kOtherLoginColor = ui::rgb(202, 202, 202);
 
@@ -133,36 +131,21 @@ std::shared_ptr<ui::Button> makeTextButton(const QRectF& frame, const QString& t
 
 }  // namespace
 
-LoginViewController::LoginViewController() : LoginViewController(QString(), {}, {}) {}
+LoginViewController::LoginViewController(std::function<void()> loggedIn) : loggedIn_(std::move(loggedIn)) {}
 
-LoginViewController::LoginViewController(const QString& type, std::weak_ptr<ui::WebView> webView,
-                                         const foundation::Dict& data)
-    : type_(type), webView_(std::move(webView)), webDataDic_(data) {}
-
-LoginViewController::~LoginViewController() {
-    foundation::NotificationCenter::defaultCenter().removeObserver(observerToken_.get());
-}
+LoginViewController::~LoginViewController() = default;
 
 void LoginViewController::viewDidLoad() {
     initViews();
-    const std::weak_ptr<ViewController> weak = weak_from_this();
-    const auto observe = [this, weak](const QString& name, void (LoginViewController::*handler)()) {
-        foundation::NotificationCenter::defaultCenter().addObserver(
-            observerToken_, name, [weak, handler](const foundation::Notification&) {
-                if (const auto self = std::static_pointer_cast<LoginViewController>(weak.lock())) {
-                    ((*self).*handler)();
-                }
-            });
-    };
-    observe(QStringLiteral("loginDismiss"), &LoginViewController::loginSuccessBack);
-    observe(PanZoomImageView::kStatusNotification, &LoginViewController::changeStatus);
-    foundation::NotificationCenter::defaultCenter().addObserver(
-        observerToken_, QStringLiteral("ChangeLoginMotion"), [weak](const foundation::Notification&) {
-            if (const auto self = std::static_pointer_cast<LoginViewController>(weak.lock())) {
-                ++self->backgroundRestarts_;
-                self->restartMotion();
-            }
-        });
+    auto& center = foundation::NotificationCenter::defaultCenter();
+    lifetime_ += center.observe(common::notifications::kLoginDismiss,
+                                [this](const foundation::Notification&) { loginSuccessBack(); });
+    lifetime_ += center.observe(common::notifications::kLoginMotionChangeStatus,
+                                [this](const foundation::Notification&) { changeStatus(); });
+    lifetime_ += center.observe(common::notifications::kChangeLoginMotion, [this](const foundation::Notification&) {
+        ++backgroundRestarts_;
+        restartMotion();
+    });
 }
 
 void LoginViewController::initViews() {
@@ -407,17 +390,16 @@ void LoginViewController::authorization(int tag) {
     loggingIn_ = true;
     kits::ShareKit& kit = kits::ShareKit::shared();
     kit.cancelAuthorize(platform.kitPlatform);
-    const std::weak_ptr<ViewController> weak = weak_from_this();
-    kit.authorize(platform.kitPlatform, [weak, platform](kits::ShareKit::AuthorizeState state,
-                                                         const kits::ShareKit::SocialUser& user, const QString&) {
-        const auto self = std::static_pointer_cast<LoginViewController>(weak.lock());
-        if (!self || self->closing_) return;
+    kit.authorize(platform.kitPlatform, common::guard(this, [platform](LoginViewController& self,
+                                                                      kits::ShareKit::AuthorizeState state,
+                                                                      const kits::ShareKit::SocialUser& user,
+                                                                      const QString&) {
         foundation::logFormat(QStringLiteral("userInfo = %@"), {user.uid});
         foundation::logFormat(QStringLiteral("name = %@"), {user.nickname});
         foundation::logFormat(QStringLiteral("icon = %@"), {user.icon});
         if (state != kits::ShareKit::AuthorizeState::Success) {
-            self->loggingIn_ = false;
-            self->restartMotion();
+            self.loggingIn_ = false;
+            self.restartMotion();
             return;
         }
         foundation::Dict parameters{{QStringLiteral("openid"), user.uid},
@@ -430,38 +412,33 @@ void LoginViewController::authorization(int tag) {
             parameters.insert(QStringLiteral("unionid"),
                               user.rawData ? user.rawData->value(QStringLiteral("unionid")).toString() : QString());
         }
-        self->sendLogin(QStringLiteral("user/thirtylogin"), parameters,
+        self.sendLogin(QStringLiteral("user/thirtylogin"), parameters,
                         platform.kitPlatform == kits::ShareKit::kSinaWeibo);
-    });
+    }));
 }
 
 void LoginViewController::sendLogin(const QString& path, const foundation::Dict& parameters, bool logAnswers) {
     loggingIn_ = true;
-    const std::weak_ptr<ViewController> weak = weak_from_this();
     // A page that has started to leave (closed by the user) takes no answer any more.
-    const auto page = [weak]() -> std::shared_ptr<LoginViewController> {
-        auto self = std::static_pointer_cast<LoginViewController>(weak.lock());
-        return self && !self->closing_ ? self : nullptr;
-    };
     common::ApiRequest(foundation::HttpMethod::Post, path)
         .params(parameters)
-        .onSuccess([page, logAnswers](const QVariant& data, const foundation::Dict& envelope) {
+        .onSuccess([logAnswers, answer = common::guard(this, [](LoginViewController& self, const QVariant& data) {
+                        self.loggingIn_ = false;
+                        self.loginSucceeded(data);
+                    })](const QVariant& data, const foundation::Dict& envelope) {
             if (logAnswers) foundation::logFormat(QStringLiteral("-------%@"), {envelope});
-            const auto self = page();
-            if (!self) return;
-            self->loggingIn_ = false;
-            self->loginSucceeded(data);
+            answer(data);
         })
-        .onRefused([page, logAnswers](const QVariant& data, const foundation::Dict& envelope) {
+        .onRefused([logAnswers, answer = common::guard(this, [](LoginViewController& self, const QVariant& data) {
+                        self.loggingIn_ = false;
+                        if (data.typeId() == QMetaType::QString) common::Toast::showText(data.toString());
+                    })](const QVariant& data, const foundation::Dict& envelope) {
             if (logAnswers) foundation::logFormat(QStringLiteral("-------%@"), {envelope});
-            const auto self = page();
-            if (!self) return;
-            self->loggingIn_ = false;
-            if (data.typeId() == QMetaType::QString) common::Toast::showText(data.toString());
+            answer(data);
         })
-        .onFailure([page](const foundation::HttpError&) {
-            if (const auto self = page()) self->loggingIn_ = false;
-        })
+        .onFailure(common::guard(this, [](LoginViewController& self, const foundation::HttpError&) {
+            self.loggingIn_ = false;
+        }))
         .send();
 }
 
@@ -476,15 +453,9 @@ void LoginViewController::loginSucceeded(const QVariant& data) {
     defaults.setObject(data, common::kUserInfoKey);
     closing_ = true;
     clearMemery();
-    dismissViewController(true, [type = type_, webView = webView_, data = webDataDic_] {
-        foundation::NotificationCenter::defaultCenter().post(kRefreshMyView);
-        if (!type.isEmpty()) {
-            if (type == kArticleReturn) {
-                news::NewsDetailViewController::webLoginBack(webView, data);
-            } else {
-                app::ScanWebViewController::webLoginBack(webView, data);
-            }
-        }
+    dismissViewController(true, [loggedIn = loggedIn_] {
+        foundation::NotificationCenter::defaultCenter().post(common::notifications::kRefreshMyView);
+        if (loggedIn) loggedIn();
         common::Toast::showText(QStringLiteral("登录成功"));
     });
 }

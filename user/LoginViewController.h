@@ -3,12 +3,13 @@
 // the social kit, over a slowly drifting photograph with a small animated mark in the lower
 // right corner. It leads to registration and password recovery, which it pushes onto its own
 // stack. A login stores the server's user record under "UserInfo", closes the page, posts
-// "RefreshMyView" and, when a web page opened it, lets that page reload for the user. It marks
+// "RefreshMyView" and runs the hand-back its opener gave (a web page reloads for the user). It marks
 // itself in the defaults ("LoginRestart" is "1" while it is on screen, "" otherwise) and restarts
 // its background on "ChangeLoginMotion". Always presented modally as the root of a
 // KKNavigationController, which owns it.
 
 #include "platform/foundation/Dict.h"
+#include "platform/foundation/Subscription.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/TextField.h"
@@ -17,11 +18,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
-
-namespace ui {
-class WebView;
-}  // namespace ui
 
 namespace user {
 
@@ -32,12 +30,9 @@ public:
     /// Tags of the social buttons.
     enum SocialTag { kWeChatTag = 0, kWeiboTag = 1, kQQTag = 2 };
 
-    /// The login page with an empty type.
-    LoginViewController();
-    /// The login page that reports back to a web page after a login: the type names the page
-    /// kind ("webLoginBack": the article page, any other: the in-app browser), the web view and
-    /// data are handed back to it.
-    LoginViewController(const QString& type, std::weak_ptr<ui::WebView> webView, const foundation::Dict& data);
+    /// The login page; `loggedIn` runs after a successful login, once the page closed and
+    /// "RefreshMyView" went out. Closing the page without a login never runs it.
+    explicit LoginViewController(std::function<void()> loggedIn = {});
     ~LoginViewController() override;
 
     void viewDidLoad() override;
@@ -67,11 +62,12 @@ public:
     void didBeginEditing(ui::TextField& textField) override;
     bool shouldReturn(ui::TextField& textField) override;
 
-    [[nodiscard]] const QString& type() const { return type_; }
-    [[nodiscard]] const std::weak_ptr<ui::WebView>& webView() const { return webView_; }
-    [[nodiscard]] const foundation::Dict& data() const { return webDataDic_; }
+    /// Whether an opener gave a hand-back for a successful login.
+    [[nodiscard]] bool hasLoginHandBack() const { return static_cast<bool>(loggedIn_); }
     /// How often "ChangeLoginMotion" restarted the animated background.
     [[nodiscard]] int backgroundRestarts() const { return backgroundRestarts_; }
+    /// False once the page has started to leave: late answers are dropped (common::guard).
+    [[nodiscard]] bool acceptsAnswers() const { return !closing_; }
     /// Whether a login is under way (a request or a social authorization).
     [[nodiscard]] bool isLoggingIn() const { return loggingIn_; }
     /// The name of the mark's animation now ("rungif.gif", "stopgif.gif"; empty once released).
@@ -95,9 +91,7 @@ private:
     void sendLogin(const QString& path, const foundation::Dict& parameters, bool logAnswers);
     void loginSucceeded(const QVariant& data);
 
-    QString type_;
-    std::weak_ptr<ui::WebView> webView_;
-    foundation::Dict webDataDic_;
+    std::function<void()> loggedIn_;
     std::shared_ptr<ui::View> topView_;
     std::shared_ptr<ui::TextField> username_;
     std::shared_ptr<ui::TextField> password_;
@@ -106,7 +100,7 @@ private:
     std::shared_ptr<ui::Button> closeButton_;
     std::shared_ptr<ui::Button> submitButton_;
     QString gifName_;
-    std::shared_ptr<int> observerToken_ = std::make_shared<int>(0);
+    foundation::Lifetime lifetime_;  ///< the page's observers end with it
     int backgroundRestarts_ = 0;
     bool loggingIn_ = false;
     bool closing_ = false;  ///< set once the page started to leave; late answers are dropped

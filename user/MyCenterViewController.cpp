@@ -1,6 +1,9 @@
 #include "user/MyCenterViewController.h"
 
+#include "common/NotificationNames.h"
 #include "common/PlaceholderPage.h"
+#include "common/Router.h"
+#include "common/Style.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Button.h"
@@ -19,7 +22,7 @@ constexpr double kRowGap = 1;
 struct Row {
     const char* id;
     QString title;
-    std::function<void()> MyCenterViewController::Routes::*route;
+    void (common::Router::*route)();
 };
 
 }  // namespace
@@ -27,16 +30,14 @@ struct Row {
 MyCenterViewController::MyCenterViewController() {
     setTitle(QStringLiteral("我的"));
     refreshUser();
-    foundation::NotificationCenter::defaultCenter().addObserver(
-        observerToken_, QStringLiteral("RefreshMyView"), [this](const foundation::Notification&) { refreshUser(); });
+    lifetime_ += foundation::NotificationCenter::defaultCenter().observe(
+        common::notifications::kRefreshMyView, [this](const foundation::Notification&) { refreshUser(); });
 }
 
-MyCenterViewController::~MyCenterViewController() {
-    foundation::NotificationCenter::defaultCenter().removeObserver(observerToken_.get());
-}
+MyCenterViewController::~MyCenterViewController() = default;
 
 void MyCenterViewController::viewDidLoad() {
-    using R = Routes;
+    using R = common::Router;
     const Row rows[] = {
         {"me.favourites", QStringLiteral("我的收藏"), &R::collectionPreview},
         {"me.messages", QStringLiteral("我的消息"), &R::myMessagePreview},
@@ -63,11 +64,11 @@ void MyCenterViewController::viewDidLoad() {
         auto button = ui::make<ui::Button>(QRectF(0, y, width, kRowHeight));
         button->setBackgroundColor(Qt::white);
         button->setTitle(row.title);
-        button->setTitleColor(QColor(51, 51, 51));
+        button->setTitleColor(common::kTitleText);
         button->titleLabel()->setFont(ui::systemFont(15));
         button->setAccessibilityIdentifier(QString::fromLatin1(row.id));
-        button->addTarget([this, route = row.route](ui::Control&) {
-            if (const auto& open = routes.*route) open();
+        button->addTarget([route = row.route](ui::Control&) {
+            (common::Router::instance().*route)();
         }, ui::Control::TouchUpInside);
         root->addSubview(button);
         y += kRowHeight + kRowGap;

@@ -1,5 +1,6 @@
 #include "user/PanZoomImageView.h"
 
+#include "common/NotificationNames.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/ImageView.h"
 
@@ -88,7 +89,7 @@ void PanZoomImageView::tick() {
     }
     stopTicking();
     freeze();
-    foundation::NotificationCenter::defaultCenter().post(kStatusNotification);
+    foundation::NotificationCenter::defaultCenter().post(common::notifications::kLoginMotionChangeStatus);
 }
 
 void PanZoomImageView::stopTicking() { tickTimer_.stop(); }

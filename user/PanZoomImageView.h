@@ -24,7 +24,6 @@ namespace user {
 class PanZoomImageView : public ui::View {
 public:
     /// Posted (no object) when the countdown of a restart has run out and the picture froze.
-    static inline const QString kStatusNotification = QStringLiteral("LoginMotionChangeStatus");
     /// The count a restart starts the one-second tick from.
     static constexpr int kCountdownStart = 118;
     /// Seconds between two steps of the drift.

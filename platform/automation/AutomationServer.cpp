@@ -1,5 +1,9 @@
 #include "platform/automation/AutomationServer.h"
 
+#include "platform/av/AudioSession.h"
+#include "platform/av/MoviePlayerView.h"
+#include "platform/av/RemoteControl.h"
+
 #include "platform/foundation/HttpClient.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
@@ -185,6 +189,9 @@ QJsonObject describe(const View& view) {
     };
     if (const ui::ViewController* controller = view.viewController()) {
         node.insert("controller", controller->className());
+    }
+    if (const auto* movie = dynamic_cast<const av::MoviePlayerView*>(&view)) {
+        node.insert("framesShown", movie->framesShown());
     }
     QJsonArray children;
     for (const auto& child : view.subviews()) children.append(describe(*child));
@@ -430,6 +437,52 @@ void AutomationServer::Impl::routes() {
             }
             reply->send(ok());
         });
+    });
+
+    post("/remote", [=](const QJsonObject& body) {
+        static const QMap<QString, int> kCommands = {
+            {QStringLiteral("play"), av::kRemoteControlPlay},
+            {QStringLiteral("pause"), av::kRemoteControlPause},
+            {QStringLiteral("stop"), av::kRemoteControlStop},
+            {QStringLiteral("toggle"), av::kRemoteControlTogglePlayPause},
+            {QStringLiteral("next"), av::kRemoteControlNextTrack},
+            {QStringLiteral("previous"), av::kRemoteControlPreviousTrack}};
+        const QString command = body.value("command").toString();
+        if (!kCommands.contains(command)) {
+            return error(400, QStringLiteral("\"command\" is play, pause, stop, toggle, next or previous"));
+        }
+        const int subtype = kCommands.value(command);
+        return simple([subtype](const ReplyPtr& reply) {
+            reply->send(json({{"ok", true}, {"taken", av::RemoteControl::shared().send(subtype)}}));
+        });
+    });
+
+    post("/audio-session", [=](const QJsonObject& body) {
+        const QString event = body.value("event").toString();
+        if (event != QLatin1String("interruption") && event != QLatin1String("route")) {
+            return error(400, QStringLiteral("\"event\" is \"interruption\" or \"route\""));
+        }
+        const auto state = static_cast<unsigned>(body.value("state").toInt());
+        const auto type = static_cast<unsigned>(body.value("type").toInt());
+        const auto reason = static_cast<unsigned>(body.value("reason").toInt());
+        const bool headset = body.value("headset").toBool();
+        return simple([=](const ReplyPtr& reply) {
+            if (event == QLatin1String("interruption")) {
+                av::AudioSession::simulateInterruption(state, type);
+            } else {
+                av::AudioSession::simulateRouteChange(reason, headset);
+            }
+            reply->send(ok());
+        });
+    });
+
+    server.Get("/now-playing", [=](const httplib::Request&, httplib::Response& res) {
+        respond(res, simple([](const ReplyPtr& reply) {
+            const auto& info = av::RemoteControl::shared().nowPlayingInfo();
+            reply->send(json({{"title", info.value(av::kNowPlayingTitle).toString()},
+                              {"artwork", !info.value(av::kNowPlayingArtwork).value<QImage>().isNull()},
+                              {"receiving", av::RemoteControl::shared().isReceiving()}}));
+        }));
     });
 
     post("/open-url", [=](const QJsonObject& body) {

@@ -15,9 +15,19 @@ void NotificationCenter::addObserver(const std::shared_ptr<void>& owner, const Q
         Entry{owner, owner.get(), name, sender, std::make_shared<Block>(std::move(block))});
 }
 
+Subscription NotificationCenter::observe(const QString& name, Block block, const void* sender) {
+    // The entry's owner is its block: it lives until the subscription erases the entry.
+    auto shared = std::make_shared<Block>(std::move(block));
+    const quint64 id = nextId_++;
+    entries_.push_back(Entry{shared, nullptr, name, sender, shared, id});
+    return Subscription([this, id] {
+        std::erase_if(entries_, [id](const Entry& e) { return e.id == id; });
+    });
+}
+
 void NotificationCenter::removeObserver(const void* owner, const QString& name) {
     std::erase_if(entries_, [&](const Entry& e) {
-        return e.ownerKey == owner && (name.isEmpty() || e.name == name);
+        return e.id == 0 && e.ownerKey == owner && (name.isEmpty() || e.name == name);
     });
 }
 

@@ -1,8 +1,10 @@
 #pragma once
-// String-named notifications between pages. An observer belongs to an owner object and goes
-// away with it: once the owner is destroyed its blocks are never called again.
+// String-named notifications between pages. `observe` hands back a Subscription: the observer
+// lives as long as it (pages keep theirs in their Lifetime member). The older form ties an
+// observer to an owner object and drops it once the owner is destroyed.
 
 #include "platform/foundation/Dict.h"
+#include "platform/foundation/Subscription.h"
 
 #include <QString>
 #include <QVariant>
@@ -28,6 +30,11 @@ public:
     /// The application's one notification centre.
     static NotificationCenter& defaultCenter();
 
+    /// Calls `block` for every notification named `name` (every name when empty) until the
+    /// returned subscription ends; when `sender` is given, only for notifications posted by that
+    /// sender.
+    [[nodiscard]] Subscription observe(const QString& name, Block block, const void* sender = nullptr);
+
     /// Calls `block` for every notification named `name` (every name when empty) posted while
     /// `owner` lives; when `sender` is given, only for notifications posted by that sender.
     void addObserver(const std::shared_ptr<void>& owner, const QString& name, Block block,
@@ -47,8 +54,10 @@ private:
         QString name;
         const void* sender = nullptr;
         std::shared_ptr<Block> block;
+        quint64 id = 0;  ///< non-zero for observers of a subscription
     };
     std::vector<Entry> entries_;
+    quint64 nextId_ = 1;
 };
 
 }  // namespace foundation

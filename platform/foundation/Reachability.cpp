@@ -1,5 +1,7 @@
 #include "platform/foundation/Reachability.h"
 
+#include "platform/foundation/NotificationCenter.h"
+
 #include <QNetworkInformation>
 
 namespace foundation {
@@ -39,7 +41,10 @@ Reachability::Status Reachability::status() {
                : Status::WiFi;
 }
 
-void Reachability::setOverride(std::optional<Status> status) { forced() = status; }
+void Reachability::setOverride(std::optional<Status> status) {
+    forced() = status;
+    NotificationCenter::defaultCenter().post(kReachabilityChangedNotification);
+}
 
 std::optional<Reachability::Status> Reachability::override() { return forced(); }
 

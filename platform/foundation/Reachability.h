@@ -3,9 +3,15 @@
 // information; an override stands in for a device switched offline (tests, or a person trying
 // the offline paths).
 
+#include <QString>
+
 #include <optional>
 
 namespace foundation {
+
+/// Posted on the default centre (no object) when the status may have changed: for now when the
+/// override is set.
+inline const QString kReachabilityChangedNotification = QStringLiteral("kNetworkReachabilityChangedNotification");
 
 class Reachability {
 public:
@@ -14,7 +20,7 @@ public:
     /// The current status: the override when one is set, else the system's view.
     [[nodiscard]] static Status status();
     /// Forces a status (NotReachable makes every request fail as not connected); nothing
-    /// returns to the system's view.
+    /// returns to the system's view. Posts the change notification.
     static void setOverride(std::optional<Status> status);
     [[nodiscard]] static std::optional<Status> override();
 };

@@ -1,12 +1,18 @@
 #include "platform/ui/Application.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/ui/Window.h"
 
 namespace ui {
 
 Application& Application::shared() {
     static Application* application = new Application();
     return *application;
+}
+
+Window* Application::window() const {
+    if (const auto window = window_.lock()) return window.get();
+    return Window::keyWindow();
 }
 
 bool Application::openURL(const QUrl& url) {

@@ -14,6 +14,8 @@
 
 namespace ui {
 
+class Window;
+
 /// What the application tells its delegate. Every call has an empty default.
 class ApplicationDelegate : public Responder {
 public:
@@ -45,6 +47,11 @@ public:
     void setDelegate(std::shared_ptr<ApplicationDelegate> delegate) { delegate_ = std::move(delegate); }
     [[nodiscard]] ApplicationDelegate* delegate() const { return delegate_.get(); }
 
+    /// The application's own window, as its delegate made it (held weakly); the key window while
+    /// none was set.
+    [[nodiscard]] Window* window() const;
+    void setWindow(std::weak_ptr<Window> window) { window_ = std::move(window); }
+
     [[nodiscard]] int applicationIconBadgeNumber() const { return badge_; }
     void setApplicationIconBadgeNumber(int badge) { badge_ = badge; }
 
@@ -74,6 +81,7 @@ public:
 
 private:
     std::shared_ptr<ApplicationDelegate> delegate_;
+    std::weak_ptr<Window> window_;
     int badge_ = 0;
     bool statusBarHidden_ = false;
     StatusBarStyle statusBarStyle_ = StatusBarStyle::Default;

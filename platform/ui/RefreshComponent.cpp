@@ -4,9 +4,7 @@ namespace ui {
 
 RefreshComponent::RefreshComponent(double height) : View(QRectF(0, 0, 0, height)) {}
 
-RefreshComponent::~RefreshComponent() {
-    if (ScrollView* view = scrollView()) view->removeObserver(observerId_);
-}
+RefreshComponent::~RefreshComponent() = default;
 
 ScrollView* RefreshComponent::scrollView() const {
     const auto view = scrollView_.lock();
@@ -30,8 +28,7 @@ void RefreshComponent::willMoveToSuperview(View* newSuperview) {
     ScrollView* current = scrollView();
     if (current == nullptr || current == newSuperview) return;
     willDetach();
-    current->removeObserver(observerId_);
-    observerId_ = 0;
+    observer_.reset();
     scrollView_.reset();
 }
 
@@ -41,7 +38,7 @@ void RefreshComponent::didMoveToSuperview() {
     scrollView_ = view->weak_from_this();
     if (scrollView_.expired()) return;  // a scroll view not held by a shared pointer
     const std::weak_ptr<View> weakSelf = weak_from_this();
-    observerId_ = view->addObserver([weakSelf](ScrollView::Event event) {
+    observer_ = view->observe([weakSelf](ScrollView::Event event) {
         if (const auto self = weakSelf.lock()) static_cast<RefreshComponent*>(self.get())->scrollViewEvent(event);
     });
     didAttach();

@@ -4,6 +4,7 @@
 // its observers while they are its subviews. The scroll view holds them (`setRefreshHeader`,
 // `setRefreshFooter`); they know it weakly.
 
+#include "platform/foundation/Subscription.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
 
@@ -55,7 +56,7 @@ private:
     RefreshState state_ = RefreshState::Idle;
     Block block_;
     std::weak_ptr<View> scrollView_;
-    int observerId_ = 0;
+    foundation::Subscription observer_;  ///< on the scroll view it sits in
 };
 
 }  // namespace ui

@@ -243,6 +243,13 @@ int ScrollView::addObserver(Observer observer) {
     return id;
 }
 
+foundation::Subscription ScrollView::observe(Observer observer) {
+    const int id = addObserver(std::move(observer));
+    return foundation::Subscription([weak = weak_from_this(), id] {
+        if (const auto view = std::static_pointer_cast<ScrollView>(weak.lock())) view->removeObserver(id);
+    });
+}
+
 void ScrollView::removeObserver(int id) {
     std::erase_if(observers_, [id](const auto& entry) { return entry.first == id; });
 }

@@ -6,6 +6,7 @@
 // decorations (refresh header and footer) use. Its superview owns it like any view.
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Subscription.h"
 #include "platform/ui/Types.h"
 #include "platform/ui/View.h"
 
@@ -116,8 +117,10 @@ public:
     // Delegate and observers ----------------------------------------------------------------
     void setDelegate(std::weak_ptr<ScrollViewDelegate> delegate) { delegate_ = std::move(delegate); }
     [[nodiscard]] std::shared_ptr<ScrollViewDelegate> delegate() const { return delegate_.lock(); }
-    /// Calls the observer at each event (offset and size changes, drag start and end, wheel);
-    /// returns an id for `removeObserver`.
+    /// Calls the observer at each event (offset and size changes, drag start and end, wheel)
+    /// until the returned subscription ends (it may outlive the scroll view).
+    [[nodiscard]] foundation::Subscription observe(Observer observer);
+    /// The older form: returns an id for `removeObserver`.
     int addObserver(Observer observer);
     void removeObserver(int id);
 

@@ -1,15 +1,14 @@
 #include "platform/web/WebContext.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/web/WebEngine.h"
 #include "platform/web/WebView.h"
 
-#include <QCryptographicHash>
-#include <QDir>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLibrary>
 #include <QStringList>
-#include <QVariant>
-#include <QWebEngineProfile>
-#include <QWebEngineUrlRequestJob>
-#include <QWebEngineUrlSchemeHandler>
 
 namespace ui {
 
@@ -17,18 +16,53 @@ namespace {
 
 WebContext* gCurrent = nullptr;
 
-// The profile property that keeps the engine's own user agent.
-constexpr char kEngineUserAgent[] = "zovelleEngineUserAgent";
+// The module, loaded once per process and never unloaded (the engine cannot be).
+engine::Engine* gEngine = nullptr;
+bool gLoadFailed = false;
 
-// Fails every request for a bridge address that did not come as a navigation (an image or a
-// script source), so nothing of the bridge is ever opened.
-class BridgeSchemeHandler : public QWebEngineUrlSchemeHandler {
-public:
-    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
-    void requestStarted(QWebEngineUrlRequestJob* job) override {
-        job->fail(QWebEngineUrlRequestJob::RequestAborted);
+// Where the module may be: beside the program, then where the build put it.
+QStringList moduleCandidates() {
+    QStringList candidates;
+    if (QCoreApplication::instance() != nullptr) {
+        candidates << QCoreApplication::applicationDirPath() + QStringLiteral("/libzovelle_web.so");
     }
-};
+#ifdef ZOVELLE_WEB_MODULE
+    candidates << QStringLiteral(ZOVELLE_WEB_MODULE);
+#endif
+    return candidates;
+}
+
+engine::Engine* loadEngine() {
+    if (gEngine != nullptr || gLoadFailed) return gEngine;
+    QElapsedTimer clock;
+    clock.start();
+    QStringList problems;
+    for (const QString& path : moduleCandidates()) {
+        if (!QFileInfo::exists(path)) continue;
+        QLibrary library(path);
+        // The engine's threads and exit handlers outlive any unloading.
+        library.setLoadHints(QLibrary::PreventUnloadHint);
+        if (!library.load()) {
+            problems << library.errorString();
+            continue;
+        }
+        using Entry = engine::Engine* (*)(int);
+        const auto entry = reinterpret_cast<Entry>(library.resolve(engine::kEntryPoint));
+        gEngine = entry != nullptr ? entry(engine::kInterfaceVersion) : nullptr;
+        if (gEngine == nullptr) {
+            problems << QStringLiteral("%1: not a web engine module of this build").arg(path);
+            continue;
+        }
+        foundation::logLine(
+            QStringLiteral("web engine loaded in %1 ms").arg(clock.nsecsElapsed() / 1e6, 0, 'f', 1));
+        return gEngine;
+    }
+    gLoadFailed = true;
+    if (problems.isEmpty()) problems << QStringLiteral("libzovelle_web.so not found");
+    foundation::logLine(QStringLiteral("WebView: no web engine (%1); web views stay empty")
+                            .arg(problems.join(QStringLiteral("; "))));
+    return nullptr;
+}
 
 }  // namespace
 
@@ -38,11 +72,9 @@ WebContext::WebContext() {
 
 WebContext::~WebContext() {
     // Engine pages go before their profiles, profiles before the application.
-    const std::map<WebView*, QWebEngineProfile*> views = views_;
-    for (const auto& [view, profile] : views) view->releaseEngine();
-    deleteRetired();
-    for (auto& [dir, profile] : profiles_) delete profile;
-    profiles_.clear();
+    const std::set<WebView*> views = views_;
+    for (WebView* view : views) view->releaseEngine();
+    if (gEngine != nullptr && gCurrent == this) gEngine->shutdown();
     if (gCurrent == this) gCurrent = nullptr;
 }
 
@@ -50,80 +82,24 @@ WebContext* WebContext::current() {
     return gCurrent;
 }
 
-QWebEngineProfile* WebContext::profileFor(const QString& dataDir) {
-    if (const auto found = profiles_.find(dataDir); found != profiles_.end()) return found->second;
-    releaseIdleProfiles();
+engine::Engine* WebContext::engine() {
+    return loadEngine();
+}
 
-    const QString storage = dataDir + QStringLiteral("/web");
-    QDir().mkpath(storage);
-    const QString name =
-        QStringLiteral("zovelle-") +
-        QString::fromLatin1(
-            QCryptographicHash::hash(dataDir.toUtf8(), QCryptographicHash::Md5).toHex().left(16));
-    auto* profile = new QWebEngineProfile(name);
-    profile->setPersistentStoragePath(storage);
-    profile->setCachePath(storage + QStringLiteral("/cache"));
-    profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
-    profile->setProperty(kEngineUserAgent, profile->httpUserAgent());
-    profile->installUrlSchemeHandler(WebView::kBridgeScheme.toLatin1(),
-                                     new BridgeSchemeHandler(profile));
-    profiles_[dataDir] = profile;
-    return profile;
+bool WebContext::engineLoaded() {
+    return gEngine != nullptr;
 }
 
 void WebContext::releaseIdleProfiles() {
-    deleteRetired();
-    for (auto it = profiles_.begin(); it != profiles_.end();) {
-        if (inUse(it->second)) {
-            ++it;
-        } else {
-            delete it->second;
-            it = profiles_.erase(it);
-        }
-    }
+    if (gEngine != nullptr) gEngine->releaseIdleProfiles();
 }
 
-bool WebContext::inUse(const QWebEngineProfile* profile) const {
-    for (const auto& [engineView, used] : retired_) {
-        if (engineView && used == profile) return true;
-    }
-    for (const auto& [view, used] : views_) {
-        if (used == profile) return true;
-    }
-    return false;
-}
-
-void WebContext::setUserAgent(QWebEngineProfile* profile, const QString& userAgent) {
-    if (profile == nullptr) return;
-    const QString engine = profile->property(kEngineUserAgent).toString();
-    QString wanted = userAgent.simplified();
-    if (!engine.isEmpty() && wanted.startsWith(engine)) {
-        QStringList words;
-        for (const QString& word : wanted.mid(engine.size()).split(u' ', Qt::SkipEmptyParts)) {
-            if (!words.contains(word)) words.append(word);
-        }
-        wanted = words.isEmpty() ? engine : engine + u' ' + words.join(u' ');
-    }
-    if (wanted != profile->httpUserAgent()) profile->setHttpUserAgent(wanted);
-}
-
-void WebContext::attach(WebView* view, QWebEngineProfile* profile) {
-    views_[view] = profile;
+void WebContext::attach(WebView* view) {
+    views_.insert(view);
 }
 
 void WebContext::detach(WebView* view) {
     views_.erase(view);
-}
-
-void WebContext::retire(QWebEngineView* engineView, QWebEngineProfile* profile) {
-    retired_.emplace_back(engineView, profile);
-    engineView->deleteLater();
-}
-
-void WebContext::deleteRetired() {
-    if (engineCallbackDepth > 0) return;
-    for (auto& [engineView, profile] : retired_) delete engineView.data();
-    retired_.clear();
 }
 
 }  // namespace ui

@@ -1,22 +1,18 @@
 #pragma once
-// The web engine's process-wide state: one browser profile per data folder (cookies, storage and
-// cache below "<data dir>/web") and the register of live web views. Owned by main() (and by the
-// test main), made right after the application object and destroyed before it: on destruction
-// it tears down the engine side of every web view still alive, then the profiles, so that no
-// engine object outlives the application.
+// The web side of the process: the register of live web views and the web engine, which lives in
+// a module of its own (platform/web/WebEngine.h) that is loaded when the first web view is made,
+// so that a start without a web page never maps it. Owned by main() (and by the test main), made
+// right after the application object and destroyed before it: on destruction it tears down the
+// engine side of every web view still alive, then the engine's profiles, so that no engine
+// object outlives the application.
 
-#include <QPointer>
-#include <QString>
-#include <QWebEngineView>
-
-#include <map>
-#include <utility>
-#include <vector>
-
-class QWebEngineProfile;
-class QWebEngineView;
+#include <set>
 
 namespace ui {
+
+namespace engine {
+class Engine;
+}
 
 class WebView;
 
@@ -30,34 +26,21 @@ public:
     /// The context main() made, or null when there is none (no web view can load then).
     [[nodiscard]] static WebContext* current();
 
-    /// The profile whose storage lives below the data folder, made on first use. Profiles of
-    /// other data folders that no web view uses any more are released on the way.
-    [[nodiscard]] QWebEngineProfile* profileFor(const QString& dataDir);
+    /// The web engine, loaded on the first call; null when its module cannot be loaded (the
+    /// reason is logged, and web views stay empty).
+    [[nodiscard]] static engine::Engine* engine();
+    /// Whether this process has loaded the web engine.
+    [[nodiscard]] static bool engineLoaded();
+
     /// Releases every profile that no live web view uses (tests call it between cases).
     void releaseIdleProfiles();
 
-    /// Sets a profile's user agent: the engine's own, followed by the words that `userAgent`
-    /// adds to it, each word once. Applied only when it changes.
-    static void setUserAgent(QWebEngineProfile* profile, const QString& userAgent);
-
-    /// How many engine signals are being handled right now (engine views are not deleted then).
-    static inline int engineCallbackDepth = 0;
-
     // Called by web views as they come and go.
-    void attach(WebView* view, QWebEngineProfile* profile);
+    void attach(WebView* view);
     void detach(WebView* view);
-    /// Takes an engine view that cannot be deleted now (its own signal is running); it goes
-    /// at the next turn of the event loop, and its profile stays until then.
-    void retire(QWebEngineView* engineView, QWebEngineProfile* profile);
 
 private:
-    [[nodiscard]] bool inUse(const QWebEngineProfile* profile) const;
-
-    std::map<QString, QWebEngineProfile*> profiles_;
-    void deleteRetired();
-
-    std::map<WebView*, QWebEngineProfile*> views_;
-    std::vector<std::pair<QPointer<QWebEngineView>, QWebEngineProfile*>> retired_;
+    std::set<WebView*> views_;
 };
 
 }  // namespace ui

@@ -5,24 +5,12 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/web/WebContext.h"
 
-#include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
 #include <QJsonDocument>
-#include <QList>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QStringList>
 #include <QTimer>
-#include <QWebEngineHistory>
-#include <QWebEngineLoadingInfo>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineScript>
-#include <QWebEngineSettings>
-#include <QWebEngineUrlScheme>
-#include <QWebEngineView>
 
 #include <algorithm>
 #include <cmath>
@@ -31,9 +19,6 @@
 namespace ui {
 
 namespace {
-
-// While a page loads, its picture is taken again this often.
-constexpr int kLoadingRepaintMs = 100;
 
 // A scroll position without a picture of it yet is taken as painted after this long.
 constexpr int kScrollPaintWaitMs = 100;
@@ -73,33 +58,9 @@ const QString kMeasureScript = QStringLiteral(
     "  return [width, Math.ceil(height)];"
     "})()");
 
-// Counts the engine's signals under way: an engine view may not be deleted from inside its own
-// signal, so a web view released there hands its engine view to the context.
-struct CallbackScope {
-    CallbackScope() { ++WebContext::engineCallbackDepth; }
-    ~CallbackScope() { --WebContext::engineCallbackDepth; }
-    CallbackScope(const CallbackScope&) = delete;
-    CallbackScope& operator=(const CallbackScope&) = delete;
-};
-
-bool isBridge(const QUrl& url) {
-    return url.scheme().compare(WebView::kBridgeScheme, Qt::CaseInsensitive) == 0;
-}
-
-WebNavigationType navigationType(QWebEnginePage::NavigationType type) {
-    switch (type) {
-        case QWebEnginePage::NavigationTypeLinkClicked:
-            return WebNavigationType::LinkClicked;
-        case QWebEnginePage::NavigationTypeFormSubmitted:
-            return WebNavigationType::FormSubmitted;
-        case QWebEnginePage::NavigationTypeBackForward:
-            return WebNavigationType::BackForward;
-        case QWebEnginePage::NavigationTypeReload:
-            return WebNavigationType::Reload;
-        default:
-            return WebNavigationType::Other;
-    }
-}
+// The script worlds of the engine (QWebEngineScript::MainWorld and ApplicationWorld).
+constexpr quint32 kMainWorld = 0;
+constexpr quint32 kApplicationWorld = 1;
 
 QString scriptResultText(const QVariant& value) {
     switch (value.typeId()) {
@@ -115,22 +76,6 @@ QString scriptResultText(const QVariant& value) {
             return value.toString();
     }
 }
-
-// Tells the view whenever the engine's render widget repaints.
-class RepaintWatcher : public QObject {
-public:
-    RepaintWatcher(QObject* parent, std::function<void()> changed)
-        : QObject(parent), changed_(std::move(changed)) {}
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        const QEvent::Type type = event->type();
-        if (type == QEvent::UpdateRequest || type == QEvent::Paint || type == QEvent::Resize)
-            changed_();
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> changed_;
-};
 
 }  // namespace
 
@@ -188,39 +133,30 @@ private:
     WebView* owner_;  // cleared when the web view goes
 };
 
-// The engine page: asks the view's delegate before every navigation and never lets a bridge
-// address through.
-class WebView::Page : public QWebEnginePage {
+// Hands what the engine page tells to the view.
+class WebView::EngineClient final : public engine::PageClient {
 public:
-    Page(QWebEngineProfile* profile, WebView* owner, QObject* parent)
-        : QWebEnginePage(profile, parent), owner_(owner) {}
+    explicit EngineClient(WebView* owner) : owner_(owner) {}
 
-    void disown() { owner_ = nullptr; }
-
-protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
-        if (owner_ == nullptr) return false;
-        const CallbackScope scope;
-        const bool bridge = isBridge(url);
-        const bool go =
-            owner_->askDelegate({url, navigationType(type), isMainFrame, this->url()}) && !bridge;
-        // A refused navigation of the main frame still reports a start and a failure.
-        if (!go && isMainFrame) refused_.append(url);
-        return go;
+    bool shouldNavigate(const QUrl& url, int type, bool isMainFrame,
+                        const QUrl& pageURL) override {
+        return owner_->askDelegate(
+            {url, static_cast<WebNavigationType>(type), isMainFrame, pageURL});
     }
-
-public:
-    /// Whether load events for the address belong to a refused navigation; `ended` forgets it.
-    bool isRefused(const QUrl& url, bool ended) {
-        const qsizetype at = refused_.indexOf(url);
-        if (at < 0) return false;
-        if (ended) refused_.removeAt(at);
-        return true;
+    void loadStarted() override { owner_->loadingStarted(); }
+    void loadEnded(bool ok, const QString& error) override { owner_->loadingEnded(ok, error); }
+    void progressChanged(int percent) override {
+        if (owner_->loading_) owner_->setProgress(percent / 100.0);
     }
+    void contentsSizeChanged(const QSizeF& size) override { owner_->documentSizeChanged(size); }
+    void scrollPositionChanged(const QPointF& position) override {
+        owner_->engineScrolled(position);
+    }
+    void repainted() override { owner_->engineRepainted(); }
+    void contentChanged() override { owner_->markDirty(); }
 
 private:
     WebView* owner_;
-    QList<QUrl> refused_;
 };
 
 WebView::WebView() : WebView(QRectF()) {}
@@ -236,12 +172,7 @@ WebView::~WebView() {
 }
 
 void WebView::registerSchemes() {
-    static bool registered = false;
-    if (registered) return;
-    registered = true;
-    QWebEngineUrlScheme scheme(kBridgeScheme.toLatin1());
-    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
-    QWebEngineUrlScheme::registerScheme(scheme);
+    (void)WebContext::engine();
 }
 
 void WebView::setUp() {
@@ -257,93 +188,25 @@ void WebView::setUp() {
         foundation::logLine(QStringLiteral("WebView: no web context; the view stays empty"));
         return;
     }
-    profile_ = context->profileFor(foundation::Paths::dataDir());
-    context->attach(this, profile_);
-
-    engineView_ = new QWebEngineView();
-    engineView_->setAttribute(Qt::WA_DontShowOnScreen);
-    auto* page = new Page(profile_, this, engineView_);
-    engineView_->setPage(page);
-    page->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
-    page->settings()->setAttribute(QWebEngineSettings::ScrollAnimatorEnabled, false);
-    // The scroll view shows where the document stands; the engine draws no scroll bars.
-    page->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
-    engineView_->resize(qMax(1, qRound(bounds().width())), qMax(1, qRound(bounds().height())));
-    engineView_->show();
-
-    const std::weak_ptr<int> alive = alive_;
-    auto* repaint = new QTimer(engineView_);
-    repaint->setInterval(kLoadingRepaintMs);
-    QObject::connect(repaint, &QTimer::timeout, engineView_, [this, alive] {
-        if (!alive.expired()) markDirty();
-    });
-
-    QObject::connect(page, &QWebEnginePage::loadingChanged, engineView_,
-                     [this, page, repaint](const QWebEngineLoadingInfo& info) {
-                         const CallbackScope scope;
-                         const bool ended =
-                             info.status() != QWebEngineLoadingInfo::LoadStartedStatus;
-                         if (page->isRefused(info.url(), ended) || isBridge(info.url())) return;
-                         switch (info.status()) {
-                             case QWebEngineLoadingInfo::LoadStartedStatus:
-                                 repaint->start();
-                                 loadingStarted();
-                                 break;
-                             case QWebEngineLoadingInfo::LoadSucceededStatus:
-                                 repaint->stop();
-                                 loadingEnded(true, {});
-                                 break;
-                             case QWebEngineLoadingInfo::LoadStoppedStatus:
-                             case QWebEngineLoadingInfo::LoadFailedStatus:
-                                 repaint->stop();
-                                 loadingEnded(false, info.errorString());
-                                 break;
-                         }
-                     });
-    QObject::connect(page, &QWebEnginePage::loadProgress, engineView_, [this](int percent) {
-        const CallbackScope scope;
-        if (loading_) setProgress(percent / 100.0);
-    });
-    QObject::connect(page, &QWebEnginePage::contentsSizeChanged, engineView_,
-                     [this](const QSizeF& size) {
-                         const CallbackScope scope;
-                         documentSizeChanged(size);
-                     });
-    QObject::connect(page, &QWebEnginePage::scrollPositionChanged, engineView_,
-                     [this](const QPointF& position) { engineScrolled(position); });
-    QObject::connect(page, &QWebEnginePage::titleChanged, engineView_, [this] { markDirty(); });
-    // The render widget appears with the first document; watch its repaints from then on.
-    auto* watcher = new RepaintWatcher(engineView_, [this, alive] {
-        if (!alive.expired()) engineRepainted();
-    });
-    QObject::connect(page, &QWebEnginePage::loadProgress, watcher, [this, watcher] {
-        QWidget* proxy = engineView_->focusProxy();
-        if (proxy != nullptr && !proxy->property("zovelleWatched").toBool()) {
-            proxy->setProperty("zovelleWatched", true);
-            proxy->installEventFilter(watcher);
-        }
-    });
+    engine::Engine* engine = WebContext::engine();
+    if (engine == nullptr) return;
+    client_ = std::make_unique<EngineClient>(this);
+    page_ = engine->createPage(
+        foundation::Paths::dataDir(), client_.get(),
+        QSize(qMax(1, qRound(bounds().width())), qMax(1, qRound(bounds().height()))));
+    context->attach(this);
 }
 
 void WebView::releaseEngine() {
-    if (engineView_ == nullptr) return;
-    if (auto* page = dynamic_cast<Page*>(engineView_->page())) page->disown();
-    if (engineView_->page() != nullptr) engineView_->page()->disconnect(engineView_);
-    // The engine answers pending scripts while it is deleted: from here on they find no engine
-    // and no scroll under way.
-    QWebEngineView* engine = std::exchange(engineView_, nullptr);
-    QWebEngineProfile* profile = std::exchange(profile_, nullptr);
+    if (page_ == nullptr) return;
+    // The engine answers pending scripts while it goes: from here on they find no engine and no
+    // scroll under way.
+    std::exchange(page_, nullptr)->release();
     scrollInFlight_ = 0;
     scrollQueued_ = false;
     unreported_.clear();
     lastAnswer_.reset();
-    WebContext* context = WebContext::current();
-    if (WebContext::engineCallbackDepth > 0 && context != nullptr) {
-        context->retire(engine, profile);
-    } else {
-        delete engine;
-    }
-    if (context != nullptr) context->detach(this);
+    if (WebContext* context = WebContext::current()) context->detach(this);
     snapshot_ = QImage();
     loading_ = false;
     pressed_ = false;
@@ -377,10 +240,11 @@ void WebView::loadingEnded(bool ok, const QString& error) {
     // The delegate may measure the document at once.
     measureDocument(true);
     if (alive.expired()) return;
-    if (documentSize_.isEmpty() && engineView_ != nullptr) {
+    if (documentSize_.isEmpty() && page_ != nullptr) {
         // The engine reports the size a little later; until then the picture needs a place.
-        documentSize_ = QSizeF(std::max<double>(fittingSize_.width(), engineView_->width()),
-                               std::max<double>(fittingSize_.height(), engineView_->height()));
+        const QSize viewport = page_->size();
+        documentSize_ = QSizeF(std::max<double>(fittingSize_.width(), viewport.width()),
+                               std::max<double>(fittingSize_.height(), viewport.height()));
         placeContent();
     }
     scrollEngine(true);
@@ -416,39 +280,39 @@ void WebView::scheduleSettle() {
 }
 
 void WebView::load(const QUrl& url) {
-    if (engineView_ != nullptr) engineView_->load(url);
+    if (page_ != nullptr) page_->load(url);
 }
 
 void WebView::loadHTML(const QString& html, const QUrl& baseURL) {
-    if (engineView_ != nullptr) engineView_->setHtml(html, baseURL);
+    if (page_ != nullptr) page_->setHtml(html, baseURL);
 }
 
 void WebView::stop() {
-    if (engineView_ != nullptr) engineView_->stop();
+    if (page_ != nullptr) page_->stop();
 }
 
 void WebView::reload() {
-    if (engineView_ != nullptr) engineView_->reload();
+    if (page_ != nullptr) page_->reload();
 }
 
 void WebView::goBack() {
-    if (engineView_ != nullptr) engineView_->back();
+    if (page_ != nullptr) page_->back();
 }
 
 bool WebView::canGoBack() const {
-    return engineView_ != nullptr && engineView_->history()->canGoBack();
+    return page_ != nullptr && page_->canGoBack();
 }
 
 QUrl WebView::url() const {
-    return engineView_ != nullptr ? engineView_->url() : QUrl();
+    return page_ != nullptr ? page_->url() : QUrl();
 }
 
 QString WebView::title() const {
-    return engineView_ != nullptr ? engineView_->title() : QString();
+    return page_ != nullptr ? page_->title() : QString();
 }
 
 QSizeF WebView::contentSize() const {
-    return engineView_ != nullptr ? engineView_->page()->contentsSize() : QSizeF();
+    return page_ != nullptr ? page_->contentsSize() : QSizeF();
 }
 
 QSizeF WebView::sizeThatFits(const QSizeF& size) const {
@@ -457,18 +321,18 @@ QSizeF WebView::sizeThatFits(const QSizeF& size) const {
 }
 
 QString WebView::evaluateJavaScript(const QString& script) {
-    return scriptResultText(runScript(script, QWebEngineScript::MainWorld));
+    return scriptResultText(runScript(script, kMainWorld));
 }
 
 QVariant WebView::runScript(const QString& script, quint32 world) {
-    if (engineView_ == nullptr) return {};
+    if (page_ == nullptr) return {};
     struct Wait {
         QVariant result;
         bool done = false;
         QEventLoop* loop = nullptr;
     };
     const auto wait = std::make_shared<Wait>();
-    engineView_->page()->runJavaScript(script, world, [wait](const QVariant& result) {
+    page_->runJavaScript(script, world, [wait](const QVariant& result) {
         wait->result = result;
         wait->done = true;
         if (wait->loop != nullptr) wait->loop->quit();
@@ -484,18 +348,18 @@ QVariant WebView::runScript(const QString& script, quint32 world) {
 }
 
 QString WebView::userAgent() const {
-    return profile_ != nullptr ? profile_->httpUserAgent() : QString();
+    return page_ != nullptr ? page_->userAgent() : QString();
 }
 
 void WebView::setUserAgent(const QString& userAgent) {
-    WebContext::setUserAgent(profile_, userAgent);
+    if (page_ != nullptr) page_->setUserAgent(userAgent);
 }
 
 QImage WebView::snapshot() {
-    if (dirty_ && engineView_ != nullptr) {
+    if (dirty_ && page_ != nullptr) {
         dirty_ = false;
         grabbing_ = true;  // the grab paints the render widget too
-        snapshot_ = engineView_->grab().toImage();
+        snapshot_ = page_->grab();
         grabbing_ = false;
         snapshotScroll_ = paintedScroll_;
     }
@@ -505,20 +369,20 @@ QImage WebView::snapshot() {
 // --- Scrolling -----------------------------------------------------------------------------
 
 void WebView::measureDocument(bool wait) {
-    if (engineView_ == nullptr) return;
+    if (page_ == nullptr) return;
     const auto apply = [this](const QVariant& result) {
         const QVariantList size = result.toList();
         if (size.size() == 2) fittingSize_ = QSizeF(size[0].toDouble(), size[1].toDouble());
     };
     if (wait) {
-        apply(runScript(kMeasureScript, QWebEngineScript::ApplicationWorld));
+        apply(runScript(kMeasureScript, kApplicationWorld));
         return;
     }
     const std::weak_ptr<int> alive = alive_;
-    engineView_->page()->runJavaScript(kMeasureScript, QWebEngineScript::ApplicationWorld,
-                                       [alive, apply](const QVariant& result) {
-                                           if (!alive.expired()) apply(result);
-                                       });
+    page_->runJavaScript(kMeasureScript, kApplicationWorld,
+                         [alive, apply](const QVariant& result) {
+                             if (!alive.expired()) apply(result);
+                         });
 }
 
 void WebView::documentSizeChanged(const QSizeF& size) {
@@ -540,7 +404,7 @@ void WebView::engineScrolled(const QPointF& position) {
     // the next repaint (or, should none come, a moment later).
     scrollUnpainted_ = true;
     const std::weak_ptr<int> alive = alive_;
-    QTimer::singleShot(kScrollPaintWaitMs, engineView_, [this, alive, position] {
+    QTimer::singleShot(kScrollPaintWaitMs, page_->object(), [this, alive, position] {
         if (alive.expired() || !scrollUnpainted_ || engineScroll_ != position) return;
         scrollUnpainted_ = false;
         paintedScroll_ = position;
@@ -623,35 +487,36 @@ void WebView::engineRepainted() {
 }
 
 void WebView::scheduleEngineResize() {
-    if (engineView_ == nullptr || resizePending_) return;
+    if (page_ == nullptr || resizePending_) return;
     resizePending_ = true;
     // Sizes set and set back in one turn (a measurement at height 1) never reach the engine.
     const std::weak_ptr<int> alive = alive_;
-    QTimer::singleShot(0, engineView_, [this, alive] {
+    QTimer::singleShot(0, page_->object(), [this, alive] {
         if (!alive.expired()) applyEngineSize();
     });
 }
 
 void WebView::applyEngineSize() {
     resizePending_ = false;
-    if (engineView_ == nullptr) return;
+    if (page_ == nullptr) return;
     const QSize size(qMax(1, qRound(bounds().width())), qMax(1, qRound(bounds().height())));
-    if (engineView_->size() == size) return;
-    engineView_->resize(size);
+    if (page_->size() == size) return;
+    page_->resize(size);
     markDirty();
     placeContent();
     scrollEngine(true);
 }
 
 QPointF WebView::engineScrollFor(const QPointF& offset) const {
-    const double maxX = std::max(0.0, documentSize_.width() - engineView_->width());
-    const double maxY = std::max(0.0, documentSize_.height() - engineView_->height());
+    const QSize viewport = page_->size();
+    const double maxX = std::max(0.0, documentSize_.width() - viewport.width());
+    const double maxY = std::max(0.0, documentSize_.height() - viewport.height());
     return {std::round(std::clamp(offset.x(), 0.0, maxX)),
             std::round(std::clamp(offset.y(), 0.0, maxY))};
 }
 
 void WebView::scrollEngine(bool force) {
-    if (engineView_ == nullptr || following_) return;
+    if (page_ == nullptr || following_) return;
     // The page scrolled itself past the scroll view's range: a new size or load lets the scroll
     // view catch up instead of pulling the engine back.
     if (force && engineAhead_) {
@@ -672,7 +537,7 @@ void WebView::scrollEngine(bool force) {
 }
 
 void WebView::sendScroll() {
-    if (engineView_ == nullptr) return;
+    if (page_ == nullptr) return;
     const int request = ++scrollRequests_;
     scrollInFlight_ = request;
     scrollQueued_ = false;
@@ -693,7 +558,7 @@ void WebView::sendScroll() {
         if (sent.answer) addKnown(*sent.answer);
     }
     const std::weak_ptr<int> alive = alive_;
-    engineView_->page()->runJavaScript(
+    page_->runJavaScript(
         QStringLiteral("(function() {"
                        " var ours = [%3].some(function(p) {"
                        "  return Math.abs(p[0] - scrollX) < 0.5 && Math.abs(p[1] - scrollY) < 0.5; });"
@@ -702,7 +567,7 @@ void WebView::sendScroll() {
             .arg(target.x(), 0, 'f', 2)
             .arg(target.y(), 0, 'f', 2)
             .arg(known.join(u',')),
-        QWebEngineScript::ApplicationWorld, [this, alive, request](const QVariant& result) {
+        kApplicationWorld, [this, alive, request](const QVariant& result) {
             if (alive.expired()) return;
             const QVariantList at = result.toList();
             const bool answered = at.size() == 3;
@@ -726,7 +591,7 @@ void WebView::sendScroll() {
             if (!moved && !scrollUnpainted_) scrollSettled();
         });
     // Should the engine never answer (a document going away), scrolling goes on regardless.
-    QTimer::singleShot(kScrollPaintWaitMs * 2, engineView_, [this, alive, request] {
+    QTimer::singleShot(kScrollPaintWaitMs * 2, page_->object(), [this, alive, request] {
         if (!alive.expired() && scrollInFlight_ == request) scrollSettled();
     });
 }
@@ -737,27 +602,21 @@ void WebView::scrollSettled() {
 }
 
 void WebView::placeContent() {
-    if (engineView_ == nullptr) return;
+    if (page_ == nullptr) return;
     const QPointF at = engineScroll_;
-    const double width = std::clamp(documentSize_.width() - at.x(), 0.0,
-                                    static_cast<double>(engineView_->width()));
-    const double height = std::clamp(documentSize_.height() - at.y(), 0.0,
-                                     static_cast<double>(engineView_->height()));
+    const QSize viewport = page_->size();
+    const double width =
+        std::clamp(documentSize_.width() - at.x(), 0.0, static_cast<double>(viewport.width()));
+    const double height =
+        std::clamp(documentSize_.height() - at.y(), 0.0, static_cast<double>(viewport.height()));
     contentView_->setFrame(QRectF(at, QSizeF(width, height)));
 }
 
 // --- Touches -------------------------------------------------------------------------------
 
 void WebView::sendMouse(int type, const QPointF& point) {
-    if (engineView_ == nullptr) return;
-    QWidget* target = engineView_->focusProxy();
-    if (target == nullptr) return;
-    const auto eventType = static_cast<QEvent::Type>(type);
-    const Qt::MouseButton button = eventType == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    const Qt::MouseButtons held =
-        eventType == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
-    QMouseEvent event(eventType, point, target->mapToGlobal(point), button, held, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &event);
+    if (page_ == nullptr) return;
+    page_->sendMouse(type, point);
     markDirty();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A web page inside the view tree. The page runs in a QtWebEngine view that is never shown as a
-// window: it is kept at the view's size in points. The web view holds a scroll view that fills
+// window: it is kept at the view's size in points. The engine is loaded when the first web view
+// is made (see WebContext). The web view holds a scroll view that fills
 // it and whose content is the document (y = 0 at the document's top): dragging it or turning the
 // wheel scrolls the engine's document along, and the engine's picture is drawn as the scroll
 // view's lowest subview, placed where the engine's viewport stands in the document. Views a page
@@ -11,6 +12,7 @@
 // reported. Held by its superview like any view; the delegate is held weakly.
 
 #include "platform/ui/View.h"
+#include "platform/web/WebEngine.h"
 
 #include <QImage>
 #include <QPointF>
@@ -23,9 +25,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-class QWebEngineProfile;
-class QWebEngineView;
 
 namespace ui {
 
@@ -74,7 +73,7 @@ public:
 class WebView : public View {
 public:
     /// The scheme through which pages call the application.
-    static inline const QString kBridgeScheme = QStringLiteral("ios");
+    static inline const QString kBridgeScheme = QLatin1String(engine::kBridgeScheme);
     /// Seconds `evaluateJavaScript` waits for a result at most.
     static constexpr double kScriptTimeout = 2.0;
 
@@ -82,8 +81,9 @@ public:
     explicit WebView(const QRectF& frame);
     ~WebView() override;
 
-    /// Registers the bridge scheme with the engine; main() calls it before it makes the
-    /// application object.
+    /// Loads the web engine now, which registers the bridge scheme with it. Not needed before
+    /// the application object: the engine registers the scheme when it loads, before its first
+    /// page, and that is all it asks.
     static void registerSchemes();
 
     void setDelegate(std::weak_ptr<WebViewDelegate> delegate) { delegate_ = std::move(delegate); }
@@ -151,10 +151,10 @@ protected:
 
 private:
     class ContentView;
-    class Page;
+    class EngineClient;
     class PageScrollView;
     friend class ContentView;
-    friend class Page;
+    friend class EngineClient;
     friend class PageScrollView;
 
     void setUp();
@@ -182,8 +182,8 @@ private:
     void placeContent();
 
     std::weak_ptr<WebViewDelegate> delegate_;
-    QWebEngineView* engineView_ = nullptr;  // owned; deleted before its profile
-    QWebEngineProfile* profile_ = nullptr;  // owned by the context
+    std::unique_ptr<EngineClient> client_;  // what the engine page tells this view
+    engine::Page* page_ = nullptr;  // ended by `releaseEngine`
     std::shared_ptr<ScrollView> scrollView_;
     std::shared_ptr<ContentView> contentView_;  // the scroll view's lowest subview
     QImage snapshot_;

@@ -1,4 +1,5 @@
 #include "tests/support/DevSettings.h"
+#include "common/NotificationNames.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/UITest.h"
 
@@ -47,7 +48,7 @@ protected:
         kits::PushClient::shared().reset();
         kits::LocationKit::shared().reset();
         kits::LocationKit::shared().configure({{"city", "济南市"}, {"province", "山东省"}});
-        NotificationCenter::defaultCenter().addObserver(token_, BBLaunchAdMonitor::kDetailNotification,
+        NotificationCenter::defaultCenter().addObserver(token_, common::notifications::kShowLaunchAdDetail,
                                                         [this](const Notification&) { ++detailPosts_; });
         server_.answer("/v2/msg/hasunread", {200, R"({"status":1,"data":{"has":0}})"});
         server_.answer("/v2/version", {200, R"({"status":1,"data":{"version":"1.0.0"}})"});

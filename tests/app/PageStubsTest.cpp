@@ -1,3 +1,4 @@
+#include "tests/support/RecordingRouter.h"
 #include "tests/support/UITest.h"
 
 #include "app/KKNavigationController.h"
@@ -71,8 +72,6 @@ const Dict kGallery{{"title", "图集"}, {"gallery", QVariantList{Dict{{"img", "
 
 std::vector<PageCase> pageCases() {
     return {
-        {"watch tv", [] { return std::make_shared<media::WatchTVViewController>(); },
-         "WatchTVViewController", "看电视", "看电视", {}},
         {"video", [] { return std::make_shared<media::VideoPreviewViewController>(Dict{{"id", "5"}, {"catid", "2"}}, "0"); },
          "VideoPreviewViewController", "", "视频 id 5",
          [](ui::ViewController& p) {
@@ -91,21 +90,10 @@ std::vector<PageCase> pageCases() {
         {"audio column", [] { return std::make_shared<media::AudioPreviewViewController>(Dict{{"catid", "4"}}, "more"); },
          "AudioPreviewViewController", "", "音频栏目 catid 4", {}},
         {"login", [] { return std::make_shared<user::LoginViewController>(); }, "LoginViewController", "", "登录",
-         [](ui::ViewController& p) { EXPECT_TRUE(as<user::LoginViewController>(p).type().isEmpty()); }},
-        {"login for a web page",
-         [] {
-             const auto webView = ui::make<ui::WebView>();
-             auto login = std::make_shared<user::LoginViewController>("webLoginBack", webView, Dict{{"con", "u"}});
-             login->view()->addSubview(webView);  // keeps the web view alive as long as the page
-             return login;
-         },
+         [](ui::ViewController& p) { EXPECT_FALSE(as<user::LoginViewController>(p).hasLoginHandBack()); }},
+        {"login for a web page", [] { return std::make_shared<user::LoginViewController>([] {}); },
          "LoginViewController", "", "登录",
-         [](ui::ViewController& p) {
-             const auto& login = as<user::LoginViewController>(p);
-             EXPECT_EQ(login.type(), "webLoginBack");
-             EXPECT_NE(login.webView().lock(), nullptr);
-             EXPECT_EQ(login.data(), (Dict{{"con", "u"}}));
-         }},
+         [](ui::ViewController& p) { EXPECT_TRUE(as<user::LoginViewController>(p).hasLoginHandBack()); }},
         {"me tab", [] { return std::make_shared<user::MyCenterViewController>(); }, "MyCenterViewController", "我的", "未登录", {}},
         {"settings", [] { return std::make_shared<user::SettingViewController>(); }, "SettingViewController", "", "设置", {}},
         {"account", [] { return std::make_shared<user::UserCenterViewController>(); }, "UserCenterViewController", "", "个人资料", {}},
@@ -278,11 +266,7 @@ TEST_F(PageStubsTest, MeTabRereadsTheUserAndCallsItsRoutes) {
     const auto me = std::make_shared<user::MyCenterViewController>();
     int appeared = 0;
     me->onAppear = [&] { ++appeared; };
-    QStringList opened;
-    const auto route = [&](const char* name) { return [&opened, name] { opened << name; }; };
-    me->routes = {route("collectionPreview"), route("myMessagePreview"), route("breakNewsView"),
-                  route("myLivePreview"),     route("showScanView"),     route("settingPreview"),
-                  route("mySettingView"),     route("loginPreview"),     route("authorizationPreview")};
+    testing_support::RecordingRouter router;
     show(me);
     EXPECT_EQ(appeared, 1);
     EXPECT_NE(findText(*me->view(), "小周"), nullptr);
@@ -302,18 +286,14 @@ TEST_F(PageStubsTest, MeTabRereadsTheUserAndCallsItsRoutes) {
         {"me.authorization", "authorizationPreview"},
     };
     for (const auto& [id, expected] : rows) {
-        opened.clear();
+        router.calls.clear();
         ui::View* row = findView(*me->view(), [id = QString(id)](const ui::View& v) {
             return v.accessibilityIdentifier() == id;
         });
         ASSERT_NE(row, nullptr) << id;
         EventGenerator::tap(*row);
-        EXPECT_EQ(opened, QStringList{expected}) << id;
+        EXPECT_EQ(router.calls, QStringList{expected}) << id;
     }
-
-    // A row whose route is not set does nothing.
-    me->routes = {};
-    EventGenerator::tap(*findView(*me->view(), [](const ui::View& v) { return v.accessibilityIdentifier() == "me.scan"; }));
 }
 
 TEST_F(PageStubsTest, ArticlePageTimesItsLifeLabelledWithTheTitle) {
@@ -329,33 +309,6 @@ TEST_F(PageStubsTest, ArticlePageTimesItsLifeLabelledWithTheTitle) {
     EXPECT_EQ(analytics.recordedEvents()[0].name, "MobClick_Web_Duration");
     EXPECT_EQ(analytics.recordedEvents()[0].label, "标题");
     EXPECT_DOUBLE_EQ(analytics.recordedEvents()[0].seconds, 2.5);
-}
-
-TEST_F(PageStubsTest, WatchTvCountsTimerNotificationsAndPicksItsBackgrounds) {
-    const std::pair<QVariant, bool> records[] = {
-        {QVariant(), false},
-        {Dict{{"status", ""}}, false},
-        {Dict{{"status", "0"}}, false},
-        {Dict{{"status", "abc"}}, false},
-        {Dict{{"status", "1"}}, true},
-        {Dict{{"status", "2"}}, true},
-    };
-    for (const auto& [record, alternative] : records) {
-        SCOPED_TRACE(foundation::describe(record).toStdString());
-        foundation::UserDefaults::standard().setObject(record, "ISRIZAZEZOZURIVI");
-        const auto tv = std::make_shared<media::WatchTVViewController>();
-        (void)tv->view();
-        EXPECT_EQ(tv->usesAlternativeBackgrounds(), alternative);
-    }
-
-    auto tv = std::make_shared<media::WatchTVViewController>();
-    auto& center = foundation::NotificationCenter::defaultCenter();
-    for (const char* name : {"cancelTimer", "cancelTimer", "startTimer", "resetToken"}) center.post(name);
-    EXPECT_EQ(tv->cancelTimerCount(), 2);
-    EXPECT_EQ(tv->startTimerCount(), 1);
-    EXPECT_EQ(tv->resetTokenCount(), 1);
-    tv.reset();
-    EXPECT_EQ(center.observerCount("cancelTimer"), 0);
 }
 
 TEST_F(PageStubsTest, NewsTabKnowsWhenItIsOnScreenAndTakesStatusBarTouches) {

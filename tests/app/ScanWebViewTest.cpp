@@ -3,6 +3,7 @@
 // through the Alipay and WeChat stand-ins.
 
 #include "tests/support/DevSettings.h"
+#include "tests/support/RecordingRouter.h"
 #include "tests/support/UITest.h"
 
 #include "app/AppDelegate.h"
@@ -206,21 +207,28 @@ TEST_F(ScanWebViewTest, OwnPagesGetTheTokenForeignPagesNothing) {
 
 TEST_F(ScanWebViewTest, LoginLinkOfAnOwnPageOpensTheLoginPageAndTheReturnReloadsWithTheToken) {
     open(own("/web/bridge/login"));
+    {
+        // The real router presents the login page in a swipe-back stack over the browser's stack.
+        click("login");
+        advance(1);
+        const auto presented =
+            std::dynamic_pointer_cast<app::KKNavigationController>(stack_->presentedViewController());
+        ASSERT_NE(presented, nullptr);
+        const auto login =
+            std::dynamic_pointer_cast<user::LoginViewController>(presented->viewControllers().front());
+        ASSERT_NE(login, nullptr);
+        EXPECT_TRUE(login->hasLoginHandBack());
+        presented->dismissViewController(false);
+        advance(1);
+    }
+
+    testing_support::RecordingRouter router;
     click("login");
     advance(1);
-
-    const auto presented =
-        std::dynamic_pointer_cast<app::KKNavigationController>(stack_->presentedViewController());
-    ASSERT_NE(presented, nullptr);
-    const auto login =
-        std::dynamic_pointer_cast<user::LoginViewController>(presented->viewControllers().front());
-    ASSERT_NE(login, nullptr);
-    EXPECT_EQ(login->type(), "webLoginBack1");
-    EXPECT_EQ(login->data(), (Dict{{"url", own("/web/bridge/login")}}));
-    EXPECT_EQ(login->webView().lock(), std::static_pointer_cast<void>(browser_->webView()));
-
+    ASSERT_EQ(router.calls, QStringList{"presentLogin"});
+    ASSERT_TRUE(router.loginHandBack);
     logIn();
-    app::ScanWebViewController::webLoginBack(login->webView(), login->data());
+    router.loginHandBack();
     ASSERT_TRUE(waitFor([&] { return !query().queryItemValue("__id").isEmpty(); }));
     waitForPage();
     EXPECT_EQ(text("user"), "已登录：泉城小李");

@@ -45,6 +45,8 @@ public:
     /// Everything the client has written to standard error so far.
     [[nodiscard]] QString log() const;
     [[nodiscard]] const QString& dataDir() const { return dataDir_; }
+    /// The process id of the running client (0 when it does not run).
+    [[nodiscard]] qint64 processId() const { return process_.processId(); }
 
 private:
     std::optional<QString> startOnce(double timeout);

@@ -193,6 +193,19 @@ TEST_F(ClientEndToEnd, RootScreenShowsTheFiveTabsLeftToRight) {
     EXPECT_EQ(str(titles), str(kTabTitles));
 }
 
+// The web engine is a module of its own that the first web view loads: the root screen shows
+// no web page, so the client has not mapped it.
+TEST_F(ClientEndToEnd, RootScreenLeavesTheWebEngineUnloaded) {
+    ASSERT_NO_FATAL_FAILURE(startClient());
+    ASSERT_TRUE(ui().waitIdle());
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(client_->processId()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QString mapped = QString::fromUtf8(maps.readAll());
+    EXPECT_TRUE(mapped.contains(QStringLiteral("libQt6Widgets")));
+    EXPECT_FALSE(mapped.contains(QStringLiteral("libQt6WebEngine")));
+    EXPECT_FALSE(mapped.contains(QStringLiteral("libzovelle_web")));
+}
+
 TEST_F(ClientEndToEnd, FirstStartWritesTheDefaults) {
     ASSERT_NO_FATAL_FAILURE(startClient());
     const QJsonObject defaults = ui().defaults();

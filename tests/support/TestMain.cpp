@@ -1,7 +1,6 @@
 // The main() of every test executable: headless Qt, and no Qt at all when only listing tests.
 
 #include "platform/web/WebContext.h"
-#include "platform/web/WebView.h"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +26,9 @@ int main(int argc, char** argv) {
                                            QFileDevice::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
     }
+    // The web engine, loaded with the first web view, shares its OpenGL context with the
+    // application's, which must be asked for before the application object is made.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    ui::WebView::registerSchemes();
     QApplication application(argc, argv);
     const ui::WebContext web;  // web pages go before the application
     return RUN_ALL_TESTS();

@@ -13,6 +13,7 @@
 #include "common/Helper.h"
 #include "common/Toast.h"
 #include "devserver/DevServer.h"
+#include "news/NewsDetailViewController.h"
 #include "platform/foundation/HttpClient.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/kits/ShareKit.h"
@@ -202,26 +203,31 @@ TEST_F(LoginViewControllerTest, BrowserPageAskingForALoginReloadsForTheNewUser) 
     EXPECT_EQ(events_, (QStringList{"RefreshMyView", "toast 登录成功"}));
 }
 
-TEST_F(LoginViewControllerTest, TheTypeChoosesWhichPageReloadsAndClosingCallsNothing) {
+TEST_F(LoginViewControllerTest, TheOpenersHandBackReloadsItsPageAfterALoginOnly) {
     const QString page = own("/web/bridge/login");
+    using HandBack = void (*)(const std::weak_ptr<void>&, const Dict&);
     const struct {
         const char* name;
-        const char* type;
+        HandBack handBack;  // nullptr: the opener gave none
         Dict data;
         bool logIn;
         bool reloads;
     } cases[] = {
-        {"plain page", "", Dict{{"con", page}, {"url", page}}, true, false},
-        {"article page", "webLoginBack", Dict{{"con", page}}, true, true},
-        {"in-app browser", "webLoginBack1", Dict{{"url", page}}, true, true},
-        {"closed without a login", "webLoginBack", Dict{{"con", page}}, false, false},
+        {"plain page", nullptr, Dict{{"con", page}, {"url", page}}, true, false},
+        {"article page", &news::NewsDetailViewController::webLoginBack, Dict{{"con", page}}, true, true},
+        {"in-app browser", &app::ScanWebViewController::webLoginBack, Dict{{"url", page}}, true, true},
+        {"closed without a login", &news::NewsDetailViewController::webLoginBack, Dict{{"con", page}}, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         events_.clear();
         foundation::UserDefaults::standard().removeObjectForKey(common::kUserInfoKey);
         const auto webView = ui::make<ui::WebView>(QRectF(0, 0, 375, 600));
-        const auto login = present(std::make_shared<user::LoginViewController>(c.type, webView, c.data));
+        std::function<void()> handBack;
+        if (c.handBack != nullptr) {
+            handBack = [f = c.handBack, held = std::weak_ptr<void>(webView), data = c.data] { f(held, data); };
+        }
+        const auto login = present(std::make_shared<user::LoginViewController>(handBack));
         if (c.logIn) {
             typeAndSubmit(*login, kPhone, kPassword);
         } else {

@@ -1,4 +1,5 @@
 #include "tests/support/DevSettings.h"
+#include "common/NotificationNames.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/UITest.h"
 
@@ -56,7 +57,7 @@ protected:
         common::Toast::setPresenter([this](const QString& text, double) { toasts_ << text; });
         foundation::NotificationCenter::defaultCenter().addObserver(
             token_, QString(), [this](const foundation::Notification& n) {
-                if (n.name.startsWith(CommListViewController::kChangeCommentsPrefix)) {
+                if (n.name.startsWith(common::notifications::kChangeCommentsPrefix)) {
                     posted_ << n.name + "=" + n.object.toString();
                 }
             });

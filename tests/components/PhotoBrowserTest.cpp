@@ -1,4 +1,5 @@
 #include "tests/support/DevSettings.h"
+#include "tests/support/RecordingRouter.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/UITest.h"
 
@@ -131,6 +132,7 @@ protected:
     }
 
     ScriptedServer server_;
+    testing_support::RecordingRouter router_;
     std::shared_ptr<PhotoBrowerViewController> browser_;
     std::shared_ptr<app::KKNavigationController> stack_;
     std::shared_ptr<int> token_ = std::make_shared<int>(0);
@@ -320,12 +322,8 @@ TEST_F(PhotoBrowserTest, ALikeTheServerDidNotTakeShowsTheRecordAgain) {
         EXPECT_EQ(browser->likeNum()->text(), "57");
         EXPECT_EQ(browser->record().value("liked"), c.liked);
         EXPECT_EQ(toasts_, c.toasts);
-        const auto login = std::dynamic_pointer_cast<ui::NavigationController>(browser->presentedViewController());
-        EXPECT_EQ(login != nullptr, c.loginShown);
-        if (login) {
-            EXPECT_EQ(login->viewControllers().front()->className(), "LoginViewController");
-            browser->dismissViewController(false);
-        }
+        EXPECT_EQ(router_.calls.contains("presentLogin"), c.loginShown);
+        router_.calls.clear();
     }
 }
 

@@ -1,0 +1,182 @@
+#include "common/PagedList.h"
+
+#include "common/Toast.h"
+#include "platform/foundation/UserDefaults.h"
+
+namespace common {
+
+using foundation::Array;
+using foundation::Dict;
+
+struct PagedList::State {
+    Options options;
+    std::function<void(const Change&)> changed;
+    std::function<void(const Failure&)> failed;
+    Array items;
+    int page = 0;
+    int generation = 0;
+    bool refreshing = false;  // a first page of this generation is out
+    int moreOut = 0;          // load-mores of this generation that are out
+    bool atEnd = false;
+    bool offline = false;
+
+    [[nodiscard]] Array parse(const QVariant& data, const Dict& envelope) const {
+        return options.parse ? options.parse(data, envelope) : data.toList();
+    }
+
+    [[nodiscard]] bool endsWith(const Array& page) const {
+        switch (options.endRule) {
+            case EndRule::Never:
+                return false;
+            case EndRule::EmptyPage:
+                return page.isEmpty();
+            case EndRule::ShortPage:
+                return options.pageSize && page.size() < *options.pageSize;
+        }
+        return false;
+    }
+
+    /// Puts the stored copy in place of the items; false when none is stored.
+    bool loadOfflineCopy() {
+        if (options.offlineKey.isEmpty()) return false;
+        const std::optional<Array> stored = foundation::UserDefaults::standard().arrayForKey(options.offlineKey);
+        if (!stored) return false;
+        items = *stored;
+        offline = true;
+        notifyChanged(Change{true, 0, static_cast<int>(items.size()), true});
+        return true;
+    }
+
+    void notifyChanged(const Change& change) const {
+        if (changed) changed(change);
+    }
+
+    void notifyFailed(const Failure& failure) const {
+        if (failed) failed(failure);
+    }
+};
+
+PagedList::PagedList(Options options) : state_(std::make_shared<State>()) {
+    state_->options = std::move(options);
+}
+
+PagedList::~PagedList() = default;
+
+void PagedList::setChanged(std::function<void(const Change&)> changed) { state_->changed = std::move(changed); }
+
+void PagedList::setFailed(std::function<void(const Failure&)> failed) { state_->failed = std::move(failed); }
+
+void PagedList::setParameters(const Dict& parameters) { state_->options.parameters = parameters; }
+
+const Dict& PagedList::parameters() const { return state_->options.parameters; }
+
+void PagedList::refresh() {
+    State& s = *state_;
+    ++s.generation;
+    s.refreshing = true;
+    s.moreOut = 0;
+    s.atEnd = false;
+    s.page = s.options.firstPage;
+    request(s.page, /*first=*/true);
+}
+
+void PagedList::loadMore() {
+    State& s = *state_;
+    if (s.atEnd) return;
+    ++s.page;
+    ++s.moreOut;
+    request(s.page, /*first=*/false);
+}
+
+bool PagedList::showOfflineCopy() { return state_->loadOfflineCopy(); }
+
+void PagedList::request(int page, bool first) {
+    const State& s = *state_;
+    const std::weak_ptr<State> weak = state_;
+    const int generation = s.generation;
+
+    // Only an answer of the generation that asked counts; the list may be gone by then.
+    const auto current = [weak, generation]() -> std::shared_ptr<State> {
+        auto state = weak.lock();
+        return state && state->generation == generation ? state : nullptr;
+    };
+    const auto settle = [first](State& state) {
+        if (first) {
+            state.refreshing = false;
+        } else if (state.moreOut > 0) {
+            --state.moreOut;
+        }
+    };
+    // A page that did not arrive: a load-more gives its number back unless a later page was
+    // asked for meanwhile; a first page falls back to the offline copy while the list is empty.
+    const auto failed = [current, settle, page, first](const Failure& failure) {
+        const auto state = current();
+        if (!state) return;
+        settle(*state);
+        if (!first && state->page == page) state->page = page - 1;
+        if (first && state->items.isEmpty()) state->loadOfflineCopy();
+        state->notifyFailed(failure);
+    };
+
+    ApiRequest request(s.options.method, s.options.path);
+    request.params(s.options.parameters).param(s.options.pageParameter, page).failureForm(s.options.failureForm);
+    if (s.options.pageSize) request.param(s.options.pageSizeParameter, *s.options.pageSize);
+    if (s.options.hash == HashPlacement::Parameter) request.hashAsParameter();
+    if (s.options.hash == HashPlacement::Path) request.hashInPath();
+    request
+        .onSuccess([current, settle, first](const QVariant& data, const Dict& envelope) {
+            const auto state = current();
+            if (!state) return;
+            settle(*state);
+            const Array rows = state->parse(data, envelope);
+            Change change;
+            change.newRows = static_cast<int>(rows.size());
+            if (first) {
+                state->items = rows;
+                state->offline = false;
+                change.replaced = true;
+                if (!state->options.offlineKey.isEmpty()) {
+                    foundation::UserDefaults::standard().setObject(rows, state->options.offlineKey);
+                }
+            } else {
+                change.firstNewRow = static_cast<int>(state->items.size());
+                state->items.append(rows);
+            }
+            if (state->endsWith(rows)) state->atEnd = true;
+            state->notifyChanged(change);
+        })
+        .onRefused([failed, page, first, toast = s.options.toastRefusals](const QVariant& data, const Dict&) {
+            if (toast && foundation::isString(data) && !data.toString().isEmpty()) Toast::showText(data.toString());
+            Failure failure;
+            failure.firstPage = first;
+            failure.page = page;
+            failure.refusedData = data;
+            failed(failure);
+        })
+        .onFailure([failed, page, first](const foundation::HttpError& error) {
+            Failure failure;
+            failure.firstPage = first;
+            failure.page = page;
+            failure.error = error;
+            failed(failure);
+        })
+        .send();
+}
+
+const Array& PagedList::items() const { return state_->items; }
+
+int PagedList::page() const { return state_->page; }
+
+bool PagedList::loading() const { return state_->refreshing || state_->moreOut > 0; }
+
+bool PagedList::refreshing() const { return state_->refreshing; }
+
+bool PagedList::loadingMore() const { return state_->moreOut > 0; }
+
+bool PagedList::atEnd() const { return state_->atEnd; }
+
+bool PagedList::showingOfflineCopy() const { return state_->offline; }
+
+int PagedList::generation() const { return state_->generation; }
+
+}  // namespace common

@@ -1,0 +1,119 @@
+#pragma once
+// The router: the one way a page, a component or a cell opens a screen of another subsystem.
+// Pages ask `Router::instance()` for an operation by its name; the application delegate
+// implements every operation and installs itself with `Router::set()` when it is made. Until a
+// router is installed (tests of a single page), every operation does nothing.
+//
+// Adding an operation: one virtual below with an empty body, and its override in
+// app/AppDelegate.h and app/AppDelegateRouter.cpp, which alone knows the page classes.
+// What a caller needs back (a login that finished) it hands in as a callback.
+
+#include "platform/foundation/Dict.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace ui {
+class ViewController;
+}
+
+namespace common {
+
+class Router {
+public:
+    virtual ~Router() = default;
+
+    /// Installs the application's router; nullptr goes back to the one that does nothing.
+    static void set(Router* router);
+    /// The installed router; one that does nothing while none is installed.
+    [[nodiscard]] static Router& instance();
+    /// Whether a router other than the silent default is installed.
+    [[nodiscard]] static bool isSet();
+
+    // Generic moves on the application's outer navigation stack ---------------------------------
+    /// Pushes a page onto the outer navigation stack.
+    virtual void push(const std::shared_ptr<ui::ViewController>& page) { (void)page; }
+    /// Presents a page modally as the root of a new stack; `swipeBack` gives it the stack that
+    /// pops with a swipe from the left edge.
+    virtual void presentModally(const std::shared_ptr<ui::ViewController>& page, bool swipeBack) {
+        (void)page;
+        (void)swipeBack;
+    }
+    /// Runs `open` once the server confirms the stored session; opens the login page otherwise.
+    virtual void loginGate(std::function<void()> open) { (void)open; }
+
+    // Login --------------------------------------------------------------------------------------
+    /// The login page, presented over the outer navigation stack.
+    virtual void loginPreview() {}
+    /// The login page presented over `presenter`; `loggedIn` runs once a login succeeded and the
+    /// page closed (never when the user closed it without logging in).
+    virtual void presentLogin(ui::ViewController& presenter, std::function<void()> loggedIn = {}) {
+        (void)presenter;
+        (void)loggedIn;
+    }
+
+    // Content ------------------------------------------------------------------------------------
+    /// The article page for a DetailTarget (type "0"), or a channel's list (type "my").
+    virtual void newsDetail(const foundation::Dict& target, const QString& type) {
+        (void)target;
+        (void)type;
+    }
+    /// The photo browser for a gallery answer (type "list").
+    virtual void picturePreview(const foundation::Dict& response, const QString& type) {
+        (void)response;
+        (void)type;
+    }
+    /// The video page (type "0") or a programme column's videos (type "video").
+    virtual void videoPreview(const foundation::Dict& target, const QString& type) {
+        (void)target;
+        (void)type;
+    }
+    /// The audio page or an audio column.
+    virtual void audioPreview(const foundation::Dict& target, const QString& type) {
+        (void)target;
+        (void)type;
+    }
+    /// The search page with a keyword.
+    virtual void searchPreview(const QString& keyword) { (void)keyword; }
+    /// The channel manager.
+    virtual void manangerPreview() {}
+    /// The live event page.
+    virtual void liveDetailPreview(const QString& liveID, const QString& imageURL, const foundation::Dict& shareData) {
+        (void)liveID;
+        (void)imageURL;
+        (void)shareData;
+    }
+
+    // The user's pages ---------------------------------------------------------------------------
+    virtual void settingPreview() {}
+    /// The account page, after the login check.
+    virtual void mySettingView() {}
+    /// The user's tip-offs, after the login check.
+    virtual void breakNewsView() {}
+    /// The tip-off form, presented modally.
+    virtual void breakNewsSubmitView() {}
+    /// The user's favourites, after the login check.
+    virtual void collectionPreview() {}
+    /// The reporter check, then the new live event form or the authorization page.
+    virtual void authorizationPreview() {}
+    /// The user's live events, after the login check.
+    virtual void myLivePreview() {}
+    /// The user's messages, after the login check.
+    virtual void myMessagePreview() {}
+
+    // Scanning and activities --------------------------------------------------------------------
+    virtual void showScanView() {}
+    /// The page that confirms a scanned web login code.
+    virtual void showAuthenticationView(const QString& code) { (void)code; }
+    /// The shake activity with its id.
+    virtual void showShakeView(const QString& rockid) { (void)rockid; }
+    /// The page of a shake activity that has not started or has ended.
+    virtual void showNoStartShakeView(const QString& type, const QString& timeStamp) {
+        (void)type;
+        (void)timeStamp;
+    }
+};
+
+}  // namespace common

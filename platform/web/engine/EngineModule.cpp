@@ -1,0 +1,434 @@
+// The web engine module (libzovelle_web.so): QtWebEngine behind the interface of
+// platform/web/WebEngine.h. Opened by the web context when the first web view is made; it
+// registers the bridge scheme before it makes its first profile, which is all the engine asks
+// (schemes are locked when the engine's context starts with the first profile). It uses no
+// symbol of the program that opens it.
+
+#include "platform/web/WebEngine.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+#include <QWebEngineHistory>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
+#include <QWebEngineView>
+
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace ui::engine {
+
+namespace {
+
+// While a page loads, its picture is taken again this often.
+constexpr int kLoadingRepaintMs = 100;
+
+// The profile property that keeps the engine's own user agent.
+constexpr char kEngineUserAgent[] = "zovelleEngineUserAgent";
+
+// How many engine signals are being handled right now: an engine view is not deleted then.
+int gCallbackDepth = 0;
+
+struct CallbackScope {
+    CallbackScope() { ++gCallbackDepth; }
+    ~CallbackScope() { --gCallbackDepth; }
+    CallbackScope(const CallbackScope&) = delete;
+    CallbackScope& operator=(const CallbackScope&) = delete;
+};
+
+bool isBridge(const QUrl& url) {
+    return url.scheme().compare(QLatin1String(kBridgeScheme), Qt::CaseInsensitive) == 0;
+}
+
+// The values of `ui::WebNavigationType`.
+int navigationType(QWebEnginePage::NavigationType type) {
+    switch (type) {
+        case QWebEnginePage::NavigationTypeLinkClicked:
+            return 0;
+        case QWebEnginePage::NavigationTypeFormSubmitted:
+            return 1;
+        case QWebEnginePage::NavigationTypeBackForward:
+            return 2;
+        case QWebEnginePage::NavigationTypeReload:
+            return 3;
+        default:
+            return 5;
+    }
+}
+
+// Fails every request for a bridge address that did not come as a navigation (an image or a
+// script source), so nothing of the bridge is ever opened.
+class BridgeSchemeHandler : public QWebEngineUrlSchemeHandler {
+public:
+    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+    void requestStarted(QWebEngineUrlRequestJob* job) override {
+        job->fail(QWebEngineUrlRequestJob::RequestAborted);
+    }
+};
+
+// Tells the page whenever the engine's render widget repaints.
+class RepaintWatcher : public QObject {
+public:
+    RepaintWatcher(QObject* parent, std::function<void()> changed)
+        : QObject(parent), changed_(std::move(changed)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::UpdateRequest || type == QEvent::Paint || type == QEvent::Resize)
+            changed_();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> changed_;
+};
+
+// The engine page: asks the client before every navigation and never lets a bridge address
+// through.
+class BridgedPage : public QWebEnginePage {
+public:
+    BridgedPage(QWebEngineProfile* profile, PageClient* client, QObject* parent)
+        : QWebEnginePage(profile, parent), client_(client) {}
+
+    void disown() { client_ = nullptr; }
+
+    /// Whether load events for the address belong to a refused navigation; `ended` forgets it.
+    bool isRefused(const QUrl& url, bool ended) {
+        const qsizetype at = refused_.indexOf(url);
+        if (at < 0) return false;
+        if (ended) refused_.removeAt(at);
+        return true;
+    }
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
+        if (client_ == nullptr) return false;
+        const CallbackScope scope;
+        const bool go = client_->shouldNavigate(url, navigationType(type), isMainFrame,
+                                                this->url()) &&
+                        !isBridge(url);
+        // A refused navigation of the main frame still reports a start and a failure.
+        if (!go && isMainFrame) refused_.append(url);
+        return go;
+    }
+
+private:
+    PageClient* client_;
+    QList<QUrl> refused_;
+};
+
+// Points the user's data and cache folders (XDG_DATA_HOME, XDG_CACHE_HOME) at a folder while
+// it lives. Afterwards each holds its former value again, or, where it had none, its default
+// spelled out: the engine's threads may read the environment meanwhile, and replacing a value is
+// safe for them where removing one is not.
+class DataHomeInside {
+public:
+    explicit DataHomeInside(const QString& folder) {
+        QDir().mkpath(folder);
+        const QString home = QDir::homePath();
+        for (const auto& [name, fallback] : {std::pair{"XDG_DATA_HOME", "/.local/share"},
+                                             std::pair{"XDG_CACHE_HOME", "/.cache"}}) {
+            const QByteArray former = qgetenv(name);
+            saved_.emplace_back(name, former.isEmpty() ? QFile::encodeName(home + QLatin1String(fallback))
+                                                       : former);
+            qputenv(name, QFile::encodeName(folder));
+        }
+    }
+    ~DataHomeInside() {
+        for (const auto& [name, value] : saved_) qputenv(name, value);
+    }
+    DataHomeInside(const DataHomeInside&) = delete;
+    DataHomeInside& operator=(const DataHomeInside&) = delete;
+
+private:
+    std::vector<std::pair<const char*, QByteArray>> saved_;
+};
+
+class WebEngine;
+
+// One page: an engine view never shown as a window, with its page. Lives as a child of the
+// engine view, so it goes exactly when the view goes (which may be a turn after `release`).
+class EnginePage final : public QObject, public Page {
+public:
+    EnginePage(WebEngine& engine, QWebEngineProfile* profile, PageClient* client,
+               const QSize& size);
+    ~EnginePage() override;
+
+    [[nodiscard]] QWebEngineProfile* profile() const { return profile_; }
+    [[nodiscard]] QWebEngineView* view() const { return view_; }
+
+    void release() override;
+    QObject* object() override { return this; }
+    void load(const QUrl& url) override { view_->load(url); }
+    void setHtml(const QString& html, const QUrl& baseURL) override {
+        view_->setHtml(html, baseURL);
+    }
+    void stop() override { view_->stop(); }
+    void reload() override { view_->reload(); }
+    void back() override { view_->back(); }
+    bool canGoBack() const override { return view_->history()->canGoBack(); }
+    QUrl url() const override { return view_->url(); }
+    QString title() const override { return view_->title(); }
+    QSizeF contentsSize() const override { return page_->contentsSize(); }
+    void runJavaScript(const QString& script, quint32 world,
+                       const std::function<void(const QVariant&)>& done) override {
+        page_->runJavaScript(script, world, done);
+    }
+    QImage grab() override { return view_->grab().toImage(); }
+    QSize size() const override { return view_->size(); }
+    void resize(const QSize& size) override { view_->resize(size); }
+    void sendMouse(int type, const QPointF& point) override;
+    QString userAgent() const override { return profile_->httpUserAgent(); }
+    void setUserAgent(const QString& userAgent) override;
+
+private:
+    void watchRenderWidget();
+
+    WebEngine& engine_;
+    QWebEngineProfile* profile_;
+    PageClient* client_;  // null once released
+    QWebEngineView* view_;
+    BridgedPage* page_;
+    QTimer* repaint_;
+    RepaintWatcher* watcher_;
+};
+
+class WebEngine final : public Engine {
+public:
+    WebEngine() {
+        QWebEngineUrlScheme scheme{QByteArray(kBridgeScheme)};
+        scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+        QWebEngineUrlScheme::registerScheme(scheme);
+    }
+
+    Page* createPage(const QString& dataDir, PageClient* client, const QSize& size) override {
+        return new EnginePage(*this, profileFor(dataDir), client, size);
+    }
+
+    void releaseIdleProfiles() override {
+        deleteRetired();
+        for (auto it = profiles_.begin(); it != profiles_.end();) {
+            if (inUse(it->second)) {
+                ++it;
+            } else {
+                delete it->second;
+                it = profiles_.erase(it);
+            }
+        }
+    }
+
+    void shutdown() override {
+        // Engine pages go before their profiles, profiles before the application.
+        const std::vector<EnginePage*> pages = pages_;
+        for (EnginePage* page : pages) page->release();
+        deleteRetired();
+        for (auto& [dir, profile] : profiles_) delete profile;
+        profiles_.clear();
+    }
+
+    // Called by pages as they come and go.
+    void added(EnginePage* page) { pages_.push_back(page); }
+    void removed(EnginePage* page) { std::erase(pages_, page); }
+    /// Takes an engine view that cannot be deleted now (its own signal is running): it goes at
+    /// the next turn of the event loop.
+    void retire(QWebEngineView* view) {
+        retired_.emplace_back(view);
+        view->deleteLater();
+    }
+    [[nodiscard]] static bool mayDeleteNow() { return gCallbackDepth == 0; }
+
+    static void setUserAgent(QWebEngineProfile* profile, const QString& userAgent) {
+        const QString engine = profile->property(kEngineUserAgent).toString();
+        QString wanted = userAgent.simplified();
+        if (!engine.isEmpty() && wanted.startsWith(engine)) {
+            QStringList words;
+            for (const QString& word : wanted.mid(engine.size()).split(u' ', Qt::SkipEmptyParts)) {
+                if (!words.contains(word)) words.append(word);
+            }
+            wanted = words.isEmpty() ? engine : engine + u' ' + words.join(u' ');
+        }
+        if (wanted != profile->httpUserAgent()) profile->setHttpUserAgent(wanted);
+    }
+
+private:
+    // The profile whose storage lives below the data folder, made on first use; profiles of
+    // other data folders that no page uses any more are released on the way.
+    QWebEngineProfile* profileFor(const QString& dataDir) {
+        if (const auto found = profiles_.find(dataDir); found != profiles_.end()) {
+            return found->second;
+        }
+        releaseIdleProfiles();
+
+        const QString storage = dataDir + QStringLiteral("/web");
+        QDir().mkpath(storage);
+        const QString name =
+            QStringLiteral("zovelle-") +
+            QString::fromLatin1(QCryptographicHash::hash(dataDir.toUtf8(), QCryptographicHash::Md5)
+                                    .toHex()
+                                    .left(16));
+        // The engine writes a named profile's preferences to its default place (below the
+        // user's data folder) as it makes it, before a storage path can be set: that default is
+        // pointed into the data folder meanwhile.
+        QWebEngineProfile* profile = nullptr;
+        {
+            const DataHomeInside inside(storage + QStringLiteral("/default"));
+            profile = new QWebEngineProfile(name);
+            profile->setPersistentStoragePath(storage);
+            profile->setCachePath(storage + QStringLiteral("/cache"));
+        }
+        profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
+        profile->setProperty(kEngineUserAgent, profile->httpUserAgent());
+        profile->installUrlSchemeHandler(QByteArray(kBridgeScheme),
+                                         new BridgeSchemeHandler(profile));
+        profiles_[dataDir] = profile;
+        return profile;
+    }
+
+    [[nodiscard]] bool inUse(const QWebEngineProfile* profile) const {
+        for (const EnginePage* page : pages_) {
+            if (page->profile() == profile) return true;
+        }
+        return false;
+    }
+
+    void deleteRetired() {
+        if (!mayDeleteNow()) return;
+        const std::vector<QPointer<QWebEngineView>> retired = std::exchange(retired_, {});
+        for (const QPointer<QWebEngineView>& view : retired) delete view.data();
+    }
+
+    std::map<QString, QWebEngineProfile*> profiles_;
+    std::vector<EnginePage*> pages_;  // every page whose engine view still lives
+    std::vector<QPointer<QWebEngineView>> retired_;
+};
+
+EnginePage::EnginePage(WebEngine& engine, QWebEngineProfile* profile, PageClient* client,
+                       const QSize& size)
+    : engine_(engine), profile_(profile), client_(client), view_(new QWebEngineView()) {
+    setParent(view_);
+    engine_.added(this);
+    view_->setAttribute(Qt::WA_DontShowOnScreen);
+    page_ = new BridgedPage(profile_, client_, view_);
+    view_->setPage(page_);
+    page_->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+    page_->settings()->setAttribute(QWebEngineSettings::ScrollAnimatorEnabled, false);
+    // The web view's scroll view shows where the document stands; the engine draws no scroll
+    // bars.
+    page_->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
+    view_->resize(size);
+    view_->show();
+
+    repaint_ = new QTimer(this);
+    repaint_->setInterval(kLoadingRepaintMs);
+    connect(repaint_, &QTimer::timeout, this, [this] {
+        if (client_ != nullptr) client_->contentChanged();
+    });
+
+    connect(page_, &QWebEnginePage::loadingChanged, this,
+            [this](const QWebEngineLoadingInfo& info) {
+                if (client_ == nullptr) return;
+                const CallbackScope scope;
+                const bool ended = info.status() != QWebEngineLoadingInfo::LoadStartedStatus;
+                if (page_->isRefused(info.url(), ended) || isBridge(info.url())) return;
+                switch (info.status()) {
+                    case QWebEngineLoadingInfo::LoadStartedStatus:
+                        repaint_->start();
+                        client_->loadStarted();
+                        break;
+                    case QWebEngineLoadingInfo::LoadSucceededStatus:
+                        repaint_->stop();
+                        client_->loadEnded(true, {});
+                        break;
+                    case QWebEngineLoadingInfo::LoadStoppedStatus:
+                    case QWebEngineLoadingInfo::LoadFailedStatus:
+                        repaint_->stop();
+                        client_->loadEnded(false, info.errorString());
+                        break;
+                }
+            });
+    connect(page_, &QWebEnginePage::loadProgress, this, [this](int percent) {
+        if (client_ == nullptr) return;
+        watchRenderWidget();
+        const CallbackScope scope;
+        client_->progressChanged(percent);
+    });
+    connect(page_, &QWebEnginePage::contentsSizeChanged, this, [this](const QSizeF& size) {
+        if (client_ == nullptr) return;
+        const CallbackScope scope;
+        client_->contentsSizeChanged(size);
+    });
+    connect(page_, &QWebEnginePage::scrollPositionChanged, this, [this](const QPointF& position) {
+        if (client_ == nullptr) return;
+        const CallbackScope scope;
+        client_->scrollPositionChanged(position);
+    });
+    connect(page_, &QWebEnginePage::titleChanged, this, [this] {
+        if (client_ != nullptr) client_->contentChanged();
+    });
+    watcher_ = new RepaintWatcher(this, [this] {
+        if (client_ != nullptr) client_->repainted();
+    });
+}
+
+EnginePage::~EnginePage() {
+    engine_.removed(this);
+}
+
+void EnginePage::release() {
+    if (client_ == nullptr) return;
+    client_ = nullptr;
+    page_->disown();
+    repaint_->stop();
+    if (engine_.mayDeleteNow()) {
+        delete view_;  // and this page with it
+    } else {
+        engine_.retire(view_);
+    }
+}
+
+// The render widget appears with the first document; its repaints are watched from then on.
+void EnginePage::watchRenderWidget() {
+    QWidget* proxy = view_->focusProxy();
+    if (proxy != nullptr && !proxy->property("zovelleWatched").toBool()) {
+        proxy->setProperty("zovelleWatched", true);
+        proxy->installEventFilter(watcher_);
+    }
+}
+
+void EnginePage::sendMouse(int type, const QPointF& point) {
+    QWidget* target = view_->focusProxy();
+    if (target == nullptr) return;
+    const auto eventType = static_cast<QEvent::Type>(type);
+    const Qt::MouseButton button = eventType == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons held =
+        eventType == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+    QMouseEvent event(eventType, point, target->mapToGlobal(point), button, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &event);
+}
+
+void EnginePage::setUserAgent(const QString& userAgent) {
+    WebEngine::setUserAgent(profile_, userAgent);
+}
+
+}  // namespace
+
+}  // namespace ui::engine
+
+extern "C" __attribute__((visibility("default"))) ui::engine::Engine* zovelle_web_engine(
+    int interfaceVersion) {
+    if (interfaceVersion != ui::engine::kInterfaceVersion) return nullptr;
+    static ui::engine::WebEngine engine;
+    return &engine;
+}

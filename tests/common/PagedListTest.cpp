@@ -1,0 +1,248 @@
+#include "tests/support/AppTest.h"
+
+#include "common/PagedList.h"
+#include "platform/foundation/HttpClient.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <memory>
+#include <string>
+
+using namespace foundation;
+using common::PagedList;
+using testing_support::ScriptedServer;
+
+namespace {
+
+/// An answer with `count` items named prefix0, prefix1, ...
+std::string itemsAnswer(int count, const std::string& prefix) {
+    std::string items;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) items += ",";
+        items += R"({"id":")" + prefix + std::to_string(i) + R"("})";
+    }
+    return R"({"status":1,"data":[)" + items + "]}";
+}
+
+class PagedListTest : public testing_support::AppTest {
+protected:
+    std::unique_ptr<PagedList> makeList(PagedList::Options options = {}) {
+        if (options.path.isEmpty()) options.path = QStringLiteral("list");
+        auto list = std::make_unique<PagedList>(std::move(options));
+        list->setChanged([this](const PagedList::Change& change) { changes_.push_back(change); });
+        list->setFailed([this](const PagedList::Failure& failure) { failures_.push_back(failure); });
+        return list;
+    }
+
+    void settle() {
+        ASSERT_TRUE(waitFor([] { return HttpClient::pendingCount() == 0; }));
+    }
+
+    /// "ids=a0 a1 page=2 end=0": the list's state as one line.
+    static std::string describe(const PagedList& list) {
+        QStringList ids;
+        for (const QVariant& item : list.items()) ids << readString(item.toMap(), "id");
+        return QStringLiteral("ids=%1 page=%2 end=%3")
+            .arg(ids.join(' '))
+            .arg(list.page())
+            .arg(list.atEnd() ? 1 : 0)
+            .toStdString();
+    }
+
+    std::string askedPage() const { return server_.last("/v2/list").params.find("page")->second; }
+
+    std::vector<PagedList::Change> changes_;
+    std::vector<PagedList::Failure> failures_;
+};
+
+TEST_F(PagedListTest, PagesAppendUntilAnEmptyPageEndsTheListAndRefreshStartsOver) {
+    PagedList::Options options;
+    options.parameters = {{"catid", "4"}};
+    options.pageParameter = QStringLiteral("p");
+    auto list = makeList(options);
+    EXPECT_EQ(describe(*list), "ids= page=0 end=0");
+
+    server_.answer("/v2/list", {200, itemsAnswer(2, "a")});
+    list->refresh();
+    EXPECT_TRUE(list->refreshing());
+    settle();
+    EXPECT_FALSE(list->loading());
+    EXPECT_EQ(describe(*list), "ids=a0 a1 page=1 end=0");
+    const std::multimap<std::string, std::string> expected{{"catid", "4"}, {"p", "1"}};
+    EXPECT_EQ(server_.last("/v2/list").params, expected);
+
+    server_.answer("/v2/list", {200, itemsAnswer(1, "b")});
+    list->loadMore();
+    EXPECT_TRUE(list->loadingMore());
+    settle();
+    EXPECT_EQ(describe(*list), "ids=a0 a1 b0 page=2 end=0");
+    ASSERT_EQ(changes_.size(), 2u);
+    EXPECT_TRUE(changes_[0].replaced);
+    EXPECT_FALSE(changes_[1].replaced);
+    EXPECT_EQ(changes_[1].firstNewRow, 2);
+    EXPECT_EQ(changes_[1].newRows, 1);
+
+    server_.answer("/v2/list", {200, itemsAnswer(0, "")});
+    list->loadMore();
+    settle();
+    EXPECT_EQ(describe(*list), "ids=a0 a1 b0 page=3 end=1");
+    const auto sent = server_.received().size();
+    list->loadMore();  // at the end: nothing is asked
+    EXPECT_EQ(server_.received().size(), sent);
+    EXPECT_FALSE(list->loading());
+
+    server_.answer("/v2/list", {200, itemsAnswer(1, "c")});
+    list->refresh();
+    settle();
+    EXPECT_EQ(describe(*list), "ids=c0 page=1 end=0");
+}
+
+TEST_F(PagedListTest, EndRulesAndPageSize) {
+    const struct {
+        const char* name;
+        PagedList::EndRule rule;
+        int rows;
+        bool atEnd;
+    } cases[] = {
+        {"never, empty page", PagedList::EndRule::Never, 0, false},
+        {"empty page rule, short page", PagedList::EndRule::EmptyPage, 2, false},
+        {"short page rule, short page", PagedList::EndRule::ShortPage, 2, true},
+        {"short page rule, full page", PagedList::EndRule::ShortPage, 3, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PagedList::Options options;
+        options.endRule = c.rule;
+        options.pageSize = 3;
+        options.pageSizeParameter = QStringLiteral("num");
+        auto list = makeList(options);
+        server_.answer("/v2/list", {200, itemsAnswer(c.rows, "a")});
+        list->refresh();
+        settle();
+        EXPECT_EQ(list->atEnd(), c.atEnd);
+        EXPECT_EQ(server_.last("/v2/list").params.find("num")->second, "3");
+    }
+}
+
+TEST_F(PagedListTest, AFailedPageRollsBackAndIsAskedForAgain) {
+    PagedList::Options options;
+    options.parse = [](const QVariant& data, const Dict&) { return readArray(data.toMap(), "list"); };
+    auto list = makeList(options);
+    server_.answer("/v2/list", {200, R"({"status":1,"data":{"list":[{"id":"a0"}]}})"});
+    list->refresh();
+    settle();
+    ASSERT_EQ(describe(*list), "ids=a0 page=1 end=0");
+
+    const struct {
+        const char* name;
+        ScriptedServer::Answer answer;
+        bool transport;
+        const char* toast;
+    } cases[] = {
+        {"server error", {500, "down"}, true, nullptr},
+        {"refused", {200, R"({"status":0,"data":"服务器忙"})"}, false, "服务器忙"},
+        {"malformed", {200, "<html>"}, false, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        failures_.clear();
+        toasts_.clear();
+        server_.answer("/v2/list", c.answer);
+        list->loadMore();
+        settle();
+        EXPECT_EQ(askedPage(), "2");
+        EXPECT_EQ(describe(*list), "ids=a0 page=1 end=0");
+        ASSERT_EQ(failures_.size(), 1u);
+        EXPECT_FALSE(failures_[0].firstPage);
+        EXPECT_EQ(failures_[0].page, 2);
+        EXPECT_EQ(failures_[0].error.has_value(), c.transport);
+        if (c.toast) {
+            ASSERT_EQ(toasts_.size(), 1u);
+            EXPECT_EQ(toasts_[0].text, c.toast);
+        }
+    }
+    server_.answer("/v2/list", {200, R"({"status":1,"data":{"list":[{"id":"b0"}]}})"});
+    list->loadMore();
+    settle();
+    EXPECT_EQ(askedPage(), "2");
+    EXPECT_EQ(describe(*list), "ids=a0 b0 page=2 end=0");
+}
+
+TEST_F(PagedListTest, LateAnswersOfAnOlderGenerationAreDropped) {
+    PagedList::Options options;
+    options.parameters = {{"catid", "1"}};
+    auto list = makeList(options);
+
+    // The first channel's first page answers late, after the second channel's.
+    server_.answer("/v2/list", {200, itemsAnswer(2, "old"), "text/html; charset=utf-8", 600});
+    list->refresh();
+    ASSERT_TRUE(waitFor([&] { return server_.received().size() == 1; }));
+    server_.answer("/v2/list", {200, itemsAnswer(1, "new")});
+    list->setParameters({{"catid", "2"}});
+    list->refresh();
+    EXPECT_EQ(list->generation(), 2);
+    settle();
+    EXPECT_EQ(describe(*list), "ids=new0 page=1 end=0");
+    EXPECT_EQ(changes_.size(), 1u);
+
+    // A load-more out when a refresh starts is dropped too, and gives nothing back.
+    server_.answer("/v2/list", {200, itemsAnswer(1, "more"), "text/html; charset=utf-8", 600});
+    list->loadMore();
+    ASSERT_TRUE(waitFor([&] { return server_.received().size() == 3; }));
+    server_.answer("/v2/list", {200, itemsAnswer(2, "fresh")});
+    list->refresh();
+    settle();
+    EXPECT_EQ(describe(*list), "ids=fresh0 fresh1 page=1 end=0");
+    EXPECT_FALSE(list->loading());
+    EXPECT_TRUE(failures_.empty());
+
+    // An answer for a list that is gone is dropped.
+    server_.answer("/v2/list", {200, itemsAnswer(1, "gone"), "text/html; charset=utf-8", 300});
+    list->loadMore();
+    const auto before = changes_.size();
+    list.reset();
+    settle();
+    EXPECT_EQ(changes_.size(), before);
+}
+
+TEST_F(PagedListTest, FirstPageIsKeptOfflineAndShownWhenTheNextFirstPageFails) {
+    PagedList::Options options;
+    options.offlineKey = QStringLiteral("Offline_test");
+    {
+        auto list = makeList(options);
+        server_.answer("/v2/list", {200, itemsAnswer(2, "kept")});
+        list->refresh();
+        settle();
+        server_.answer("/v2/list", {200, itemsAnswer(1, "page2")});
+        list->loadMore();
+        settle();
+    }
+    EXPECT_EQ(UserDefaults::standard().arrayForKey("Offline_test")->size(), 2);  // the first page only
+
+    changes_.clear();
+    auto list = makeList(options);
+    server_.answer("/v2/list", {500, "down"});
+    list->refresh();
+    settle();
+    EXPECT_EQ(describe(*list), "ids=kept0 kept1 page=1 end=0");
+    EXPECT_TRUE(list->showingOfflineCopy());
+    ASSERT_EQ(changes_.size(), 1u);
+    EXPECT_TRUE(changes_[0].offlineCopy);
+    ASSERT_EQ(failures_.size(), 1u);
+    EXPECT_TRUE(failures_[0].firstPage);
+
+    server_.answer("/v2/list", {200, itemsAnswer(1, "live")});
+    list->refresh();
+    settle();
+    EXPECT_FALSE(list->showingOfflineCopy());
+    EXPECT_EQ(describe(*list), "ids=live0 page=1 end=0");
+
+    // A list without a key keeps nothing and shows nothing.
+    auto plain = makeList();
+    server_.answer("/v2/list", {500, "down"});
+    plain->refresh();
+    settle();
+    EXPECT_FALSE(plain->showOfflineCopy());
+    EXPECT_TRUE(plain->isEmpty());
+}
+
+}  // namespace

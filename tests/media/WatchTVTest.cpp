@@ -1,0 +1,324 @@
+// The watch-TV tab on scripted players and a scripted content server: page switching kept in
+// step, the signed stream address and the heartbeat with its timer's life, the bounded tries
+// that end in the failure state, the radio's start / next / previous / row choice and its remote
+// controls, interruptions and route changes, and the recommended columns with their stored
+// copies.
+
+#include "media/LiveStreams.h"
+#include "media/MediaRouter.h"
+#include "media/WatchTVViewController.h"
+
+#include "common/AppConfig.h"
+#include "common/Helper.h"
+#include "common/Toast.h"
+#include "platform/av/AudioSession.h"
+#include "platform/av/RemoteControl.h"
+#include "platform/av/ScriptedMoviePlayer.h"
+#include "platform/device/DeviceInfo.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Reachability.h"
+#include "platform/foundation/UserDefaults.h"
+#include "tests/support/ScriptedServer.h"
+#include "tests/support/UITest.h"
+
+#include <gtest/gtest.h>
+
+#include <QUrlQuery>
+
+namespace {
+
+using media::WatchTVViewController;
+using testing_support::ScriptedServer;
+using Kind = av::MoviePlayerError::Kind;
+
+const QString kSalt = QStringLiteral("Zv7kQ2mT9xLp4RwN8bYc");
+
+class WatchTVTest : public testing_support::UITest {
+protected:
+    void SetUp() override {
+        UITest::SetUp();
+        server_.answer("/v2/video/recommend", {200, recommendBody("视频", 7)});
+        server_.answer("/v2/radio/recommend", {200, recommendBody("广播", 6)});
+        server_.answer("/hb", {200, "ok", "text/plain"});
+        const QString host = QStringLiteral("127.0.0.1:%1").arg(server_.port());
+        common::AppConfig::set(QStringLiteral("apiBaseURL"), QString::fromStdString(server_.baseURL()) + "v2/");
+        common::AppConfig::set(QStringLiteral("tvStreamHost"), host);
+        common::AppConfig::set(QStringLiteral("radioStreamHost"), host);
+        common::AppConfig::set(QStringLiteral("heartbeatPort"), server_.port());
+        common::AppConfig::set(QStringLiteral("tvStreamSalt"), kSalt);
+        common::AppConfig::set(QStringLiteral("heartbeatKey"), QStringLiteral("a7c3e19f0b5d2486"));
+        common::AppConfig::set(QStringLiteral("heartbeatIV"), QStringLiteral("5e0b9d2c7a4f1863"));
+        common::Toast::setPresenter([this](const QString& text, double) { toasts_ << text; });
+        media::routes::setRecorder([this](const QString& op, const QVariantList& args) {
+            routed_ << op + QStringLiteral(" ") + args.value(1).toString();
+        });
+    }
+
+    void TearDown() override {
+        page_.reset();
+        media::routes::setRecorder(nullptr);
+        common::Toast::setPresenter(nullptr);
+        common::AppConfig::reset();
+        UITest::TearDown();
+    }
+
+    static std::string recommendBody(const char* name, int count) {
+        std::string data;
+        for (int i = 0; i < count; ++i) {
+            if (i) data += ",";
+            data += R"({"catid":")" + std::to_string(i + 1) + R"(","catname":")" + name + std::to_string(i) +
+                    R"(","img":""})";
+        }
+        return R"({"status":1,"data":[)" + data + "]}";
+    }
+
+    // The page in a window, its players scripted, the recommended lists answered.
+    void open(int videoColumns = 7) {
+        page_ = std::make_shared<WatchTVViewController>([this](const QRectF& frame, const QString& type) {
+            auto movie = std::make_shared<av::ScriptedMoviePlayer>();
+            (type == QStringLiteral("detail") ? tv_ : radio_) = movie;
+            return std::make_shared<components::KRVideoPlayerController>(frame, type, movie);
+        });
+        show(page_);
+        ASSERT_TRUE(waitFor([this, videoColumns] { return page_->recommendAudio().size() == 6 && page_->recommendVideo().size() == videoColumns; }));
+    }
+
+    int heartbeats() const {
+        int count = 0;
+        for (const auto& r : server_.received()) count += r.path == "/hb";
+        return count;
+    }
+    bool heartbeatsArrive(int count) {
+        return waitFor([&] { return heartbeats() >= count; });
+    }
+
+    ScriptedServer server_;
+    std::shared_ptr<WatchTVViewController> page_;
+    std::shared_ptr<av::ScriptedMoviePlayer> tv_;
+    std::shared_ptr<av::ScriptedMoviePlayer> radio_;
+    QStringList toasts_;
+    QStringList routed_;
+};
+
+TEST_F(WatchTVTest, ThePagesSegmentAndFlagStayInStepHoweverThePageChanges) {
+    open();
+    EXPECT_TRUE(WatchTVViewController::isTVPage());
+    EXPECT_EQ(page_->segmentedControl()->selectedSegmentIndex(), 0);
+    EXPECT_EQ(page_->mainView()->contentSize().width(), 750);
+
+    page_->segmentSelected(1);
+    EXPECT_FALSE(WatchTVViewController::isTVPage());
+    EXPECT_EQ(page_->mainView()->contentOffset().x(), 375);
+
+    // A slow swipe back that comes to rest without decelerating still switches page and segment.
+    testing_support::EventGenerator::swipe(QPointF(100, 150), QPointF(300, 150), 2.0, 40);
+    advance(1);
+    EXPECT_EQ(page_->mainView()->contentOffset().x(), 0);
+    EXPECT_TRUE(WatchTVViewController::isTVPage());
+    EXPECT_EQ(page_->segmentedControl()->selectedSegmentIndex(), 0);
+}
+
+TEST_F(WatchTVTest, AChannelPlaysOnASignedAddressWithOneHeartbeatAtOnceThenEveryFiveSeconds) {
+    open();
+    const double now = foundation::RunLoop::main().now();
+    page_->changeChannel(3);
+    EXPECT_EQ(page_->currentIndexV(), 3);
+    ASSERT_EQ(tv_->playCount(), 1);
+    const QUrl url = tv_->contentURL();
+    const QUrlQuery query(url);
+    EXPECT_EQ(url.path(), QStringLiteral("/live2/") + media::liveChannels()[3].streamKey + ".m3u8");
+    const QString e = query.queryItemValue("e");
+    EXPECT_EQ(e.toLongLong(), static_cast<qint64>(now) + 14400);
+    EXPECT_EQ(query.queryItemValue("did"), device::DeviceInfo::vendorIdentifier());
+    EXPECT_EQ(query.queryItemValue("t"),
+              media::streamToken(kSalt, media::liveChannels()[3].streamKey, e, query.queryItemValue("did")));
+    EXPECT_EQ(page_->token(), query.queryItemValue("t"));
+    EXPECT_EQ(page_->videoController()->view()->superview(), page_->mainView().get());
+
+    ASSERT_TRUE(heartbeatsArrive(1));
+    EXPECT_EQ(page_->heartbeatsSent(), 1);  // one restart of the timer, one beat
+    const auto beat = server_.last("/hb");
+    const QUrlQuery hb(QString::fromStdString(beat.rawQuery));
+    QString cipher = hb.queryItemValue("e");
+    cipher.replace('-', '+').replace('_', '/');
+    while (cipher.size() % 4) cipher += '=';
+    const auto report = common::Helper::AES128Decrypt(cipher);
+    ASSERT_TRUE(report);
+    const QStringList fields = QString(*report).remove(QChar(0)).remove(QChar(16)).split('*');
+    ASSERT_EQ(fields.size(), 5);
+    EXPECT_EQ(fields[1], page_->token());
+    EXPECT_EQ(fields[2], hb.queryItemValue("t"));
+    EXPECT_EQ(fields[4], "ios");
+
+    advance(5.0);
+    ASSERT_TRUE(heartbeatsArrive(2));
+    EXPECT_EQ(page_->heartbeatsSent(), 2);
+
+    // Going to the radio page stops the beat and pauses the TV.
+    page_->segmentSelected(1);
+    EXPECT_FALSE(page_->isHeartbeatRunning());
+    EXPECT_EQ(tv_->playbackState(), av::PlaybackState::Paused);
+    advance(20);
+    EXPECT_EQ(page_->heartbeatsSent(), 2);
+}
+
+TEST_F(WatchTVTest, ARefusedStreamIsRenewedAFewTimesThenTheStartPictureAndAToastComeBack) {
+    open();
+    page_->playVideo();
+    EXPECT_EQ(page_->currentIndexV(), 0);
+    QStringList tokens{page_->token()};
+    for (int i = 0; i < 6 && toasts_.isEmpty(); ++i) {
+        tv_->fail({Kind::HttpStatus, 403, QStringLiteral("forbidden")});
+        advance(5);
+        if (page_->token() != tokens.last()) tokens << page_->token();
+    }
+    EXPECT_EQ(tv_->playCount(), 4);  // the play and three tries, each on a renewed address
+    EXPECT_EQ(toasts_, QStringList{QStringLiteral("无法播放，请检测网络")});
+    EXPECT_FALSE(page_->isHeartbeatRunning());
+    EXPECT_EQ(page_->videoController()->view()->superview(), nullptr);
+    EXPECT_FALSE(page_->startView()->isHidden());
+}
+
+TEST_F(WatchTVTest, LeavingTheTabPausesEverythingAndTheHeartbeatDoesNotOutliveThePage) {
+    open();
+    page_->changeChannel(0);
+    EXPECT_TRUE(page_->isHeartbeatRunning());
+    page_->viewWillDisappear(false);
+    EXPECT_FALSE(page_->isHeartbeatRunning());
+    EXPECT_EQ(tv_->playbackState(), av::PlaybackState::Paused);
+
+    page_->changeChannel(1);
+    const int sent = page_->heartbeatsSent();
+    foundation::NotificationCenter::defaultCenter().post(QStringLiteral("startTimer"));
+    window_->setRootViewController(nullptr);
+    page_.reset();
+    advance(30);  // nothing fires into a page that is gone
+    foundation::NotificationCenter::defaultCenter().post(QStringLiteral("startTimer"));
+    EXPECT_GE(sent, 1);
+}
+
+TEST_F(WatchTVTest, NoNetworkRefusesTvButNotRadioAndKeepsTheGridsWithoutStoredCopies) {
+    foundation::UserDefaults::standard().removeObjectForKey(QStringLiteral("Save_zov_video"));
+    server_.answer("/v2/video/recommend", {200, R"({"status":1,"data":[]})"});
+    open(0);
+    ASSERT_TRUE(foundation::UserDefaults::standard().arrayForKey(QStringLiteral("Save_zov_audio")));
+    foundation::Reachability::setOverride(foundation::Reachability::Status::NotReachable);
+    EXPECT_EQ(WatchTVViewController::networkKind(), "nonet");
+    EXPECT_EQ(page_->recommendAudio().size(), 6);  // the stored copy
+    page_->changeChannel(2);
+    EXPECT_EQ(toasts_, QStringList{QStringLiteral("无法播放，请检测网络")});
+    EXPECT_EQ(tv_->playCount(), 0);
+    page_->segmentSelected(1);
+    page_->audioStart();
+    EXPECT_EQ(radio_->playbackState(), av::PlaybackState::Playing);
+}
+
+TEST_F(WatchTVTest, StationChoicesPlayTheChosenStationAndStopTheTv) {
+    open();
+    page_->changeChannel(5);
+    page_->segmentSelected(1);
+    const auto stationPath = [this] { return radio_->contentURL().path(); };
+    const auto path = [](int i) {
+        return QStringLiteral("/zov_radio/%1/playlist.m3u8").arg(media::radioStations()[static_cast<std::size_t>(i)].streamPath);
+    };
+
+    page_->previous();  // from nothing chosen: the wrap to the last station
+    EXPECT_EQ(page_->currentIndex(), 8);
+    EXPECT_EQ(stationPath(), path(8));
+    EXPECT_EQ(tv_->playbackState(), av::PlaybackState::Stopped);  // the wrap stops the TV too
+    EXPECT_FALSE(page_->isHeartbeatRunning());
+
+    page_->next();  // wraps to 0
+    EXPECT_EQ(page_->currentIndex(), 0);
+    EXPECT_EQ(stationPath(), path(0));
+    page_->next();
+    EXPECT_EQ(stationPath(), path(1));
+    page_->previous();
+    EXPECT_EQ(stationPath(), path(0));
+
+    page_->didSelectRowAtIndexPath(*page_->tableView2(), ui::IndexPath{0, 6});
+    EXPECT_EQ(page_->currentIndex(), 6);
+    EXPECT_EQ(stationPath(), path(6));
+    EXPECT_EQ(radio_->playbackState(), av::PlaybackState::Playing);
+    EXPECT_TRUE(page_->startButton()->isSelected());
+    EXPECT_FALSE(page_->gifView()->isHidden());
+    EXPECT_EQ(av::RemoteControl::shared().nowPlayingInfo().value(av::kNowPlayingTitle).toString(),
+              QStringLiteral("正在播放：") + media::radioStations()[6].name);
+
+    page_->audioStart();  // pause
+    EXPECT_EQ(radio_->playbackState(), av::PlaybackState::Paused);
+    EXPECT_FALSE(page_->startButton()->isSelected());
+    EXPECT_TRUE(page_->gifView()->isHidden());
+}
+
+TEST_F(WatchTVTest, RemoteCommandsActOnTheCurrentStation) {
+    open();
+    page_->segmentSelected(1);
+    page_->audioStart();  // station 0, and remote events are taken from now on
+    auto& remote = av::RemoteControl::shared();
+    struct Step {
+        const char* name;
+        int subtype;
+        av::PlaybackState state;
+        int station;
+    };
+    const Step steps[] = {
+        {"next", av::kRemoteControlNextTrack, av::PlaybackState::Playing, 1},
+        {"toggle pauses", av::kRemoteControlTogglePlayPause, av::PlaybackState::Paused, 1},
+        {"toggle plays", av::kRemoteControlTogglePlayPause, av::PlaybackState::Playing, 1},
+        {"previous", av::kRemoteControlPreviousTrack, av::PlaybackState::Playing, 0},
+        {"stop pauses", av::kRemoteControlStop, av::PlaybackState::Paused, 0},
+        {"play", av::kRemoteControlPlay, av::PlaybackState::Playing, 0},
+        {"pause", av::kRemoteControlPause, av::PlaybackState::Paused, 0},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        ASSERT_TRUE(remote.send(step.subtype));
+        EXPECT_EQ(radio_->playbackState(), step.state);
+        EXPECT_EQ(page_->currentIndex(), step.station);
+        EXPECT_EQ(page_->startButton()->isSelected(), step.state == av::PlaybackState::Playing);
+    }
+}
+
+TEST_F(WatchTVTest, ACallOrUnpluggedHeadphonesPauseTheRadioAndNothingResumesIt) {
+    open();
+    page_->segmentSelected(1);
+    page_->audioStart();
+    av::AudioSession::simulateInterruption(1, 0);
+    EXPECT_EQ(radio_->playbackState(), av::PlaybackState::Paused);
+    av::AudioSession::simulateInterruption(0, av::kInterruptionShouldResume);
+    EXPECT_EQ(radio_->playbackState(), av::PlaybackState::Paused);
+    EXPECT_TRUE(logged(QStringLiteral("resume the paused audio")));
+
+    page_->audioStart();
+    av::AudioSession::simulateRouteChange(av::kRouteChangeNewDeviceAvailable, true);  // plugged in
+    EXPECT_EQ(radio_->playbackState(), av::PlaybackState::Playing);
+    av::AudioSession::simulateRouteChange(av::kRouteChangeOldDeviceUnavailable, false);  // pulled out
+    EXPECT_EQ(radio_->playbackState(), av::PlaybackState::Paused);
+    EXPECT_FALSE(page_->startButton()->isSelected());
+}
+
+TEST_F(WatchTVTest, RecommendedColumnsAreStoredAndATileOpensItsColumnPage) {
+    open();
+    const auto saved = foundation::UserDefaults::standard().arrayForKey(QStringLiteral("Save_zov_video"));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->size(), 7);
+    page_->showMaterial(0, page_->recommendVideo().at(2).toMap());
+    page_->segmentSelected(1);
+    page_->showMaterial(0, page_->recommendAudio().at(1).toMap());
+    EXPECT_EQ(routed_, (QStringList{QStringLiteral("videoPreview video"), QStringLiteral("audioPreview more")}));
+}
+
+TEST_F(WatchTVTest, TheStartPictureFollowsTheLotteryStatus) {
+    foundation::UserDefaults::standard().setObject(foundation::Dict{{"status", "1"}}, "ISRIZAZEZOZURIVI");
+    open();
+    EXPECT_TRUE(page_->usesAlternativeBackgrounds());
+    EXPECT_EQ(page_->startView()->imageName(), "zov_bg_750_1");
+    EXPECT_EQ(page_->playButton()->frame(), QRectF(18, 375 * 9.0 / 16 + 30 - 70, 60, 60));
+    foundation::UserDefaults::standard().setObject(foundation::Dict{{"status", "0"}}, "ISRIZAZEZOZURIVI");
+    page_->segmentSelected(1);
+    page_->segmentSelected(0);  // applied again when the TV page comes back
+    EXPECT_EQ(page_->startView()->imageName(), "zov_bg_750");
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+#pragma once
+// A router for tests of single pages: it installs itself for its lifetime and records each
+// operation a page asked for as one line ("newsDetail 0 id=7", "loginPreview"), opening nothing.
+// Pages under test that present the login page get `presentLogin` recorded with the hand-back
+// kept, so that a test can run it as a finished login would.
+
+#include "common/Router.h"
+
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace testing_support {
+
+class RecordingRouter : public common::Router {
+public:
+    RecordingRouter() : previous_(common::Router::isSet() ? &common::Router::instance() : nullptr) {
+        common::Router::set(this);
+    }
+    ~RecordingRouter() override { common::Router::set(previous_); }
+    RecordingRouter(const RecordingRouter&) = delete;
+    RecordingRouter& operator=(const RecordingRouter&) = delete;
+
+    /// The operations asked for so far, oldest first.
+    QStringList calls;
+    /// The page pushed or presented last through `push` or `presentModally`.
+    std::shared_ptr<ui::ViewController> lastPage;
+    /// The hand-back of the latest `presentLogin`.
+    std::function<void()> loginHandBack;
+    /// Whether `loginGate` runs what it guards (as for a logged-in user) or opens the login.
+    bool loggedIn = true;
+
+    void push(const std::shared_ptr<ui::ViewController>& page) override {
+        calls << QStringLiteral("push");
+        lastPage = page;
+    }
+    void presentModally(const std::shared_ptr<ui::ViewController>& page, bool swipeBack) override {
+        calls << QStringLiteral("presentModally %1").arg(swipeBack ? 1 : 0);
+        lastPage = page;
+    }
+    void loginGate(std::function<void()> open) override {
+        calls << QStringLiteral("loginGate");
+        if (loggedIn) {
+            if (open) open();
+        } else {
+            loginPreview();
+        }
+    }
+    void loginPreview() override { calls << QStringLiteral("loginPreview"); }
+    void presentLogin(ui::ViewController&, std::function<void()> loggedInBack) override {
+        calls << QStringLiteral("presentLogin");
+        loginHandBack = std::move(loggedInBack);
+    }
+    void newsDetail(const foundation::Dict& target, const QString& type) override {
+        calls << QStringLiteral("newsDetail %1%2").arg(type, describe(target));
+    }
+    void picturePreview(const foundation::Dict& response, const QString& type) override {
+        calls << QStringLiteral("picturePreview %1%2").arg(type, describe(response));
+    }
+    void videoPreview(const foundation::Dict& target, const QString& type) override {
+        calls << QStringLiteral("videoPreview %1%2").arg(type, describe(target));
+    }
+    void audioPreview(const foundation::Dict& target, const QString& type) override {
+        calls << QStringLiteral("audioPreview %1%2").arg(type, describe(target));
+    }
+    void searchPreview(const QString& keyword) override { calls << QStringLiteral("searchPreview %1").arg(keyword); }
+    void manangerPreview() override { calls << QStringLiteral("manangerPreview"); }
+    void liveDetailPreview(const QString& liveID, const QString& imageURL, const foundation::Dict&) override {
+        calls << QStringLiteral("liveDetailPreview %1 %2").arg(liveID, imageURL);
+    }
+    void settingPreview() override { calls << QStringLiteral("settingPreview"); }
+    void mySettingView() override { calls << QStringLiteral("mySettingView"); }
+    void breakNewsView() override { calls << QStringLiteral("breakNewsView"); }
+    void breakNewsSubmitView() override { calls << QStringLiteral("breakNewsSubmitView"); }
+    void collectionPreview() override { calls << QStringLiteral("collectionPreview"); }
+    void authorizationPreview() override { calls << QStringLiteral("authorizationPreview"); }
+    void myLivePreview() override { calls << QStringLiteral("myLivePreview"); }
+    void myMessagePreview() override { calls << QStringLiteral("myMessagePreview"); }
+    void showScanView() override { calls << QStringLiteral("showScanView"); }
+    void showAuthenticationView(const QString& code) override {
+        calls << QStringLiteral("showAuthenticationView %1").arg(code);
+    }
+    void showShakeView(const QString& rockid) override { calls << QStringLiteral("showShakeView %1").arg(rockid); }
+    void showNoStartShakeView(const QString& type, const QString& timeStamp) override {
+        calls << QStringLiteral("showNoStartShakeView %1 %2").arg(type, timeStamp);
+    }
+
+private:
+    /// " key=value" for each key of a dictionary, sorted by key ("" when empty).
+    static QString describe(const foundation::Dict& dict) {
+        QString text;
+        for (auto it = dict.cbegin(); it != dict.cend(); ++it) {
+            text += QStringLiteral(" %1=%2").arg(it.key(), it.value().toString());
+        }
+        return text;
+    }
+
+    common::Router* previous_;
+};
+
+}  // namespace testing_support

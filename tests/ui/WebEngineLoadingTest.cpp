@@ -1,0 +1,155 @@
+// The web engine lives in a module of its own that the first web view loads: a process that
+// makes no web view never maps it, the bridge scheme still reaches the engine in time, and the
+// engine keeps its state in the data folder only.
+
+#include "tests/support/UITest.h"
+
+#include "platform/web/WebContext.h"
+#include "platform/web/WebView.h"
+
+#include <httplib.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+#include <thread>
+
+namespace {
+
+// Whether a library whose file name contains `name` is mapped into this process.
+bool mapped(const QString& name) {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly)) return false;
+    return QString::fromUtf8(maps.readAll()).contains(name);
+}
+
+// The messages Qt logs while the object lives.
+class QtMessages {
+public:
+    QtMessages() {
+        messages_ = &lines_;
+        previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+            if (messages_ != nullptr) messages_->append(text);
+        });
+    }
+    ~QtMessages() {
+        qInstallMessageHandler(previous_);
+        messages_ = nullptr;
+    }
+    [[nodiscard]] const QStringList& lines() const { return lines_; }
+
+private:
+    static inline QStringList* messages_ = nullptr;
+    QtMessageHandler previous_ = nullptr;
+    QStringList lines_;
+};
+
+class Recorder : public ui::WebViewDelegate {
+public:
+    bool shouldStartLoad(ui::WebView&, const ui::WebNavigation& navigation) override {
+        if (navigation.url.scheme() == QStringLiteral("ios")) ++bridgeNavigations;
+        return true;
+    }
+    void didFinishLoad(ui::WebView&) override { ++finishes; }
+    void didFailLoad(ui::WebView&, const QString&) override { ++failures; }
+    int bridgeNavigations = 0;
+    int finishes = 0;
+    int failures = 0;
+};
+
+class WebEngineLoadingTest : public testing_support::UITest {
+protected:
+    void SetUp() override {
+        UITest::SetUp();
+        server_.Get("/page", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(
+                "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>body { margin: 0; } "
+                "a { display: block; height: 100px; }</style>"
+                "<script>localStorage.setItem('seen', '1'); document.cookie = 'visit=1; max-age=3600';"
+                "</script></head><body><a href=\"ios:openLoginView\">登录</a></body></html>",
+                "text/html; charset=utf-8");
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+    }
+
+    void TearDown() override {
+        if (webView_) webView_->removeFromSuperview();
+        webView_.reset();
+        ui::WebContext::current()->releaseIdleProfiles();
+        (void)waitFor([] { return false; }, 0.2);  // the engine's last writes to the data folder
+        server_.stop();
+        thread_.join();
+        UITest::TearDown();
+    }
+
+    void showPage() {
+        webView_ = ui::make<ui::WebView>(QRectF(0, 0, 375, 667));
+        webView_->setDelegate(recorder_);
+        window_->addSubview(webView_);
+        webView_->load(QUrl(QStringLiteral("http://127.0.0.1:%1/page").arg(port_)));
+        ASSERT_TRUE(waitFor([&] { return recorder_->finishes + recorder_->failures > 0; }));
+        ASSERT_EQ(recorder_->finishes, 1);
+    }
+
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+    std::shared_ptr<Recorder> recorder_ = std::make_shared<Recorder>();
+    std::shared_ptr<ui::WebView> webView_;
+};
+
+TEST_F(WebEngineLoadingTest, TheFirstWebViewLoadsTheEngineAndTheBridgeSchemeIsRegisteredInTime) {
+    // Run alone (as ctest runs every case), the process has not loaded the engine yet.
+    const bool loadedBefore = ui::WebContext::engineLoaded();
+    if (!loadedBefore) {
+        EXPECT_FALSE(mapped(QStringLiteral("libQt6WebEngineCore")));
+        EXPECT_FALSE(mapped(QStringLiteral("libzovelle_web")));
+    }
+    const QtMessages messages;
+    ASSERT_NO_FATAL_FAILURE(showPage());
+    EXPECT_TRUE(ui::WebContext::engineLoaded());
+    EXPECT_TRUE(mapped(QStringLiteral("libQt6WebEngineCore")));
+    EXPECT_TRUE(mapped(QStringLiteral("libzovelle_web")));
+    if (!loadedBefore) {
+        EXPECT_TRUE(logged(QStringLiteral("web engine loaded in")));
+        for (const QString& line : messages.lines()) {
+            EXPECT_FALSE(line.contains(QStringLiteral("scheme"), Qt::CaseInsensitive)) << line.toStdString();
+            EXPECT_FALSE(line.contains(QStringLiteral("AA_ShareOpenGLContexts"))) << line.toStdString();
+        }
+    }
+
+    // A bridge link still reaches the delegate and opens nothing.
+    const QUrl shown = webView_->url();
+    testing_support::EventGenerator::tap(QPointF(50, 50));
+    ASSERT_TRUE(waitFor([&] { return recorder_->bridgeNavigations > 0; }));
+    (void)waitFor([] { return false; }, 0.3);
+    EXPECT_EQ(webView_->url(), shown);
+    EXPECT_EQ(recorder_->finishes, 1);
+}
+
+TEST_F(WebEngineLoadingTest, TheEngineKeepsItsStateInTheDataFolderOnly) {
+    const QString dataDir = foundation::Paths::dataDir();
+    const QString profile = QStringLiteral("zovelle-") +
+                            QString::fromLatin1(QCryptographicHash::hash(dataDir.toUtf8(), QCryptographicHash::Md5)
+                                                    .toHex()
+                                                    .left(16));
+    ASSERT_NO_FATAL_FAILURE(showPage());
+    EXPECT_EQ(webView_->evaluateJavaScript(QStringLiteral("localStorage.getItem('seen')")), QStringLiteral("1"));
+    webView_->removeFromSuperview();
+    webView_.reset();
+    ui::WebContext::current()->releaseIdleProfiles();
+    (void)waitFor([] { return false; }, 0.5);
+
+    EXPECT_FALSE(QDir(dataDir + QStringLiteral("/web")).isEmpty());
+    // Nothing of this data folder's profile under the user's folders.
+    for (const auto location : {QStandardPaths::AppDataLocation, QStandardPaths::CacheLocation,
+                                QStandardPaths::AppLocalDataLocation, QStandardPaths::ConfigLocation}) {
+        const QString outside = QStandardPaths::writableLocation(location) + QStringLiteral("/QtWebEngine/") + profile;
+        EXPECT_FALSE(QFileInfo::exists(outside)) << outside.toStdString();
+    }
+}
+
+}  // namespace
