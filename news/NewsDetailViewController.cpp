@@ -5,6 +5,7 @@
 
 #include "common/ApiRequest.h"
 #include "common/AppConfig.h"
+#include "common/NotificationNames.h"
 #include "common/Toast.h"
 #include "components/CommListViewController.h"
 #include "components/KRVideoPlayerController.h"
@@ -102,7 +103,7 @@ void NewsDetailViewController::viewDidLoad() {
     view()->setBackgroundColor(QColor(Qt::white));
 
     foundation::NotificationCenter::defaultCenter().addObserver(
-        observerToken_, QStringLiteral("ChangeComments_article"), [page](const foundation::Notification& note) {
+        observerToken_, common::notifications::kChangeCommentsPrefix + QStringLiteral("article"), [page](const foundation::Notification& note) {
             if (const auto self = page()) self->changeNum(note.object);
         });
     initVideoPlayer();

@@ -6,6 +6,7 @@
 #include "news/NewsDetailViewController.h"
 
 #include "common/ApiRequest.h"
+#include "common/NotificationNames.h"
 #include "common/Router.h"
 #include "common/Toast.h"
 #include "components/CatZanButton.h"
@@ -375,7 +376,7 @@ void NewsDetailViewController::setControlsInert(bool inert) {
 void NewsDetailViewController::share() {
     isShowPhoto_ = true;
     setControlsInert(true);
-    foundation::NotificationCenter::defaultCenter().post(QString::fromLatin1(components::kIsGesture), QStringLiteral("0"));
+    foundation::NotificationCenter::defaultCenter().post(common::notifications::kIsGesture, QStringLiteral("0"));
     auto popup = std::make_shared<SamplePopupViewController>();
     popup->setDelegate(std::static_pointer_cast<components::SamplePopupViewDelegate>(self()));
     const std::weak_ptr<ViewController> weak = weak_from_this();
@@ -387,7 +388,7 @@ void NewsDetailViewController::share() {
 
 void NewsDetailViewController::dismissPopup() {
     setControlsInert(false);
-    foundation::NotificationCenter::defaultCenter().post(QString::fromLatin1(components::kIsGesture), QStringLiteral("1"));
+    foundation::NotificationCenter::defaultCenter().post(common::notifications::kIsGesture, QStringLiteral("1"));
     isShowPhoto_ = false;
     const std::weak_ptr<ViewController> weak = weak_from_this();
     components::PopupPresenter::dismissPopup(*this, true, [weak] {

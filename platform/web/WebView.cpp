@@ -268,10 +268,10 @@ void WebView::markDirty() {
 }
 
 void WebView::scheduleSettle() {
-    if (engineView_ == nullptr) return;
+    if (page_ == nullptr) return;
     const int generation = ++settleGeneration_;
     const std::weak_ptr<int> alive = alive_;
-    QTimer::singleShot(kSettleMs, engineView_, [this, alive, generation] {
+    QTimer::singleShot(kSettleMs, page_->object(), [this, alive, generation] {
         if (alive.expired() || generation != settleGeneration_) return;
         scrollUnpainted_ = false;
         paintedScroll_ = engineScroll_;
