@@ -76,11 +76,19 @@ void CityViewController::viewDidLoad() {
     tableView_->setDataSource(std::shared_ptr<ui::TableViewDataSource>(page, this));
     tableView_->setDelegate(std::shared_ptr<ui::TableViewDelegate>(page, this));
     tableView_->setAccessibilityIdentifier(QStringLiteral("cityList"));
+    // The table runs under the navigation bar; its rows start below it.
+    tableView_->setContentInset({64, 0, 0, 0});
+    tableView_->setContentOffset(QPointF(0, -64));
     view()->addSubview(tableView_);
+    addCloseButton();
 }
 
 void CityViewController::viewWillAppear(bool animated) {
     ui::ViewController::viewWillAppear(animated);
+    addCloseButton();
+}
+
+void CityViewController::addCloseButton() {
     auto close = ui::make<ui::Button>(QRectF(0, 0, 45, 45));
     close->setImage(QStringLiteral("zov_bt_close_a"));
     close->setAccessibilityIdentifier(QStringLiteral("closeCity"));

@@ -35,6 +35,7 @@ public:
 
 private:
     void choose(const QString& city);
+    void addCloseButton();
 
     std::shared_ptr<ui::TableView> tableView_;
     QStringList dataArray_;

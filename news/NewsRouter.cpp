@@ -1,9 +1,6 @@
 #include "news/NewsRouter.h"
 
-#if __has_include("common/Router.h")
 #include "common/Router.h"
-#define NEWS_HAS_ROUTER 1
-#endif
 
 namespace news::routes {
 
@@ -25,11 +22,7 @@ bool recorded(const char* operation, const QVariantList& arguments) {
 
 void setRecorder(Recorder recorder) { routes::recorder() = std::move(recorder); }
 
-#ifdef NEWS_HAS_ROUTER
 #define NEWS_ROUTE(call) common::Router::instance().call
-#else
-#define NEWS_ROUTE(call) (void)0
-#endif
 
 void newsDetail(const foundation::Dict& target, const QString& type) {
     if (!recorded("newsDetail", {target, type})) NEWS_ROUTE(newsDetail(target, type));

@@ -238,10 +238,10 @@ void ViewController::addStatusView(ui::View* touched, bool isNewsView) {
         statusButton_.reset();
     }
     if (!isNewsView || !touched) return;
-    // The strip lies under the status bar: on the window of the touched view, not inside the
-    // view itself, where it would cover the top of whatever control was touched.
-    ui::View* host = touched;
-    while (host->superview()) host = host->superview();
+    // The strip lies under the status bar, on the tab's own full-screen view: inside the touched
+    // view it would cover the top of whatever control was touched, and on the window it would
+    // lie over alerts and pages presented above the tab.
+    ui::View* host = view().get();
     statusButton_ = ui::make<ui::Button>(QRectF(0, 0, ui::Screen::main().width(), 20));
     statusButton_->setBackgroundColor(Qt::transparent);
     statusButton_->setAccessibilityIdentifier(QStringLiteral("statusStrip"));

@@ -10,8 +10,9 @@
 #
 #   scripts/startup-bench.sh [BUILD_DIR] [PAIRS]
 #
-# CLIENT=path measures another build of the client (an older one, for a before-and-after);
-# LINKED=1 also runs the reference built with the web engine linked in, in every round.
+# CLIENT=path measures another build of the client; BEFORE=path also runs a second client in
+# every round (an older build, for a before-and-after in one run); LINKED=1 also runs the
+# reference built with the web engine linked in, in every round.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
@@ -63,6 +64,10 @@ run_client() {
 }
 run_reference() { first_frame reference "$reference"; }
 run_linked() { first_frame linked "$linked"; }
+run_before() {
+  first_frame before "$BEFORE" --config "$work/zovelle.json" --data-dir "$work/before" \
+    --screenshot "$work/before.png"
+}
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
@@ -71,8 +76,10 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 run_client
 run_reference
 [ "${LINKED:-0}" = 1 ] && run_linked
+[ -n "${BEFORE:-}" ] && run_before
 
 clients=() references=() ratios=() linkeds=() cpuRatios=() clientCpus=() referenceCpus=()
+befores=() beforeRatios=() beforeCpuRatios=()
 for i in $(seq 1 "$pairs"); do
   if (( i % 2 )); then
     run_reference; r=$ms; rc=$cpu
@@ -86,6 +93,13 @@ for i in $(seq 1 "$pairs"); do
     run_linked
     linkeds+=("$ms")
     extra=$(awk -v l="$ms" -v r="$r" 'BEGIN { printf "   linked reference %7.1f ms (%.2fx)", l, l / r }')
+  fi
+  if [ -n "${BEFORE:-}" ]; then
+    run_before
+    befores+=("$ms")
+    beforeRatios+=("$(awk -v b="$ms" -v r="$r" 'BEGIN { printf "%.2f", b / r }')")
+    beforeCpuRatios+=("$(awk -v b="$cpu" -v r="$rc" 'BEGIN { printf "%.2f", (r > 0 ? b / r : 0) }')")
+    extra+=$(awk -v b="$ms" -v r="$r" -v c="$cpu" 'BEGIN { printf "   before %7.1f ms (cpu %6.1f, %.2fx)", b, c, b / r }')
   fi
   ratio=$(awk -v c="$c" -v r="$r" 'BEGIN { printf "%.2f", c / r }')
   cpuRatio=$(awk -v c="$cc" -v r="$rc" 'BEGIN { printf "%.2f", (r > 0 ? c / r : 0) }')
@@ -101,6 +115,9 @@ high=$(printf '%s\n' "${ratios[@]}" | sort -n | tail -n 1)
 echo "median reference $(printf '%s\n' "${references[@]}" | median) ms, client $(printf '%s\n' "${clients[@]}" | median) ms"
 if [ "${LINKED:-0}" = 1 ]; then
   echo "median reference with the web engine linked $(printf '%s\n' "${linkeds[@]}" | median) ms"
+fi
+if [ -n "${BEFORE:-}" ]; then
+  echo "before: median $(printf '%s\n' "${befores[@]}" | median) ms; median ratio $(printf '%s\n' "${beforeRatios[@]}" | median) (range $(printf '%s\n' "${beforeRatios[@]}" | sort -n | head -n 1)-$(printf '%s\n' "${beforeRatios[@]}" | sort -n | tail -n 1)), processor time ratio $(printf '%s\n' "${beforeCpuRatios[@]}" | median)"
 fi
 cpuRatio=$(printf '%s\n' "${cpuRatios[@]}" | median)
 echo "processor time to the first frame: median reference $(printf '%s\n' "${referenceCpus[@]}" | median) ms, client $(printf '%s\n' "${clientCpus[@]}" | median) ms; median ratio $cpuRatio (range $(printf '%s\n' "${cpuRatios[@]}" | sort -n | head -n 1)-$(printf '%s\n' "${cpuRatios[@]}" | sort -n | tail -n 1))"

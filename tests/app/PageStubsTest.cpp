@@ -317,7 +317,7 @@ TEST_F(PageStubsTest, NewsTabKnowsWhenItIsOnScreenAndTakesStatusBarTouches) {
     EXPECT_TRUE(news->isViewApear());
     news->addStatusView(news->view().get(), news->isViewApear());
     ASSERT_TRUE(news->statusButton());
-    EXPECT_EQ(news->statusButton()->superview(), window_.get());
+    EXPECT_EQ(news->statusButton()->superview(), news->view().get());
     news->addStatusView(news->view().get(), false);
     EXPECT_FALSE(news->statusButton());
 

@@ -107,9 +107,10 @@ std::optional<QString> ClientProcess::startOnce(double timeout) {
     const int port = freeLoopbackPort();
     if (port == 0) return QStringLiteral("no free loopback port");
     automation_ = std::make_unique<testing_support::AutomationClient>(port);
-    process_.start(QStringLiteral(ZOVELLE_CLIENT_BINARY),
-                   {QStringLiteral("--config"), settingsFile_, QStringLiteral("--data-dir"), dataDir_,
-                    QStringLiteral("--automation"), QString::number(port)});
+    QStringList arguments{QStringLiteral("--config"), settingsFile_, QStringLiteral("--data-dir"), dataDir_,
+                          QStringLiteral("--automation"), QString::number(port)};
+    if (!screen_.isEmpty()) arguments << QStringLiteral("--screen") << screen_;
+    process_.start(QStringLiteral(ZOVELLE_CLIENT_BINARY), arguments);
     if (!process_.waitForStarted()) return QStringLiteral("the client did not start: ") + process_.errorString();
 
     QElapsedTimer clock;

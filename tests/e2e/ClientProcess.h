@@ -36,6 +36,8 @@ public:
     /// Starts the client and waits until its automation interface answers /idle, at most
     /// `timeout` seconds; on failure returns a message with the client's log.
     [[nodiscard]] std::optional<QString> start(double timeout = 30);
+    /// The screen size of the next start ("320x568", "375x667", "414x736"; empty: the default).
+    void setScreen(const QString& screen) { screen_ = screen; }
     /// Asks the client to end, and kills it after five seconds.
     void stop();
     [[nodiscard]] bool isRunning();
@@ -54,6 +56,7 @@ private:
     QString settingsFile_;
     QString dataDir_;
     QString logFile_;
+    QString screen_;
     QProcess process_;
     std::unique_ptr<testing_support::AutomationClient> automation_;
 };

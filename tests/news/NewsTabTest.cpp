@@ -160,7 +160,7 @@ TEST_F(NewsTabTest, StatusStripScrollsTheVisiblePageToItsTop) {
     const auto headline = std::dynamic_pointer_cast<news::NewsBaseViewController>(tab->pageAt(0));
     tab->addStatusView(headline->tableView().get(), true);
     ASSERT_TRUE(tab->statusButton());
-    EXPECT_EQ(tab->statusButton()->superview(), window_.get()) << "under the status bar, not inside the touched view";
+    EXPECT_EQ(tab->statusButton()->superview(), tab->view().get()) << "under the status bar, not inside the touched view";
     headline->tableView()->setContentSize(QSizeF(375, 3000));
     headline->tableView()->setContentOffset(QPointF(0, 900));
     tab->scrollToTop();

@@ -1,0 +1,275 @@
+// The watch-TV tab of the whole client against the content server's live hosts: the channels and
+// stations show, a channel plays from the local live stream (first frame, the signed address
+// accepted, heartbeats recorded with a report that deciphers to the right fields), a refused or
+// dead stream ends in the failure state after a bounded number of tries, a station plays and the
+// remote commands change it, and leaving the tab pauses. Screens of both pages, playing, at the
+// three screen sizes, go to ZOVELLE_SCREENSHOT_DIR.
+
+#include "tests/e2e/ClientProcess.h"
+#include "tests/support/UITest.h"
+
+#include "devserver/DevServer.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+
+namespace e2e {
+namespace {
+
+using nlohmann::json;
+using testing_support::AutomationClient;
+
+constexpr double kPlayTimeout = 45;  // the first play of a channel also makes its programme
+
+class WatchTVEndToEnd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        serverDir_ = new QTemporaryDir();
+        server_ = new devserver::DevServer(serverDir_->path().toStdString());
+        serverPort_ = server_->start();
+    }
+
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+        delete serverDir_;
+        serverDir_ = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        ASSERT_TRUE(QDir().mkpath(dir_.filePath("client")));
+        live(R"({"clear":true,"down":["guoji"]})");
+    }
+
+    void startClient(const QString& screen = {}, const QJsonObject& overrides = {},
+                     const QString& data = QStringLiteral("client")) {
+        if (client_) client_->stop();
+        QJsonObject settings = overrides;
+        settings.insert("heartbeatPort", server_->heartbeatPort());
+        const QString file = dir_.filePath("zovelle.json");
+        ASSERT_TRUE(writeSettings(file, serverPort_, settings));
+        ASSERT_TRUE(QDir().mkpath(dir_.filePath(data)));
+        client_ = std::make_unique<ClientProcess>(file, dir_.filePath(data));
+        client_->setScreen(screen);
+        const auto problem = client_->start();
+        ASSERT_FALSE(problem.has_value()) << problem->toStdString();
+        ASSERT_TRUE(ui().tapText(QStringLiteral("看电视")).ok());
+        ASSERT_TRUE(ui().waitIdle(20));
+    }
+
+    [[nodiscard]] const AutomationClient& ui() const { return client_->automation(); }
+
+    static json live(const std::string& post = {}) {
+        httplib::Client http("127.0.0.1", serverPort_);
+        const auto answer = post.empty() ? http.Get("/dev/live") : http.Post("/dev/live", post, "application/json");
+        return answer ? json::parse(answer->body, nullptr, false) : json();
+    }
+
+    // Frames the shown TV player has drawn (-1 when no player is in the tree).
+    int framesShown() const {
+        const auto player = AutomationClient::findByClass(ui().tree(), QStringLiteral("MoviePlayerView"));
+        if (!player) return -1;
+        return player->value("framesShown").toInt();
+    }
+
+    // Waits until the player shows a frame past `after`; the seconds it took, or nothing.
+    std::optional<double> waitForFrame(int after, double timeout = kPlayTimeout) const {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < timeout * 1000) {
+            if (framesShown() > after) return clock.elapsed() / 1000.0;
+            QThread::msleep(20);
+        }
+        return std::nullopt;
+    }
+
+    QString nowPlaying() const { return ui().get("/now-playing").json().value("title").toString(); }
+
+    bool waitUntil(const std::function<bool()>& done, double seconds) const {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < seconds * 1000) {
+            if (done()) return true;
+            QThread::msleep(100);
+        }
+        return done();
+    }
+
+    void keep(const QString& name) const {
+        const QImage image = QImage::fromData(ui().screenshot(), "PNG");
+        ASSERT_FALSE(image.isNull());
+        EXPECT_TRUE(testing_support::keepScreenshot(image, name));
+    }
+
+    static inline QTemporaryDir* serverDir_ = nullptr;
+    static inline devserver::DevServer* server_ = nullptr;
+    static inline int serverPort_ = 0;
+
+    QTemporaryDir dir_;
+    std::unique_ptr<ClientProcess> client_;
+};
+
+TEST_F(WatchTVEndToEnd, AChannelPlaysWithItsHeartbeatAndAStationFollowsTheRemoteCommands) {
+    ASSERT_NO_FATAL_FAILURE(startClient());
+    const QJsonObject tree = ui().tree();
+    for (int i = 0; i < 10; ++i) EXPECT_TRUE(AutomationClient::findById(tree, QStringLiteral("channel%1").arg(i)));
+
+    ASSERT_TRUE(ui().tapId(QStringLiteral("channel0")).ok());
+    ASSERT_TRUE(waitForFrame(0)) << client_->log().toStdString();
+    ASSERT_TRUE(waitUntil([] { return live()["heartbeats"].size() >= 2; }, 15));
+    const json state = live();
+    const auto& accepted = state["streams"].back();
+    EXPECT_EQ(accepted["channel"], "zonghe");
+    EXPECT_EQ(accepted["status"], 200);
+    const auto& beat = state["heartbeats"][1];
+    EXPECT_TRUE(beat["valid"].get<bool>()) << beat.dump();
+    EXPECT_EQ(beat["fields"]["token"], accepted["token"]);
+    EXPECT_EQ(beat["fields"]["platform"], "ios");
+    EXPECT_EQ(beat["fields"]["t"], beat["t"]);
+    // Nothing secret in the client's log.
+    EXPECT_FALSE(client_->log().contains(QString::fromStdString(accepted["token"].get<std::string>())));
+
+    // The radio page: the TV pauses, its heartbeat stops, a station plays.
+    ASSERT_TRUE(ui().tapText(QStringLiteral("听广播")).ok());
+    const std::size_t beats = live()["heartbeats"].size();
+    ASSERT_TRUE(ui().tapId(QStringLiteral("station2")).ok());
+    EXPECT_EQ(nowPlaying(), QStringLiteral("正在播放：交通广播"));
+    struct Step {
+        const char* command;
+        const char* title;
+    };
+    for (const Step& step : {Step{"next", "正在播放：音乐广播"}, Step{"previous", "正在播放：交通广播"},
+                             Step{"previous", "正在播放：经济广播"}}) {
+        SCOPED_TRACE(step.command);
+        const auto result = ui().post("/remote", {{"command", step.command}});
+        ASSERT_TRUE(result.ok());
+        EXPECT_TRUE(result.json().value("taken").toBool());
+        EXPECT_EQ(nowPlaying(), QString::fromUtf8(step.title));
+    }
+    const auto startImage = [this] {
+        const auto button = AutomationClient::findById(ui().tree(), QStringLiteral("radioStart"));
+        return button ? AutomationClient::findNode(*button, [](const QJsonObject& n) {
+                            return n.value("image").toString().startsWith("audio");
+                        }).value_or(QJsonObject()).value("image").toString()
+                      : QString();
+    };
+    EXPECT_EQ(startImage(), QStringLiteral("audioStopButton"));
+
+    // Leaving the tab pauses the radio.
+    ASSERT_TRUE(ui().tapText(QStringLiteral("新闻")).ok());
+    ASSERT_TRUE(ui().tapText(QStringLiteral("看电视")).ok());
+    EXPECT_EQ(startImage(), QStringLiteral("audioPlayButton"));
+    QThread::msleep(6000);
+    EXPECT_LE(live()["heartbeats"].size(), beats + 1);  // at most one already under way
+}
+
+TEST_F(WatchTVEndToEnd, RefusedAndDeadStreamsEndInTheFailureStateAfterAFewTries) {
+    struct Case {
+        const char* name;
+        QJsonObject overrides;
+        const char* channel;
+        int status;
+    };
+    const Case cases[] = {
+        {"tampered signature", {{"tvStreamSalt", "WrongSaltWrongSalt00"}}, "channel1", 403},
+        {"channel down", {}, "channel9", 503},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        live(R"({"clear":true})");
+        ASSERT_NO_FATAL_FAILURE(startClient({}, c.overrides));
+        ASSERT_TRUE(ui().tapId(QString::fromLatin1(c.channel)).ok());
+        // The first try and three more, 1 + 2 + 4 s apart, then the start picture again.
+        ASSERT_TRUE(waitUntil([this] { return framesShown() == -1 && live()["streams"].size() >= 4; }, 40))
+            << live().dump() << client_->log().toStdString();
+        const json streams = live()["streams"];
+        for (const auto& s : streams) EXPECT_EQ(s["status"], c.status) << s.dump();
+        QThread::msleep(9000);
+        EXPECT_EQ(live()["streams"].size(), streams.size());  // no endless retry
+        EXPECT_EQ(framesShown(), -1);
+        client_->stop();
+    }
+}
+
+TEST_F(WatchTVEndToEnd, BothPagesPlayingAtEachScreenSize) {
+    for (const char* screen : {"320x568", "375x667", "414x736"}) {
+        SCOPED_TRACE(screen);
+        // A first start of its own at each size, as a new device would have.
+        ASSERT_NO_FATAL_FAILURE(startClient(QString::fromLatin1(screen), {}, QString::fromLatin1(screen)));
+        const auto tapped = ui().tapId(QStringLiteral("channel2"));
+        ASSERT_TRUE(tapped.ok()) << tapped.status << " " << tapped.error().toStdString();
+        ASSERT_TRUE(waitForFrame(2)) << client_->log().toStdString();
+        keep(QStringLiteral("watchtv-tv-%1").arg(QString::fromLatin1(screen)));
+        ASSERT_TRUE(ui().tapText(QStringLiteral("听广播")).ok());
+        ASSERT_TRUE(ui().tapId(QStringLiteral("station0")).ok());
+        QThread::msleep(800);
+        keep(QStringLiteral("watchtv-radio-%1").arg(QString::fromLatin1(screen)));
+        client_->stop();
+    }
+}
+
+// The benchmark figures of the closing note: tap to first frame and channel switches.
+TEST_F(WatchTVEndToEnd, TapToFirstFrameAndChannelSwitchTimes) {
+    ASSERT_NO_FATAL_FAILURE(startClient());
+    // Warm up: the programmes of the channels are made on their first request.
+    for (const char* channel : {"channel0", "channel1", "channel2"}) {
+        ASSERT_TRUE(ui().tapId(QString::fromLatin1(channel)).ok());
+        ASSERT_TRUE(waitForFrame(framesShown()));
+    }
+    std::vector<double> switches;
+    for (int i = 0; i < 6; ++i) {
+        const int before = framesShown();
+        const QString channel = QStringLiteral("channel%1").arg(i % 3);
+        ASSERT_TRUE(ui().tapId(channel).ok());
+        // A switch stops the old stream first: the next frame is the new channel's.
+        const auto seconds = waitForFrame(before + 1, 20);
+        ASSERT_TRUE(seconds);
+        switches.push_back(*seconds);
+    }
+    std::sort(switches.begin(), switches.end());
+    const double median = switches[switches.size() / 2];
+    std::cout << "[ channel switch to first frame: median " << median << " s, worst " << switches.back()
+              << " s ]\n";
+    EXPECT_LT(median, 10.0);  // the bound is generous here; the note reports the figure
+}
+
+// Resident memory of the client after the first channel switch and after 50; run by hand with
+// --gtest_also_run_disabled_tests (about a minute).
+TEST_F(WatchTVEndToEnd, DISABLED_MemoryAfterFiftyChannelSwitches) {
+    ASSERT_NO_FATAL_FAILURE(startClient());
+    const auto residentMB = [this] {
+        QFile status(QStringLiteral("/proc/%1/status").arg(client_->processId()));
+        if (!status.open(QIODevice::ReadOnly)) return -1.0;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').front().toDouble() / 1024;
+        }
+        return -1.0;
+    };
+    double first = 0;
+    for (int i = 0; i < 51; ++i) {
+        const int before = framesShown();
+        ASSERT_TRUE(ui().tapId(QStringLiteral("channel%1").arg(i % 3)).ok());
+        ASSERT_TRUE(waitForFrame(std::max(before, 0) + 1, 30));
+        if (i == 1) first = residentMB();
+    }
+    QThread::msleep(1000);
+    const double last = residentMB();
+    std::cout << "[ resident memory: " << first << " MB after the first switch, " << last
+              << " MB after 50 ]\n";
+    EXPECT_LT(last - first, 30.0);
+}
+
+}  // namespace
+}  // namespace e2e
