@@ -24,6 +24,8 @@
 #include "platform/ui/Window.h"
 #include "user/MyCenterViewController.h"
 
+#include <QUrl>
+
 namespace app {
 
 namespace {
@@ -80,6 +82,8 @@ bool AppDelegate::didFinishLaunching(const QVariantMap& options) {
                                 {QStringLiteral("appSecret"), config("weiboAppSecret")},
                                 {QStringLiteral("redirectUri"), config("weiboRedirectURL")},
                                 {QStringLiteral("authType"), QStringLiteral("both")}});
+    // The stand-in platforms live on the content server.
+    share.setStandInAuthorizer(QUrl(config("apiBaseURL")).resolved(QUrl(QStringLiteral("/dev/social/authorize"))).toString());
     const bool wechat = kits::WeChat::shared().registerApp(config("wechatAppId"), QStringLiteral("zov"));
     foundation::logLine(wechat ? QStringLiteral("微信支付注册成功") : QStringLiteral("微信支付注册失败"));
 

@@ -12,18 +12,21 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace devserver {
 namespace {
 
 using httplib::Request;
 using httplib::Response;
+using httplib::Server;
 using nlohmann::json;
 
 constexpr char kHost[] = "127.0.0.1";
@@ -31,6 +34,82 @@ constexpr char kSampleDir[] = ZOVELLE_DEVSERVER_SAMPLE_DIR;
 constexpr char kFaultHeader[] = "X-Dev-Fault";
 constexpr int kDefaultPageSize = 10;
 constexpr int kMaxPageSize = 100;
+// The largest request body: a few photos of a tip-off or a live entry (JPEG) or a short video
+// clip (at most 10 s, medium quality) with its poster fit many times over.
+constexpr std::size_t kMaxBodyBytes = 32u << 20;
+constexpr char kBodyTooLarge[] = "上传的内容过大";
+// Connections waiting to be accepted; the library's own 5 drops connections under load.
+constexpr int kListenBacklog = 1024;
+// Request threads: this many always, more while every one is busy, up to the cap.
+constexpr std::size_t kCoreWorkers = 8;
+constexpr std::size_t kMaxWorkers = 128;
+
+// The request threads. Each connection keeps a thread while it is open, and a delayed answer
+// (the "slow" fault) keeps it while it waits; so when every thread is busy another one starts,
+// up to kMaxWorkers, and the control routes and other requests keep answering.
+class WorkerPool final : public httplib::TaskQueue {
+  public:
+    WorkerPool(std::size_t core, std::size_t max) : max_(max) {
+        const std::lock_guard lock(mutex_);
+        for (std::size_t i = 0; i < core; ++i) {
+            threads_.emplace_back([this] { run(); });
+        }
+    }
+    ~WorkerPool() override { shutdown(); }
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
+
+    void enqueue(std::function<void()> job) override {
+        {
+            const std::lock_guard lock(mutex_);
+            jobs_.push_back(std::move(job));
+            if (jobs_.size() > idle_ && threads_.size() < max_) {
+                threads_.emplace_back([this] { run(); });
+                return;
+            }
+        }
+        wake_.notify_one();
+    }
+
+    void shutdown() override {
+        std::vector<std::thread> threads;
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+            threads.swap(threads_);
+        }
+        wake_.notify_all();
+        for (auto& thread : threads) {
+            thread.join();
+        }
+    }
+
+  private:
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            ++idle_;
+            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            --idle_;
+            if (jobs_.empty()) {
+                return;  // stopping, with nothing left to do
+            }
+            auto job = std::move(jobs_.front());
+            jobs_.pop_front();
+            lock.unlock();
+            job();
+            lock.lock();
+        }
+    }
+
+    const std::size_t max_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> jobs_;
+    std::vector<std::thread> threads_;
+    std::size_t idle_ = 0;
+    bool stopping_ = false;
+};
 
 // Parses a whole decimal text as a number of at least 1.
 template <typename Number>
@@ -54,19 +133,13 @@ std::string baseUrl(const Request& req, int port) {
     return "http://" + (safe ? host : std::string(kHost) + ":" + std::to_string(port));
 }
 
-// Replaces "{base}" in every text of `value` by the server's address.
-void expandBase(json& value, const std::string& base) {
-    if (value.is_string()) {
-        auto& text = value.get_ref<std::string&>();
-        static constexpr std::string_view kPlaceholder = "{base}";
-        for (auto at = text.find(kPlaceholder); at != std::string::npos;
-             at = text.find(kPlaceholder, at + base.size())) {
-            text.replace(at, kPlaceholder.size(), base);
-        }
-    } else if (value.is_structured()) {
-        for (auto& element : value) {
-            expandBase(element, base);
-        }
+// Replaces "{base}" in the JSON text of an answer by the server's address, which holds nothing
+// that JSON would escape (see baseUrl).
+void expandBase(std::string& text, const std::string& base) {
+    static constexpr std::string_view kPlaceholder = "{base}";
+    for (auto at = text.find(kPlaceholder); at != std::string::npos;
+         at = text.find(kPlaceholder, at + base.size())) {
+        text.replace(at, kPlaceholder.size(), base);
     }
 }
 
@@ -163,16 +236,23 @@ int DevServer::start(int port) {
     if (http_) {
         throw std::logic_error("DevServer started twice");
     }
+    // The data folder holds session and password hashes: its owner's only.
     std::filesystem::create_directories(dataDir_);
+    std::filesystem::permissions(dataDir_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
     store_ = std::make_unique<Store>(dataDir_ + "/devserver.sqlite", kSampleDir);
 
     http_ = std::make_unique<httplib::Server>();
+    http_->new_task_queue = [] { return new WorkerPool(kCoreWorkers, kMaxWorkers); };
     http_->set_tcp_nodelay(true);
+    http_->set_payload_max_length(kMaxBodyBytes);
     // The library's default also sets SO_REUSEPORT, which would let a second server share a
     // busy port; reusing the address of a recently closed socket is all we want.
-    http_->set_socket_options([](socket_t sock) {
+    int listening = -1;
+    http_->set_socket_options([&listening](socket_t sock) {
         const int yes = 1;
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        listening = sock;
     });
     installRoutes();
 
@@ -182,6 +262,11 @@ int DevServer::start(int port) {
         throw std::runtime_error("cannot listen on " + std::string(kHost) + ":" +
                                  std::to_string(port));
     }
+    // The library listens with a backlog of 5; listening again only changes the backlog.
+    if (listening >= 0) {
+        ::listen(listening, kListenBacklog);
+    }
+    http_->set_socket_options([](socket_t) {});
     heartbeatPort_ = live_->startHeartbeat(heartbeatPort_);
     thread_ = std::thread([this] { http_->listen_after_bind(); });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -229,8 +314,29 @@ void DevServer::installRoutes() {
         res.status = 500;
         res.set_content("Internal Server Error\n", "text/plain");
     });
+    // A body over the limit is refused before it is read (by its length), or while it is read
+    // (a chunked one); either way with an envelope.
+    http_->set_pre_routing_handler([](const Request& req, Response& res) {
+        const std::string length = req.get_header_value("Content-Length");
+        std::size_t bytes = 0;
+        const auto [end, error] =
+            std::from_chars(length.data(), length.data() + length.size(), bytes);
+        if (length.empty() || (error == std::errc() && bytes <= kMaxBodyBytes)) {
+            return Server::HandlerResponse::Unhandled;
+        }
+        res.status = 413;
+        res.set_header("Connection", "close");
+        res.set_content(Envelope::failure(kBodyTooLarge).render(), kEnvelopeContentType);
+        return Server::HandlerResponse::Handled;
+    });
+    http_->set_error_handler([](const Request&, Response& res) {
+        if (res.status == 413 && res.body.empty()) {
+            res.set_content(Envelope::failure(kBodyTooLarge).render(), kEnvelopeContentType);
+        }
+    });
 
     api("POST", "user/login", [this](const Request& req) { return login(req); });
+    api("POST", "user/logout", [this](const Request& req) { return logout(req); });
     api("GET", "user/checkhash", [this](const Request& req) { return checkHash(req); });
     api("GET", "msg/hasunread", [this](const Request& req) { return hasUnread(req); });
     api("GET", "version", [this](const Request& req) { return version(req); });
@@ -253,6 +359,12 @@ void DevServer::installRoutes() {
     installArticleRoutes(modules);
     installNewsRoutes(modules);
     live_ = installLiveRoutes(modules);
+
+    for (const auto& step : modules.finishing) {
+        step();
+    }
+    // Items that modules added to the lists get their stored list entries.
+    store_->completeListings();
 
     http_->Get(R"(/img/(.+))", [](const Request& req, Response& res) {
         serveSampleFile("img", req.matches[1], ".png", "image/png", res);
@@ -278,6 +390,8 @@ void DevServer::installRoutes() {
                   }));
     http_->Post("/dev/ads",
                 control([this](const Request& req, Response& res) { setAds(req, res); }));
+    http_->Post("/dev/version",
+                control([this](const Request& req, Response& res) { setVersion(req, res); }));
 }
 
 void DevServer::api(const std::string& method, const std::string& path, Endpoint endpoint) {
@@ -339,9 +453,9 @@ void DevServer::answer(const std::string& path, const Endpoint& endpoint, const 
         }
     }
 
-    Envelope envelope = endpoint(req);
-    expandBase(envelope.data, baseUrl(req, port_));
-    res.set_content(envelope.render(statusAsText), kEnvelopeContentType);
+    std::string body = endpoint(req).render(statusAsText);
+    expandBase(body, baseUrl(req, port_));
+    res.set_content(std::move(body), kEnvelopeContentType);
 }
 
 Envelope DevServer::login(const Request& req) {
@@ -362,6 +476,15 @@ Envelope DevServer::login(const Request& req) {
     }
     const std::string hash = store_->startSession(user->id);
     return Envelope::success(userRecord(*user, hash), hash);
+}
+
+Envelope DevServer::logout(const Request& req) {
+    const auto session = store_->authenticate(req.get_param_value("hash"), /*renew=*/false);
+    if (!session) {
+        return Envelope::failure(failure::kHashMismatch);
+    }
+    store_->endSession(session->userId);
+    return Envelope::success(nullptr);
 }
 
 Envelope DevServer::checkHash(const Request& req) {
@@ -409,15 +532,17 @@ Envelope DevServer::identity(const Request& req) {
 
 Envelope DevServer::articleList(const Request& req) {
     const std::string catid = req.get_param_value("catid");
-    const auto page =
-        req.has_param("page") ? parsePositive<int>(req.get_param_value("page")) : std::optional(1);
+    const auto page = req.has_param("page")
+                          ? parsePositive<std::int64_t>(req.get_param_value("page"))
+                          : std::optional<std::int64_t>(1);
     const auto pageSize = req.has_param("pagesize")
-                              ? parsePositive<int>(req.get_param_value("pagesize"))
-                              : std::optional(kDefaultPageSize);
+                              ? parsePositive<std::int64_t>(req.get_param_value("pagesize"))
+                              : std::optional<std::int64_t>(kDefaultPageSize);
     if (catid.empty() || !page || !pageSize) {
         return Envelope::failure(failure::kBadParameters);
     }
-    return Envelope::success(store_->articlePage(catid, *page, std::min(*pageSize, kMaxPageSize)));
+    return Envelope::successText(
+        store_->articlePage(catid, *page, std::min<std::int64_t>(*pageSize, kMaxPageSize)));
 }
 
 Envelope DevServer::slides(const Request& req) {
@@ -476,6 +601,23 @@ void DevServer::setAds(const Request& req, Response& res) {
         return;
     }
     store_->setSetting("ads_enabled", body["enabled"].get<bool>() ? "true" : "false");
+    controlAnswer(res, 200, {{"ok", true}});
+}
+
+void DevServer::setVersion(const Request& req, Response& res) {
+    const json body = json::parse(req.body, nullptr, /*allow_exceptions=*/false);
+    const auto field = body.is_object() ? body.find("version") : body.end();
+    const std::string version =
+        body.is_object() && field != body.end() && field->is_string() ? field->get<std::string>()
+                                                                      : std::string();
+    if (version.empty() || version.size() > 32 ||
+        !std::all_of(version.begin(), version.end(),
+                     [](unsigned char c) { return std::isalnum(c) || c == '.' || c == '-'; })) {
+        controlAnswer(res, 400,
+                      {{"error", "expected {\"version\": 1 to 32 letters, digits, '.' or '-'}"}});
+        return;
+    }
+    store_->setSetting("version", version);
     controlAnswer(res, 200, {{"ok", true}});
 }
 

@@ -60,6 +60,7 @@ class DevServer {
                 httplib::Response& res);
 
     Envelope login(const httplib::Request& req);
+    Envelope logout(const httplib::Request& req);
     Envelope checkHash(const httplib::Request& req);
     Envelope hasUnread(const httplib::Request& req);
     Envelope version(const httplib::Request& req);
@@ -71,6 +72,7 @@ class DevServer {
 
     void setFault(const httplib::Request& req, httplib::Response& res);
     void setAds(const httplib::Request& req, httplib::Response& res);
+    void setVersion(const httplib::Request& req, httplib::Response& res);
 
     // Waits for `delay` or until stop(), whichever comes first.
     void pause(std::chrono::milliseconds delay);

@@ -5,11 +5,15 @@
 namespace devserver {
 
 Envelope Envelope::success(nlohmann::json data, std::optional<std::string> hash) {
-    return Envelope{true, std::move(hash), std::move(data), nlohmann::json::object()};
+    return Envelope{true, std::move(hash), std::move(data), nlohmann::json::object(), std::nullopt};
+}
+
+Envelope Envelope::successText(std::string json, std::optional<std::string> hash) {
+    return Envelope{true, std::move(hash), nullptr, nlohmann::json::object(), std::move(json)};
 }
 
 Envelope Envelope::failure(std::string message) {
-    return Envelope{false, std::nullopt, std::move(message), nlohmann::json::object()};
+    return Envelope{false, std::nullopt, std::move(message), nlohmann::json::object(), std::nullopt};
 }
 
 std::string Envelope::render(bool statusAsText) const {
@@ -22,8 +26,17 @@ std::string Envelope::render(bool statusAsText) const {
     if (hash) {
         body["hash"] = *hash;
     }
-    body["data"] = data;
-    return body.dump();
+    if (!dataText) {
+        body["data"] = data;
+        return body.dump();
+    }
+    // The object without "data", then "data" as the text it already is.
+    std::string text = body.dump();
+    text.pop_back();
+    text += R"(,"data":)";
+    text += *dataText;
+    text += '}';
+    return text;
 }
 
 }  // namespace devserver

@@ -28,9 +28,15 @@ struct Envelope {
     nlohmann::json data;
     // Further top-level fields beside "status", "hash" and "data" (GET "rock" has "zovstatus").
     nlohmann::json extra = nlohmann::json::object();
+    // The payload as JSON text already, in place of `data` (a list put together from stored
+    // texts, so that nothing is parsed only to be written again).
+    std::optional<std::string> dataText;
 
     [[nodiscard]] static Envelope success(nlohmann::json data,
                                           std::optional<std::string> hash = std::nullopt);
+    // A success whose payload `json` is valid JSON text.
+    [[nodiscard]] static Envelope successText(std::string json,
+                                              std::optional<std::string> hash = std::nullopt);
     [[nodiscard]] static Envelope failure(std::string message);
 
     // Returns the JSON text of the answer; with `statusAsText` "status" is written as "1" or "0".

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace httplib {
 class Server;
@@ -27,6 +28,9 @@ struct RouteContext {
     Store& store;
     /// The server's data folder (generated media and uploads live below it).
     std::string dataDir;
+    /// Steps run once every module is installed: sample data that follows the samples of other
+    /// modules (the sample comments follow every item's comment count).
+    std::vector<std::function<void()>> finishing = {};
 };
 
 /// Comments, likes, favourites and galleries.

@@ -5,10 +5,14 @@
 //
 // Also the login with a social account ("user/thirtylogin"): the first login of a platform's
 // account makes a user for it, later ones log that user in again. The account id counts only with
-// the platform's access token for it: a real server asks the platform; this one checks the
-// development stand-in's token, the HMAC-SHA256 of the id under the platform's application
-// secret (settings "socialSecrets").
+// the platform's access token for it: a real server asks the platform; here the development
+// server stands in for the platforms too. Its loopback route POST /dev/social/authorize (form
+// "platform", "openid") is where the stand-in sharing kit of the client asks for an account's
+// token, as the real kit asks the platform after the user allowed the login: a random token that
+// the server keeps, for that account only, used once, within ten minutes. Nothing in the client's
+// settings makes one.
 
+#include "devserver/Crypto.h"
 #include "devserver/Envelope.h"
 #include "devserver/RouteModules.h"
 #include "devserver/WebIdentity.h"
@@ -16,9 +20,6 @@
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
 #include <sqlite3.h>
 
 #include <charconv>
@@ -37,6 +38,7 @@ using httplib::Request;
 using httplib::Response;
 
 constexpr std::int64_t kScanValidSeconds = 300;
+constexpr std::int64_t kSocialTokenValidSeconds = 600;
 constexpr char kBadIdentity[] = "身份验证失败";
 constexpr char kBadCode[] = "二维码无效";
 constexpr char kExpiredCode[] = "二维码已失效，请刷新网页后重新扫描";
@@ -150,25 +152,42 @@ std::int64_t socialAccountUser(Store& store, const std::string& platform, const 
     return userId;
 }
 
-// Whether `token` is the platform's access token for the account `openid`.
-bool socialTokenIsValid(Store& store, const std::string& platform, const std::string& openid,
-                        const std::string& token) {
-    const nlohmann::json secrets = nlohmann::json::parse(store.setting("socialSecrets"), nullptr, false);
-    if (!secrets.is_object() || !secrets.contains(platform) || !secrets[platform].is_string()) return false;
-    const std::string secret = secrets[platform].get<std::string>();
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (HMAC(EVP_sha256(), secret.data(), static_cast<int>(secret.size()),
-             reinterpret_cast<const unsigned char*>(openid.data()), openid.size(), digest, &length) == nullptr) {
-        return false;
-    }
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string expected;
-    for (unsigned int i = 0; i < length; ++i) {
-        expected += kHex[digest[i] >> 4];
-        expected += kHex[digest[i] & 0xf];
-    }
-    return token.size() == expected.size() && CRYPTO_memcmp(token.data(), expected.data(), expected.size()) == 0;
+// Grants a stand-in access token for the platform's account `openid`.
+std::string grantSocialToken(Store& store, const std::string& platform, const std::string& openid) {
+    const std::string token = randomHex(32);
+    store.withDatabase([&](sqlite3* db) {
+        sqlite3_stmt* stale = prepare(db, "DELETE FROM social_grants WHERE expires_at < ?1");
+        sqlite3_bind_int64(stale, 1, nowSeconds());
+        finishStep(db, stale);
+        sqlite3_stmt* grant =
+            prepare(db, "INSERT INTO social_grants (token, platform, openid, expires_at) VALUES (?1, ?2, ?3, ?4)");
+        bindText(grant, 1, token);
+        bindText(grant, 2, platform);
+        bindText(grant, 3, openid);
+        sqlite3_bind_int64(grant, 4, nowSeconds() + kSocialTokenValidSeconds);
+        finishStep(db, grant);
+    });
+    return token;
+}
+
+// Whether `token` is a token granted for the account `openid` of the platform, unused and not
+// expired; it is used up by this.
+bool takeSocialToken(Store& store, const std::string& platform, const std::string& openid,
+                     const std::string& token) {
+    if (token.empty()) return false;
+    bool valid = false;
+    store.withDatabase([&](sqlite3* db) {
+        sqlite3_stmt* take = prepare(db,
+                                     "DELETE FROM social_grants WHERE token = ?1 AND platform = ?2 AND openid = ?3 "
+                                     "AND expires_at >= ?4");
+        bindText(take, 1, token);
+        bindText(take, 2, platform);
+        bindText(take, 3, openid);
+        sqlite3_bind_int64(take, 4, nowSeconds());
+        finishStep(db, take);
+        valid = sqlite3_changes(db) == 1;
+    });
+    return valid;
 }
 
 Envelope socialLogin(Store& store, const Request& req) {
@@ -179,7 +198,7 @@ Envelope socialLogin(Store& store, const Request& req) {
     if (!isLoginCode(openid) || !isSocialPlatform(platform) || nickname.size() > 256 || avatar.size() > 1024) {
         return Envelope::failure(failure::kBadParameters);
     }
-    if (!socialTokenIsValid(store, platform, openid, req.get_param_value("access_token"))) {
+    if (!takeSocialToken(store, platform, openid, req.get_param_value("access_token"))) {
         return Envelope::failure(kBadSocialToken);
     }
     if (avatar.rfind("http://", 0) != 0 && avatar.rfind("https://", 0) != 0) avatar.clear();
@@ -214,8 +233,29 @@ void installAuthRoutes(RouteContext& context) {
                    "CREATE TABLE IF NOT EXISTS social_accounts (platform TEXT NOT NULL, openid TEXT NOT NULL, "
                    "unionid TEXT NOT NULL DEFAULT '', user_id INTEGER NOT NULL REFERENCES users(id), "
                    "PRIMARY KEY (platform, openid))");
+        executeSql(db,
+                   "CREATE TABLE IF NOT EXISTS social_grants (token TEXT PRIMARY KEY, platform TEXT NOT NULL, "
+                   "openid TEXT NOT NULL, expires_at INTEGER NOT NULL)");
     });
     context.api("POST", "user/thirtylogin", [&store](const Request& req) { return socialLogin(store, req); });
+
+    // The stand-in platforms' authorization: a token for one account, for the client's stand-in kit.
+    context.http.Post("/dev/social/authorize", [&store](const Request& req, Response& res) {
+        const auto reply = [&res](int status, const nlohmann::json& body) {
+            res.status = status;
+            res.set_content(body.dump(), "application/json");
+        };
+        if (req.remote_addr != "127.0.0.1" && req.remote_addr != "::1") {
+            return reply(403, {{"error", "loopback only"}});
+        }
+        const std::string platform = req.get_param_value("platform");
+        const std::string openid = req.get_param_value("openid");
+        if (!isSocialPlatform(platform) || !isLoginCode(openid)) {
+            return reply(400, {{"error", "expected the form fields platform (weixin, weibo or qq) and openid"}});
+        }
+        reply(200, {{"access_token", grantSocialToken(store, platform, openid)},
+                    {"expires_in", kSocialTokenValidSeconds}});
+    });
 
     context.http.Get(R"(/auth/scaned/([^/]*))", [&store](const Request& req, Response& res) {
         const std::string code = req.matches[1];

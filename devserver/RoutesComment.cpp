@@ -13,6 +13,7 @@
 #include <charconv>
 #include <cstdio>
 #include <ctime>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -73,8 +74,8 @@ class Query {
     sqlite3_stmt* stmt_ = nullptr;
 };
 
-std::optional<int> positive(const std::string& text) {
-    int value = 0;
+std::optional<std::int64_t> positive(const std::string& text) {
+    std::int64_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 1) return std::nullopt;
     return value;
@@ -105,17 +106,17 @@ std::string escapeFreeText(const std::string& text) {
     return out;
 }
 
-// Sample comments on the first headline article, written once into a new table.
+// Sample comments: as many on each article as its "commentnum" says, so that the counts the
+// lists show agree with the comments there are. Written for the articles that have no comments
+// yet, once every module has added its sample items.
 void addSampleComments(sqlite3* db) {
-    Query count(db, "SELECT COUNT(*) FROM comments");
-    if (count.step() && count.integer(0) > 0) return;
     const std::vector<std::pair<std::int64_t, std::string>> samples = {
-        {1, "家门口就有一个，晚饭后去走走很舒服。"},
-        {2, "希望多装几个遮阳棚，夏天中午太晒了。"},
-        {4, "带孩子去过，滑梯有点少。"},
-        {1, "这种小公园比大广场实用多了 👍"},
-        {2, "街角那块空地终于派上用场了。"},
         {4, "晚上灯光能再亮一点就好了。"},
+        {2, "街角那块空地终于派上用场了。"},
+        {1, "这种小公园比大广场实用多了 👍"},
+        {4, "带孩子去过，滑梯有点少。"},
+        {2, "希望多装几个遮阳棚，夏天中午太晒了。"},
+        {1, "家门口就有一个，晚饭后去走走很舒服。"},
         {1, "周末去拍了几张照片，绿化做得不错。"},
         {2, "点赞园林部门！"},
         {4, "座椅有点少，老人家走累了没地方坐。"},
@@ -123,15 +124,37 @@ void addSampleComments(sqlite3* db) {
         {2, "健身器材很新，早上锻炼的人不少。"},
         {4, "停车不太方便，建议步行过去。"},
     };
-    int minute = 0;
-    for (const auto& [userId, text] : samples) {
-        Query insert(db,
-                     "INSERT INTO comments (articleid, catid, type, userid, comment, date) "
-                     "VALUES ('1001', '0', 'article', ?, ?, ?)");
-        char date[32];
-        std::snprintf(date, sizeof date, "2026-05-10 %02d:%02d", 8 + minute / 60, minute % 60);
-        insert.bind(1, userId).bind(2, escapeFreeText(text)).bind(3, std::string(date)).step();
-        minute += 17;
+    struct Article {
+        std::string id;
+        std::string catid;
+        std::string type;
+        std::int64_t comments = 0;
+    };
+    std::vector<Article> articles;
+    Query list(db,
+               "SELECT id, catid, type, commentnum FROM articles AS a WHERE commentnum > 0 AND NOT EXISTS "
+               "(SELECT 1 FROM comments AS c WHERE c.articleid = CAST(a.id AS TEXT) AND c.type = a.type) "
+               "ORDER BY id");
+    while (list.step()) articles.push_back({list.text(0), list.text(1), list.text(2), list.integer(3)});
+    for (const Article& article : articles) {
+        // Oldest first, a quarter of an hour apart, so that the newest is listed first.
+        for (std::int64_t i = 0; i < article.comments; ++i) {
+            const auto& [userId, text] = samples[static_cast<std::size_t>(i) % samples.size()];
+            const std::int64_t minute = 8 * 60 + 15 * i;
+            char date[32];
+            std::snprintf(date, sizeof date, "2026-05-%02d %02d:%02d", static_cast<int>(10 + minute / (24 * 60)),
+                          static_cast<int>(minute / 60 % 24), static_cast<int>(minute % 60));
+            Query insert(db,
+                         "INSERT INTO comments (articleid, catid, type, userid, comment, date) "
+                         "VALUES (?, ?, ?, ?, ?, ?)");
+            insert.bind(1, article.id)
+                .bind(2, article.catid)
+                .bind(3, article.type)
+                .bind(4, userId)
+                .bind(5, escapeFreeText(text))
+                .bind(6, std::string(date))
+                .step();
+        }
     }
 }
 
@@ -151,13 +174,25 @@ void installCommentRoutes(RouteContext& context) {
                    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
                    " articleid TEXT NOT NULL, catid TEXT NOT NULL, type TEXT NOT NULL,"
                    " userid INTEGER NOT NULL, comment TEXT NOT NULL, date TEXT NOT NULL)");
-        addSampleComments(db);
+    });
+    context.finishing.push_back([&store] {
+        store.withDatabase([](sqlite3* db) {
+            executeSql(db, "BEGIN IMMEDIATE");
+            try {
+                addSampleComments(db);
+                executeSql(db, "COMMIT");
+            } catch (...) {
+                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+                throw;
+            }
+        });
     });
 
     // articleid, catid, type, page (from 1; 1 when missing): CommentRecords, newest first.
     context.api("GET", "comment", [&store](const httplib::Request& req) {
         const std::string articleId = req.get_param_value("articleid");
-        const auto page = req.has_param("page") ? positive(req.get_param_value("page")) : std::optional(1);
+        const auto page =
+            req.has_param("page") ? positive(req.get_param_value("page")) : std::optional<std::int64_t>(1);
         if (articleId.empty() || !page) return Envelope::failure(failure::kBadParameters);
         std::vector<CommentRow> rows;
         store.withDatabase([&](sqlite3* db) {
@@ -167,7 +202,10 @@ void installCommentRoutes(RouteContext& context) {
             query.bind(1, articleId)
                 .bind(2, req.get_param_value("type"))
                 .bind(3, std::int64_t{kCommentPageSize})
-                .bind(4, std::int64_t{(*page - 1) * kCommentPageSize});
+                // A page past every comment, however large its number, is empty.
+                .bind(4, *page > std::numeric_limits<std::int64_t>::max() / kCommentPageSize
+                             ? std::numeric_limits<std::int64_t>::max()
+                             : (*page - 1) * kCommentPageSize);
             while (query.step()) rows.push_back({query.integer(0), query.text(1), query.text(2)});
         });
         nlohmann::json list = nlohmann::json::array();
@@ -203,6 +241,9 @@ void installCommentRoutes(RouteContext& context) {
                 .bind(6, now())
                 .step();
             count = countComments(db, articleId, type);
+            // The article's own count follows, for its page and its list row.
+            Query update(db, "UPDATE articles SET commentnum = ? WHERE id = ? AND type = ?");
+            update.bind(1, count).bind(2, articleId).bind(3, type).step();
         });
         return Envelope::success(std::to_string(count), session->hash);
     });

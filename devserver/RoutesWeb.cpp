@@ -293,11 +293,15 @@ void installWebRoutes(RouteContext& context) {
     context.http.Post("/dev/order-paid", [&store](const Request& req, Response& res) {
         const bool loopback = req.remote_addr == "127.0.0.1" || req.remote_addr == "::1";
         const json body = json::parse(req.body, nullptr, false);
-        const std::string id =
-            body.is_object() ? body.value("order", std::string()) : std::string();
+        const auto order = body.is_object() ? body.find("order") : body.end();
+        const bool isText = body.is_object() && order != body.end() && order->is_string();
+        const std::string id = isText ? order->get<std::string>() : std::string();
         if (!loopback) {
             res.status = 403;
             res.set_content(json{{"error", "loopback only"}}.dump(), kJson);
+        } else if (!isText) {
+            res.status = 400;
+            res.set_content(json{{"error", "expected {\"order\": text}"}}.dump(), kJson);
         } else if (!std::regex_match(id, kOrderId) || !findOrder(store, id)) {
             res.status = 404;
             res.set_content(json{{"error", "no such order"}}.dump(), kJson);

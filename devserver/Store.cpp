@@ -2,18 +2,111 @@
 
 #include "devserver/Crypto.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstring>
 #include <fstream>
+#include <limits>
 #include <stdexcept>
+#include <unordered_map>
 #include <utility>
 
 namespace devserver {
+
+// One SQLite connection with the statements it keeps prepared; used by one thread at a time.
+class Store::Connection {
+  public:
+    explicit Connection(const std::string& path) {
+        if (sqlite3_open_v2(path.c_str(), &db_,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                            nullptr) != SQLITE_OK) {
+            const std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
+            sqlite3_close(db_);
+            throw std::runtime_error("cannot open " + path + ": " + message);
+        }
+        try {
+            sqlite3_busy_timeout(db_, 5000);
+            executeSql(db_, "PRAGMA foreign_keys = ON");
+            // In WAL mode a commit survives a crash of the process; NORMAL only spares the sync.
+            executeSql(db_, "PRAGMA synchronous = NORMAL");
+        } catch (...) {
+            sqlite3_close(db_);
+            throw;
+        }
+    }
+    ~Connection() {
+        for (const auto& [sql, statement] : statements_) {
+            sqlite3_finalize(statement);
+        }
+        sqlite3_close(db_);
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    [[nodiscard]] sqlite3* db() const { return db_; }
+
+    // `sql` prepared once; keyed by the text's address, checked against the text itself.
+    sqlite3_stmt* prepared(const char* sql) {
+        sqlite3_stmt*& statement = statements_[sql];
+        if (statement != nullptr && std::strcmp(sqlite3_sql(statement), sql) != 0) {
+            sqlite3_finalize(statement);
+            statement = nullptr;
+        }
+        if (statement == nullptr &&
+            sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) !=
+                SQLITE_OK) {
+            statements_.erase(sql);
+            throw std::runtime_error(std::string("prepare: ") + sqlite3_errmsg(db_));
+        }
+        return statement;
+    }
+
+  private:
+    sqlite3* db_ = nullptr;
+    std::unordered_map<const char*, sqlite3_stmt*> statements_;
+};
+
 namespace {
+
+// The connections the calling thread is working on, innermost last (withReader, withDatabase).
+thread_local std::vector<Store::Connection*> tConnections;
+
+class Using {
+  public:
+    explicit Using(Store::Connection& connection) { tConnections.push_back(&connection); }
+    ~Using() { tConnections.pop_back(); }
+    Using(const Using&) = delete;
+    Using& operator=(const Using&) = delete;
+};
+
+std::int64_t nowSeconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// The database file and its WAL files readable and writable by their owner only.
+void restrictToOwner(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        throw std::runtime_error("cannot create " + path);
+    }
+    ::fchmod(fd, 0600);
+    ::close(fd);
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        ::chmod((path + suffix).c_str(), 0600);
+    }
+}
+
 
 using nlohmann::json;
 
-constexpr int kSchemaVersion = 1;
+// 2: articles keep their list item ("listing"), sessions when they were last used.
+constexpr int kSchemaVersion = 2;
 
 constexpr char kSchema[] = R"sql(
 CREATE TABLE users (
@@ -31,7 +124,8 @@ CREATE TABLE users (
 CREATE TABLE sessions (
     user_id INTEGER PRIMARY KEY REFERENCES users(id),
     current TEXT NOT NULL UNIQUE,
-    previous TEXT UNIQUE
+    previous TEXT UNIQUE,
+    last_used INTEGER NOT NULL DEFAULT 0
 );
 CREATE TABLE articles (
     id INTEGER PRIMARY KEY,
@@ -41,7 +135,8 @@ CREATE TABLE articles (
     title TEXT NOT NULL,
     likenum INTEGER NOT NULL DEFAULT 0,
     commentnum INTEGER NOT NULL DEFAULT 0,
-    fields TEXT NOT NULL
+    fields TEXT NOT NULL,
+    listing TEXT NOT NULL DEFAULT ''
 );
 CREATE INDEX articles_by_channel ON articles(catid, position);
 CREATE TABLE slides (
@@ -68,7 +163,8 @@ CREATE TABLE settings (
 }
 
 
-// One prepared statement; parameters are always bound, never pasted into the SQL.
+// One prepared statement; parameters are always bound, never pasted into the SQL. Either its own
+// (finalized at the end) or one a connection keeps prepared (reset at the end).
 class Statement {
   public:
     Statement(sqlite3* db, const char* sql) : db_(db) {
@@ -76,7 +172,15 @@ class Statement {
             fail(db, "prepare");
         }
     }
-    ~Statement() { sqlite3_finalize(stmt_); }
+    explicit Statement(Store::Connection& connection, const char* sql);
+    ~Statement() {
+        if (kept_) {
+            sqlite3_reset(stmt_);
+            sqlite3_clear_bindings(stmt_);
+        } else {
+            sqlite3_finalize(stmt_);
+        }
+    }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
@@ -108,6 +212,13 @@ class Statement {
                                    static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)))
                      : std::string();
     }
+    // The column's text without a copy; valid until the next step.
+    std::string_view view(int column) const {
+        const auto* value = sqlite3_column_text(stmt_, column);
+        return value ? std::string_view(reinterpret_cast<const char*>(value),
+                                        static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)))
+                     : std::string_view();
+    }
     std::int64_t integer(int column) const { return sqlite3_column_int64(stmt_, column); }
 
   private:
@@ -119,7 +230,11 @@ class Statement {
 
     sqlite3* db_;
     sqlite3_stmt* stmt_ = nullptr;
+    bool kept_ = false;
 };
+
+Statement::Statement(Store::Connection& connection, const char* sql)
+    : db_(connection.db()), stmt_(connection.prepared(sql)), kept_(true) {}
 
 // Commits when told to; rolls back when left without a commit (an exception on the way).
 class Transaction {
@@ -159,9 +274,6 @@ std::string textOf(const json& object, const char* key) {
     return value->is_string() ? value->get<std::string>() : value->dump();
 }
 
-constexpr char kUserColumns[] =
-    "id, phone, password, nickname, avatar, sex, birthday, role, verify FROM users";
-
 User readUser(const Statement& row) {
     User user;
     user.id = row.integer(0);
@@ -177,21 +289,24 @@ User readUser(const Statement& row) {
 }
 
 // The columns an article row is built from: id, catid, type, title, likenum, commentnum, fields.
-constexpr char kArticleColumns[] =
-    "id, catid, type, title, likenum, commentnum, fields FROM articles";
+constexpr char kArticleById[] =
+    "SELECT id, catid, type, title, likenum, commentnum, fields FROM articles WHERE id = ?1";
+constexpr char kArticlePage[] =
+    "SELECT id, catid, type, title, likenum, fields, listing FROM articles WHERE catid = ?1 "
+    "ORDER BY position LIMIT ?2 OFFSET ?3";
 
-json contentItem(const Statement& row) {
-    const json fields = json::parse(row.text(6));
-    const std::string type = row.text(2);
+// The ContentItem of an article row without its like count, which changes: kept with the row
+// ("listing") so that a list is put together without reading the row's fields again.
+std::string listing(std::int64_t id, const std::string& catid, const std::string& type,
+                    const std::string& title, const json& fields) {
     json item = {
         {"type", type},
-        {"id", std::to_string(row.integer(0))},
-        {"catid", row.text(1)},
-        {"title", row.text(3)},
+        {"id", std::to_string(id)},
+        {"catid", catid},
+        {"title", title},
         {"thumb", textOf(fields, "thumb")},
         {"date", textOf(fields, "date")},
         {"catname", textOf(fields, "catname")},
-        {"likenum", std::to_string(row.integer(4))},
         {"url", textOf(fields, "url")},
         {"video", textOf(fields, "video")},
     };
@@ -207,7 +322,23 @@ json contentItem(const Statement& row) {
     if (type == "video") {
         item["videos"] = fields.value("videos", json::array());
     }
-    return item;
+    return item.dump();
+}
+
+// Appends the ContentItem of a row of kArticlePage: its listing with the like count.
+void appendContentItem(const Statement& row, std::string& out) {
+    std::string computed;
+    std::string_view stored = row.view(6);
+    if (stored.size() < 2 || stored.front() != '{' || stored.back() != '}') {
+        // A row written without its listing (by hand, or by older code).
+        computed = listing(row.integer(0), row.text(1), row.text(2), row.text(3),
+                           json::parse(row.view(5)));
+        stored = computed;
+    }
+    out.append(stored.data(), stored.size() - 1);
+    out += stored.size() > 2 ? ",\"likenum\":\"" : "\"likenum\":\"";
+    out += std::to_string(row.integer(4));
+    out += "\"}";
 }
 
 json detail(const Statement& row) {
@@ -245,53 +376,89 @@ json detail(const Statement& row) {
 
 }  // namespace
 
-Store::Store(const std::string& path, const std::string& sampleDir) {
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK) {
-        const std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
-        sqlite3_close(db_);
-        throw std::runtime_error("cannot open " + path + ": " + message);
+Store::Lease::Lease(Store& store, std::unique_ptr<Connection> connection)
+    : store_(store), connection_(std::move(connection)) {}
+
+Store::Lease::~Lease() {
+    const std::lock_guard lock(store_.poolMutex_);
+    store_.idle_.push_back(std::move(connection_));
+}
+
+Store::Lease Store::lease() {
+    {
+        const std::lock_guard lock(poolMutex_);
+        if (!idle_.empty()) {
+            auto connection = std::move(idle_.back());
+            idle_.pop_back();
+            return Lease(*this, std::move(connection));
+        }
     }
-    try {
-        sqlite3_busy_timeout(db_, 2000);
-        executeSql(db_, "PRAGMA foreign_keys = ON");
-        std::int64_t version = 0;
-        {
-            Statement query(db_, "PRAGMA user_version");
-            query.step();
-            version = query.integer(0);
-        }
-        if (version == 0) {
-            createAndFill(sampleDir);
-        } else {
-            addNewSettings(sampleDir);
-        }
-    } catch (...) {
-        sqlite3_close(db_);
-        throw;
+    return Lease(*this, std::make_unique<Connection>(path_));
+}
+
+Store::Store(const std::string& path, const std::string& sampleDir) : path_(path) {
+    restrictToOwner(path_);
+    const std::lock_guard write(writeMutex_);
+    Lease connection = lease();
+    executeSql(connection->db(), "PRAGMA journal_mode = WAL");
+    std::int64_t version = 0;
+    {
+        Statement query(connection->db(), "PRAGMA user_version");
+        query.step();
+        version = query.integer(0);
+    }
+    if (version == 0) {
+        createAndFill(*connection, sampleDir);
+    } else {
+        upgrade(*connection, version);
+        addNewSettings(*connection, sampleDir);
     }
 }
 
-Store::~Store() {
-    sqlite3_close(db_);
+Store::~Store() = default;
+
+void Store::upgrade(Connection& connection, std::int64_t version) {
+    if (version >= kSchemaVersion) {
+        return;
+    }
+    sqlite3* db = connection.db();
+    Transaction transaction(db);
+    if (version < 2) {
+        executeSql(db, "ALTER TABLE articles ADD COLUMN listing TEXT NOT NULL DEFAULT ''");
+        executeSql(db, "ALTER TABLE sessions ADD COLUMN last_used INTEGER NOT NULL DEFAULT 0");
+        Statement touch(db, "UPDATE sessions SET last_used = ?1");
+        touch.bind(1, nowSeconds()).step();
+        Statement rows(db, "SELECT id, catid, type, title, fields FROM articles");
+        while (rows.step()) {
+            Statement update(db, "UPDATE articles SET listing = ?2 WHERE id = ?1");
+            update.bind(1, rows.integer(0))
+                .bind(2, listing(rows.integer(0), rows.text(1), rows.text(2), rows.text(3),
+                                 json::parse(rows.view(4))))
+                .step();
+        }
+    }
+    executeSql(db, ("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
+    transaction.commit();
 }
 
-void Store::addNewSettings(const std::string& sampleDir) {
+void Store::addNewSettings(Connection& connection, const std::string& sampleDir) {
     // Also for a database made before a setting existed: values already there are kept.
     const json settings = readJsonFile(sampleDir + "/settings.json");
     for (const auto& [key, value] : settings.items()) {
-        Statement insert(db_, "INSERT OR IGNORE INTO settings (key, value) VALUES (?1, ?2)");
+        Statement insert(connection.db(),
+                         "INSERT OR IGNORE INTO settings (key, value) VALUES (?1, ?2)");
         insert.bind(1, key).bind(2, value.is_string() ? value.get<std::string>() : value.dump());
         insert.step();
     }
 }
 
-void Store::createAndFill(const std::string& sampleDir) {
-    Transaction transaction(db_);
-    executeSql(db_, kSchema);
+void Store::createAndFill(Connection& connection, const std::string& sampleDir) {
+    sqlite3* db = connection.db();
+    Transaction transaction(db);
+    executeSql(db, kSchema);
 
     for (const auto& user : readJsonFile(sampleDir + "/users.json")) {
-        Statement insert(db_,
+        Statement insert(db,
                          "INSERT INTO users (id, phone, password, nickname, avatar, sex, birthday, "
                          "role, verify) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
         insert.bind(1, user.at("id").get<std::int64_t>())
@@ -312,17 +479,22 @@ void Store::createAndFill(const std::string& sampleDir) {
         for (const char* column : {"id", "catid", "type", "title", "likenum", "commentnum"}) {
             fields.erase(column);
         }
-        Statement insert(db_,
+        const auto id = article.at("id").get<std::int64_t>();
+        const auto catid = article.at("catid").get<std::string>();
+        const auto type = article.at("type").get<std::string>();
+        const auto title = article.at("title").get<std::string>();
+        Statement insert(db,
                          "INSERT INTO articles (id, catid, position, type, title, likenum, "
-                         "commentnum, fields) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
-        insert.bind(1, article.at("id").get<std::int64_t>())
-            .bind(2, article.at("catid").get<std::string>())
+                         "commentnum, fields, listing) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+        insert.bind(1, id)
+            .bind(2, catid)
             .bind(3, position++)
-            .bind(4, article.at("type").get<std::string>())
-            .bind(5, article.at("title").get<std::string>())
+            .bind(4, type)
+            .bind(5, title)
             .bind(6, article.value("likenum", std::int64_t{0}))
             .bind(7, article.value("commentnum", std::int64_t{0}))
-            .bind(8, fields.dump());
+            .bind(8, fields.dump())
+            .bind(9, listing(id, catid, type, title, fields));
         insert.step();
     }
 
@@ -330,7 +502,7 @@ void Store::createAndFill(const std::string& sampleDir) {
     for (const auto& slide : readJsonFile(sampleDir + "/slides.json")) {
         json item = slide;
         item.erase("catid");
-        Statement insert(db_, "INSERT INTO slides (catid, position, item) VALUES (?1, ?2, ?3)");
+        Statement insert(db, "INSERT INTO slides (catid, position, item) VALUES (?1, ?2, ?3)");
         insert.bind(1, slide.at("catid").get<std::string>())
             .bind(2, position++)
             .bind(3, item.dump());
@@ -339,7 +511,7 @@ void Store::createAndFill(const std::string& sampleDir) {
 
     for (const auto& message : readJsonFile(sampleDir + "/messages.json")) {
         Statement insert(
-            db_, "INSERT INTO messages (user_id, msg, date, isread) VALUES (?1, ?2, ?3, ?4)");
+            db, "INSERT INTO messages (user_id, msg, date, isread) VALUES (?1, ?2, ?3, ?4)");
         insert.bind(1, message.at("user").get<std::int64_t>())
             .bind(2, message.at("msg").get<std::string>())
             .bind(3, textOf(message, "date"))
@@ -347,15 +519,16 @@ void Store::createAndFill(const std::string& sampleDir) {
         insert.step();
     }
 
-    addNewSettings(sampleDir);
+    addNewSettings(connection, sampleDir);
 
-    executeSql(db_, ("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
+    executeSql(db, ("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
     transaction.commit();
 }
 
 std::optional<User> Store::userByPhone(const std::string& phone) {
-    const std::lock_guard lock(mutex_);
-    Statement query(db_, (std::string("SELECT ") + kUserColumns + " WHERE phone = ?1").c_str());
+    Lease connection = lease();
+    Statement query(*connection, "SELECT id, phone, password, nickname, avatar, sex, birthday, "
+                                 "role, verify FROM users WHERE phone = ?1");
     query.bind(1, phone);
     if (!query.step()) {
         return std::nullopt;
@@ -364,8 +537,9 @@ std::optional<User> Store::userByPhone(const std::string& phone) {
 }
 
 std::optional<User> Store::userById(std::int64_t id) {
-    const std::lock_guard lock(mutex_);
-    Statement query(db_, (std::string("SELECT ") + kUserColumns + " WHERE id = ?1").c_str());
+    Lease connection = lease();
+    Statement query(*connection, "SELECT id, phone, password, nickname, avatar, sex, birthday, "
+                                 "role, verify FROM users WHERE id = ?1");
     query.bind(1, id);
     if (!query.step()) {
         return std::nullopt;
@@ -374,76 +548,146 @@ std::optional<User> Store::userById(std::int64_t id) {
 }
 
 void Store::setPushKey(std::int64_t userId, const std::string& pushKey) {
-    const std::lock_guard lock(mutex_);
-    Statement update(db_, "UPDATE users SET pushkey = ?2 WHERE id = ?1");
+    const std::lock_guard write(writeMutex_);
+    Lease connection = lease();
+    Statement update(*connection, "UPDATE users SET pushkey = ?2 WHERE id = ?1");
     update.bind(1, userId).bind(2, pushKey);
     update.step();
 }
 
 std::string Store::startSession(std::int64_t userId) {
-    const std::lock_guard lock(mutex_);
     const std::string hash = randomHex(16);
-    Statement upsert(db_,
-                     "INSERT INTO sessions (user_id, current, previous) VALUES (?1, ?2, NULL) "
-                     "ON CONFLICT(user_id) DO UPDATE SET current = ?2, previous = NULL");
-    upsert.bind(1, userId).bind(2, hash);
+    const std::lock_guard write(writeMutex_);
+    Lease connection = lease();
+    Statement upsert(*connection,
+                     "INSERT INTO sessions (user_id, current, previous, last_used) "
+                     "VALUES (?1, ?2, NULL, ?3) ON CONFLICT(user_id) DO UPDATE SET current = ?2, "
+                     "previous = NULL, last_used = ?3");
+    upsert.bind(1, userId).bind(2, hash).bind(3, nowSeconds());
     upsert.step();
     return hash;
+}
+
+void Store::endSession(std::int64_t userId) {
+    const std::lock_guard write(writeMutex_);
+    Lease connection = lease();
+    Statement remove(*connection, "DELETE FROM sessions WHERE user_id = ?1");
+    remove.bind(1, userId).step();
+}
+
+bool Store::hasLiveSession(std::int64_t userId) {
+    Lease connection = lease();
+    Statement query(*connection, "SELECT 1 FROM sessions WHERE user_id = ?1 AND last_used >= ?2");
+    query.bind(1, userId).bind(2, nowSeconds() - kSessionLifetimeSeconds);
+    return query.step();
 }
 
 std::optional<Session> Store::authenticate(const std::string& hash, bool renew) {
     if (hash.empty()) {
         return std::nullopt;
     }
-    const std::lock_guard lock(mutex_);
-    Transaction transaction(db_);
+    constexpr char kFind[] =
+        "SELECT user_id, current, last_used FROM sessions WHERE current = ?1 OR previous = ?1";
+    constexpr std::int64_t kTouchAfterSeconds = 3600;
+    const std::int64_t now = nowSeconds();
+    std::int64_t lastUsed = 0;
     Session session;
-    {
-        Statement query(
-            db_, "SELECT user_id, current FROM sessions WHERE current = ?1 OR previous = ?1");
+    if (!renew) {
+        Lease connection = lease();
+        Statement query(*connection, kFind);
         query.bind(1, hash);
         if (!query.step()) {
             return std::nullopt;
         }
         session = Session{query.integer(0), query.text(1)};
+        lastUsed = query.integer(2);
+        if (lastUsed < now - kSessionLifetimeSeconds) {
+            return std::nullopt;
+        }
+        if (lastUsed >= now - kTouchAfterSeconds) {
+            return session;
+        }
+    }
+    // Renewing (or noting the use of a session last used long ago) reads and writes under the
+    // write lock, so that overlapping requests with one token see each other's renewal.
+    const std::lock_guard write(writeMutex_);
+    Lease connection = lease();
+    Transaction transaction(connection->db());
+    {
+        Statement query(*connection, kFind);
+        query.bind(1, hash);
+        if (!query.step()) {
+            return std::nullopt;
+        }
+        session = Session{query.integer(0), query.text(1)};
+        lastUsed = query.integer(2);
+    }
+    if (lastUsed < now - kSessionLifetimeSeconds) {
+        return std::nullopt;
     }
     if (renew && session.hash == hash) {
         session.hash = randomHex(16);
-        Statement rotate(db_,
-                         "UPDATE sessions SET previous = current, current = ?2 WHERE user_id = ?1");
-        rotate.bind(1, session.userId).bind(2, session.hash);
+        Statement rotate(*connection,
+                         "UPDATE sessions SET previous = current, current = ?2, last_used = ?3 "
+                         "WHERE user_id = ?1");
+        rotate.bind(1, session.userId).bind(2, session.hash).bind(3, now);
         rotate.step();
+    } else {
+        Statement touch(*connection, "UPDATE sessions SET last_used = ?2 WHERE user_id = ?1");
+        touch.bind(1, session.userId).bind(2, now);
+        touch.step();
     }
     transaction.commit();
     return session;
 }
 
 int Store::unreadMessageCount(std::int64_t userId) {
-    const std::lock_guard lock(mutex_);
-    Statement query(db_, "SELECT COUNT(*) FROM messages WHERE user_id = ?1 AND isread = 0");
+    Lease connection = lease();
+    Statement query(*connection,
+                    "SELECT COUNT(*) FROM messages WHERE user_id = ?1 AND isread = 0");
     query.bind(1, userId);
     query.step();
     return static_cast<int>(query.integer(0));
 }
 
-json Store::articlePage(const std::string& catid, int page, int pageSize) {
-    const std::lock_guard lock(mutex_);
-    Statement query(db_, (std::string("SELECT ") + kArticleColumns +
-                          " WHERE catid = ?1 ORDER BY position LIMIT ?2 OFFSET ?3")
-                             .c_str());
-    query.bind(1, catid)
-        .bind(2, std::int64_t{pageSize})
-        .bind(3, static_cast<std::int64_t>(page - 1) * pageSize);
-    json items = json::array();
-    while (query.step()) {
-        items.push_back(contentItem(query));
+std::string Store::articlePage(const std::string& catid, std::int64_t page, std::int64_t pageSize) {
+    std::string items = "[";
+    // A page past every row (however large its number) is empty.
+    if (page > std::numeric_limits<std::int64_t>::max() / pageSize) {
+        return "[]";
     }
+    Lease connection = lease();
+    Statement query(*connection, kArticlePage);
+    query.bind(1, catid).bind(2, pageSize).bind(3, (page - 1) * pageSize);
+    while (query.step()) {
+        if (items.size() > 1) {
+            items += ',';
+        }
+        appendContentItem(query, items);
+    }
+    items += ']';
     return items;
 }
 
+void Store::completeListings() {
+    const std::lock_guard write(writeMutex_);
+    Lease connection = lease();
+    sqlite3* db = connection->db();
+    Transaction transaction(db);
+    Statement rows(db, "SELECT id, catid, type, title, fields FROM articles WHERE listing = ''");
+    while (rows.step()) {
+        Statement update(db, "UPDATE articles SET listing = ?2 WHERE id = ?1");
+        update.bind(1, rows.integer(0))
+            .bind(2, listing(rows.integer(0), rows.text(1), rows.text(2), rows.text(3),
+                             json::parse(rows.view(4))))
+            .step();
+    }
+    transaction.commit();
+}
+
 std::optional<json> Store::articleDetail(std::int64_t id) {
-    const std::lock_guard lock(mutex_);
-    Statement query(db_, (std::string("SELECT ") + kArticleColumns + " WHERE id = ?1").c_str());
+    Lease connection = lease();
+    Statement query(*connection, kArticleById);
     query.bind(1, id);
     if (!query.step()) {
         return std::nullopt;
@@ -452,26 +696,27 @@ std::optional<json> Store::articleDetail(std::int64_t id) {
 }
 
 json Store::slides(const std::string& catid) {
-    const std::lock_guard lock(mutex_);
-    Statement query(db_, "SELECT item FROM slides WHERE catid = ?1 ORDER BY position");
+    Lease connection = lease();
+    Statement query(*connection, "SELECT item FROM slides WHERE catid = ?1 ORDER BY position");
     query.bind(1, catid);
     json items = json::array();
     while (query.step()) {
-        items.push_back(json::parse(query.text(0)));
+        items.push_back(json::parse(query.view(0)));
     }
     return items;
 }
 
 std::string Store::setting(const std::string& key) {
-    const std::lock_guard lock(mutex_);
-    Statement query(db_, "SELECT value FROM settings WHERE key = ?1");
+    Lease connection = lease();
+    Statement query(*connection, "SELECT value FROM settings WHERE key = ?1");
     query.bind(1, key);
     return query.step() ? query.text(0) : std::string();
 }
 
 void Store::setSetting(const std::string& key, const std::string& value) {
-    const std::lock_guard lock(mutex_);
-    Statement upsert(db_,
+    const std::lock_guard write(writeMutex_);
+    Lease connection = lease();
+    Statement upsert(*connection,
                      "INSERT INTO settings (key, value) VALUES (?1, ?2) "
                      "ON CONFLICT(key) DO UPDATE SET value = ?2");
     upsert.bind(1, key).bind(2, value);
@@ -488,8 +733,28 @@ void executeSql(sqlite3* db, const char* sql) {
 }
 
 void Store::withDatabase(const std::function<void(sqlite3*)>& work) {
-    std::lock_guard lock(mutex_);
-    work(db_);
+    const std::lock_guard write(writeMutex_);
+    Lease connection = lease();
+    const Using current(*connection);
+    work(connection->db());
+}
+
+void Store::withReader(const std::function<void(sqlite3*)>& work) {
+    Lease connection = lease();
+    const Using current(*connection);
+    work(connection->db());
+}
+
+sqlite3_stmt* Store::prepared(sqlite3* db, const char* sql) {
+    for (auto it = tConnections.rbegin(); it != tConnections.rend(); ++it) {
+        if ((*it)->db() == db) {
+            sqlite3_stmt* statement = (*it)->prepared(sql);
+            sqlite3_reset(statement);
+            sqlite3_clear_bindings(statement);
+            return statement;
+        }
+    }
+    throw std::logic_error("Store::prepared outside withReader() or withDatabase()");
 }
 
 }  // namespace devserver

@@ -95,6 +95,9 @@ WebIdentity identifyWebToken(Store& store, const std::string& token) {
     }
     auto user = store.userById(userId);
     if (!user) return {std::nullopt, "用户不存在"};
+    // Anyone holding the client's settings can make a token for any user id; the token only
+    // counts while its user is logged in somewhere.
+    if (!store.hasLiveSession(user->id)) return {std::nullopt, kNoLiveSession};
     return {std::move(user), {}};
 }
 

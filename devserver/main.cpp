@@ -1,6 +1,9 @@
 // zovelle-devserver: the local content server, run as a process for the client and for scripts.
 
+#include "devserver/ClientSettings.h"
 #include "devserver/DevServer.h"
+
+#include <sys/stat.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -13,9 +16,12 @@ namespace {
 
 int usage() {
     std::cerr << "usage: zovelle-devserver --data-dir DIR [--port N] [--heartbeat-port M]\n"
+                 "                         [--print-settings FILE]\n"
                  "  Serves the content API on 127.0.0.1:N (0, the default, picks a free port)\n"
                  "  and the live-stream heartbeat on 127.0.0.1:M (default 9091; 0 picks one),\n"
-                 "  and prints \"listening on 127.0.0.1:<port>\" once it is ready.\n";
+                 "  and prints \"listening on 127.0.0.1:<port>\" once it is ready.\n"
+                 "  --print-settings writes FILE first: the client's development settings with\n"
+                 "  every host and port pointing at this server (zovelle --config FILE).\n";
     return 2;
 }
 
@@ -23,6 +29,7 @@ int usage() {
 
 int main(int argc, char** argv) {
     std::string dataDir;
+    std::string settingsFile;
     int port = 0;
     int heartbeatPort = 9091;
     const auto portValue = [](const char* text) -> int {
@@ -34,6 +41,8 @@ int main(int argc, char** argv) {
         const std::string_view arg = argv[i];
         if (arg == "--data-dir" && i + 1 < argc) {
             dataDir = argv[++i];
+        } else if (arg == "--print-settings" && i + 1 < argc) {
+            settingsFile = argv[++i];
         } else if (arg == "--heartbeat-port" && i + 1 < argc) {
             heartbeatPort = portValue(argv[++i]);
             if (heartbeatPort < 0) return usage();
@@ -52,6 +61,9 @@ int main(int argc, char** argv) {
         return usage();
     }
 
+    // Everything the server writes (database, media) is its user's only.
+    umask(077);
+
     // Block the stop signals before any thread starts, so that only sigwait() below sees them.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
@@ -63,6 +75,11 @@ int main(int argc, char** argv) {
     server.setHeartbeatPort(heartbeatPort);
     try {
         const int boundPort = server.start(port);
+        if (!settingsFile.empty() &&
+            !devserver::writeClientSettings(settingsFile, boundPort, server.heartbeatPort())) {
+            std::cerr << "zovelle-devserver: cannot write " << settingsFile << '\n';
+            return 1;
+        }
         std::cout << "heartbeat on 127.0.0.1:" << server.heartbeatPort() << std::endl;
         std::cout << "listening on 127.0.0.1:" << boundPort << std::endl;
     } catch (const std::exception& e) {

@@ -1,5 +1,6 @@
 #include "news/BYDetailsList.h"
 
+#include "common/NotificationNames.h"
 #include "news/NewsStyle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
@@ -117,7 +118,7 @@ void BYDeleteBar::sortBtnClick(ui::Button& button) {
         hitText_->setHidden(false);
     }
     button.setSelected(!button.isSelected());
-    foundation::NotificationCenter::defaultCenter().post(QStringLiteral("sortBtnClick"), QVariant(), {}, &button);
+    foundation::NotificationCenter::defaultCenter().post(common::notifications::kSortBtnClick, QVariant(), {}, &button);
 }
 
 }  // namespace news

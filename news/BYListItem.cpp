@@ -1,5 +1,6 @@
 #include "news/BYListItem.h"
 
+#include "common/NotificationNames.h"
 #include "news/NewsStyle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
@@ -78,7 +79,7 @@ void BYListItem::setItemName(const QString& name) {
     if (!observing_) {
         observing_ = true;
         foundation::NotificationCenter::defaultCenter().addObserver(
-            shared_from_this(), QStringLiteral("sortBtnClick"), [weak](const foundation::Notification&) {
+            shared_from_this(), common::notifications::kSortBtnClick, [weak](const foundation::Notification&) {
                 if (const auto strong = weak.lock()) strong->sortButtonClick();
             });
     }
@@ -242,7 +243,7 @@ void BYListItem::animationForWholeView() {
     defaults.setObject(top, QStringLiteral("TopList"));
     defaults.removeObjectForKey(QStringLiteral("BottomList"));
     defaults.setObject(bottom, QStringLiteral("BottomList"));
-    foundation::NotificationCenter::defaultCenter().post(QStringLiteral("AddColumn"));
+    foundation::NotificationCenter::defaultCenter().post(common::notifications::kAddColumn);
     const double W = ui::Screen::main().width();
     const int visible = static_cast<int>(topView_->size());
     for (int i = 0; i < visible; ++i) animateTo((*topView_)[static_cast<std::size_t>(i)], topFrame(i, W));

@@ -1,5 +1,6 @@
 #include "news/CityViewController.h"
 
+#include "common/NotificationNames.h"
 #include "common/Toast.h"
 #include "news/NewsStyle.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -149,8 +150,7 @@ void CityViewController::choose(const QString& city) {
     // A city the stored table lacks still gets a channel: the default city's.
     QString cid = cidOf(city);
     if (cid.isEmpty()) cid = kDefaultCityId;
-    foundation::NotificationCenter::defaultCenter().post(
-        QStringLiteral("ChangeTopList"), Dict{{QStringLiteral("cid"), cid}, {QStringLiteral("type"), QStringLiteral("nofirst")}});
+    foundation::NotificationCenter::defaultCenter().post(common::notifications::kChangeTopList, Dict{{QStringLiteral("cid"), cid}, {QStringLiteral("type"), QStringLiteral("nofirst")}});
     back();
 }
 

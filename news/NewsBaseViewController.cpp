@@ -1,5 +1,6 @@
 #include "news/NewsBaseViewController.h"
 
+#include "common/NotificationNames.h"
 #include "common/ApiRequest.h"
 #include "common/Helper.h"
 #include "common/MJChiBaoZiHeader.h"
@@ -64,14 +65,14 @@ void NewsBaseViewController::viewDidLoad() {
     const std::shared_ptr<NewsBaseViewController> page = self();
     const std::weak_ptr<NewsBaseViewController> weak = page;
     // Observers belong to the page and end with it.
-    center.addObserver(page, QStringLiteral("HiddenSearch"), [weak](const foundation::Notification&) {
+    center.addObserver(page, common::notifications::kHiddenSearch, [weak](const foundation::Notification&) {
         if (const auto strong = weak.lock()) strong->hideSearchBar();
     });
-    center.addObserver(page, QStringLiteral("localFresh"), [weak](const foundation::Notification&) {
+    center.addObserver(page, common::notifications::kLocalFresh, [weak](const foundation::Notification&) {
         if (const auto strong = weak.lock()) strong->loadNewData();
     });
     if (isHeadline()) {
-        center.addObserver(page, QStringLiteral("addLuckDraw"), [weak](const foundation::Notification&) {
+        center.addObserver(page, common::notifications::kAddLuckDraw, [weak](const foundation::Notification&) {
             if (const auto strong = weak.lock()) strong->addLuckDraw();
         });
     }

@@ -68,6 +68,15 @@ std::vector<QImage> gifFrames(const QByteArray& bytes, double& seconds) {
 
 void setRowPicture(const std::shared_ptr<ui::ImageView>& view, const QString& url, const QString& placeholder,
                    std::function<void(const QImage&, bool)> done) {
+    // A picture already in memory shows at once, without a round through the cache's queue.
+    const QImage cached = url.isEmpty() ? QImage() : ui::ImageCache::shared().imageFromMemory(url);
+    if (!cached.isNull()) {
+        ui::ImageCache::shared().cancel(view.get());
+        view->setImage(cached);
+        view->setAlpha(1);
+        if (done) done(cached, true);
+        return;
+    }
     const std::weak_ptr<ui::ImageView> weak = view;
     ui::loadInto(
         view, url, ui::namedImage(placeholder),

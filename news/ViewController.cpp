@@ -1,5 +1,6 @@
 #include "news/ViewController.h"
 
+#include "common/NotificationNames.h"
 #include "news/BYDetailsList.h"
 #include "news/NewsBaseViewController.h"
 #include "news/NewsStyle.h"
@@ -67,7 +68,7 @@ void ViewController::viewDidLoad() {
     makeContent();
     const std::weak_ptr<ViewController> weak = std::static_pointer_cast<ViewController>(shared_from_this());
     foundation::NotificationCenter::defaultCenter().addObserver(
-        shared_from_this(), QStringLiteral("ChangeTopList"), [weak](const foundation::Notification& note) {
+        shared_from_this(), common::notifications::kChangeTopList, [weak](const foundation::Notification& note) {
             if (const auto strong = weak.lock()) strong->changeTopList(note.object.toMap());
         });
     auto strip = ui::make<ui::View>(QRectF(0, 0, W, 20));
@@ -122,7 +123,7 @@ void ViewController::buildBars(bool afterCityChange) {
 void ViewController::barItemClicked(qint64 position) {
     currentIndex_ = position;
     // Every channel but the headline closes the headline's search bar.
-    if (position != 0) foundation::NotificationCenter::defaultCenter().post(QStringLiteral("HiddenSearch"));
+    if (position != 0) foundation::NotificationCenter::defaultCenter().post(common::notifications::kHiddenSearch);
     mainScroller_->setContentOffset(QPointF(position * mainScroller_->frame().width(), 0));
     showPage(position);
 }
@@ -200,7 +201,7 @@ void ViewController::scrollViewDidEndScrollingAnimation(ui::ScrollView& scrollVi
     if (&scrollView != mainScroller_.get()) return;
     const auto position = static_cast<qint64>(std::trunc(scrollView.contentOffset().x() / scrollView.frame().width()));
     currentIndex_ = position;
-    if (position != 1) foundation::NotificationCenter::defaultCenter().post(QStringLiteral("HiddenSearch"));
+    if (position != 1) foundation::NotificationCenter::defaultCenter().post(common::notifications::kHiddenSearch);
     showPage(position);
 }
 

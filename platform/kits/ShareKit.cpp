@@ -1,10 +1,10 @@
 #include "platform/kits/ShareKit.h"
 
+#include "platform/foundation/Dict.h"
+#include "platform/foundation/HttpClient.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 
-#include <QCryptographicHash>
-#include <QMessageAuthenticationCode>
 #include <QStringList>
 #include <QVariantList>
 
@@ -32,17 +32,6 @@ void ShareKit::configurePlatform(int platform, const QVariantMap& settings) {
     calls_.push_back({QStringLiteral("configurePlatform"),
                       {{QStringLiteral("platform"), platform}, {QStringLiteral("settingNames"), names}}});
     foundation::logLine(QStringLiteral("share: platform %1 configured with %2").arg(platform).arg(names.join(u',')));
-    const QString secret = settings.value(QStringLiteral("appSecret"), settings.value(QStringLiteral("appKey"))).toString();
-    if (!secret.isEmpty()) secrets_[platform] = secret;
-}
-
-QString ShareKit::standInAccessToken(int platform, const QString& uid) const {
-    // A login platform signs with the application it belongs to.
-    const int configured = platform == kWeChatSession ? kWeChat : platform == kQQAccount ? kQQ : platform;
-    const auto found = secrets_.find(configured);
-    if (found == secrets_.end()) return {};
-    return QString::fromLatin1(
-        QMessageAuthenticationCode::hash(uid.toUtf8(), found->second.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
 void ShareKit::share(int platform, const ShareContent& content, ShareCallback callback) {
@@ -68,26 +57,51 @@ void ShareKit::authorize(int platform, AuthorizeCallback callback) {
     calls_.push_back({QStringLiteral("authorize"), {{QStringLiteral("platform"), platform}}});
     foundation::logLine(QStringLiteral("share: authorize platform %1").arg(platform));
     if (!callback) return;
-    AuthorizeState state = AuthorizeState::Success;
-    SocialUser user;
-    QString error;
     if (authorizeOutcome_) {
-        state = *authorizeOutcome_;
-        if (state == AuthorizeState::Success) user = authorizeUser_;
-        if (state == AuthorizeState::Fail) error = authorizeError_;
-    } else {
-        // No social service here: a fixed local account per platform, so that the login can be
-        // tried against the development server.
-        const QString id = QString::number(platform);
-        user.uid = QStringLiteral("local-") + id;
-        user.nickname = QStringLiteral("本机用户") + id;
-        if (platform == kWeChatSession) {
-            user.rawData = QVariantMap{{QStringLiteral("unionid"), QStringLiteral("local-union-") + id}};
-        }
-        user.accessToken = standInAccessToken(platform, user.uid);
+        const AuthorizeState state = *authorizeOutcome_;
+        const SocialUser user = state == AuthorizeState::Success ? authorizeUser_ : SocialUser{};
+        const QString error = state == AuthorizeState::Fail ? authorizeError_ : QString();
+        foundation::RunLoop::main().schedule(
+            0, [callback = std::move(callback), state, user, error] { callback(state, user, error); });
+        return;
     }
-    foundation::RunLoop::main().schedule(
-        0, [callback = std::move(callback), state, user, error] { callback(state, user, error); });
+    // No social service here: a fixed local account per platform, whose token the stand-in
+    // platforms of the development server grant, so that the login can be tried against it.
+    const QString id = QString::number(platform);
+    SocialUser user;
+    user.uid = QStringLiteral("local-") + id;
+    user.nickname = QStringLiteral("本机用户") + id;
+    if (platform == kWeChatSession) {
+        user.rawData = QVariantMap{{QStringLiteral("unionid"), QStringLiteral("local-union-") + id}};
+    }
+    const QString name = platform == kWeChatSession ? QStringLiteral("weixin")
+                         : platform == kSinaWeibo   ? QStringLiteral("weibo")
+                         : platform == kQQAccount   ? QStringLiteral("qq")
+                                                    : QString();
+    const auto fail = [callback](const QString& error) {
+        foundation::RunLoop::main().schedule(0, [callback, error] { callback(AuthorizeState::Fail, {}, error); });
+    };
+    if (name.isEmpty() || authorizer_.isEmpty()) {
+        fail(QStringLiteral("授权失败"));
+        return;
+    }
+    foundation::HttpRequest request;
+    request.method = foundation::HttpMethod::Post;
+    request.url = authorizer_;
+    request.parameters = {{QStringLiteral("platform"), name}, {QStringLiteral("openid"), user.uid}};
+    request.timeout = 10;
+    foundation::HttpClient::send(
+        request,
+        [callback, user, fail](const foundation::HttpResponse& response) mutable {
+            const auto answer = foundation::parseJson(response.body);
+            user.accessToken = answer ? answer->toMap().value(QStringLiteral("access_token")).toString() : QString();
+            if (user.accessToken.isEmpty()) {
+                fail(QStringLiteral("授权失败"));
+                return;
+            }
+            callback(AuthorizeState::Success, user, {});
+        },
+        [fail](const foundation::HttpError&) { fail(QStringLiteral("授权失败")); });
 }
 
 void ShareKit::setAuthorizeOutcome(AuthorizeState state, const SocialUser& user, const QString& error) {
@@ -104,7 +118,7 @@ void ShareKit::setShareOutcome(ShareState state, const QString& error) {
 void ShareKit::reset() {
     calls_.clear();
     registered_ = false;
-    secrets_.clear();
+    authorizer_.clear();
     outcome_ = ShareState::Success;
     outcomeError_.clear();
     authorizeOutcome_.reset();

@@ -6,17 +6,16 @@
 // the process.
 //
 // A login hands the application the platform's access token for the account, which the content
-// server checks before it logs anybody in. The stand-in's token is the HMAC-SHA256 of the account
-// id under the platform's application secret (the application key where a platform has no
-// secret), which the development server verifies with the same secret, as a real server would
-// ask the platform.
+// server checks before it logs anybody in. A real kit gets the token from the platform once the
+// user allowed the login; the stand-in asks the stand-in platforms of the development server
+// (`setStandInAuthorizer`), which grant a token that only they can make: nothing in the
+// application's settings produces one.
 
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
 
 #include <functional>
-#include <map>
 #include <optional>
 #include <vector>
 
@@ -75,9 +74,12 @@ public:
 
     /// Registers the application with its key and the platforms it shares to, in order.
     void registerApp(const QString& appKey, const std::vector<int>& platforms);
-    /// Gives one platform its ids, keys and options; only the settings' names are recorded.
-    /// The secret ("appSecret", else "appKey") is kept, only to sign the stand-in's tokens.
+    /// Gives one platform its ids, keys and options; only the settings' names are recorded and
+    /// the values are not kept.
     void configurePlatform(int platform, const QVariantMap& settings);
+    /// Where the stand-in platforms grant access tokens: the development server's
+    /// "/dev/social/authorize" (form "platform", "openid"; JSON {"access_token"} back).
+    void setStandInAuthorizer(const QString& url) { authorizer_ = url; }
     [[nodiscard]] bool isRegistered() const { return registered_; }
 
     /// Shares content to a platform; the callback hears the outcome from the run loop, never
@@ -87,7 +89,8 @@ public:
     void cancelAuthorize(int platform);
     /// Asks the user to log in with the platform's account; the callback hears the outcome from
     /// the run loop, never inside this call. The stand-in records the call and answers the
-    /// configured outcome (a stand-in account of the platform unless set).
+    /// configured outcome (a stand-in account of the platform unless set, with the token the
+    /// stand-in authorizer grants it; Fail when there is none or it refuses).
     void authorize(int platform, AuthorizeCallback callback);
     /// The outcome later authorizations report, with the account for Success and the error text
     /// for Fail.
@@ -97,10 +100,7 @@ public:
     void setShareOutcome(ShareState state, const QString& error = {});
 
     [[nodiscard]] const std::vector<Call>& calls() const { return calls_; }
-    /// The stand-in's access token for an account of a login platform (`kWeChatSession`,
-    /// `kSinaWeibo`, `kQQAccount`): empty when that platform was not configured.
-    [[nodiscard]] QString standInAccessToken(int platform, const QString& uid) const;
-    /// Forgets the record, the registration, the platforms' secrets and the configured share and
+    /// Forgets the record, the registration, the stand-in authorizer and the configured share and
     /// login outcomes.
     void reset();
 
@@ -108,7 +108,7 @@ private:
     ShareKit() = default;
 
     std::vector<Call> calls_;
-    std::map<int, QString> secrets_;  ///< by configured platform; never recorded or logged
+    QString authorizer_;
     bool registered_ = false;
     ShareState outcome_ = ShareState::Success;
     QString outcomeError_;

@@ -76,7 +76,13 @@ protected:
 
     void settle() { ASSERT_TRUE(waitFor([] { return HttpClient::pendingCount() == 0; })); }
 
+    // The stored record, with a session on the server: the server takes a web identity token
+    // only for a user who is logged in.
     void logInAsFirstUser() {
+        httplib::Client client("127.0.0.1", port_);
+        const auto answer = client.Post("/v2/user/login",
+                                        httplib::Params{{"phone", "13800000001"}, {"password", "zovelle123"}});
+        ASSERT_TRUE(answer && answer->status == 200);
         UserDefaults::standard().setObject(Dict{{"id", "1"}, {"hash", "h"}}, common::kUserInfoKey);
     }
 

@@ -119,7 +119,15 @@ protected:
 
     QUrlQuery query() const { return QUrlQuery(browser_->webView()->url()); }
 
-    void logIn() { foundation::UserDefaults::standard().setObject(kUser, common::kUserInfoKey); }
+    // Stores the user's record, with a session on the server: the server takes a web identity
+    // token only for a user who is logged in.
+    void logIn() {
+        httplib::Client client("127.0.0.1", port_);
+        const auto answer = client.Post("/v2/user/login",
+                                        httplib::Params{{"phone", "13800000001"}, {"password", "zovelle123"}});
+        ASSERT_TRUE(answer && answer->status == 200);
+        foundation::UserDefaults::standard().setObject(kUser, common::kUserInfoKey);
+    }
 
     QTemporaryDir serverDir_;
     std::unique_ptr<devserver::DevServer> server_;

@@ -226,7 +226,8 @@ TEST_F(CommentTest, PostedCommentArrivesEscapedShowsUnchangedAndReportsTheCount)
     foundation::UserDefaults::standard().setObject(Dict{{"hash", hash}, {"nickname", "泉城小李"}},
                                                    common::kUserInfoKey);
 
-    const auto page = open(kArticle, "article");
+    // An article whose sample has no comments.
+    const auto page = open(Dict{{"id", "1018"}, {"catid", "8"}, {"type", "article"}}, "article");
     ASSERT_TRUE(waitFor([&] { return page->tipsView()->alpha() == 1; }));  // no comments yet
     EXPECT_TRUE(page->dataArray().isEmpty());
 
@@ -243,7 +244,7 @@ TEST_F(CommentTest, PostedCommentArrivesEscapedShowsUnchangedAndReportsTheCount)
     ASSERT_TRUE(waitFor([&] { return page->numDic().has_value() && page->dataArray().size() == 1; }));
 
     // The server received (and stores) the percent-escaped text.
-    const auto listed = http.Get("/v2/comment?articleid=1002&type=article&page=1");
+    const auto listed = http.Get("/v2/comment?articleid=1018&type=article&page=1");
     ASSERT_TRUE(listed);
     const auto record = nlohmann::json::parse(listed->body)["data"][0];
     EXPECT_EQ(record["comment"], "1%2B1%20%26%20%E4%BD%A0");

@@ -32,7 +32,7 @@ TEST(DevServerComments, SampleCommentsPageNewestFirstUpToAnEmptyPage) {
                 << "stored escaped: " << record["comment"];
         }
     }
-    EXPECT_EQ(sizes, (std::vector<std::size_t>{10, 2, 0}));
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{10, 6, 0}));  // its "commentnum" is 16
     const json first = server.get("comment?articleid=1001&type=article");  // page 1 by default
     EXPECT_EQ(first["data"][0]["nickname"], "审核中的张先生");  // the newest sample
     EXPECT_EQ(first["data"][0]["avatar"], server.base() + "/img/avatar3.png");
@@ -46,16 +46,16 @@ TEST(DevServerComments, PostStoresTheFieldAsReceivedAndAnswersTheNewCount) {
     const json answer = server.post("comment?hash=" + hash,
                                     {{"articleid", "1002"}, {"catid", "0"}, {"type", "article"}, {"comment", escaped}});
     ASSERT_EQ(answer["status"], 1) << answer.dump();
-    EXPECT_EQ(answer["data"], "1");
+    EXPECT_EQ(answer["data"], "10");  // after its nine sample comments
     ASSERT_TRUE(answer["hash"].is_string());
     EXPECT_NE(answer["hash"], hash);  // the session moves on
 
     const json second = server.post("comment?hash=" + answer["hash"].get<std::string>(),
                                     {{"articleid", "1002"}, {"catid", "0"}, {"type", "article"}, {"comment", "x"}});
-    EXPECT_EQ(second["data"], "2");
+    EXPECT_EQ(second["data"], "11");
 
     const json list = server.get("comment?articleid=1002&catid=0&type=article&page=1");
-    ASSERT_EQ(list["data"].size(), 2u);
+    ASSERT_EQ(list["data"].size(), 10u);
     EXPECT_EQ(list["data"][1]["comment"], escaped);
     EXPECT_EQ(list["data"][1]["nickname"], "记者王敏");
     EXPECT_EQ(list["data"][1]["avatar"], server.base() + "/img/avatar2.png");
@@ -85,7 +85,46 @@ TEST(DevServerComments, RefusesStaleSessionsAndMissingFields) {
                               "comment?articleid=1001&type=article&page=x"}) {
         EXPECT_EQ(server.get(query)["data"], "参数错误") << query;
     }
-    EXPECT_EQ(server.get("comment?articleid=1002&type=article")["data"], json::array());  // nothing stored
+    EXPECT_EQ(server.get("comment?articleid=1002&type=article")["data"].size(), 9u);  // nothing stored
+}
+
+// The counts the lists and pages show agree with the comments there are, before and after a new one.
+TEST(DevServerComments, SampleCountsAgreeWithTheComments) {
+    const TestServer server;
+    const auto commentsOf = [&](const std::string& id, const std::string& type) {
+        std::size_t count = 0;
+        for (int page = 1;; ++page) {
+            const json answer =
+                server.get("comment?articleid=" + id + "&type=" + type + "&page=" + std::to_string(page));
+            if (answer["data"].empty()) return count;
+            count += answer["data"].size();
+        }
+    };
+    for (int id = 1001; id <= 1025; ++id) {
+        SCOPED_TRACE(id);
+        const json article = server.get("article?id=" + std::to_string(id))["data"];
+        ASSERT_TRUE(article.is_object());
+        EXPECT_EQ(article["commentnum"], std::to_string(commentsOf(article["id"], article["type"])));
+    }
+    const json gallery = server.get("article?id=1003")["data"];
+    ASSERT_EQ(gallery["type"], "gallery");
+    ASSERT_EQ(gallery["commentnum"], "4");
+    const json posted = server.post("comment?hash=" + server.login("13800000001"),
+                                    {{"articleid", "1003"}, {"catid", "0"}, {"type", "gallery"}, {"comment", "x"}});
+    EXPECT_EQ(posted["data"], "5");
+    EXPECT_EQ(server.get("article?id=1003")["data"]["commentnum"], "5");
+}
+
+// A page number past every comment, however large, is an empty page, never another page.
+TEST(DevServerComments, HugePageNumbersAreEmptyPages) {
+    const TestServer server;
+    for (const char* page : {"3", "2147483647", "2147483648", "922337203685477580", "9223372036854775807"}) {
+        SCOPED_TRACE(page);
+        const json answer = server.get(std::string("comment?articleid=1001&type=article&page=") + page);
+        EXPECT_EQ(answer["status"], 1);
+        EXPECT_EQ(answer["data"], json::array());
+    }
+    EXPECT_EQ(server.get("comment?articleid=1001&type=article&page=9223372036854775808")["data"], "参数错误");
 }
 
 }  // namespace

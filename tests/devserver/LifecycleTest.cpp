@@ -38,11 +38,11 @@ TEST(DevServerLifecycle, ARestartAddsNewSettingsAndKeepsChangedOnes) {
         Store earlier(path, ZOVELLE_DEVSERVER_SAMPLE_DIR);
         earlier.setSetting("tokenKey", "0000000000000000");
         earlier.withDatabase(
-            [](sqlite3* db) { executeSql(db, "DELETE FROM settings WHERE key = 'socialSecrets'"); });
-        ASSERT_EQ(earlier.setting("socialSecrets"), "");
+            [](sqlite3* db) { executeSql(db, "DELETE FROM settings WHERE key = 'ad'"); });
+        ASSERT_EQ(earlier.setting("ad"), "");
     }
     Store later(path, ZOVELLE_DEVSERVER_SAMPLE_DIR);
-    EXPECT_NE(later.setting("socialSecrets").find("weixin"), std::string::npos);
+    EXPECT_NE(later.setting("ad").find("img"), std::string::npos);
     EXPECT_EQ(later.setting("tokenKey"), "0000000000000000");
 }
 

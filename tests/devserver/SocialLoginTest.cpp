@@ -8,20 +8,27 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
-#include <map>
+#include <vector>
 
 namespace devserver::testing {
 namespace {
 
 using nlohmann::json;
 
-// The development platforms' access token for an account: HMAC-SHA256 under the application
-// secret of config/zovelle.dev.json.
-std::string accessToken(const std::string& platform, const std::string& openid) {
-    static const std::map<std::string, std::string> secrets{{"weixin", "0123456789abcdef0123456789abcdef"},
-                                                            {"weibo", "fedcba9876543210fedcba9876543210"},
-                                                            {"qq", "ZovDevQQKey00001"}};
-    const std::string& secret = secrets.at(platform);
+// The stand-in platform's access token for an account, asked of the server as the client's
+// stand-in kit asks it.
+std::string accessToken(const TestServer& server, const std::string& platform, const std::string& openid) {
+    const auto answer = server.client().Post("/dev/social/authorize", httplib::Params{{"platform", platform}, {"openid", openid}});
+    if (!answer || answer->status != 200) {
+        ADD_FAILURE() << "no token for " << platform << " " << openid;
+        return {};
+    }
+    return json::parse(answer->body).value("access_token", "");
+}
+
+// What anyone holding the client's settings could make: the HMAC-SHA256 of the account id under
+// the platform's application secret.
+std::string tokenFromSettings(const std::string& secret, const std::string& openid) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     HMAC(EVP_sha256(), secret.data(), static_cast<int>(secret.size()),
@@ -35,16 +42,17 @@ std::string accessToken(const std::string& platform, const std::string& openid) 
     return hex;
 }
 
-httplib::Params account(const std::string& openid, const std::string& platform, httplib::Params more = {}) {
+httplib::Params account(const TestServer& server, const std::string& openid, const std::string& platform,
+                        httplib::Params more = {}) {
     more.emplace("openid", openid);
     more.emplace("platform", platform);
-    more.emplace("access_token", accessToken(platform, openid));
+    more.emplace("access_token", accessToken(server, platform, openid));
     return more;
 }
 
 TEST(DevServerSocialLogin, FirstLoginMakesTheUserLaterOnesFindIt) {
     const TestServer server;
-    const httplib::Params wechat = account("o-1", "weixin", {{"nickname", "微信小李"},
+    const httplib::Params wechat = account(server, "o-1", "weixin", {{"nickname", "微信小李"},
                                                              {"avatar", "https://img.example/a.png"},
                                                              {"pushkey", "p-1"},
                                                              {"unionid", "u-1"}});
@@ -58,9 +66,7 @@ TEST(DevServerSocialLogin, FirstLoginMakesTheUserLaterOnesFindIt) {
     EXPECT_EQ(user["hash"], first["hash"]);
 
     // The same account again (with another nickname): the same user, a new session.
-    httplib::Params again = wechat;
-    again.erase("nickname");
-    again.emplace("nickname", "改了名");
+    httplib::Params again = account(server, "o-1", "weixin", {{"nickname", "改了名"}, {"unionid", "u-1"}});
     const json second = server.post("user/thirtylogin", again);
     ASSERT_EQ(second["status"], 1);
     EXPECT_EQ(second["data"]["id"], user["id"]);
@@ -69,7 +75,7 @@ TEST(DevServerSocialLogin, FirstLoginMakesTheUserLaterOnesFindIt) {
     EXPECT_EQ(server.get("user/checkhash?hash=" + second["hash"].get<std::string>())["status"], 1);
 
     // The same id on another platform is another account.
-    const json weibo = server.post("user/thirtylogin", account("o-1", "weibo"));
+    const json weibo = server.post("user/thirtylogin", account(server, "o-1", "weibo"));
     ASSERT_EQ(weibo["status"], 1);
     EXPECT_NE(weibo["data"]["id"], user["id"]);
 }
@@ -94,7 +100,7 @@ TEST(DevServerSocialLogin, RefusesUnusableAccountsAndNeverOpensPhoneLogins) {
         EXPECT_EQ(answer["data"], "参数错误");
     }
     // An avatar that is no web address is not kept.
-    const json qq = server.post("user/thirtylogin", account("q-1", "qq", {{"avatar", "javascript:x"}}));
+    const json qq = server.post("user/thirtylogin", account(server, "q-1", "qq", {{"avatar", "javascript:x"}}));
     ASSERT_EQ(qq["status"], 1);
     EXPECT_EQ(qq["data"]["avatar"], "");
     // The account's user has no password a phone login could match.
@@ -103,27 +109,45 @@ TEST(DevServerSocialLogin, RefusesUnusableAccountsAndNeverOpensPhoneLogins) {
     }
 }
 
-// Nobody logs in as an account by naming its id: the token must be the platform's for that very
-// account.
+// Nobody logs in as an account by naming its id: the token must be one the stand-in platform
+// granted for that very account, and it is used once.
 TEST(DevServerSocialLogin, RefusesAnAccountWithoutItsPlatformsToken) {
     const TestServer server;
+    const std::string used = accessToken(server, "weixin", "o-1");
+    ASSERT_EQ(server.post("user/thirtylogin", {{"openid", "o-1"}, {"platform", "weixin"}, {"access_token", used}})["status"],
+              1);
     const struct {
         const char* what;
         httplib::Params params;
     } cases[] = {
         {"no token", {{"openid", "o-1"}, {"platform", "weixin"}}},
         {"another account's token",
-         {{"openid", "o-1"}, {"platform", "weixin"}, {"access_token", accessToken("weixin", "o-2")}}},
+         {{"openid", "o-1"}, {"platform", "weixin"}, {"access_token", accessToken(server, "weixin", "o-2")}}},
         {"another platform's token",
-         {{"openid", "o-1"}, {"platform", "weixin"}, {"access_token", accessToken("weibo", "o-1")}}},
+         {{"openid", "o-1"}, {"platform", "weixin"}, {"access_token", accessToken(server, "weibo", "o-1")}}},
         {"a token cut short",
-         {{"openid", "o-1"}, {"platform", "weixin"}, {"access_token", accessToken("weixin", "o-1").substr(0, 63)}}},
+         {{"openid", "o-1"}, {"platform", "weixin"}, {"access_token", accessToken(server, "weixin", "o-1").substr(0, 63)}}},
+        {"a token used before", {{"openid", "o-1"}, {"platform", "weixin"}, {"access_token", used}}},
+        {"a token made from the client's settings",
+         {{"openid", "o-1"},
+          {"platform", "weixin"},
+          {"access_token", tokenFromSettings("0123456789abcdef0123456789abcdef", "o-1")}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const json answer = server.post("user/thirtylogin", c.params);
         EXPECT_EQ(answer["status"], 0);
         EXPECT_EQ(answer["data"], "第三方账号验证失败，请重新授权");
+    }
+}
+
+TEST(DevServerSocialLogin, TheStandInAuthorizationRefusesUnknownPlatformsAndAccounts) {
+    const TestServer server;
+    for (const httplib::Params& form : std::vector<httplib::Params>{
+             {{"platform", "facebook"}, {"openid", "o-1"}}, {{"platform", "qq"}, {"openid", "o 1"}}, {{"platform", "qq"}}}) {
+        const auto answer = server.client().Post("/dev/social/authorize", form);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 400) << answer->body;
     }
 }
 

@@ -27,6 +27,8 @@
 #include "user/PanZoomImageView.h"
 #include "user/RegisteredViewController.h"
 
+#include <httplib.h>
+
 #include <QDateTime>
 #include <QTemporaryDir>
 #include <QUrlQuery>
@@ -302,40 +304,48 @@ TEST_F(LoginViewControllerTest, SocialLoginSendsTheAccountOfTheTappedPlatform) {
     }
 }
 
-// The stand-in platforms' own accounts log in against the development server, which checks each
-// account's token with the platform's secret; a token of another account is refused.
+// The stand-in platforms' own accounts log in against the development server with the token its
+// stand-in platforms grant them; a token of another account is refused.
 TEST_F(LoginViewControllerTest, SocialAccountsLogInOnlyWithTheirPlatformsToken) {
-    const auto secret = [](const char* key) { return common::AppConfig::shared().string(QString::fromLatin1(key)); };
-    const struct {
-        int tag;
-        int configured;
-        const char* setting;
-        const char* value;
-    } cases[] = {
-        {user::LoginViewController::kWeChatTag, Kit::kWeChat, "appSecret", "wechatAppSecret"},
-        {user::LoginViewController::kWeiboTag, Kit::kSinaWeibo, "appSecret", "weiboAppSecret"},
-        {user::LoginViewController::kQQTag, Kit::kQQ, "appKey", "qqAppKey"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.value);
+    const int tags[] = {user::LoginViewController::kWeChatTag, user::LoginViewController::kWeiboTag,
+                        user::LoginViewController::kQQTag};
+    for (const int tag : tags) {
+        SCOPED_TRACE(tag);
         events_.clear();
         Kit::shared().reset();
-        Kit::shared().configurePlatform(c.configured, {{QString::fromLatin1(c.setting), secret(c.value)}});
+        Kit::shared().setStandInAuthorizer(own("/dev/social/authorize"));
         const auto login = present();
-        login->authorization(c.tag);
+        login->authorization(tag);
         advance(0);
+        settle();
         settle();
         EXPECT_TRUE(stored());
         EXPECT_EQ(events_, (QStringList{"RefreshMyView", "toast 登录成功"}));
         foundation::UserDefaults::standard().removeObjectForKey(common::kUserInfoKey);
     }
 
+    // Without the stand-in platforms there is no token, and nothing is sent.
     events_.clear();
     Kit::shared().reset();
-    Kit::shared().configurePlatform(Kit::kWeChat, {{QStringLiteral("appSecret"), secret("wechatAppSecret")}});
+    {
+        const auto login = present();
+        login->authorization(user::LoginViewController::kWeChatTag);
+        advance(0);
+        settle();
+        EXPECT_FALSE(stored());
+    }
+
+    events_.clear();
+    Kit::shared().reset();
+    httplib::Client platform("127.0.0.1", port_);
+    const auto granted = platform.Post("/dev/social/authorize", httplib::Params{{"platform", "weixin"}, {"openid", "local-1"}});
+    ASSERT_TRUE(granted && granted->status == 200);
+    const QString tokenOfAnother = foundation::parseJson(QByteArray::fromStdString(granted->body))
+                                       ->toMap()
+                                       .value(QStringLiteral("access_token"))
+                                       .toString();
     Kit::shared().setAuthorizeOutcome(Kit::AuthorizeState::Success,
-                                      {"local-22", "冒名", "", std::nullopt,
-                                       Kit::shared().standInAccessToken(Kit::kWeChatSession, "local-1")});
+                                      {"local-22", "冒名", "", std::nullopt, tokenOfAnother});
     const auto login = present();
     login->authorization(user::LoginViewController::kWeChatTag);
     advance(0);

@@ -1,0 +1,261 @@
+// The development server under load and bad input: delayed answers that leave the rest
+// answering, bodies over the limit, values of the wrong kind, many requests at once, the
+// permissions of its files and a database of the earlier schema.
+
+#include "TestServer.h"
+
+#include "devserver/Store.h"
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sqlite3.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace devserver::testing {
+namespace {
+
+using nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+// Sends `head` on a new connection and reads what comes back until the server closes it or
+// `wait` passes.
+std::string rawExchange(int port, const std::string& head, std::chrono::seconds wait) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return {};
+    }
+    timeval timeout{static_cast<time_t>(wait.count()), 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    (void)send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+    std::string answer;
+    char buffer[4096];
+    for (ssize_t got; (got = recv(fd, buffer, sizeof buffer, 0)) > 0;) {
+        answer.append(buffer, static_cast<std::size_t>(got));
+        if (answer.find("\r\n\r\n") != std::string::npos && answer.find("}") != std::string::npos) break;
+    }
+    close(fd);
+    return answer;
+}
+
+// Delayed answers each keep a request thread; more threads start, so that the fault switch
+// itself, the pictures and the paths without the fault keep answering at once.
+TEST(DevServerRobustness, SlowAnswersLeaveControlRoutesAndOtherPathsAnswering) {
+    TestServer server;
+    auto control = server.client();
+    ASSERT_EQ(control.Post("/dev/fault", R"({"path": "version", "fault": "slow:60000"})", "application/json")->status,
+              200);
+    std::vector<std::future<httplib::Result>> parked;
+    for (int i = 0; i < 24; ++i) {  // more than the threads the server starts with
+        parked.push_back(std::async(std::launch::async, [&server] { return server.client().Get("/v2/version"); }));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+    const auto started = Clock::now();
+    EXPECT_EQ(server.get("slide?catid=0")["status"], 1);
+    EXPECT_EQ(server.client().Get("/img/ad.png")->status, 200);
+    EXPECT_EQ(server.client().Delete("/dev/fault")->status, 200);
+    EXPECT_EQ(server.get("version")["status"], 1) << "the fault is gone for new requests";
+    EXPECT_LT(Clock::now() - started, std::chrono::seconds(3));
+
+    server.stop();  // ends the delays
+    for (auto& answer : parked) answer.wait();
+}
+
+TEST(DevServerRobustness, BodiesOverTheLimitAreRefusedWithAnEnvelope) {
+    const TestServer server;
+    const std::string hash = server.login("13800000001");
+    const std::string path = "/v2/comment?hash=" + hash;
+
+    // Announced by its length: refused before a byte of it is read.
+    const auto started = Clock::now();
+    const std::string announced =
+        rawExchange(server.port(),
+                    "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                    "Content-Length: 314572800\r\n\r\narticleid=1001",
+                    std::chrono::seconds(10));
+    EXPECT_LT(Clock::now() - started, std::chrono::seconds(5));
+    ASSERT_NE(announced.find("413"), std::string::npos) << announced;
+    const json envelope = json::parse(announced.substr(announced.find("\r\n\r\n") + 4), nullptr, false);
+    ASSERT_TRUE(envelope.is_object()) << announced;
+    EXPECT_EQ(envelope["status"], 0);
+    EXPECT_EQ(envelope["data"], "上传的内容过大");
+
+    // Sent in chunks without a length: refused once it passes the limit.
+    const std::string chunk(1 << 20, 'a');
+    std::size_t sent = 0;
+    auto client = server.client();
+    const auto chunked = client.Post(
+        path,
+        [&](std::size_t, httplib::DataSink& sink) {
+            if (sent >= (40u << 20)) {
+                sink.done();
+                return true;
+            }
+            sent += chunk.size();
+            return sink.write(chunk.data(), chunk.size());
+        },
+        "application/x-www-form-urlencoded");
+    if (chunked) {  // the server may also just close the connection while the client writes
+        EXPECT_EQ(chunked->status, 413);
+        EXPECT_EQ(json::parse(chunked->body, nullptr, false).value("data", ""), "上传的内容过大") << chunked->body;
+    }
+
+    // A body within the limits is still read (the library takes form bodies up to 8 KiB).
+    const json small = server.post("comment?hash=" + hash,
+                                   {{"articleid", "1001"}, {"type", "article"}, {"comment", std::string(6000, 'b')}});
+    EXPECT_EQ(small["status"], 1) << small.dump().substr(0, 200);
+}
+
+// Development routes take JSON; a value of the wrong kind is a bad request (400) with the
+// route's error answer, never a server error.
+TEST(DevServerRobustness, DevelopmentRoutesRefuseValuesOfTheWrongKind) {
+    const TestServer server;
+    auto client = server.client();
+    const struct {
+        const char* path;
+        const char* body;
+    } cases[] = {
+        {"/dev/order-paid", R"({"order": 1001})"},
+        {"/dev/order-paid", R"({"order": ["ZV1001"]})"},
+        {"/dev/order-paid", R"(["ZV1001"])"},
+        {"/dev/order-paid", R"("ZV1001")"},
+        {"/dev/fault", R"({"path": 5, "fault": "500"})"},
+        {"/dev/fault", R"({"path": "version", "fault": 500})"},
+        {"/dev/fault", R"({"path": "version", "fault": "500", "count": "2"})"},
+        {"/dev/ads", R"({"enabled": "true"})"},
+        {"/dev/version", R"({"version": 2})"},
+        {"/dev/version", R"({"version": ""})"},
+        {"/dev/version", R"({"version": "1.0\"<"})"},
+        {"/dev/version", R"([])"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " " + c.body);
+        const auto answer = client.Post(c.path, c.body, "application/json");
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 400);
+        EXPECT_TRUE(json::parse(answer->body, nullptr, false).contains("error")) << answer->body;
+    }
+    EXPECT_EQ(client.Post("/dev/order-paid", R"({"order": "ZV1001"})", "application/json")->status, 200);
+}
+
+// The update alert of the client shows when the server names another version than its own.
+TEST(DevServerRobustness, TheVersionSwitchChangesTheAnsweredVersionForGood) {
+    const TempDir dir;
+    {
+        const TestServer server(dir.path());
+        EXPECT_EQ(server.get("version")["data"]["version"], "1.0.0");
+        ASSERT_EQ(server.client().Post("/dev/version", R"({"version": "9.9.9"})", "application/json")->status, 200);
+        EXPECT_EQ(server.get("version")["data"]["version"], "9.9.9");
+    }
+    const TestServer again(dir.path());
+    EXPECT_EQ(again.get("version")["data"]["version"], "9.9.9");
+}
+
+// Session and password hashes: the database and the data folder are the owner's only, also
+// when they were made readable by everyone before.
+TEST(DevServerRobustness, TheDataIsReadableByItsOwnerOnly) {
+    const TempDir dir;
+    const auto mode = [](const std::filesystem::path& path) {
+        struct stat status {};
+        return stat(path.c_str(), &status) == 0 ? (status.st_mode & 0777) : 0u;
+    };
+    { const TestServer first(dir.path()); }
+    EXPECT_EQ(mode(dir.path()), 0700u);
+    EXPECT_EQ(mode(dir.path() / "devserver.sqlite"), 0600u);
+
+    chmod(dir.path().c_str(), 0755);
+    chmod((dir.path() / "devserver.sqlite").c_str(), 0644);
+    const TestServer again(dir.path());
+    EXPECT_EQ(mode(dir.path()), 0700u);
+    for (const char* file : {"devserver.sqlite", "devserver.sqlite-wal", "devserver.sqlite-shm"}) {
+        EXPECT_EQ(mode(dir.path() / file), 0600u) << file;
+    }
+}
+
+// Readers and writers side by side: lists, likes and logins from many connections at once, with
+// no error and no lost update.
+TEST(DevServerRobustness, ManyRequestsAtOnceLoseNothing) {
+    const TestServer server;
+    const std::vector<std::string> phones = {"13800000001", "13800000002", "13800000003", "13800000004"};
+    const int likesBefore = std::stoi(server.get("article?id=1002")["data"]["likenum"].get<std::string>());
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (const std::string& phone : phones) {
+        threads.emplace_back([&, phone] {
+            std::string hash = server.login(phone);
+            auto client = server.client();
+            for (int i = 0; i < 40; ++i) {
+                const json list = json::parse(client.Get("/v2/article/list?catid=0&page=1")->body, nullptr, false);
+                if (!list.is_object() || list["data"].size() != 10) ++failures;
+                const char* method = i % 2 == 0 ? "PUT" : "DELETE";
+                const auto like = method[0] == 'P' ? client.Put("/v2/article/like?id=1002&hash=" + hash)
+                                                   : client.Delete("/v2/article/like?id=1002&hash=" + hash);
+                const json answer = like ? json::parse(like->body, nullptr, false) : json();
+                if (!answer.is_object() || answer["status"] != 1) {
+                    ++failures;
+                } else {
+                    hash = answer["hash"];
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(failures, 0);
+    // Every user liked and unliked as often: the count is where it was.
+    EXPECT_EQ(server.get("article?id=1002")["data"]["likenum"], std::to_string(likesBefore));
+}
+
+// A database of the first schema (no stored list items, no session times) is brought up to date
+// at the next start; its lists and sessions keep working.
+TEST(DevServerRobustness, ADatabaseOfTheEarlierSchemaIsUpgraded) {
+    const TempDir dir;
+    std::string list;
+    std::string hash;
+    std::string base;
+    {
+        const TestServer first(dir.path());
+        list = first.client().Get("/v2/article/list?catid=0&page=1")->body;
+        hash = first.login("13800000001");
+        base = first.base();
+    }
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((dir.path() / "devserver.sqlite").c_str(), &db), SQLITE_OK);
+        executeSql(db, "ALTER TABLE articles DROP COLUMN listing");
+        executeSql(db, "ALTER TABLE sessions DROP COLUMN last_used");
+        executeSql(db, "PRAGMA user_version = 1");
+        sqlite3_close(db);
+    }
+    const TestServer later(dir.path());
+    for (auto at = list.find(base); at != std::string::npos; at = list.find(base, at)) {
+        list.replace(at, base.size(), later.base());
+    }
+    EXPECT_EQ(json::parse(later.client().Get("/v2/article/list?catid=0&page=1")->body), json::parse(list));
+    EXPECT_EQ(later.get("user/checkhash?hash=" + hash)["status"], 1);
+
+    // A row written without its stored item is listed all the same.
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((dir.path() / "devserver.sqlite").c_str(), &db), SQLITE_OK);
+        executeSql(db, "UPDATE articles SET listing = '' WHERE id = 1001");
+        sqlite3_close(db);
+    }
+    EXPECT_EQ(json::parse(later.client().Get("/v2/article/list?catid=0&page=1")->body), json::parse(list));
+}
+
+}  // namespace
+}  // namespace devserver::testing
