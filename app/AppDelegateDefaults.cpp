@@ -67,7 +67,6 @@ void AppDelegate::firstSetting() {
     common::Helper& helper = common::Helper::sharedHelper();
     helper.onCityChangeOffer = [this](const QString& city) { showCityChange(city); };
     if (!defaults.boolForKey(QStringLiteral("firstStart"))) {
-        defaults.setObject(true, QStringLiteral("firstStart"));
         defaults.setObject(loggedOutRecord(), common::kUserInfoKey);
         defaults.setObject(QStringList{QStringLiteral("头条"), QStringLiteral("订阅"), kDefaultCity},
                            QStringLiteral("TopBase"));
@@ -77,17 +76,17 @@ void AppDelegate::firstSetting() {
         defaults.setObject(defaultCityList(), QStringLiteral("CityList"));
         configureAPIKey();
         defaults.setObject(QStringLiteral(""), QStringLiteral("AlertStatus"));
+        // The mark of a finished first start goes in last, so that a start ended before this
+        // point is a first start again rather than one without its tables.
+        defaults.setObject(true, QStringLiteral("firstStart"));
         helper.getCurrentCity(QStringLiteral("first"));
         return;
     }
     const QString current = defaults.stringForKey(QStringLiteral("CurrentCity"));
     // A city without a channel id in the table cannot be a channel: the default city stands in.
     const QString city = !current.isEmpty() && !cityId(current).isEmpty() ? current : kDefaultCity;
-    defaults.removeObjectForKey(QStringLiteral("TopBase"));
     defaults.setObject(QStringList{QStringLiteral("头条"), QStringLiteral("订阅"), city}, QStringLiteral("TopBase"));
-    defaults.removeObjectForKey(QStringLiteral("TopList"));
     defaults.setObject(defaultTopList(), QStringLiteral("TopList"));
-    defaults.removeObjectForKey(QStringLiteral("ColumnList"));
     defaults.setObject(defaultColumnList(), QStringLiteral("ColumnList"));
     configureAPIKey();
     helper.getCurrentCity(QStringLiteral("local"));

@@ -86,7 +86,6 @@ void AppDelegate::updateUserInfo() {
             const bool current = !sent.isEmpty() && (stored == sent || (!renewed.isEmpty() && stored == renewed));
             if (!current || !foundation::isDict(data)) return;
             auto& defaults = foundation::UserDefaults::standard();
-            defaults.removeObjectForKey(common::kUserInfoKey);
             defaults.setObject(data, common::kUserInfoKey);
             foundation::NotificationCenter::defaultCenter().post(common::notifications::kRefreshMyView);
         })

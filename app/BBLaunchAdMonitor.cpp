@@ -217,6 +217,7 @@ void BBLaunchAdMonitor::showImageOnView(const std::shared_ptr<ui::View>& view, d
 
     const std::weak_ptr<BBLaunchAdMonitor> weak = weak_from_this();
     auto tapArea = ui::make<ui::Button>(QRectF(0, 80, W, H - 80));
+    tapArea->setAccessibilityIdentifier(QStringLiteral("launchad.picture"));
     tapArea->addTarget(
         [weak](ui::Control&) {
             if (const auto self = weak.lock()) self->gotoDetail();

@@ -20,13 +20,16 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QSocketNotifier>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <memory>
 #include <optional>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace app {
@@ -56,6 +59,36 @@ std::optional<double> millisecondsSinceProcessStart() {
     if (!valid || perSecond <= 0 || clock_gettime(CLOCK_BOOTTIME, &now) != 0) return std::nullopt;
     const double nowMs = static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
     return nowMs - ticks * 1000.0 / static_cast<double>(perSecond);
+}
+
+// The write end of the pipe through which a stop signal reaches the event loop.
+int gStopPipe = -1;
+
+void stopSignalled(int signal) {
+    const char byte = static_cast<char>(signal);
+    if (gStopPipe >= 0) (void)!::write(gStopPipe, &byte, 1);
+}
+
+// SIGTERM and SIGINT end the event loop as quitting does, so that what is pending (the defaults'
+// last changes) is written before the process ends.
+void stopOnSignals() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    gStopPipe = fds[1];
+    auto* notifier = new QSocketNotifier(fds[0], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [fd = fds[0]] {
+        char byte = 0;
+        while (::read(fd, &byte, 1) == 1) {
+        }
+        foundation::logLine(QStringLiteral("zovelle: asked to stop (signal %1)").arg(static_cast<int>(byte)));
+        QCoreApplication::quit();
+    });
+    struct sigaction action {};
+    action.sa_handler = stopSignalled;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
 }
 
 QElapsedTimer& runnerClock() {
@@ -99,6 +132,10 @@ int runClient(const CommandLine& line) {
     }
     foundation::Paths::setDataDir(line.dataDir);
     foundation::UserDefaults::openStandard(foundation::Paths::defaultsFile());
+    // Only the window host (closing it) or a stop signal ends the client; a web page's hidden
+    // engine widget closing is no reason to quit.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    stopOnSignals();
     ui::Screen::configure(QSizeF(line.screen));
     const QVariant location = common::AppConfig::shared().value(QStringLiteral("location"));
     kits::LocationKit::shared().configure(location.toMap());
@@ -132,7 +169,9 @@ int runClient(const CommandLine& line) {
             QCoreApplication::exit(written ? 0 : 1);
         });
         poll->start(50);
-        return QGuiApplication::exec();
+        const int code = QGuiApplication::exec();
+        (void)foundation::UserDefaults::standard().synchronize();
+        return code;
     }
 
     std::unique_ptr<ui::WindowHost> host;
@@ -155,6 +194,8 @@ int runClient(const CommandLine& line) {
     foundation::logLine(QStringLiteral("zovelle: content server %1").arg(common::AppConfig::shared().apiBaseURL()));
     const int code = QGuiApplication::exec();
     if (automation) automation->stop();
+    (void)foundation::UserDefaults::standard().synchronize();
+    foundation::logLine(QStringLiteral("zovelle: stopped (exit code %1)").arg(code));
     return code;
 }
 

@@ -6,7 +6,7 @@ namespace app {
 
 namespace {
 
-const QList<QSize> kScreens = {{320, 568}, {375, 667}, {414, 736}};
+const QList<QSize> kScreens = {{320, 480}, {320, 568}, {375, 667}, {414, 736}};
 
 }  // namespace
 
@@ -14,7 +14,7 @@ QString CommandLine::usage() {
     return QStringLiteral(
         "usage: zovelle [--config FILE] [--data-dir DIR] [--screen 375x667] "
         "[--automation PORT] [--screenshot FILE]\n"
-        "  --screen      one of 320x568, 375x667, 414x736\n");
+        "  --screen      one of 320x480, 320x568, 375x667, 414x736\n");
 }
 
 std::optional<CommandLine> CommandLine::parse(const QStringList& arguments, QString* error) {
@@ -59,7 +59,7 @@ std::optional<CommandLine> CommandLine::parse(const QStringList& arguments, QStr
             const QStringList parts = v->split(u'x');
             const QSize size = parts.size() == 2 ? QSize(parts[0].toInt(), parts[1].toInt()) : QSize();
             if (!kScreens.contains(size)) {
-                *error = QStringLiteral("--screen must be 320x568, 375x667 or 414x736\n");
+                *error = QStringLiteral("--screen must be 320x480, 320x568, 375x667 or 414x736\n");
                 return std::nullopt;
             }
             line.screen = size;

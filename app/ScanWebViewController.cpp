@@ -10,8 +10,6 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 
@@ -21,7 +19,6 @@ namespace {
 
 const QColor kBarColor = ui::rgb(250, 250, 250);
 const QColor kBarLineColor = common::kBarGrey;
-const QColor kTitleColor = common::kTitleText;
 const QColor kProgressColor = common::kAccentOrange;
 constexpr double kBarHeight = 64;
 constexpr double kProgressHeight = 2;
@@ -62,20 +59,20 @@ void ScanWebViewController::viewDidLoad() {
         return std::static_pointer_cast<ScanWebViewController>(weak.lock());
     };
 
+    // The page is opaque: while it slides in, nothing of the page beneath (the scan page's
+    // camera picture) shows through the clear web view.
+    view()->setBackgroundColor(Qt::white);
+
     auto bar = ui::make<ui::View>(QRectF(0, 0, width, kBarHeight));
     bar->setBackgroundColor(kBarColor);
     auto line = ui::make<ui::View>(QRectF(0, kBarHeight - 0.5, width, 0.5));
     line->setBackgroundColor(kBarLineColor);
     bar->addSubview(line);
-    titleLabel_ = ui::make<ui::Label>(QRectF(65, 20, width - 130, 44));
-    titleLabel_->setFont(ui::systemFont(17));
-    titleLabel_->setTextColor(kTitleColor);
-    titleLabel_->setTextAlignment(Qt::AlignHCenter);
-    bar->addSubview(titleLabel_);
     view()->addSubview(bar);
 
     backButton_ = ui::make<ui::Button>(QRectF(15, 15, 45, 45));
     backButton_->setImage(QStringLiteral("zov_bt_back1_a"));
+    backButton_->setAccessibilityIdentifier(QStringLiteral("browser.back"));
     backButton_->addTarget(
         [page](ui::Control&) {
             if (const auto self = page()) self->back();
@@ -168,9 +165,7 @@ void ScanWebViewController::didStartLoad(ui::WebView&) {
     showProgress(webView_ ? webView_->estimatedProgress() : 0);
 }
 
-void ScanWebViewController::didFinishLoad(ui::WebView& webView) {
-    titleLabel_->setText(webView.title());
-    setTitle(webView.title());
+void ScanWebViewController::didFinishLoad(ui::WebView&) {
     showProgress(1.0);
 }
 

@@ -18,7 +18,6 @@
 
 namespace ui {
 class Button;
-class Label;
 }  // namespace ui
 
 namespace app {
@@ -64,7 +63,6 @@ public:
     [[nodiscard]] const std::shared_ptr<ui::WebView>& webView() const { return webView_; }
     [[nodiscard]] const foundation::Dict& dataDic() const { return dataDic_; }
     [[nodiscard]] const std::shared_ptr<ui::View>& progressBar() const { return progressBar_; }
-    [[nodiscard]] const std::shared_ptr<ui::Label>& titleLabel() const { return titleLabel_; }
 
 private:
     void showProgress(double progress);
@@ -73,7 +71,6 @@ private:
     foundation::Dict dataDic_;
     std::shared_ptr<ui::WebView> webView_;
     std::shared_ptr<ui::View> progressBar_;
-    std::shared_ptr<ui::Label> titleLabel_;
     std::shared_ptr<ui::Button> backButton_;
     foundation::Lifetime lifetime_;  ///< the page's observers end with it
 };

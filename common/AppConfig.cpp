@@ -1,6 +1,7 @@
 #include "common/AppConfig.h"
 
 #include <QFile>
+#include <QUrl>
 
 namespace common {
 
@@ -19,6 +20,20 @@ foundation::Dict builtInDefaults() {
 AppConfig& instance() {
     static AppConfig config;
     return config;
+}
+
+// Every other address of the content server follows the API's host and port, unless the file
+// gives it: a settings file for a server on another port needs only "apiBaseURL".
+void followApiBaseURL(const foundation::Dict& given) {
+    const QUrl api(instance().apiBaseURL());
+    if (api.host().isEmpty()) return;
+    const QString hostAndPort = api.port() > 0 ? QStringLiteral("%1:%2").arg(api.host()).arg(api.port()) : api.host();
+    const auto follow = [&](const char* key, const QVariant& value) {
+        if (!given.contains(QString::fromLatin1(key))) AppConfig::set(QString::fromLatin1(key), value);
+    };
+    follow("webDomain", api.host());
+    for (const char* key : {"webUserHost", "shareHost", "tvStreamHost", "radioStreamHost"}) follow(key, hostAndPort);
+    if (api.port() > 0) follow("heartbeatPort", api.port());
 }
 
 }  // namespace
@@ -41,6 +56,7 @@ std::optional<QString> AppConfig::load(const QString& filePath) {
     if (!instance().apiBaseURL().endsWith(QStringLiteral("/v2/"))) {
         return QStringLiteral("settings file %1: apiBaseURL must end in \"/v2/\"").arg(filePath);
     }
+    followApiBaseURL(values);
     return std::nullopt;
 }
 

@@ -38,9 +38,8 @@ Dict storedRecord() {
 void storeField(const QString& field, const QString& value) {
     if (value.isEmpty()) return;
     Dict record = storedRecord();
-    record.remove(field);
     record.insert(field, value);
-    UserDefaults::standard().removeObjectForKey(kUserInfoKey);
+    // One write replaces the record: a process ended midway leaves the old record or the new.
     UserDefaults::standard().setObject(record, kUserInfoKey);
 }
 

@@ -76,7 +76,6 @@ void Helper::cityLocated(const QString& mode, const QString& city, const QString
         defaults.setObject(province, QStringLiteral("CurrentProvice"));
         const QString id = cityId(city);
         if (id.isEmpty()) return;
-        defaults.removeObjectForKey(QStringLiteral("TopBase"));
         defaults.setObject(QStringList{QStringLiteral("头条"), QStringLiteral("订阅"), city}, QStringLiteral("TopBase"));
         auto& center = foundation::NotificationCenter::defaultCenter();
         center.post(common::notifications::kChangeTopList, Dict{{QStringLiteral("cid"), id}, {QStringLiteral("type"), QStringLiteral("first")}});

@@ -2,7 +2,9 @@
 # `make run`: starts the local content server on a free loopback port with its sample data and
 # opens the client against it. Data of both lives in run-data/ (kept between runs). Without a
 # display the client runs offscreen instead, and the script taps each of the five tabs through the
-# client's automation interface and saves a screenshot of each in run-data/screenshots/.
+# client's automation interface and saves a screenshot of each in run-data/screenshots/; then it
+# stops both, unless ZOVELLE_KEEP=1 is set: then both keep running, to be driven through the
+# automation interface, until Ctrl-C.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
@@ -12,7 +14,12 @@ mkdir -p "$data/client"
 
 server=""
 client=""
-trap 'for pid in $client $server; do stop_process "$pid"; done' EXIT
+stopped() {
+  for pid in $client $server; do stop_process "$pid"; done
+  if [ -n "$client$server" ]; then echo "stopped the client and the content server"; fi
+}
+trap stopped EXIT
+trap 'exit 130' INT TERM
 
 start_devserver "$build" "$data"
 echo "content server: http://127.0.0.1:$port/v2/ (log: $data/server.log)"
@@ -20,7 +27,11 @@ echo "content server: http://127.0.0.1:$port/v2/ (log: $data/server.log)"
 write_settings "$port" "$data/zovelle.json"
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-  "$build/zovelle" --config "$data/zovelle.json" --data-dir "$data/client"
+  aport=$(free_port)
+  echo "client: a window; automation interface: http://127.0.0.1:$aport (log: $data/client.log)"
+  echo "closing the window stops the client and the content server"
+  "$build/zovelle" --config "$data/zovelle.json" --data-dir "$data/client" --automation "$aport" \
+    2> "$data/client.log" || true
   exit
 fi
 
@@ -62,3 +73,13 @@ for i in "${!titles[@]}"; do
   curl -sf --max-time 15 -o "$file" "$automation/screenshot"
   echo "$PWD/$file"
 done
+
+echo "automation interface: $automation (GET /tree, POST /tap, GET /screenshot, ...; see README)"
+if [ "${ZOVELLE_KEEP:-}" != 1 ]; then
+  echo "done; to keep both running and drive the client, run: ZOVELLE_KEEP=1 make run"
+  exit 0
+fi
+echo "the client and the content server keep running; Ctrl-C stops both"
+wait "$client" || true
+client=""
+echo "the client ended (log: $data/client.log)"

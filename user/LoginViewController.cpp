@@ -449,7 +449,6 @@ void LoginViewController::loginSucceeded(const QVariant& data) {
         return;
     }
     auto& defaults = foundation::UserDefaults::standard();
-    defaults.removeObjectForKey(common::kUserInfoKey);
     defaults.setObject(data, common::kUserInfoKey);
     closing_ = true;
     clearMemery();

@@ -174,8 +174,71 @@ std::optional<QPointF> pointFrom(const QJsonValue& value) {
     return QPointF(pair[0].toDouble(), pair[1].toDouble());
 }
 
+/// Whether a transform keeps rectangles upright (no rotation or shear), so that a view's
+/// bounding box is exactly what it paints.
+bool isUpright(const QTransform& transform) {
+    return transform.m12() == 0 && transform.m21() == 0 && transform.type() <= QTransform::TxScale;
+}
+
+/// Which visible views are fully hidden behind an opaque view drawn after them (outside their
+/// own subtree): a page under a full-screen cover, a tab bar under the launch advertisement.
+class Coverage {
+public:
+    explicit Coverage(const std::vector<Window*>& windows) {
+        for (const Window* window : windows) place(*window, QRectF(), 1.0, true);
+        for (const Placed& placed : placed_) {
+            if (isCovered(placed)) covered_.insert(placed.view);
+        }
+    }
+
+    [[nodiscard]] bool isCovered(const View& view) const { return covered_.contains(&view); }
+
+private:
+    struct Placed {
+        const View* view;
+        QRectF rect;            ///< screen points, within the clips of its ancestors
+        std::size_t index;      ///< in drawing order
+        std::size_t end = 0;    ///< the index after its subtree
+    };
+    struct Cover {
+        std::size_t index;
+        QRectF horizontal;      ///< the rounded corners taken off, two bands that it surely paints
+        QRectF vertical;
+    };
+
+    void place(const View& view, QRectF clip, double alpha, bool upright) {
+        if (!isVisible(view)) return;
+        alpha *= view.alpha();
+        upright = upright && isUpright(view.transform());
+        QRectF rect = view.convertRectTo(view.bounds(), nullptr);
+        if (!clip.isNull()) rect = rect.intersected(clip);
+        const std::size_t at = placed_.size();
+        placed_.push_back({&view, rect, at});
+        const QColor& background = view.backgroundColor();
+        if (upright && alpha >= 0.999 && background.isValid() && background.alpha() == 255 && !rect.isEmpty()) {
+            const double radius = std::max(0.0, view.layer().cornerRadius);
+            covers_.push_back({at, rect.adjusted(0, radius, 0, -radius), rect.adjusted(radius, 0, -radius, 0)});
+        }
+        if (view.clipsToBounds()) clip = rect;
+        for (const auto& child : view.subviews()) place(*child, clip, alpha, upright);
+        placed_[at].end = placed_.size();
+    }
+
+    [[nodiscard]] bool isCovered(const Placed& placed) const {
+        if (placed.rect.isEmpty()) return false;
+        for (auto it = covers_.rbegin(); it != covers_.rend() && it->index >= placed.end; ++it) {
+            if (it->horizontal.contains(placed.rect) || it->vertical.contains(placed.rect)) return true;
+        }
+        return false;
+    }
+
+    std::vector<Placed> placed_;
+    std::vector<Cover> covers_;
+    std::set<const View*> covered_;
+};
+
 /// One view and its subtree as /tree shows it.
-QJsonObject describe(const View& view) {
+QJsonObject describe(const View& view, const Coverage& coverage) {
     const QRectF frame = view.convertRectTo(view.bounds(), nullptr);
     QJsonObject node{
         {"class", view.className()},
@@ -183,6 +246,7 @@ QJsonObject describe(const View& view) {
                              rounded(frame.height())}},
         {"hidden", view.isHidden()},
         {"alpha", rounded(view.alpha())},
+        {"covered", coverage.isCovered(view)},
         {"text", view.displayedText()},
         {"image", view.displayedImageName()},
         {"id", view.accessibilityIdentifier()},
@@ -194,7 +258,7 @@ QJsonObject describe(const View& view) {
         node.insert("framesShown", movie->framesShown());
     }
     QJsonArray children;
-    for (const auto& child : view.subviews()) children.append(describe(*child));
+    for (const auto& child : view.subviews()) children.append(describe(*child, coverage));
     node.insert("children", children);
     return node;
 }
@@ -203,8 +267,10 @@ QJsonObject describe(const View& view) {
 QJsonObject describeScreen() {
     layOutScreen();
     const ui::Screen& screen = ui::Screen::main();
+    const std::vector<Window*> shown = Window::visibleWindows();
+    const Coverage coverage(shown);
     QJsonArray windows;
-    for (const Window* window : Window::visibleWindows()) windows.append(describe(*window));
+    for (const Window* window : shown) windows.append(describe(*window, coverage));
     return {
         {"class", "Screen"},
         {"frame", QJsonArray{0, 0, screen.width(), screen.height()}},

@@ -3,7 +3,11 @@
 // people debugging it. Requests are read on the server's own threads; every action runs on the
 // main thread, and the answer waits for it. main() owns the server and starts it only when asked.
 //
-//   GET  /tree                      the visible windows' view trees
+//   GET  /tree                      the visible windows' view trees: per view its class,
+//                                   screen frame, "hidden", "alpha", "text" (every text it
+//                                   shows: labels, titles, alert messages, placeholders),
+//                                   "covered" (true when an opaque view drawn later hides
+//                                   all of it), image name, id, controller and children
 //   POST /tap {"x","y"}|{"text"}|{"id"}
 //   POST /swipe {"from":[x,y],"to":[x,y],"seconds"}
 //   POST /type {"text"}             POST /shake

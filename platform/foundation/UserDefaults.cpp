@@ -3,12 +3,19 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonValue>
 #include <QSaveFile>
+
+#include <csignal>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace foundation {
 
@@ -21,9 +28,38 @@ std::unique_ptr<UserDefaults>& standardStore() {
 
 constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
+int& writeCount() {
+    static int count = 0;
+    return count;
+}
+
+// The write after which the process kills itself, for tests of interrupted runs; 0: never.
+int killAtWrite() {
+    static const int at = [] {
+        bool ok = false;
+        const int n = qEnvironmentVariableIntValue("ZOVELLE_TEST_KILL_AT_DEFAULTS_WRITE", &ok);
+        return ok && n > 0 ? n : 0;
+    }();
+    return at;
+}
+
+// Makes a rename in the folder durable: the folder's entry is synced too.
+void syncFolder(const QString& folder) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)::fsync(fd);
+    ::close(fd);
+}
+
 }  // namespace
 
 UserDefaults::UserDefaults(QString filePath) : filePath_(std::move(filePath)) { load(); }
+
+UserDefaults::~UserDefaults() {
+    if (dirty_) (void)save();
+}
+
+int UserDefaults::fileWrites() { return writeCount(); }
 
 UserDefaults& UserDefaults::standard() {
     if (!standardStore()) openStandard(Paths::defaultsFile());
@@ -57,20 +93,53 @@ void UserDefaults::load() {
                                       : QStringLiteral("could not keep it aside")));
 }
 
-void UserDefaults::save() const {
-    QDir().mkpath(QFileInfo(filePath_).absolutePath());
+void UserDefaults::changed() {
+    dirty_ = true;
+    if (flushPosted_) return;
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application == nullptr) {
+        // No run loop to end a turn: written at once.
+        (void)save();
+        return;
+    }
+    // Queued behind whatever this turn has already posted, so the writes of the turn come first.
+    flushPosted_ = true;
+    QMetaObject::invokeMethod(
+        application,
+        [this, alive = std::weak_ptr<int>(alive_)] {
+            if (alive.expired()) return;
+            flushPosted_ = false;
+            if (dirty_) (void)save();
+        },
+        Qt::QueuedConnection);
+}
+
+bool UserDefaults::synchronize() { return !dirty_ || save(); }
+
+bool UserDefaults::save() {
+    const QString folder = QFileInfo(filePath_).absolutePath();
+    QDir().mkpath(folder);
     QSaveFile file(filePath_);
     if (!file.open(QIODevice::WriteOnly)) {
         logLine(QStringLiteral("defaults: cannot write %1: %2").arg(filePath_, file.errorString()));
-        return;
+        return false;
     }
     file.setPermissions(kOwnerOnly);
     file.write(toJson(values_));
+    // The new file is synced before it replaces the old one, then the folder's entry.
     if (!file.commit()) {
         logLine(QStringLiteral("defaults: cannot write %1: %2").arg(filePath_, file.errorString()));
-        return;
+        return false;
     }
+    syncFolder(folder);
     QFile::setPermissions(filePath_, kOwnerOnly);
+    dirty_ = false;
+    if (++writeCount() == killAtWrite()) {
+        std::fprintf(stderr, "defaults: killed after write %d\n", writeCount());
+        std::fflush(stderr);
+        ::kill(::getpid(), SIGKILL);
+    }
+    return true;
 }
 
 void UserDefaults::registerDefaults(const Dict& defaults) {
@@ -90,11 +159,11 @@ void UserDefaults::setObject(const QVariant& value, const QString& key) {
     }
     // Kept as reading the file back would give it (string lists become arrays, and so on).
     values_.insert(key, QJsonValue::fromVariant(value).toVariant());
-    save();
+    changed();
 }
 
 void UserDefaults::removeObjectForKey(const QString& key) {
-    if (values_.remove(key) > 0) save();
+    if (values_.remove(key) > 0) changed();
 }
 
 QString UserDefaults::stringForKey(const QString& key) const {

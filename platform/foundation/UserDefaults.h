@@ -1,6 +1,12 @@
 #pragma once
 // The key-value defaults store: property-list values under text keys, a volatile registration
-// domain underneath, written through to one JSON file (mode 0600) on every change.
+// domain underneath, kept in one JSON file (mode 0600). Changes are visible at once; the file is
+// rewritten (atomically, and synced to disk) once for all the changes of one turn of the run
+// loop, at the end of that turn, and at once by `synchronize`, when the application goes to the
+// background, when it quits and when the store is destroyed.
+//
+// For tests of what a kill leaves behind, ZOVELLE_TEST_KILL_AT_DEFAULTS_WRITE=N makes the
+// process kill itself (SIGKILL) right after the N-th write of the file.
 
 #include "platform/foundation/Dict.h"
 
@@ -16,6 +22,10 @@ public:
     /// Opens (or creates) the store kept in `filePath`. A file that does not parse is moved
     /// aside as "<file>.corrupt-<time>" and the store starts empty.
     explicit UserDefaults(QString filePath);
+    /// Writes what is still pending.
+    ~UserDefaults();
+    UserDefaults(const UserDefaults&) = delete;
+    UserDefaults& operator=(const UserDefaults&) = delete;
 
     /// The application's store; `openStandard` chooses its file (the data folder's by default).
     static UserDefaults& standard();
@@ -26,7 +36,7 @@ public:
 
     /// The stored value, else the registered one, else an invalid value.
     [[nodiscard]] QVariant objectForKey(const QString& key) const;
-    /// Stores a value and writes the file; an invalid or null value removes the key.
+    /// Stores a value, written at the end of the turn; an invalid or null value removes the key.
     void setObject(const QVariant& value, const QString& key);
     void removeObjectForKey(const QString& key);
 
@@ -43,13 +53,24 @@ public:
     [[nodiscard]] Dict dictionaryRepresentation() const;
     [[nodiscard]] const QString& filePath() const { return filePath_; }
 
+    /// Writes the pending changes now; whether the file holds every change.
+    bool synchronize();
+    /// Whether changes wait to be written.
+    [[nodiscard]] bool hasPendingChanges() const { return dirty_; }
+    /// How many times any store of the process has written its file.
+    [[nodiscard]] static int fileWrites();
+
 private:
     void load();
-    void save() const;
+    void changed();
+    bool save();
 
     QString filePath_;
     Dict values_;
     Dict registered_;
+    bool dirty_ = false;
+    bool flushPosted_ = false;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace foundation

@@ -1,20 +1,32 @@
 #include "platform/ui/AlertView.h"
 
 #include "platform/ui/Animation.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 
-#include <QFontMetricsF>
 #include <QPainter>
 
 #include <algorithm>
+#include <deque>
 
 namespace ui {
 
 namespace {
 
 constexpr double kAlertWidth = 270;
+constexpr double kAlertInset = 16;
+constexpr double kAlertCorner = 13;
 constexpr double kButtonHeight = 44;
 constexpr double kSheetRow = 57;
+constexpr double kSheetTitleHeight = 44;
+constexpr double kSheetGap = 8;
+constexpr double kHairline = 0.5;
+const QColor kBodyColor(248, 248, 248);
+const QColor kDividerColor(0, 0, 0, 50);
+const QColor kChoiceColor(0, 122, 255);
+const QColor kDestructiveColor(255, 59, 48);
+const QColor kSheetTitleColor(143, 143, 143);
+const QColor kDimColor(0, 0, 0, 100);
 
 QFont font(double points, bool bold = false) {
     QFont f(QStringLiteral("Noto Sans CJK SC"));
@@ -23,17 +35,92 @@ QFont font(double points, bool bold = false) {
     return f;
 }
 
-double textHeight(const QString& text, const QFont& f, double width) {
-    if (text.isEmpty()) return 0;
-    return QFontMetricsF(f).boundingRect(QRectF(0, 0, width, 10000), Qt::TextWordWrap | Qt::AlignHCenter, text).height();
+// The alerts and sheets in their turns: the one on screen, and those shown meanwhile, which
+// wait in order. Each entry holds its alert or sheet until it has been dismissed.
+struct Turns {
+    std::shared_ptr<View> current;
+    std::deque<std::pair<std::shared_ptr<View>, std::function<void()>>> waiting;
+};
+
+Turns& turns() {
+    static Turns t;
+    return t;
 }
 
-std::vector<std::shared_ptr<AlertView>>& shownAlerts() {
-    static std::vector<std::shared_ptr<AlertView>> list;
-    return list;
+// Presents at once when nothing is on screen, else when the turn comes.
+void presentInTurn(const std::shared_ptr<View>& overlay, std::function<void()> present) {
+    Turns& t = turns();
+    if (t.current == overlay) return;
+    for (const auto& [waiting, ignored] : t.waiting) {
+        if (waiting == overlay) return;
+    }
+    if (t.current) {
+        t.waiting.emplace_back(overlay, std::move(present));
+        return;
+    }
+    t.current = overlay;
+    present();
 }
 
-// A tappable row of an alert or sheet: shows a title and reports its index.
+bool isWaitingTurn(const View* overlay) {
+    const auto& waiting = turns().waiting;
+    return std::any_of(waiting.begin(), waiting.end(), [&](const auto& entry) { return entry.first.get() == overlay; });
+}
+
+// Takes a waiting alert or sheet out of the queue; whether it was waiting.
+bool withdraw(const View* overlay) {
+    auto& waiting = turns().waiting;
+    const auto it = std::find_if(waiting.begin(), waiting.end(), [&](const auto& entry) { return entry.first.get() == overlay; });
+    if (it == waiting.end()) return false;
+    waiting.erase(it);
+    return true;
+}
+
+// The alert or sheet on screen has gone: the next one comes.
+void endTurn(const View* overlay) {
+    Turns& t = turns();
+    if (t.current.get() != overlay) return;
+    t.current.reset();
+    if (t.waiting.empty()) return;
+    auto next = std::move(t.waiting.front());
+    t.waiting.pop_front();
+    t.current = next.first;
+    next.second();
+}
+
+// The key window goes back to the topmost normal window.
+void restoreKeyWindow() {
+    for (Window* w : Window::visibleWindows()) {
+        if (w->windowLevel() <= kWindowLevelNormal) w->makeKeyAndVisible();
+    }
+}
+
+std::shared_ptr<Label> makeText(const QString& text, const QFont& f, const QColor& color) {
+    auto label = make<Label>();
+    label->setText(text);
+    label->setFont(f);
+    label->setTextColor(color);
+    label->setTextAlignment(Qt::AlignHCenter);
+    label->setNumberOfLines(0);
+    label->setLineBreakMode(LineBreakMode::WordWrap);
+    return label;
+}
+
+double heightAt(const std::shared_ptr<View>& view, double width) {
+    return view ? view->sizeThatFits(QSizeF(width, 10000)).height() : 0;
+}
+
+// The body of an alert or sheet: opaque, with rounded corners that clip what it holds.
+std::shared_ptr<View> makeBody() {
+    auto body = make<View>();
+    body->setBackgroundColor(kBodyColor);
+    body->layer().cornerRadius = kAlertCorner;
+    body->setClipsToBounds(true);
+    return body;
+}
+
+// A tappable row of an alert or sheet: shows a title and reports its index. A hairline runs
+// along its top and, for the right one of two side by side, down its left edge.
 class ChoiceButton : public View {
 public:
     ChoiceButton(QString title, int index, std::function<void(int)> tapped, QColor color, bool bold)
@@ -48,16 +135,20 @@ public:
         pressed_ = false;
         if (inside && tapped_) tapped_(index_);
     }
-    void draw(QPainter& painter, const QRectF& rect) override {
+    void draw(QPainter& painter, const QRectF&) override {
+        const QRectF area = bounds();
         painter.save();
-        if (pressed_) painter.fillRect(rect, QColor(0, 0, 0, 25));
-        painter.setPen(QColor(0, 0, 0, 40));
-        painter.drawLine(rect.topLeft(), rect.topRight());
+        if (pressed_) painter.fillRect(area, QColor(0, 0, 0, 25));
+        if (topDivider) painter.fillRect(QRectF(area.left(), area.top(), area.width(), kHairline), kDividerColor);
+        if (leftDivider) painter.fillRect(QRectF(area.left(), area.top(), kHairline, area.height()), kDividerColor);
         painter.setPen(color_);
         painter.setFont(font(17, bold_));
-        painter.drawText(rect, Qt::AlignCenter, title_);
+        painter.drawText(area, Qt::AlignCenter, title_);
         painter.restore();
     }
+
+    bool topDivider = true;
+    bool leftDivider = false;
 
 private:
     QString title_;
@@ -71,7 +162,7 @@ private:
 std::shared_ptr<Window> overlayWindow() {
     auto window = std::make_shared<Window>();
     window->setWindowLevel(kWindowLevelAlert);
-    window->setBackgroundColor(QColor(0, 0, 0, 100));
+    window->setBackgroundColor(kDimColor);
     return window;
 }
 
@@ -90,100 +181,120 @@ AlertView::AlertView(QString title, QString message, std::weak_ptr<AlertViewDele
         buttons_.push_back(std::move(cancelButtonTitle));
     }
     for (auto& t : otherButtonTitles) buttons_.push_back(std::move(t));
+    box_ = makeBody();
+    addSubview(box_);
+    if (!title_.isEmpty()) {
+        titleLabel_ = makeText(title_, font(17, true), Qt::black);
+        box_->addSubview(titleLabel_);
+    }
+    if (!message_.isEmpty()) {
+        messageLabel_ = makeText(message_, font(13), Qt::black);
+        box_->addSubview(messageLabel_);
+    }
 }
 
-std::vector<std::shared_ptr<AlertView>> AlertView::visibleAlerts() { return shownAlerts(); }
+std::vector<std::shared_ptr<AlertView>> AlertView::visibleAlerts() {
+    if (const auto alert = std::dynamic_pointer_cast<AlertView>(turns().current)) return {alert};
+    return {};
+}
+
+std::vector<std::shared_ptr<AlertView>> AlertView::waitingAlerts() {
+    std::vector<std::shared_ptr<AlertView>> list;
+    for (const auto& [overlay, present] : turns().waiting) {
+        if (auto alert = std::dynamic_pointer_cast<AlertView>(overlay)) list.push_back(std::move(alert));
+    }
+    return list;
+}
+
+bool AlertView::isWaiting() const { return isWaitingTurn(this); }
 
 void AlertView::setAccessoryView(const std::shared_ptr<View>& view) {
     if (accessory_) accessory_->removeFromSuperview();
     accessory_ = view;
-    if (accessory_) addSubview(accessory_);
+    if (accessory_) box_->addSubview(accessory_);
     setNeedsLayout();
 }
 
 void AlertView::show() {
     if (window_) return;
     const auto self = std::static_pointer_cast<AlertView>(shared_from_this());
-    for (std::size_t i = 0; i < buttons_.size(); ++i) {
-        const bool cancel = static_cast<int>(i) == cancelIndex_;
-        const std::weak_ptr<AlertView> weak = self;
-        addSubview(make<ChoiceButton>(buttons_[i], static_cast<int>(i),
-                                      [weak](int index) {
-                                          if (const auto a = weak.lock()) a->dismissWithClickedButtonIndex(index, true);
-                                      },
-                                      QColor(0, 122, 255), cancel));
+    presentInTurn(self, [self] { self->present(); });
+}
+
+void AlertView::present() {
+    const auto self = std::static_pointer_cast<AlertView>(shared_from_this());
+    if (buttonViews_.empty()) {
+        for (std::size_t i = 0; i < buttons_.size(); ++i) {
+            const bool cancel = static_cast<int>(i) == cancelIndex_;
+            const std::weak_ptr<AlertView> weak = self;
+            auto button = make<ChoiceButton>(buttons_[i], static_cast<int>(i),
+                                             [weak](int index) {
+                                                 if (const auto a = weak.lock()) a->dismissWithClickedButtonIndex(index, true);
+                                             },
+                                             kChoiceColor, cancel);
+            button->leftDivider = buttons_.size() == 2 && i == 1;
+            box_->addSubview(button);
+            buttonViews_.push_back(std::move(button));
+        }
     }
     window_ = overlayWindow();
     setFrame(window_->bounds());
+    setNeedsLayout();
     window_->addSubview(self);
     window_->makeKeyAndVisible();
-    shownAlerts().push_back(self);
     Animation::performWithoutAnimation([this] { setTransform(QTransform::fromScale(1.15, 1.15)); setAlpha(0); });
     Animation::animate(0.2, [this] { setTransform(QTransform()); setAlpha(1); });
 }
 
 void AlertView::dismissWithClickedButtonIndex(int index, bool) {
-    if (!window_) return;
     const auto self = std::static_pointer_cast<AlertView>(shared_from_this());
+    const bool waiting = withdraw(this);
+    if (!window_ && !waiting) return;
     if (const auto d = delegate_.lock()) d->clickedButtonAtIndex(*this, index);
     if (const auto d = delegate_.lock()) d->willDismissWithButtonIndex(*this, index);
-    Window::closeLater(std::move(window_));
-    window_.reset();
-    std::erase(shownAlerts(), self);
-    // The key window goes back to the topmost normal window.
-    for (Window* w : Window::visibleWindows()) {
-        if (w->windowLevel() <= kWindowLevelNormal) w->makeKeyAndVisible();
+    if (window_) {
+        Window::closeLater(std::move(window_));
+        window_.reset();
+        restoreKeyWindow();
     }
     if (const auto d = delegate_.lock()) d->didDismissWithButtonIndex(*this, index);
     if (onDismiss) onDismiss(index);
+    endTurn(this);
 }
 
 void AlertView::layoutSubviews() {
-    const double inner = kAlertWidth - 32;
-    double h = 20 + textHeight(title_, font(17, true), inner);
-    if (!message_.isEmpty()) h += 4 + textHeight(message_, font(13), inner);
-    h += 20;
-    double accessoryHeight = 0;
-    if (accessory_) accessoryHeight = accessory_->bounds().height() + 8;
-    const bool sideBySide = buttons_.size() == 2;
-    const double buttonsHeight = sideBySide ? kButtonHeight : kButtonHeight * static_cast<double>(buttons_.size());
-    const double total = h + accessoryHeight + buttonsHeight;
-    box_ = QRectF((bounds().width() - kAlertWidth) / 2, (bounds().height() - total) / 2, kAlertWidth, total);
+    const double inner = kAlertWidth - 2 * kAlertInset;
+    double y = 20;
+    if (titleLabel_) {
+        const double h = heightAt(titleLabel_, inner);
+        titleLabel_->setFrame(QRectF(kAlertInset, y, inner, h));
+        y += h;
+    }
+    if (messageLabel_) {
+        if (titleLabel_) y += 4;
+        const double h = heightAt(messageLabel_, inner);
+        messageLabel_->setFrame(QRectF(kAlertInset, y, inner, h));
+        y += h;
+    }
+    y += 20;
     if (accessory_) {
         const QSizeF s = accessory_->bounds().size();
-        accessory_->setFrame(QRectF(box_.left() + (kAlertWidth - s.width()) / 2, box_.top() + h, s.width(), s.height()));
+        accessory_->setFrame(QRectF((kAlertWidth - s.width()) / 2, y, s.width(), s.height()));
+        y += s.height() + 8;
     }
-    std::size_t i = 0;
-    for (const auto& child : subviews()) {
-        if (child == accessory_) continue;
-        const double top = box_.top() + h + accessoryHeight;
+    const bool sideBySide = buttonViews_.size() == 2;
+    for (std::size_t i = 0; i < buttonViews_.size(); ++i) {
+        const auto n = static_cast<double>(i);
         if (sideBySide) {
-            child->setFrame(QRectF(box_.left() + kAlertWidth / 2 * static_cast<double>(i), top, kAlertWidth / 2, kButtonHeight));
+            buttonViews_[i]->setFrame(QRectF(kAlertWidth / 2 * n, y, kAlertWidth / 2, kButtonHeight));
         } else {
-            child->setFrame(QRectF(box_.left(), top + kButtonHeight * static_cast<double>(i), kAlertWidth, kButtonHeight));
+            buttonViews_[i]->setFrame(QRectF(0, y + kButtonHeight * n, kAlertWidth, kButtonHeight));
         }
-        ++i;
     }
-}
-
-void AlertView::draw(QPainter& painter, const QRectF&) {
-    painter.save();
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(248, 248, 248, 245));
-    painter.drawRoundedRect(box_, 13, 13);
-    const double inner = kAlertWidth - 32;
-    double y = box_.top() + 20;
-    painter.setPen(Qt::black);
-    painter.setFont(font(17, true));
-    const double th = textHeight(title_, font(17, true), inner);
-    painter.drawText(QRectF(box_.left() + 16, y, inner, th), Qt::AlignHCenter | Qt::TextWordWrap, title_);
-    y += th + 4;
-    if (!message_.isEmpty()) {
-        painter.setFont(font(13));
-        painter.drawText(QRectF(box_.left() + 16, y, inner, textHeight(message_, font(13), inner)),
-                         Qt::AlignHCenter | Qt::TextWordWrap, message_);
-    }
-    painter.restore();
+    const double buttonsHeight =
+        buttonViews_.empty() ? 0 : (sideBySide ? kButtonHeight : kButtonHeight * static_cast<double>(buttonViews_.size()));
+    const double total = y + buttonsHeight;
+    box_->setFrame(QRectF((bounds().width() - kAlertWidth) / 2, (bounds().height() - total) / 2, kAlertWidth, total));
 }
 
 // --- ActionSheet ---------------------------------------------------------------------------
@@ -201,64 +312,83 @@ ActionSheet::ActionSheet(QString title, std::weak_ptr<ActionSheetDelegate> deleg
         cancelIndex_ = static_cast<int>(buttons_.size());
         buttons_.push_back(std::move(cancelButtonTitle));
     }
+    choices_ = makeBody();
+    addSubview(choices_);
+    if (cancelIndex_ >= 0) {
+        cancelBox_ = makeBody();
+        addSubview(cancelBox_);
+    }
+    if (!title_.isEmpty()) {
+        titleLabel_ = makeText(title_, font(13), kSheetTitleColor);
+        choices_->addSubview(titleLabel_);
+    }
 }
+
+bool ActionSheet::isWaiting() const { return isWaitingTurn(this); }
 
 void ActionSheet::show() {
     if (window_) return;
     const auto self = std::static_pointer_cast<ActionSheet>(shared_from_this());
-    for (std::size_t i = 0; i < buttons_.size(); ++i) {
-        const int index = static_cast<int>(i);
-        const std::weak_ptr<ActionSheet> weak = self;
-        addSubview(make<ChoiceButton>(buttons_[i], index,
-                                      [weak](int tapped) {
-                                          if (const auto s = weak.lock()) s->dismissWithClickedButtonIndex(tapped, true);
-                                      },
-                                      index == destructiveIndex_ ? QColor(255, 59, 48) : QColor(0, 122, 255),
-                                      index == cancelIndex_));
+    presentInTurn(self, [self] { self->present(); });
+}
+
+void ActionSheet::present() {
+    const auto self = std::static_pointer_cast<ActionSheet>(shared_from_this());
+    if (buttonViews_.empty()) {
+        for (std::size_t i = 0; i < buttons_.size(); ++i) {
+            const int index = static_cast<int>(i);
+            const std::weak_ptr<ActionSheet> weak = self;
+            auto button = make<ChoiceButton>(buttons_[i], index,
+                                             [weak](int tapped) {
+                                                 if (const auto s = weak.lock()) s->dismissWithClickedButtonIndex(tapped, true);
+                                             },
+                                             index == destructiveIndex_ ? kDestructiveColor : kChoiceColor,
+                                             index == cancelIndex_);
+            // Only rows that follow another row (or the title) in their box get a hairline.
+            button->topDivider = index != cancelIndex_ && (index > 0 || titleLabel_ != nullptr);
+            (index == cancelIndex_ ? cancelBox_ : choices_)->addSubview(button);
+            buttonViews_.push_back(std::move(button));
+        }
     }
     window_ = overlayWindow();
     setFrame(window_->bounds());
+    setNeedsLayout();
     window_->addSubview(self);
     window_->makeKeyAndVisible();
 }
 
 void ActionSheet::dismissWithClickedButtonIndex(int index, bool) {
-    if (!window_) return;
     const auto keep = shared_from_this();
-    Window::closeLater(std::move(window_));
-    window_.reset();
-    for (Window* w : Window::visibleWindows()) {
-        if (w->windowLevel() <= kWindowLevelNormal) w->makeKeyAndVisible();
+    const bool waiting = withdraw(this);
+    if (!window_ && !waiting) return;
+    if (window_) {
+        Window::closeLater(std::move(window_));
+        window_.reset();
+        restoreKeyWindow();
     }
     if (const auto d = delegate_.lock()) d->clickedButtonAtIndex(*this, index);
     if (onClick) onClick(index);
+    endTurn(this);
 }
 
 void ActionSheet::layoutSubviews() {
-    const double titleHeight = title_.isEmpty() ? 0 : 44;
-    const double total = titleHeight + kSheetRow * static_cast<double>(buttons_.size()) + 8;
-    sheet_ = QRectF(8, bounds().height() - total - 8, bounds().width() - 16, total);
-    double y = sheet_.top() + titleHeight;
-    for (std::size_t i = 0; i < subviews().size(); ++i) {
-        if (static_cast<int>(i) == cancelIndex_) y += 8;
-        subviews()[i]->setFrame(QRectF(sheet_.left(), y, sheet_.width(), kSheetRow));
+    const double width = bounds().width() - 2 * kSheetGap;
+    const double titleHeight = titleLabel_ ? kSheetTitleHeight : 0;
+    if (titleLabel_) titleLabel_->setFrame(QRectF(0, 0, width, kSheetTitleHeight));
+    double y = titleHeight;
+    for (std::size_t i = 0; i < buttonViews_.size(); ++i) {
+        if (static_cast<int>(i) == cancelIndex_) {
+            buttonViews_[i]->setFrame(QRectF(0, 0, width, kSheetRow));
+            continue;
+        }
+        buttonViews_[i]->setFrame(QRectF(0, y, width, kSheetRow));
         y += kSheetRow;
     }
-}
-
-void ActionSheet::draw(QPainter& painter, const QRectF&) {
-    painter.save();
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(248, 248, 248, 245));
-    const double cancelTop = cancelIndex_ >= 0 ? sheet_.bottom() - kSheetRow : sheet_.bottom();
-    painter.drawRoundedRect(QRectF(sheet_.left(), sheet_.top(), sheet_.width(), cancelTop - sheet_.top() - (cancelIndex_ >= 0 ? 8 : 0)), 13, 13);
-    if (cancelIndex_ >= 0) painter.drawRoundedRect(QRectF(sheet_.left(), cancelTop, sheet_.width(), kSheetRow), 13, 13);
-    if (!title_.isEmpty()) {
-        painter.setPen(QColor(143, 143, 143));
-        painter.setFont(font(13));
-        painter.drawText(QRectF(sheet_.left(), sheet_.top(), sheet_.width(), 44), Qt::AlignCenter, title_);
-    }
-    painter.restore();
+    const double cancelHeight = cancelBox_ ? kSheetRow + kSheetGap : 0;
+    const double bottom = bounds().height() - kSheetGap;
+    choices_->setFrame(QRectF(kSheetGap, bottom - cancelHeight - y, width, y));
+    choices_->setHidden(y <= 0);
+    if (cancelBox_) cancelBox_->setFrame(QRectF(kSheetGap, bottom - kSheetRow, width, kSheetRow));
 }
 
 }  // namespace ui

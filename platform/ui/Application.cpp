@@ -1,6 +1,7 @@
 #include "platform/ui/Application.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Window.h"
 
 namespace ui {
@@ -32,6 +33,8 @@ void Application::enterBackground() {
     if (delegate_) delegate_->willResignActive();
     inBackground_ = true;
     if (delegate_) delegate_->didEnterBackground();
+    // A process in the background may be ended without notice: nothing stays unwritten.
+    (void)foundation::UserDefaults::standard().synchronize();
 }
 
 void Application::enterForeground() {

@@ -113,18 +113,22 @@ void KeyboardManager::showToolbar(bool shown) {
 void KeyboardManager::adjust(double duration) {
     if (!enabled_ || keyboardFrame_.isNull()) return;
     TextInput* input = Keyboard::currentInput();
-    auto* field = dynamic_cast<View*>(input);
-    Window* window = field != nullptr ? field->window() : nullptr;
-    if (window == nullptr || field == window) {
+    auto* inputView = dynamic_cast<View*>(input);
+    // The input and the content it sits in are held for this step only; between steps the
+    // lifted content is held weakly, so a page that goes is never touched again.
+    const std::shared_ptr<View> field = inputView != nullptr ? inputView->weak_from_this().lock() : nullptr;
+    Window* window = field ? field->window() : nullptr;
+    if (window == nullptr || field.get() == window) {
         restore(duration);
         return;
     }
     const bool toolbar = enableAutoToolbar_ && !input->inputAccessoryView();
     showToolbar(toolbar);
 
-    View* content = field;
-    while (content->superview() != window) content = content->superview();
-    if (lifted_.lock().get() != content) restore(duration);
+    std::shared_ptr<View> content = field;
+    while (content && content->superview() != window) content = content->superview()->weak_from_this().lock();
+    if (!content) return;
+    if (lifted_.lock() != content) restore(duration);
 
     // Where the input sits when its content is in place, in window points.
     const QRectF inWindow = field->convertRectTo(field->bounds(), nullptr).translated(0, lift_);
@@ -135,7 +139,7 @@ void KeyboardManager::adjust(double duration) {
                                    std::max(0.0, inWindow.top()));
     if (lift == lift_) return;
     if (lift_ == 0) {
-        lifted_ = content->shared_from_this();
+        lifted_ = content;
         liftedFrom_ = content->frame();
     }
     lift_ = lift;

@@ -225,7 +225,12 @@ void NavigationController::setViewControllers(
 
 void NavigationController::setNavigationBarHidden(bool hidden, bool) {
     barHidden_ = hidden;
-    if (bar_) bar_->setHidden(hidden);
+    if (bar_ && !isDisappearing()) bar_->setHidden(hidden);
+}
+
+void NavigationController::viewWillAppear(bool animated) {
+    ViewController::viewWillAppear(animated);
+    if (bar_) bar_->setHidden(barHidden_);
 }
 
 void NavigationController::updateBar() {

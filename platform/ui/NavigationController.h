@@ -57,12 +57,16 @@ public:
 
     [[nodiscard]] NavigationBar& navigationBar() { return *bar_; }
     [[nodiscard]] bool isNavigationBarHidden() const { return barHidden_; }
+    /// Shows or hides the bar. While the whole stack is leaving the screen (dismissed, or its
+    /// tab left) the bar keeps its look, and the change shows when the stack comes back: a page
+    /// that shows the bar as it leaves does not flash it over what lies beneath.
     void setNavigationBarHidden(bool hidden, bool animated);
     /// True while a push or pop animation runs.
     [[nodiscard]] bool isTransitioning() const { return transitioning_; }
 
     void loadView() override;
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
     [[nodiscard]] QString className() const override { return QStringLiteral("NavigationController"); }
 
 protected:

@@ -68,7 +68,8 @@ View::View(const QRectF& frame) { setFrame(frame); }
 View::~View() {
     for (const auto& child : subviews_) child->superview_ = nullptr;
     Animation::forget(this);
-    if (Window* w = Window::keyWindow()) w->forgetResponder(this);
+    // Any window may hold it as first responder, not only the key window.
+    Window::forgetResponderEverywhere(this);
 }
 
 QRectF View::frame() const {
@@ -200,6 +201,9 @@ void View::removeFromSuperview() {
     if (superview_ == nullptr) return;
     const auto keep = shared_from_this();
     Window* oldWindow = window();
+    // An input leaving the window with its page gives up the keyboard, as it would on the phone;
+    // the window keeps no pointer into the removed views.
+    if (oldWindow != nullptr) oldWindow->resignResponderWithin(*this);
     willMoveToSuperview(nullptr);
     detachFromSuperview();
     didMoveToSuperview();

@@ -66,6 +66,8 @@ public:
     void endAppearanceTransition();
     /// Whether the page is on screen (between did-appear and will-disappear).
     [[nodiscard]] bool isVisible() const { return appearance_ == Appearance::Appeared; }
+    /// Whether the page is leaving the screen (between will-disappear and did-disappear).
+    [[nodiscard]] bool isDisappearing() const { return appearance_ == Appearance::Disappearing; }
 
     // Titles and bar items ------------------------------------------------------------------
     [[nodiscard]] const QString& title() const { return navigationItem_.title; }

@@ -113,6 +113,15 @@ void Window::forgetResponder(const Responder* responder) {
     if (firstResponder_ == responder) firstResponder_ = nullptr;
 }
 
+void Window::forgetResponderEverywhere(const Responder* responder) {
+    for (Window* w : windows()) w->forgetResponder(responder);
+}
+
+void Window::resignResponderWithin(const View& view) {
+    const auto* responder = dynamic_cast<const View*>(firstResponder_);
+    if (responder != nullptr && responder->isDescendantOf(&view)) makeFirstResponder(nullptr);
+}
+
 Responder* Window::nextResponder() const { return &Application::shared(); }
 
 // --- Touches -------------------------------------------------------------------------------

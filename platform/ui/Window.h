@@ -57,6 +57,10 @@ public:
     bool makeFirstResponder(Responder* responder);
     /// A responder is going away; forgets it.
     void forgetResponder(const Responder* responder);
+    /// A responder is being destroyed: no window keeps it, key or not.
+    static void forgetResponderEverywhere(const Responder* responder);
+    /// A view leaves the window: a first responder inside it (itself included) resigns.
+    void resignResponderWithin(const View& view);
 
     // Events --------------------------------------------------------------------------------
     /// A finger touched down, moved or lifted at a point in window coordinates.

@@ -7,6 +7,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -208,6 +209,11 @@ bool WindowHost::event(QEvent* event) {
         input->accept();
         return true;
     }
+    case QEvent::Close:
+        // The user closed the client's own window: the application ends (no other window,
+        // hidden engine widgets included, ends it).
+        QCoreApplication::quit();
+        break;
     case QEvent::FocusOut:
     case QEvent::Hide:
         if (finger_) {

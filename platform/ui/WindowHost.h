@@ -2,7 +2,7 @@
 // The one real window on the desktop. It shows the screen as the compositor draws it, at the
 // screen's size in points, and turns the mouse into touches, the wheel into scrolling and the
 // keys into text input, shakes and life-cycle events. main() owns it, and only creates it when
-// there is a display; headless runs never open a window.
+// there is a display; headless runs never open a window. Closing it ends the application.
 
 #include <QPointF>
 #include <QRasterWindow>

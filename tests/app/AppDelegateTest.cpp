@@ -41,7 +41,7 @@ protected:
     }
 
     void TearDown() override {
-        for (const auto& alert : ui::AlertView::visibleAlerts()) alert->dismissWithClickedButtonIndex(0, false);
+        while (!ui::AlertView::visibleAlerts().empty()) ui::AlertView::visibleAlerts().front()->dismissWithClickedButtonIndex(0, false);
         ui::Application::shared().setDelegate(nullptr);
         delegate_.reset();
         common::Toast::setPresenter(nullptr);
@@ -261,14 +261,22 @@ TEST_F(AppDelegateTest, TheInAppAlertOpensTheNotificationItShows) {
         {{"type", "article"}, {"id", "3"}, {"catid", "0"}, {"aps", QVariantMap{{"alert", "A"}}}}, "active");
     delegate_->didReceiveRemoteNotification({{"type", "live"}, {"id", "5"}, {"aps", QVariantMap{{"alert", "B"}}}},
                                             "active");
+    // One alert at a time: the second waits for the first.
     auto alerts = ui::AlertView::visibleAlerts();
-    ASSERT_EQ(alerts.size(), 2u);
+    ASSERT_EQ(alerts.size(), 1u);
+    ASSERT_EQ(ui::AlertView::waitingAlerts().size(), 1u);
     EXPECT_EQ(alerts[0]->title(), "最新消息");
     EXPECT_EQ(alerts[0]->message(), "A");
+    EXPECT_TRUE(ui::AlertView::waitingAlerts()[0]->isWaiting());
+    EXPECT_FALSE(ui::AlertView::waitingAlerts()[0]->isVisible());
     alerts[0]->dismissWithClickedButtonIndex(1, false);  // 查看 on the first one
     advance(1);
     EXPECT_EQ(topPage(), "NewsDetailViewController");
-    alerts[1]->dismissWithClickedButtonIndex(0, false);  // 忽略
+    alerts = ui::AlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->message(), "B");
+    EXPECT_TRUE(ui::AlertView::waitingAlerts().empty());
+    alerts[0]->dismissWithClickedButtonIndex(0, false);  // 忽略
 
     server_.answer("/v2/user/checkhash", {200, R"({"status":1,"data":{}})"});
     waitForRequests();  // the article page's own request

@@ -56,7 +56,7 @@ protected:
     }
 
     void TearDown() override {
-        for (const auto& alert : ui::AlertView::visibleAlerts()) alert->dismissWithClickedButtonIndex(0, false);
+        while (!ui::AlertView::visibleAlerts().empty()) ui::AlertView::visibleAlerts().front()->dismissWithClickedButtonIndex(0, false);
         ui::Application::shared().setDelegate(nullptr);
         delegate_.reset();
         common::Toast::setPresenter(nullptr);

@@ -63,7 +63,7 @@ protected:
     }
 
     void TearDown() override {
-        for (const auto& alert : ui::AlertView::visibleAlerts()) alert->dismissWithClickedButtonIndex(0, false);
+        while (!ui::AlertView::visibleAlerts().empty()) ui::AlertView::visibleAlerts().front()->dismissWithClickedButtonIndex(0, false);
         device::CameraSource::setSource(QString());
         ScanViewController::makeBrowser = nullptr;
         ui::Application::shared().setDelegate(nullptr);

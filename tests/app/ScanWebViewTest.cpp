@@ -18,6 +18,8 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/kits/Alipay.h"
 #include "platform/kits/WeChat.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Compositor.h"
 #include "platform/ui/Label.h"
 #include "platform/web/WebContext.h"
 #include "user/LoginViewController.h"
@@ -31,6 +33,16 @@
 using foundation::Dict;
 
 namespace {
+
+// The texts of the views of a page (outside its web view) whose frames start above `bottom`.
+QStringList textsAbove(const ui::View& view, double bottom) {
+    QStringList found;
+    if (view.className() == QStringLiteral("WebView")) return found;
+    const QRectF frame = view.convertRectTo(view.bounds(), nullptr);
+    if (!view.displayedText().isEmpty() && frame.top() < bottom) found << view.displayedText();
+    for (const auto& child : view.subviews()) found << textsAbove(*child, bottom);
+    return found;
+}
 
 const Dict kUser{{"id", "1"}, {"phone", "13800000001"}, {"nickname", "泉城小李"}, {"hash", "h"}};
 
@@ -204,7 +216,8 @@ TEST_F(ScanWebViewTest, OwnPagesGetTheTokenForeignPagesNothing) {
         EXPECT_EQ(!query().queryItemValue("__id").isEmpty(), c.ownPage && c.loggedIn);
         EXPECT_EQ(query().queryItemValue("_platform"), c.ownPage ? "ios" : "");
         EXPECT_EQ(text("user"), c.greeting);
-        EXPECT_EQ(browser_->titleLabel()->text(), "会员中心");
+        // The top bar is plain: the page's title is not shown in it.
+        EXPECT_EQ(textsAbove(*browser_->view(), 64), QStringList()) << c.name;
         EXPECT_TRUE(browser_->progressBar()->isHidden());
         EXPECT_TRUE(stack_->isNavigationBarHidden());
         EXPECT_TRUE(browser_->webView()->userAgent().endsWith(" vemrazov/ios"));
@@ -387,6 +400,31 @@ TEST_F(ScanWebViewTest, ArticlePageReturnsReloadItsLastWebView) {
     webView.reset();
     news::NewsDetailViewController().paySuccessBack();  // the page's web view is gone: nothing
     EXPECT_EQ(news::NewsDetailViewController::currentWebView(), nullptr);
+}
+
+TEST_F(ScanWebViewTest, TheBrowserSlidesInOpaqueOverThePageBeneath) {
+    // The scan page beneath shows its camera picture; none of it shows through the sliding page.
+    const QColor camera(0, 200, 0);
+    auto scanPage = std::make_shared<ui::ViewController>();
+    scanPage->view()->setBackgroundColor(camera);
+    stack_ = std::make_shared<app::KKNavigationController>(scanPage);
+    show(stack_);
+    browser_ = std::make_shared<app::ScanWebViewController>(own("/web/bridge/login"));
+    stack_->pushViewController(browser_, true);
+    bool sliding = false;
+    for (int frame = 0; frame < 30; ++frame) {
+        advance(1.0 / 60);
+        const QImage screen = ui::Compositor::renderScreen(1);
+        // The browser's left edge as drawn: right of it is the browser, below its bar.
+        const double left = ui::Animation::presented(*browser_->view()).center.x() - 375 / 2.0;
+        if (left <= 1 || left >= 370) continue;
+        sliding = true;
+        SCOPED_TRACE(frame);
+        EXPECT_NE(screen.pixelColor(static_cast<int>(left) + 4, 400), camera);
+        EXPECT_NE(screen.pixelColor(370, 400), camera);
+    }
+    EXPECT_TRUE(sliding);
+    waitForPage();
 }
 
 }  // namespace

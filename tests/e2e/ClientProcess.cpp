@@ -31,12 +31,13 @@ QJsonValue pointedAt(const QJsonValue& value, const QString& host) {
     return text.replace(kDevelopmentServer, host);
 }
 
-// Whether GET /idle answers at `port` (any answer: the client is serving).
-bool answersIdle(int port) {
+// Whether GET /idle (or, without `untilIdle`, GET /tree) answers at `port` (any answer: the
+// client is serving).
+bool answers(int port, bool untilIdle) {
     httplib::Client client("127.0.0.1", port);
     client.set_connection_timeout(0, 200000);
     client.set_read_timeout(15);
-    const auto answer = client.Get("/idle?timeout=10");
+    const auto answer = client.Get(untilIdle ? "/idle?timeout=10" : "/tree");
     return answer && answer->status == 200;
 }
 
@@ -85,9 +86,10 @@ ClientProcess::ClientProcess(QString settingsFile, QString dataDir)
 
 ClientProcess::~ClientProcess() { stop(); }
 
-std::optional<QString> ClientProcess::start(double timeout) {
+std::optional<QString> ClientProcess::start(double timeout, bool untilIdle) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(environment_);
     process_.setProcessEnvironment(environment);
     // Each start appends, so that a test can read the log of every run of the data folder.
     process_.setStandardErrorFile(logFile_, QIODevice::Append);
@@ -97,13 +99,13 @@ std::optional<QString> ClientProcess::start(double timeout) {
     // The free port may be taken between asking and listening: then the client ends at once,
     // and another port is tried.
     for (int attempt = 0; attempt < kPortAttempts; ++attempt) {
-        problem = startOnce(timeout);
+        problem = startOnce(timeout, untilIdle);
         if (!problem || isRunning() || process_.exitCode() != kCannotListenExitCode) return problem;
     }
     return problem;
 }
 
-std::optional<QString> ClientProcess::startOnce(double timeout) {
+std::optional<QString> ClientProcess::startOnce(double timeout, bool untilIdle) {
     const int port = freeLoopbackPort();
     if (port == 0) return QStringLiteral("no free loopback port");
     automation_ = std::make_unique<testing_support::AutomationClient>(port);
@@ -116,7 +118,7 @@ std::optional<QString> ClientProcess::startOnce(double timeout) {
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < timeout * 1000) {
-        if (answersIdle(port)) return std::nullopt;
+        if (answers(port, untilIdle)) return std::nullopt;
         if (!isRunning()) return QStringLiteral("the client exited (code %1):\n%2").arg(process_.exitCode()).arg(log());
         QThread::msleep(kPollMs);
     }
@@ -131,6 +133,11 @@ void ClientProcess::stop() {
         process_.kill();
         process_.waitForFinished(kStopGraceMs);
     }
+}
+
+bool ClientProcess::waitForExit(double timeout) {
+    if (process_.state() == QProcess::NotRunning) return true;
+    return process_.waitForFinished(static_cast<int>(timeout * 1000));
 }
 
 bool ClientProcess::isRunning() {

@@ -7,6 +7,7 @@
 
 #include <QJsonObject>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 
 #include <memory>
@@ -33,14 +34,22 @@ public:
     ClientProcess(const ClientProcess&) = delete;
     ClientProcess& operator=(const ClientProcess&) = delete;
 
-    /// Starts the client and waits until its automation interface answers /idle, at most
-    /// `timeout` seconds; on failure returns a message with the client's log.
-    [[nodiscard]] std::optional<QString> start(double timeout = 30);
+    /// Starts the client and waits until its automation interface answers /idle (or, without
+    /// `untilIdle`, answers at all), at most `timeout` seconds; on failure returns a message
+    /// with the client's log.
+    [[nodiscard]] std::optional<QString> start(double timeout = 30, bool untilIdle = true);
     /// The screen size of the next start ("320x568", "375x667", "414x736"; empty: the default).
     void setScreen(const QString& screen) { screen_ = screen; }
     /// Asks the client to end, and kills it after five seconds.
     void stop();
     [[nodiscard]] bool isRunning();
+    /// Waits at most `timeout` seconds for the client to end by itself; whether it has ended.
+    [[nodiscard]] bool waitForExit(double timeout);
+    /// How the client ended: its exit code, or the signal that ended it (then `crashed`).
+    [[nodiscard]] int exitCode() const { return process_.exitCode(); }
+    [[nodiscard]] bool crashed() const { return process_.exitStatus() == QProcess::CrashExit; }
+    /// An environment variable for the next start.
+    void setEnvironment(const QString& name, const QString& value) { environment_.insert(name, value); }
 
     /// The automation interface of the running client.
     [[nodiscard]] const testing_support::AutomationClient& automation() const { return *automation_; }
@@ -51,11 +60,12 @@ public:
     [[nodiscard]] qint64 processId() const { return process_.processId(); }
 
 private:
-    std::optional<QString> startOnce(double timeout);
+    std::optional<QString> startOnce(double timeout, bool untilIdle);
 
     QString settingsFile_;
     QString dataDir_;
     QString logFile_;
+    QProcessEnvironment environment_;
     QString screen_;
     QProcess process_;
     std::unique_ptr<testing_support::AutomationClient> automation_;

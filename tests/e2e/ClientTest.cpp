@@ -2,9 +2,7 @@
 // the root screen, the stored defaults of a first and a later start, the unread mark, the login
 // gate, notifications, links, payment returns and the life cycle.
 
-#include "tests/e2e/ClientProcess.h"
-
-#include "devserver/DevServer.h"
+#include "tests/e2e/ClientFixture.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -23,160 +21,6 @@
 
 namespace e2e {
 namespace {
-
-using testing_support::AutomationClient;
-
-const QString kPassword = QStringLiteral("zovelle123");
-const QString kUserWithUnread = QStringLiteral("13800000001");
-const QString kUserWithoutUnread = QStringLiteral("13800000002");
-
-QJsonArray texts(std::initializer_list<const char*> items) {
-    QJsonArray array;
-    for (const char* item : items) array.append(QString::fromUtf8(item));
-    return array;
-}
-
-const QJsonArray kTabTitles = texts({"新闻", "看电视", "直播", "爆料", "我的"});
-const QJsonArray kChannels = texts({"体育", "娱乐", "时政", "影像力", "无人机", "大V", "专栏", "活动"});
-
-// JSON as text, for readable expectations.
-std::string str(const QJsonValue& value) {
-    if (value.isArray()) return QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact).toStdString();
-    if (value.isObject()) return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact).toStdString();
-    return QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).toStdString();
-}
-
-// Where the location stand-in puts the device; it answers at once, so that the client's first
-// idle moment comes after the answer.
-QJsonObject locatedIn(const QString& city) {
-    return {{"location", QJsonObject{{"city", city}, {"province", QStringLiteral("山东省")}, {"delay", 0}}}};
-}
-
-bool isShown(const QJsonObject& node) {
-    return !node.value("hidden").toBool() && node.value("alpha").toDouble(1) > 0.01;
-}
-
-// The controllers whose root views are shown, back to front.
-QStringList shownControllers(const QJsonObject& node) {
-    QStringList controllers;
-    if (node.contains("hidden") && !isShown(node)) return controllers;
-    const QString controller = node.value("controller").toString();
-    if (!controller.isEmpty()) controllers << controller;
-    for (const QJsonValue& child : node.value("children").toArray()) controllers << shownControllers(child.toObject());
-    return controllers;
-}
-
-// The first text in a subtree, depth first.
-QString firstText(const QJsonObject& node) {
-    if (const QString text = node.value("text").toString(); !text.isEmpty()) return text;
-    for (const QJsonValue& child : node.value("children").toArray()) {
-        if (QString text = firstText(child.toObject()); !text.isEmpty()) return text;
-    }
-    return {};
-}
-
-void collect(const QJsonObject& node, const QString& className, std::vector<QJsonObject>& found) {
-    if (node.value("class").toString() == className) found.push_back(node);
-    for (const QJsonValue& child : node.value("children").toArray()) collect(child.toObject(), className, found);
-}
-
-// Table cases print as their names.
-template <typename Case>
-auto operator<<(std::ostream& os, const Case& item) -> decltype(os << item.name) {
-    return os << item.name;
-}
-
-// A name for a table case, as GoogleTest accepts it.
-template <typename Case>
-std::string caseName(const ::testing::TestParamInfo<Case>& info) {
-    return info.param.name;
-}
-
-class ClientEndToEnd : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        serverDir_ = new QTemporaryDir();
-        server_ = new devserver::DevServer(serverDir_->path().toStdString());
-        serverPort_ = server_->start();
-    }
-
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-        delete serverDir_;
-        serverDir_ = nullptr;
-    }
-
-    void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        ASSERT_TRUE(QDir().mkpath(dataDir()));
-    }
-
-    [[nodiscard]] QString dataDir() const { return dir_.filePath(QStringLiteral("client")); }
-
-    /// Starts a client on the test's data folder with the settings changed by `settings`.
-    void startClient(const QJsonObject& settings = locatedIn(QStringLiteral("济南市"))) {
-        if (client_) client_->stop();
-        const QString file = dir_.filePath(QStringLiteral("zovelle.json"));
-        ASSERT_TRUE(writeSettings(file, serverPort_, settings));
-        client_ = std::make_unique<ClientProcess>(file, dataDir());
-        const auto problem = client_->start();
-        ASSERT_FALSE(problem.has_value()) << problem->toStdString();
-    }
-
-    void stopClient() { client_->stop(); }
-
-    /// A first start and stop, then `edit` changes the stored defaults it left.
-    void afterFirstStart(const std::function<void(QJsonObject&)>& edit) {
-        ASSERT_NO_FATAL_FAILURE(startClient());
-        stopClient();
-        QJsonObject defaults = readDefaultsFile(dataDir());
-        ASSERT_TRUE(defaults.value("firstStart").toBool());
-        edit(defaults);
-        ASSERT_TRUE(writeDefaultsFile(dataDir(), defaults));
-    }
-
-    /// Logs a sample user in at the content server; gives the user record with its session.
-    static QJsonObject logIn(const QString& phone) {
-        httplib::Client http("127.0.0.1", serverPort_);
-        const auto answer = http.Post("/v2/user/login",
-                                      httplib::Params{{"phone", phone.toStdString()},
-                                                      {"password", kPassword.toStdString()},
-                                                      {"pushkey", ""}});
-        if (!answer) return {};
-        const QJsonObject envelope = QJsonDocument::fromJson(QByteArray::fromStdString(answer->body)).object();
-        return envelope.value("data").toObject();
-    }
-
-    /// A first start, then a later one as the user `phone` (logged out when empty).
-    void startAs(const QString& phone) {
-        if (phone.isEmpty()) {
-            ASSERT_NO_FATAL_FAILURE(startClient());
-            return;
-        }
-        const QJsonObject user = logIn(phone);
-        ASSERT_FALSE(user.value("hash").toString().isEmpty()) << "login of " << phone.toStdString();
-        ASSERT_NO_FATAL_FAILURE(afterFirstStart([&](QJsonObject& defaults) { defaults.insert("UserInfo", user); }));
-        ASSERT_NO_FATAL_FAILURE(startClient());
-    }
-
-    [[nodiscard]] const AutomationClient& ui() const { return client_->automation(); }
-
-    /// Taps and waits until the client is quiet again.
-    void tap(const AutomationClient::Result& tapped) {
-        ASSERT_TRUE(tapped.ok()) << tapped.error().toStdString();
-        ASSERT_TRUE(ui().waitIdle());
-    }
-
-    [[nodiscard]] QStringList controllers() const { return shownControllers(ui().tree()); }
-
-    static inline QTemporaryDir* serverDir_ = nullptr;
-    static inline devserver::DevServer* server_ = nullptr;
-    static inline int serverPort_ = 0;
-
-    QTemporaryDir dir_;
-    std::unique_ptr<ClientProcess> client_;
-};
 
 TEST_F(ClientEndToEnd, RootScreenShowsTheFiveTabsLeftToRight) {
     ASSERT_NO_FATAL_FAILURE(startClient());
@@ -322,7 +166,8 @@ TEST_F(ClientEndToEnd, NotificationWhileActiveAsksBeforeOpening) {
     ASSERT_TRUE(ui().waitIdle());
     const auto alert = AutomationClient::findByClass(ui().tree(), QStringLiteral("AlertView"));
     ASSERT_TRUE(alert.has_value());
-    EXPECT_EQ(alert->value("text").toString().toStdString(), "最新消息");
+    EXPECT_TRUE(AutomationClient::findByText(*alert, QStringLiteral("最新消息")).has_value());
+    EXPECT_TRUE(AutomationClient::findByText(*alert, QStringLiteral("济南今日有雨，出门带伞")).has_value());
     EXPECT_FALSE(controllers().contains("NewsDetailViewController"));
 
     ASSERT_NO_FATAL_FAILURE(tap(ui().tapText(QStringLiteral("查看"))));

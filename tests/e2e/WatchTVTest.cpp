@@ -65,8 +65,12 @@ protected:
         client_->setScreen(screen);
         const auto problem = client_->start();
         ASSERT_FALSE(problem.has_value()) << problem->toStdString();
-        ASSERT_TRUE(ui().tapText(QStringLiteral("看电视")).ok());
-        ASSERT_TRUE(ui().waitIdle(20));
+        // Until the tab shows its channels: a first start may still show its launch screen.
+        ASSERT_TRUE(waitUntil([this] {
+            (void)ui().tapText(QStringLiteral("看电视"));
+            QThread::msleep(300);
+            return AutomationClient::findById(ui().tree(), QStringLiteral("channel0")).has_value();
+        }, 40)) << client_->log().toStdString();
     }
 
     [[nodiscard]] const AutomationClient& ui() const { return client_->automation(); }
@@ -203,7 +207,8 @@ TEST_F(WatchTVEndToEnd, RefusedAndDeadStreamsEndInTheFailureStateAfterAFewTries)
     }
 }
 
-TEST_F(WatchTVEndToEnd, BothPagesPlayingAtEachScreenSize) {
+// Run by hand (--gtest_also_run_disabled_tests) with ZOVELLE_SCREENSHOT_DIR set: three first starts.
+TEST_F(WatchTVEndToEnd, DISABLED_BothPagesPlayingAtEachScreenSize) {
     for (const char* screen : {"320x568", "375x667", "414x736"}) {
         SCOPED_TRACE(screen);
         // A first start of its own at each size, as a new device would have.

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -72,8 +73,51 @@ TEST_F(UserDefaultsTest, ATornOrCorruptFileIsKeptAsideAndTheStoreStartsEmpty) {
         EXPECT_EQ(kept.readAll(), bad);
 
         store.setObject(1, "firstStart");
+        ASSERT_TRUE(store.synchronize());
         EXPECT_EQ(UserDefaults(file()).integerForKey("firstStart"), 1);
     }
+}
+
+TEST_F(UserDefaultsTest, TheWritesOfOneTurnBecomeOneWriteOfTheFileAtItsEnd) {
+    UserDefaults store(file());
+    const int before = UserDefaults::fileWrites();
+    store.setObject(Dict{{"hash", "a"}}, "UserInfo");
+    store.setObject(QVariantList{"体育"}, "TopList");
+    store.removeObjectForKey("TopList");
+    store.setObject(true, "firstStart");
+    // Read at once from the store; the file waits for the end of the turn.
+    EXPECT_TRUE(store.boolForKey("firstStart"));
+    EXPECT_TRUE(store.hasPendingChanges());
+    EXPECT_EQ(UserDefaults::fileWrites(), before);
+    EXPECT_FALSE(QFile::exists(file()));
+
+    QCoreApplication::processEvents();
+    EXPECT_EQ(UserDefaults::fileWrites(), before + 1);
+    EXPECT_FALSE(store.hasPendingChanges());
+    UserDefaults reopened(file());
+    EXPECT_TRUE(reopened.boolForKey("firstStart"));
+    EXPECT_FALSE(reopened.objectForKey("TopList").isValid());
+    EXPECT_EQ(readString(*reopened.dictionaryForKey("UserInfo"), "hash"), "a");
+
+    // Nothing changed, nothing written.
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(store.synchronize());
+    EXPECT_EQ(UserDefaults::fileWrites(), before + 1);
+}
+
+TEST_F(UserDefaultsTest, PendingChangesAreWrittenWhenAskedAndWhenTheStoreGoes) {
+    const int before = UserDefaults::fileWrites();
+    {
+        UserDefaults store(file());
+        store.setObject(QStringLiteral("青岛"), "CurrentCity");
+        ASSERT_TRUE(store.synchronize());
+        EXPECT_EQ(UserDefaults(file()).stringForKey("CurrentCity"), QStringLiteral("青岛"));
+        store.setObject(QStringLiteral("烟台"), "CurrentCity");
+    }  // gone before the turn ended
+    EXPECT_EQ(UserDefaults(file()).stringForKey("CurrentCity"), QStringLiteral("烟台"));
+    EXPECT_EQ(UserDefaults::fileWrites(), before + 2);
+    QCoreApplication::processEvents();  // the turn's end finds the store gone: nothing happens
+    EXPECT_EQ(UserDefaults::fileWrites(), before + 2);
 }
 
 }  // namespace

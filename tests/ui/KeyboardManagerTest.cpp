@@ -3,6 +3,7 @@
 
 #include "tests/support/UITest.h"
 
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/KeyboardManager.h"
 #include "platform/ui/TextField.h"
@@ -160,6 +161,37 @@ TEST_F(KeyboardManagerTest, TheToolbarsDoneButtonEndsTheEditing) {
     EXPECT_FALSE(Keyboard::shared().isVisible());
     advance(0.3);
     EXPECT_EQ(page_->view()->frame(), window_->bounds());
+}
+
+TEST_F(KeyboardManagerTest, APageThatGoesWhileAnotherWindowIsKeyIsNeverTouchedAgain) {
+    // The lifted page goes while an alert's window is key (a notification came in the
+    // background); when the page's window is key again and the keyboard moves, the manager and
+    // the window know nothing of the page's views.
+    auto field = addField({20, 600, 200, 30});
+    ASSERT_TRUE(field->becomeFirstResponder());
+    advance(0.3);
+    ASSERT_GT(manager().liftedBy(), 0);
+    std::weak_ptr<View> gone = page_->view();
+
+    auto alertWindow = std::make_shared<Window>();
+    alertWindow->setWindowLevel(kWindowLevelAlert);
+    alertWindow->makeKeyAndVisible();
+    window_->setRootViewController(std::make_shared<ViewController>());
+    page_.reset();
+    field.reset();
+    EXPECT_TRUE(gone.expired());
+    EXPECT_EQ(window_->firstResponder(), nullptr);
+
+    alertWindow.reset();
+    window_->makeKeyAndVisible();
+    // The keyboard moves (a change of input language, a rotation): the manager adjusts.
+    const QRectF keys(0, 667 - 216, 375, 216);
+    foundation::NotificationCenter::defaultCenter().post(
+        kKeyboardWillShowNotification, {},
+        {{QStringLiteral("frameEnd"), QVariant(keys)}, {QStringLiteral("duration"), Keyboard::kAnimationDuration}});
+    advance(0.3);
+    EXPECT_EQ(manager().liftedBy(), 0);
+    EXPECT_EQ(Keyboard::currentInput(), nullptr);
 }
 
 }  // namespace

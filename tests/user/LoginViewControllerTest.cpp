@@ -546,4 +546,35 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"OtherWidth", {360, 640}, 110, {70, 55, 215, 30}, {0, 97, 330, 50}, {10, 260, 100, 50}, 300, 335}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(LoginViewControllerTest, LeavingShowsNoBarOverThePageBeneath) {
+    // The login page shows its stack's bar again as it leaves; while the whole stack slides
+    // down, that bar must not appear and cross the tab bar beneath.
+    const auto login = present();
+    const QColor tabBarColour(255, 0, 0);
+    auto tabBar = ui::make<ui::View>(QRectF(0, 618, 375, 49));
+    tabBar->setBackgroundColor(tabBarColour);
+    base_->view()->addSubview(tabBar);
+    const auto keep = base_->presentedViewController();  // the stack, held until the end
+    auto* stack = login->navigationController();
+    ASSERT_NE(stack, nullptr);
+    ASSERT_EQ(stack, keep.get());
+    ASSERT_TRUE(stack->navigationBar().isHidden());
+    const QColor barColour = stack->navigationBar().backgroundColor();
+    login->back();
+    bool reachedTheTabBar = false;
+    for (int frame = 0; frame < 40; ++frame) {
+        advance(1.0 / 60);
+        SCOPED_TRACE(frame);
+        EXPECT_TRUE(stack->navigationBar().isHidden());
+        const QImage screen = ui::Compositor::renderScreen(1);
+        for (const int y : {620, 640, 660}) {
+            const QColor seen = screen.pixelColor(187, y);
+            EXPECT_NE(seen, barColour) << y;
+            if (seen == tabBarColour) reachedTheTabBar = true;
+        }
+    }
+    EXPECT_TRUE(reachedTheTabBar);
+    EXPECT_FALSE(base_->presentedViewController());
+}
+
 }  // namespace
