@@ -356,6 +356,7 @@ void DevServer::installRoutes() {
     installMediaRoutes(modules);
     installWebRoutes(modules);
     installAuthRoutes(modules);
+    installArticleRoutes(modules);
     installNewsRoutes(modules);
     installUserRoutes(modules);
     live_ = installLiveRoutes(modules);

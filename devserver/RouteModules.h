@@ -52,6 +52,8 @@ std::shared_ptr<LiveHosts> installLiveRoutes(RouteContext& context);
 void installWebRoutes(RouteContext& context);
 /// The web-user host's QR login: "auth/scaned" and "auth/scanlogin", checking the web identity token.
 void installAuthRoutes(RouteContext& context);
+/// The article page's tip-off records, related items and search ("clue/show", "article/hot", "article/search").
+void installArticleRoutes(RouteContext& context);
 /// The news tab: the channel lists and banners of sample/news.json, the lottery "rock".
 void installNewsRoutes(RouteContext& context);
 /// Accounts: the SMS code stand-in ("sms/send"), registration and password reset with codes.

@@ -1,85 +1,326 @@
+// The article page as a whole: creation and teardown, the choice of kind, the article and
+// tip-off requests, the network kind and the class-wide state.
+
 #include "news/NewsDetailViewController.h"
 
-#include "common/Helper.h"
-#include "common/PlaceholderPage.h"
+#include "common/ApiRequest.h"
+#include "common/AppConfig.h"
+#include "common/NotificationNames.h"
+#include "common/Toast.h"
+#include "components/CommListViewController.h"
+#include "components/KRVideoPlayerController.h"
+#include "components/PopupPresenter.h"
+#include "news/ArticleStyle.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Reachability.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/kits/Analytics.h"
-#include "platform/web/WebView.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TableView.h"
 
 namespace news {
 
+using common::ApiRequest;
+using common::FailureForm;
+using foundation::Dict;
+using foundation::HttpMethod;
+using foundation::readString;
+
 namespace {
 
-const QString kDurationEvent = QStringLiteral("MobClick_Web_Duration");
+const QString kUserAgentSuffix = QStringLiteral(" vemrazov/ios");
 
-std::weak_ptr<ui::WebView>& lastWebView() {
-    static std::weak_ptr<ui::WebView> webView;
-    return webView;
-}
+struct ClassState {
+    std::weak_ptr<ui::WebView> currentWebView;
+    QString payOrderId = QStringLiteral("");
+    QString networkKind = QStringLiteral("");
+};
 
-QString& lastPayOrderId() {
-    static QString id = QStringLiteral("");
-    return id;
+ClassState& classState() {
+    static ClassState state;
+    return state;
 }
 
 }  // namespace
 
+DetailKind detailKindOf(const QString& type) {
+    if (type == QStringLiteral("article")) return DetailKind::Article;
+    if (type == QStringLiteral("breaknews")) return DetailKind::BreakNews;
+    if (type == QStringLiteral("url")) return DetailKind::Url;
+    return DetailKind::OtherPage;
+}
+
 NewsDetailViewController::NewsDetailViewController() = default;
 
-NewsDetailViewController::NewsDetailViewController(const foundation::Dict& data, const QString& type)
-    : data_(data), type_(type), timing_(true) {
-    kits::Analytics::shared().beginEvent(kDurationEvent, foundation::readString(data_, QStringLiteral("title")));
+NewsDetailViewController::NewsDetailViewController(const Dict& data, const QString& type)
+    : dataDic_(data), selfType_(type), timing_(true) {
+    kits::Analytics::shared().beginEvent(kDurationEvent, readString(dataDic_, QStringLiteral("title")));
 }
 
-NewsDetailViewController::~NewsDetailViewController() {
+NewsDetailViewController::~NewsDetailViewController() { teardown(); }
+
+std::shared_ptr<NewsDetailViewController> NewsDetailViewController::self() {
+    return std::static_pointer_cast<NewsDetailViewController>(shared_from_this());
+}
+
+void NewsDetailViewController::willMoveToParentViewController(ui::ViewController* parent) {
+    if (parent == nullptr && parentViewController() != nullptr) departed_ = true;
+}
+
+void NewsDetailViewController::teardown() {
     if (timing_) {
-        kits::Analytics::shared().endEvent(kDurationEvent, foundation::readString(data_, QStringLiteral("title")));
+        // Labelled with the title the page shows by now (the article's own once it came).
+        kits::Analytics::shared().endEvent(kDurationEvent, readString(dataDic_, QStringLiteral("title")));
+        timing_ = false;
+    }
+    foundation::NotificationCenter::defaultCenter().removeObserver(observerToken_.get());
+    if (gifImageView_) gifImageView_->stopAnimating();
+    if (webView_) {
+        webView_->stop();
+        webView_->setDelegate({});
+        if (classState().currentWebView.lock() == webView_) classState().currentWebView.reset();
+        if (singleTap_) webView_->removeGestureRecognizer(singleTap_.get());
+        webView_->onProgress = nullptr;
+    }
+    if (videoController_) {
+        videoController_->setDimissCompleteBlock({});
+        videoController_->setShrinkScreenCompleteBlock({});
+        videoController_->stop();
     }
 }
+
+// --- Life cycle -------------------------------------------------------------------------------------
 
 void NewsDetailViewController::viewDidLoad() {
-    const QString kind = foundation::readString(data_, QStringLiteral("type"));
-    const QString con = foundation::readString(data_, QStringLiteral("con"));
-    QString text;
-    if (kind == QStringLiteral("article")) {
-        text = QStringLiteral("文章 id %1").arg(con);
-    } else if (kind == QStringLiteral("breaknews")) {
-        text = QStringLiteral("爆料 id %1").arg(con);
-    } else {
-        text = QStringLiteral("网页 %1").arg(con);
+    const std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    const auto page = [weak] { return std::static_pointer_cast<NewsDetailViewController>(weak.lock()); };
+    view()->setBackgroundColor(QColor(Qt::white));
+
+    foundation::NotificationCenter::defaultCenter().addObserver(
+        observerToken_, common::notifications::kChangeCommentsPrefix + QStringLiteral("article"), [page](const foundation::Notification& note) {
+            if (const auto self = page()) self->changeNum(note.object);
+        });
+    initVideoPlayer();
+    initWebView();
+    setCurrentWebView(webView_);
+
+    // A tap beside the share card closes it; touches on related rows and pictures pass by.
+    dismissTap_ = std::make_shared<ui::TapGestureRecognizer>([page](ui::GestureRecognizer&) {
+        if (const auto self = page()) self->dismissPopup();
+    });
+    dismissTap_->setCancelsTouchesInView(false);
+    dismissTap_->setDelegate(std::static_pointer_cast<ui::GestureRecognizerDelegate>(self()));
+    view()->addGestureRecognizer(dismissTap_);
+
+    checkNetworkChange();
+}
+
+void NewsDetailViewController::viewWillAppear(bool animated) {
+    ViewController::viewWillAppear(animated);
+    if (ui::NavigationController* navigation = navigationController()) {
+        navigation->setNavigationBarHidden(true, animated);
     }
-    common::addPlaceholderLabel(*view(), text);
+    isShowPhoto_ = false;
 }
 
-void NewsDetailViewController::paySuccessBack() {
-    const auto webView = lastWebView().lock();
-    if (!webView) return;
-    webView->stop();
-    webView->load(QUrl(common::Helper::paidOrderPageURL(lastPayOrderId())));
+void NewsDetailViewController::viewWillDisappear(bool animated) {
+    if (videoController_) {
+        if (isShowPhoto_) {
+            videoController_->pause();
+        } else {
+            videoController_->stop();
+            videoController_->dismiss();
+            videoController_.reset();
+        }
+    }
+    ViewController::viewWillDisappear(animated);
 }
 
-void NewsDetailViewController::webLoginBack(const std::weak_ptr<void>& webView, const foundation::Dict& data) {
-    const auto target = std::static_pointer_cast<ui::WebView>(webView.lock());
-    if (!target) return;
-    const QString url = foundation::readString(data, QStringLiteral("con"));
-    const bool own = common::Helper::isOwnWebPage(QUrl(url));
-    target->load(QUrl(own ? common::urlWithWebIdentity(url, common::Helper::webIdentityToken()) : url));
+void NewsDetailViewController::initVideoPlayer() {
+    const double width = ui::Screen::main().width();
+    videoController_ = std::make_shared<components::KRVideoPlayerController>(
+        QRectF(0, 0, width - 20, (width - 20) * 0.75), QStringLiteral("artDetail"));
+    videoController_->view()->setAlpha(0);
+    const std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    videoController_->setDimissCompleteBlock([weak] {
+        const auto self = std::static_pointer_cast<NewsDetailViewController>(weak.lock());
+        if (!self || !self->videoController_) return;
+        const auto player = self->videoController_;
+        const auto playButton = self->playButton_;
+        ui::Animation::animate(kFadeSeconds, [player, playButton] {
+            if (playButton) playButton->setAlpha(1);
+            player->view()->setAlpha(0);
+        });
+        player->stop();
+        player->view()->removeFromSuperview();
+    });
+    videoController_->setShrinkScreenCompleteBlock([weak] {
+        const auto self = std::static_pointer_cast<NewsDetailViewController>(weak.lock());
+        if (!self || !self->videoController_ || !self->videoImageView_) return;
+        const auto playerView = self->videoController_->view();
+        playerView->setFrame(QRectF(QPointF(0, 0), self->videoImageView_->frame().size()));
+        self->videoImageView_->addSubview(playerView);
+    });
 }
 
-void NewsDetailViewController::openPayView(const QString& bridgeText) {
-    common::Helper::openPayView(bridgeText, lastPayOrderId());
+void NewsDetailViewController::initWebView() {
+    const double width = ui::Screen::main().width();
+    const double height = ui::Screen::main().height();
+    auto strip = ui::make<ui::View>(QRectF(0, -20, width, 20));
+    strip->setBackgroundColor(kBarBackground);
+    view()->addSubview(strip);
+
+    webView_ = ui::make<ui::WebView>(QRectF(0, 20, width, height - 64));
+    webView_->setBackgroundColor(QColor());
+    webView_->setDelegate(std::static_pointer_cast<ui::WebViewDelegate>(self()));
+    view()->addSubview(webView_);
+
+    switch (kind()) {
+        case DetailKind::Article:
+            initOverView();
+            addProgress();
+            requestArticle();
+            break;
+        case DetailKind::BreakNews:
+            initOverView();
+            addProgress();
+            addPictureTap();
+            requestTipOff();
+            break;
+        case DetailKind::Url:
+        case DetailKind::OtherPage: {
+            // Pages see the application in the user agent.
+            const QString userAgent = webView_->userAgent() + kUserAgentSuffix;
+            foundation::UserDefaults::standard().registerDefaults({{QStringLiteral("UserAgent"), userAgent}});
+            webView_->setUserAgent(userAgent);
+            initOverView();
+            addProgress();
+            initBottomView();
+            const QString address = pageAddress(readString(dataDic_, QStringLiteral("con")));
+            if (address.isEmpty()) {
+                foundation::logLine(QStringLiteral("NewsDetailViewController: not a web address, nothing loaded"));
+                common::Toast::showText(QStringLiteral("链接失效，加载失败"));
+            } else {
+                webView_->load(QUrl(address));
+            }
+            break;
+        }
+    }
 }
+
+// --- Requests ------------------------------------------------------------------------------------------
+
+void NewsDetailViewController::requestArticle() {
+    const auto page = self();
+    ApiRequest(HttpMethod::Get, QStringLiteral("article"))
+        .hashInPath()
+        .keepStoredToken()
+        .param(QStringLiteral("id"), readString(dataDic_, QStringLiteral("con")))
+        .param(QStringLiteral("catid"), readString(dataDic_, QStringLiteral("catid")))
+        .onSuccess([page](const QVariant& data, const Dict&) {
+            if (page->isGone()) return;
+            page->dataDic_ = data.toMap();
+            const QString content = readString(page->dataDic_, QStringLiteral("content"));
+            // Pictures inside an embedded frame cannot be told apart: no picture taps then.
+            if (!content.contains(QStringLiteral("iframe"))) page->addPictureTap();
+            if (content.contains(QStringLiteral("audio"))) page->isAudio_ = true;
+            page->showBody(page->dataDic_);
+            page->initBottomView();
+        })
+        .onRefused([page](const QVariant& data, const Dict&) {
+            if (page->isGone()) return;
+            common::Toast::showText(foundation::isString(data) ? data.toString() : QString());
+            page->initBottomView();
+        })
+        .onFailure([page](const foundation::HttpError&) {
+            if (page->isGone()) return;
+            page->initBottomView();
+        })
+        .send();
+}
+
+void NewsDetailViewController::requestTipOff() {
+    const auto page = self();
+    ApiRequest(HttpMethod::Get, QStringLiteral("clue/show"))
+        .hashAsParameter()
+        .keepStoredToken()
+        .param(QStringLiteral("id"), readString(dataDic_, QStringLiteral("con")))
+        .failureForm(FailureForm::ToastWithoutLog)
+        .onSuccess([page](const QVariant& data, const Dict&) {
+            if (page->isGone()) return;
+            page->dataDic_ = data.toMap();
+            page->dataDic_.insert(QStringLiteral("type"), QStringLiteral("breaknews"));
+            page->showBody(page->dataDic_);
+            page->initBottomView();
+        })
+        .onRefused([page](const QVariant& data, const Dict&) {
+            if (page->isGone()) return;
+            common::Toast::showText(foundation::isString(data) ? data.toString() : QString());
+            page->initBottomView();
+        })
+        .onFailure([page](const foundation::HttpError&) {
+            if (page->isGone()) return;
+            page->initBottomView();
+        })
+        .send();
+}
+
+void NewsDetailViewController::showBody(const Dict& data) {
+    QString content = readString(data, QStringLiteral("content"));
+    content.remove(QStringLiteral("<p><br/></p>"));
+    webView_->loadHTML(content, bodyBaseURL());
+}
+
+QUrl NewsDetailViewController::bodyBaseURL() {
+    const QUrl api(common::AppConfig::shared().apiBaseURL());
+    QUrl root;
+    root.setScheme(api.scheme());
+    root.setHost(api.host());
+    root.setPort(api.port());
+    root.setPath(QStringLiteral("/"));
+    return root;
+}
+
+void NewsDetailViewController::changeNum(const QVariant& count) {
+    if (comment_num_) comment_num_->setText(foundation::stringValue(count));
+}
+
+// --- Network kind ----------------------------------------------------------------------------------------
+
+void NewsDetailViewController::checkNetworkChange() {
+    // The platform reports no changes of its own; the kind is read now and again before a play.
+    reachabilityChanged();
+}
+
+void NewsDetailViewController::reachabilityChanged() {
+    switch (foundation::Reachability::status()) {
+        case foundation::Reachability::Status::WiFi: classState().networkKind = QStringLiteral("wifinet"); break;
+        case foundation::Reachability::Status::Cellular: classState().networkKind = QStringLiteral("3gnet"); break;
+        case foundation::Reachability::Status::NotReachable: classState().networkKind = QStringLiteral("nonet"); break;
+        case foundation::Reachability::Status::Unknown: break;
+    }
+}
+
+// --- Class-wide state ------------------------------------------------------------------------------------------
+
+std::shared_ptr<ui::WebView> NewsDetailViewController::currentWebView() { return classState().currentWebView.lock(); }
 
 void NewsDetailViewController::setCurrentWebView(const std::shared_ptr<ui::WebView>& webView) {
-    lastWebView() = webView;
+    classState().currentWebView = webView;
 }
 
-std::shared_ptr<ui::WebView> NewsDetailViewController::currentWebView() {
-    return lastWebView().lock();
-}
+QString NewsDetailViewController::payOrderId() { return classState().payOrderId; }
 
-QString NewsDetailViewController::payOrderId() {
-    return lastPayOrderId();
-}
+QString NewsDetailViewController::networkKind() { return classState().networkKind; }
+
+void NewsDetailViewController::resetClassState() { classState() = ClassState{}; }
+
+QString& NewsDetailViewController::payOrderIdRef() { return classState().payOrderId; }
 
 }  // namespace news

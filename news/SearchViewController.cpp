@@ -1,13 +1,212 @@
 #include "news/SearchViewController.h"
 
-#include "common/PlaceholderPage.h"
+#include "common/ApiRequest.h"
+#include "common/MJChiBaoZiHeader.h"
+#include "common/Toast.h"
+#include "news/RowRouting.h"
+#include "news/ContentRowCell.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/RefreshFooter.h"
+#include "platform/ui/Screen.h"
 
 namespace news {
 
+using foundation::Dict;
+using foundation::readString;
+
+namespace {
+
+constexpr double kTipsFadeSeconds = 0.3;
+
+std::shared_ptr<SearchViewController> lockPage(const std::weak_ptr<ui::ViewController>& weak) {
+    return std::static_pointer_cast<SearchViewController>(weak.lock());
+}
+
+}  // namespace
+
 SearchViewController::SearchViewController(const QString& keyword) : keyword_(keyword) {}
 
+SearchViewController::~SearchViewController() {
+    if (tableView_) {
+        tableView_->setDataSource({});
+        tableView_->setDelegate({});
+    }
+}
+
 void SearchViewController::viewDidLoad() {
-    common::addPlaceholderLabel(*view(), QStringLiteral("搜索 %1").arg(keyword_), common::kListBackground);
+    const double width = ui::Screen::main().width();
+    const double height = ui::Screen::main().height();
+    view()->setBackgroundColor(QColor(Qt::white));
+    // Below the stack's opaque bar.
+    tableView_ = ui::make<ui::TableView>(QRectF(0, ui::NavigationBar::kHeight, width,
+                                                height - ui::NavigationBar::kHeight));
+    const auto self = std::static_pointer_cast<SearchViewController>(shared_from_this());
+    tableView_->setDataSource(std::static_pointer_cast<ui::TableViewDataSource>(self));
+    tableView_->setDelegate(std::static_pointer_cast<ui::TableViewDelegate>(self));
+    view()->addSubview(tableView_);
+
+    tipsView_ = ui::make<ui::ImageView>(QRectF((width - 160) / 2, (height - 101 - 64) / 2, 160, 101));
+    tipsView_->setImageNamed(QStringLiteral("nosearch"));
+    tipsView_->setBackgroundColor(QColor());
+    tipsView_->setAlpha(0);
+    tableView_->addSubview(tipsView_);
+
+    auto footerView = ui::make<ui::View>(QRectF());
+    footerView->setBackgroundColor(QColor());
+    tableView_->setTableFooterView(footerView);
+
+    const std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto header = std::make_shared<common::MJChiBaoZiHeader>([weak] {
+        if (const auto page = lockPage(weak)) page->loadNewData();
+    });
+    tableView_->setRefreshHeader(header);
+    tableView_->setRefreshFooter(std::make_shared<ui::RefreshFooter>([weak] {
+        if (const auto page = lockPage(weak)) page->loadMoreData();
+    }));
+    header->beginRefreshing();
+}
+
+void SearchViewController::viewWillAppear(bool animated) {
+    ViewController::viewWillAppear(animated);
+    if (ui::NavigationController* navigation = navigationController()) navigation->setNavigationBarHidden(false, animated);
+    setUpTopBar();
+}
+
+void SearchViewController::viewWillDisappear(bool animated) {
+    if (ui::NavigationController* navigation = navigationController()) navigation->setNavigationBarHidden(true, animated);
+    ViewController::viewWillDisappear(animated);
+}
+
+void SearchViewController::setUpTopBar() {
+    auto backButton = ui::make<ui::Button>(QRectF(0, 0, 45, 45));
+    backButton->setImage(QStringLiteral("zov_bt_back1_a"));
+    backButton->setImage(QStringLiteral("zov_bt_back1_b"), ui::Control::Highlighted);
+    backButton->setAccessibilityIdentifier(QStringLiteral("search.back"));
+    const std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    backButton->addTarget(
+        [weak](ui::Control&) {
+            if (const auto page = lockPage(weak)) page->back();
+        },
+        ui::Control::TouchUpInside);
+    auto title = ui::make<ui::Label>(QRectF(0, 0, 100, 21));
+    title->setBackgroundColor(QColor());
+    title->setFont(ui::systemFont(19));
+    title->setTextAlignment(Qt::AlignHCenter);
+    title->setTextColor(QColor(Qt::black));
+    title->setText(QStringLiteral("搜索"));
+    navigationItem().leftItems = {backButton};
+    navigationItem().titleView = title;
+    navigationItem().hidesBackButton = true;
+    if (ui::NavigationController* navigation = navigationController()) navigation->setNavigationBarHidden(false, false);
+}
+
+void SearchViewController::back() {
+    if (ui::NavigationController* navigation = navigationController()) (void)navigation->popViewControllerAnimated(true);
+}
+
+void SearchViewController::loadNewData() {
+    ++generation_;
+    loadingMore_ = false;
+    if (const auto footer = tableView_->refreshFooter()) footer->endRefreshing();
+    request(1);
+}
+
+void SearchViewController::loadMoreData() {
+    if (atEnd_ || loadingMore_ || page_ < 1) {
+        if (const auto footer = tableView_->refreshFooter(); footer && !atEnd_) footer->endRefreshing();
+        return;
+    }
+    loadingMore_ = true;
+    request(page_ + 1);
+}
+
+void SearchViewController::request(int page) {
+    const bool first = page == 1;
+    const int generation = generation_;
+    const std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    // Whether the answer still belongs to what the page shows.
+    const auto current = [weak, generation]() -> std::shared_ptr<SearchViewController> {
+        const auto self = lockPage(weak);
+        return self && self->generation_ == generation ? self : nullptr;
+    };
+    const auto stopped = [first](const std::shared_ptr<SearchViewController>& self) {
+        if (first) {
+            if (const auto header = self->tableView_->refreshHeader()) header->endRefreshing();
+        } else {
+            self->loadingMore_ = false;
+            if (const auto footer = self->tableView_->refreshFooter()) footer->endRefreshing();
+        }
+    };
+    common::ApiRequest(foundation::HttpMethod::Get, QStringLiteral("article/search"))
+        .param(QStringLiteral("page"), page)
+        .param(QStringLiteral("keyword"), keyword_)
+        .failureForm(first ? common::FailureForm::NetworkErrorToast : common::FailureForm::LogOnly)
+        .onSuccess([current, stopped, first, page](const QVariant& data, const Dict&) {
+            const auto self = current();
+            if (!self) return;
+            const foundation::Array items = data.toList();
+            if (first) {
+                self->dataArray_ = items;
+                self->atEnd_ = false;
+                if (const auto footer = self->tableView_->refreshFooter()) footer->resetNoMoreData();
+                self->fadeTips(items.isEmpty() ? 1 : 0);
+                self->page_ = 1;
+                self->tableView_->reloadData();
+                stopped(self);
+                return;
+            }
+            stopped(self);
+            if (items.isEmpty()) {
+                // Nothing after the last page: the footer says so and asks no more.
+                self->atEnd_ = true;
+                if (const auto footer = self->tableView_->refreshFooter()) footer->endRefreshingWithNoMoreData();
+                return;
+            }
+            self->page_ = page;
+            self->dataArray_.append(items);
+            self->tableView_->reloadData();
+        })
+        .onRefused([current, stopped](const QVariant& data, const Dict&) {
+            if (foundation::isString(data) && !data.toString().isEmpty()) common::Toast::showText(data.toString());
+            if (const auto self = current()) stopped(self);
+        })
+        .onFailure([current, stopped](const foundation::HttpError&) {
+            if (const auto self = current()) stopped(self);
+        })
+        .send();
+}
+
+void SearchViewController::fadeTips(double alpha) {
+    const auto tips = tipsView_;
+    ui::Animation::animate(kTipsFadeSeconds, [tips, alpha] { tips->setAlpha(alpha); });
+}
+
+int SearchViewController::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(dataArray_.size()); }
+
+std::optional<double> SearchViewController::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath& path) {
+    return rowHeightForType(readString(dataArray_.value(path.row).toMap(), QStringLiteral("type")), RowColumn::Search,
+                            ui::Screen::main().width());
+}
+
+std::shared_ptr<ui::TableViewCell> SearchViewController::cellForRowAtIndexPath(ui::TableView& tableView,
+                                                                              const ui::IndexPath& path) {
+    const Dict item = dataArray_.value(path.row).toMap();
+    const auto layout = ContentRowCell::layoutForType(readString(item, QStringLiteral("type")));
+    auto cell = std::dynamic_pointer_cast<ContentRowCell>(
+        tableView.dequeueReusableCellWithIdentifier(ContentRowCell::identifierFor(layout)));
+    if (!cell) cell = std::make_shared<ContentRowCell>(layout, ui::Screen::main().width());
+    cell->configure(item);
+    return cell;
+}
+
+void SearchViewController::didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& path) {
+    tableView.deselectRowAtIndexPath(path, false);
+    openRoute(rowRouteFor(dataArray_.value(path.row).toMap(), RowColumn::Search), *this);
 }
 
 }  // namespace news

@@ -1,24 +1,68 @@
 #pragma once
-// The search results page for a keyword, pushed by the router; owned by the outer navigation
-// stack. For now it shows the keyword; the results list comes with the news subsystem.
+// The search results for one keyword, page by page: pull down to ask the first page again, reach
+// the end to ask the next. Rows are the content-list rows; a tap opens the item as the search
+// column of the row routing says. An empty result shows the "nothing found" picture. The keyword
+// is fixed for the page's life: a new search is a new page. Pushed by the router; the outer
+// navigation stack owns it. An answer for an older request (a next page asked before a newer
+// first page, or a page of a page that has gone) changes nothing.
 
+#include "platform/foundation/Dict.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
 
 #include <QString>
 
+#include <memory>
+
+namespace ui {
+class ImageView;
+}
+
 namespace news {
 
-class SearchViewController : public ui::ViewController {
+class SearchViewController : public ui::ViewController, public ui::TableViewDataSource, public ui::TableViewDelegate {
 public:
     explicit SearchViewController(const QString& keyword);
+    ~SearchViewController() override;
 
     void viewDidLoad() override;
-
-    [[nodiscard]] const QString& keyword() const { return keyword_; }
+    /// Shows the stack's bar with the back button and the title "搜索".
+    void viewWillAppear(bool animated) override;
+    /// Hides the stack's bar again.
+    void viewWillDisappear(bool animated) override;
     [[nodiscard]] QString className() const override { return QStringLiteral("SearchViewController"); }
 
+    void setUpTopBar();
+    void back();
+    /// Asks the first page again; its answer replaces the list.
+    void loadNewData();
+    /// Asks the page after the last one that came; its answer is appended.
+    void loadMoreData();
+
+    int numberOfRowsInSection(ui::TableView&, int section) override;
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& path) override;
+    std::optional<double> heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath& path) override;
+    void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& path) override;
+
+    [[nodiscard]] const QString& keyword() const { return keyword_; }
+    [[nodiscard]] const foundation::Array& dataArray() const { return dataArray_; }
+    [[nodiscard]] int page() const { return page_; }
+    [[nodiscard]] bool isAtEnd() const { return atEnd_; }
+    [[nodiscard]] const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
+    [[nodiscard]] const std::shared_ptr<ui::ImageView>& tipsView() const { return tipsView_; }
+
 private:
+    void request(int page);
+    void fadeTips(double alpha);
+
     QString keyword_;
+    std::shared_ptr<ui::TableView> tableView_;
+    foundation::Array dataArray_;
+    std::shared_ptr<ui::ImageView> tipsView_;
+    int page_ = 0;          // the last page whose answer came
+    bool atEnd_ = false;    // an empty next page came: nothing more to ask
+    int generation_ = 0;    // a new first page makes every older answer stale
+    bool loadingMore_ = false;
 };
 
 }  // namespace news

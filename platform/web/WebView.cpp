@@ -22,6 +22,10 @@ namespace {
 
 // A scroll position without a picture of it yet is taken as painted after this long.
 constexpr int kScrollPaintWaitMs = 100;
+// Once the engine has neither scrolled nor painted for this long, the picture is taken again
+// and placed at the engine's last scroll: a busy engine may paint a scroll after the wait
+// above, and a picture taken meanwhile shows the old scroll.
+constexpr int kSettleMs = 250;
 
 // Scroll requests remembered for telling their reports from the page's own scrolls; older ones
 // whose report never came are forgotten.
@@ -263,6 +267,18 @@ void WebView::markDirty() {
     dirty_ = true;
 }
 
+void WebView::scheduleSettle() {
+    if (page_ == nullptr) return;
+    const int generation = ++settleGeneration_;
+    const std::weak_ptr<int> alive = alive_;
+    QTimer::singleShot(kSettleMs, page_->object(), [this, alive, generation] {
+        if (alive.expired() || generation != settleGeneration_) return;
+        scrollUnpainted_ = false;
+        paintedScroll_ = engineScroll_;
+        markDirty();
+    });
+}
+
 void WebView::load(const QUrl& url) {
     if (page_ != nullptr) page_->load(url);
 }
@@ -383,6 +399,7 @@ void WebView::documentSizeChanged(const QSizeF& size) {
 void WebView::engineScrolled(const QPointF& position) {
     engineScroll_ = position;
     placeContent();
+    scheduleSettle();
     // The engine reports a scroll before it paints it: the picture keeps its old place until
     // the next repaint (or, should none come, a moment later).
     scrollUnpainted_ = true;
@@ -461,6 +478,7 @@ void WebView::followEngine(const QPointF& position) {
 void WebView::engineRepainted() {
     if (grabbing_) return;
     markDirty();
+    scheduleSettle();
     if (scrollUnpainted_) {
         scrollUnpainted_ = false;
         paintedScroll_ = engineScroll_;

@@ -163,6 +163,8 @@ private:
     void loadingEnded(bool ok, const QString& error);
     void setProgress(double progress);
     void markDirty();
+    /// Takes the picture again once the engine has been quiet for a moment.
+    void scheduleSettle();
     void sendMouse(int type, const QPointF& point);
     [[nodiscard]] QVariant runScript(const QString& script, quint32 world);
     void measureDocument(bool wait);
@@ -189,6 +191,7 @@ private:
     QPointF engineScroll_;    // the engine's scroll position as it last reported it
     QPointF paintedScroll_;   // the scroll position the render widget last painted
     bool scrollUnpainted_ = false;
+    int settleGeneration_ = 0;
     bool grabbing_ = false;
     QPointF askedScroll_;     // the scroll position last asked of the engine
     bool scrollAsked_ = false;

@@ -1296,12 +1296,36 @@ def chat_and_launch_pictures():
     return images
 
 
+def article_loading_frame(index):
+    """Frame `index` of 18 of the article page's loading mark: the tower with a wave that runs
+    out from it, over a page."""
+    c = Canvas(90, 127)
+    cx = c.width / 2
+    c.fill(box(15, 70, 60, 50, 4), PAPER)
+    for k in range(3):
+        c.fill(box(23, 80 + 12 * k, 44 - 10 * (k == 2), 4, 2), TINT_INK)
+    g_tower(c, cx, 36, 46, ORANGE)
+    phase = (index - 1) / 18.0
+    radius = 16 + 22 * phase
+    c.fill(outline(circle(cx, 30, radius), 1.6), ORANGE, max(0.0, 1.0 - phase))
+    return c
+
+
+def article_pictures():
+    images = {"initimage_%d" % i: (lambda i=i: article_loading_frame(i)) for i in range(1, 19)}
+    # The play button on an article's video poster and the empty search result.
+    images["play_button"] = lambda: icon(80, g_play, WHITE, 34, background=BLACK, background_alpha=0.45)
+    images["nosearch"] = lambda: empty_state(160, 101, g_words)
+    return images
+
+
 def all_pictures():
     images = {}
     images.update(tab_icons())
     images.update(refresh_pictures())
     images.update(zov_pictures())
     images.update(chat_and_launch_pictures())
+    images.update(article_pictures())
     return images
 
 

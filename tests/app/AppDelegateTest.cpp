@@ -252,7 +252,7 @@ TEST_F(AppDelegateTest, OpenedNotificationsRouteByType) {
     const auto* page = dynamic_cast<news::NewsDetailViewController*>(
         delegate_->navigationController()->viewControllers().back().get());
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->data(), (Dict{{"type", "breaknews"}, {"con", "4"}, {"video", ""}}));
+    EXPECT_EQ(page->dataDic(), (Dict{{"type", "breaknews"}, {"con", "4"}, {"video", ""}}));
 }
 
 TEST_F(AppDelegateTest, TheInAppAlertOpensTheNotificationItShows) {
@@ -279,6 +279,7 @@ TEST_F(AppDelegateTest, TheInAppAlertOpensTheNotificationItShows) {
     alerts[0]->dismissWithClickedButtonIndex(0, false);  // 忽略
 
     server_.answer("/v2/user/checkhash", {200, R"({"status":1,"data":{}})"});
+    waitForRequests();  // the article page's own request
     const auto before = server_.received().size();
     delegate_->didReceiveRemoteNotification({{"type", "message"}}, "active");
     waitForRequests();

@@ -173,8 +173,8 @@ TEST_F(LaunchAdTest, ATapOpensTheAdvertisedPageBeneathTheFadingAdvertisement) {
     const auto stack = delegate_->navigationController()->viewControllers();
     const auto page = std::dynamic_pointer_cast<news::NewsDetailViewController>(stack.back());
     ASSERT_TRUE(page);
-    EXPECT_EQ(page->type(), "0");
-    EXPECT_EQ(page->data(), (Dict{{"type", "url"}, {"con", "http://127.0.0.1:1/web/ad.html"}, {"title", "新版上线"},
+    EXPECT_EQ(page->selfType(), "0");
+    EXPECT_EQ(page->dataDic(), (Dict{{"type", "url"}, {"con", "http://127.0.0.1:1/web/ad.html"}, {"title", "新版上线"},
                                   {"thumb", ""}}));
     advanceAndSettle(0.3);
     EXPECT_FALSE(BBLaunchAdMonitor::current());

@@ -71,17 +71,6 @@ const Dict kGallery{{"title", "图集"}, {"gallery", QVariantList{Dict{{"img", "
 
 std::vector<PageCase> pageCases() {
     return {
-        {"article", [] { return std::make_shared<news::NewsDetailViewController>(kArticle, "0"); },
-         "NewsDetailViewController", "", "文章 id 123",
-         [](ui::ViewController& p) {
-             EXPECT_EQ(as<news::NewsDetailViewController>(p).data(), kArticle);
-             EXPECT_EQ(as<news::NewsDetailViewController>(p).type(), "0");
-         }},
-        {"web page", [] { return std::make_shared<news::NewsDetailViewController>(Dict{{"type", "url"}, {"con", "http://x/a"}}, "0"); },
-         "NewsDetailViewController", "", "网页 http://x/a", {}},
-        {"search", [] { return std::make_shared<news::SearchViewController>("台风"); },
-         "SearchViewController", "", "搜索 台风",
-         [](ui::ViewController& p) { EXPECT_EQ(as<news::SearchViewController>(p).keyword(), "台风"); }},
         {"video", [] { return std::make_shared<media::VideoPreviewViewController>(Dict{{"id", "5"}, {"catid", "2"}}, "0"); },
          "VideoPreviewViewController", "", "视频 id 5",
          [](ui::ViewController& p) {

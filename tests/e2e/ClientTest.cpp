@@ -10,7 +10,9 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QElapsedTimer>
 #include <QJsonDocument>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -256,6 +258,114 @@ INSTANTIATE_TEST_SUITE_P(
                       ForegroundCase{"StoredLoginRestart", ForegroundCase::Before::StoredLoginRestart, true},
                       ForegroundCase{"LoginPageShown", ForegroundCase::Before::LoginPageShown, true}),
     caseName<ForegroundCase>);
+
+// --- The article page -----------------------------------------------------------------------------------
+
+class ClientArticleEndToEnd : public ClientEndToEnd {
+protected:
+    void SetUp() override {
+        ClientEndToEnd::SetUp();
+        // No launch advertisement over the list: a tap on a row would open the advertised page.
+        httplib::Client http("127.0.0.1", serverPort_);
+        const auto answer = http.Post("/dev/ads", R"({"enabled": false})", "application/json");
+        ASSERT_TRUE(answer && answer->status == 200);
+    }
+    void TearDown() override {
+        httplib::Client http("127.0.0.1", serverPort_);
+        (void)http.Post("/dev/ads", R"({"enabled": true})", "application/json");
+    }
+
+    /// Waits (bounded) until the tree satisfies `test`.
+    bool waitForTree(const AutomationClient::NodeTest& test, double seconds = 20) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < seconds * 1000) {
+            if (AutomationClient::findNode(ui().tree(), test)) return true;
+            QThread::msleep(100);
+        }
+        return false;
+    }
+    bool waitForText(const QString& text) {
+        return waitForTree([&](const QJsonObject& node) { return node.value("text").toString() == text; });
+    }
+    bool waitForId(const QString& id) {
+        return waitForTree([&](const QJsonObject& node) { return node.value("id").toString() == id; });
+    }
+    QString textOf(const QString& id) {
+        const auto node = AutomationClient::findById(ui().tree(), id);
+        return node ? firstText(*node) : QString();
+    }
+    /// Opens the first headline article as a notification opened from the background does.
+    void openFirstArticle() {
+        ASSERT_TRUE(ui().waitIdle());
+        ASSERT_TRUE(ui().push({{"type", "article"}, {"id", "1001"}, {"catid", "0"}, {"title", "口袋公园"}},
+                              QStringLiteral("background"))
+                        .ok());
+        const bool related = waitForId(QStringLiteral("article.related"));
+        if (!related) {
+            QFile shot(QDir::temp().filePath(QStringLiteral("article-e2e-failure.png")));
+            if (shot.open(QIODevice::WriteOnly)) shot.write(ui().screenshot());
+        }
+        ASSERT_TRUE(related) << controllers().join(' ').toStdString() << "\n" << client_->log().toStdString();
+        ASSERT_TRUE(controllers().contains("NewsDetailViewController"));
+    }
+};
+
+TEST_F(ClientArticleEndToEnd, AnArticleOpensWithTitleBodyAndRelatedList) {
+    ASSERT_NO_FATAL_FAILURE(startClient());
+    ASSERT_NO_FATAL_FAILURE(openFirstArticle());
+    EXPECT_TRUE(AutomationClient::findByText(ui().tree(), QStringLiteral("热门推荐")));
+    EXPECT_TRUE(AutomationClient::findByText(ui().tree(), QStringLiteral("3小时前  本台记者")));
+    EXPECT_TRUE(AutomationClient::findById(ui().tree(), QStringLiteral("article.like")));
+    // Back to the list.
+    ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("article.back"))));
+    EXPECT_TRUE(waitForTree([&](const QJsonObject&) { return !controllers().contains("NewsDetailViewController"); }, 10));
+}
+
+TEST_F(ClientArticleEndToEnd, LikeCountsLoggedInAndOpensTheLoginPageLoggedOut) {
+    ASSERT_NO_FATAL_FAILURE(startAs(kUserWithoutUnread));
+    ASSERT_NO_FATAL_FAILURE(openFirstArticle());
+    const auto likeNode = AutomationClient::findById(ui().tree(), QStringLiteral("article.like"));
+    ASSERT_TRUE(likeNode);
+    const QRectF like = AutomationClient::frameOf(*likeNode);
+    const auto countAt = [&] {
+        // The count label sits under the like button.
+        const auto label = AutomationClient::findNode(ui().tree(), [&](const QJsonObject& node) {
+            const QRectF frame = AutomationClient::frameOf(node);
+            return node.value("class").toString() == "Label" && qAbs(frame.x() - like.x()) < 1 &&
+                   frame.y() > like.y() + 20 && frame.y() < like.y() + 40;
+        });
+        return label ? label->value("text").toString() : QString();
+    };
+    const int before = countAt().toInt();
+    ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("article.like"))));
+    EXPECT_TRUE(waitForTree([&](const QJsonObject&) { return countAt().toInt() == before + 1; }, 10)) << countAt().toStdString();
+    ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("article.favourite"))));
+    EXPECT_TRUE(waitForText(QStringLiteral("收藏成功")));
+    ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("article.like"))));  // and back
+    EXPECT_TRUE(waitForTree([&](const QJsonObject&) { return countAt().toInt() == before; }, 10));
+    ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("article.comments"))));
+    EXPECT_TRUE(waitForTree([&](const QJsonObject&) { return controllers().contains("CommListViewController"); }, 10));
+
+    stopClient();  // the same data folder, now logged out
+    ASSERT_TRUE(writeDefaultsFile(dataDir(), [&] {
+        QJsonObject defaults = readDefaultsFile(dataDir());
+        defaults.remove("UserInfo");
+        return defaults;
+    }()));
+    ASSERT_NO_FATAL_FAILURE(startClient());
+    ASSERT_NO_FATAL_FAILURE(openFirstArticle());
+    ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("article.like"))));
+    EXPECT_TRUE(waitForTree([&](const QJsonObject&) { return controllers().contains("LoginViewController"); }, 10));
+}
+
+TEST_F(ClientArticleEndToEnd, ATipOffOpensInItsKind) {
+    ASSERT_NO_FATAL_FAILURE(startClient());
+    ASSERT_TRUE(ui().push({{"type", "clue"}, {"id", "1008"}}, QStringLiteral("background")).ok());
+    ASSERT_TRUE(waitForText(QStringLiteral("网友爆料：经十路一处井盖松动"))) << client_->log().toStdString();
+    EXPECT_TRUE(AutomationClient::findById(ui().tree(), QStringLiteral("article.share")));
+    EXPECT_FALSE(AutomationClient::findById(ui().tree(), QStringLiteral("article.like")));
+}
 
 }  // namespace
 }  // namespace e2e

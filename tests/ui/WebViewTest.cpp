@@ -196,9 +196,10 @@ protected:
 
     // Waits until the window shows, at x = 100 on each row where the document may cross from
     // one colour to the next (3 points either side of every 100 and of `edges`), the colour that `expected` gives for the
-    // document row under it at the scroll view's offset. Rows may show the web view's own
-    // background or the engine's blank page while the engine catches up, but never a wrong
-    // colour; such a row fails.
+    // document row under it at the scroll view's offset. While the engine catches up the rows
+    // may show the web view's own background, the engine's blank page or, on a busy machine, a
+    // stale picture for a moment; once the engine has settled every row must be right, and the
+    // rows still wrong then fail.
     void expectDocumentShown(const std::function<QColor(double)>& expected,
                              std::vector<double> edges = {}) {
         const double offset = webView_->scrollView()->contentOffset().y();
@@ -213,6 +214,7 @@ protected:
         QStringList wrong;
         const bool shown = waitFor([&] {
             const QImage image = window_->renderImage(1.0);
+            wrong.clear();
             bool all = true;
             for (const double row : rows) {
                 const QColor seen = image.pixelColor(100, qRound(64 + row - offset));
@@ -224,7 +226,7 @@ protected:
                                  .arg(seen.name(), expected(row).name());
                 }
             }
-            return all || !wrong.isEmpty();
+            return all;
         });
         EXPECT_TRUE(shown) << "offset " << offset;
         EXPECT_TRUE(wrong.isEmpty()) << "offset " << offset << ": " << wrong.join(", ").toStdString();

@@ -1,0 +1,355 @@
+// What the article page shows once its load has started: the loading overlay, the progress bar,
+// the header in the web view's top inset, the measured body, the picture list and the picture
+// tap, the embedded player, and the plain web page the article becomes once the reader follows
+// a link.
+
+#include "news/NewsDetailViewController.h"
+
+#include "common/AppConfig.h"
+#include "common/Toast.h"
+#include "components/KRVideoPlayerController.h"
+#include "components/PhotoBrowerViewController.h"
+#include "news/ArticleStyle.h"
+#include "platform/foundation/Log.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/ImageCache.h"
+#include "platform/ui/ImageNamed.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TextLayout.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
+
+namespace news {
+
+using foundation::Dict;
+using foundation::readString;
+
+namespace {
+
+constexpr int kLoadingFrames = 18;
+constexpr double kLoadingCycleSeconds = 2.0;
+constexpr int kLoadingRepeats = 20000;
+constexpr double kProgressHeight = 2;
+constexpr double kPlayButtonSide = 80;
+constexpr double kCellularNoticeSeconds = 2.5;
+
+QFont titleFont() { return ui::systemFont(25, true); }
+
+// The script that lists the sources of the body's pictures, "src;src;...".
+const QString kPictureListScript = QStringLiteral(
+    "var imgArray = document.getElementsByTagName('img'); var imgstr = ''; function f(){ for(var i = 0; "
+    "i < imgArray.length; i++){ imgstr += imgArray[i].src;imgstr += ';';} return imgstr;} f();");
+
+// The picture under a document point (y = 0 at the document's top, wherever the page is scrolled
+// to): its source and its number among the pictures with a source, as JSON; "" when no picture
+// is there.
+QString tappedPictureScript(const QPointF& documentPoint) {
+    return QStringLiteral(
+               "(function(x, y){ var all = document.getElementsByTagName('img'), n = 0;"
+               " for (var i = 0; i < all.length; i++) { var e = all[i]; if (!e.src) continue;"
+               " var r = e.getBoundingClientRect(), top = r.top + window.scrollY, left = r.left + window.scrollX;"
+               " if (x >= left && x < left + r.width && y >= top && y < top + r.height)"
+               " return JSON.stringify({src: e.src, index: n}); n++; }"
+               " return ''; })(%1, %2)")
+        .arg(documentPoint.x())
+        .arg(documentPoint.y());
+}
+
+}  // namespace
+
+HeaderMetrics headerMetrics(const QString& title, bool hasVideo, double screenWidth) {
+    const ui::TextLayout layout(title, titleFont(), screenWidth - 30, 0, ui::LineBreakMode::WordWrap);
+    HeaderMetrics metrics;
+    metrics.titleHeight = layout.size().height();
+    double height = metrics.titleHeight + 30;
+    if (hasVideo) height += (screenWidth - 20) * 0.75;
+    metrics.headerHeight = static_cast<int>(height);
+    return metrics;
+}
+
+QString sourceLine(const Dict& data) {
+    const QString date = readString(data, QStringLiteral("date"));
+    const QString copyfrom = readString(data, QStringLiteral("copyfrom"));
+    return QStringLiteral("%1  %2").arg(date, copyfrom.isEmpty() ? QStringLiteral("Zovelle") : copyfrom);
+}
+
+std::vector<QString> NewsDetailViewController::pictureSources(const QString& scriptResult) {
+    std::vector<QString> sources;
+    for (const QString& part : scriptResult.split(u';')) {
+        if (!part.isEmpty()) sources.push_back(part);
+    }
+    return sources;
+}
+
+// --- Loading overlay and progress ---------------------------------------------------------------------
+
+void NewsDetailViewController::initOverView() {
+    const double width = ui::Screen::main().width();
+    const double height = ui::Screen::main().height();
+    overView_ = ui::make<ui::View>(QRectF(0, 20, width, height - 70));
+    overView_->setBackgroundColor(QColor(Qt::white));
+    gifImageView_ = ui::make<ui::ImageView>(QRectF((width - 90) / 2, (height - 177) / 2, 90, 127));
+    gifImageView_->setBackgroundColor(QColor());
+    gifImageView_->setContentMode(ui::ContentMode::ScaleAspectFill);
+    gifImageView_->setClipsToBounds(true);
+    std::vector<QImage> frames;
+    for (int i = 1; i <= kLoadingFrames; ++i) frames.push_back(ui::namedImage(QStringLiteral("initimage_%1").arg(i)));
+    gifImageView_->setAnimationImages(std::move(frames));
+    gifImageView_->setAnimationDuration(kLoadingCycleSeconds);
+    gifImageView_->setAnimationRepeatCount(kLoadingRepeats);
+    gifImageView_->startAnimating();
+    overView_->addSubview(gifImageView_);
+    webView_->addSubview(overView_);
+}
+
+void NewsDetailViewController::addProgress() {
+    progressView_ = ui::make<ui::View>(QRectF(0, 0, ui::Screen::main().width(), kProgressHeight));
+    progressView_->setUserInteractionEnabled(false);
+    auto bar = ui::make<ui::View>(QRectF(0, 0, 0, kProgressHeight));
+    bar->setBackgroundColor(kAccentOrange);
+    progressView_->addSubview(bar);
+    webView_->addSubview(progressView_);
+    const std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    webView_->onProgress = [weak](double progress) {
+        if (const auto self = std::static_pointer_cast<NewsDetailViewController>(weak.lock())) {
+            self->setProgress(progress);
+        }
+    };
+}
+
+void NewsDetailViewController::setProgress(double progress) {
+    if (!progressView_ || progressView_->subviews().empty()) return;
+    const auto bar = progressView_->subviews().front();
+    const auto container = progressView_;
+    const double width = progressView_->bounds().width() * std::clamp(progress, 0.0, 1.0);
+    container->setAlpha(1);
+    ui::Animation::animate(0.1, [bar, width] {
+        QRectF frame = bar->frame();
+        frame.setWidth(width);
+        bar->setFrame(frame);
+    });
+    if (progress >= 1.0) {
+        // Gone once the page is there; the next load starts from nothing.
+        ui::Animation::animate(0.27, 0.1, ui::Animation::CurveEaseInOut, [container] { container->setAlpha(0); },
+                               [bar](bool) {
+                                   QRectF frame = bar->frame();
+                                   frame.setWidth(0);
+                                   bar->setFrame(frame);
+                               });
+    }
+}
+
+// --- Web view delegate calls ------------------------------------------------------------------------------
+
+void NewsDetailViewController::didStartLoad(ui::WebView&) {
+    if (overView_) {
+        const auto overlay = overView_;
+        ui::Animation::animate(kOverlayFadeSeconds, [overlay] { overlay->setAlpha(0); });
+    }
+    if (!isFirst_) {
+        if (kind() != DetailKind::Url) addHeader();
+        return;
+    }
+    if (kind() == DetailKind::Article) turnIntoPlainPage();
+}
+
+void NewsDetailViewController::didFinishLoad(ui::WebView& webView) {
+    if (kind() == DetailKind::Url || isFirst_) return;
+    const auto keep = self();  // the scripts below let other events run meanwhile
+    if (kind() == DetailKind::Article) {
+        double height = webView.evaluateJavaScript(QStringLiteral("document.body.scrollHeight")).toDouble();
+        if (ui::Screen::main().height() > height) height = fittingHeight();
+        if (isGone() || isFirst_) return;
+        loadTuiJian(height);
+    }
+    buildPictureList();
+    isFirst_ = true;
+}
+
+void NewsDetailViewController::didFailLoad(ui::WebView&, const QString& error) {
+    foundation::logFormat(QStringLiteral("didFailLoadWithError:%@"), {error});
+}
+
+double NewsDetailViewController::fittingHeight() {
+    return webView_ ? webView_->sizeThatFits(QSizeF()).height() : 0;
+}
+
+// --- Header ---------------------------------------------------------------------------------------------------
+
+void NewsDetailViewController::addHeader() {
+    const double width = ui::Screen::main().width();
+    const auto& scrollView = webView_->scrollView();
+    const bool hasVideo = !readString(dataDic_, QStringLiteral("video")).isEmpty();
+    const HeaderMetrics metrics = headerMetrics(readString(dataDic_, QStringLiteral("title")), hasVideo, width);
+    const double h = metrics.titleHeight;
+    headerHeight_ = metrics.headerHeight;
+
+    // A start before the first finish builds the header again in the same place.
+    if (titleLabel_) titleLabel_->removeFromSuperview();
+    if (detail_) detail_->removeFromSuperview();
+    if (videoImageView_) videoImageView_->removeFromSuperview();
+
+    titleLabel_ = ui::make<ui::Label>(QRectF(15, 20 - headerHeight_, width - 30, h));
+    titleLabel_->setFont(titleFont());
+    titleLabel_->setNumberOfLines(0);
+    titleLabel_->setLineBreakMode(ui::LineBreakMode::WordWrap);
+    titleLabel_->setText(readString(dataDic_, QStringLiteral("title")));
+    detail_ = ui::make<ui::Label>(QRectF(15, h + 30 - headerHeight_, width - 30, 21));
+    detail_->setFont(ui::systemFont(14));
+    detail_->setTextColor(kSourceLineText);
+    detail_->setText(sourceLine(dataDic_));
+
+    if (hasVideo) {
+        videoImageView_ = ui::make<ui::ImageView>(QRectF(10, h + 60 - headerHeight_, width - 20, (width - 20) * 0.75));
+        videoImageView_->setContentMode(ui::ContentMode::ScaleAspectFill);
+        videoImageView_->setClipsToBounds(true);
+        videoImageView_->setUserInteractionEnabled(true);
+        const std::weak_ptr<ui::ImageView> poster = videoImageView_;
+        ui::loadInto(
+            videoImageView_, readString(dataDic_, QStringLiteral("poster")), ui::namedImage(QStringLiteral("zov_pic_slide")),
+            [poster](const QImage& image) {
+                if (const auto view = poster.lock()) view->setImage(image);
+            },
+            [poster](const QImage& image, bool fromCache, const QString&) {
+                const auto view = poster.lock();
+                if (!view || image.isNull() || fromCache) return;
+                view->setAlpha(0);
+                ui::Animation::animate(kImageFadeSeconds, [view] { view->setAlpha(1); });
+            });
+        const QSizeF posterSize = videoImageView_->frame().size();
+        playButton_ = ui::make<ui::Button>(QRectF((posterSize.width() - kPlayButtonSide) / 2,
+                                                  (posterSize.height() - kPlayButtonSide) / 2, kPlayButtonSide,
+                                                  kPlayButtonSide));
+        playButton_->setImage(QStringLiteral("play_button"));
+        playButton_->setBackgroundColor(QColor());
+        const std::weak_ptr<ui::ViewController> weak = weak_from_this();
+        playButton_->addTarget(
+            [weak](ui::Control&) {
+                if (const auto self = std::static_pointer_cast<NewsDetailViewController>(weak.lock())) self->playVideo();
+            },
+            ui::Control::TouchUpInside);
+        videoImageView_->addSubview(playButton_);
+    }
+
+    scrollView->setContentInset(ui::EdgeInsets{static_cast<double>(headerHeight_), 0, 0, 0});
+    scrollView->setContentOffset(QPointF(0, -headerHeight_), false);
+    scrollView->addSubview(titleLabel_);
+    scrollView->addSubview(detail_);
+    // The poster joins the page with the related list's answer; a page without a related list
+    // (a tip-off, a web page) shows it at once.
+    if (videoImageView_ && kind() != DetailKind::Article) scrollView->addSubview(videoImageView_);
+}
+
+// --- The plain page after a followed link -------------------------------------------------------------------
+
+void NewsDetailViewController::turnIntoPlainPage() {
+    const auto& scrollView = webView_->scrollView();
+    const double height = fittingHeight();
+    if (!followingLinks_) {
+        followingLinks_ = true;
+        scrollView->setContentInset(ui::EdgeInsets{});
+        if (tableView_) tableView_->removeFromSuperview();
+        if (singleTap_) {
+            singleTap_->setEnabled(false);
+            webView_->removeGestureRecognizer(singleTap_.get());
+        }
+        for (const auto& view : {std::static_pointer_cast<ui::View>(titleLabel_), std::static_pointer_cast<ui::View>(detail_),
+                                 std::static_pointer_cast<ui::View>(videoImageView_),
+                                 std::static_pointer_cast<ui::View>(playButton_)}) {
+            if (view) view->removeFromSuperview();
+        }
+        headerHeight_ = 0;
+    }
+    if (height > 0) scrollView->setContentSize(QSizeF(ui::Screen::main().width(), height));
+}
+
+// --- Pictures ---------------------------------------------------------------------------------------------------
+
+void NewsDetailViewController::addPictureTap() {
+    if (singleTap_) return;
+    const std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    singleTap_ = std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer& recognizer) {
+        const auto self = std::static_pointer_cast<NewsDetailViewController>(weak.lock());
+        if (!self || !self->webView_ || recognizer.state() != ui::GestureRecognizer::State::Ended) return;
+        // In the scroll view's content, where the body starts at y = 0 below the header.
+        self->handleSingleTap(recognizer.locationInView(self->webView_->scrollView().get()));
+    });
+    singleTap_->setCancelsTouchesInView(true);
+    singleTap_->setDelegate(std::static_pointer_cast<ui::GestureRecognizerDelegate>(self()));
+    webView_->addGestureRecognizer(singleTap_);
+}
+
+void NewsDetailViewController::buildPictureList() {
+    imagesArray_.clear();
+    imageSources_ = pictureSources(webView_->evaluateJavaScript(kPictureListScript));
+    for (const QString& source : imageSources_) imagesArray_.push_back(Dict{{QStringLiteral("img"), source}});
+}
+
+void NewsDetailViewController::handleSingleTap(const QPointF& documentPoint) {
+    if (isAudio_ || imageSources_.empty()) return;
+    const DetailKind current = kind();
+    if (current != DetailKind::Article && current != DetailKind::BreakNews) return;
+    const auto keep = self();
+    const QString answer = webView_->evaluateJavaScript(tappedPictureScript(documentPoint));
+    const QJsonObject tapped = QJsonDocument::fromJson(answer.toUtf8()).object();
+    const QString source = tapped.value(QStringLiteral("src")).toString();
+    if (source.isEmpty() || isGone()) return;
+
+    // Pictures from the live-stream host belong to the video.
+    if (!readString(dataDic_, QStringLiteral("video")).isEmpty()) {
+        const QUrl live(QStringLiteral("http://") + common::AppConfig::shared().string(QStringLiteral("tvStreamHost")));
+        const QUrl picture(source);
+        if (!live.host().isEmpty() && picture.host() == live.host() && picture.port(80) == live.port(80)) return;
+    }
+
+    // The tapped picture itself; a source the list does not hold opens the first picture.
+    int number = tapped.value(QStringLiteral("index")).toInt(-1);
+    if (number < 0 || number >= static_cast<int>(imageSources_.size()) || imageSources_[number] != source) {
+        const auto found = std::find(imageSources_.begin(), imageSources_.end(), source);
+        number = found == imageSources_.end() ? 0 : static_cast<int>(found - imageSources_.begin());
+    }
+    isShowPhoto_ = true;
+    auto browser = components::PhotoBrowerViewController::createWithPhotos(imagesArray_, QString(), QStringLiteral("detail"),
+                                                                           QStringLiteral("0"));
+    browser->setCurrentPage(number);
+    presentViewController(browser, true);
+}
+
+// --- Video ---------------------------------------------------------------------------------------------------------
+
+void NewsDetailViewController::playVideo() {
+    reachabilityChanged();
+    const QString network = networkKind();
+    if (network == QStringLiteral("nonet")) {
+        common::Toast::showText(QStringLiteral("无法播放，请检测网络"));
+        return;
+    }
+    if (network == QStringLiteral("3gnet")) {
+        common::Toast::showText(QStringLiteral("您处于移动蜂窝网络"), kCellularNoticeSeconds);
+    }
+    // A page that was left once discarded its player; it makes a new one.
+    if (!videoController_) initVideoPlayer();
+    if (!videoImageView_) return;
+    videoController_->setContentURL(QUrl(readString(dataDic_, QStringLiteral("video"))));
+    videoController_->playButtonClick();
+    const auto playerView = videoController_->view();
+    const auto playButton = playButton_;
+    playerView->setFrame(QRectF(QPointF(0, 0), videoImageView_->frame().size()));
+    videoImageView_->addSubview(playerView);
+    ui::Animation::animate(kFadeSeconds, [playerView, playButton] {
+        if (playButton) playButton->setAlpha(0);
+        playerView->setAlpha(1);
+    });
+}
+
+}  // namespace news

@@ -1,0 +1,541 @@
+// The article page and the search page against the development server: the three kinds, the
+// header, body, pictures and related list of an article, the action bar logged in and out, the
+// token only for the broadcaster's own pages, late answers, and the search's pages.
+
+#include "tests/support/DevSettings.h"
+#include "tests/support/UITest.h"
+
+#include "app/AppDelegate.h"
+#include "app/KKNavigationController.h"
+#include "common/AppConfig.h"
+#include "common/Helper.h"
+#include "common/Toast.h"
+#include "components/CatZanButton.h"
+#include "components/KRVideoPlayerController.h"
+#include "components/PhotoBrowerViewController.h"
+#include "components/SamplePopupViewController.h"
+#include "devserver/DevServer.h"
+#include "news/RowRouting.h"
+#include "news/ContentRowCell.h"
+#include "news/NewsDetailViewController.h"
+#include "news/SearchViewController.h"
+#include "platform/foundation/HttpClient.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Reachability.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/kits/ShareKit.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageNamed.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TableView.h"
+#include "platform/web/WebContext.h"
+#include "user/LoginViewController.h"
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QUrlQuery>
+
+using foundation::Dict;
+using news::NewsDetailViewController;
+
+namespace {
+
+ui::View* findById(ui::View& root, const QString& id) {
+    if (root.accessibilityIdentifier() == id) return &root;
+    for (const auto& child : root.subviews()) {
+        if (ui::View* found = findById(*child, id)) return found;
+    }
+    return nullptr;
+}
+
+// --- Decisions without a page ---------------------------------------------------------------------------
+
+TEST(ArticleDecisionsTest, KindsRoutesHeightsAndShares) {
+    EXPECT_EQ(news::detailKindOf("article"), news::DetailKind::Article);
+    EXPECT_EQ(news::detailKindOf("breaknews"), news::DetailKind::BreakNews);
+    EXPECT_EQ(news::detailKindOf("url"), news::DetailKind::Url);
+    EXPECT_EQ(news::detailKindOf("video"), news::DetailKind::OtherPage);
+
+    const Dict article{{"type", "article"}, {"id", "7"}, {"catid", "3"}, {"title", "T"}, {"video", "v"}, {"url", "u"}};
+    const Dict ad{{"type", "ad"}, {"url", "http://a/"}, {"title", "A"}, {"thumb", "t"}, {"shareicon", "s"}};
+    struct Case {
+        Dict item;
+        news::RowColumn column;
+        news::RowRoute::Kind kind;
+        Dict target;
+        QString status;
+    };
+    using K = news::RowRoute::Kind;
+    const auto related = news::RowColumn::Related;
+    const auto search = news::RowColumn::Search;
+    const Case cases[] = {
+        {article, related, K::ArticlePage,
+         {{"type", "article"}, {"con", "7"}, {"catid", "3"}, {"video", "v"}, {"title", "T"}, {"url", "u"}}, ""},
+        {ad, related, K::ArticlePage, {{"type", "ad"}, {"con", "http://a/"}, {"title", "A"}, {"thumb", "t"}}, ""},
+        {ad, search, K::ArticlePage, {{"type", "url"}, {"con", "http://a/"}, {"title", "A"}, {"thumb", "s"}}, ""},
+        {{{"type", "gallery"}, {"id", "9"}}, related, K::Gallery, {{"type", "gallery"}, {"id", "9"}}, "1"},
+        {{{"type", "gallery"}, {"id", "9"}}, search, K::Gallery, {{"type", "gallery"}, {"id", "9"}}, "0"},
+        {{{"type", "clue"}, {"id", "4"}}, related, K::TipOff, {{"type", "breaknews"}, {"con", "4"}, {"video", ""}}, ""},
+        {{{"type", "video"}}, search, K::Nothing, {}, ""},
+        {{{"type", "live"}, {"id", "5"}}, related, K::Live, {{"type", "live"}, {"id", "5"}}, ""},
+    };
+    for (const auto& c : cases) {
+        const auto route = news::rowRouteFor(c.item, c.column);
+        EXPECT_EQ(route.kind, c.kind) << foundation::toJson(c.item).constData();
+        EXPECT_EQ(route.target, c.target) << foundation::toJson(c.item).constData();
+        EXPECT_EQ(route.status, c.status);
+    }
+
+    EXPECT_EQ(news::rowHeightForType("gallery", related, 375), 130);
+    EXPECT_EQ(news::rowHeightForType("video", related, 375), 100);
+    EXPECT_EQ(news::rowHeightForType("video", search, 375), 150);
+    EXPECT_EQ(news::rowHeightForType("photo", search, 320), 320 * 9.0 / 16 + 75);
+    EXPECT_EQ(news::rowHeightForType("top", search, 414), 414 * 9.0 / 16 + 30);
+    EXPECT_EQ(news::rowHeightForType("live", search, 375), 100);
+
+    // A web page shares its own address; an article its share link and picture.
+    const Dict page{{"type", "url"}, {"title", "T"}, {"con", "http://p/"}, {"thumb", "t.png"}};
+    const Dict story{{"type", "article"}, {"title", "T"}, {"shareurl", "http://s/"}, {"thumb", "t.png"}, {"description", "D"}};
+    EXPECT_EQ(news::articleShareFor(0, page).text, "Thttp://p/");
+    EXPECT_TRUE(news::articleShareFor(0, page).images.isEmpty());
+    EXPECT_EQ(news::articleShareFor(1, page).text, "来自Zovelle客户端");
+    EXPECT_EQ(news::articleShareFor(2, page).text, "T");
+    EXPECT_EQ(news::articleShareFor(3, page).url, "http://p/");
+    EXPECT_EQ(news::articleShareFor(0, story).text, "Thttp://s/");
+    EXPECT_EQ(news::articleShareFor(0, story).images, QStringList{"t.png"});
+    EXPECT_EQ(news::articleShareFor(1, story).text, "D");
+    EXPECT_EQ(news::articleShareFor(1, story).platform, kits::ShareKit::kWeChatTimeline);
+    EXPECT_EQ(news::articleShareFor(4, story).platform, 0);
+    EXPECT_TRUE(news::articleShareFor(1, Dict{{"type", "article"}}).images.isEmpty());
+
+    EXPECT_EQ(news::sourceLine({{"date", "5月9日"}, {"copyfrom", "本台"}}), "5月9日  本台");
+    EXPECT_EQ(news::sourceLine({{"date", "5月9日"}}), "5月9日  Zovelle");
+    EXPECT_EQ(NewsDetailViewController::pictureSources("a;;b;"), (std::vector<QString>{"a", "b"}));
+
+    // A longer title makes a taller header; a video adds the poster.
+    const auto one = news::headerMetrics("短标题", false, 375);
+    const auto three = news::headerMetrics(QString(40, QChar(u'长')), false, 375);
+    EXPECT_GT(three.titleHeight, 2 * one.titleHeight);
+    EXPECT_EQ(one.headerHeight, static_cast<int>(one.titleHeight + 30));
+    EXPECT_EQ(news::headerMetrics("短标题", true, 375).headerHeight,
+              static_cast<int>(one.titleHeight + 30 + 355 * 0.75));
+}
+
+// --- The page against the development server -----------------------------------------------------------
+
+const QString kPassword = QStringLiteral("zovelle123");
+
+class ArticlePageTest : public testing_support::UITest {
+protected:
+    void SetUp() override {
+        UITest::SetUp();
+        foundation::RunLoop::main().useVirtualClock(static_cast<double>(QDateTime::currentSecsSinceEpoch()));
+        ASSERT_TRUE(serverDir_.isValid());
+        server_ = std::make_unique<devserver::DevServer>(serverDir_.path().toStdString());
+        port_ = server_->start();
+        host_ = QStringLiteral("127.0.0.1:%1").arg(port_);
+        ASSERT_FALSE(testing_support::useDevelopmentSettings("http://" + host_ + "/v2/"));
+        common::AppConfig::set("webUserHost", host_);
+        common::Toast::setPresenter([this](const QString& text, double) { toasts_ << text; });
+        NewsDetailViewController::resetClassState();
+        delegate_ = std::make_shared<app::AppDelegate>();
+        ui::Application::shared().setDelegate(delegate_);
+        stack_ = std::make_shared<app::KKNavigationController>(std::make_shared<ui::ViewController>());
+        show(stack_);
+    }
+
+    void TearDown() override {
+        window_->setRootViewController(nullptr);
+        stack_.reset();
+        page_.reset();
+        advance(1);
+        ui::WebContext::current()->releaseIdleProfiles();
+        ui::Application::shared().setDelegate(nullptr);
+        delegate_.reset();
+        kits::ShareKit::shared().reset();
+        common::Toast::setPresenter(nullptr);
+        common::AppConfig::reset();
+        server_->stop();
+        UITest::TearDown();
+    }
+
+    QString own(const QString& path) const { return "http://" + host_ + path; }
+    QString foreign(const QString& path) const { return QStringLiteral("http://localhost:%1%2").arg(port_).arg(path); }
+
+    // Logs the sample user in through the server, as the login page would.
+    void logIn() {
+        httplib::Client client("127.0.0.1", port_);
+        const auto answer = client.Post("/v2/user/login", httplib::Params{{"phone", "13800000001"}, {"password", "zovelle123"}});
+        ASSERT_TRUE(answer && answer->status == 200);
+        const auto json = nlohmann::json::parse(answer->body);
+        const QString hash = QString::fromStdString(json["hash"].get<std::string>());
+        foundation::UserDefaults::standard().setObject(Dict{{"id", "1"}, {"hash", hash}, {"nickname", "泉城小李"}},
+                                                       common::kUserInfoKey);
+    }
+
+    void setFault(const std::string& path, const std::string& fault) {
+        httplib::Client client("127.0.0.1", port_);
+        const auto answer = client.Post("/dev/fault", nlohmann::json{{"path", path}, {"fault", fault}}.dump(), "application/json");
+        ASSERT_TRUE(answer && answer->status == 200);
+    }
+
+    void open(const Dict& target) {
+        page_ = std::make_shared<NewsDetailViewController>(target, "0");
+        stack_->pushViewController(page_, false);
+        advance(0.5);
+    }
+
+    // Opens an article and waits until its body is laid out and the related list has come.
+    void openArticle(const QString& id = "1001") {
+        open({{"type", "article"}, {"con", id}, {"catid", "0"}, {"title", "列表里的标题"}});
+        ASSERT_TRUE(waitFor([&] { return page_->isFirst(); }, 20)) << "the body never finished loading";
+        ASSERT_TRUE(waitFor([&] { return foundation::HttpClient::pendingCount() == 0; }));
+        advance(0.6);
+    }
+
+    bool idle() { return waitFor([] { return foundation::HttpClient::pendingCount() == 0; }); }
+
+    // The document rectangle of the body's picture `index`.
+    QRectF pictureRect(int index) {
+        const QString json = page_->webView()->evaluateJavaScript(
+            QStringLiteral("(function(){var r = document.getElementsByTagName('img')[%1].getBoundingClientRect();"
+                           " return JSON.stringify([r.left, r.top + window.scrollY, r.width, r.height]);})()")
+                .arg(index));
+        const auto values = QJsonDocument::fromJson(json.toUtf8()).array();
+        return {values.at(0).toDouble(), values.at(1).toDouble(), values.at(2).toDouble(), values.at(3).toDouble()};
+    }
+
+    std::shared_ptr<components::PhotoBrowerViewController> presentedBrowser() {
+        return std::dynamic_pointer_cast<components::PhotoBrowerViewController>(page_->presentedViewController());
+    }
+
+    QTemporaryDir serverDir_;
+    std::unique_ptr<devserver::DevServer> server_;
+    int port_ = 0;
+    QString host_;
+    std::shared_ptr<app::AppDelegate> delegate_;
+    std::shared_ptr<app::KKNavigationController> stack_;
+    std::shared_ptr<NewsDetailViewController> page_;
+    QStringList toasts_;
+};
+
+TEST_F(ArticlePageTest, AnArticleShowsItsHeaderBodyPicturesRelatedListAndFullBar) {
+    ASSERT_NO_FATAL_FAILURE(openArticle());
+    const Dict& data = page_->dataDic();
+    EXPECT_EQ(data.value("title"), "济南今年新增口袋公园三十处");  // the article's own data replaced the target
+    EXPECT_FALSE(data.contains("con"));
+    EXPECT_EQ(page_->titleLabel()->text(), "济南今年新增口袋公园三十处");
+    EXPECT_EQ(page_->detailLabel()->text(), "3小时前  本台记者");
+    const auto& scrollView = page_->webView()->scrollView();
+    EXPECT_EQ(scrollView->contentInset().top, page_->headerHeight());
+    EXPECT_EQ(page_->titleLabel()->frame().y(), 20 - page_->headerHeight());
+    EXPECT_EQ(page_->overView()->alpha(), 0);
+
+    // The four pictures of the body, in order; the body keeps no empty paragraphs.
+    ASSERT_EQ(page_->imagesArray().size(), 4);
+    EXPECT_TRUE(foundation::readString(page_->imagesArray()[2].toMap(), "img").endsWith("/img/gallery3.png"));
+    EXPECT_EQ(page_->webView()->evaluateJavaScript("document.body.innerHTML.indexOf('<p><br></p>')"), "-1");
+
+    // Two related items in a table that does not scroll, right under the body.
+    ASSERT_TRUE(page_->tableView());
+    EXPECT_EQ(page_->dataArray().size(), 2);
+    EXPECT_FALSE(page_->tableView()->isScrollEnabled());
+    EXPECT_EQ(page_->tableView()->superview(), scrollView.get());
+    double rows = 0;
+    for (const QVariant& item : page_->dataArray()) rows += foundation::readString(item.toMap(), "type") == "gallery" ? 130 : 100;
+    const double body = page_->tableView()->frame().y() + 17;
+    EXPECT_EQ(page_->tableView()->frame().height(), rows + 40);
+    EXPECT_NEAR(scrollView->contentSize().height(), body + rows + 30, 1);
+
+    // The full bar with the record's counts.
+    ASSERT_TRUE(page_->bottomView());
+    EXPECT_EQ(page_->bottomView()->frame(), QRectF(0, 667 - 50, 375, 50));
+    EXPECT_EQ(page_->commentNum()->text(), "16");
+    EXPECT_EQ(page_->likeNum()->text(), "128");
+    EXPECT_EQ(page_->shareButton()->frame().x(), 375 - 55);
+    testing_support::keepScreenshot(window_->renderImage(2.0), "article-top-375");
+    scrollView->setContentOffset(QPointF(0, scrollView->contentSize().height() - scrollView->bounds().height()));
+    (void)waitFor([] { return false; }, 0.5);
+    testing_support::keepScreenshot(window_->renderImage(2.0), "article-bottom-375");
+}
+
+TEST_F(ArticlePageTest, APictureTapOpensThePhotoBrowserAtThePictureTapped) {
+    ASSERT_NO_FATAL_FAILURE(openArticle());
+    // The third picture, wherever it lies in the document.
+    const QRectF third = pictureRect(2);
+    ASSERT_GT(third.height(), 10);
+    page_->handleSingleTap(third.center());
+    auto browser = presentedBrowser();
+    ASSERT_TRUE(browser);
+    EXPECT_EQ(browser->currentPage(), 2);
+    EXPECT_EQ(browser->photoArray().size(), 4);
+    EXPECT_EQ(browser->type(), "detail");
+    EXPECT_TRUE(page_->isShowPhoto());
+    page_->dismissViewController(false);
+    advance(0.5);
+
+    // A finger on the first picture, through the page's recognizer.
+    const auto& scrollView = page_->webView()->scrollView();
+    const QRectF first = pictureRect(0);
+    scrollView->setContentOffset(QPointF(0, first.y() - 100));
+    (void)waitFor([] { return false; }, 0.3);
+    const QPointF onScreen = scrollView->convertPointTo(first.center(), nullptr);
+    testing_support::EventGenerator::tap(onScreen);
+    advance(0.5);
+    browser = presentedBrowser();
+    ASSERT_TRUE(browser) << "tap at " << onScreen.x() << "," << onScreen.y();
+    EXPECT_EQ(browser->currentPage(), 0);
+    page_->dismissViewController(false);
+    advance(0.5);
+
+    // Text is not a picture.
+    page_->handleSingleTap(QPointF(40, 10));
+    EXPECT_FALSE(presentedBrowser());
+}
+
+TEST_F(ArticlePageTest, LikeAndFavouriteFollowTheServerAndShowTheRecordAgainWhenRefused) {
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    ASSERT_NO_FATAL_FAILURE(openArticle());
+    const auto like = page_->likeButton();
+    testing_support::EventGenerator::tap(*like);
+    EXPECT_FALSE(like->isUserInteractionEnabled());  // no second request while one runs
+    ASSERT_TRUE(idle());
+    advance(0.1);
+    EXPECT_EQ(page_->dataDic().value("liked"), "1");
+    EXPECT_TRUE(like->isZan());
+    EXPECT_EQ(page_->likeNum()->text(), "129");
+    EXPECT_EQ(page_->likeNum()->textColor(), QColor(255, 150, 0));
+    EXPECT_TRUE(like->isUserInteractionEnabled());
+
+    // A refused unlike: the server's message, and the record's state again.
+    setFault("article/like", "500");
+    testing_support::EventGenerator::tap(*like);
+    ASSERT_TRUE(idle());
+    advance(0.1);
+    EXPECT_EQ(page_->dataDic().value("liked"), "1");
+    EXPECT_TRUE(like->isZan());
+    EXPECT_EQ(page_->likeNum()->text(), "129");
+
+    // Favourite, then a failed unfavourite that leaves the favourited look.
+    testing_support::EventGenerator::tap(*page_->favouriteButton());
+    ASSERT_TRUE(idle());
+    advance(0.5);
+    EXPECT_EQ(page_->dataDic().value("favorited"), "1");
+    EXPECT_TRUE(toasts_.contains("收藏成功"));
+    EXPECT_EQ(page_->favButtonStatus(), 1);
+    setFault("favorite", "500");
+    testing_support::EventGenerator::tap(*page_->favouriteButton());
+    ASSERT_TRUE(idle());
+    advance(0.5);
+    EXPECT_EQ(page_->dataDic().value("favorited"), "1");
+    EXPECT_EQ(page_->favButtonStatus(), 1);
+    EXPECT_EQ(page_->favouriteButton()->imageForState(ui::Control::Normal),
+              ui::namedImage("zov_bt_fav2_2"));
+}
+
+TEST_F(ArticlePageTest, LoggedOutTheBarsActionsOpenTheLoginPage) {
+    ASSERT_NO_FATAL_FAILURE(openArticle());
+    const auto like = page_->likeButton();
+    testing_support::EventGenerator::tap(*like);
+    ASSERT_TRUE(idle());
+    advance(0.6);
+    EXPECT_FALSE(like->isZan());
+    EXPECT_EQ(page_->likeNum()->text(), "128");
+    const auto login = page_->presentedViewController();
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->className(), "KKNavigationController");
+    page_->dismissViewController(false);
+    advance(0.5);
+
+    for (const char* id : {"article.favourite", "article.comments"}) {
+        testing_support::EventGenerator::tap(*findById(*page_->view(), id));
+        ASSERT_TRUE(idle());
+        advance(0.6);
+        EXPECT_TRUE(page_->presentedViewController()) << id;
+        EXPECT_EQ(page_->dataDic().value("favorited"), "0");
+        page_->dismissViewController(false);
+        advance(0.5);
+    }
+    EXPECT_EQ(stack_->viewControllers().size(), 2u);  // no comment page
+}
+
+TEST_F(ArticlePageTest, CommentsOpenLoggedInAndTheCountFollowsANewComment) {
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    ASSERT_NO_FATAL_FAILURE(openArticle());
+    testing_support::EventGenerator::tap(*findById(*page_->view(), "article.comments"));
+    ASSERT_TRUE(idle());
+    advance(0.6);
+    ASSERT_EQ(stack_->viewControllers().size(), 3u);
+    EXPECT_EQ(stack_->viewControllers().back()->className(), "CommListViewController");
+    foundation::NotificationCenter::defaultCenter().post("ChangeComments_article", QStringLiteral("17"));
+    EXPECT_EQ(page_->commentNum()->text(), "17");
+}
+
+TEST_F(ArticlePageTest, ShareOpensTheCardAndSharesTheArticlesLink) {
+    ASSERT_NO_FATAL_FAILURE(openArticle());
+    testing_support::EventGenerator::tap(*page_->shareButton());
+    advance(0.5);
+    EXPECT_FALSE(page_->bottomView()->isUserInteractionEnabled());
+    EXPECT_FALSE(page_->singleTap()->isEnabled());
+    testing_support::keepScreenshot(window_->renderImage(2.0), "article-share-375");
+    kits::ShareKit::shared().setShareOutcome(kits::ShareKit::ShareState::Success);
+    page_->ButtonClick(components::SamplePopupViewController::kSinaWeibo,
+                       *std::make_shared<ui::Button>());
+    advance(0.5);
+    ASSERT_FALSE(kits::ShareKit::shared().calls().empty());
+    EXPECT_TRUE(page_->bottomView()->isUserInteractionEnabled());
+    EXPECT_TRUE(page_->singleTap()->isEnabled());
+    EXPECT_TRUE(toasts_.contains("分享成功"));
+}
+
+TEST_F(ArticlePageTest, ATipOffAndAWebPageOpenInTheirKinds) {
+    open({{"type", "breaknews"}, {"con", "1008"}, {"video", ""}});
+    ASSERT_TRUE(waitFor([&] { return page_->isFirst(); }, 20));
+    EXPECT_EQ(page_->dataDic().value("type"), "breaknews");
+    EXPECT_EQ(page_->titleLabel()->text(), "网友爆料：经十路一处井盖松动");
+    EXPECT_FALSE(page_->tableView());
+    EXPECT_FALSE(page_->likeButton());
+    EXPECT_EQ(page_->shareButton()->frame().x(), 375 - 60);
+    EXPECT_EQ(page_->imagesArray().size(), 1);
+    testing_support::keepScreenshot(window_->renderImage(2.0), "tipoff-375");
+    stack_->popViewControllerAnimated(false);
+    advance(0.5);
+
+    // Own pages get the token ("__id" empty while logged out), others load as they are.
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    open({{"type", "url"}, {"con", own("/web/notice.html")}, {"title", "防汛知识问答"}});
+    ASSERT_TRUE(waitFor([&] { return !page_->webView()->isLoading() && !page_->webView()->url().isEmpty(); }, 20));
+    QUrlQuery query(page_->webView()->url());
+    EXPECT_FALSE(query.queryItemValue("__id").isEmpty());
+    EXPECT_EQ(query.queryItemValue("_platform"), "ios");
+    EXPECT_FALSE(page_->titleLabel());  // no header for "url"
+    EXPECT_EQ(page_->shareButton()->frame().x(), 375 - 60);
+    EXPECT_TRUE(foundation::UserDefaults::standard().stringForKey("UserAgent").endsWith(" vemrazov/ios"));
+    stack_->popViewControllerAnimated(false);
+    advance(0.5);
+
+    open({{"type", "url"}, {"con", foreign("/web/notice.html")}, {"title", "别人的页面"}});
+    ASSERT_TRUE(waitFor([&] { return !page_->webView()->isLoading() && !page_->webView()->url().isEmpty(); }, 20));
+    EXPECT_FALSE(page_->webView()->url().hasQuery());
+
+    // Addresses that are not web pages load nothing.
+    EXPECT_EQ(NewsDetailViewController::pageAddress("javascript:alert(1)"), "");
+    EXPECT_EQ(NewsDetailViewController::pageAddress("file:///etc/passwd"), "");
+    EXPECT_EQ(NewsDetailViewController::pageAddress(foreign("/a?u=127.0.0.1")), foreign("/a?u=127.0.0.1"));
+    foundation::UserDefaults::standard().removeObjectForKey(common::kUserInfoKey);
+    EXPECT_EQ(NewsDetailViewController::pageAddress(own("/a?b=1")), own("/a?b=1&__id=&_platform=ios"));
+}
+
+TEST_F(ArticlePageTest, ALateAnswerForAClosedPageChangesNothing) {
+    setFault("article", "slow:800");
+    open({{"type", "article"}, {"con", "1001"}, {"catid", "0"}, {"title", "列表里的标题"}});
+    stack_->popViewControllerAnimated(false);
+    advance(0.5);
+    ASSERT_TRUE(waitFor([] { return foundation::HttpClient::pendingCount() == 0; }, 10));
+    advance(0.5);
+    EXPECT_EQ(page_->dataDic().value("title"), "列表里的标题");
+    EXPECT_FALSE(page_->bottomView());
+    EXPECT_TRUE(toasts_.isEmpty());
+}
+
+TEST_F(ArticlePageTest, FollowingALinkTurnsTheArticleIntoAPlainPage) {
+    ASSERT_NO_FATAL_FAILURE(openArticle());
+    const auto& scrollView = page_->webView()->scrollView();
+    (void)page_->webView()->evaluateJavaScript("document.getElementById('own-link').click()");
+    ASSERT_TRUE(waitFor([&] { return page_->webView()->url().path() == "/web/notice.html" && !page_->webView()->isLoading(); }, 20));
+    advance(0.5);
+    EXPECT_TRUE(page_->isFollowingLinks());
+    EXPECT_EQ(scrollView->contentInset().top, 0);
+    EXPECT_FALSE(page_->tableView()->superview());
+    EXPECT_FALSE(page_->titleLabel()->superview());
+    EXPECT_FALSE(page_->singleTap()->isEnabled());
+}
+
+TEST_F(ArticlePageTest, AVideoArticleShowsItsPosterAndPlaysInIt) {
+    ASSERT_NO_FATAL_FAILURE(openArticle("1002"));
+    ASSERT_TRUE(page_->videoImageView());
+    EXPECT_EQ(page_->videoImageView()->superview(), page_->webView()->scrollView().get());
+    EXPECT_EQ(page_->headerHeight(), static_cast<int>(news::headerMetrics(page_->titleLabel()->text(), true, 375).headerHeight));
+    page_->playVideo();
+    advance(0.5);
+    ASSERT_TRUE(page_->videoController());
+    EXPECT_EQ(page_->videoController()->view()->superview(), page_->videoImageView().get());
+    EXPECT_EQ(page_->playButton()->alpha(), 0);
+
+    // Offline: a toast and no play.
+    foundation::Reachability::setOverride(foundation::Reachability::Status::NotReachable);
+    page_->videoController()->stop();
+    page_->playVideo();
+    foundation::Reachability::setOverride(std::nullopt);
+    EXPECT_TRUE(toasts_.contains("无法播放，请检测网络"));
+}
+
+// --- Search ---------------------------------------------------------------------------------------------
+
+class SearchPageTest : public ArticlePageTest {
+protected:
+    void search(const QString& keyword) {
+        search_ = std::make_shared<news::SearchViewController>(keyword);
+        stack_->pushViewController(search_, false);
+        advance(0.5);
+        ASSERT_TRUE(idle());
+        advance(0.5);
+    }
+    std::shared_ptr<news::SearchViewController> search_;
+};
+
+TEST_F(SearchPageTest, ResultsComePageByPageAndAnEmptyResultShowsThePicture) {
+    ASSERT_NO_FATAL_FAILURE(search("济南"));
+    EXPECT_EQ(search_->dataArray().size(), 4);
+    EXPECT_EQ(search_->tipsView()->alpha(), 0);
+    EXPECT_FALSE(stack_->isNavigationBarHidden());
+    testing_support::keepScreenshot(window_->renderImage(2.0), "search-375");
+    // Further pages until an empty one ends the list.
+    for (int asked = 0; asked < 20 && !search_->isAtEnd(); ++asked) {
+        const auto before = search_->dataArray().size();
+        search_->loadMoreData();
+        ASSERT_TRUE(idle());
+        EXPECT_TRUE(search_->isAtEnd() || search_->dataArray().size() > before);
+    }
+    EXPECT_TRUE(search_->isAtEnd());
+    EXPECT_GT(search_->page(), 1);
+    EXPECT_GT(search_->dataArray().size(), 4 * (search_->page() - 1));
+    EXPECT_LE(search_->dataArray().size(), 4 * search_->page());
+
+    // A tap on an article row opens its page on the search's stack.
+    const auto first = foundation::readString(search_->dataArray()[0].toMap(), "type");
+    search_->didSelectRowAtIndexPath(*search_->tableView(), {0, 0});
+    advance(0.5);
+    if (first == "article") EXPECT_EQ(stack_->viewControllers().back()->className(), "NewsDetailViewController");
+    stack_->popToRootViewControllerAnimated(false);
+    advance(0.5);
+
+    ASSERT_NO_FATAL_FAILURE(search("没有这样的词"));
+    EXPECT_TRUE(search_->dataArray().isEmpty());
+    EXPECT_EQ(search_->tipsView()->alpha(), 1);
+    testing_support::keepScreenshot(window_->renderImage(2.0), "search-empty-375");
+}
+
+TEST_F(SearchPageTest, AnOlderPagesAnswerIsNotAddedToANewerFirstPage) {
+    ASSERT_NO_FATAL_FAILURE(search("济南"));
+    ASSERT_EQ(search_->dataArray().size(), 4);
+    setFault("article/search", "slow:600");
+    search_->loadMoreData();  // page 2, slow
+    advance(0.1);
+    search_->loadNewData();   // a newer first page, slow as well
+    ASSERT_TRUE(waitFor([] { return foundation::HttpClient::pendingCount() == 0; }, 10));
+    advance(0.5);
+    EXPECT_EQ(search_->dataArray().size(), 4);
+    EXPECT_EQ(search_->page(), 1);
+}
+
+}  // namespace
