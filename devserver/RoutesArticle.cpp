@@ -52,7 +52,7 @@ json allItems(Store& store) {
     });
     json items = json::array();
     for (const auto& catid : channels) {
-        for (auto& item : store.articlePage(catid, 1, 1000)) items.push_back(std::move(item));
+        for (auto& item : json::parse(store.articlePage(catid, 1, 1000))) items.push_back(std::move(item));
     }
     return items;
 }
@@ -83,7 +83,7 @@ Envelope hot(Store& store, const Request& req) {
     std::vector<std::string> channels{req.get_param_value("catid")};
     if (channels.front() != "0") channels.emplace_back("0");
     for (const auto& catid : channels) {
-        for (auto& item : store.articlePage(catid, 1, 1000)) {
+        for (auto& item : json::parse(store.articlePage(catid, 1, 1000))) {
             if (related.size() >= wanted) break;
             const std::string type = textOf(item, "type");
             if (textOf(item, "id") == self || (type != "article" && type != "gallery")) continue;
