@@ -10,7 +10,6 @@
 #include "media/WatchTVViewController.h"
 #include "news/ViewController.h"
 #include "participation/BreakNewsTopViewController.h"
-#include "subscriptions/PersonalTailorViewController.h"
 #include "platform/device/DeviceInfo.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -22,6 +21,7 @@
 #include "platform/kits/WeChat.h"
 #include "platform/ui/KeyboardManager.h"
 #include "platform/ui/Window.h"
+#include "subscriptions/PersonalTailorViewController.h"
 #include "user/MyCenterViewController.h"
 
 #include <QUrl>
@@ -39,7 +39,9 @@ AppDelegate*& sharedDelegate() {
 constexpr int kCityAlertTag = 0;
 constexpr int kNotificationAlertTag = 1;
 
-QString config(const char* key) { return common::AppConfig::shared().string(QString::fromLatin1(key)); }
+QString config(const char* key) {
+    return common::AppConfig::shared().string(QString::fromLatin1(key));
+}
 
 }  // namespace
 
@@ -53,7 +55,9 @@ AppDelegate::~AppDelegate() {
     if (&common::Router::instance() == this) common::Router::set(nullptr);
 }
 
-AppDelegate* AppDelegate::shared() { return sharedDelegate(); }
+AppDelegate* AppDelegate::shared() {
+    return sharedDelegate();
+}
 
 bool AppDelegate::didFinishLaunching(const QVariantMap& options) {
     window_ = std::make_shared<ui::Window>();
@@ -61,7 +65,8 @@ bool AppDelegate::didFinishLaunching(const QVariantMap& options) {
 
     // 1-2. Remote notifications and the push client.
     auto& push = kits::PushClient::shared();
-    if (device::DeviceInfo::systemVersion().toDouble() >= 8.0) push.registerForRemoteNotifications(7);
+    if (device::DeviceInfo::systemVersion().toDouble() >= 8.0)
+        push.registerForRemoteNotifications(7);
     push.setup(options, config("pushAppKey"), QString(), true);
 
     // 3. Analytics.
@@ -83,14 +88,19 @@ bool AppDelegate::didFinishLaunching(const QVariantMap& options) {
                                 {QStringLiteral("redirectUri"), config("weiboRedirectURL")},
                                 {QStringLiteral("authType"), QStringLiteral("both")}});
     // The stand-in platforms live on the content server.
-    share.setStandInAuthorizer(QUrl(config("apiBaseURL")).resolved(QUrl(QStringLiteral("/dev/social/authorize"))).toString());
-    const bool wechat = kits::WeChat::shared().registerApp(config("wechatAppId"), QStringLiteral("zov"));
-    foundation::logLine(wechat ? QStringLiteral("微信支付注册成功") : QStringLiteral("微信支付注册失败"));
+    share.setStandInAuthorizer(QUrl(config("apiBaseURL"))
+                                   .resolved(QUrl(QStringLiteral("/dev/social/authorize")))
+                                   .toString());
+    const bool wechat =
+        kits::WeChat::shared().registerApp(config("wechatAppId"), QStringLiteral("zov"));
+    foundation::logLine(wechat ? QStringLiteral("微信支付注册成功")
+                               : QStringLiteral("微信支付注册失败"));
 
     // 6. SMS codes.
     kits::SmsKit::shared().registerApp(config("shareAppKey"), config("smsAppSecret"));
     // The stand-in has the content server issue the codes.
-    kits::SmsKit::shared().setServiceURL(common::AppConfig::shared().apiBaseURL() + QStringLiteral("sms/send"));
+    kits::SmsKit::shared().setServiceURL(common::AppConfig::shared().apiBaseURL() +
+                                         QStringLiteral("sms/send"));
 
     // 7. The root screen, with keyboard avoidance for the text inputs of every page.
     ui::KeyboardManager::shared();
@@ -105,7 +115,8 @@ bool AppDelegate::didFinishLaunching(const QVariantMap& options) {
 
     // 10. The push client's login.
     lifetime_ += foundation::NotificationCenter::defaultCenter().observe(
-        kits::PushClient::kLoginNotification, [this](const foundation::Notification&) { networkDidReceiveMessage(); });
+        kits::PushClient::kLoginNotification,
+        [this](const foundation::Notification&) { networkDidReceiveMessage(); });
     return true;
 }
 
@@ -127,8 +138,8 @@ void AppDelegate::initRootView() {
     me->onAppear = [this] { checkIsRead(); };
     const std::vector<std::shared_ptr<ui::ViewController>> roots = {
         newsViewController_, std::make_shared<media::WatchTVViewController>(),
-        std::make_shared<live::LiveViewController>(), std::make_shared<participation::BreakNewsTopViewController>(),
-        me};
+        std::make_shared<live::LiveViewController>(),
+        std::make_shared<participation::BreakNewsTopViewController>(), me};
     tabRoots_ = roots;
     std::vector<std::shared_ptr<ui::ViewController>> stacks;
     for (const auto& root : roots) stacks.push_back(std::make_shared<KKNavigationController>(root));
@@ -139,7 +150,8 @@ void AppDelegate::initRootView() {
 }
 
 std::shared_ptr<KKNavigationController> AppDelegate::navigationController() {
-    if (!navigationController_) navigationController_ = std::make_shared<KKNavigationController>(tabbarVC_);
+    if (!navigationController_)
+        navigationController_ = std::make_shared<KKNavigationController>(tabbarVC_);
     return navigationController_;
 }
 
@@ -162,7 +174,9 @@ void AppDelegate::willEnterForeground() {
     auto& center = foundation::NotificationCenter::defaultCenter();
     foundation::logLine(QStringLiteral("foreground: post addLuckDraw"));
     center.post(common::notifications::kAddLuckDraw);
-    if (!foundation::UserDefaults::standard().stringForKey(QStringLiteral("LoginRestart")).isEmpty()) {
+    if (!foundation::UserDefaults::standard()
+             .stringForKey(QStringLiteral("LoginRestart"))
+             .isEmpty()) {
         foundation::logLine(QStringLiteral("foreground: post ChangeLoginMotion"));
         center.post(common::notifications::kChangeLoginMotion);
     }

@@ -24,7 +24,7 @@ class ViewController;
 namespace ui {
 class NavigationController;
 class Window;
-}
+}  // namespace ui
 
 namespace app {
 
@@ -39,7 +39,7 @@ class AppDelegate : public ui::ApplicationDelegate,
                     public ui::AlertViewDelegate,
                     public kits::WeChatDelegate,
                     public std::enable_shared_from_this<AppDelegate> {
-public:
+  public:
     AppDelegate();
     ~AppDelegate() override;
 
@@ -71,7 +71,8 @@ public:
     void audioPreview(const foundation::Dict& target, const QString& type) override;
     void searchPreview(const QString& keyword) override;
     void manangerPreview() override;
-    void liveDetailPreview(const QString& liveID, const QString& imageURL, const foundation::Dict& shareData) override;
+    void liveDetailPreview(const QString& liveID, const QString& imageURL,
+                           const foundation::Dict& shareData) override;
     void settingPreview() override;
     void mySettingView() override;
     void breakNewsView() override;
@@ -110,12 +111,14 @@ public:
     /// The outer navigation controller, made around the tab screen on first use.
     [[nodiscard]] std::shared_ptr<KKNavigationController> navigationController();
     [[nodiscard]] std::shared_ptr<MiuTabBarController> tabbarVC() const { return tabbarVC_; }
-    [[nodiscard]] std::shared_ptr<news::ViewController> newsViewController() const { return newsViewController_; }
+    [[nodiscard]] std::shared_ptr<news::ViewController> newsViewController() const {
+        return newsViewController_;
+    }
     [[nodiscard]] const foundation::Dict& pushData() const { return pushData_; }
     [[nodiscard]] bool isPushReady() const { return isPushReady_; }
     [[nodiscard]] int backgroundTask() const { return backgroundTask_; }
 
-private:
+  private:
     void routeOpenedNotification(const QString& payloadType);
     void galleryFetch(const QString& id);
     void fillPushData(const QVariantMap& payload);

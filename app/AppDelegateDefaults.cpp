@@ -26,24 +26,31 @@ QString& cityOffered() {
 }
 
 QStringList defaultTopList() {
-    return {QStringLiteral("体育"), QStringLiteral("娱乐"), QStringLiteral("时政"), QStringLiteral("影像力"),
-            QStringLiteral("无人机"), QStringLiteral("大V"), QStringLiteral("专栏"), QStringLiteral("活动")};
+    return {QStringLiteral("体育"),   QStringLiteral("娱乐"),   QStringLiteral("时政"),
+            QStringLiteral("影像力"), QStringLiteral("无人机"), QStringLiteral("大V"),
+            QStringLiteral("专栏"),   QStringLiteral("活动")};
 }
 
 Dict defaultColumnList() {
-    return {{QStringLiteral("体育"), QStringLiteral("4")},  {QStringLiteral("娱乐"), QStringLiteral("5")},
-            {QStringLiteral("时政"), QStringLiteral("33")}, {QStringLiteral("影像力"), QStringLiteral("34")},
-            {QStringLiteral("无人机"), QStringLiteral("44")}, {QStringLiteral("大V"), QStringLiteral("28")},
-            {QStringLiteral("专栏"), QStringLiteral("25")}, {QStringLiteral("活动"), QStringLiteral("32")}};
+    return {{QStringLiteral("体育"), QStringLiteral("4")},
+            {QStringLiteral("娱乐"), QStringLiteral("5")},
+            {QStringLiteral("时政"), QStringLiteral("33")},
+            {QStringLiteral("影像力"), QStringLiteral("34")},
+            {QStringLiteral("无人机"), QStringLiteral("44")},
+            {QStringLiteral("大V"), QStringLiteral("28")},
+            {QStringLiteral("专栏"), QStringLiteral("25")},
+            {QStringLiteral("活动"), QStringLiteral("32")}};
 }
 
 Dict defaultCityList() {
     const std::pair<const char*, const char*> cities[] = {
-        {"济南", "8"},  {"青岛", "9"},  {"淄博", "10"}, {"东营", "11"}, {"烟台", "12"}, {"潍坊", "13"},
-        {"济宁", "14"}, {"泰安", "15"}, {"威海", "16"}, {"日照", "17"}, {"莱芜", "18"}, {"临沂", "19"},
-        {"德州", "20"}, {"聊城", "21"}, {"滨州", "22"}, {"枣庄", "23"}, {"菏泽", "24"}};
+        {"济南", "8"},  {"青岛", "9"},  {"淄博", "10"}, {"东营", "11"}, {"烟台", "12"},
+        {"潍坊", "13"}, {"济宁", "14"}, {"泰安", "15"}, {"威海", "16"}, {"日照", "17"},
+        {"莱芜", "18"}, {"临沂", "19"}, {"德州", "20"}, {"聊城", "21"}, {"滨州", "22"},
+        {"枣庄", "23"}, {"菏泽", "24"}};
     Dict table;
-    for (const auto& [city, id] : cities) table.insert(QString::fromUtf8(city), QString::fromLatin1(id));
+    for (const auto& [city, id] : cities)
+        table.insert(QString::fromUtf8(city), QString::fromLatin1(id));
     return table;
 }
 
@@ -56,7 +63,8 @@ Dict loggedOutRecord() {
 }
 
 QString cityId(const QString& city) {
-    const Dict cities = UserDefaults::standard().dictionaryForKey(QStringLiteral("CityList")).value_or(Dict{});
+    const Dict cities =
+        UserDefaults::standard().dictionaryForKey(QStringLiteral("CityList")).value_or(Dict{});
     return foundation::readString(cities, city);
 }
 
@@ -68,8 +76,9 @@ void AppDelegate::firstSetting() {
     helper.onCityChangeOffer = [this](const QString& city) { showCityChange(city); };
     if (!defaults.boolForKey(QStringLiteral("firstStart"))) {
         defaults.setObject(loggedOutRecord(), common::kUserInfoKey);
-        defaults.setObject(QStringList{QStringLiteral("头条"), QStringLiteral("订阅"), kDefaultCity},
-                           QStringLiteral("TopBase"));
+        defaults.setObject(
+            QStringList{QStringLiteral("头条"), QStringLiteral("订阅"), kDefaultCity},
+            QStringLiteral("TopBase"));
         defaults.setObject(defaultTopList(), QStringLiteral("TopList"));
         defaults.setObject(QStringList{}, QStringLiteral("BottomList"));
         defaults.setObject(defaultColumnList(), QStringLiteral("ColumnList"));
@@ -85,7 +94,8 @@ void AppDelegate::firstSetting() {
     const QString current = defaults.stringForKey(QStringLiteral("CurrentCity"));
     // A city without a channel id in the table cannot be a channel: the default city stands in.
     const QString city = !current.isEmpty() && !cityId(current).isEmpty() ? current : kDefaultCity;
-    defaults.setObject(QStringList{QStringLiteral("头条"), QStringLiteral("订阅"), city}, QStringLiteral("TopBase"));
+    defaults.setObject(QStringList{QStringLiteral("头条"), QStringLiteral("订阅"), city},
+                       QStringLiteral("TopBase"));
     defaults.setObject(defaultTopList(), QStringLiteral("TopList"));
     defaults.setObject(defaultColumnList(), QStringLiteral("ColumnList"));
     configureAPIKey();
@@ -93,15 +103,16 @@ void AppDelegate::firstSetting() {
 }
 
 void AppDelegate::configureAPIKey() {
-    kits::LocationKit::shared().setApiKey(common::AppConfig::shared().string(QStringLiteral("locationApiKey")));
+    kits::LocationKit::shared().setApiKey(
+        common::AppConfig::shared().string(QStringLiteral("locationApiKey")));
 }
 
 void AppDelegate::showCityChange(const QString& city) {
     if (window_) window_->setWindowLevel(ui::kWindowLevelNormal);
     cityOffered() = city;
     auto alert = std::make_shared<ui::AlertView>(
-        QString(), QStringLiteral("系统检测到您当前的城市是%1，是否要切换城市").arg(city), weak_from_this(),
-        QStringLiteral("取消"), std::vector<QString>{QStringLiteral("切换")});
+        QString(), QStringLiteral("系统检测到您当前的城市是%1，是否要切换城市").arg(city),
+        weak_from_this(), QStringLiteral("取消"), std::vector<QString>{QStringLiteral("切换")});
     alert->setTag(kCityAlertTag);
     alert->show();
 }
@@ -113,9 +124,12 @@ void AppDelegate::cityAlertAnswered(int index) {
     defaults.setObject(city, QStringLiteral("CurrentCity"));
     const QString id = cityId(city);
     if (id.isEmpty()) return;
-    defaults.setObject(QStringList{QStringLiteral("头条"), QStringLiteral("订阅"), city}, QStringLiteral("TopBase"));
+    defaults.setObject(QStringList{QStringLiteral("头条"), QStringLiteral("订阅"), city},
+                       QStringLiteral("TopBase"));
     auto& center = foundation::NotificationCenter::defaultCenter();
-    center.post(common::notifications::kChangeTopList, Dict{{QStringLiteral("cid"), id}, {QStringLiteral("type"), QStringLiteral("nofirst")}});
+    center.post(
+        common::notifications::kChangeTopList,
+        Dict{{QStringLiteral("cid"), id}, {QStringLiteral("type"), QStringLiteral("nofirst")}});
     center.post(common::notifications::kLocalFresh);
 }
 

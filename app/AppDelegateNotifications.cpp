@@ -37,23 +37,27 @@ void AppDelegate::fillPushData(const QVariantMap& payload) {
     const QString type = readString(payload, QStringLiteral("type"));
     if (type == QStringLiteral("url")) {
         pushData_.insert(QStringLiteral("type"), QStringLiteral("url"));
-        if (payload.contains(QStringLiteral("url"))) pushData_.insert(QStringLiteral("con"), payload.value(QStringLiteral("url")));
+        if (payload.contains(QStringLiteral("url")))
+            pushData_.insert(QStringLiteral("con"), payload.value(QStringLiteral("url")));
         copyKeys(pushData_, payload, {"title", "thumb"});
     } else if (type == QStringLiteral("message")) {
         pushData_.insert(QStringLiteral("type"), QStringLiteral("message"));
     } else if (type == QStringLiteral("live")) {
         pushData_.insert(QStringLiteral("type"), QStringLiteral("live"));
-        if (payload.contains(QStringLiteral("id"))) pushData_.insert(QStringLiteral("con"), payload.value(QStringLiteral("id")));
+        if (payload.contains(QStringLiteral("id")))
+            pushData_.insert(QStringLiteral("con"), payload.value(QStringLiteral("id")));
         copyKeys(pushData_, payload, {"thumb"});
     } else if (type == QStringLiteral("clue")) {
         pushData_.insert(QStringLiteral("type"), QStringLiteral("breaknews"));
-        if (payload.contains(QStringLiteral("id"))) pushData_.insert(QStringLiteral("con"), payload.value(QStringLiteral("id")));
+        if (payload.contains(QStringLiteral("id")))
+            pushData_.insert(QStringLiteral("con"), payload.value(QStringLiteral("id")));
         pushData_.insert(QStringLiteral("video"), QStringLiteral(""));
     } else if (type == QStringLiteral("watchtv") || type == QStringLiteral("shooting")) {
         // no route
     } else {
         pushData_.insert(QStringLiteral("type"), type);
-        if (payload.contains(QStringLiteral("id"))) pushData_.insert(QStringLiteral("con"), payload.value(QStringLiteral("id")));
+        if (payload.contains(QStringLiteral("id")))
+            pushData_.insert(QStringLiteral("con"), payload.value(QStringLiteral("id")));
         copyKeys(pushData_, payload, {"catid", "video", "title", "url"});
     }
 }
@@ -63,7 +67,8 @@ void AppDelegate::didReceiveRemoteNotification(const QVariantMap& payload, const
     // A payload without a type names no route: nothing is built from it.
     if (!payload.contains(QStringLiteral("type"))) return;
     const QString type = readString(payload, QStringLiteral("type"));
-    const QString alertText = readString(foundation::readDict(payload, QStringLiteral("aps")), QStringLiteral("alert"));
+    const QString alertText =
+        readString(foundation::readDict(payload, QStringLiteral("aps")), QStringLiteral("alert"));
     fillPushData(payload);
     if (state == QStringLiteral("active")) {
         if (type == QStringLiteral("message")) {
@@ -71,8 +76,9 @@ void AppDelegate::didReceiveRemoteNotification(const QVariantMap& payload, const
             checkIsRead();
             return;
         }
-        auto alert = std::make_shared<ui::AlertView>(QStringLiteral("最新消息"), alertText, weak_from_this(),
-                                                     QStringLiteral("忽略"), std::vector<QString>{QStringLiteral("查看")});
+        auto alert = std::make_shared<ui::AlertView>(QStringLiteral("最新消息"), alertText,
+                                                     weak_from_this(), QStringLiteral("忽略"),
+                                                     std::vector<QString>{QStringLiteral("查看")});
         alert->setTag(kNotificationAlertTag);
         // The alert opens the notification it shows, even when a later one arrives meanwhile.
         alertRoutes_[alert.get()] = {pushData_, type};
@@ -96,9 +102,10 @@ void AppDelegate::routeOpenedNotification(const QString& payloadType) {
     } else if (type == QStringLiteral("message")) {
         // nothing
     } else if (type == QStringLiteral("live")) {
-        liveDetailPreview(readString(pushData_, QStringLiteral("con")), readString(pushData_, QStringLiteral("thumb")),
-                          pushData_);
-    } else if (payloadType != QStringLiteral("watchtv") && payloadType != QStringLiteral("shooting")) {
+        liveDetailPreview(readString(pushData_, QStringLiteral("con")),
+                          readString(pushData_, QStringLiteral("thumb")), pushData_);
+    } else if (payloadType != QStringLiteral("watchtv") &&
+               payloadType != QStringLiteral("shooting")) {
         newsDetail(pushData_, QStringLiteral("0"));
     }
 }
@@ -116,7 +123,8 @@ void AppDelegate::notificationAlertAnswered(const ui::AlertView& alert, int inde
         updateUserInfo();
         checkIsRead();
     } else if (type == QStringLiteral("live")) {
-        liveDetailPreview(readString(route, QStringLiteral("con")), readString(route, QStringLiteral("thumb")), route);
+        liveDetailPreview(readString(route, QStringLiteral("con")),
+                          readString(route, QStringLiteral("thumb")), route);
     } else if (!route.isEmpty()) {
         newsDetail(route, QStringLiteral("0"));
     }
@@ -130,16 +138,19 @@ void AppDelegate::galleryFetch(const QString& id) {
         .hashAsParameter()
         .failureForm(common::FailureForm::LogOnly)
         .onSuccess([weak](const QVariant&, const Dict& envelope) {
-            if (const auto self = weak.lock()) self->picturePreview(envelope, QStringLiteral("list"));
+            if (const auto self = weak.lock())
+                self->picturePreview(envelope, QStringLiteral("list"));
         })
         .send();
 }
 
 bool AppDelegate::continueUserActivity(const QUrl& webpageURL) {
     const QString shareHost = common::AppConfig::shared().shareHost();
-    const QString host = webpageURL.port() > 0 ? QStringLiteral("%1:%2").arg(webpageURL.host()).arg(webpageURL.port())
-                                                : webpageURL.host();
-    if (host != shareHost || (webpageURL.scheme() != QStringLiteral("https") && webpageURL.scheme() != QStringLiteral("http"))) {
+    const QString host = webpageURL.port() > 0
+                             ? QStringLiteral("%1:%2").arg(webpageURL.host()).arg(webpageURL.port())
+                             : webpageURL.host();
+    if (host != shareHost || (webpageURL.scheme() != QStringLiteral("https") &&
+                              webpageURL.scheme() != QStringLiteral("http"))) {
         return true;
     }
     QString rest = webpageURL.toString(QUrl::FullyEncoded);
@@ -152,22 +163,29 @@ bool AppDelegate::continueUserActivity(const QUrl& webpageURL) {
     const bool hasId = parts.size() > 1;
     const bool hasCatid = parts.size() > 2;
     if (kind == QStringLiteral("article") && hasId && hasCatid) {
-        newsDetail({{QStringLiteral("type"), QStringLiteral("article")}, {QStringLiteral("con"), id},
-                    {QStringLiteral("catid"), catid}, {QStringLiteral("video"), QStringLiteral("")},
+        newsDetail({{QStringLiteral("type"), QStringLiteral("article")},
+                    {QStringLiteral("con"), id},
+                    {QStringLiteral("catid"), catid},
+                    {QStringLiteral("video"), QStringLiteral("")},
                     {QStringLiteral("title"), QStringLiteral("")}},
                    QStringLiteral("0"));
     } else if (kind == QStringLiteral("gallery") && hasId) {
         galleryFetch(id);
     } else if (kind == QStringLiteral("live") && hasId) {
-        liveDetailPreview(id, QStringLiteral(""), {{QStringLiteral("con"), id}, {QStringLiteral("thumb"), QStringLiteral("")}});
+        liveDetailPreview(
+            id, QStringLiteral(""),
+            {{QStringLiteral("con"), id}, {QStringLiteral("thumb"), QStringLiteral("")}});
     } else if (kind == QStringLiteral("clue") && hasId) {
-        newsDetail({{QStringLiteral("type"), QStringLiteral("breaknews")}, {QStringLiteral("con"), id},
+        newsDetail({{QStringLiteral("type"), QStringLiteral("breaknews")},
+                    {QStringLiteral("con"), id},
                     {QStringLiteral("video"), QStringLiteral("")}},
                    QStringLiteral("0"));
     } else if (kind == QStringLiteral("video") && hasId && hasCatid) {
-        videoPreview({{QStringLiteral("id"), id}, {QStringLiteral("catid"), catid}}, QStringLiteral("0"));
+        videoPreview({{QStringLiteral("id"), id}, {QStringLiteral("catid"), catid}},
+                     QStringLiteral("0"));
     } else if (kind == QStringLiteral("radio") && hasId && hasCatid) {
-        audioPreview({{QStringLiteral("id"), id}, {QStringLiteral("catid"), catid}}, QStringLiteral("0"));
+        audioPreview({{QStringLiteral("id"), id}, {QStringLiteral("catid"), catid}},
+                     QStringLiteral("0"));
     }
     return true;
 }
@@ -176,16 +194,21 @@ bool AppDelegate::openURL(const QUrl& url, const QString& sourceApplication) {
     if (url.host() == QStringLiteral("safepay")) {
         const std::weak_ptr<AppDelegate> weak = weak_from_this();
         const bool withSource = !sourceApplication.isEmpty();
-        kits::Alipay::shared().processOrderWithPaymentResult(url, [weak, withSource](const QVariantMap& result) {
-            foundation::logFormat(withSource ? QStringLiteral("支付结果 = %@") : QStringLiteral("result = %@"), {result});
-            const auto self = weak.lock();
-            if (self && readString(result, QStringLiteral("resultStatus")) == QStringLiteral("9000")) {
-                self->paymentSucceeded();
-            }
-        });
+        kits::Alipay::shared().processOrderWithPaymentResult(
+            url, [weak, withSource](const QVariantMap& result) {
+                foundation::logFormat(
+                    withSource ? QStringLiteral("支付结果 = %@") : QStringLiteral("result = %@"),
+                    {result});
+                const auto self = weak.lock();
+                if (self &&
+                    readString(result, QStringLiteral("resultStatus")) == QStringLiteral("9000")) {
+                    self->paymentSucceeded();
+                }
+            });
         return true;
     }
-    return kits::WeChat::shared().handleOpenURL(url, std::static_pointer_cast<kits::WeChatDelegate>(shared_from_this()));
+    return kits::WeChat::shared().handleOpenURL(
+        url, std::static_pointer_cast<kits::WeChatDelegate>(shared_from_this()));
 }
 
 void AppDelegate::onResp(const kits::PayResp& response) {
@@ -198,7 +221,8 @@ void AppDelegate::onResp(const kits::PayResp& response) {
 
 void AppDelegate::paymentSucceeded() {
     news::NewsDetailViewController().paySuccessBack();
-    foundation::NotificationCenter::defaultCenter().post(common::notifications::kRefreshScanURLtype);
+    foundation::NotificationCenter::defaultCenter().post(
+        common::notifications::kRefreshScanURLtype);
 }
 
 }  // namespace app

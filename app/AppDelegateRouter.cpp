@@ -72,8 +72,9 @@ void AppDelegate::newsDetail(const Dict& target, const QString& type) {
     if (type == QStringLiteral("0")) {
         push(std::make_shared<news::NewsDetailViewController>(target, QStringLiteral("0")));
     } else if (type == QStringLiteral("my")) {
-        push(std::make_shared<news::NewsBaseViewController>(QStringLiteral("my"), readString(target, QStringLiteral("catid")),
-                                                            readString(target, QStringLiteral("catname"))));
+        push(std::make_shared<news::NewsBaseViewController>(
+            QStringLiteral("my"), readString(target, QStringLiteral("catid")),
+            readString(target, QStringLiteral("catname"))));
     }
 }
 
@@ -81,7 +82,8 @@ void AppDelegate::picturePreview(const Dict& response, const QString& type) {
     if (type != QStringLiteral("list")) return;
     const Dict data = foundation::readDict(response, QStringLiteral("data"));
     auto browser = components::PhotoBrowerViewController::createWithData(
-        data, readString(data, QStringLiteral("title")), QStringLiteral("list"), QStringLiteral("0"));
+        data, readString(data, QStringLiteral("title")), QStringLiteral("list"),
+        QStringLiteral("0"));
     browser->setCurrentPage(0);
     push(browser);
 }
@@ -91,7 +93,8 @@ void AppDelegate::videoPreview(const Dict& target, const QString& type) {
         push(std::make_shared<media::VideoPreviewViewController>(target, QStringLiteral("0")));
     } else if (type == QStringLiteral("video")) {
         push(std::make_shared<media::ColumVideoDetailViewController>(
-            QStringLiteral("video"), readString(target, QStringLiteral("catid")), readString(target, QStringLiteral("catname"))));
+            QStringLiteral("video"), readString(target, QStringLiteral("catid")),
+            readString(target, QStringLiteral("catname"))));
     }
 }
 
@@ -103,23 +106,33 @@ void AppDelegate::searchPreview(const QString& keyword) {
     push(std::make_shared<news::SearchViewController>(keyword));
 }
 
-void AppDelegate::manangerPreview() { push(std::make_shared<subscriptions::PMangerViewController>()); }
+void AppDelegate::manangerPreview() {
+    push(std::make_shared<subscriptions::PMangerViewController>());
+}
 
-void AppDelegate::loginPreview() { presentModally(std::make_shared<user::LoginViewController>(), true); }
+void AppDelegate::loginPreview() {
+    presentModally(std::make_shared<user::LoginViewController>(), true);
+}
 
 void AppDelegate::presentLogin(ui::ViewController& presenter, std::function<void()> loggedIn) {
     presenter.presentViewController(
-        std::make_shared<KKNavigationController>(std::make_shared<user::LoginViewController>(std::move(loggedIn))), true);
+        std::make_shared<KKNavigationController>(
+            std::make_shared<user::LoginViewController>(std::move(loggedIn))),
+        true);
 }
 
-void AppDelegate::settingPreview() { push(std::make_shared<user::SettingViewController>()); }
+void AppDelegate::settingPreview() {
+    push(std::make_shared<user::SettingViewController>());
+}
 
 void AppDelegate::mySettingView() {
     loginGate([this] { push(std::make_shared<user::UserCenterViewController>()); });
 }
 
 void AppDelegate::breakNewsView() {
-    loginGate([this] { push(std::make_shared<participation::BreakNewsTopViewController>(QStringLiteral("my"))); });
+    loginGate([this] {
+        push(std::make_shared<participation::BreakNewsTopViewController>(QStringLiteral("my")));
+    });
 }
 
 void AppDelegate::breakNewsSubmitView() {
@@ -127,13 +140,17 @@ void AppDelegate::breakNewsSubmitView() {
 }
 
 void AppDelegate::collectionPreview() {
-    loginGate([this] { push(std::make_shared<user::MyCollectionViewController>(QStringLiteral("collection"))); });
+    loginGate([this] {
+        push(std::make_shared<user::MyCollectionViewController>(QStringLiteral("collection")));
+    });
 }
 
 void AppDelegate::authorizationPreview() {
     loginGate([this] {
         // The reporter gate: a stored non-zero role may create live events at once.
-        const Dict record = foundation::UserDefaults::standard().dictionaryForKey(common::kUserInfoKey).value_or(Dict{});
+        const Dict record = foundation::UserDefaults::standard()
+                                .dictionaryForKey(common::kUserInfoKey)
+                                .value_or(Dict{});
         if (foundation::readInteger(record, QStringLiteral("role")) != 0) {
             presentModally(std::make_shared<live::AddLiveViewController>(), true);
             return;
@@ -147,15 +164,21 @@ void AppDelegate::authorizationPreview() {
             .onSuccess([weak](const QVariant& data, const Dict&) {
                 const auto self = weak.lock();
                 if (!self) return;
-                const qint64 verify = foundation::readInteger(data.toMap(), QStringLiteral("verify"));
+                const qint64 verify =
+                    foundation::readInteger(data.toMap(), QStringLiteral("verify"));
                 if (verify == 1) {
                     common::Helper::improveRole(QStringLiteral("1"));
-                    foundation::NotificationCenter::defaultCenter().post(common::notifications::kRefreshMyView);
+                    foundation::NotificationCenter::defaultCenter().post(
+                        common::notifications::kRefreshMyView);
                     self->presentModally(std::make_shared<live::AddLiveViewController>(), true);
                 } else if (verify == 0) {
-                    self->presentModally(std::make_shared<participation::NoAuthorizationViewController>(QStringLiteral("wait")), true);
+                    self->presentModally(
+                        std::make_shared<participation::NoAuthorizationViewController>(
+                            QStringLiteral("wait")),
+                        true);
                 } else {
-                    self->presentModally(std::make_shared<participation::NoAuthorizationViewController>(), true);
+                    self->presentModally(
+                        std::make_shared<participation::NoAuthorizationViewController>(), true);
                 }
             })
             .onRefused([](const QVariant&, const Dict&) {})
@@ -163,7 +186,8 @@ void AppDelegate::authorizationPreview() {
     });
 }
 
-void AppDelegate::liveDetailPreview(const QString& liveID, const QString& imageURL, const Dict& shareData) {
+void AppDelegate::liveDetailPreview(const QString& liveID, const QString& imageURL,
+                                    const Dict& shareData) {
     push(std::make_shared<live::LiveDetailViewController>(liveID, imageURL, shareData));
 }
 
@@ -190,7 +214,8 @@ void AppDelegate::showShakeView(const QString& rockid) {
 }
 
 void AppDelegate::showNoStartShakeView(const QString& type, const QString& timeStamp) {
-    presentModally(std::make_shared<participation::ShakeStatusViewController>(type, timeStamp), true);
+    presentModally(std::make_shared<participation::ShakeStatusViewController>(type, timeStamp),
+                   true);
 }
 
 }  // namespace app

@@ -31,9 +31,12 @@ void AppDelegate::checkVersion() {
         .onSuccess([weak](const QVariant& data, const Dict&) {
             const auto self = weak.lock();
             const QVariant version = data.toMap().value(QStringLiteral("version"));
-            if (!self || (foundation::isString(version) && version.toString() == kApplicationVersion)) return;
+            if (!self ||
+                (foundation::isString(version) && version.toString() == kApplicationVersion))
+                return;
             auto alert = std::make_shared<ui::AlertView>(
-                QStringLiteral("检测到有最新版本"), QStringLiteral("为了提高您的体验，建议及时更新您的APP"), weak,
+                QStringLiteral("检测到有最新版本"),
+                QStringLiteral("为了提高您的体验，建议及时更新您的APP"), weak,
                 QStringLiteral("取消"), std::vector<QString>{QStringLiteral("更新")});
             alert->setTag(kVersionAlertTag);
             alert->show();
@@ -51,7 +54,8 @@ void AppDelegate::versionAlertAnswered(int index) {
 void AppDelegate::checkIsRead() {
     const std::weak_ptr<AppDelegate> weak = weak_from_this();
     const auto hideDot = [weak] {
-        if (const auto self = weak.lock(); self && self->tabbarVC_) self->tabbarVC_->setTipsView(true);
+        if (const auto self = weak.lock(); self && self->tabbarVC_)
+            self->tabbarVC_->setTipsView(true);
     };
     common::ApiRequest(foundation::HttpMethod::Get, QStringLiteral("msg/hasunread"))
         .hashInPath()
@@ -59,7 +63,8 @@ void AppDelegate::checkIsRead() {
         .onSuccess([weak](const QVariant& data, const Dict&) {
             const auto self = weak.lock();
             if (!self || !self->tabbarVC_) return;
-            self->tabbarVC_->setTipsView(foundation::readInteger(data.toMap(), QStringLiteral("has")) == 0);
+            self->tabbarVC_->setTipsView(
+                foundation::readInteger(data.toMap(), QStringLiteral("has")) == 0);
         })
         .onRefused([hideDot](const QVariant&, const Dict&) { hideDot(); })
         .onFailure([hideDot](const foundation::HttpError&) { hideDot(); })
@@ -83,11 +88,13 @@ void AppDelegate::updateUserInfo() {
             // session that ended meanwhile, or a "data" that is no user, changes nothing.
             const QString stored = common::Helper::verificationIsLogin();
             const QString renewed = foundation::readString(envelope, QStringLiteral("hash"));
-            const bool current = !sent.isEmpty() && (stored == sent || (!renewed.isEmpty() && stored == renewed));
+            const bool current =
+                !sent.isEmpty() && (stored == sent || (!renewed.isEmpty() && stored == renewed));
             if (!current || !foundation::isDict(data)) return;
             auto& defaults = foundation::UserDefaults::standard();
             defaults.setObject(data, common::kUserInfoKey);
-            foundation::NotificationCenter::defaultCenter().post(common::notifications::kRefreshMyView);
+            foundation::NotificationCenter::defaultCenter().post(
+                common::notifications::kRefreshMyView);
         })
         .onRefused([](const QVariant&, const Dict&) {})
         .send();

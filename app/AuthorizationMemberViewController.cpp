@@ -30,15 +30,19 @@ struct Layout {
 
 Layout layout(double W, double H) {
     const double pictureX = (W - 260) / 2;
-    if (W == 320 && H == 480) return {{(W - 230) / 2, H - 100, 230, 45}, {pictureX, (H - 260) / 2 - 30, 260, 260}};
-    if (W == 320) return {{(W - 230) / 2, H - 120, 230, 45}, {pictureX, (H - 260) / 2 - 44, 260, 260}};
-    if (W >= 414) return {{(W - 300) / 2, H - 160, 300, 50}, {pictureX, (H - 260) / 2 - 64, 260, 260}};
+    if (W == 320 && H == 480)
+        return {{(W - 230) / 2, H - 100, 230, 45}, {pictureX, (H - 260) / 2 - 30, 260, 260}};
+    if (W == 320)
+        return {{(W - 230) / 2, H - 120, 230, 45}, {pictureX, (H - 260) / 2 - 44, 260, 260}};
+    if (W >= 414)
+        return {{(W - 300) / 2, H - 160, 300, 50}, {pictureX, (H - 260) / 2 - 64, 260, 260}};
     return {{(W - 300) / 2, H - 140, 300, 50}, {pictureX, (H - 260) / 2 - 64, 260, 260}};
 }
 
 }  // namespace
 
-QString AuthorizationMemberViewController::webUserRequest(const QString& action, const QString& code,
+QString AuthorizationMemberViewController::webUserRequest(const QString& action,
+                                                          const QString& code,
                                                           const QString& token) {
     return common::Helper::webUserHostURL(QStringLiteral("/auth/") + action + u'/' +
                                           QString::fromLatin1(QUrl::toPercentEncoding(code))) +
@@ -48,7 +52,9 @@ QString AuthorizationMemberViewController::webUserRequest(const QString& action,
 void AuthorizationMemberViewController::viewDidLoad() {
     view()->setBackgroundColor(kPaper);
     const std::weak_ptr<ViewController> weak = weak_from_this();
-    const auto page = [weak] { return std::static_pointer_cast<AuthorizationMemberViewController>(weak.lock()); };
+    const auto page = [weak] {
+        return std::static_pointer_cast<AuthorizationMemberViewController>(weak.lock());
+    };
 
     closeButton_ = ui::make<ui::Button>(QRectF(0, 0, 45, 45));
     closeButton_->setTitle(QStringLiteral("关闭"));
@@ -91,7 +97,8 @@ void AuthorizationMemberViewController::viewWillAppear(bool animated) {
     }
     // The host's answer to the report changes nothing here.
     common::ApiRequest(foundation::HttpMethod::Get, QString())
-        .absoluteURL(webUserRequest(QStringLiteral("scaned"), webURL_, common::Helper::webIdentityToken()))
+        .absoluteURL(
+            webUserRequest(QStringLiteral("scaned"), webURL_, common::Helper::webIdentityToken()))
         .failureForm(common::FailureForm::Silent)
         .onSuccess([](const QVariant&, const foundation::Dict&) {})
         .onRefused([](const QVariant&, const foundation::Dict&) {})
@@ -105,14 +112,15 @@ void AuthorizationMemberViewController::login() {
     }
     const std::weak_ptr<ViewController> weak = weak_from_this();
     common::ApiRequest(foundation::HttpMethod::Get, QString())
-        .absoluteURL(webUserRequest(QStringLiteral("scanlogin"), webURL_, common::Helper::webIdentityToken()))
+        .absoluteURL(webUserRequest(QStringLiteral("scanlogin"), webURL_,
+                                    common::Helper::webIdentityToken()))
         .failureForm(common::FailureForm::Silent)
         .onSuccess([weak](const QVariant&, const foundation::Dict&) {
             if (const auto self = weak.lock()) self->dismissViewController(true);
         })
         .onRefused([](const QVariant& data, const foundation::Dict&) {
-            common::Toast::showText(foundation::readString(foundation::Dict{{QStringLiteral("data"), data}},
-                                                           QStringLiteral("data")));
+            common::Toast::showText(foundation::readString(
+                foundation::Dict{{QStringLiteral("data"), data}}, QStringLiteral("data")));
         })
         .send();
 }
@@ -132,7 +140,9 @@ void AuthorizationMemberViewController::promptLogin() {
     common::Toast::showText(kLogInFirst);
     const std::weak_ptr<ViewController> weak = weak_from_this();
     loginPrompt_.start(kLoginPromptDelay, false, [weak] {
-        if (const auto self = std::static_pointer_cast<AuthorizationMemberViewController>(weak.lock())) self->showTips();
+        if (const auto self =
+                std::static_pointer_cast<AuthorizationMemberViewController>(weak.lock()))
+            self->showTips();
     });
 }
 

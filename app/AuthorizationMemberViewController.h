@@ -15,18 +15,19 @@ class ImageView;
 namespace app {
 
 class AuthorizationMemberViewController : public ui::ViewController {
-public:
+  public:
     /// Seconds between the "log in first" toast and the login page.
     static constexpr double kLoginPromptDelay = 1.5;
 
     explicit AuthorizationMemberViewController(QString url) : webURL_(std::move(url)) {}
     /// The login code, as cut from the scanned text.
     [[nodiscard]] const QString& url() const { return webURL_; }
-    [[nodiscard]] QString className() const override { return QStringLiteral("AuthorizationMemberViewController"); }
+    UI_CLASS_NAME(AuthorizationMemberViewController)
 
     /// The address of a request to the web-user host: "/auth/<action>/<code>?__id=<token>", the
     /// code escaped as one path segment and the token as a URL escapes it.
-    [[nodiscard]] static QString webUserRequest(const QString& action, const QString& code, const QString& token);
+    [[nodiscard]] static QString webUserRequest(const QString& action, const QString& code,
+                                                const QString& token);
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -41,7 +42,7 @@ public:
     [[nodiscard]] const std::shared_ptr<ui::Button>& loginButton() const { return loginButton_; }
     [[nodiscard]] const std::shared_ptr<ui::Button>& closeButton() const { return closeButton_; }
 
-private:
+  private:
     /// The toast for a logged-out user, and the login page a moment later.
     void promptLogin();
 

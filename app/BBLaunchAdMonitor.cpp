@@ -1,10 +1,10 @@
 #include "app/BBLaunchAdMonitor.h"
 
 #include "app/AppDelegate.h"
-#include "common/NotificationNames.h"
-#include "common/Router.h"
 #include "app/ZFProgressView.h"
 #include "common/ApiRequest.h"
+#include "common/NotificationNames.h"
+#include "common/Router.h"
 #include "common/Style.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -52,7 +52,8 @@ struct SkipLayout {
 };
 
 SkipLayout skipLayout(double width, double height) {
-    if (width == 320 && height == 480) return {{width - 41, 9, 32, 32}, {width - 40, 10, 30, 30}, 15, 11};
+    if (width == 320 && height == 480)
+        return {{width - 41, 9, 32, 32}, {width - 40, 10, 30, 30}, 15, 11};
     if (width == 320) return {{width - 51, 19, 32, 32}, {width - 50, 20, 30, 30}, 15, 11};
     if (width == 375) return {{width - 61, 29, 42, 42}, {width - 60, 30, 40, 40}, 20, 13};
     return {{width - 71, 29, 42, 42}, {width - 70, 30, 40, 40}, 20, 13};
@@ -69,7 +70,8 @@ QString brandImageName(double height) {
 bool isWebAddress(const QString& text) {
     const QUrl url(text, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QStringLiteral("http") || scheme == QStringLiteral("https")) &&
+    return url.isValid() &&
+           (scheme == QStringLiteral("http") || scheme == QStringLiteral("https")) &&
            !url.host().isEmpty();
 }
 
@@ -97,16 +99,19 @@ std::shared_ptr<BBLaunchAdMonitor> BBLaunchAdMonitor::defaultMonitor() {
     return monitor;
 }
 
-std::shared_ptr<BBLaunchAdMonitor> BBLaunchAdMonitor::current() { return monitorSlot(); }
+std::shared_ptr<BBLaunchAdMonitor> BBLaunchAdMonitor::current() {
+    return monitorSlot();
+}
 
-void BBLaunchAdMonitor::showAdAtPath(const QString& path, const std::shared_ptr<ui::View>& view, double seconds,
-                                     const Dict& parameters) {
+void BBLaunchAdMonitor::showAdAtPath(const QString& path, const std::shared_ptr<ui::View>& view,
+                                     double seconds, const Dict& parameters) {
     (void)path;  // the request address is fixed
     if (!view) return;
     defaultMonitor()->start(view, seconds, parameters);
 }
 
-void BBLaunchAdMonitor::start(const std::shared_ptr<ui::View>& view, double seconds, const Dict& parameters) {
+void BBLaunchAdMonitor::start(const std::shared_ptr<ui::View>& view, double seconds,
+                              const Dict& parameters) {
     view_ = view;
     seconds_ = seconds;
     detailParam_ = parameters;
@@ -267,10 +272,12 @@ void BBLaunchAdMonitor::gotoDetail() {
     const QString url = foundation::readString(data, QStringLiteral("url"));
     if (url.isEmpty() || closing_ || !isWebAddress(url)) return;
     Dict target{{QStringLiteral("type"), QStringLiteral("url")}, {QStringLiteral("con"), url}};
-    for (const auto& [from, to] : {std::pair{QStringLiteral("title"), QStringLiteral("title")},
-                                   std::pair{QStringLiteral("shareicon"), QStringLiteral("thumb")}}) {
+    for (const auto& [from, to] :
+         {std::pair{QStringLiteral("title"), QStringLiteral("title")},
+          std::pair{QStringLiteral("shareicon"), QStringLiteral("thumb")}}) {
         const QVariant value = data.value(from);
-        if (value.isValid() && !value.isNull()) target.insert(to, foundation::readString(data, from));
+        if (value.isValid() && !value.isNull())
+            target.insert(to, foundation::readString(data, from));
     }
     common::Router::instance().newsDetail(target, QStringLiteral("0"));
     close(true);
@@ -281,7 +288,9 @@ void BBLaunchAdMonitor::showAdDetail() {
     close(true);
 }
 
-void BBLaunchAdMonitor::displayTimeEnded() { close(false); }
+void BBLaunchAdMonitor::displayTimeEnded() {
+    close(false);
+}
 
 void BBLaunchAdMonitor::close(bool postDetail) {
     if (closing_ || tornDown_ || !container_) return;
@@ -302,7 +311,8 @@ void BBLaunchAdMonitor::teardown(bool postDetail) {
     const auto keep = shared_from_this();
     if (container_) container_->removeFromSuperview();
     if (postDetail) {
-        foundation::NotificationCenter::defaultCenter().post(common::notifications::kShowLaunchAdDetail, detailParam_);
+        foundation::NotificationCenter::defaultCenter().post(
+            common::notifications::kShowLaunchAdDetail, detailParam_);
     }
     detailParam_.clear();
     setKeyWindowLevel(ui::kWindowLevelNormal);

@@ -25,7 +25,7 @@ namespace app {
 class ZFProgressView;
 
 class BBLaunchAdMonitor : public std::enable_shared_from_this<BBLaunchAdMonitor> {
-public:
+  public:
     /// Download state: not started, loading, finished, failed.
     enum class Process { NotStarted = 0, Loading = 1, Finished = 2, Failed = -1 };
 
@@ -41,8 +41,8 @@ public:
 
     /// Starts the advertisement over `view` for `seconds`; returns at once. Until the server and
     /// the picture have answered (at most 10 s each) the view is covered. The path is not used.
-    static void showAdAtPath(const QString& path, const std::shared_ptr<ui::View>& view, double seconds,
-                             const foundation::Dict& parameters);
+    static void showAdAtPath(const QString& path, const std::shared_ptr<ui::View>& view,
+                             double seconds, const foundation::Dict& parameters);
     /// The monitor of the advertisement under way, made on first use.
     static std::shared_ptr<BBLaunchAdMonitor> defaultMonitor();
     /// The monitor of the advertisement under way, if any.
@@ -64,13 +64,15 @@ public:
     /// The view laid over the root screen while the advertisement is being decided.
     [[nodiscard]] std::shared_ptr<ui::View> cover() const { return cover_; }
 
-private:
-    void start(const std::shared_ptr<ui::View>& view, double seconds, const foundation::Dict& parameters);
+  private:
+    void start(const std::shared_ptr<ui::View>& view, double seconds,
+               const foundation::Dict& parameters);
     void loadImageAtPath(const QString& address);
     void pictureArrived(const QByteArray& bytes);
     void endWithoutAd();
     void showImageOnView(const std::shared_ptr<ui::View>& view, double seconds);
-    /// Fades the screen out, then tears the advertisement down; `postDetail` posts the notification.
+    /// Fades the screen out, then tears the advertisement down; `postDetail` posts the
+    /// notification.
     void close(bool postDetail);
     /// Removes the screen and releases the monitor; safe to run more than once.
     void teardown(bool postDetail);

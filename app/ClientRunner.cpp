@@ -38,7 +38,8 @@ namespace {
 
 // Nothing is loading, moving or about to happen.
 bool isIdle() {
-    if (foundation::HttpClient::pendingCount() > 0 || ui::Animation::runningCount() > 0) return false;
+    if (foundation::HttpClient::pendingCount() > 0 || ui::Animation::runningCount() > 0)
+        return false;
     const auto next = foundation::RunLoop::main().nextDueIn();
     return !next || *next > 0.1;
 }
@@ -57,7 +58,8 @@ std::optional<double> millisecondsSinceProcessStart() {
     const long perSecond = sysconf(_SC_CLK_TCK);
     timespec now{};
     if (!valid || perSecond <= 0 || clock_gettime(CLOCK_BOOTTIME, &now) != 0) return std::nullopt;
-    const double nowMs = static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+    const double nowMs =
+        static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
     return nowMs - ticks * 1000.0 / static_cast<double>(perSecond);
 }
 
@@ -80,7 +82,8 @@ void stopOnSignals() {
         char byte = 0;
         while (::read(fd, &byte, 1) == 1) {
         }
-        foundation::logLine(QStringLiteral("zovelle: asked to stop (signal %1)").arg(static_cast<int>(byte)));
+        foundation::logLine(
+            QStringLiteral("zovelle: asked to stop (signal %1)").arg(static_cast<int>(byte)));
         QCoreApplication::quit();
     });
     struct sigaction action {};
@@ -101,14 +104,17 @@ QElapsedTimer& runnerClock() {
 void logFirstFrame() {
     QTimer::singleShot(0, [] {
         (void)ui::Compositor::renderScreen(ui::Screen::main().scale());
-        const double ms = millisecondsSinceProcessStart().value_or(static_cast<double>(runnerClock().elapsed()));
+        const double ms =
+            millisecondsSinceProcessStart().value_or(static_cast<double>(runnerClock().elapsed()));
         // The processor time of every thread so far: the work done, whatever else the machine runs.
         timespec cpu{};
         clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
-        const double cpuMs = static_cast<double>(cpu.tv_sec) * 1000.0 + static_cast<double>(cpu.tv_nsec) / 1e6;
-        foundation::logLine(QStringLiteral("first frame of the root screen after %1 ms (%2 ms on the processor)")
-                                .arg(ms, 0, 'f', 0)
-                                .arg(cpuMs, 0, 'f', 1));
+        const double cpuMs =
+            static_cast<double>(cpu.tv_sec) * 1000.0 + static_cast<double>(cpu.tv_nsec) / 1e6;
+        foundation::logLine(
+            QStringLiteral("first frame of the root screen after %1 ms (%2 ms on the processor)")
+                .arg(ms, 0, 'f', 0)
+                .arg(cpuMs, 0, 'f', 1));
     });
 }
 
@@ -118,7 +124,8 @@ void prepareEnvironment(const CommandLine& line) {
     runnerClock().start();
     const bool wantsWindow = line.screenshotFile.isEmpty();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
-        (!wantsWindow || (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")))) {
+        (!wantsWindow || (qEnvironmentVariableIsEmpty("DISPLAY") &&
+                          qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")))) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
 }
@@ -148,7 +155,9 @@ int runClient(const CommandLine& line) {
     std::unique_ptr<automation::AutomationServer> automation;
     if (line.automationPort > 0) {
         automation = std::make_unique<automation::AutomationServer>();
-        automation->typeText = [](const QString& text) { (void)ui::Keyboard::shared().typeText(text); };
+        automation->typeText = [](const QString& text) {
+            (void)ui::Keyboard::shared().typeText(text);
+        };
         if (automation->start(line.automationPort) == 0) {
             std::fprintf(stderr, "zovelle: cannot listen on 127.0.0.1:%d\n", line.automationPort);
             return 2;
@@ -191,7 +200,8 @@ int runClient(const CommandLine& line) {
         };
         host->show();
     }
-    foundation::logLine(QStringLiteral("zovelle: content server %1").arg(common::AppConfig::shared().apiBaseURL()));
+    foundation::logLine(
+        QStringLiteral("zovelle: content server %1").arg(common::AppConfig::shared().apiBaseURL()));
     const int code = QGuiApplication::exec();
     if (automation) automation->stop();
     (void)foundation::UserDefaults::standard().synchronize();

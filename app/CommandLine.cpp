@@ -57,7 +57,8 @@ std::optional<CommandLine> CommandLine::parse(const QStringList& arguments, QStr
             }
         } else {
             const QStringList parts = v->split(u'x');
-            const QSize size = parts.size() == 2 ? QSize(parts[0].toInt(), parts[1].toInt()) : QSize();
+            const QSize size =
+                parts.size() == 2 ? QSize(parts[0].toInt(), parts[1].toInt()) : QSize();
             if (!kScreens.contains(size)) {
                 *error = QStringLiteral("--screen must be 320x480, 320x568, 375x667 or 414x736\n");
                 return std::nullopt;

@@ -41,7 +41,8 @@ void KKNavigationController::viewDidLoad() {
         std::static_pointer_cast<KKNavigationController>(shared_from_this()),
         static_cast<ui::GestureRecognizerDelegate*>(this)));
     lifetime_ += foundation::NotificationCenter::defaultCenter().observe(
-        common::notifications::kIsGesture, [this](const foundation::Notification& n) { isGesture(n.object); });
+        common::notifications::kIsGesture,
+        [this](const foundation::Notification& n) { isGesture(n.object); });
 }
 
 void KKNavigationController::isGesture(const QVariant& object) {
@@ -49,16 +50,18 @@ void KKNavigationController::isGesture(const QVariant& object) {
 }
 
 void KKNavigationController::pageClosed() {
-    foundation::NotificationCenter::defaultCenter().post(common::notifications::kIsGesture, QStringLiteral("1"));
+    foundation::NotificationCenter::defaultCenter().post(common::notifications::kIsGesture,
+                                                         QStringLiteral("1"));
 }
 
-void KKNavigationController::pushViewController(const std::shared_ptr<ui::ViewController>& controller,
-                                                bool animated) {
+void KKNavigationController::pushViewController(
+    const std::shared_ptr<ui::ViewController>& controller, bool animated) {
     screenShotsList_.push_back(capture());
     NavigationController::pushViewController(controller, animated);
 }
 
-std::shared_ptr<ui::ViewController> KKNavigationController::popViewControllerAnimated(bool animated) {
+std::shared_ptr<ui::ViewController> KKNavigationController::popViewControllerAnimated(
+    bool animated) {
     if (viewControllers().size() <= 1) return nullptr;
     if (!screenShotsList_.empty()) screenShotsList_.pop_back();
     auto popped = NavigationController::popViewControllerAnimated(animated);
@@ -69,7 +72,8 @@ std::shared_ptr<ui::ViewController> KKNavigationController::popViewControllerAni
 std::vector<std::shared_ptr<ui::ViewController>> KKNavigationController::popToViewController(
     const ui::ViewController* controller, bool animated) {
     const auto& stack = viewControllers();
-    const auto it = std::find_if(stack.begin(), stack.end(), [&](const auto& c) { return c.get() == controller; });
+    const auto it = std::find_if(stack.begin(), stack.end(),
+                                 [&](const auto& c) { return c.get() == controller; });
     if (it != stack.end()) {
         const auto keep = static_cast<std::size_t>(it - stack.begin()) + 1;
         if (screenShotsList_.size() > keep) screenShotsList_.resize(keep);
@@ -79,8 +83,8 @@ std::vector<std::shared_ptr<ui::ViewController>> KKNavigationController::popToVi
     return popped;
 }
 
-std::vector<std::shared_ptr<ui::ViewController>> KKNavigationController::popToRootViewControllerAnimated(
-    bool animated) {
+std::vector<std::shared_ptr<ui::ViewController>>
+KKNavigationController::popToRootViewControllerAnimated(bool animated) {
     if (screenShotsList_.size() > 1) screenShotsList_.resize(1);
     auto popped = NavigationController::popToRootViewControllerAnimated(animated);
     if (!popped.empty()) pageClosed();
@@ -118,7 +122,8 @@ void KKNavigationController::paningGestureReceive(ui::GestureRecognizer& recogni
             if (!backgroundView_) {
                 const QRectF frame(0, 0, page->frame().width(), page->frame().height());
                 backgroundView_ = ui::make<ui::View>(frame);
-                if (ui::View* parent = page->superview()) parent->insertSubviewBelow(backgroundView_, page.get());
+                if (ui::View* parent = page->superview())
+                    parent->insertSubviewBelow(backgroundView_, page.get());
                 blackMask_ = ui::make<ui::View>(frame);
                 blackMask_->setBackgroundColor(Qt::black);
                 backgroundView_->addSubview(blackMask_);
@@ -129,7 +134,8 @@ void KKNavigationController::paningGestureReceive(ui::GestureRecognizer& recogni
             if (!screenShotsList_.empty()) lastScreenShotView_->setImage(screenShotsList_.back());
             startBackViewX_ = -200;
             const QImage& shot = lastScreenShotView_->image();
-            const QSizeF size = shot.isNull() ? QSizeF() : QSizeF(shot.size()) / shot.devicePixelRatio();
+            const QSizeF size =
+                shot.isNull() ? QSizeF() : QSizeF(shot.size()) / shot.devicePixelRatio();
             lastScreenShotView_->setFrame(QRectF(startBackViewX_, 0, size.width(), size.height()));
             backgroundView_->insertSubviewBelow(lastScreenShotView_, blackMask_.get());
             break;

@@ -22,18 +22,20 @@ namespace app {
 
 class KKNavigationController : public ui::NavigationController,
                                public ui::GestureRecognizerDelegate {
-public:
+  public:
     KKNavigationController();
     /// A stack whose root is installed through `pushViewController` like every later page.
     explicit KKNavigationController(const std::shared_ptr<ui::ViewController>& root);
     ~KKNavigationController() override;
 
     void viewDidLoad() override;
-    void pushViewController(const std::shared_ptr<ui::ViewController>& controller, bool animated) override;
+    void pushViewController(const std::shared_ptr<ui::ViewController>& controller,
+                            bool animated) override;
     std::shared_ptr<ui::ViewController> popViewControllerAnimated(bool animated) override;
-    std::vector<std::shared_ptr<ui::ViewController>> popToViewController(const ui::ViewController* controller,
-                                                                         bool animated) override;
-    std::vector<std::shared_ptr<ui::ViewController>> popToRootViewControllerAnimated(bool animated) override;
+    std::vector<std::shared_ptr<ui::ViewController>> popToViewController(
+        const ui::ViewController* controller, bool animated) override;
+    std::vector<std::shared_ptr<ui::ViewController>> popToRootViewControllerAnimated(
+        bool animated) override;
 
     /// An image of the controller's view, as kept for dragging back to it: at half the screen's
     /// scale (at least one pixel a point), in 16-bit colour.
@@ -50,9 +52,9 @@ public:
     [[nodiscard]] bool isMoving() const { return isMoving_; }
     [[nodiscard]] ui::View* backgroundView() const { return backgroundView_.get(); }
     [[nodiscard]] ui::View* blackMask() const { return blackMask_.get(); }
-    [[nodiscard]] QString className() const override { return QStringLiteral("KKNavigationController"); }
+    UI_CLASS_NAME(KKNavigationController)
 
-private:
+  private:
     void panGestureRecognizerDidFinish(ui::GestureRecognizer& recognizer);
     void isGesture(const QVariant& object);
     [[nodiscard]] QPointF locationInKeyWindow(const ui::GestureRecognizer& recognizer) const;

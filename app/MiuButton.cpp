@@ -38,7 +38,9 @@ void MiuButton::setImageWithImageName(const QString& name) {
     setNeedsLayout();
 }
 
-void MiuButton::setTitleStute() { titleLable_->setTextColor(seleted_ ? titleColorSeleted : titleColor); }
+void MiuButton::setTitleStute() {
+    titleLable_->setTextColor(seleted_ ? titleColorSeleted : titleColor);
+}
 
 void MiuButton::setSeleted(bool seleted) {
     seleted_ = seleted;

@@ -9,12 +9,12 @@
 namespace ui {
 class ImageView;
 class Label;
-}
+}  // namespace ui
 
 namespace app {
 
 class MiuButton : public ui::View {
-public:
+  public:
     MiuButton();
 
     /// Shows one item: its key is the title, its value the image base name.
@@ -35,9 +35,9 @@ public:
     QColor titleColorSeleted = Qt::gray;
 
     void layoutSubviews() override;
-    [[nodiscard]] QString className() const override { return QStringLiteral("MiuButton"); }
+    UI_CLASS_NAME(MiuButton)
 
-private:
+  private:
     void seletedChanged();
 
     QString imageName_;

@@ -17,8 +17,12 @@ constexpr double kGrowDuration = 0.07;
 
 // Turns the bar's spring parameters into a duration and damping ratio for the platform's
 // spring: a higher bounciness oscillates more, a higher speed settles sooner.
-double springDamping(double bounciness) { return std::clamp(1.0 - bounciness / 20.0, 0.1, 1.0); }
-double springDuration(double speed) { return std::clamp(4.0 / speed, 0.2, 1.0); }
+double springDamping(double bounciness) {
+    return std::clamp(1.0 - bounciness / 20.0, 0.1, 1.0);
+}
+double springDuration(double speed) {
+    return std::clamp(4.0 / speed, 0.2, 1.0);
+}
 
 }  // namespace
 
@@ -53,7 +57,8 @@ void MiuTabBar::SetupItemsWithItem(const QVariantList& items) {
             seletetItem_ = raw;
         }
         if (i == n - 1) {
-            tipsView_ = ui::make<ui::View>(QRectF((button->bounds().width() - 10) * 0.5 + 11, 3, 10, 10));
+            tipsView_ =
+                ui::make<ui::View>(QRectF((button->bounds().width() - 10) * 0.5 + 11, 3, 10, 10));
             tipsView_->setBackgroundColor(Qt::red);
             tipsView_->layer().cornerRadius = 5;
             tipsView_->setClipsToBounds(true);
@@ -79,13 +84,14 @@ void MiuTabBar::btnClick(MiuButton& button) {
     const double ratio = ScaleRatio;
     const double damping = springDamping(springBounciness);
     const double duration = springDuration(springSpeed);
-    ui::Animation::animate(kGrowDuration, [&] { button.setTransform(QTransform::fromScale(ratio, ratio)); },
-                           [weakButton, damping, duration](bool) {
-                               const auto b = weakButton.lock();
-                               if (!b) return;
-                               ui::Animation::animateSpring(duration, 0, damping, 0, 0,
-                                                            [&] { b->setTransform(QTransform()); });
-                           });
+    ui::Animation::animate(
+        kGrowDuration, [&] { button.setTransform(QTransform::fromScale(ratio, ratio)); },
+        [weakButton, damping, duration](bool) {
+            const auto b = weakButton.lock();
+            if (!b) return;
+            ui::Animation::animateSpring(duration, 0, damping, 0, 0,
+                                         [&] { b->setTransform(QTransform()); });
+        });
 }
 
 void MiuTabBar::setTitleColor(const QColor& color) {

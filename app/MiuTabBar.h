@@ -12,13 +12,13 @@ namespace app {
 
 /// Receives tab changes made on the bar.
 class MiutabbarProtocol {
-public:
+  public:
     virtual ~MiutabbarProtocol() = default;
     virtual void ChangeControllerWithIndex(qint64 index) = 0;
 };
 
 class MiuTabBar : public ui::View {
-public:
+  public:
     explicit MiuTabBar(const QRectF& frame);
 
     /// Builds one button per item (one-entry maps: title -> image base name).
@@ -39,9 +39,9 @@ public:
     [[nodiscard]] ui::View* tipsView() const { return tipsView_.get(); }
     std::weak_ptr<MiutabbarProtocol> delegate;
 
-    [[nodiscard]] QString className() const override { return QStringLiteral("MiuTabBar"); }
+    UI_CLASS_NAME(MiuTabBar)
 
-private:
+  private:
     std::vector<MiuButton*> buttons() const;
 
     MiuButton* seletetItem_ = nullptr;

@@ -10,9 +10,11 @@ MiuTabBarController::MiuTabBarController() {
     tabBar().addSubview(miutabbar_);
 }
 
-std::shared_ptr<MiuTabBarController> MiuTabBarController::initWithControllerItme(const QVariantList& items) {
+std::shared_ptr<MiuTabBarController> MiuTabBarController::initWithControllerItme(
+    const QVariantList& items) {
     auto controller = std::make_shared<MiuTabBarController>();
-    controller->miutabbar_->delegate = std::shared_ptr<MiutabbarProtocol>(controller, controller.get());
+    controller->miutabbar_->delegate =
+        std::shared_ptr<MiutabbarProtocol>(controller, controller.get());
     controller->miutabbar_->SetupItemsWithItem(items);
     return controller;
 }
@@ -23,7 +25,8 @@ void MiuTabBarController::viewDidLoad() {
 }
 
 void MiuTabBarController::viewWillAppear(bool animated) {
-    if (ui::NavigationController* outer = navigationController()) outer->setNavigationBarHidden(true, animated);
+    if (ui::NavigationController* outer = navigationController())
+        outer->setNavigationBarHidden(true, animated);
     for (const auto& v : std::vector(tabBar().subviews())) {
         if (v->isControl()) v->removeFromSuperview();
     }

@@ -10,7 +10,7 @@
 namespace app {
 
 class MiuTabBarController : public ui::TabBarController, public MiutabbarProtocol {
-public:
+  public:
     MiuTabBarController();
 
     /// A controller whose bar has one button per item (title -> image base name). The caller
@@ -26,9 +26,9 @@ public:
     [[nodiscard]] MiuTabBar& Miutabbar() { return *miutabbar_; }
     [[nodiscard]] qint64 currentIndex() const { return currentIndex_; }
     [[nodiscard]] const QStringList& nameArray() const { return nameArray_; }
-    [[nodiscard]] QString className() const override { return QStringLiteral("MiuTabBarController"); }
+    UI_CLASS_NAME(MiuTabBarController)
 
-private:
+  private:
     std::shared_ptr<MiuTabBar> miutabbar_;
     qint64 currentIndex_ = 0;
     QStringList nameArray_;

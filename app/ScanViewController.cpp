@@ -25,9 +25,9 @@ namespace app {
 namespace {
 
 using common::kAccentOrange;
-constexpr double kWindowInset = 60;       // the scan window's sides, in from the screen's edges
+constexpr double kWindowInset = 60;  // the scan window's sides, in from the screen's edges
 constexpr double kScanLineHeight = 12;
-constexpr double kScanLineSweep = 2.0;    // seconds for the line to cross the window
+constexpr double kScanLineSweep = 2.0;  // seconds for the line to cross the window
 const QString kCameraMessage = QStringLiteral("   请到设置隐私中开启本程序相机权限   ");
 
 QRectF scanWindow(const QRectF& bounds, const ScanFrameStyle& style) {
@@ -38,8 +38,9 @@ QRectF scanWindow(const QRectF& bounds, const ScanFrameStyle& style) {
 
 // The darkened surround of the scan window and its corner marks.
 class ScanFrameView : public ui::View {
-public:
-    ScanFrameView(const QRectF& frame, ScanFrameStyle style) : ui::View(frame), style_(std::move(style)) {
+  public:
+    ScanFrameView(const QRectF& frame, ScanFrameStyle style)
+        : ui::View(frame), style_(std::move(style)) {
         setUserInteractionEnabled(false);
     }
 
@@ -73,15 +74,15 @@ public:
         }
     }
 
-    [[nodiscard]] QString className() const override { return QStringLiteral("ScanFrameView"); }
+    UI_CLASS_NAME(ScanFrameView)
 
-private:
+  private:
     ScanFrameStyle style_;
 };
 
 // The moving line: the style's picture, or a drawn orange glow where there is none.
 class ScanLineView : public ui::ImageView {
-public:
+  public:
     ScanLineView(const QRectF& frame, const QString& imageName) : ui::ImageView(frame) {
         if (!ui::namedImage(imageName).isNull()) setImageNamed(imageName);
         setContentMode(ui::ContentMode::ScaleToFill);
@@ -98,25 +99,30 @@ public:
         glow.setColorAt(0.8, ui::rgb(255, 150, 0, 0.35));
         glow.setColorAt(1, ui::rgb(255, 150, 0, 0.9));
         painter.fillRect(line, glow);
-        painter.fillRect(QRectF(line.left(), line.bottom() - 1.5, line.width(), 1.5), kAccentOrange);
+        painter.fillRect(QRectF(line.left(), line.bottom() - 1.5, line.width(), 1.5),
+                         kAccentOrange);
     }
 
-    [[nodiscard]] QString className() const override { return QStringLiteral("ScanLineView"); }
+    UI_CLASS_NAME(ScanLineView)
 };
 
 bool isWebAddress(const QString& text) {
     const QUrl url(text, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QStringLiteral("http") || scheme == QStringLiteral("https")) &&
+    return url.isValid() &&
+           (scheme == QStringLiteral("http") || scheme == QStringLiteral("https")) &&
            !url.host().isEmpty();
 }
 
 }  // namespace
 
-ScanViewController::~ScanViewController() { camera_.stop(); }
+ScanViewController::~ScanViewController() {
+    camera_.stop();
+}
 
 QString ScanViewController::loginPrefix() {
-    return QStringLiteral("https://") + common::AppConfig::shared().webUserHost() + QStringLiteral("/auth/scaned/");
+    return QStringLiteral("https://") + common::AppConfig::shared().webUserHost() +
+           QStringLiteral("/auth/scaned/");
 }
 
 ScanViewController::Decision ScanViewController::route(const kits::ScanResult& result) {
@@ -142,7 +148,8 @@ void ScanViewController::viewDidLoad() {
     backButton->setImage(QStringLiteral("zov_bt_back1_a"));
     backButton->addTarget(
         [weak](ui::Control&) {
-            if (const auto self = std::static_pointer_cast<ScanViewController>(weak.lock())) self->back();
+            if (const auto self = std::static_pointer_cast<ScanViewController>(weak.lock()))
+                self->back();
         },
         ui::Control::TouchUpInside);
     navigationItem().leftItems = {backButton};
@@ -156,25 +163,28 @@ void ScanViewController::viewDidLoad() {
     frameView_ = ui::make<ScanFrameView>(bounds, style);
     view()->addSubview(frameView_);
     const QRectF window = scanWindow(bounds, style);
-    scanLine_ = ui::make<ScanLineView>(QRectF(window.left(), window.top(), window.width(), kScanLineHeight),
-                                       style.animationImage);
+    scanLine_ = ui::make<ScanLineView>(
+        QRectF(window.left(), window.top(), window.width(), kScanLineHeight), style.animationImage);
     scanLine_->setHidden(true);
     view()->addSubview(scanLine_);
 }
 
 void ScanViewController::viewWillAppear(bool animated) {
     ViewController::viewWillAppear(animated);
-    if (auto* navigation = navigationController()) navigation->setNavigationBarHidden(false, animated);
+    if (auto* navigation = navigationController())
+        navigation->setNavigationBarHidden(false, animated);
 }
 
 void ScanViewController::viewDidAppear(bool animated) {
     ViewController::viewDidAppear(animated);
     if (device::CameraSource::source().isEmpty()) {
-        device::CameraSource::setSource(common::AppConfig::shared().string(QStringLiteral("camera")));
+        device::CameraSource::setSource(
+            common::AppConfig::shared().string(QStringLiteral("camera")));
     }
     const std::weak_ptr<ViewController> weak = weak_from_this();
     const bool started = camera_.start([weak](const QImage& frame) {
-        if (const auto self = std::static_pointer_cast<ScanViewController>(weak.lock())) self->frameArrived(frame);
+        if (const auto self = std::static_pointer_cast<ScanViewController>(weak.lock()))
+            self->frameArrived(frame);
     });
     if (!started) {
         showError(kCameraMessage);
@@ -184,7 +194,8 @@ void ScanViewController::viewDidAppear(bool animated) {
 }
 
 void ScanViewController::viewWillDisappear(bool animated) {
-    if (auto* navigation = navigationController()) navigation->setNavigationBarHidden(true, animated);
+    if (auto* navigation = navigationController())
+        navigation->setNavigationBarHidden(true, animated);
     stopScanning();
     camera_.stop();
     ViewController::viewWillDisappear(animated);
@@ -202,9 +213,11 @@ void ScanViewController::startScanning() {
     scanLine_->setHidden(false);
     scanLine_->setFrame(QRectF(window.left(), window.top(), window.width(), kScanLineHeight));
     const auto line = scanLine_;
-    ui::Animation::animate(kScanLineSweep, 0, ui::Animation::CurveLinear | ui::Animation::Repeat, [line, window] {
-        line->setFrame(QRectF(window.left(), window.bottom() - kScanLineHeight, window.width(), kScanLineHeight));
-    });
+    ui::Animation::animate(
+        kScanLineSweep, 0, ui::Animation::CurveLinear | ui::Animation::Repeat, [line, window] {
+            line->setFrame(QRectF(window.left(), window.bottom() - kScanLineHeight, window.width(),
+                                  kScanLineHeight));
+        });
 }
 
 void ScanViewController::stopScanning() {
@@ -242,14 +255,16 @@ void ScanViewController::showNextVCWithScanResult(const kits::ScanResult& result
     const Decision decision = route(result);
     switch (decision.route) {
         case Route::Login:
-            if (auto* navigation = navigationController()) navigation->popViewControllerAnimated(true);
+            if (auto* navigation = navigationController())
+                navigation->popViewControllerAnimated(true);
             common::Router::instance().showAuthenticationView(decision.value);
             return;
         case Route::Browser:
             if (auto* navigation = navigationController()) {
-                navigation->pushViewController(makeBrowser ? makeBrowser(decision.value)
-                                                           : std::make_shared<ScanWebViewController>(decision.value),
-                                               true);
+                navigation->pushViewController(
+                    makeBrowser ? makeBrowser(decision.value)
+                                : std::make_shared<ScanWebViewController>(decision.value),
+                    true);
                 return;
             }
             foundation::logLine(QStringLiteral("scan: no in-app browser"));
@@ -262,17 +277,20 @@ void ScanViewController::showNextVCWithScanResult(const kits::ScanResult& result
 }
 
 void ScanViewController::popAlertMsgWithScanResult() {
-    auto alert = std::make_shared<ui::AlertView>(QStringLiteral("友情提示"), QStringLiteral("暂不支持此类型二维码"),
-                                                 std::weak_ptr<ui::AlertViewDelegate>(), QStringLiteral("知道了"));
+    auto alert = std::make_shared<ui::AlertView>(
+        QStringLiteral("友情提示"), QStringLiteral("暂不支持此类型二维码"),
+        std::weak_ptr<ui::AlertViewDelegate>(), QStringLiteral("知道了"));
     const std::weak_ptr<ViewController> weak = weak_from_this();
     alert->onDismiss = [weak](int) {
-        if (const auto self = std::static_pointer_cast<ScanViewController>(weak.lock())) self->startScanning();
+        if (const auto self = std::static_pointer_cast<ScanViewController>(weak.lock()))
+            self->startScanning();
     };
     alert->show();
 }
 
 void ScanViewController::showError(const QString& message) {
-    auto alert = std::make_shared<ui::AlertView>(QStringLiteral("提示"), message, std::weak_ptr<ui::AlertViewDelegate>(),
+    auto alert = std::make_shared<ui::AlertView>(QStringLiteral("提示"), message,
+                                                 std::weak_ptr<ui::AlertViewDelegate>(),
                                                  QStringLiteral("知道了"));
     alert->show();
 }

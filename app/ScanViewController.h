@@ -34,7 +34,7 @@ struct ScanFrameStyle {
 };
 
 class ScanViewController : public ui::ViewController {
-public:
+  public:
     /// Where a scanned code leads.
     enum class Route { Refused, Login, Browser };
     struct Decision {
@@ -44,7 +44,8 @@ public:
     };
 
     /// Makes the page for a scanned web address; the in-app browser when not set (tests set it).
-    static inline std::function<std::shared_ptr<ui::ViewController>(const QString& url)> makeBrowser;
+    static inline std::function<std::shared_ptr<ui::ViewController>(const QString& url)>
+        makeBrowser;
 
     ScanViewController() = default;
     ~ScanViewController() override;
@@ -60,7 +61,7 @@ public:
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
-    [[nodiscard]] QString className() const override { return QStringLiteral("ScanViewController"); }
+    UI_CLASS_NAME(ScanViewController)
 
     void back();
     /// What the scanner found in a frame.
@@ -77,7 +78,7 @@ public:
     /// The scan window in the page's coordinates.
     [[nodiscard]] QRectF scanRect() const;
 
-private:
+  private:
     void startScanning();
     void stopScanning();
     void frameArrived(const QImage& frame);

@@ -69,12 +69,14 @@ void ScanWebViewController::viewDidLoad() {
     backButton_ = ui::make<ui::Button>(QRectF(15, 15, 45, 45));
     backButton_->setImage(QStringLiteral("zov_bt_back1_a"));
     backButton_->setAccessibilityIdentifier(QStringLiteral("browser.back"));
-    backButton_->addTarget(common::guard(this, [](ScanWebViewController& self, ui::Control&) { self.back(); }),
-                           ui::Control::TouchUpInside);
+    backButton_->addTarget(
+        common::guard(this, [](ScanWebViewController& self, ui::Control&) { self.back(); }),
+        ui::Control::TouchUpInside);
     view()->addSubview(backButton_);
 
     lifetime_ += foundation::NotificationCenter::defaultCenter().observe(
-        common::notifications::kRefreshScanURLtype, [this](const foundation::Notification&) { refreshUrl(); });
+        common::notifications::kRefreshScanURLtype,
+        [this](const foundation::Notification&) { refreshUrl(); });
 
     if (webURL_.isEmpty()) {
         common::Toast::showText(QStringLiteral("链接失效，加载失败"));
@@ -91,8 +93,8 @@ void ScanWebViewController::viewDidLoad() {
     progressBar_->setBackgroundColor(kProgressColor);
     progressBar_->setHidden(true);
     view()->addSubview(progressBar_);
-    webView_->onProgress =
-        common::guard(this, [](ScanWebViewController& self, double progress) { self.showProgress(progress); });
+    webView_->onProgress = common::guard(
+        this, [](ScanWebViewController& self, double progress) { self.showProgress(progress); });
 
     // Pages see the application in the user agent; the engine's own agent is what the page's
     // navigator reports before it is changed.
@@ -142,7 +144,8 @@ bool ScanWebViewController::shouldStartLoad(ui::WebView&, const ui::WebNavigatio
     }
     if (perform != nullptr) {
         foundation::RunLoop::main().schedule(
-            0, common::guard(this, [perform, text](ScanWebViewController& self) { (self.*perform)(text); }));
+            0, common::guard(
+                   this, [perform, text](ScanWebViewController& self) { (self.*perform)(text); }));
     }
     return false;
 }
@@ -161,7 +164,9 @@ void ScanWebViewController::didFailLoad(ui::WebView&, const QString&) {
 
 void ScanWebViewController::openLoginView(const QString&) {
     // After the login the page reloads for the user.
-    auto reload = [webView = std::weak_ptr<void>(webView_), data = dataDic_] { webLoginBack(webView, data); };
+    auto reload = [webView = std::weak_ptr<void>(webView_), data = dataDic_] {
+        webLoginBack(webView, data);
+    };
     if (ui::NavigationController* navigation = navigationController()) {
         common::Router::instance().presentLogin(*navigation, std::move(reload));
     } else {

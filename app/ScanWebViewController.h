@@ -23,7 +23,7 @@ class Button;
 namespace app {
 
 class ScanWebViewController : public ui::ViewController, public ui::WebViewDelegate {
-public:
+  public:
     /// The browser for a scanned text, shown exactly as scanned.
     explicit ScanWebViewController(const QString& url);
     ~ScanWebViewController() override;
@@ -31,9 +31,7 @@ public:
     void viewDidLoad() override;
     /// The page draws its own top bar; the stack's bar stays hidden while it shows.
     void viewWillAppear(bool animated) override;
-    [[nodiscard]] QString className() const override {
-        return QStringLiteral("ScanWebViewController");
-    }
+    UI_CLASS_NAME(ScanWebViewController)
 
     /// The return from a login that a browser page asked for: reloads the web view with the
     /// page's address ("url" of `data`) for the now logged-in user (the token only for own pages).
@@ -64,7 +62,7 @@ public:
     [[nodiscard]] const foundation::Dict& dataDic() const { return dataDic_; }
     [[nodiscard]] const std::shared_ptr<ui::View>& progressBar() const { return progressBar_; }
 
-private:
+  private:
     void showProgress(double progress);
 
     QString webURL_;

@@ -50,7 +50,9 @@ void ZFProgressView::setProgressLineWidth(double width) {
     setBackgroundCircleLine();
 }
 
-void ZFProgressView::setBackgourndLineWidth(double width) { backgourndLineWidth_ = width; }
+void ZFProgressView::setBackgourndLineWidth(double width) {
+    backgourndLineWidth_ = width;
+}
 
 void ZFProgressView::setLineWidth(double width) {
     progressLineWidth_ = width;
@@ -160,7 +162,8 @@ void ZFProgressView::draw(QPainter& painter, const QRectF& rect) {
         painter.drawEllipse(c, trackRadius_, trackRadius_);
         if (end > 0) {
             painter.setPen(progress);
-            const QRectF arc(c.x() - progressRadius_, c.y() - progressRadius_, 2 * progressRadius_, 2 * progressRadius_);
+            const QRectF arc(c.x() - progressRadius_, c.y() - progressRadius_, 2 * progressRadius_,
+                             2 * progressRadius_);
             painter.drawArc(arc, 90 * 16, -static_cast<int>(std::round(end * 360 * 16)));
         }
     }

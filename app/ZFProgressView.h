@@ -12,7 +12,7 @@
 namespace app {
 
 class ZFProgressView : public ui::View {
-public:
+  public:
     explicit ZFProgressView(const QRectF& frame, int style = 0, const QImage& image = {});
 
     void setProgress(double progress, bool animated);
@@ -48,9 +48,9 @@ public:
     [[nodiscard]] const QString& progressText() const { return progressText_; }
 
     void draw(QPainter& painter, const QRectF& rect) override;
-    [[nodiscard]] QString className() const override { return QStringLiteral("ZFProgressView"); }
+    UI_CLASS_NAME(ZFProgressView)
 
-private:
+  private:
     void layoutViews();
     void setBackgroundCircleLine();
     void setProgressCircleLine();

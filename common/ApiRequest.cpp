@@ -102,9 +102,11 @@ bool isCurrentSession(const QString& sentToken) {
 std::shared_ptr<foundation::HttpTask> ApiRequest::send() {
     foundation::HttpRequest request = request_;
     request.url = url();
-    const QString sentToken = hash_ == HashPlacement::None ? QString() : Helper::verificationIsLogin();
+    const QString sentToken =
+        hash_ == HashPlacement::None ? QString() : Helper::verificationIsLogin();
     if (hash_ == HashPlacement::Parameter) {
-        request.parameters.insert(QStringLiteral("hash"), sentToken.isNull() ? QStringLiteral("") : sentToken);
+        request.parameters.insert(QStringLiteral("hash"),
+                                  sentToken.isNull() ? QStringLiteral("") : sentToken);
     }
     const bool renew = hash_ != HashPlacement::None && renewToken_;
     const FailureForm form = failureForm_;

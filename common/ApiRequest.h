@@ -39,7 +39,7 @@ enum class HashPlacement {
 };
 
 class ApiRequest {
-public:
+  public:
     using Success = std::function<void(const QVariant& data, const foundation::Dict& envelope)>;
     using Refused = std::function<void(const QVariant& data, const foundation::Dict& envelope)>;
     using Failure = std::function<void(const foundation::HttpError& error)>;
@@ -78,7 +78,7 @@ public:
     /// The URL this request goes to (with the token in the path where asked), for tests.
     [[nodiscard]] QString url() const;
 
-private:
+  private:
     foundation::HttpRequest request_;
     QString path_;
     QString absoluteURL_;

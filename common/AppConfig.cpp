@@ -27,12 +27,15 @@ AppConfig& instance() {
 void followApiBaseURL(const foundation::Dict& given) {
     const QUrl api(instance().apiBaseURL());
     if (api.host().isEmpty()) return;
-    const QString hostAndPort = api.port() > 0 ? QStringLiteral("%1:%2").arg(api.host()).arg(api.port()) : api.host();
+    const QString hostAndPort =
+        api.port() > 0 ? QStringLiteral("%1:%2").arg(api.host()).arg(api.port()) : api.host();
     const auto follow = [&](const char* key, const QVariant& value) {
-        if (!given.contains(QString::fromLatin1(key))) AppConfig::set(QString::fromLatin1(key), value);
+        if (!given.contains(QString::fromLatin1(key)))
+            AppConfig::set(QString::fromLatin1(key), value);
     };
     follow("webDomain", api.host());
-    for (const char* key : {"webUserHost", "shareHost", "tvStreamHost", "radioStreamHost"}) follow(key, hostAndPort);
+    for (const char* key : {"webUserHost", "shareHost", "tvStreamHost", "radioStreamHost"})
+        follow(key, hostAndPort);
     if (api.port() > 0) follow("heartbeatPort", api.port());
 }
 
@@ -40,7 +43,9 @@ void followApiBaseURL(const foundation::Dict& given) {
 
 AppConfig::AppConfig() : values_(builtInDefaults()) {}
 
-const AppConfig& AppConfig::shared() { return instance(); }
+const AppConfig& AppConfig::shared() {
+    return instance();
+}
 
 std::optional<QString> AppConfig::load(const QString& filePath) {
     QFile file(filePath);
@@ -60,7 +65,9 @@ std::optional<QString> AppConfig::load(const QString& filePath) {
     return std::nullopt;
 }
 
-void AppConfig::set(const QString& key, const QVariant& value) { instance().values_.insert(key, value); }
+void AppConfig::set(const QString& key, const QVariant& value) {
+    instance().values_.insert(key, value);
+}
 
 void AppConfig::reset() {
     instance().values_ = builtInDefaults();

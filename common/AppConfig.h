@@ -13,7 +13,7 @@ namespace common {
 inline const QString kApplicationVersion = QStringLiteral("1.0.0");
 
 class AppConfig {
-public:
+  public:
     AppConfig();
 
     /// The settings in use (the built-in defaults until `load` succeeds).
@@ -37,7 +37,7 @@ public:
     [[nodiscard]] QString webUserHost() const { return string(QStringLiteral("webUserHost")); }
     [[nodiscard]] QString shareHost() const { return string(QStringLiteral("shareHost")); }
 
-private:
+  private:
     foundation::Dict values_;
 };
 

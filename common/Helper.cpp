@@ -91,13 +91,21 @@ constexpr char kUrlReserved[] = "!*'();:@&=+$,/?%#[]";
 
 // --- Session -------------------------------------------------------------------------------
 
-QString Helper::verificationIsLogin() { return recordField(QStringLiteral("hash")); }
+QString Helper::verificationIsLogin() {
+    return recordField(QStringLiteral("hash"));
+}
 
-void Helper::improveHash(const QString& token) { storeField(QStringLiteral("hash"), token); }
+void Helper::improveHash(const QString& token) {
+    storeField(QStringLiteral("hash"), token);
+}
 
-void Helper::improveRole(const QString& role) { storeField(QStringLiteral("role"), role); }
+void Helper::improveRole(const QString& role) {
+    storeField(QStringLiteral("role"), role);
+}
 
-QString Helper::getPhone() { return recordField(QStringLiteral("phone")); }
+QString Helper::getPhone() {
+    return recordField(QStringLiteral("phone"));
+}
 
 QString Helper::changePhoneName(const QString& phone) {
     if (phone.size() != 11) return QStringLiteral("");
@@ -189,7 +197,8 @@ QString Helper::webIdentityToken() {
 }
 
 QString urlWithWebIdentity(const QString& url, const QString& token) {
-    const QString escaped = token.isEmpty() ? QString() : Helper::encodeUrlToPercentEscapeString(token);
+    const QString escaped =
+        token.isEmpty() ? QString() : Helper::encodeUrlToPercentEscapeString(token);
     const QChar joiner = url.contains(u'?') ? u'&' : u'?';
     return url + joiner + QStringLiteral("__id=") + escaped + QStringLiteral("&_platform=ios");
 }
@@ -213,7 +222,8 @@ bool Helper::clearFiles() {
     const QString caches = foundation::Paths::cachesDir();
     QDir dir(caches);
     const bool removed = !dir.exists() || dir.removeRecursively();
-    if (!removed) foundation::logLine(QStringLiteral("clearFiles: some cached files could not be removed"));
+    if (!removed)
+        foundation::logLine(QStringLiteral("clearFiles: some cached files could not be removed"));
     QDir().mkpath(caches);
     ui::ImageCache::shared().clearMemory();
     ui::ImageCache::shared().clearDisk();
@@ -267,11 +277,17 @@ void Helper::removeHUD() {
     }
 }
 
-bool Helper::isHUDShown() { return hud().depth > 0; }
+bool Helper::isHUDShown() {
+    return hud().depth > 0;
+}
 
-QString Helper::hudText() { return hud().text; }
+QString Helper::hudText() {
+    return hud().text;
+}
 
-void Helper::setHUDPresenter(HUDPresenter presenter) { hud().presenter = std::move(presenter); }
+void Helper::setHUDPresenter(HUDPresenter presenter) {
+    hud().presenter = std::move(presenter);
+}
 
 bool Helper::canRecord() {
     auto answer = std::make_shared<bool>(true);

@@ -25,7 +25,7 @@ namespace common {
 inline const QString kUserInfoKey = QStringLiteral("UserInfo");
 
 class Helper {
-public:
+  public:
     // --- Session -------------------------------------------------------------------------
 
     /// The stored record's "hash": empty when logged out, a null text when no record is stored.
@@ -139,7 +139,7 @@ public:
     Helper();
     ~Helper();
 
-private:
+  private:
     void cityLocated(const QString& mode, const QString& city, const QString& province);
 
     std::unique_ptr<kits::LocationManager> locationManager_;

@@ -23,7 +23,8 @@ constexpr double kRetrySeconds = 5;
 constexpr double kHundredMetres = 100;
 
 QString cityId(const QString& city) {
-    const Dict cities = UserDefaults::standard().dictionaryForKey(QStringLiteral("CityList")).value_or(Dict{});
+    const Dict cities =
+        UserDefaults::standard().dictionaryForKey(QStringLiteral("CityList")).value_or(Dict{});
     return foundation::readString(cities, city);
 }
 
@@ -42,19 +43,23 @@ void Helper::getCurrentCity(const QString& mode) {
     locationManager_ = std::make_unique<kits::LocationManager>();
     locationManager_->setDesiredAccuracy(kHundredMetres);
     locationManager_->requestLocationWithReGeocode(
-        [this, mode](const std::optional<kits::ReGeocode>& result, const std::optional<kits::LocationError>& error) {
+        [this, mode](const std::optional<kits::ReGeocode>& result,
+                     const std::optional<kits::LocationError>& error) {
             if (error) {
-                foundation::logLine(QStringLiteral("locError:{%1 - %2};").arg(error->code).arg(error->description));
+                foundation::logLine(
+                    QStringLiteral("locError:{%1 - %2};").arg(error->code).arg(error->description));
                 const auto status = kits::LocationKit::shared().authorizationStatus();
                 const bool usable = status != kits::LocationKit::AuthorizationStatus::Restricted &&
                                     status != kits::LocationKit::AuthorizationStatus::Denied;
                 // A failing lookup is tried again a few times, not for ever.
                 if (usable && retries_ < kMaxLocationRetries) {
                     ++retries_;
-                    foundation::RunLoop::main().schedule(kRetrySeconds, [this] { getCurrentCity(QString()); });
+                    foundation::RunLoop::main().schedule(kRetrySeconds,
+                                                         [this] { getCurrentCity(QString()); });
                 }
                 if (mode == QStringLiteral("first")) {
-                    UserDefaults::standard().setObject(QStringLiteral(""), QStringLiteral("CurrentCity"));
+                    UserDefaults::standard().setObject(QStringLiteral(""),
+                                                       QStringLiteral("CurrentCity"));
                 }
                 return;
             }
@@ -68,7 +73,8 @@ void Helper::cityLocated(const QString& mode, const QString& city, const QString
     auto& defaults = UserDefaults::standard();
     if (city.isEmpty()) {
         // No city found: the first start keeps no city; a later start keeps the one the user has.
-        if (mode == QStringLiteral("first")) defaults.setObject(QStringLiteral(""), QStringLiteral("CurrentCity"));
+        if (mode == QStringLiteral("first"))
+            defaults.setObject(QStringLiteral(""), QStringLiteral("CurrentCity"));
         return;
     }
     if (mode == QStringLiteral("first")) {
@@ -76,13 +82,17 @@ void Helper::cityLocated(const QString& mode, const QString& city, const QString
         defaults.setObject(province, QStringLiteral("CurrentProvice"));
         const QString id = cityId(city);
         if (id.isEmpty()) return;
-        defaults.setObject(QStringList{QStringLiteral("头条"), QStringLiteral("订阅"), city}, QStringLiteral("TopBase"));
+        defaults.setObject(QStringList{QStringLiteral("头条"), QStringLiteral("订阅"), city},
+                           QStringLiteral("TopBase"));
         auto& center = foundation::NotificationCenter::defaultCenter();
-        center.post(common::notifications::kChangeTopList, Dict{{QStringLiteral("cid"), id}, {QStringLiteral("type"), QStringLiteral("first")}});
+        center.post(
+            common::notifications::kChangeTopList,
+            Dict{{QStringLiteral("cid"), id}, {QStringLiteral("type"), QStringLiteral("first")}});
         center.post(common::notifications::kLocalFresh);
         return;
     }
-    if (defaults.stringForKey(QStringLiteral("CurrentCity")) != city && !cityId(city).isEmpty() && onCityChangeOffer) {
+    if (defaults.stringForKey(QStringLiteral("CurrentCity")) != city && !cityId(city).isEmpty() &&
+        onCityChangeOffer) {
         onCityChangeOffer(city);
     }
 }

@@ -21,7 +21,8 @@ void post(const QString& name, double value) {
 
 }  // namespace
 
-INBPullToRefreshView::INBPullToRefreshView(const QRectF& frame, std::weak_ptr<ui::ScrollView> tableView)
+INBPullToRefreshView::INBPullToRefreshView(const QRectF& frame,
+                                           std::weak_ptr<ui::ScrollView> tableView)
     : ui::ImageView(frame), maxImageHeight(frame.height()), table_(std::move(tableView)) {
     setContentMode(ui::ContentMode::ScaleAspectFill);
     setClipsToBounds(true);
@@ -59,7 +60,9 @@ void INBPullToRefreshView::contentOffsetChanged() {
             f = QRectF(f.x(), d, f.width(), maxImageHeight);
             setFrame(f);
             const double width = ui::Screen::main().width();
-            post(d + width * 9 / 16 - 64 > 63 ? common::notifications::kSegmentScrollUp : common::notifications::kSegmentScrollStop, d);
+            post(d + width * 9 / 16 - 64 > 63 ? common::notifications::kSegmentScrollUp
+                                              : common::notifications::kSegmentScrollStop,
+                 d);
         } else {
             setFrame(QRectF(f.x(), -rest, f.width(), maxImageHeight));
             blur_->setAlpha(1);
@@ -71,14 +74,17 @@ void INBPullToRefreshView::contentOffsetChanged() {
         y < -(maxImageHeight + refreshThreshold)) {
         state_ = Refreshing;
         const std::weak_ptr<ui::View> weak = weak_from_this();
-        ui::Animation::animate(0.1, [&] {
-            ui::EdgeInsets inset = table->contentInset();
-            inset.top = maxImageHeight + refreshThreshold;
-            table->setContentInset(inset);
-        }, [weak](bool) {
-            const auto self = std::static_pointer_cast<INBPullToRefreshView>(weak.lock());
-            if (self && self->pullToRefreshHandler) self->pullToRefreshHandler(*self);
-        });
+        ui::Animation::animate(
+            0.1,
+            [&] {
+                ui::EdgeInsets inset = table->contentInset();
+                inset.top = maxImageHeight + refreshThreshold;
+                table->setContentInset(inset);
+            },
+            [weak](bool) {
+                const auto self = std::static_pointer_cast<INBPullToRefreshView>(weak.lock());
+                if (self && self->pullToRefreshHandler) self->pullToRefreshHandler(*self);
+            });
     }
 }
 
@@ -94,12 +100,12 @@ void INBPullToRefreshView::stopAnimation() {
     state_ = Idle;
 }
 
-std::shared_ptr<INBPullToRefreshView> addPullToRefresh(ui::ViewController& page, double height,
-                                                       const QImage& image,
-                                                       const std::shared_ptr<ui::ScrollView>& tableView,
-                                                       INBPullToRefreshView::Handler handler) {
+std::shared_ptr<INBPullToRefreshView> addPullToRefresh(
+    ui::ViewController& page, double height, const QImage& image,
+    const std::shared_ptr<ui::ScrollView>& tableView, INBPullToRefreshView::Handler handler) {
     const auto view = page.view();
-    auto header = ui::make<INBPullToRefreshView>(QRectF(0, 0, view->bounds().width(), height), tableView);
+    auto header =
+        ui::make<INBPullToRefreshView>(QRectF(0, 0, view->bounds().width(), height), tableView);
     header->setImage(image.isNull() ? QImage() : image);
     if (image.isNull()) header->setImageNamed(QStringLiteral("zov_pic_slide"));
     header->pullToRefreshHandler = std::move(handler);

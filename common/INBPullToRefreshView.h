@@ -12,12 +12,12 @@
 namespace ui {
 class ScrollView;
 class ViewController;
-}
+}  // namespace ui
 
 namespace common {
 
 class INBPullToRefreshView : public ui::ImageView {
-public:
+  public:
     using Handler = std::function<void(INBPullToRefreshView&)>;
     enum State { Idle = 0, Refreshing = 2 };
 
@@ -35,9 +35,9 @@ public:
     [[nodiscard]] int state() const { return state_; }
     [[nodiscard]] double progress() const { return progress_; }
     [[nodiscard]] ui::View& blurEffectView() { return *blur_; }
-    [[nodiscard]] QString className() const override { return QStringLiteral("INBPullToRefreshView"); }
+    UI_CLASS_NAME(INBPullToRefreshView)
 
-private:
+  private:
     std::weak_ptr<ui::ScrollView> table_;
     std::shared_ptr<ui::View> blur_;
     foundation::Subscription observer_;  ///< on the table's scrolling; ends with the view
@@ -47,9 +47,8 @@ private:
 
 /// Installs the header on a page above its table: the table's top inset leaves room for the
 /// picture, whose resting height is `height`.
-std::shared_ptr<INBPullToRefreshView> addPullToRefresh(ui::ViewController& page, double height,
-                                                       const QImage& image,
-                                                       const std::shared_ptr<ui::ScrollView>& tableView,
-                                                       INBPullToRefreshView::Handler handler);
+std::shared_ptr<INBPullToRefreshView> addPullToRefresh(
+    ui::ViewController& page, double height, const QImage& image,
+    const std::shared_ptr<ui::ScrollView>& tableView, INBPullToRefreshView::Handler handler);
 
 }  // namespace common

@@ -5,7 +5,8 @@
 namespace common {
 
 QSizeF contentSize(const ui::Label& label) {
-    return ui::measureText(label.text(), label.font(), label.frame().width(), 0, label.lineBreakMode());
+    return ui::measureText(label.text(), label.font(), label.frame().width(), 0,
+                           label.lineBreakMode());
 }
 
 }  // namespace common

@@ -11,7 +11,8 @@ constexpr int kLoadingPictures = 3;
 
 }  // namespace
 
-MJChiBaoZiHeader::MJChiBaoZiHeader(Block refreshingBlock) : ui::RefreshGifHeader(std::move(refreshingBlock)) {
+MJChiBaoZiHeader::MJChiBaoZiHeader(Block refreshingBlock)
+    : ui::RefreshGifHeader(std::move(refreshingBlock)) {
     prepare();
 }
 

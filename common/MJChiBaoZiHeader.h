@@ -7,12 +7,12 @@
 namespace common {
 
 class MJChiBaoZiHeader : public ui::RefreshGifHeader {
-public:
+  public:
     /// A header that runs the block when the user pulls far enough (or `beginRefreshing`).
     explicit MJChiBaoZiHeader(Block refreshingBlock);
     /// Loads the pictures of each state.
     void prepare();
-    [[nodiscard]] QString className() const override { return QStringLiteral("MJChiBaoZiHeader"); }
+    UI_CLASS_NAME(MJChiBaoZiHeader)
 };
 
 }  // namespace common

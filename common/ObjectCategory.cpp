@@ -12,14 +12,24 @@ bool isJsonNull(const QVariant& value) {
 
 }  // namespace
 
-bool isValided(const QVariant& value) { return value.isValid() && !isJsonNull(value); }
+bool isValided(const QVariant& value) {
+    return value.isValid() && !isJsonNull(value);
+}
 
-bool isNotNSNull(const QVariant& value) { return !isJsonNull(value); }
+bool isNotNSNull(const QVariant& value) {
+    return !isJsonNull(value);
+}
 
-bool isEmpty(const QVariant& value) { return foundation::isEmptyValue(value); }
+bool isEmpty(const QVariant& value) {
+    return foundation::isEmptyValue(value);
+}
 
-bool isNotEmpty(const QVariant& value) { return !foundation::isEmptyValue(value); }
+bool isNotEmpty(const QVariant& value) {
+    return !foundation::isEmptyValue(value);
+}
 
-bool isNotEmptyDictionary(const QVariant& value) { return isNotEmpty(value) && foundation::isDict(value); }
+bool isNotEmptyDictionary(const QVariant& value) {
+    return isNotEmpty(value) && foundation::isDict(value);
+}
 
 }  // namespace common

@@ -37,12 +37,12 @@
 namespace common {
 
 class PagedList {
-public:
+  public:
     /// When the list knows there is nothing after the last page.
     enum class EndRule {
-        Never,       ///< every load-more asks for the next page
-        EmptyPage,   ///< a page without items ends the list
-        ShortPage,   ///< a page with fewer items than `pageSize` ends the list
+        Never,      ///< every load-more asks for the next page
+        EmptyPage,  ///< a page without items ends the list
+        ShortPage,  ///< a page with fewer items than `pageSize` ends the list
     };
 
     struct Options {
@@ -64,7 +64,8 @@ public:
         bool toastRefusals = true;
         EndRule endRule = EndRule::EmptyPage;
         /// Takes the items out of an answer; "data" as an array when not set.
-        std::function<foundation::Array(const QVariant& data, const foundation::Dict& envelope)> parse;
+        std::function<foundation::Array(const QVariant& data, const foundation::Dict& envelope)>
+            parse;
         /// The defaults key of the offline copy of the first page; none when empty.
         QString offlineKey;
     };
@@ -122,7 +123,7 @@ public:
     /// Counts refreshes; an answer is used only by the generation that asked for it.
     [[nodiscard]] int generation() const;
 
-private:
+  private:
     struct State;
     void request(int page, bool first);
 

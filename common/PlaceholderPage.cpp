@@ -6,10 +6,12 @@
 
 namespace common {
 
-std::shared_ptr<ui::Label> addPlaceholderLabel(ui::View& view, const QString& text, const QColor& background) {
+std::shared_ptr<ui::Label> addPlaceholderLabel(ui::View& view, const QString& text,
+                                               const QColor& background) {
     view.setBackgroundColor(background);
     const QRectF bounds = view.bounds();
-    auto label = ui::make<ui::Label>(QRectF(20, bounds.height() / 2 - 60, bounds.width() - 40, 120));
+    auto label =
+        ui::make<ui::Label>(QRectF(20, bounds.height() / 2 - 60, bounds.width() - 40, 120));
     label->setFont(ui::systemFont(17));
     label->setTextColor(kTitleText);
     label->setTextAlignment(Qt::AlignHCenter);
@@ -24,7 +26,8 @@ std::shared_ptr<ui::Button> makeBarButton(const QString& title, std::function<vo
     button->setTitle(title);
     button->setTitleColor(kTitleText);
     button->titleLabel()->setFont(ui::systemFont(16));
-    button->addTarget([action = std::move(action)](ui::Control&) { action(); }, ui::Control::TouchUpInside);
+    button->addTarget([action = std::move(action)](ui::Control&) { action(); },
+                      ui::Control::TouchUpInside);
     return button;
 }
 

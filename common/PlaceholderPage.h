@@ -21,7 +21,8 @@ std::shared_ptr<ui::Label> addPlaceholderLabel(ui::View& view, const QString& te
                                                const QColor& background = kPageBackground);
 
 /// A bar button with a dark title that runs the action when tapped.
-[[nodiscard]] std::shared_ptr<ui::Button> makeBarButton(const QString& title, std::function<void()> action);
+[[nodiscard]] std::shared_ptr<ui::Button> makeBarButton(const QString& title,
+                                                        std::function<void()> action);
 
 /// Puts a "关闭" button at the left of the page's bar that dismisses the page (animated) and then
 /// runs `onClosed`, if given.

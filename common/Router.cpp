@@ -11,7 +11,9 @@ Router*& installed() {
 
 }  // namespace
 
-void Router::set(Router* router) { installed() = router; }
+void Router::set(Router* router) {
+    installed() = router;
+}
 
 Router& Router::instance() {
     static Router silent;
@@ -19,6 +21,8 @@ Router& Router::instance() {
     return router != nullptr ? *router : silent;
 }
 
-bool Router::isSet() { return installed() != nullptr; }
+bool Router::isSet() {
+    return installed() != nullptr;
+}
 
 }  // namespace common

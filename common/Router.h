@@ -22,7 +22,7 @@ class ViewController;
 namespace common {
 
 class Router {
-public:
+  public:
     virtual ~Router() = default;
 
     /// Installs the application's router; nullptr goes back to the one that does nothing.
@@ -80,7 +80,8 @@ public:
     /// The channel manager.
     virtual void manangerPreview() {}
     /// The live event page.
-    virtual void liveDetailPreview(const QString& liveID, const QString& imageURL, const foundation::Dict& shareData) {
+    virtual void liveDetailPreview(const QString& liveID, const QString& imageURL,
+                                   const foundation::Dict& shareData) {
         (void)liveID;
         (void)imageURL;
         (void)shareData;

@@ -29,14 +29,23 @@ inline const QColor kPageBackground = ui::rgb(255, 255, 255);
 /// Background of list pages.
 inline const QColor kListBackground = ui::rgb(248, 248, 248);
 
-// Fonts --------------------------------------------------------------------------------------------
+// Fonts
+// --------------------------------------------------------------------------------------------
 /// Bar titles, comment text and the input bar (17 points).
-[[nodiscard]] inline QFont titleFont(bool bold = false) { return ui::systemFont(17, bold); }
+[[nodiscard]] inline QFont titleFont(bool bold = false) {
+    return ui::systemFont(17, bold);
+}
 /// Row titles and buttons of forms (15 points).
-[[nodiscard]] inline QFont bodyFont() { return ui::systemFont(15); }
+[[nodiscard]] inline QFont bodyFont() {
+    return ui::systemFont(15);
+}
 /// Dates and secondary lines (13 points).
-[[nodiscard]] inline QFont detailFont() { return ui::systemFont(13); }
+[[nodiscard]] inline QFont detailFont() {
+    return ui::systemFont(13);
+}
 /// Counts under buttons and captions of small items (12 points).
-[[nodiscard]] inline QFont captionFont() { return ui::systemFont(12); }
+[[nodiscard]] inline QFont captionFont() {
+    return ui::systemFont(12);
+}
 
 }  // namespace common

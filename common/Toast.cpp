@@ -17,7 +17,9 @@ constexpr double kNetworkErrorSeconds = 2.0;
 
 }  // namespace
 
-void Toast::showText(const QString& text) { showText(text, kDefaultSeconds); }
+void Toast::showText(const QString& text) {
+    showText(text, kDefaultSeconds);
+}
 
 void Toast::showText(const QString& text, double seconds) {
     foundation::logLine(QStringLiteral("toast: %1").arg(text));
@@ -32,7 +34,9 @@ void Toast::showText(const QString& text, double seconds) {
     overlay->hide(true, seconds);
 }
 
-void Toast::setPresenter(Presenter newPresenter) { presenter() = std::move(newPresenter); }
+void Toast::setPresenter(Presenter newPresenter) {
+    presenter() = std::move(newPresenter);
+}
 
 QString networkErrorText(int code) {
     switch (code) {

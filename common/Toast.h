@@ -11,7 +11,7 @@
 namespace common {
 
 class Toast {
-public:
+  public:
     /// How long `showText` keeps a toast on screen, in seconds.
     static constexpr double kDefaultSeconds = 1.5;
 

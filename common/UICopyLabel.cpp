@@ -14,9 +14,10 @@ const QColor kPressedTint(204, 210, 223);
 
 UICopyLabel::UICopyLabel(const QRectF& frame) : ui::Label(frame) {
     setUserInteractionEnabled(true);
-    addGestureRecognizer(std::make_shared<ui::LongPressGestureRecognizer>([this](ui::GestureRecognizer& r) {
-        if (r.state() == ui::GestureRecognizer::State::Began) handleTap();
-    }));
+    addGestureRecognizer(
+        std::make_shared<ui::LongPressGestureRecognizer>([this](ui::GestureRecognizer& r) {
+            if (r.state() == ui::GestureRecognizer::State::Began) handleTap();
+        }));
     lifetime_ += foundation::NotificationCenter::defaultCenter().observe(
         QStringLiteral("UIMenuControllerWillHideMenuNotification"),
         [this](const foundation::Notification&) { didHideEditMenu(); });
@@ -29,13 +30,14 @@ void UICopyLabel::handleTap() {
     setBackgroundColor(kPressedTint);
     if (superview() == nullptr) return;
     const std::weak_ptr<ui::View> weak = weak_from_this();
-    ui::EditMenu::shared().show({{QStringLiteral("拷贝"),
-                                  [weak] {
-                                      if (const auto self = std::static_pointer_cast<UICopyLabel>(weak.lock())) {
-                                          self->copy();
-                                      }
-                                  }}},
-                                frame(), *superview());
+    ui::EditMenu::shared().show(
+        {{QStringLiteral("拷贝"),
+          [weak] {
+              if (const auto self = std::static_pointer_cast<UICopyLabel>(weak.lock())) {
+                  self->copy();
+              }
+          }}},
+        frame(), *superview());
 }
 
 void UICopyLabel::copy() {
@@ -43,6 +45,8 @@ void UICopyLabel::copy() {
     setBackgroundColor(Qt::white);
 }
 
-void UICopyLabel::didHideEditMenu() { setBackgroundColor(Qt::white); }
+void UICopyLabel::didHideEditMenu() {
+    setBackgroundColor(Qt::white);
+}
 
 }  // namespace common

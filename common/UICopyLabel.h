@@ -10,7 +10,7 @@
 namespace common {
 
 class UICopyLabel : public ui::Label {
-public:
+  public:
     explicit UICopyLabel(const QRectF& frame);
     ~UICopyLabel() override;
 
@@ -20,9 +20,9 @@ public:
     void copy();
     [[nodiscard]] bool canBecomeFirstResponder() const override { return true; }
     [[nodiscard]] bool canPerformCopy() const { return true; }
-    [[nodiscard]] QString className() const override { return QStringLiteral("UICopyLabel"); }
+    UI_CLASS_NAME(UICopyLabel)
 
-private:
+  private:
     void didHideEditMenu();
     foundation::Lifetime lifetime_;  ///< the page's observers end with it
 };

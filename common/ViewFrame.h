@@ -8,12 +8,20 @@ namespace common {
 
 [[nodiscard]] double left(const ui::View& view);
 void setLeft(ui::View& view, double x);
-[[nodiscard]] inline double x(const ui::View& view) { return left(view); }
-inline void setX(ui::View& view, double value) { setLeft(view, value); }
+[[nodiscard]] inline double x(const ui::View& view) {
+    return left(view);
+}
+inline void setX(ui::View& view, double value) {
+    setLeft(view, value);
+}
 [[nodiscard]] double top(const ui::View& view);
 void setTop(ui::View& view, double y);
-[[nodiscard]] inline double y(const ui::View& view) { return top(view); }
-inline void setY(ui::View& view, double value) { setTop(view, value); }
+[[nodiscard]] inline double y(const ui::View& view) {
+    return top(view);
+}
+inline void setY(ui::View& view, double value) {
+    setTop(view, value);
+}
 /// Origin x + width; setting it moves the view without resizing it.
 [[nodiscard]] double right(const ui::View& view);
 void setRight(ui::View& view, double right);

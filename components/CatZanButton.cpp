@@ -21,7 +21,8 @@ constexpr double kPopSize = 45;
 CatZanButton::CatZanButton() : CatZanButton(QRectF(0, 0, 45, 45)) {}
 
 CatZanButton::CatZanButton(const QRectF& frame)
-    : CatZanButton(frame, ui::namedImage(QStringLiteral("zov_bt_like_b")), ui::namedImage(QStringLiteral("zov_bt_like_a"))) {}
+    : CatZanButton(frame, ui::namedImage(QStringLiteral("zov_bt_like_b")),
+                   ui::namedImage(QStringLiteral("zov_bt_like_a"))) {}
 
 CatZanButton::CatZanButton(const QRectF& frame, const QImage& zanImage, const QImage& unZanImage)
     : ui::Control(frame), zanImage_(zanImage), unZanImage_(unZanImage) {
@@ -33,7 +34,8 @@ void CatZanButton::setUp() {
     imageView_ = ui::make<ui::ImageView>(whole);
     imageView_->setImage(unZanImage_);
     imageView_->setUserInteractionEnabled(true);
-    tap_ = std::make_shared<ui::TapGestureRecognizer>([this](ui::GestureRecognizer&) { zanAnimationPlay(); });
+    tap_ = std::make_shared<ui::TapGestureRecognizer>(
+        [this](ui::GestureRecognizer&) { zanAnimationPlay(); });
     imageView_->addGestureRecognizer(tap_);
     addSubview(imageView_);
 
@@ -76,9 +78,9 @@ void CatZanButton::zanAnimationPlay() {
     if (type_ != 0) return;
     const auto image = imageView_;
     image->setBounds(QRectF(0, 0, 0, 0));
-    ui::Animation::animateSpring(kPopSeconds, 0, kPopDamping, kPopVelocity, ui::Animation::CurveLinear,
+    ui::Animation::animateSpring(kPopSeconds, 0, kPopDamping, kPopVelocity,
+                                 ui::Animation::CurveLinear,
                                  [image] { image->setBounds(QRectF(0, 0, kPopSize, kPopSize)); });
 }
-
 
 }  // namespace components

@@ -20,7 +20,7 @@ class TapGestureRecognizer;
 namespace components {
 
 class CatZanButton : public ui::Control {
-public:
+  public:
     using ClickHandler = std::function<void(CatZanButton& button)>;
 
     /// 45 x 45 at the origin with the default like images.
@@ -44,9 +44,9 @@ public:
     [[nodiscard]] const std::shared_ptr<ui::ImageView>& imageView() const { return imageView_; }
     /// The label that floats "+1" or "-1".
     [[nodiscard]] const std::shared_ptr<ui::Label>& scoreLabel() const { return scoreLabel_; }
-    [[nodiscard]] QString className() const override { return QStringLiteral("CatZanButton"); }
+    UI_CLASS_NAME(CatZanButton)
 
-private:
+  private:
     void setUp();
 
     bool isZan_ = false;

@@ -16,7 +16,7 @@ namespace components {
 inline const QString kCommListCellIdentifier = QStringLiteral("CommListTableViewCell");
 
 class CommListTableViewCell : public ui::TableViewCell {
-public:
+  public:
     /// The height the cell has before `updateFrame` (one line of text).
     static constexpr double kInitialHeight = 82;
 
@@ -28,7 +28,9 @@ public:
     void updateFrame(float rowHeight);
 
     [[nodiscard]] const std::shared_ptr<ui::View>& headerView() const { return headerView_; }
-    [[nodiscard]] const std::shared_ptr<ui::ImageView>& headerImageView() const { return headerImageView_; }
+    [[nodiscard]] const std::shared_ptr<ui::ImageView>& headerImageView() const {
+        return headerImageView_;
+    }
     [[nodiscard]] const std::shared_ptr<ui::View>& bgView() const { return bgView_; }
     /// The "nickname  date" line, in the card.
     [[nodiscard]] const std::shared_ptr<ui::Label>& date() const { return date_; }
@@ -37,9 +39,9 @@ public:
     /// Hidden unless the owner shows and titles it, in the card.
     [[nodiscard]] const std::shared_ptr<ui::Button>& deleteButton() const { return deleteButton_; }
 
-    [[nodiscard]] QString className() const override { return QStringLiteral("CommListTableViewCell"); }
+    UI_CLASS_NAME(CommListTableViewCell)
 
-private:
+  private:
     std::shared_ptr<ui::View> headerView_;
     std::shared_ptr<ui::ImageView> headerImageView_;
     std::shared_ptr<ui::View> bgView_;

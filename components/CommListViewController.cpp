@@ -34,8 +34,8 @@ const QColor kPageBackground(247, 239, 228);
 const QColor kBarBackground(248, 248, 248);
 const QColor kPlaceholderText(202, 202, 202);
 const QString kAvatarPlaceholder = QStringLiteral("zov_bt_notlogin_a");
-const QStringList kNotifiedTypes{QStringLiteral("article"), QStringLiteral("photo"), QStringLiteral("video"),
-                                 QStringLiteral("audio")};
+const QStringList kNotifiedTypes{QStringLiteral("article"), QStringLiteral("photo"),
+                                 QStringLiteral("video"), QStringLiteral("audio")};
 
 /// The comments of an item, page by page; an empty page does not end the list.
 common::PagedList::Options commentListOptions(const Dict& item) {
@@ -60,7 +60,9 @@ QString decodedComment(const QVariant& record) {
 CommListViewController::CommListViewController() : CommListViewController(Dict(), QString()) {}
 
 CommListViewController::CommListViewController(const Dict& commentsData, const QString& type)
-    : dataDic_(commentsData), type_(type), list_(std::make_unique<common::PagedList>(commentListOptions(commentsData))) {}
+    : dataDic_(commentsData),
+      type_(type),
+      list_(std::make_unique<common::PagedList>(commentListOptions(commentsData))) {}
 
 CommListViewController::~CommListViewController() {
     if (inputBar_) inputBar_->setDelegate({});
@@ -129,8 +131,8 @@ void CommListViewController::viewDidLoad() {
     overView_ = ui::make<ui::View>(QRectF(0, 0, W, H));
     overView_->setBackgroundColor(QColor(0, 0, 0, 77));
     overView_->setAlpha(0);
-    overView_->addGestureRecognizer(
-        std::make_shared<ui::TapGestureRecognizer>([this](ui::GestureRecognizer&) { dismissKeyBoard(); }));
+    overView_->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
+        [this](ui::GestureRecognizer&) { dismissKeyBoard(); }));
     root->addSubview(overView_);
 
     inputBar_ = ui::make<YFInputBar>(QRectF(0, H, W, 150));
@@ -159,8 +161,11 @@ void CommListViewController::viewWillDisappear(bool animated) {
     keyboardManager.setEnableAutoToolbar(true);
     if (!numDic_) return;
     const QVariant count = numDic_->value(QStringLiteral("data"));
-    if (!foundation::isString(count) || count.toString().isEmpty() || !kNotifiedTypes.contains(type_)) return;
-    foundation::NotificationCenter::defaultCenter().post(common::notifications::kChangeCommentsPrefix + type_, count.toString());
+    if (!foundation::isString(count) || count.toString().isEmpty() ||
+        !kNotifiedTypes.contains(type_))
+        return;
+    foundation::NotificationCenter::defaultCenter().post(
+        common::notifications::kChangeCommentsPrefix + type_, count.toString());
 }
 
 // --- User actions ---------------------------------------------------------------------------
@@ -176,7 +181,8 @@ void CommListViewController::dismissKeyBoard() {
 }
 
 void CommListViewController::back() {
-    if (ui::NavigationController* navigation = navigationController()) navigation->popViewControllerAnimated(true);
+    if (ui::NavigationController* navigation = navigationController())
+        navigation->popViewControllerAnimated(true);
 }
 
 // --- Loading --------------------------------------------------------------------------------
@@ -185,7 +191,9 @@ bool CommListViewController::hasItem() const {
     return !foundation::readString(dataDic_, QStringLiteral("id")).isEmpty();
 }
 
-Dict CommListViewController::itemParameters() const { return list_->parameters(); }
+Dict CommListViewController::itemParameters() const {
+    return list_->parameters();
+}
 
 void CommListViewController::loadNewData() {
     if (!hasItem()) {
@@ -209,9 +217,13 @@ void CommListViewController::endLoadingMore() {
     if (const auto footer = tableView_->refreshFooter()) footer->endRefreshing();
 }
 
-int CommListViewController::page() const { return list_->page(); }
+int CommListViewController::page() const {
+    return list_->page();
+}
 
-const Array& CommListViewController::dataArray() const { return list_->items(); }
+const Array& CommListViewController::dataArray() const {
+    return list_->items();
+}
 
 void CommListViewController::fadeTips(double alpha) {
     ui::Animation::animate(kFadeDuration, [this, alpha] { tipsView_->setAlpha(alpha); });
@@ -219,7 +231,8 @@ void CommListViewController::fadeTips(double alpha) {
 
 // --- Posting --------------------------------------------------------------------------------
 
-void CommListViewController::sendBtnPress(YFInputBar&, ui::Button& button, const QString& inputString) {
+void CommListViewController::sendBtnPress(YFInputBar&, ui::Button& button,
+                                          const QString& inputString) {
     ui::Animation::animate(kFadeDuration, [this] { overView_->setAlpha(0); });
     if (button.tag() != YFInputBar::kSendButtonTag) return;
     if (inputString.isEmpty()) {
@@ -235,18 +248,23 @@ void CommListViewController::sendBtnPress(YFInputBar&, ui::Button& button, const
         .hashInPath()
         .params(itemParameters())
         .param(QStringLiteral("comment"), common::Helper::encodeFreeText(inputString))
-        .onSuccess(common::keep(this, [](CommListViewController& page, const QVariant&, const Dict& envelope) {
-            page.numDic_ = envelope;
-            page.loadNewData();
-            page.tableView_->setContentOffset(QPointF(0, 0), /*animated=*/true);
-        }))
-        .onRefused(common::keep(this, [inputString](CommListViewController& page, const QVariant& data, const Dict&) {
-            if (foundation::isString(data) && !data.toString().isEmpty()) common::Toast::showText(data.toString());
-            page.restoreInput(inputString);
-        }))
-        .onFailure(common::keep(this, [inputString](CommListViewController& page, const foundation::HttpError&) {
-            page.restoreInput(inputString);
-        }))
+        .onSuccess(
+            common::keep(this,
+                         [](CommListViewController& page, const QVariant&, const Dict& envelope) {
+                             page.numDic_ = envelope;
+                             page.loadNewData();
+                             page.tableView_->setContentOffset(QPointF(0, 0), /*animated=*/true);
+                         }))
+        .onRefused(common::keep(
+            this,
+            [inputString](CommListViewController& page, const QVariant& data, const Dict&) {
+                if (foundation::isString(data) && !data.toString().isEmpty())
+                    common::Toast::showText(data.toString());
+                page.restoreInput(inputString);
+            }))
+        .onFailure(common::keep(
+            this, [inputString](CommListViewController& page,
+                                const foundation::HttpError&) { page.restoreInput(inputString); }))
         .send();
 }
 
@@ -265,16 +283,18 @@ int CommListViewController::numberOfRowsInSection(ui::TableView&, int) {
 
 double CommListViewController::rowHeightForComment(const QString& comment) {
     const double width = ui::Screen::main().width() - 90;
-    const QSizeF size = ui::measureText(comment, ui::systemFont(17), width, 0, ui::LineBreakMode::WordWrap);
+    const QSizeF size =
+        ui::measureText(comment, ui::systemFont(17), width, 0, ui::LineBreakMode::WordWrap);
     return std::ceil(size.height()) + 61;
 }
 
-std::optional<double> CommListViewController::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath& path) {
+std::optional<double> CommListViewController::heightForRowAtIndexPath(ui::TableView&,
+                                                                      const ui::IndexPath& path) {
     return rowHeightForComment(decodedComment(list_->items().value(path.row)));
 }
 
-std::shared_ptr<ui::TableViewCell> CommListViewController::cellForRowAtIndexPath(ui::TableView& tableView,
-                                                                                const ui::IndexPath& path) {
+std::shared_ptr<ui::TableViewCell> CommListViewController::cellForRowAtIndexPath(
+    ui::TableView& tableView, const ui::IndexPath& path) {
     auto cell = std::dynamic_pointer_cast<CommListTableViewCell>(
         tableView.dequeueReusableCellWithIdentifier(kCommListCellIdentifier));
     if (!cell) cell = ui::make<CommListTableViewCell>();
@@ -305,8 +325,9 @@ std::shared_ptr<ui::TableViewCell> CommListViewController::cellForRowAtIndexPath
             });
     }
 
-    cell->date()->setText(QStringLiteral("%1  %2").arg(foundation::readString(record, QStringLiteral("nickname")),
-                                                       foundation::readString(record, QStringLiteral("date"))));
+    cell->date()->setText(
+        QStringLiteral("%1  %2").arg(foundation::readString(record, QStringLiteral("nickname")),
+                                     foundation::readString(record, QStringLiteral("date"))));
     cell->deleteButton()->setHidden(true);
     return cell;
 }

@@ -27,7 +27,7 @@ class CommListViewController : public ui::ViewController,
                                public ui::TableViewDataSource,
                                public ui::TableViewDelegate,
                                public YFInputBarDelegate {
-public:
+  public:
     /// The time the overlay and the empty-state picture take to fade.
     static constexpr double kFadeDuration = 0.3;
 
@@ -56,7 +56,8 @@ public:
     void loadMoreData();
     /// The input bar's buttons: the overlay fades out, and the send button posts the text. A
     /// post that is refused or fails puts the text back into the bar for another try.
-    void sendBtnPress(YFInputBar& inputBar, ui::Button& button, const QString& inputString) override;
+    void sendBtnPress(YFInputBar& inputBar, ui::Button& button,
+                      const QString& inputString) override;
     /// Switches the application's keyboard avoidance and its toolbar off: the input bar rises
     /// with the keyboard by itself.
     void viewWillAppear(bool animated) override;
@@ -67,7 +68,8 @@ public:
     int numberOfRowsInSection(ui::TableView&, int section) override;
     std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView,
                                                              const ui::IndexPath& path) override;
-    std::optional<double> heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath& path) override;
+    std::optional<double> heightForRowAtIndexPath(ui::TableView&,
+                                                  const ui::IndexPath& path) override;
     /// The height of a row showing `comment` (already decoded): its text height at the screen
     /// width less 90, rounded up, plus 61.
     [[nodiscard]] static double rowHeightForComment(const QString& comment);
@@ -87,9 +89,9 @@ public:
     [[nodiscard]] const std::shared_ptr<ui::View>& overView() const { return overView_; }
     [[nodiscard]] const std::shared_ptr<YFInputBar>& inputBar() const { return inputBar_; }
 
-    [[nodiscard]] QString className() const override { return QStringLiteral("CommListViewController"); }
+    UI_CLASS_NAME(CommListViewController)
 
-private:
+  private:
     [[nodiscard]] std::shared_ptr<CommListViewController> self();
     /// Whether the item names what the requests need.
     [[nodiscard]] bool hasItem() const;

@@ -8,7 +8,7 @@
 namespace components {
 
 class Emoji {
-public:
+  public:
     Emoji() = delete;
 
     /// The string of a code point from U+10000 to U+3FFFF, built from its four UTF-8 bytes; the

@@ -11,7 +11,7 @@
 namespace components {
 
 class EmojiPictographs {
-public:
+  public:
     EmojiPictographs() = delete;
 
     /// A new list of the group's 533 emoji in ascending code-point order:
@@ -22,8 +22,10 @@ public:
 
     // One emoji each, in the list's order, named after its Unicode character name; the names
     // and code points are the EMOJI_PICTOGRAPHS lines of components/EmojiTable.inc.
-#define EMOJI_PICTOGRAPHS(name, code) \
-    [[nodiscard]] static QString name() { return Emoji::emojiWithCode(code); }
+#define EMOJI_PICTOGRAPHS(name, code)      \
+    [[nodiscard]] static QString name() {  \
+        return Emoji::emojiWithCode(code); \
+    }
 #include "components/EmojiTable.inc"
 };
 

@@ -11,7 +11,7 @@
 namespace components {
 
 class EmojiTransport {
-public:
+  public:
     EmojiTransport() = delete;
 
     /// A new list of the group's 37 emoji in ascending code-point order:
@@ -20,8 +20,10 @@ public:
 
     // One emoji each, in the list's order, named after its Unicode character name; the names
     // and code points are the EMOJI_TRANSPORT lines of components/EmojiTable.inc.
-#define EMOJI_TRANSPORT(name, code) \
-    [[nodiscard]] static QString name() { return Emoji::emojiWithCode(code); }
+#define EMOJI_TRANSPORT(name, code)        \
+    [[nodiscard]] static QString name() {  \
+        return Emoji::emojiWithCode(code); \
+    }
 #include "components/EmojiTable.inc"
 };
 

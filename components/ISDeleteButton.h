@@ -8,11 +8,11 @@
 namespace components {
 
 class ISDeleteButton : public ui::Button {
-public:
+  public:
     using ui::Button::Button;
 
     void draw(QPainter& painter, const QRectF& rect) override;
-    [[nodiscard]] QString className() const override { return QStringLiteral("ISDeleteButton"); }
+    UI_CLASS_NAME(ISDeleteButton)
 };
 
 }  // namespace components

@@ -26,11 +26,13 @@ QFont emojiFont() {
 
 // The scroll view holds its delegate weakly; this forwarder lives as long as the keyboard.
 class ISEmojiView::ScrollDelegate : public ui::ScrollViewDelegate {
-public:
+  public:
     explicit ScrollDelegate(ISEmojiView* owner) : owner_(owner) {}
-    void scrollViewDidScroll(ui::ScrollView& scrollView) override { owner_->scrollViewDidScroll(scrollView); }
+    void scrollViewDidScroll(ui::ScrollView& scrollView) override {
+        owner_->scrollViewDidScroll(scrollView);
+    }
 
-private:
+  private:
     ISEmojiView* owner_;
 };
 
@@ -63,15 +65,17 @@ ISEmojiView::ISEmojiView(const QRectF& frame) : ui::View(frame), emojis_(Emoji::
         if (row == rows - 1 && column == columns - 1) {
             auto button = ui::make<ui::Button>(QRectF(x + 5, y + 5, 30, 30));
             button->setImage(QStringLiteral("expression_translation.png"));
-            button->addTarget([this](ui::Control& c) { deleteButtonPressed(static_cast<ui::Button&>(c)); },
-                              ui::Control::TouchUpInside);
+            button->addTarget(
+                [this](ui::Control& c) { deleteButtonPressed(static_cast<ui::Button&>(c)); },
+                ui::Control::TouchUpInside);
             scrollView_->addSubview(button);
         } else {
             auto button = ui::make<ui::Button>(QRectF(x, y, kCellWidth, kCellHeight));
             button->titleLabel()->setFont(emojiFont());
             button->setTitle(emojis_.value(next++));
-            button->addTarget([this](ui::Control& c) { emojiButtonPressed(static_cast<ui::Button&>(c)); },
-                              ui::Control::TouchUpInside);
+            button->addTarget(
+                [this](ui::Control& c) { emojiButtonPressed(static_cast<ui::Button&>(c)); },
+                ui::Control::TouchUpInside);
             scrollView_->addSubview(button);
         }
     }
@@ -83,16 +87,19 @@ ISEmojiView::ISEmojiView(const QRectF& frame) : ui::View(frame), emojis_(Emoji::
     pageControl_->setCurrentPageIndicatorTintColor(kCurrentDot);
     pageControl_->setPageIndicatorTintColor(kOtherDots);
     const QSizeF dots = ui::PageControl::sizeForNumberOfPages(pages);
-    pageControl_->setFrame(QRectF(frame.center().x() - dots.width() / 2, 170, dots.width(), dots.height()));
-    pageControl_->addTarget([this](ui::Control& c) { pageControlTouched(static_cast<ui::PageControl&>(c)); },
-                            ui::Control::ValueChanged);
+    pageControl_->setFrame(
+        QRectF(frame.center().x() - dots.width() / 2, 170, dots.width(), dots.height()));
+    pageControl_->addTarget(
+        [this](ui::Control& c) { pageControlTouched(static_cast<ui::PageControl&>(c)); },
+        ui::Control::ValueChanged);
     addSubview(pageControl_);
 
     sendButton_ = ui::make<ui::Button>(QRectF(W - 70, 176, 51, 25));
     sendButton_->setImage(QStringLiteral("the_send_button_a.png"));
     sendButton_->setTitleColor(Qt::red);
-    sendButton_->addTarget([this](ui::Control& c) { sendButtonPressed(static_cast<ui::Button&>(c)); },
-                           ui::Control::TouchUpInside);
+    sendButton_->addTarget(
+        [this](ui::Control& c) { sendButtonPressed(static_cast<ui::Button&>(c)); },
+        ui::Control::TouchUpInside);
     addSubview(sendButton_);
 }
 
@@ -110,7 +117,8 @@ void ISEmojiView::pulse(ui::Button& button, double scale) {
 
 void ISEmojiView::emojiButtonPressed(ui::Button& button) {
     pulse(button, 1.3);
-    if (const auto delegate = delegate_.lock()) delegate->didSelectEmoji(*this, button.currentTitle());
+    if (const auto delegate = delegate_.lock())
+        delegate->didSelectEmoji(*this, button.currentTitle());
 }
 
 void ISEmojiView::deleteButtonPressed(ui::Button& button) {
@@ -124,13 +132,15 @@ void ISEmojiView::sendButtonPressed(ui::Button& button) {
 
 void ISEmojiView::pageControlTouched(ui::PageControl& pageControl) {
     const QRectF bounds = scrollView_->bounds();
-    const double x = std::min(bounds.width() * pageControl.currentPage(), scrollView_->maximumContentOffset().x());
+    const double x = std::min(bounds.width() * pageControl.currentPage(),
+                              scrollView_->maximumContentOffset().x());
     scrollView_->setContentOffset(QPointF(x, bounds.y()), /*animated=*/true);
 }
 
 void ISEmojiView::scrollViewDidScroll(ui::ScrollView& scrollView) {
     const double width = scrollView.frame().width();
-    const int page = static_cast<int>(std::floor((scrollView.contentOffset().x() - width / 2) / width)) + 1;
+    const int page =
+        static_cast<int>(std::floor((scrollView.contentOffset().x() - width / 2) / width)) + 1;
     if (page != pageControl_->currentPage()) pageControl_->setCurrentPage(page);
 }
 

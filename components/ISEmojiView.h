@@ -22,7 +22,7 @@ class ISEmojiView;
 
 /// What the keyboard's owner hears. Held weakly.
 class ISEmojiViewDelegate {
-public:
+  public:
     virtual ~ISEmojiViewDelegate() = default;
     /// An emoji button was tapped; `emoji` is its title.
     virtual void didSelectEmoji(ISEmojiView& emojiView, const QString& emoji) = 0;
@@ -33,7 +33,7 @@ public:
 };
 
 class ISEmojiView : public ui::View {
-public:
+  public:
     static constexpr double kCellWidth = 43;
     static constexpr double kCellHeight = 40;
     static constexpr double kButtonAreaHeight = 180;
@@ -44,13 +44,17 @@ public:
     explicit ISEmojiView(const QRectF& frame);
     ~ISEmojiView() override;
 
-    void setDelegate(std::weak_ptr<ISEmojiViewDelegate> delegate) { delegate_ = std::move(delegate); }
+    void setDelegate(std::weak_ptr<ISEmojiViewDelegate> delegate) {
+        delegate_ = std::move(delegate);
+    }
     [[nodiscard]] std::shared_ptr<ISEmojiViewDelegate> delegate() const { return delegate_.lock(); }
 
     /// Every emoji of the tables (679); only the first 135 or 136 get a button.
     [[nodiscard]] const QStringList& emojis() const { return emojis_; }
     [[nodiscard]] const std::shared_ptr<ui::ScrollView>& scrollView() const { return scrollView_; }
-    [[nodiscard]] const std::shared_ptr<ui::PageControl>& pageControl() const { return pageControl_; }
+    [[nodiscard]] const std::shared_ptr<ui::PageControl>& pageControl() const {
+        return pageControl_;
+    }
     [[nodiscard]] const std::shared_ptr<ui::Button>& sendButton() const { return sendButton_; }
 
     // Taps ------------------------------------------------------------------------------------
@@ -66,9 +70,9 @@ public:
     /// Moves the page control's dot once a page is more than half in view.
     void scrollViewDidScroll(ui::ScrollView& scrollView);
 
-    [[nodiscard]] QString className() const override { return QStringLiteral("ISEmojiView"); }
+    UI_CLASS_NAME(ISEmojiView)
 
-private:
+  private:
     class ScrollDelegate;
 
     static void pulse(ui::Button& button, double scale);

@@ -48,11 +48,13 @@ QImage glyphImage(Glyph glyph) {
             const double a = 12;
             const double b = 28;
             const double l = 5;
-            for (const QPointF corner : {QPointF(a, a), QPointF(b, a), QPointF(a, b), QPointF(b, b)}) {
+            for (const QPointF corner :
+                 {QPointF(a, a), QPointF(b, a), QPointF(a, b), QPointF(b, b)}) {
                 const double sx = (corner.x() == a) == out ? 1 : -1;
                 const double sy = (corner.y() == a) == out ? 1 : -1;
-                const QPointF tip = out ? corner : QPointF(corner.x() + (corner.x() == a ? l : -l),
-                                                           corner.y() + (corner.y() == a ? l : -l));
+                const QPointF tip = out ? corner
+                                        : QPointF(corner.x() + (corner.x() == a ? l : -l),
+                                                  corner.y() + (corner.y() == a ? l : -l));
                 p.drawLine(tip, tip + QPointF(sx * l, 0));
                 p.drawLine(tip, tip + QPointF(0, sy * l));
             }
@@ -67,8 +69,8 @@ QImage glyphImage(Glyph glyph) {
 }
 
 std::shared_ptr<ui::Button> glyphButton(Glyph glyph) {
-    auto button = ui::make<ui::Button>(QRectF(0, 0, KRVideoPlayerControlView::kButtonSize,
-                                              KRVideoPlayerControlView::kButtonSize));
+    auto button = ui::make<ui::Button>(
+        QRectF(0, 0, KRVideoPlayerControlView::kButtonSize, KRVideoPlayerControlView::kButtonSize));
     button->setImage(glyphImage(glyph));
     return button;
 }
@@ -117,9 +119,9 @@ KRVideoPlayerControlView::KRVideoPlayerControlView(const QRectF& frame) : ui::Vi
     indicatorView_ = ui::make<ui::ActivityIndicatorView>(ui::ActivityIndicatorView::Style::White);
     addSubview(indicatorView_);
 
-    loadingView_ = ui::make<ui::View>(QRectF((W - kLoadingWidth) / 2,
-                                             (W * 9 / 16 + 30 - kLoadingHeight) / 2, kLoadingWidth,
-                                             kLoadingHeight));
+    loadingView_ =
+        ui::make<ui::View>(QRectF((W - kLoadingWidth) / 2, (W * 9 / 16 + 30 - kLoadingHeight) / 2,
+                                  kLoadingWidth, kLoadingHeight));
     addSubview(loadingView_);
     shapeView_ = ui::make<ShapeLoadingView>(QRectF(0, 0, kLoadingWidth, kLoadingHeight),
                                             QStringLiteral("精彩节目马上开始..."));
@@ -127,9 +129,10 @@ KRVideoPlayerControlView::KRVideoPlayerControlView(const QRectF& frame) : ui::Vi
     loadingView_->setAlpha(0);
 
     // The recognizer belongs to this view, so it never outlives it.
-    addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([this](ui::GestureRecognizer& tap) {
-        if (tap.state() == ui::GestureRecognizer::State::Ended) onTap();
-    }));
+    addGestureRecognizer(
+        std::make_shared<ui::TapGestureRecognizer>([this](ui::GestureRecognizer& tap) {
+            if (tap.state() == ui::GestureRecognizer::State::Ended) onTap();
+        }));
 }
 
 void KRVideoPlayerControlView::layoutSubviews() {

@@ -19,7 +19,7 @@
 namespace components {
 
 class KRVideoPlayerControlView : public ui::View {
-public:
+  public:
     static constexpr double kBarHeight = 40;
     static constexpr double kButtonSize = 40;
     static constexpr double kFadeSeconds = 0.3;
@@ -43,23 +43,31 @@ public:
     [[nodiscard]] const std::shared_ptr<ui::View>& bottomBar() const { return bottomBar_; }
     [[nodiscard]] const std::shared_ptr<ui::Button>& playButton() const { return playButton_; }
     [[nodiscard]] const std::shared_ptr<ui::Button>& pauseButton() const { return pauseButton_; }
-    [[nodiscard]] const std::shared_ptr<ui::Button>& fullScreenButton() const { return fullScreenButton_; }
-    [[nodiscard]] const std::shared_ptr<ui::Button>& shrinkScreenButton() const { return shrinkScreenButton_; }
+    [[nodiscard]] const std::shared_ptr<ui::Button>& fullScreenButton() const {
+        return fullScreenButton_;
+    }
+    [[nodiscard]] const std::shared_ptr<ui::Button>& shrinkScreenButton() const {
+        return shrinkScreenButton_;
+    }
     [[nodiscard]] const std::shared_ptr<ui::Button>& closeButton() const { return closeButton_; }
-    [[nodiscard]] const std::shared_ptr<ui::Slider>& progressSlider() const { return progressSlider_; }
+    [[nodiscard]] const std::shared_ptr<ui::Slider>& progressSlider() const {
+        return progressSlider_;
+    }
     [[nodiscard]] const std::shared_ptr<ui::Label>& timeLabel() const { return timeLabel_; }
-    [[nodiscard]] const std::shared_ptr<ui::ActivityIndicatorView>& indicatorView() const { return indicatorView_; }
+    [[nodiscard]] const std::shared_ptr<ui::ActivityIndicatorView>& indicatorView() const {
+        return indicatorView_;
+    }
     [[nodiscard]] const std::shared_ptr<ui::ImageView>& bgImageView() const { return bgImageView_; }
     [[nodiscard]] const std::shared_ptr<ui::View>& loadingView() const { return loadingView_; }
     [[nodiscard]] const std::shared_ptr<ShapeLoadingView>& shapeView() const { return shapeView_; }
 
     void layoutSubviews() override;
-    [[nodiscard]] QString className() const override { return QStringLiteral("KRVideoPlayerControlView"); }
+    UI_CLASS_NAME(KRVideoPlayerControlView)
 
-protected:
+  protected:
     void didMoveToSuperview() override;
 
-private:
+  private:
     void onTap();
     void fadeBars(double alpha, bool showing);
 

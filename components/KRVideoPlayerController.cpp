@@ -193,7 +193,8 @@ void KRVideoPlayerController::movieFinished(av::FinishReason reason,
         dismiss();
         return;
     }
-    post(type_ == kVideoDetail ? common::notifications::kVideoEnd : common::notifications::kVideoEndPrefix);
+    post(type_ == kVideoDetail ? common::notifications::kVideoEnd
+                               : common::notifications::kVideoEndPrefix);
     setHostWindowLevel(ui::kWindowLevelNormal);
     shrinkScreenButtonClick();
 }
@@ -384,8 +385,7 @@ void KRVideoPlayerController::setTimeLabelValues(double current, double total) {
     auto& label = *videoControl_->timeLabel();
     label.setText(elapsed + QLatin1Char('/') + whole);
     const double ratio = current / total;
-    if (std::isnan(current) || std::isnan(total) || std::isnan(ratio) || total <= 0 ||
-        ratio >= 1) {
+    if (std::isnan(current) || std::isnan(total) || std::isnan(ratio) || total <= 0 || ratio >= 1) {
         label.setText(QStringLiteral("00:00/00:00"));
         stopDurationTimer();
     }

@@ -24,7 +24,7 @@
 namespace components {
 
 class KRVideoPlayerController {
-public:
+  public:
     using Block = std::function<void()>;
     using FailureBlock = std::function<void(const av::MoviePlayerError&)>;
 
@@ -43,7 +43,9 @@ public:
 
     [[nodiscard]] std::shared_ptr<ui::View> view() const { return view_; }
     [[nodiscard]] const QString& type() const { return type_; }
-    [[nodiscard]] const std::shared_ptr<KRVideoPlayerControlView>& videoControl() const { return videoControl_; }
+    [[nodiscard]] const std::shared_ptr<KRVideoPlayerControlView>& videoControl() const {
+        return videoControl_;
+    }
     [[nodiscard]] av::MoviePlayerBackend& player() const { return *player_; }
 
     // Playback ---------------------------------------------------------------------------------
@@ -79,7 +81,9 @@ public:
     void dismiss();
     void setDimissCompleteBlock(Block block) { dimissCompleteBlock_ = std::move(block); }
     /// For "artDetail" and "liveDetail": runs on leaving full screen, in place of a notification.
-    void setShrinkScreenCompleteBlock(Block block) { shrinkScreenCompleteBlock_ = std::move(block); }
+    void setShrinkScreenCompleteBlock(Block block) {
+        shrinkScreenCompleteBlock_ = std::move(block);
+    }
     /// Runs when the player gives a movie up after a failure (no more tries, or unplayable).
     void setPlaybackFailedBlock(FailureBlock block) { playbackFailedBlock_ = std::move(block); }
 
@@ -94,7 +98,7 @@ public:
     [[nodiscard]] int retryCount() const { return retryCount_; }
     [[nodiscard]] bool isRetryScheduled() const { return retryTimer_.isActive(); }
 
-private:
+  private:
     void configObserver();
     void configControlAction();
     void playbackStateChanged();

@@ -28,8 +28,9 @@ void PhotoBrowerCell::awakeFromNib() {
     const double W = ui::Screen::main().width();
     const double H = ui::Screen::main().height();
 
-    backgroundView_ = ui::make<ui::ImageView>(
-        QRectF((W - kPlaceholderWidth) / 2, (H - 50 - 20 - kPlaceholderHeight) / 2, kPlaceholderWidth, kPlaceholderHeight));
+    backgroundView_ = ui::make<ui::ImageView>(QRectF((W - kPlaceholderWidth) / 2,
+                                                     (H - 50 - 20 - kPlaceholderHeight) / 2,
+                                                     kPlaceholderWidth, kPlaceholderHeight));
     backgroundView_->setImageNamed(QStringLiteral("zov_live_photo"));
     backgroundView_->setContentMode(ui::ContentMode::Center);
     addSubview(backgroundView_);
@@ -56,7 +57,8 @@ void PhotoBrowerCell::awakeFromNib() {
     doubleTap_->numberOfTapsRequired = 2;
     scrollView_->addGestureRecognizer(doubleTap_);
     singleTap_ = std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
-        if (const auto self = std::static_pointer_cast<PhotoBrowerCell>(weak.lock())) self->oneTapped();
+        if (const auto self = std::static_pointer_cast<PhotoBrowerCell>(weak.lock()))
+            self->oneTapped();
     });
     singleTap_->requireGestureRecognizerToFail(doubleTap_);
     scrollView_->addGestureRecognizer(singleTap_);
@@ -81,11 +83,14 @@ void PhotoBrowerCell::doubleTapped(const QPointF& location) {
     }
 }
 
-void PhotoBrowerCell::twoFingerPan() { scrollView_->setZoomScale(scrollView_->maximumZoomScale, true); }
+void PhotoBrowerCell::twoFingerPan() {
+    scrollView_->setZoomScale(scrollView_->maximumZoomScale, true);
+}
 
 QRectF PhotoBrowerCell::getRectWithScale(double scale, const QPointF& center) const {
     const QSizeF size(scrollView_->frame().width() / scale, scrollView_->frame().height() / scale);
-    return QRectF(center.x() - size.width() / 2, center.y() - size.height() / 2, size.width(), size.height());
+    return QRectF(center.x() - size.width() / 2, center.y() - size.height() / 2, size.width(),
+                  size.height());
 }
 
 void PhotoBrowerCell::zoomToRect(const QRectF& rect, bool animated) {
@@ -93,17 +98,22 @@ void PhotoBrowerCell::zoomToRect(const QRectF& rect, bool animated) {
     // The rectangle is taken in the photo's coordinates.
     const QRectF& target = rect;
     const QSizeF visible = scrollView_->bounds().size();
-    const double scale = std::clamp(std::min(visible.width() / target.width(), visible.height() / target.height()),
-                                    scrollView_->minimumZoomScale, scrollView_->maximumZoomScale);
+    const double scale =
+        std::clamp(std::min(visible.width() / target.width(), visible.height() / target.height()),
+                   scrollView_->minimumZoomScale, scrollView_->maximumZoomScale);
     scrollView_->setZoomScale(scale, animated);
     const QPointF lowest = scrollView_->minimumContentOffset();
     const QPointF highest = scrollView_->maximumContentOffset();
-    const QPointF wanted = target.center() * scale - QPointF(visible.width() / 2, visible.height() / 2);
-    scrollView_->setContentOffset(QPointF(std::clamp(wanted.x(), lowest.x(), std::max(lowest.x(), highest.x())),
-                                          std::clamp(wanted.y(), lowest.y(), std::max(lowest.y(), highest.y()))),
-                                  animated);
+    const QPointF wanted =
+        target.center() * scale - QPointF(visible.width() / 2, visible.height() / 2);
+    scrollView_->setContentOffset(
+        QPointF(std::clamp(wanted.x(), lowest.x(), std::max(lowest.x(), highest.x())),
+                std::clamp(wanted.y(), lowest.y(), std::max(lowest.y(), highest.y()))),
+        animated);
 }
 
-ui::View* PhotoBrowerCell::viewForZooming(ui::ScrollView&) { return imgView_.get(); }
+ui::View* PhotoBrowerCell::viewForZooming(ui::ScrollView&) {
+    return imgView_.get();
+}
 
 }  // namespace components

@@ -20,7 +20,7 @@ namespace components {
 class PhotoBrowerViewController;
 
 class PhotoBrowerCell : public ui::View, public ui::ScrollViewDelegate {
-public:
+  public:
     /// Zoom limits of the page.
     static constexpr double kMinimumZoomScale = 1.0;
     static constexpr double kMaximumZoomScale = 3.0;
@@ -44,17 +44,23 @@ public:
 
     [[nodiscard]] int index() const { return index_; }
     void setIndex(int index) { index_ = index; }
-    void setViewController(std::weak_ptr<PhotoBrowerViewController> browser) { viewController_ = std::move(browser); }
+    void setViewController(std::weak_ptr<PhotoBrowerViewController> browser) {
+        viewController_ = std::move(browser);
+    }
 
     [[nodiscard]] const std::shared_ptr<ui::ScrollView>& scrollView() const { return scrollView_; }
     [[nodiscard]] const std::shared_ptr<ui::ImageView>& imgView() const { return imgView_; }
-    [[nodiscard]] const std::shared_ptr<ui::ImageView>& backgroundView() const { return backgroundView_; }
-    [[nodiscard]] const std::shared_ptr<ui::TapGestureRecognizer>& doubleTapRecognizer() const { return doubleTap_; }
+    [[nodiscard]] const std::shared_ptr<ui::ImageView>& backgroundView() const {
+        return backgroundView_;
+    }
+    [[nodiscard]] const std::shared_ptr<ui::TapGestureRecognizer>& doubleTapRecognizer() const {
+        return doubleTap_;
+    }
 
     ui::View* viewForZooming(ui::ScrollView& scrollView) override;
-    [[nodiscard]] QString className() const override { return QStringLiteral("PhotoBrowerCell"); }
+    UI_CLASS_NAME(PhotoBrowerCell)
 
-private:
+  private:
     void awakeFromNib();
 
     std::shared_ptr<ui::ScrollView> scrollView_;

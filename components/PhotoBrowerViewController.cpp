@@ -33,11 +33,15 @@ constexpr double kEdgeStripWidth = 30;
 /// The content of "list" mode is shorter than the screen, so it never scrolls vertically.
 constexpr double kListContentShortening = 70;
 
-double screenWidth() { return ui::Screen::main().width(); }
-double screenHeight() { return ui::Screen::main().height(); }
+double screenWidth() {
+    return ui::Screen::main().width();
+}
+double screenHeight() {
+    return ui::Screen::main().height();
+}
 
-std::shared_ptr<ui::Label> makeLabel(const QRectF& frame, const QFont& font, Qt::Alignment alignment,
-                                     const QColor& color = Qt::white) {
+std::shared_ptr<ui::Label> makeLabel(const QRectF& frame, const QFont& font,
+                                     Qt::Alignment alignment, const QColor& color = Qt::white) {
     auto label = ui::make<ui::Label>(frame);
     label->setFont(font);
     label->setTextAlignment(alignment);
@@ -47,31 +51,29 @@ std::shared_ptr<ui::Label> makeLabel(const QRectF& frame, const QFont& font, Qt:
 
 }  // namespace
 
-PhotoBrowerViewController::PhotoBrowerViewController(const Dict& data, const QString& title, const QString& type,
-                                                     const QString& status)
+PhotoBrowerViewController::PhotoBrowerViewController(const Dict& data, const QString& title,
+                                                     const QString& type, const QString& status)
     : record_(data),
       photoArray_(foundation::readArray(data, QStringLiteral("gallery"))),
       galleryTitle_(title),
       type_(type),
       status_(status) {}
 
-PhotoBrowerViewController::PhotoBrowerViewController(const foundation::Array& photos, const QString& title,
-                                                     const QString& type, const QString& status)
+PhotoBrowerViewController::PhotoBrowerViewController(const foundation::Array& photos,
+                                                     const QString& title, const QString& type,
+                                                     const QString& status)
     : photoArray_(photos), galleryTitle_(title), type_(type), status_(status) {}
 
 PhotoBrowerViewController::~PhotoBrowerViewController() = default;
 
-std::shared_ptr<PhotoBrowerViewController> PhotoBrowerViewController::createWithData(const Dict& data,
-                                                                                    const QString& title,
-                                                                                    const QString& type,
-                                                                                    const QString& status) {
+std::shared_ptr<PhotoBrowerViewController> PhotoBrowerViewController::createWithData(
+    const Dict& data, const QString& title, const QString& type, const QString& status) {
     return std::make_shared<PhotoBrowerViewController>(data, title, type, status);
 }
 
-std::shared_ptr<PhotoBrowerViewController> PhotoBrowerViewController::createWithPhotos(const foundation::Array& photos,
-                                                                                      const QString& title,
-                                                                                      const QString& type,
-                                                                                      const QString& status) {
+std::shared_ptr<PhotoBrowerViewController> PhotoBrowerViewController::createWithPhotos(
+    const foundation::Array& photos, const QString& title, const QString& type,
+    const QString& status) {
     return std::make_shared<PhotoBrowerViewController>(photos, title, type, status);
 }
 
@@ -96,7 +98,8 @@ void PhotoBrowerViewController::viewDidLoad() {
     page->setFrame(ui::Screen::main().bounds());
     page->setBackgroundColor(Qt::black);
     scrollView_ = ui::make<ui::ScrollView>(page->bounds());
-    scrollView_->setDelegate(std::shared_ptr<ui::ScrollViewDelegate>(self(), static_cast<ui::ScrollViewDelegate*>(this)));
+    scrollView_->setDelegate(std::shared_ptr<ui::ScrollViewDelegate>(
+        self(), static_cast<ui::ScrollViewDelegate*>(this)));
     page->addSubview(scrollView_);
 
     titleView_ = makeLabel(QRectF(10, 20, W - 20, 80), ui::systemFont(23, true), Qt::AlignLeft);
@@ -115,7 +118,8 @@ void PhotoBrowerViewController::viewDidLoad() {
     descriptionInfor_ = ui::make<ui::TextView>(QRectF(20, 0, W - 90, 85));
     descriptionInfor_->setTextColor(kCaptionText);
     descriptionInfor_->setFont(ui::systemFont(16));
-    descriptionInfor_->setDelegate(std::shared_ptr<ui::TextViewDelegate>(self(), static_cast<ui::TextViewDelegate*>(this)));
+    descriptionInfor_->setDelegate(
+        std::shared_ptr<ui::TextViewDelegate>(self(), static_cast<ui::TextViewDelegate*>(this)));
     bottomView_->addSubview(descriptionInfor_);
     if (isList()) updateCaption();
 
@@ -124,8 +128,8 @@ void PhotoBrowerViewController::viewDidLoad() {
                             ui::systemFont(22, true), Qt::AlignRight);
     counterParent->addSubview(titleLabel_);
     showPageNumber();
-    countLabel_ = makeLabel(isList() ? QRectF(W - 40, 10, 40, 30) : QRectF(W - 40, H - 85, 40, 30), ui::systemFont(15),
-                            Qt::AlignLeft);
+    countLabel_ = makeLabel(isList() ? QRectF(W - 40, 10, 40, 30) : QRectF(W - 40, H - 85, 40, 30),
+                            ui::systemFont(15), Qt::AlignLeft);
     countLabel_->setText(QStringLiteral("/%1").arg(photoCount()));
     counterParent->addSubview(countLabel_);
 
@@ -134,9 +138,12 @@ void PhotoBrowerViewController::viewDidLoad() {
     overView_ = ui::make<ui::View>(page->bounds());
     overView_->setHidden(true);
     const std::weak_ptr<ViewController> weak = weak_from_this();
-    overView_->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
-        if (const auto browser = std::static_pointer_cast<PhotoBrowerViewController>(weak.lock())) browser->dismissPopup();
-    }));
+    overView_->addGestureRecognizer(
+        std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
+            if (const auto browser =
+                    std::static_pointer_cast<PhotoBrowerViewController>(weak.lock()))
+                browser->dismissPopup();
+        }));
     page->addSubview(overView_);
 
     favButtonStatus_ = recordFlag(QStringLiteral("favorited")) ? 1 : 0;
@@ -159,16 +166,20 @@ void PhotoBrowerViewController::buildBottomBar() {
     separator->setBackgroundColor(kBarSeparator);
     bar->addSubview(separator);
 
-    const auto add = [&](const QRectF& frame, const QString& image, void (PhotoBrowerViewController::*action)()) {
+    const auto add = [&](const QRectF& frame, const QString& image,
+                         void (PhotoBrowerViewController::*action)()) {
         auto button = addBarButton(frame, image, action);
         bar->addSubview(button);
         return button;
     };
-    add(QRectF(10, 4, kButtonSize, kButtonSize), QStringLiteral("zov_bt_back3_a"), &PhotoBrowerViewController::back);
+    add(QRectF(10, 4, kButtonSize, kButtonSize), QStringLiteral("zov_bt_back3_a"),
+        &PhotoBrowerViewController::back);
     add(QRectF(0, 0, 70, 50), QString(), &PhotoBrowerViewController::back);
-    button_2_ = add(QRectF(xf, 0, kButtonSize, kButtonSize), QString(), &PhotoBrowerViewController::collect);
+    button_2_ = add(QRectF(xf, 0, kButtonSize, kButtonSize), QString(),
+                    &PhotoBrowerViewController::collect);
     showFavouriteFromRecord();
-    add(QRectF(xc, 0, kButtonSize, kButtonSize), QStringLiteral("zov_bt_com1_a-1"), &PhotoBrowerViewController::commentList);
+    add(QRectF(xc, 0, kButtonSize, kButtonSize), QStringLiteral("zov_bt_com1_a-1"),
+        &PhotoBrowerViewController::commentList);
 
     comment_num_ = makeLabel(QRectF(xc, 32, kButtonSize, 15), ui::systemFont(12), Qt::AlignHCenter);
     comment_num_->setText(readString(record_, QStringLiteral("commentnum")));
@@ -177,28 +188,31 @@ void PhotoBrowerViewController::buildBottomBar() {
     like_num_->setText(readString(record_, QStringLiteral("likenum")));
     bar->addSubview(like_num_);
 
-    button_4_ = ui::make<CatZanButton>(QRectF(xl, 0, kButtonSize, kButtonSize), ui::namedImage(QStringLiteral("zov_bt_like2_b")),
+    button_4_ = ui::make<CatZanButton>(QRectF(xl, 0, kButtonSize, kButtonSize),
+                                       ui::namedImage(QStringLiteral("zov_bt_like2_b")),
                                        ui::namedImage(QStringLiteral("zov_bt_like2_a")));
     button_4_->setType(0);
     showLikeFromRecord();
     const std::weak_ptr<ViewController> weak = weak_from_this();
     button_4_->setClickHandler([weak](CatZanButton&) {
-        if (const auto browser = std::static_pointer_cast<PhotoBrowerViewController>(weak.lock())) browser->likeClicked();
+        if (const auto browser = std::static_pointer_cast<PhotoBrowerViewController>(weak.lock()))
+            browser->likeClicked();
     });
     bar->addSubview(button_4_);
 
-    shareButton_ = add(QRectF(xl + kButtonSize + g, 1, kButtonSize, kButtonSize), QStringLiteral("zov_bt_share2_a"),
-                       &PhotoBrowerViewController::share);
+    shareButton_ = add(QRectF(xl + kButtonSize + g, 1, kButtonSize, kButtonSize),
+                       QStringLiteral("zov_bt_share2_a"), &PhotoBrowerViewController::share);
 }
 
-std::shared_ptr<ui::Button> PhotoBrowerViewController::addBarButton(const QRectF& frame, const QString& image,
-                                                                     void (PhotoBrowerViewController::*action)()) {
+std::shared_ptr<ui::Button> PhotoBrowerViewController::addBarButton(
+    const QRectF& frame, const QString& image, void (PhotoBrowerViewController::*action)()) {
     auto button = ui::make<ui::Button>(frame);
     if (!image.isEmpty()) button->setImage(image);
     const std::weak_ptr<ViewController> weak = weak_from_this();
     button->addTarget(
         [weak, action](ui::Control&) {
-            if (const auto browser = std::static_pointer_cast<PhotoBrowerViewController>(weak.lock())) {
+            if (const auto browser =
+                    std::static_pointer_cast<PhotoBrowerViewController>(weak.lock())) {
                 ((*browser).*action)();
             }
         },
@@ -244,7 +258,8 @@ void PhotoBrowerViewController::layoutPages() {
     const double H = screenHeight();
     showingArray_.clear();
     for (const auto& cell : photoCellArray_) cell->setHidden(true);
-    scrollView_->setContentSize(QSizeF(W * photoCount(), isList() ? H - kListContentShortening : H));
+    scrollView_->setContentSize(
+        QSizeF(W * photoCount(), isList() ? H - kListContentShortening : H));
     // A starting page outside the list shows its nearest photo.
     currentPage_ = photoCount() == 0 ? 0 : std::clamp(currentPage_, 0, photoCount() - 1);
 
@@ -291,7 +306,8 @@ void PhotoBrowerViewController::updateCellViewAtIndex(int index) {
                     if (const auto view = weakImage.lock()) view->setImage(image);
                 },
                 [weakCell](const QImage& image, bool, const QString&) {
-                    if (const auto page = weakCell.lock(); page && !image.isNull()) page->backgroundView()->setHidden(true);
+                    if (const auto page = weakCell.lock(); page && !image.isNull())
+                        page->backgroundView()->setHidden(true);
                 },
                 ui::LoadSize::Full);  // the user zooms into it
         } else {
@@ -299,7 +315,8 @@ void PhotoBrowerViewController::updateCellViewAtIndex(int index) {
             cell->backgroundView()->setHidden(true);
         }
     }
-    cell->setViewController(std::static_pointer_cast<PhotoBrowerViewController>(shared_from_this()));
+    cell->setViewController(
+        std::static_pointer_cast<PhotoBrowerViewController>(shared_from_this()));
     cell->reset();
 }
 
@@ -327,7 +344,8 @@ void PhotoBrowerViewController::recycleAtIndex(int index) {
             break;
         }
     }
-    showingArray_.erase(std::remove(showingArray_.begin(), showingArray_.end(), index), showingArray_.end());
+    showingArray_.erase(std::remove(showingArray_.begin(), showingArray_.end(), index),
+                        showingArray_.end());
 }
 
 void PhotoBrowerViewController::scrollViewDidScroll(ui::ScrollView& scrollView) {
@@ -335,8 +353,9 @@ void PhotoBrowerViewController::scrollViewDidScroll(ui::ScrollView& scrollView) 
     const double width = scrollView.bounds().width();
     if (width <= 0) return;
     // An overscroll past either end counts as the photo at that end.
-    const int page = std::clamp(static_cast<int>(std::trunc((scrollView.contentOffset().x() + 0.5 * width) / width)), 0,
-                                photoCount() - 1);
+    const int page = std::clamp(
+        static_cast<int>(std::trunc((scrollView.contentOffset().x() + 0.5 * width) / width)), 0,
+        photoCount() - 1);
     if (page == currentPage_) return;
     currentPage_ = page;
     showPageNumber();
@@ -353,12 +372,15 @@ void PhotoBrowerViewController::updateCaption() {
     QString caption;
     if (currentPage_ >= 0 && currentPage_ < photoCount()) {
         const QVariant& element = photoArray_.at(currentPage_);
-        if (foundation::isDict(element)) caption = readString(element.toMap(), QStringLiteral("text"));
+        if (foundation::isDict(element))
+            caption = readString(element.toMap(), QStringLiteral("text"));
     }
     descriptionInfor_->setText(caption);
 }
 
-void PhotoBrowerViewController::showPageNumber() { titleLabel_->setText(QString::number(currentPage_ + 1)); }
+void PhotoBrowerViewController::showPageNumber() {
+    titleLabel_->setText(QString::number(currentPage_ + 1));
+}
 
 // --- Overlays and closing --------------------------------------------------------------------
 

@@ -36,33 +36,31 @@ class PhotoBrowerViewController : public ui::ViewController,
                                   public ui::ScrollViewDelegate,
                                   public ui::TextViewDelegate,
                                   public SamplePopupViewDelegate {
-public:
+  public:
     /// At most this many page views exist.
     static constexpr int kMaxCells = 4;
     /// Seconds of the overlays' fade.
     static constexpr double kOverlayFadeSeconds = 0.3;
 
     /// Use `createWithData`.
-    PhotoBrowerViewController(const foundation::Dict& data, const QString& title, const QString& type,
-                              const QString& status);
+    PhotoBrowerViewController(const foundation::Dict& data, const QString& title,
+                              const QString& type, const QString& status);
     /// Use `createWithPhotos`.
-    PhotoBrowerViewController(const foundation::Array& photos, const QString& title, const QString& type,
-                              const QString& status);
+    PhotoBrowerViewController(const foundation::Array& photos, const QString& title,
+                              const QString& type, const QString& status);
     ~PhotoBrowerViewController() override;
 
     /// A browser on a gallery record (the "data" of an article): its photos are the record's
     /// "gallery" ({"img", "text"} each); the title is shown above them; type "list" for a
     /// gallery, status "0" or "1" (it changes nothing shown).
-    [[nodiscard]] static std::shared_ptr<PhotoBrowerViewController> createWithData(const foundation::Dict& data,
-                                                                                  const QString& title,
-                                                                                  const QString& type,
-                                                                                  const QString& status);
+    [[nodiscard]] static std::shared_ptr<PhotoBrowerViewController> createWithData(
+        const foundation::Dict& data, const QString& title, const QString& type,
+        const QString& status);
     /// A browser on a plain list of photos ({"img": URL or file path} each, or images with
     /// `setPhotoIsData(true)`); callers pass title "", type "detail", status "0".
-    [[nodiscard]] static std::shared_ptr<PhotoBrowerViewController> createWithPhotos(const foundation::Array& photos,
-                                                                                    const QString& title,
-                                                                                    const QString& type,
-                                                                                    const QString& status);
+    [[nodiscard]] static std::shared_ptr<PhotoBrowerViewController> createWithPhotos(
+        const foundation::Array& photos, const QString& title, const QString& type,
+        const QString& status);
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -115,13 +113,17 @@ public:
     [[nodiscard]] bool isList() const { return type_ == QStringLiteral("list"); }
     [[nodiscard]] bool isFirstInit() const { return isFirstInit_; }
     [[nodiscard]] const std::vector<QRectF>& positionArray() const { return positionArray_; }
-    [[nodiscard]] const std::vector<std::shared_ptr<PhotoBrowerCell>>& photoCellArray() const { return photoCellArray_; }
+    [[nodiscard]] const std::vector<std::shared_ptr<PhotoBrowerCell>>& photoCellArray() const {
+        return photoCellArray_;
+    }
     [[nodiscard]] const std::vector<int>& showingArray() const { return showingArray_; }
     [[nodiscard]] int favButtonStatus() const { return favButtonStatus_; }
     [[nodiscard]] const std::shared_ptr<ui::ScrollView>& scrollView() const { return scrollView_; }
     [[nodiscard]] const std::shared_ptr<ui::Label>& titleView() const { return titleView_; }
     [[nodiscard]] const std::shared_ptr<ui::View>& bottomView() const { return bottomView_; }
-    [[nodiscard]] const std::shared_ptr<ui::TextView>& descriptionInfor() const { return descriptionInfor_; }
+    [[nodiscard]] const std::shared_ptr<ui::TextView>& descriptionInfor() const {
+        return descriptionInfor_;
+    }
     [[nodiscard]] const std::shared_ptr<ui::Label>& titleLabel() const { return titleLabel_; }
     [[nodiscard]] const std::shared_ptr<ui::Label>& countLabel() const { return countLabel_; }
     [[nodiscard]] const std::shared_ptr<ui::Label>& commentNum() const { return comment_num_; }
@@ -130,9 +132,9 @@ public:
     [[nodiscard]] const std::shared_ptr<CatZanButton>& likeButton() const { return button_4_; }
     [[nodiscard]] const std::shared_ptr<ui::Button>& shareButton() const { return shareButton_; }
     [[nodiscard]] const std::shared_ptr<ui::View>& overView() const { return overView_; }
-    [[nodiscard]] QString className() const override { return QStringLiteral("PhotoBrowerViewController"); }
+    UI_CLASS_NAME(PhotoBrowerViewController)
 
-private:
+  private:
     void buildBottomBar();
     void preparePages();
     void layoutPages();
@@ -146,7 +148,8 @@ private:
     [[nodiscard]] bool isShowing(int index) const;
     [[nodiscard]] bool recordFlag(const QString& key) const;
     [[nodiscard]] std::shared_ptr<PhotoBrowerViewController> self();
-    std::shared_ptr<ui::Button> addBarButton(const QRectF& frame, const QString& image, void (PhotoBrowerViewController::*action)());
+    std::shared_ptr<ui::Button> addBarButton(const QRectF& frame, const QString& image,
+                                             void (PhotoBrowerViewController::*action)());
 
     // The actions' steps.
     void checkLogin(std::function<void()> loggedIn, std::function<void()> loggedOut);

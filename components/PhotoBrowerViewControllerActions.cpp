@@ -32,21 +32,24 @@ namespace {
 constexpr double kFavouritePopSeconds = 0.25;
 
 void toastData(const QVariant& data) {
-    if (foundation::isString(data) && !data.toString().isEmpty()) common::Toast::showText(data.toString());
+    if (foundation::isString(data) && !data.toString().isEmpty())
+        common::Toast::showText(data.toString());
 }
 
 }  // namespace
 
 // --- Login check ------------------------------------------------------------------------------
 
-void PhotoBrowerViewController::checkLogin(std::function<void()> loggedIn, std::function<void()> loggedOut) {
+void PhotoBrowerViewController::checkLogin(std::function<void()> loggedIn,
+                                           std::function<void()> loggedOut) {
     // Only "status" counts: the check's answer carries the current hash, which is not stored.
     ApiRequest(HttpMethod::Get, QStringLiteral("user/checkhash"))
         .hashAsParameter()
         .keepStoredToken()
         .failureForm(FailureForm::LogOnly)
         .onSuccess([loggedIn = std::move(loggedIn)](const QVariant&, const Dict&) { loggedIn(); })
-        .onRefused([loggedOut = std::move(loggedOut)](const QVariant&, const Dict&) { loggedOut(); })
+        .onRefused(
+            [loggedOut = std::move(loggedOut)](const QVariant&, const Dict&) { loggedOut(); })
         .send();
 }
 
@@ -75,7 +78,8 @@ void PhotoBrowerViewController::sendLike() {
         .param(QStringLiteral("type"), readString(record_, QStringLiteral("type")))
         .failureForm(FailureForm::LogOnly)
         .onSuccess([browser, liked](const QVariant& data, const Dict&) {
-            browser->record_.insert(QStringLiteral("liked"), liked ? QStringLiteral("0") : QStringLiteral("1"));
+            browser->record_.insert(QStringLiteral("liked"),
+                                    liked ? QStringLiteral("0") : QStringLiteral("1"));
             browser->showLikeFromRecord();
             browser->like_num_->setText(QString::number(foundation::integerValue(data)));
         })
@@ -94,14 +98,16 @@ void PhotoBrowerViewController::showLikeFromRecord() {
     like_num_->setTextColor(liked ? kAccentOrange : QColor(Qt::white));
 }
 
-// --- Favourite ------------------------------------------------------------------------------------
+// --- Favourite
+// ------------------------------------------------------------------------------------
 
 void PhotoBrowerViewController::collect() {
     const auto browser = self();
     checkLogin(
         [browser] {
             // The look flips at once; the answer settles it to what the server keeps.
-            browser->button_2_->setImage(QStringLiteral("zov_bt_fav1_%1").arg(2 - browser->favButtonStatus_ % 2));
+            browser->button_2_->setImage(
+                QStringLiteral("zov_bt_fav1_%1").arg(2 - browser->favButtonStatus_ % 2));
             browser->popFavouriteButton();
             ++browser->favButtonStatus_;
             browser->sendFavourite();
@@ -112,8 +118,10 @@ void PhotoBrowerViewController::collect() {
 void PhotoBrowerViewController::sendFavourite() {
     const bool favorited = recordFlag(QStringLiteral("favorited"));
     const auto browser = self();
-    ApiRequest request(favorited ? HttpMethod::Delete : HttpMethod::Post, QStringLiteral("favorite"));
-    request.hashInPath().param(QStringLiteral("articleid"), readString(record_, QStringLiteral("id")));
+    ApiRequest request(favorited ? HttpMethod::Delete : HttpMethod::Post,
+                       QStringLiteral("favorite"));
+    request.hashInPath().param(QStringLiteral("articleid"),
+                               readString(record_, QStringLiteral("id")));
     if (!favorited) {
         for (const char* key : {"title", "catid", "type", "url"}) {
             request.param(QString::fromLatin1(key), readString(record_, QString::fromLatin1(key)));
@@ -121,9 +129,11 @@ void PhotoBrowerViewController::sendFavourite() {
     }
     request.failureForm(FailureForm::LogOnly)
         .onSuccess([browser, favorited](const QVariant&, const Dict&) {
-            browser->record_.insert(QStringLiteral("favorited"), favorited ? QStringLiteral("0") : QStringLiteral("1"));
+            browser->record_.insert(QStringLiteral("favorited"),
+                                    favorited ? QStringLiteral("0") : QStringLiteral("1"));
             browser->showFavouriteFromRecord();
-            common::Toast::showText(favorited ? QStringLiteral("取消收藏") : QStringLiteral("收藏成功"));
+            common::Toast::showText(favorited ? QStringLiteral("取消收藏")
+                                              : QStringLiteral("收藏成功"));
         })
         .onRefused([browser](const QVariant&, const Dict&) { browser->showFavouriteFromRecord(); })
         .onFailure([browser](const foundation::HttpError&) { browser->showFavouriteFromRecord(); })
@@ -138,36 +148,44 @@ void PhotoBrowerViewController::showFavouriteFromRecord() {
 void PhotoBrowerViewController::popFavouriteButton() {
     const auto button = button_2_;
     ui::Animation::removeAll(button.get());
-    ui::Animation::performWithoutAnimation([button] { button->setTransform(QTransform::fromScale(0.1, 0.1)); });
+    ui::Animation::performWithoutAnimation(
+        [button] { button->setTransform(QTransform::fromScale(0.1, 0.1)); });
     ui::Animation::animateKeyframes(
         kFavouritePopSeconds, 0, ui::Animation::CurveLinear,
         [button] {
-            ui::Animation::addKeyframe(0, 0.5, [button] { button->setTransform(QTransform::fromScale(1.0, 1.0)); });
-            ui::Animation::addKeyframe(0.5, 0.5, [button] { button->setTransform(QTransform::fromScale(1.5, 1.5)); });
+            ui::Animation::addKeyframe(
+                0, 0.5, [button] { button->setTransform(QTransform::fromScale(1.0, 1.0)); });
+            ui::Animation::addKeyframe(
+                0.5, 0.5, [button] { button->setTransform(QTransform::fromScale(1.5, 1.5)); });
         },
         [button](bool) { button->setTransform(QTransform()); });
 }
 
-// --- Comments ---------------------------------------------------------------------------------------
+// --- Comments
+// ---------------------------------------------------------------------------------------
 
 void PhotoBrowerViewController::commentList() {
     const auto browser = self();
     checkLogin(
         [browser] {
             if (auto* stack = browser->navigationController()) {
-                stack->pushViewController(std::make_shared<CommListViewController>(browser->record_, QStringLiteral("photo")),
+                stack->pushViewController(std::make_shared<CommListViewController>(
+                                              browser->record_, QStringLiteral("photo")),
                                           true);
             }
         },
         [browser] { browser->presentLogin(); });
 }
 
-// --- Share --------------------------------------------------------------------------------------------
+// --- Share
+// --------------------------------------------------------------------------------------------
 
 void PhotoBrowerViewController::share() {
-    foundation::NotificationCenter::defaultCenter().post(common::notifications::kIsGesture, QStringLiteral("0"));
+    foundation::NotificationCenter::defaultCenter().post(common::notifications::kIsGesture,
+                                                         QStringLiteral("0"));
     auto popup = std::make_shared<SamplePopupViewController>();
-    popup->setDelegate(std::shared_ptr<SamplePopupViewDelegate>(self(), static_cast<SamplePopupViewDelegate*>(this)));
+    popup->setDelegate(std::shared_ptr<SamplePopupViewDelegate>(
+        self(), static_cast<SamplePopupViewDelegate*>(this)));
     const std::weak_ptr<ViewController> weak = weak_from_this();
     PopupPresenter::presentPopup(*this, popup, true, [weak] {
         if (const auto browser = std::static_pointer_cast<PhotoBrowerViewController>(weak.lock())) {
@@ -178,7 +196,8 @@ void PhotoBrowerViewController::share() {
 
 void PhotoBrowerViewController::dismissPopup() {
     overView_->setHidden(true);
-    foundation::NotificationCenter::defaultCenter().post(common::notifications::kIsGesture, QStringLiteral("1"));
+    foundation::NotificationCenter::defaultCenter().post(common::notifications::kIsGesture,
+                                                         QStringLiteral("1"));
     PopupPresenter::dismissPopup(*this, true);
 }
 
@@ -196,24 +215,33 @@ void PhotoBrowerViewController::ButtonClick(int tag, ui::Button&) {
             platform = ShareKit::kSinaWeibo;
             text = description + shareURL;
             break;
-        case SamplePopupViewController::kWeChatTimeline: platform = ShareKit::kWeChatTimeline; break;
-        case SamplePopupViewController::kWeChatSession: platform = ShareKit::kWeChatSession; break;
-        case SamplePopupViewController::kQQFriend: platform = ShareKit::kQQFriend; break;
-        default: return;
+        case SamplePopupViewController::kWeChatTimeline:
+            platform = ShareKit::kWeChatTimeline;
+            break;
+        case SamplePopupViewController::kWeChatSession:
+            platform = ShareKit::kWeChatSession;
+            break;
+        case SamplePopupViewController::kQQFriend:
+            platform = ShareKit::kQQFriend;
+            break;
+        default:
+            return;
     }
     ShareKit::ShareContent content;
     content.text = text;
-    if (const QString thumb = readString(record_, QStringLiteral("thumb")); !thumb.isEmpty()) content.images << thumb;
+    if (const QString thumb = readString(record_, QStringLiteral("thumb")); !thumb.isEmpty())
+        content.images << thumb;
     content.url = shareURL;
     content.title = readString(record_, QStringLiteral("title"));
-    ShareKit::shared().share(platform, content, [platform](ShareKit::ShareState state, const QString&) {
-        if (state == ShareKit::ShareState::Success) {
-            common::Toast::showText(QStringLiteral("分享成功"));
-            ShareKit::shared().cancelAuthorize(platform);
-        } else if (state == ShareKit::ShareState::Fail) {
-            common::Toast::showText(QStringLiteral("分享失败"));
-        }
-    });
+    ShareKit::shared().share(platform, content,
+                             [platform](ShareKit::ShareState state, const QString&) {
+                                 if (state == ShareKit::ShareState::Success) {
+                                     common::Toast::showText(QStringLiteral("分享成功"));
+                                     ShareKit::shared().cancelAuthorize(platform);
+                                 } else if (state == ShareKit::ShareState::Fail) {
+                                     common::Toast::showText(QStringLiteral("分享失败"));
+                                 }
+                             });
 }
 
 }  // namespace components

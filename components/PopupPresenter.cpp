@@ -40,8 +40,9 @@ void removeViews(const Shown& entry) {
 
 }  // namespace
 
-void PopupPresenter::presentPopup(ui::ViewController& owner, const std::shared_ptr<ui::ViewController>& popup,
-                                  bool animated, std::function<void()> appeared) {
+void PopupPresenter::presentPopup(ui::ViewController& owner,
+                                  const std::shared_ptr<ui::ViewController>& popup, bool animated,
+                                  std::function<void()> appeared) {
     prune();
     if (!popup) return;
     auto& shown = shownPopups();
@@ -82,7 +83,8 @@ void PopupPresenter::presentPopup(ui::ViewController& owner, const std::shared_p
         });
 }
 
-void PopupPresenter::dismissPopup(ui::ViewController& owner, bool animated, std::function<void()> completion) {
+void PopupPresenter::dismissPopup(ui::ViewController& owner, bool animated,
+                                  std::function<void()> completion) {
     prune();
     auto& shown = shownPopups();
     const auto it = shown.find(&owner);
@@ -113,7 +115,8 @@ void PopupPresenter::dismissPopup(ui::ViewController& owner, bool animated, std:
         });
 }
 
-std::shared_ptr<ui::ViewController> PopupPresenter::presentedPopup(const ui::ViewController& owner) {
+std::shared_ptr<ui::ViewController> PopupPresenter::presentedPopup(
+    const ui::ViewController& owner) {
     prune();
     const auto& shown = shownPopups();
     const auto it = shown.find(&owner);

@@ -14,18 +14,21 @@ class ViewController;
 namespace components {
 
 class PopupPresenter {
-public:
+  public:
     /// Seconds of the card's fade and scale in and out.
     static constexpr double kAnimationSeconds = 0.25;
 
     /// Shows `popup` over `owner` (replacing a card it already shows); `appeared` runs once the
     /// card is in place.
-    static void presentPopup(ui::ViewController& owner, const std::shared_ptr<ui::ViewController>& popup,
-                             bool animated, std::function<void()> appeared = {});
+    static void presentPopup(ui::ViewController& owner,
+                             const std::shared_ptr<ui::ViewController>& popup, bool animated,
+                             std::function<void()> appeared = {});
     /// Takes the owner's card away; `completion` runs once it is gone (at once when none shows).
-    static void dismissPopup(ui::ViewController& owner, bool animated, std::function<void()> completion = {});
+    static void dismissPopup(ui::ViewController& owner, bool animated,
+                             std::function<void()> completion = {});
     /// The card the owner shows, if any.
-    [[nodiscard]] static std::shared_ptr<ui::ViewController> presentedPopup(const ui::ViewController& owner);
+    [[nodiscard]] static std::shared_ptr<ui::ViewController> presentedPopup(
+        const ui::ViewController& owner);
 };
 
 }  // namespace components

@@ -36,7 +36,8 @@ SamplePopupViewController::SamplePopupViewController(bool hasConnetion, bool isC
     : collectVariant_(true), isHaveConnetion_(hasConnetion), isCollect_(isCollect) {}
 
 void SamplePopupViewController::loadView() {
-    setView(ui::make<ui::View>(QRectF(0, 0, kCardWidth, collectVariant_ ? kCollectHeight : kPlainHeight)));
+    setView(ui::make<ui::View>(
+        QRectF(0, 0, kCardWidth, collectVariant_ ? kCollectHeight : kPlainHeight)));
 }
 
 void SamplePopupViewController::viewDidLoad() {
@@ -70,7 +71,8 @@ void SamplePopupViewController::viewDidLoad() {
 
     if (collectVariant_) {
         addButton(QRectF(14, 145, 252, 37),
-                  isCollect_ ? QStringLiteral("zov_share_collection_finish") : QStringLiteral("zov_share_collection"),
+                  isCollect_ ? QStringLiteral("zov_share_collection_finish")
+                             : QStringLiteral("zov_share_collection"),
                   kCollect);
         separator->setFrame(QRectF(0, 200, kCardWidth, 1));
         cancel->setFrame(QRectF(0, 200, kCardWidth, 50));
@@ -80,14 +82,16 @@ void SamplePopupViewController::viewDidLoad() {
     }
 }
 
-std::shared_ptr<ui::Button> SamplePopupViewController::addButton(const QRectF& frame, const QString& image, int tag) {
+std::shared_ptr<ui::Button> SamplePopupViewController::addButton(const QRectF& frame,
+                                                                 const QString& image, int tag) {
     auto button = ui::make<ui::Button>(frame);
     button->setImage(image);
     button->setTag(tag);
     const std::weak_ptr<ViewController> weak = weak_from_this();
     button->addTarget(
         [weak](ui::Control& control) {
-            if (const auto self = std::static_pointer_cast<SamplePopupViewController>(weak.lock())) {
+            if (const auto self =
+                    std::static_pointer_cast<SamplePopupViewController>(weak.lock())) {
                 self->buttonClick(static_cast<ui::Button&>(control));
             }
         },

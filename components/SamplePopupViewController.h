@@ -17,7 +17,7 @@ namespace components {
 
 /// What the share card's owner hears.
 class SamplePopupViewDelegate {
-public:
+  public:
     virtual ~SamplePopupViewDelegate() = default;
     /// A card button was tapped: 0 Sina Weibo, 1 WeChat moments, 2 WeChat friend, 3 QQ friend,
     /// 4 cancel, 5 collect.
@@ -25,9 +25,16 @@ public:
 };
 
 class SamplePopupViewController : public ui::ViewController {
-public:
+  public:
     /// Button tags.
-    enum Tag { kSinaWeibo = 0, kWeChatTimeline = 1, kWeChatSession = 2, kQQFriend = 3, kCancel = 4, kCollect = 5 };
+    enum Tag {
+        kSinaWeibo = 0,
+        kWeChatTimeline = 1,
+        kWeChatSession = 2,
+        kQQFriend = 3,
+        kCancel = 4,
+        kCollect = 5
+    };
 
     /// The plain card, 280 x 200, without the collect button.
     SamplePopupViewController();
@@ -35,8 +42,12 @@ public:
     /// The collect button is added whatever `hasConnetion` says.
     SamplePopupViewController(bool hasConnetion, bool isCollect);
 
-    void setDelegate(std::shared_ptr<SamplePopupViewDelegate> delegate) { delegate_ = std::move(delegate); }
-    [[nodiscard]] const std::shared_ptr<SamplePopupViewDelegate>& delegate() const { return delegate_; }
+    void setDelegate(std::shared_ptr<SamplePopupViewDelegate> delegate) {
+        delegate_ = std::move(delegate);
+    }
+    [[nodiscard]] const std::shared_ptr<SamplePopupViewDelegate>& delegate() const {
+        return delegate_;
+    }
     [[nodiscard]] bool isHaveConnetion() const { return isHaveConnetion_; }
     [[nodiscard]] bool isCollect() const { return isCollect_; }
 
@@ -45,9 +56,9 @@ public:
 
     void loadView() override;
     void viewDidLoad() override;
-    [[nodiscard]] QString className() const override { return QStringLiteral("SamplePopupViewController"); }
+    UI_CLASS_NAME(SamplePopupViewController)
 
-private:
+  private:
     std::shared_ptr<ui::Button> addButton(const QRectF& frame, const QString& image, int tag);
 
     bool collectVariant_ = false;

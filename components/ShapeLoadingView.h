@@ -15,7 +15,7 @@
 namespace components {
 
 class ShapeLoadingView : public ui::View {
-public:
+  public:
     static inline const QColor kOrange = ui::rgb(252, 181, 84);
     static inline const QColor kBlue = ui::rgb(87, 210, 239);
     static inline const QColor kGreen = ui::rgb(103, 221, 173);
@@ -40,9 +40,9 @@ public:
     /// The square's centre height at the top and at the bottom of its bounce.
     [[nodiscard]] double fromValue() const { return fromValue_; }
     [[nodiscard]] double toValue() const { return toValue_; }
-    [[nodiscard]] QString className() const override { return QStringLiteral("ShapeLoadingView"); }
+    UI_CLASS_NAME(ShapeLoadingView)
 
-private:
+  private:
     void loadingAnimation(double from, double to, unsigned curve);
 
     QString titleString_;

@@ -18,9 +18,13 @@ using common::kBarGrey;
 const QColor kTitleColor = common::kDarkText;
 
 /// The application's window; the key window while none was set (tests).
-ui::Window* applicationWindow() { return ui::Application::shared().window(); }
+ui::Window* applicationWindow() {
+    return ui::Application::shared().window();
+}
 
-double screenWidth() { return ui::Screen::main().width(); }
+double screenWidth() {
+    return ui::Screen::main().width();
+}
 
 }  // namespace
 
@@ -44,7 +48,9 @@ YFInputBar::YFInputBar(const QRectF& frame, const QString& type) : ui::View(fram
 
 YFInputBar::~YFInputBar() = default;
 
-bool YFInputBar::isTyped() const { return type_ == kAddLive; }
+bool YFInputBar::isTyped() const {
+    return type_ == kAddLive;
+}
 
 void YFInputBar::observeKeyboard() {
     auto& center = foundation::NotificationCenter::defaultCenter();
@@ -125,15 +131,18 @@ void YFInputBar::setOriginalFrame(const QRectF& frame) {
 
 void YFInputBar::sendBtnPress(ui::Button& button) {
     const auto keepAlive = shared_from_this();
-    if (const auto delegate = delegate_.lock()) delegate->sendBtnPress(*this, button, textView()->text());
+    if (const auto delegate = delegate_.lock())
+        delegate->sendBtnPress(*this, button, textView()->text());
     if (clearInputWhenSend_) textView()->setText(QString());
     if (resignFirstResponderWhenSend_) resignFirstResponder();
     if (isTyped() && button.tag() == kCloseButtonTag) {
         button.setSelected(!button.isSelected());
         const bool keyboard = button.isSelected();
-        button.setImage(keyboard ? QStringLiteral("bt_chat_keyboard_a") : QStringLiteral("bt_chat_face_a"));
-        button.setImage(keyboard ? QStringLiteral("bt_chat_keyboard_b") : QStringLiteral("bt_chat_face_b"),
-                        ui::Control::Highlighted);
+        button.setImage(keyboard ? QStringLiteral("bt_chat_keyboard_a")
+                                 : QStringLiteral("bt_chat_face_a"));
+        button.setImage(
+            keyboard ? QStringLiteral("bt_chat_keyboard_b") : QStringLiteral("bt_chat_face_b"),
+            ui::Control::Highlighted);
     }
 }
 
@@ -148,7 +157,8 @@ void YFInputBar::keyboardWillShow(const foundation::Notification& notification) 
     const double ty = getHeighOfWindow() - keyboardHeight - originalFrame_.bottom();
     const QTransform raised = QTransform::fromTranslate(0, ty);
     if (current.top() == originalFrame_.top()) {
-        ui::Animation::animate(kMoveDuration, 0, ui::Animation::CurveEaseInOut, [&] { setTransform(raised); });
+        ui::Animation::animate(kMoveDuration, 0, ui::Animation::CurveEaseInOut,
+                               [&] { setTransform(raised); });
     } else {
         // Already raised: the keyboard changed its height (another input view).
         ui::Animation::performWithoutAnimation([&] { setTransform(raised); });
@@ -156,7 +166,8 @@ void YFInputBar::keyboardWillShow(const foundation::Notification& notification) 
 }
 
 void YFInputBar::keyboardWillHide(const foundation::Notification&) {
-    ui::Animation::animate(kMoveDuration, 0, ui::Animation::CurveEaseInOut, [&] { setTransform(QTransform()); });
+    ui::Animation::animate(kMoveDuration, 0, ui::Animation::CurveEaseInOut,
+                           [&] { setTransform(QTransform()); });
 }
 
 bool YFInputBar::resignFirstResponder() {

@@ -24,15 +24,16 @@ class YFInputBar;
 
 /// What the bar's owner hears. Held weakly.
 class YFInputBarDelegate {
-public:
+  public:
     virtual ~YFInputBarDelegate() = default;
     /// A button of the bar was pressed (send: tag 10001, close: tag 10002) with the text view's
     /// text at that moment; the bar has not yet emptied the text or hidden the keyboard.
-    virtual void sendBtnPress(YFInputBar& inputBar, ui::Button& button, const QString& inputString) = 0;
+    virtual void sendBtnPress(YFInputBar& inputBar, ui::Button& button,
+                              const QString& inputString) = 0;
 };
 
 class YFInputBar : public ui::View {
-public:
+  public:
     static constexpr int kTextViewTag = 10000;
     static constexpr int kSendButtonTag = 10001;
     static constexpr int kCloseButtonTag = 10002;
@@ -48,14 +49,18 @@ public:
     YFInputBar(const QRectF& frame, const QString& type);
     ~YFInputBar() override;
 
-    void setDelegate(std::weak_ptr<YFInputBarDelegate> delegate) { delegate_ = std::move(delegate); }
+    void setDelegate(std::weak_ptr<YFInputBarDelegate> delegate) {
+        delegate_ = std::move(delegate);
+    }
     [[nodiscard]] std::shared_ptr<YFInputBarDelegate> delegate() const { return delegate_.lock(); }
     /// Whether each button press empties the text view.
     void setClearInputWhenSend(bool clear) { clearInputWhenSend_ = clear; }
     [[nodiscard]] bool clearInputWhenSend() const { return clearInputWhenSend_; }
     /// Whether each button press hides the keyboard.
     void setResignFirstResponderWhenSend(bool resign) { resignFirstResponderWhenSend_ = resign; }
-    [[nodiscard]] bool resignFirstResponderWhenSend() const { return resignFirstResponderWhenSend_; }
+    [[nodiscard]] bool resignFirstResponderWhenSend() const {
+        return resignFirstResponderWhenSend_;
+    }
     /// Empty for the comment form, else the type the bar was made with.
     [[nodiscard]] const QString& type() const { return type_; }
 
@@ -94,9 +99,9 @@ public:
     /// The y of the point (0, y) of the application's window in the bar's superview.
     [[nodiscard]] double convertYFromWindow(double y) const;
 
-    [[nodiscard]] QString className() const override { return QStringLiteral("YFInputBar"); }
+    UI_CLASS_NAME(YFInputBar)
 
-private:
+  private:
     [[nodiscard]] bool isTyped() const;
     void observeKeyboard();
 

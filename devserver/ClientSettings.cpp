@@ -49,8 +49,8 @@ bool writeClientSettings(const std::string& path, int port, int heartbeatPort) {
         if (fd < 0) {
             return false;
         }
-        const bool written = ::write(fd, text.data(), text.size()) ==
-                             static_cast<ssize_t>(text.size());
+        const bool written =
+            ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
         return ::close(fd) == 0 && written;
     } catch (const std::exception& e) {
         std::cerr << "zovelle-devserver: cannot make the client's settings: " << e.what() << '\n';

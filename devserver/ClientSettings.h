@@ -12,7 +12,8 @@ namespace devserver {
 /// the content server it names (the address in its "apiBaseURL", and "...Port" numbers equal to
 /// that port) moved to 127.0.0.1:`port`, and "heartbeatPort" set to `heartbeatPort`. Throws when
 /// "apiBaseURL" is missing or has no port.
-[[nodiscard]] nlohmann::json clientSettingsFor(nlohmann::json settings, int port, int heartbeatPort);
+[[nodiscard]] nlohmann::json clientSettingsFor(nlohmann::json settings, int port,
+                                               int heartbeatPort);
 
 /// Writes clientSettingsFor() of the development settings file to `path` (mode 0600: it holds
 /// the client's development keys); false when it cannot.

@@ -347,9 +347,8 @@ void DevServer::installRoutes() {
     api("GET", "article", [this](const Request& req) { return article(req); });
 
     RouteContext modules{
-        [this](const std::string& method, const std::string& path, RouteContext::Endpoint endpoint) {
-            api(method, path, std::move(endpoint));
-        },
+        [this](const std::string& method, const std::string& path,
+               RouteContext::Endpoint endpoint) { api(method, path, std::move(endpoint)); },
         *http_, *store_, dataDir_};
     installComponentRoutes(modules);
     installCommentRoutes(modules);
@@ -608,9 +607,9 @@ void DevServer::setAds(const Request& req, Response& res) {
 void DevServer::setVersion(const Request& req, Response& res) {
     const json body = json::parse(req.body, nullptr, /*allow_exceptions=*/false);
     const auto field = body.is_object() ? body.find("version") : body.end();
-    const std::string version =
-        body.is_object() && field != body.end() && field->is_string() ? field->get<std::string>()
-                                                                      : std::string();
+    const std::string version = body.is_object() && field != body.end() && field->is_string()
+                                    ? field->get<std::string>()
+                                    : std::string();
     if (version.empty() || version.size() > 32 ||
         !std::all_of(version.begin(), version.end(),
                      [](unsigned char c) { return std::isalnum(c) || c == '.' || c == '-'; })) {

@@ -13,7 +13,8 @@ Envelope Envelope::successText(std::string json, std::optional<std::string> hash
 }
 
 Envelope Envelope::failure(std::string message) {
-    return Envelope{false, std::nullopt, std::move(message), nlohmann::json::object(), std::nullopt};
+    return Envelope{false, std::nullopt, std::move(message), nlohmann::json::object(),
+                    std::nullopt};
 }
 
 std::string Envelope::render(bool statusAsText) const {

@@ -40,7 +40,7 @@ void installCommentRoutes(RouteContext& context);  ///< comment lists and new co
 void installMediaRoutes(RouteContext& context);
 /// The live-stream hosts' work beyond plain routes: the heartbeat listener on its own port.
 class LiveHosts {
-public:
+  public:
     virtual ~LiveHosts() = default;
     /// Listens for heartbeats on 127.0.0.1:`port` (0 picks a free port); returns the port.
     virtual int startHeartbeat(int port) = 0;
@@ -50,9 +50,11 @@ public:
 std::shared_ptr<LiveHosts> installLiveRoutes(RouteContext& context);
 /// The broadcaster's web pages, the web-user host's payment and QR-login requests.
 void installWebRoutes(RouteContext& context);
-/// The web-user host's QR login: "auth/scaned" and "auth/scanlogin", checking the web identity token.
+/// The web-user host's QR login: "auth/scaned" and "auth/scanlogin", checking the web identity
+/// token.
 void installAuthRoutes(RouteContext& context);
-/// The article page's tip-off records, related items and search ("clue/show", "article/hot", "article/search").
+/// The article page's tip-off records, related items and search ("clue/show", "article/hot",
+/// "article/search").
 void installArticleRoutes(RouteContext& context);
 /// The news tab: the channel lists and banners of sample/news.json, the lottery "rock".
 void installNewsRoutes(RouteContext& context);

@@ -52,7 +52,8 @@ json allItems(Store& store) {
     });
     json items = json::array();
     for (const auto& catid : channels) {
-        for (auto& item : json::parse(store.articlePage(catid, 1, 1000))) items.push_back(std::move(item));
+        for (auto& item : json::parse(store.articlePage(catid, 1, 1000)))
+            items.push_back(std::move(item));
     }
     return items;
 }
@@ -75,7 +76,8 @@ Envelope clueShow(Store& store, const Request& req) {
 // channel when the channel has too few.
 Envelope hot(Store& store, const Request& req) {
     const auto id = parseNumber(req.get_param_value("id"));
-    const auto size = parseNumber(req.has_param("pagesize") ? req.get_param_value("pagesize") : "2");
+    const auto size =
+        parseNumber(req.has_param("pagesize") ? req.get_param_value("pagesize") : "2");
     if (!id || !size) return Envelope::failure(failure::kBadParameters);
     const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(*size, kMaxRelated));
     const std::string self = std::to_string(*id);
@@ -121,7 +123,8 @@ void installArticleRoutes(RouteContext& context) {
     Store& store = context.store;
     context.api("GET", "clue/show", [&store](const Request& req) { return clueShow(store, req); });
     context.api("GET", "article/hot", [&store](const Request& req) { return hot(store, req); });
-    context.api("GET", "article/search", [&store](const Request& req) { return search(store, req); });
+    context.api("GET", "article/search",
+                [&store](const Request& req) { return search(store, req); });
 }
 
 }  // namespace devserver

@@ -15,12 +15,12 @@
 #include "devserver/Crypto.h"
 #include "devserver/Envelope.h"
 #include "devserver/RouteModules.h"
-#include "devserver/WebIdentity.h"
 #include "devserver/Store.h"
+#include "devserver/WebIdentity.h"
 
 #include <httplib.h>
-#include <nlohmann/json.hpp>
 #include <sqlite3.h>
+#include <nlohmann/json.hpp>
 
 #include <charconv>
 #include <chrono>
@@ -45,15 +45,16 @@ constexpr char kExpiredCode[] = "二维码已失效，请刷新网页后重新�
 constexpr char kBadSocialToken[] = "第三方账号验证失败，请重新授权";
 
 std::int64_t nowSeconds() {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
 bool isLoginCode(const std::string& code) {
     if (code.empty() || code.size() > 128) return false;
     for (const char c : code) {
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-                        c == '-';
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                        (c >= '0' && c <= '9') || c == '_' || c == '-';
         if (!ok) return false;
     }
     return true;
@@ -66,7 +67,8 @@ std::optional<std::int64_t> webIdentityUser(Store& store, const std::string& tok
     return identity.user->id;
 }
 
-void exec(sqlite3* db, const char* sql, const std::string& code, std::int64_t userId, std::int64_t seconds) {
+void exec(sqlite3* db, const char* sql, const std::string& code, std::int64_t userId,
+          std::int64_t seconds) {
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) {
         throw std::runtime_error(sqlite3_errmsg(db));
@@ -92,7 +94,9 @@ bool confirm(Store& store, const std::string& code, std::int64_t userId) {
     return confirmed;
 }
 
-void answer(Response& res, const Envelope& envelope) { res.set_content(envelope.render(), kEnvelopeContentType); }
+void answer(Response& res, const Envelope& envelope) {
+    res.set_content(envelope.render(), kEnvelopeContentType);
+}
 
 // --- Social accounts ---------------------------------------------------------------------------
 
@@ -127,22 +131,25 @@ std::int64_t socialAccountUser(Store& store, const std::string& platform, const 
                                const std::string& avatar) {
     std::int64_t userId = 0;
     store.withDatabase([&](sqlite3* db) {
-        sqlite3_stmt* find = prepare(db, "SELECT user_id FROM social_accounts WHERE platform = ?1 AND openid = ?2");
+        sqlite3_stmt* find =
+            prepare(db, "SELECT user_id FROM social_accounts WHERE platform = ?1 AND openid = ?2");
         bindText(find, 1, platform);
         bindText(find, 2, openid);
         if (sqlite3_step(find) == SQLITE_ROW) userId = sqlite3_column_int64(find, 0);
         sqlite3_finalize(find);
         if (userId != 0) return;
 
-        sqlite3_stmt* user = prepare(db, "INSERT INTO users (phone, password, nickname, avatar) VALUES (?1, '!', ?2, ?3)");
+        sqlite3_stmt* user = prepare(
+            db, "INSERT INTO users (phone, password, nickname, avatar) VALUES (?1, '!', ?2, ?3)");
         bindText(user, 1, platform + ":" + openid);
         bindText(user, 2, nickname);
         bindText(user, 3, avatar);
         finishStep(db, user);
         userId = sqlite3_last_insert_rowid(db);
 
-        sqlite3_stmt* account = prepare(
-            db, "INSERT INTO social_accounts (platform, openid, unionid, user_id) VALUES (?1, ?2, ?3, ?4)");
+        sqlite3_stmt* account = prepare(db,
+                                        "INSERT INTO social_accounts (platform, openid, unionid, "
+                                        "user_id) VALUES (?1, ?2, ?3, ?4)");
         bindText(account, 1, platform);
         bindText(account, 2, openid);
         bindText(account, 3, unionid);
@@ -159,8 +166,9 @@ std::string grantSocialToken(Store& store, const std::string& platform, const st
         sqlite3_stmt* stale = prepare(db, "DELETE FROM social_grants WHERE expires_at < ?1");
         sqlite3_bind_int64(stale, 1, nowSeconds());
         finishStep(db, stale);
-        sqlite3_stmt* grant =
-            prepare(db, "INSERT INTO social_grants (token, platform, openid, expires_at) VALUES (?1, ?2, ?3, ?4)");
+        sqlite3_stmt* grant = prepare(db,
+                                      "INSERT INTO social_grants (token, platform, openid, "
+                                      "expires_at) VALUES (?1, ?2, ?3, ?4)");
         bindText(grant, 1, token);
         bindText(grant, 2, platform);
         bindText(grant, 3, openid);
@@ -177,9 +185,10 @@ bool takeSocialToken(Store& store, const std::string& platform, const std::strin
     if (token.empty()) return false;
     bool valid = false;
     store.withDatabase([&](sqlite3* db) {
-        sqlite3_stmt* take = prepare(db,
-                                     "DELETE FROM social_grants WHERE token = ?1 AND platform = ?2 AND openid = ?3 "
-                                     "AND expires_at >= ?4");
+        sqlite3_stmt* take =
+            prepare(db,
+                    "DELETE FROM social_grants WHERE token = ?1 AND platform = ?2 AND openid = ?3 "
+                    "AND expires_at >= ?4");
         bindText(take, 1, token);
         bindText(take, 2, platform);
         bindText(take, 3, openid);
@@ -195,15 +204,18 @@ Envelope socialLogin(Store& store, const Request& req) {
     const std::string platform = req.get_param_value("platform");
     const std::string nickname = req.get_param_value("nickname");
     std::string avatar = req.get_param_value("avatar");
-    if (!isLoginCode(openid) || !isSocialPlatform(platform) || nickname.size() > 256 || avatar.size() > 1024) {
+    if (!isLoginCode(openid) || !isSocialPlatform(platform) || nickname.size() > 256 ||
+        avatar.size() > 1024) {
         return Envelope::failure(failure::kBadParameters);
     }
     if (!takeSocialToken(store, platform, openid, req.get_param_value("access_token"))) {
         return Envelope::failure(kBadSocialToken);
     }
     if (avatar.rfind("http://", 0) != 0 && avatar.rfind("https://", 0) != 0) avatar.clear();
-    const std::string unionid = platform == "weixin" ? req.get_param_value("unionid") : std::string();
-    const std::int64_t userId = socialAccountUser(store, platform, openid, unionid, nickname, avatar);
+    const std::string unionid =
+        platform == "weixin" ? req.get_param_value("unionid") : std::string();
+    const std::int64_t userId =
+        socialAccountUser(store, platform, openid, unionid, nickname, avatar);
     if (const std::string pushKey = req.get_param_value("pushkey"); !pushKey.empty()) {
         store.setPushKey(userId, pushKey);
     }
@@ -227,19 +239,25 @@ void installAuthRoutes(RouteContext& context) {
     Store& store = context.store;
     store.withDatabase([](sqlite3* db) {
         executeSql(db,
-                   "CREATE TABLE IF NOT EXISTS auth_codes (code TEXT PRIMARY KEY, user_id INTEGER NOT NULL, "
+                   "CREATE TABLE IF NOT EXISTS auth_codes (code TEXT PRIMARY KEY, user_id INTEGER "
+                   "NOT NULL, "
                    "state TEXT NOT NULL, scanned_at INTEGER NOT NULL)");
+        executeSql(
+            db,
+            "CREATE TABLE IF NOT EXISTS social_accounts (platform TEXT NOT NULL, openid TEXT NOT "
+            "NULL, "
+            "unionid TEXT NOT NULL DEFAULT '', user_id INTEGER NOT NULL REFERENCES users(id), "
+            "PRIMARY KEY (platform, openid))");
         executeSql(db,
-                   "CREATE TABLE IF NOT EXISTS social_accounts (platform TEXT NOT NULL, openid TEXT NOT NULL, "
-                   "unionid TEXT NOT NULL DEFAULT '', user_id INTEGER NOT NULL REFERENCES users(id), "
-                   "PRIMARY KEY (platform, openid))");
-        executeSql(db,
-                   "CREATE TABLE IF NOT EXISTS social_grants (token TEXT PRIMARY KEY, platform TEXT NOT NULL, "
+                   "CREATE TABLE IF NOT EXISTS social_grants (token TEXT PRIMARY KEY, platform "
+                   "TEXT NOT NULL, "
                    "openid TEXT NOT NULL, expires_at INTEGER NOT NULL)");
     });
-    context.api("POST", "user/thirtylogin", [&store](const Request& req) { return socialLogin(store, req); });
+    context.api("POST", "user/thirtylogin",
+                [&store](const Request& req) { return socialLogin(store, req); });
 
-    // The stand-in platforms' authorization: a token for one account, for the client's stand-in kit.
+    // The stand-in platforms' authorization: a token for one account, for the client's stand-in
+    // kit.
     context.http.Post("/dev/social/authorize", [&store](const Request& req, Response& res) {
         const auto reply = [&res](int status, const nlohmann::json& body) {
             res.status = status;
@@ -251,7 +269,9 @@ void installAuthRoutes(RouteContext& context) {
         const std::string platform = req.get_param_value("platform");
         const std::string openid = req.get_param_value("openid");
         if (!isSocialPlatform(platform) || !isLoginCode(openid)) {
-            return reply(400, {{"error", "expected the form fields platform (weixin, weibo or qq) and openid"}});
+            return reply(
+                400,
+                {{"error", "expected the form fields platform (weixin, weibo or qq) and openid"}});
         }
         reply(200, {{"access_token", grantSocialToken(store, platform, openid)},
                     {"expires_in", kSocialTokenValidSeconds}});
@@ -265,7 +285,8 @@ void installAuthRoutes(RouteContext& context) {
         store.withDatabase([&](sqlite3* db) {
             // A code that was already confirmed stays so.
             exec(db,
-                 "INSERT INTO auth_codes (code, user_id, state, scanned_at) VALUES (?1, ?2, 'scanned', ?3) "
+                 "INSERT INTO auth_codes (code, user_id, state, scanned_at) VALUES (?1, ?2, "
+                 "'scanned', ?3) "
                  "ON CONFLICT(code) DO UPDATE SET user_id = ?2, scanned_at = ?3, state = 'scanned' "
                  "WHERE state <> 'confirmed'",
                  code, *userId, nowSeconds());

@@ -42,8 +42,8 @@ class Query {
     Query& operator=(const Query&) = delete;
 
     Query& bind(int index, const std::string& value) {
-        if (sqlite3_bind_text(stmt_, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT) !=
-            SQLITE_OK) {
+        if (sqlite3_bind_text(stmt_, index, value.data(), static_cast<int>(value.size()),
+                              SQLITE_TRANSIENT) != SQLITE_OK) {
             fail();
         }
         return *this;
@@ -65,10 +65,14 @@ class Query {
                                    static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)))
                      : std::string();
     }
-    [[nodiscard]] std::int64_t integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+    [[nodiscard]] std::int64_t integer(int column) const {
+        return sqlite3_column_int64(stmt_, column);
+    }
 
   private:
-    [[noreturn]] void fail() const { throw std::runtime_error(std::string("comments: ") + sqlite3_errmsg(db_)); }
+    [[noreturn]] void fail() const {
+        throw std::runtime_error(std::string("comments: ") + sqlite3_errmsg(db_));
+    }
 
     sqlite3* db_;
     sqlite3_stmt* stmt_ = nullptr;
@@ -77,7 +81,8 @@ class Query {
 std::optional<std::int64_t> positive(const std::string& text) {
     std::int64_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 1) return std::nullopt;
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 1)
+        return std::nullopt;
     return value;
 }
 
@@ -111,18 +116,12 @@ std::string escapeFreeText(const std::string& text) {
 // yet, once every module has added its sample items.
 void addSampleComments(sqlite3* db) {
     const std::vector<std::pair<std::int64_t, std::string>> samples = {
-        {4, "晚上灯光能再亮一点就好了。"},
-        {2, "街角那块空地终于派上用场了。"},
-        {1, "这种小公园比大广场实用多了 👍"},
-        {4, "带孩子去过，滑梯有点少。"},
-        {2, "希望多装几个遮阳棚，夏天中午太晒了。"},
-        {1, "家门口就有一个，晚饭后去走走很舒服。"},
-        {1, "周末去拍了几张照片，绿化做得不错。"},
-        {2, "点赞园林部门！"},
-        {4, "座椅有点少，老人家走累了没地方坐。"},
-        {1, "希望每个小区附近都能有一个。"},
-        {2, "健身器材很新，早上锻炼的人不少。"},
-        {4, "停车不太方便，建议步行过去。"},
+        {4, "晚上灯光能再亮一点就好了。"},           {2, "街角那块空地终于派上用场了。"},
+        {1, "这种小公园比大广场实用多了 👍"},         {4, "带孩子去过，滑梯有点少。"},
+        {2, "希望多装几个遮阳棚，夏天中午太晒了。"}, {1, "家门口就有一个，晚饭后去走走很舒服。"},
+        {1, "周末去拍了几张照片，绿化做得不错。"},   {2, "点赞园林部门！"},
+        {4, "座椅有点少，老人家走累了没地方坐。"},   {1, "希望每个小区附近都能有一个。"},
+        {2, "健身器材很新，早上锻炼的人不少。"},     {4, "停车不太方便，建议步行过去。"},
     };
     struct Article {
         std::string id;
@@ -131,18 +130,21 @@ void addSampleComments(sqlite3* db) {
         std::int64_t comments = 0;
     };
     std::vector<Article> articles;
-    Query list(db,
-               "SELECT id, catid, type, commentnum FROM articles AS a WHERE commentnum > 0 AND NOT EXISTS "
-               "(SELECT 1 FROM comments AS c WHERE c.articleid = CAST(a.id AS TEXT) AND c.type = a.type) "
-               "ORDER BY id");
-    while (list.step()) articles.push_back({list.text(0), list.text(1), list.text(2), list.integer(3)});
+    Query list(
+        db,
+        "SELECT id, catid, type, commentnum FROM articles AS a WHERE commentnum > 0 AND NOT EXISTS "
+        "(SELECT 1 FROM comments AS c WHERE c.articleid = CAST(a.id AS TEXT) AND c.type = a.type) "
+        "ORDER BY id");
+    while (list.step())
+        articles.push_back({list.text(0), list.text(1), list.text(2), list.integer(3)});
     for (const Article& article : articles) {
         // Oldest first, a quarter of an hour apart, so that the newest is listed first.
         for (std::int64_t i = 0; i < article.comments; ++i) {
             const auto& [userId, text] = samples[static_cast<std::size_t>(i) % samples.size()];
             const std::int64_t minute = 8 * 60 + 15 * i;
             char date[32];
-            std::snprintf(date, sizeof date, "2026-05-%02d %02d:%02d", static_cast<int>(10 + minute / (24 * 60)),
+            std::snprintf(date, sizeof date, "2026-05-%02d %02d:%02d",
+                          static_cast<int>(10 + minute / (24 * 60)),
                           static_cast<int>(minute / 60 % 24), static_cast<int>(minute % 60));
             Query insert(db,
                          "INSERT INTO comments (articleid, catid, type, userid, comment, date) "
@@ -191,14 +193,15 @@ void installCommentRoutes(RouteContext& context) {
     // articleid, catid, type, page (from 1; 1 when missing): CommentRecords, newest first.
     context.api("GET", "comment", [&store](const httplib::Request& req) {
         const std::string articleId = req.get_param_value("articleid");
-        const auto page =
-            req.has_param("page") ? positive(req.get_param_value("page")) : std::optional<std::int64_t>(1);
+        const auto page = req.has_param("page") ? positive(req.get_param_value("page"))
+                                                : std::optional<std::int64_t>(1);
         if (articleId.empty() || !page) return Envelope::failure(failure::kBadParameters);
         std::vector<CommentRow> rows;
         store.withDatabase([&](sqlite3* db) {
-            Query query(db,
-                        "SELECT userid, comment, date FROM comments WHERE articleid = ? AND type = ? "
-                        "ORDER BY id DESC LIMIT ? OFFSET ?");
+            Query query(
+                db,
+                "SELECT userid, comment, date FROM comments WHERE articleid = ? AND type = ? "
+                "ORDER BY id DESC LIMIT ? OFFSET ?");
             query.bind(1, articleId)
                 .bind(2, req.get_param_value("type"))
                 .bind(3, std::int64_t{kCommentPageSize})

@@ -48,7 +48,8 @@ class Sql {
         return *this;
     }
     Sql& bind(int index, const std::string& value) {
-        sqlite3_bind_text(statement_, index, value.c_str(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(statement_, index, value.c_str(), static_cast<int>(value.size()),
+                          SQLITE_TRANSIENT);
         return *this;
     }
     // Runs the statement; true while it yields a row.
@@ -59,7 +60,9 @@ class Sql {
         }
         return result == SQLITE_ROW;
     }
-    [[nodiscard]] std::int64_t integer(int column) const { return sqlite3_column_int64(statement_, column); }
+    [[nodiscard]] std::int64_t integer(int column) const {
+        return sqlite3_column_int64(statement_, column);
+    }
     [[nodiscard]] int changes() const { return sqlite3_changes(db_); }
 
   private:
@@ -92,12 +95,14 @@ Envelope changeLike(Store& store, const Request& req, bool like) {
     }
     std::int64_t count = 0;
     store.withDatabase([&](sqlite3* db) {
-        Sql change(db, like ? "INSERT OR IGNORE INTO article_likes (userid, articleid) VALUES (?1, ?2)"
-                            : "DELETE FROM article_likes WHERE userid = ?1 AND articleid = ?2");
+        Sql change(db,
+                   like ? "INSERT OR IGNORE INTO article_likes (userid, articleid) VALUES (?1, ?2)"
+                        : "DELETE FROM article_likes WHERE userid = ?1 AND articleid = ?2");
         change.bind(1, session->userId).bind(2, *id).step();
         if (change.changes() > 0) {
-            Sql update(db, like ? "UPDATE articles SET likenum = likenum + 1 WHERE id = ?1"
-                                : "UPDATE articles SET likenum = MAX(likenum - 1, 0) WHERE id = ?1");
+            Sql update(db, like
+                               ? "UPDATE articles SET likenum = likenum + 1 WHERE id = ?1"
+                               : "UPDATE articles SET likenum = MAX(likenum - 1, 0) WHERE id = ?1");
             update.bind(1, *id).step();
         }
         Sql read(db, "SELECT likenum FROM articles WHERE id = ?1");
@@ -110,8 +115,10 @@ Envelope changeLike(Store& store, const Request& req, bool like) {
 void installLikeRoutes(RouteContext& context) {
     context.store.withDatabase([](sqlite3* db) { executeSql(db, kLikesSchema); });
     Store& store = context.store;
-    context.api("PUT", "article/like", [&store](const Request& req) { return changeLike(store, req, true); });
-    context.api("DELETE", "article/like", [&store](const Request& req) { return changeLike(store, req, false); });
+    context.api("PUT", "article/like",
+                [&store](const Request& req) { return changeLike(store, req, true); });
+    context.api("DELETE", "article/like",
+                [&store](const Request& req) { return changeLike(store, req, false); });
 }
 
 // --- Favourites ("favorite") ---------------------------------------------------------------------
@@ -141,7 +148,8 @@ Envelope addFavourite(Store& store, const Request& req) {
     }
     store.withDatabase([&](sqlite3* db) {
         Sql insert(db,
-                   "INSERT OR REPLACE INTO favourites (userid, articleid, type, catid, title, url, created) "
+                   "INSERT OR REPLACE INTO favourites (userid, articleid, type, catid, title, url, "
+                   "created) "
                    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, strftime('%s', 'now'))");
         insert.bind(1, session->userId)
             .bind(2, *id)
@@ -174,8 +182,10 @@ Envelope removeFavourite(Store& store, const Request& req) {
 void installFavouriteRoutes(RouteContext& context) {
     context.store.withDatabase([](sqlite3* db) { executeSql(db, kFavouritesSchema); });
     Store& store = context.store;
-    context.api("POST", "favorite", [&store](const Request& req) { return addFavourite(store, req); });
-    context.api("DELETE", "favorite", [&store](const Request& req) { return removeFavourite(store, req); });
+    context.api("POST", "favorite",
+                [&store](const Request& req) { return addFavourite(store, req); });
+    context.api("DELETE", "favorite",
+                [&store](const Request& req) { return removeFavourite(store, req); });
 }
 
 }  // namespace

@@ -82,9 +82,12 @@ std::string urlSafe(std::string text) {
 std::optional<std::string> fromUrlSafe(std::string text) {
     if (text.empty() || text.size() > 4096) return std::nullopt;
     for (char& c : text) {
-        if (c == '-') c = '+';
-        else if (c == '_') c = '/';
-        else if (!std::isalnum(static_cast<unsigned char>(c))) return std::nullopt;
+        if (c == '-')
+            c = '+';
+        else if (c == '_')
+            c = '/';
+        else if (!std::isalnum(static_cast<unsigned char>(c)))
+            return std::nullopt;
     }
     if (text.size() % 4 == 1) return std::nullopt;
     const std::size_t padding = (4 - text.size() % 4) % 4;
@@ -121,7 +124,8 @@ std::optional<std::string> aes128CbcDecrypt(const std::string& cipher, const std
         EVP_DecryptUpdate(context, reinterpret_cast<unsigned char*>(plain.data()), &written,
                           reinterpret_cast<const unsigned char*>(cipher.data()),
                           static_cast<int>(cipher.size())) == 1 &&
-        EVP_DecryptFinal_ex(context, reinterpret_cast<unsigned char*>(plain.data()) + written, &last) == 1;
+        EVP_DecryptFinal_ex(context, reinterpret_cast<unsigned char*>(plain.data()) + written,
+                            &last) == 1;
     EVP_CIPHER_CTX_free(context);
     if (!ok) return std::nullopt;
     plain.resize(static_cast<std::size_t>(written + last));
@@ -135,7 +139,8 @@ std::int64_t unixNow() {
 }
 
 double unixNowPrecise() {
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 std::optional<std::int64_t> integer(const std::string& text) {
@@ -148,9 +153,8 @@ std::optional<std::int64_t> integer(const std::string& text) {
 
 bool plainName(const std::string& text) {
     return !text.empty() && text.size() <= 32 &&
-           std::all_of(text.begin(), text.end(), [](unsigned char c) {
-               return std::islower(c) || std::isdigit(c);
-           });
+           std::all_of(text.begin(), text.end(),
+                       [](unsigned char c) { return std::islower(c) || std::isdigit(c); });
 }
 
 bool isLoopback(const std::string& address) {
@@ -162,7 +166,8 @@ std::vector<std::string> listSetting(Store& store, const std::string& key) {
     const json value = json::parse(store.setting(key), nullptr, false);
     if (!value.is_array()) return names;
     for (const auto& item : value) {
-        if (item.is_string() && plainName(item.get<std::string>())) names.push_back(item.get<std::string>());
+        if (item.is_string() && plainName(item.get<std::string>()))
+            names.push_back(item.get<std::string>());
     }
     return names;
 }
@@ -182,7 +187,8 @@ struct Loop {
 };
 
 fs::path cacheRoot(const std::string& dataDir) {
-    if (const char* dir = std::getenv("ZOVELLE_LIVE_CACHE"); dir && *dir) return fs::path(dir) / kCacheVersion;
+    if (const char* dir = std::getenv("ZOVELLE_LIVE_CACHE"); dir && *dir)
+        return fs::path(dir) / kCacheVersion;
     if (const char* dir = std::getenv("XDG_CACHE_HOME"); dir && *dir) {
         return fs::path(dir) / "zovelle-devserver" / kCacheVersion;
     }
@@ -217,7 +223,7 @@ std::optional<Loop> readLoop(const fs::path& dir) {
 }
 
 class LoopMaker {
-public:
+  public:
     explicit LoopMaker(fs::path root) : root_(std::move(root)) {}
 
     ~LoopMaker() {
@@ -240,7 +246,7 @@ public:
         return entry->loop;
     }
 
-private:
+  private:
     struct Entry {
         std::once_flag once;
         std::optional<Loop> loop;
@@ -255,24 +261,42 @@ private:
         fs::remove_all(work, error);
         fs::create_directories(work, error);
         if (error) {
-            std::cerr << "zovelle-devserver: cannot create " << work << ": " << error.message() << '\n';
+            std::cerr << "zovelle-devserver: cannot create " << work << ": " << error.message()
+                      << '\n';
             return std::nullopt;
         }
-        const std::string tone = "sine=frequency=" + std::to_string(300 + 40 * (variant % 12)) +
-                                 ":sample_rate=44100";
+        const std::string tone =
+            "sine=frequency=" + std::to_string(300 + 40 * (variant % 12)) + ":sample_rate=44100";
         std::vector<std::string> arguments;
         if (video) {
-            const std::string picture = "testsrc2=size=320x180:rate=25,hue=h=" + std::to_string(36 * (variant % 10));
-            arguments = {"-f", "lavfi", "-i", picture, "-f", "lavfi", "-i", tone, "-t", "12",
-                         "-c:v", "libx264", "-preset", "ultrafast", "-tune", "zerolatency", "-g", "50",
-                         "-keyint_min", "50", "-sc_threshold", "0", "-pix_fmt", "yuv420p"};
+            const std::string picture =
+                "testsrc2=size=320x180:rate=25,hue=h=" + std::to_string(36 * (variant % 10));
+            arguments = {"-f",          "lavfi",     "-i",
+                         picture,       "-f",        "lavfi",
+                         "-i",          tone,        "-t",
+                         "12",          "-c:v",      "libx264",
+                         "-preset",     "ultrafast", "-tune",
+                         "zerolatency", "-g",        "50",
+                         "-keyint_min", "50",        "-sc_threshold",
+                         "0",           "-pix_fmt",  "yuv420p"};
         } else {
             arguments = {"-f", "lavfi", "-i", tone, "-t", "12"};
         }
-        const std::vector<std::string> tail = {
-            "-c:a", "aac", "-b:a", "48k", "-ac", "2", "-f", "hls", "-hls_time", "2",
-            "-hls_playlist_type", "vod", "-hls_segment_filename", (work / "%d.ts").string(),
-            (work / "index.m3u8").string()};
+        const std::vector<std::string> tail = {"-c:a",
+                                               "aac",
+                                               "-b:a",
+                                               "48k",
+                                               "-ac",
+                                               "2",
+                                               "-f",
+                                               "hls",
+                                               "-hls_time",
+                                               "2",
+                                               "-hls_playlist_type",
+                                               "vod",
+                                               "-hls_segment_filename",
+                                               (work / "%d.ts").string(),
+                                               (work / "index.m3u8").string()};
         arguments.insert(arguments.end(), tail.begin(), tail.end());
         if (!ffmpeg(arguments)) {
             fs::remove_all(work, error);
@@ -285,7 +309,8 @@ private:
     }
 
     bool ffmpeg(const std::vector<std::string>& arguments) {
-        std::vector<std::string> words = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
+        std::vector<std::string> words = {"ffmpeg", "-hide_banner", "-loglevel",
+                                          "error",  "-nostdin",     "-y"};
         words.insert(words.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
         for (auto& word : words) argv.push_back(word.data());
@@ -333,7 +358,8 @@ private:
 
 // The live window at a time: media sequence numbers of the last kWindowSegments segments that
 // have begun, each mapped onto the loop.
-std::string livePlaylist(const Loop& loop, double now, const std::string& prefix, const std::string& query) {
+std::string livePlaylist(const Loop& loop, double now, const std::string& prefix,
+                         const std::string& query) {
     const std::size_t count = loop.segments.size();
     const double pace = loop.length / static_cast<double>(count);
     const auto newest = static_cast<std::int64_t>(std::floor(now / pace));
@@ -342,12 +368,14 @@ std::string livePlaylist(const Loop& loop, double now, const std::string& prefix
     double target = 0;
     for (const auto& segment : loop.segments) target = std::max(target, segment.duration);
     std::ostringstream out;
-    out << "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:" << static_cast<int>(std::ceil(target))
-        << "\n#EXT-X-MEDIA-SEQUENCE:" << first << "\n#EXT-X-DISCONTINUITY-SEQUENCE:" << first / n << '\n';
+    out << "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:"
+        << static_cast<int>(std::ceil(target)) << "\n#EXT-X-MEDIA-SEQUENCE:" << first
+        << "\n#EXT-X-DISCONTINUITY-SEQUENCE:" << first / n << '\n';
     for (std::int64_t sequence = first; sequence <= newest; ++sequence) {
         const auto& segment = loop.segments[static_cast<std::size_t>(sequence % n)];
         if (sequence != first && sequence % n == 0) out << "#EXT-X-DISCONTINUITY\n";
-        out << "#EXTINF:" << segment.duration << ",\n" << prefix << sequence << ".ts" << query << '\n';
+        out << "#EXTINF:" << segment.duration << ",\n"
+            << prefix << sequence << ".ts" << query << '\n';
     }
     return out.str();
 }
@@ -355,7 +383,7 @@ std::string livePlaylist(const Loop& loop, double now, const std::string& prefix
 // --- The service ---------------------------------------------------------------------------
 
 class LiveService : public LiveHosts {
-public:
+  public:
     LiveService(Store& store, const std::string& dataDir)
         : maker_(cacheRoot(dataDir)),
           salt_(store.setting("tvStreamSalt")),
@@ -379,7 +407,9 @@ public:
         });
         const int bound = port == 0 ? heartbeat_->bind_to_any_port("127.0.0.1")
                                     : (heartbeat_->bind_to_port("127.0.0.1", port) ? port : -1);
-        if (bound <= 0) throw std::runtime_error("cannot listen for heartbeats on 127.0.0.1:" + std::to_string(port));
+        if (bound <= 0)
+            throw std::runtime_error("cannot listen for heartbeats on 127.0.0.1:" +
+                                     std::to_string(port));
         thread_ = std::thread([this] { heartbeat_->listen_after_bind(); });
         while (!heartbeat_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return bound;
@@ -391,25 +421,30 @@ public:
     }
 
     void install(httplib::Server& http) {
-        http.Get(R"(/live2/([a-z0-9]+)\.m3u8)", [this](const httplib::Request& req, httplib::Response& res) {
-            tvPlaylist(req, res, req.matches[1]);
-        });
-        http.Get(R"(/live2/([a-z0-9]+)/(\d+)\.ts)", [this](const httplib::Request& req, httplib::Response& res) {
-            tvSegment(req, res, req.matches[1], req.matches[2]);
-        });
-        http.Get(R"(/zov_radio/([a-z0-9]+)/playlist\.m3u8)", [this](const httplib::Request& req, httplib::Response& res) {
-            radio(res, req.matches[1], std::nullopt);
-        });
-        http.Get(R"(/zov_radio/([a-z0-9]+)/(\d+)\.ts)", [this](const httplib::Request& req, httplib::Response& res) {
-            radio(res, req.matches[1], std::string(req.matches[2]));
-        });
+        http.Get(R"(/live2/([a-z0-9]+)\.m3u8)",
+                 [this](const httplib::Request& req, httplib::Response& res) {
+                     tvPlaylist(req, res, req.matches[1]);
+                 });
+        http.Get(R"(/live2/([a-z0-9]+)/(\d+)\.ts)",
+                 [this](const httplib::Request& req, httplib::Response& res) {
+                     tvSegment(req, res, req.matches[1], req.matches[2]);
+                 });
+        http.Get(R"(/zov_radio/([a-z0-9]+)/playlist\.m3u8)",
+                 [this](const httplib::Request& req, httplib::Response& res) {
+                     radio(res, req.matches[1], std::nullopt);
+                 });
+        http.Get(R"(/zov_radio/([a-z0-9]+)/(\d+)\.ts)",
+                 [this](const httplib::Request& req, httplib::Response& res) {
+                     radio(res, req.matches[1], std::string(req.matches[2]));
+                 });
         http.Get("/dev/live", [this](const httplib::Request& req, httplib::Response& res) {
             if (!isLoopback(req.remote_addr)) return forbid(res);
             const std::lock_guard lock(mutex_);
             json down = json::array();
             for (const auto& name : down_) down.push_back(name);
-            res.set_content(json{{"streams", streams_}, {"heartbeats", heartbeats_}, {"down", down}}.dump(),
-                            "application/json");
+            res.set_content(
+                json{{"streams", streams_}, {"heartbeats", heartbeats_}, {"down", down}}.dump(),
+                "application/json");
         });
         http.Post("/dev/live", [this](const httplib::Request& req, httplib::Response& res) {
             if (!isLoopback(req.remote_addr)) return forbid(res);
@@ -429,7 +464,7 @@ public:
         });
     }
 
-private:
+  private:
     static void forbid(httplib::Response& res) {
         res.status = 403;
         res.set_content(R"({"error":"loopback only"})", "application/json");
@@ -446,7 +481,8 @@ private:
         if (*e < unixNow()) return "expired";
         if (did.size() != 36) return "bad device id";
         if (salt_.empty()) return "no salt set";
-        if (urlSafe(base64(md5(salt_ + "/live2/" + key + ".m3u8" + expiry + did))) != token) return "bad token";
+        if (urlSafe(base64(md5(salt_ + "/live2/" + key + ".m3u8" + expiry + did))) != token)
+            return "bad token";
         return {};
     }
 
@@ -456,14 +492,20 @@ private:
     }
 
     void tvPlaylist(const httplib::Request& req, httplib::Response& res, const std::string& key) {
-        const std::string problem = channels_.count(key) ? checkSignature(req, key) : "no such channel";
+        const std::string problem =
+            channels_.count(key) ? checkSignature(req, key) : "no such channel";
         bool down = false;
         {
             const std::lock_guard lock(mutex_);
             down = down_.count(key) > 0;
-            record({{"channel", key}, {"token", req.get_param_value("t")}, {"did", req.get_param_value("did")},
-                    {"e", req.get_param_value("e")}, {"r", req.get_param_value("r")},
-                    {"status", !problem.empty() ? (problem == "no such channel" ? 404 : 403) : down ? 503 : 200},
+            record({{"channel", key},
+                    {"token", req.get_param_value("t")},
+                    {"did", req.get_param_value("did")},
+                    {"e", req.get_param_value("e")},
+                    {"r", req.get_param_value("r")},
+                    {"status", !problem.empty() ? (problem == "no such channel" ? 404 : 403)
+                               : down           ? 503
+                                                : 200},
                     {"reason", problem}},
                    streams_);
             if (problem.empty()) issued_.insert(req.get_param_value("t"));
@@ -483,10 +525,12 @@ private:
             res.status = 503;
             return;
         }
-        const std::string query = "?t=" + req.get_param_value("t") + "&did=" + req.get_param_value("did") +
+        const std::string query = "?t=" + req.get_param_value("t") +
+                                  "&did=" + req.get_param_value("did") +
                                   "&e=" + req.get_param_value("e");
         res.set_header("Cache-Control", "no-cache");
-        res.set_content(livePlaylist(*loop, unixNowPrecise(), key + "/", query), "application/vnd.apple.mpegurl");
+        res.set_content(livePlaylist(*loop, unixNowPrecise(), key + "/", query),
+                        "application/vnd.apple.mpegurl");
     }
 
     void tvSegment(const httplib::Request& req, httplib::Response& res, const std::string& key,
@@ -509,7 +553,8 @@ private:
         serveSegment(res, maker_.loop("tv-" + key, true, variantOf(key)), sequence);
     }
 
-    void radio(httplib::Response& res, const std::string& path, const std::optional<std::string>& sequence) {
+    void radio(httplib::Response& res, const std::string& path,
+               const std::optional<std::string>& sequence) {
         if (!stations_.count(path)) {
             res.status = 404;
             return;
@@ -521,19 +566,22 @@ private:
                 return;
             }
             res.set_header("Cache-Control", "no-cache");
-            res.set_content(livePlaylist(*loop, unixNowPrecise(), "", ""), "application/vnd.apple.mpegurl");
+            res.set_content(livePlaylist(*loop, unixNowPrecise(), "", ""),
+                            "application/vnd.apple.mpegurl");
             return;
         }
         serveSegment(res, loop, *sequence);
     }
 
-    static void serveSegment(httplib::Response& res, const std::optional<Loop>& loop, const std::string& sequence) {
+    static void serveSegment(httplib::Response& res, const std::optional<Loop>& loop,
+                             const std::string& sequence) {
         const auto number = integer(sequence);
         if (!loop || !number || *number < 0) {
             res.status = 404;
             return;
         }
-        const auto& segment = loop->segments[static_cast<std::size_t>(*number) % loop->segments.size()];
+        const auto& segment =
+            loop->segments[static_cast<std::size_t>(*number) % loop->segments.size()];
         std::ifstream in(loop->dir / segment.file, std::ios::binary);
         if (!in) {
             res.status = 404;
@@ -551,8 +599,10 @@ private:
 
     // Deciphers, checks and records one heartbeat; whether it holds.
     bool heartbeat(const httplib::Request& req) {
-        json entry = {{"e", req.get_param_value("e")}, {"t", req.get_param_value("t")},
-                      {"r", req.get_param_value("r")}, {"received", unixNow()}};
+        json entry = {{"e", req.get_param_value("e")},
+                      {"t", req.get_param_value("t")},
+                      {"r", req.get_param_value("r")},
+                      {"received", unixNow()}};
         std::string reason;
         std::vector<std::string> fields;
         const auto cipher = fromUrlSafe(req.get_param_value("e"));
@@ -575,13 +625,20 @@ private:
                 const auto value = integer(text);
                 return value && *value >= INT32_MIN && *value <= INT32_MAX;
             };
-            if (fields.size() != 5 || fields[4] != "ios") reason = "malformed report";
-            else if (!in32(fields[0]) || !in32(fields[3]) || !in32(req.get_param_value("r"))) reason = "bad number";
-            else if (!t || fields[2] != req.get_param_value("t")) reason = "time mismatch";
-            else if (std::llabs(*t - unixNow()) > kHeartbeatClockTolerance) reason = "stale";
+            if (fields.size() != 5 || fields[4] != "ios")
+                reason = "malformed report";
+            else if (!in32(fields[0]) || !in32(fields[3]) || !in32(req.get_param_value("r")))
+                reason = "bad number";
+            else if (!t || fields[2] != req.get_param_value("t"))
+                reason = "time mismatch";
+            else if (std::llabs(*t - unixNow()) > kHeartbeatClockTolerance)
+                reason = "stale";
             if (fields.size() == 5) {
-                entry["fields"] = {{"first", fields[0]}, {"token", fields[1]}, {"t", fields[2]},
-                                   {"second", fields[3]}, {"platform", fields[4]}};
+                entry["fields"] = {{"first", fields[0]},
+                                   {"token", fields[1]},
+                                   {"t", fields[2]},
+                                   {"second", fields[3]},
+                                   {"platform", fields[4]}};
             }
         }
         const std::lock_guard lock(mutex_);
@@ -610,15 +667,16 @@ private:
 
 json recommended(const std::string& kind) {
     static const char* const kVideo[][2] = {
-        {"101", "新闻联播"}, {"102", "天气早知道"}, {"103", "生活帮"},
-        {"104", "拉呱"},     {"105", "齐鲁文化"},   {"106", "体育快报"}, {"107", "乡村季风"}};
-    static const char* const kAudio[][2] = {
-        {"201", "早安新闻"}, {"202", "午间快车"}, {"203", "音乐时光"},
-        {"204", "故事会"},   {"205", "健康加油站"}, {"206", "夜色温柔"}};
+        {"101", "新闻联播"}, {"102", "天气早知道"}, {"103", "生活帮"},  {"104", "拉呱"},
+        {"105", "齐鲁文化"}, {"106", "体育快报"},   {"107", "乡村季风"}};
+    static const char* const kAudio[][2] = {{"201", "早安新闻"},   {"202", "午间快车"},
+                                            {"203", "音乐时光"},   {"204", "故事会"},
+                                            {"205", "健康加油站"}, {"206", "夜色温柔"}};
     json data = json::array();
     int i = 0;
-    const auto add = [&](const char* const (&row)[2]) {
-        data.push_back({{"catid", row[0]}, {"catname", row[1]},
+    const auto add = [&](const char* const(&row)[2]) {
+        data.push_back({{"catid", row[0]},
+                        {"catname", row[1]},
                         {"img", "{base}/img/thumb" + std::to_string(i % 8 + 1) + ".png"}});
         ++i;
     };
@@ -635,12 +693,10 @@ json recommended(const std::string& kind) {
 std::shared_ptr<LiveHosts> installLiveRoutes(RouteContext& context) {
     auto service = std::make_shared<LiveService>(context.store, context.dataDir);
     service->install(context.http);
-    context.api("GET", "video/recommend", [](const httplib::Request&) {
-        return Envelope::success(recommended("video"));
-    });
-    context.api("GET", "radio/recommend", [](const httplib::Request&) {
-        return Envelope::success(recommended("radio"));
-    });
+    context.api("GET", "video/recommend",
+                [](const httplib::Request&) { return Envelope::success(recommended("video")); });
+    context.api("GET", "radio/recommend",
+                [](const httplib::Request&) { return Envelope::success(recommended("radio")); });
     return service;
 }
 

@@ -40,10 +40,11 @@ constexpr auto kMediaWait = std::chrono::seconds(60);
 // The picture and sound of every programme: a test pattern and a 440 Hz tone, 8 s.
 const std::vector<std::string> kSources = {
     "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25",
-    "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-t", "8"};
+    "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100",
+    "-t", "8"};
 const std::vector<std::string> kCodecs = {
-    "-c:v", "libx264", "-preset", "veryfast", "-g", "50", "-keyint_min", "50",
-    "-sc_threshold", "0", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "64k", "-ac", "2"};
+    "-c:v", "libx264",  "-preset", "veryfast", "-g",  "50",   "-keyint_min", "50",  "-sc_threshold",
+    "0",    "-pix_fmt", "yuv420p", "-c:a",     "aac", "-b:a", "64k",         "-ac", "2"};
 
 // Content types by file extension; httplib has none for playlists and segments.
 std::optional<std::string> contentType(const fs::path& path) {
@@ -62,11 +63,10 @@ std::optional<fs::path> safeMediaPath(const std::string& requested) {
     while (start <= requested.size()) {
         const std::size_t end = std::min(requested.find('/', start), requested.size());
         const std::string part = requested.substr(start, end - start);
-        const bool plain =
-            !part.empty() && part.front() != '.' &&
-            std::all_of(part.begin(), part.end(), [](unsigned char c) {
-                return std::isalnum(c) || c == '_' || c == '-' || c == '.';
-            });
+        const bool plain = !part.empty() && part.front() != '.' &&
+                           std::all_of(part.begin(), part.end(), [](unsigned char c) {
+                               return std::isalnum(c) || c == '_' || c == '-' || c == '.';
+                           });
         if (!plain) return std::nullopt;
         result /= part;
         start = end + 1;
@@ -77,7 +77,7 @@ std::optional<fs::path> safeMediaPath(const std::string& requested) {
 // Makes the programmes on a worker thread and lets requests wait for them. Kept alive by the
 // routes; going away kills a running ffmpeg and joins the worker.
 class MediaMaker {
-public:
+  public:
     explicit MediaMaker(fs::path dataDir)
         : mediaDir_(dataDir / "media"), workDir_(dataDir / "media-work") {}
 
@@ -112,9 +112,10 @@ public:
 
     [[nodiscard]] const fs::path& mediaDir() const { return mediaDir_; }
 
-private:
+  private:
     [[nodiscard]] bool complete() const {
-        return fs::exists(mediaDir_ / "vod" / "index.m3u8") && fs::exists(mediaDir_ / "programme.mp4");
+        return fs::exists(mediaDir_ / "vod" / "index.m3u8") &&
+               fs::exists(mediaDir_ / "programme.mp4");
     }
 
     bool make() {
@@ -123,19 +124,32 @@ private:
         fs::create_directories(workDir_ / "vod", error);
         fs::create_directories(mediaDir_, error);
         if (error) {
-            std::cerr << "zovelle-devserver: cannot create " << workDir_ << ": " << error.message() << '\n';
+            std::cerr << "zovelle-devserver: cannot create " << workDir_ << ": " << error.message()
+                      << '\n';
             return false;
         }
         const std::string vod = (workDir_ / "vod").string();
-        std::vector<std::string> hls = {"-f", "hls", "-hls_time", "2", "-hls_playlist_type", "vod",
-                                        "-hls_segment_filename", vod + "/seg%03d.ts",
+        std::vector<std::string> hls = {"-f",
+                                        "hls",
+                                        "-hls_time",
+                                        "2",
+                                        "-hls_playlist_type",
+                                        "vod",
+                                        "-hls_segment_filename",
+                                        vod + "/seg%03d.ts",
                                         vod + "/index.m3u8"};
         std::vector<std::string> encode = kSources;
         encode.insert(encode.end(), kCodecs.begin(), kCodecs.end());
         encode.insert(encode.end(), hls.begin(), hls.end());
         // The MP4 repacks the same programme without encoding it again.
-        const std::vector<std::string> repack = {"-i", vod + "/index.m3u8", "-c", "copy",
-                                                 "-bsf:a", "aac_adtstoasc", "-movflags", "+faststart",
+        const std::vector<std::string> repack = {"-i",
+                                                 vod + "/index.m3u8",
+                                                 "-c",
+                                                 "copy",
+                                                 "-bsf:a",
+                                                 "aac_adtstoasc",
+                                                 "-movflags",
+                                                 "+faststart",
                                                  (workDir_ / "programme.mp4").string()};
         if (!ffmpeg(encode) || !ffmpeg(repack)) return false;
         fs::remove_all(mediaDir_ / "vod", error);
@@ -147,7 +161,8 @@ private:
 
     // Runs ffmpeg with the arguments, quietly; true when it succeeded.
     bool ffmpeg(const std::vector<std::string>& arguments) {
-        std::vector<std::string> words = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
+        std::vector<std::string> words = {"ffmpeg", "-hide_banner", "-loglevel",
+                                          "error",  "-nostdin",     "-y"};
         words.insert(words.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
         for (auto& word : words) argv.push_back(word.data());
@@ -229,9 +244,10 @@ void serveMedia(MediaMaker& maker, const std::string& requested, httplib::Respon
 
 void installMediaRoutes(RouteContext& context) {
     auto maker = std::make_shared<MediaMaker>(fs::path(context.dataDir));
-    context.http.Get(R"(/media/(.+))", [maker](const httplib::Request& req, httplib::Response& res) {
-        serveMedia(*maker, req.matches[1], res);
-    });
+    context.http.Get(R"(/media/(.+))",
+                     [maker](const httplib::Request& req, httplib::Response& res) {
+                         serveMedia(*maker, req.matches[1], res);
+                     });
 }
 
 }  // namespace devserver

@@ -50,7 +50,8 @@ class Sql {
         return *this;
     }
     Sql& bind(int index, const std::string& value) {
-        sqlite3_bind_text(statement_, index, value.c_str(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(statement_, index, value.c_str(), static_cast<int>(value.size()),
+                          SQLITE_TRANSIENT);
         return *this;
     }
     void run() {
@@ -100,7 +101,8 @@ void addSampleNews(sqlite3* db) {
                 .bind(8, fields.dump());
             article.run();
         }
-        Sql slide(db, "INSERT OR IGNORE INTO slides (id, catid, position, item) VALUES (?1, ?2, ?3, ?4)");
+        Sql slide(
+            db, "INSERT OR IGNORE INTO slides (id, catid, position, item) VALUES (?1, ?2, ?3, ?4)");
         position = kPositionBase;
         for (const auto& record : sample.at("slides")) {
             json item = record;
@@ -120,19 +122,22 @@ void addSampleNews(sqlite3* db) {
 }
 
 json storedLottery(Store& store) {
-    const json stored = json::parse(store.setting(kLotterySetting), nullptr, /*allow_exceptions=*/false);
+    const json stored =
+        json::parse(store.setting(kLotterySetting), nullptr, /*allow_exceptions=*/false);
     return stored.is_object() ? stored : kDefaultLottery;
 }
 
 // Whether a control body describes a lottery: {"status": 0 or 1, "zovstatus": text (optional),
 // "data": {"id": number, "begin": number, "start": text} (optional)}.
 bool isLottery(const json& body) {
-    if (!body.is_object() || !body.contains("status") || !body["status"].is_number_integer()) return false;
+    if (!body.is_object() || !body.contains("status") || !body["status"].is_number_integer())
+        return false;
     if (body.contains("zovstatus") && !body["zovstatus"].is_string()) return false;
     if (!body.contains("data")) return true;
     const json& data = body["data"];
     return data.is_object() && data.value("id", json()).is_number_integer() &&
-           data.value("begin", json()).is_number_integer() && data.value("start", json()).is_string();
+           data.value("begin", json()).is_number_integer() &&
+           data.value("start", json()).is_string();
 }
 
 void controlAnswer(Response& res, int status, const json& body) {
@@ -149,7 +154,8 @@ bool isLoopback(const std::string& address) {
 void installNewsRoutes(RouteContext& context) {
     Store& store = context.store;
     store.withDatabase(addSampleNews);
-    if (store.setting(kLotterySetting).empty()) store.setSetting(kLotterySetting, kDefaultLottery.dump());
+    if (store.setting(kLotterySetting).empty())
+        store.setSetting(kLotterySetting, kDefaultLottery.dump());
 
     // The lottery announcement: the envelope's own "status" says whether a lottery exists, and
     // "zovstatus" stands beside it.
@@ -169,7 +175,10 @@ void installNewsRoutes(RouteContext& context) {
         }
         const json body = json::parse(req.body, nullptr, /*allow_exceptions=*/false);
         if (!isLottery(body)) {
-            controlAnswer(res, 400, {{"error", "expected {\"status\", \"zovstatus\", \"data\": {\"id\", \"begin\", \"start\"}}"}});
+            controlAnswer(res, 400,
+                          {{"error",
+                            "expected {\"status\", \"zovstatus\", \"data\": {\"id\", \"begin\", "
+                            "\"start\"}}"}});
             return;
         }
         store.setSetting(kLotterySetting, body.dump());
@@ -178,7 +187,8 @@ void installNewsRoutes(RouteContext& context) {
 
     // Animated pictures (the GIF advertisement); names as for the PNG pictures.
     context.http.Get(R"(/img/([a-z0-9_-]{1,64})\.gif)", [](const Request& req, Response& res) {
-        std::ifstream in(std::string(kSampleDir) + "/img/" + std::string(req.matches[1]) + ".gif", std::ios::binary);
+        std::ifstream in(std::string(kSampleDir) + "/img/" + std::string(req.matches[1]) + ".gif",
+                         std::ios::binary);
         if (!in) {
             res.status = 404;
             return;

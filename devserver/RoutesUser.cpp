@@ -16,9 +16,9 @@
 #include "devserver/Store.h"
 
 #include <httplib.h>
-#include <nlohmann/json.hpp>
 #include <openssl/crypto.h>
 #include <sqlite3.h>
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <cstdint>
@@ -45,7 +45,8 @@ constexpr char kPasswordTooLong[] = "密码不能高于20位";
 constexpr char kProofInvalid[] = "验证已失效，请重新获取验证码";
 
 std::int64_t nowSeconds() {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
@@ -79,7 +80,7 @@ bool sameText(const std::string& a, const std::string& b) {
 }
 
 class Statement {
-public:
+  public:
     Statement(sqlite3* db, const char* sql) : db_(db) {
         if (sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr) != SQLITE_OK) {
             throw std::runtime_error(sqlite3_errmsg(db));
@@ -110,7 +111,7 @@ public:
     }
     std::int64_t integer(int column) { return sqlite3_column_int64(statement_, column); }
 
-private:
+  private:
     sqlite3* db_;
     sqlite3_stmt* statement_ = nullptr;
 };
@@ -143,8 +144,7 @@ CodeCheck useCode(sqlite3* db, const std::string& phone, const std::string& code
     const std::string expected = find.text(0);
     const std::int64_t expiresAt = find.integer(1);
     if (!sameText(expected, code)) {
-        Statement count(db,
-                        "UPDATE sms_codes SET wrong_tries = wrong_tries + 1 WHERE phone = ?1");
+        Statement count(db, "UPDATE sms_codes SET wrong_tries = wrong_tries + 1 WHERE phone = ?1");
         count.bind(1, phone).step();
         Statement end(db, "DELETE FROM sms_codes WHERE phone = ?1 AND wrong_tries >= ?2");
         end.bind(1, phone).bind(2, static_cast<std::int64_t>(kMaxWrongTries)).step();
@@ -156,7 +156,9 @@ CodeCheck useCode(sqlite3* db, const std::string& phone, const std::string& code
     return CodeCheck::Valid;
 }
 
-const char* refusal(CodeCheck check) { return check == CodeCheck::Expired ? kExpiredCode : kWrongCode; }
+const char* refusal(CodeCheck check) {
+    return check == CodeCheck::Expired ? kExpiredCode : kWrongCode;
+}
 
 Envelope sendCode(Store& store, const Request& req) {
     const std::string phone = req.get_param_value("phone");
@@ -164,9 +166,10 @@ Envelope sendCode(Store& store, const Request& req) {
     const std::int64_t seconds = codeSeconds(store);
     const std::string code = newCode();
     store.withDatabase([&](sqlite3* db) {
-        Statement upsert(db,
-                         "INSERT INTO sms_codes (phone, code, expires_at, wrong_tries) VALUES (?1, ?2, ?3, 0) "
-                         "ON CONFLICT(phone) DO UPDATE SET code = ?2, expires_at = ?3, wrong_tries = 0");
+        Statement upsert(
+            db,
+            "INSERT INTO sms_codes (phone, code, expires_at, wrong_tries) VALUES (?1, ?2, ?3, 0) "
+            "ON CONFLICT(phone) DO UPDATE SET code = ?2, expires_at = ?3, wrong_tries = 0");
         upsert.bind(1, phone).bind(2, code).bind(3, nowSeconds() + seconds).step();
     });
     return Envelope::success({{"code", code}, {"seconds", seconds}});
@@ -231,8 +234,13 @@ Envelope checkPhoneCode(Store& store, const Request& req) {
             return;
         }
         Statement insert(db,
-                         "INSERT INTO password_proofs (code, verifycode, user_id, expires_at) VALUES (?1, ?2, ?3, ?4)");
-        insert.bind(1, proof).bind(2, verifycode).bind(3, user->id).bind(4, nowSeconds() + kProofSeconds).step();
+                         "INSERT INTO password_proofs (code, verifycode, user_id, expires_at) "
+                         "VALUES (?1, ?2, ?3, ?4)");
+        insert.bind(1, proof)
+            .bind(2, verifycode)
+            .bind(3, user->id)
+            .bind(4, nowSeconds() + kProofSeconds)
+            .step();
     });
     if (refused) return Envelope::failure(refused);
     return Envelope::success({{"code", proof}, {"verifycode", verifycode}});
@@ -247,7 +255,8 @@ Envelope resetPassword(Store& store, const Request& req) {
 
     bool reset = false;
     store.withDatabase([&](sqlite3* db) {
-        Statement find(db, "SELECT verifycode, user_id, expires_at FROM password_proofs WHERE code = ?1");
+        Statement find(
+            db, "SELECT verifycode, user_id, expires_at FROM password_proofs WHERE code = ?1");
         find.bind(1, proof);
         if (!find.step()) return;
         const std::string expected = find.text(0);
@@ -271,17 +280,21 @@ Envelope resetPassword(Store& store, const Request& req) {
 void installUserRoutes(RouteContext& context) {
     Store& store = context.store;
     store.withDatabase([](sqlite3* db) {
+        executeSql(
+            db,
+            "CREATE TABLE IF NOT EXISTS sms_codes (phone TEXT PRIMARY KEY, code TEXT NOT NULL, "
+            "expires_at INTEGER NOT NULL, wrong_tries INTEGER NOT NULL DEFAULT 0)");
         executeSql(db,
-                   "CREATE TABLE IF NOT EXISTS sms_codes (phone TEXT PRIMARY KEY, code TEXT NOT NULL, "
-                   "expires_at INTEGER NOT NULL, wrong_tries INTEGER NOT NULL DEFAULT 0)");
-        executeSql(db,
-                   "CREATE TABLE IF NOT EXISTS password_proofs (code TEXT PRIMARY KEY, verifycode TEXT NOT NULL, "
+                   "CREATE TABLE IF NOT EXISTS password_proofs (code TEXT PRIMARY KEY, verifycode "
+                   "TEXT NOT NULL, "
                    "user_id INTEGER NOT NULL REFERENCES users(id), expires_at INTEGER NOT NULL)");
     });
     context.api("POST", "sms/send", [&store](const Request& req) { return sendCode(store, req); });
     context.api("POST", "user", [&store](const Request& req) { return registerUser(store, req); });
-    context.api("GET", "user/checkphonecode", [&store](const Request& req) { return checkPhoneCode(store, req); });
-    context.api("POST", "user/resetpassword", [&store](const Request& req) { return resetPassword(store, req); });
+    context.api("GET", "user/checkphonecode",
+                [&store](const Request& req) { return checkPhoneCode(store, req); });
+    context.api("POST", "user/resetpassword",
+                [&store](const Request& req) { return resetPassword(store, req); });
 }
 
 }  // namespace devserver

@@ -135,9 +135,10 @@ bool markPaid(Store& store, const std::string& id) {
 
 void createOrders(Store& store) {
     store.withDatabase([](sqlite3* db) {
-        executeSql(db,
-                   "CREATE TABLE IF NOT EXISTS web_orders (id TEXT PRIMARY KEY, title TEXT NOT NULL, "
-                   "amount INTEGER NOT NULL, paid INTEGER NOT NULL DEFAULT 0)");
+        executeSql(
+            db,
+            "CREATE TABLE IF NOT EXISTS web_orders (id TEXT PRIMARY KEY, title TEXT NOT NULL, "
+            "amount INTEGER NOT NULL, paid INTEGER NOT NULL DEFAULT 0)");
         for (const SampleOrder& order : kSampleOrders) {
             sqlite3_stmt* statement = nullptr;
             if (sqlite3_prepare_v2(

@@ -56,9 +56,8 @@ class Store::Connection {
             sqlite3_finalize(statement);
             statement = nullptr;
         }
-        if (statement == nullptr &&
-            sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) !=
-                SQLITE_OK) {
+        if (statement == nullptr && sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT,
+                                                       &statement, nullptr) != SQLITE_OK) {
             statements_.erase(sql);
             throw std::runtime_error(std::string("prepare: ") + sqlite3_errmsg(db_));
         }
@@ -101,7 +100,6 @@ void restrictToOwner(const std::string& path) {
         ::chmod((path + suffix).c_str(), 0600);
     }
 }
-
 
 using nlohmann::json;
 
@@ -162,7 +160,6 @@ CREATE TABLE settings (
     throw std::runtime_error(what + ": " + sqlite3_errmsg(db));
 }
 
-
 // One prepared statement; parameters are always bound, never pasted into the SQL. Either its own
 // (finalized at the end) or one a connection keeps prepared (reset at the end).
 class Statement {
@@ -215,9 +212,10 @@ class Statement {
     // The column's text without a copy; valid until the next step.
     std::string_view view(int column) const {
         const auto* value = sqlite3_column_text(stmt_, column);
-        return value ? std::string_view(reinterpret_cast<const char*>(value),
-                                        static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)))
-                     : std::string_view();
+        return value
+                   ? std::string_view(reinterpret_cast<const char*>(value),
+                                      static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)))
+                   : std::string_view();
     }
     std::int64_t integer(int column) const { return sqlite3_column_int64(stmt_, column); }
 
@@ -483,9 +481,10 @@ void Store::createAndFill(Connection& connection, const std::string& sampleDir) 
         const auto catid = article.at("catid").get<std::string>();
         const auto type = article.at("type").get<std::string>();
         const auto title = article.at("title").get<std::string>();
-        Statement insert(db,
-                         "INSERT INTO articles (id, catid, position, type, title, likenum, "
-                         "commentnum, fields, listing) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+        Statement insert(
+            db,
+            "INSERT INTO articles (id, catid, position, type, title, likenum, "
+            "commentnum, fields, listing) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
         insert.bind(1, id)
             .bind(2, catid)
             .bind(3, position++)
@@ -527,8 +526,9 @@ void Store::createAndFill(Connection& connection, const std::string& sampleDir) 
 
 std::optional<User> Store::userByPhone(const std::string& phone) {
     Lease connection = lease();
-    Statement query(*connection, "SELECT id, phone, password, nickname, avatar, sex, birthday, "
-                                 "role, verify FROM users WHERE phone = ?1");
+    Statement query(*connection,
+                    "SELECT id, phone, password, nickname, avatar, sex, birthday, "
+                    "role, verify FROM users WHERE phone = ?1");
     query.bind(1, phone);
     if (!query.step()) {
         return std::nullopt;
@@ -538,8 +538,9 @@ std::optional<User> Store::userByPhone(const std::string& phone) {
 
 std::optional<User> Store::userById(std::int64_t id) {
     Lease connection = lease();
-    Statement query(*connection, "SELECT id, phone, password, nickname, avatar, sex, birthday, "
-                                 "role, verify FROM users WHERE id = ?1");
+    Statement query(*connection,
+                    "SELECT id, phone, password, nickname, avatar, sex, birthday, "
+                    "role, verify FROM users WHERE id = ?1");
     query.bind(1, id);
     if (!query.step()) {
         return std::nullopt;
@@ -643,8 +644,7 @@ std::optional<Session> Store::authenticate(const std::string& hash, bool renew) 
 
 int Store::unreadMessageCount(std::int64_t userId) {
     Lease connection = lease();
-    Statement query(*connection,
-                    "SELECT COUNT(*) FROM messages WHERE user_id = ?1 AND isread = 0");
+    Statement query(*connection, "SELECT COUNT(*) FROM messages WHERE user_id = ?1 AND isread = 0");
     query.bind(1, userId);
     query.step();
     return static_cast<int>(query.integer(0));

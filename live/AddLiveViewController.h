@@ -8,12 +8,12 @@
 namespace live {
 
 class AddLiveViewController : public ui::ViewController {
-public:
+  public:
     AddLiveViewController();
 
     void viewDidLoad() override;
 
-    [[nodiscard]] QString className() const override { return QStringLiteral("AddLiveViewController"); }
+    UI_CLASS_NAME(AddLiveViewController)
 };
 
 }  // namespace live

@@ -10,7 +10,8 @@ LiveDetailViewController::LiveDetailViewController(const QString& liveID, const 
 
 void LiveDetailViewController::viewDidLoad() {
     const QString title = foundation::readString(shareData_, QStringLiteral("title"));
-    common::addPlaceholderLabel(*view(), title.isEmpty() ? QStringLiteral("直播 id %1").arg(liveID_) : title);
+    common::addPlaceholderLabel(
+        *view(), title.isEmpty() ? QStringLiteral("直播 id %1").arg(liveID_) : title);
 }
 
 }  // namespace live

@@ -12,17 +12,18 @@
 namespace live {
 
 class LiveDetailViewController : public ui::ViewController {
-public:
-    LiveDetailViewController(const QString& liveID, const QString& imageURL, const foundation::Dict& shareData);
+  public:
+    LiveDetailViewController(const QString& liveID, const QString& imageURL,
+                             const foundation::Dict& shareData);
 
     void viewDidLoad() override;
 
     [[nodiscard]] const QString& liveID() const { return liveID_; }
     [[nodiscard]] const QString& imageURL() const { return imageURL_; }
     [[nodiscard]] const foundation::Dict& shareData() const { return shareData_; }
-    [[nodiscard]] QString className() const override { return QStringLiteral("LiveDetailViewController"); }
+    UI_CLASS_NAME(LiveDetailViewController)
 
-private:
+  private:
     QString liveID_;
     QString imageURL_;
     foundation::Dict shareData_;

@@ -4,12 +4,15 @@
 
 namespace live {
 
-LiveViewController::LiveViewController() { setTitle(QStringLiteral("直播")); }
+LiveViewController::LiveViewController() {
+    setTitle(QStringLiteral("直播"));
+}
 
 LiveViewController::LiveViewController(const QString& type) : type_(type) {}
 
 void LiveViewController::viewDidLoad() {
-    const QString text = type_ == QStringLiteral("my") ? QStringLiteral("我的直播") : QStringLiteral("直播");
+    const QString text =
+        type_ == QStringLiteral("my") ? QStringLiteral("我的直播") : QStringLiteral("直播");
     common::addPlaceholderLabel(*view(), text, common::kListBackground);
 }
 

@@ -10,7 +10,7 @@
 namespace live {
 
 class LiveViewController : public ui::ViewController {
-public:
+  public:
     /// The list of all live events, the tab root.
     LiveViewController();
     /// A list of one kind ("my": the user's own events).
@@ -19,9 +19,9 @@ public:
     void viewDidLoad() override;
 
     [[nodiscard]] const QString& type() const { return type_; }
-    [[nodiscard]] QString className() const override { return QStringLiteral("LiveViewController"); }
+    UI_CLASS_NAME(LiveViewController)
 
-private:
+  private:
     QString type_;
 };
 

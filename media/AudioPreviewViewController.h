@@ -11,16 +11,16 @@
 namespace media {
 
 class AudioPreviewViewController : public ui::ViewController {
-public:
+  public:
     AudioPreviewViewController(const foundation::Dict& data, const QString& type);
 
     void viewDidLoad() override;
 
     [[nodiscard]] const foundation::Dict& data() const { return data_; }
     [[nodiscard]] const QString& type() const { return type_; }
-    [[nodiscard]] QString className() const override { return QStringLiteral("AudioPreviewViewController"); }
+    UI_CLASS_NAME(AudioPreviewViewController)
 
-private:
+  private:
     foundation::Dict data_;
     QString type_;
 };

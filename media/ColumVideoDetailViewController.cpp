@@ -4,14 +4,16 @@
 
 namespace media {
 
-ColumVideoDetailViewController::ColumVideoDetailViewController(const QString& type, const QString& catid,
+ColumVideoDetailViewController::ColumVideoDetailViewController(const QString& type,
+                                                               const QString& catid,
                                                                const QString& title)
     : type_(type), catid_(catid) {
     setTitle(title);
 }
 
 void ColumVideoDetailViewController::viewDidLoad() {
-    common::addPlaceholderLabel(*view(), QStringLiteral("栏目视频 %1\ncatid %2").arg(title(), catid_));
+    common::addPlaceholderLabel(*view(),
+                                QStringLiteral("栏目视频 %1\ncatid %2").arg(title(), catid_));
 }
 
 }  // namespace media

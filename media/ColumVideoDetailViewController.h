@@ -10,16 +10,16 @@
 namespace media {
 
 class ColumVideoDetailViewController : public ui::ViewController {
-public:
+  public:
     ColumVideoDetailViewController(const QString& type, const QString& catid, const QString& title);
 
     void viewDidLoad() override;
 
     [[nodiscard]] const QString& type() const { return type_; }
     [[nodiscard]] const QString& catid() const { return catid_; }
-    [[nodiscard]] QString className() const override { return QStringLiteral("ColumVideoDetailViewController"); }
+    UI_CLASS_NAME(ColumVideoDetailViewController)
 
-private:
+  private:
     QString type_;
     QString catid_;
 };

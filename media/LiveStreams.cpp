@@ -51,12 +51,14 @@ QString urlSafeBase64(const QByteArray& bytes) {
 
 QString signedStreamText(const QString& salt, const QString& streamKey, const QString& expiry,
                          const QString& deviceId) {
-    return salt + QStringLiteral("/live2/") + streamKey + QStringLiteral(".m3u8") + expiry + deviceId;
+    return salt + QStringLiteral("/live2/") + streamKey + QStringLiteral(".m3u8") + expiry +
+           deviceId;
 }
 
 QString streamToken(const QString& salt, const QString& streamKey, const QString& expiry,
                     const QString& deviceId) {
-    return urlSafeBase64(common::Helper::MD5String(signedStreamText(salt, streamKey, expiry, deviceId)));
+    return urlSafeBase64(
+        common::Helper::MD5String(signedStreamText(salt, streamKey, expiry, deviceId)));
 }
 
 QUrl signedStreamURL(const QString& host, const QString& streamKey, const QString& token,
@@ -66,7 +68,8 @@ QUrl signedStreamURL(const QString& host, const QString& streamKey, const QStrin
 }
 
 QString heartbeatReport(qint32 first, const QString& token, const QString& time, qint32 second) {
-    return QStringLiteral("%1*%2*%3*%4*ios").arg(QString::number(first), token, time, QString::number(second));
+    return QStringLiteral("%1*%2*%3*%4*ios")
+        .arg(QString::number(first), token, time, QString::number(second));
 }
 
 std::optional<QString> encipheredHeartbeatReport(const QString& report) {
@@ -87,7 +90,8 @@ QUrl heartbeatURL(const QString& host, int port, const QString& enciphered, cons
 }
 
 QUrl radioStreamURL(const QString& host, const RadioStation& station) {
-    return QUrl(QStringLiteral("http://%1/zov_radio/%2/playlist.m3u8").arg(host, station.streamPath));
+    return QUrl(
+        QStringLiteral("http://%1/zov_radio/%2/playlist.m3u8").arg(host, station.streamPath));
 }
 
 }  // namespace media

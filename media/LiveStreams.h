@@ -52,8 +52,9 @@ inline constexpr qint64 kStreamExpirySeconds = 14400;
 [[nodiscard]] QString streamToken(const QString& salt, const QString& streamKey,
                                   const QString& expiry, const QString& deviceId);
 /// "http://<host>/live2/<key>.m3u8?t=<token>&did=<did>&e=<expiry>&r=<random>".
-[[nodiscard]] QUrl signedStreamURL(const QString& host, const QString& streamKey, const QString& token,
-                                   const QString& deviceId, const QString& expiry, qint32 random);
+[[nodiscard]] QUrl signedStreamURL(const QString& host, const QString& streamKey,
+                                   const QString& token, const QString& deviceId,
+                                   const QString& expiry, qint32 random);
 
 /// The heartbeat's report: "<n1>*<token>*<t>*<n2>*ios".
 [[nodiscard]] QString heartbeatReport(qint32 first, const QString& token, const QString& time,

@@ -14,7 +14,9 @@ constexpr double kFrameInterval = 1.0 / 60.0;
 constexpr double kRingWidth = 15.0;
 }  // namespace
 
-LumoRoundView::LumoRoundView(const QRectF& frame) : ui::View(frame) { initLumoRound(); }
+LumoRoundView::LumoRoundView(const QRectF& frame) : ui::View(frame) {
+    initLumoRound();
+}
 
 void LumoRoundView::initLumoRound() {
     const double w = frame().width();
@@ -84,9 +86,9 @@ void LumoRoundView::startRotation() {
     frameTimer_.start(kFrameInterval, /*repeats=*/true, [this] { applyAngle(); });
     if (const auto badge = playStateView) {
         badge->setImageNamed(QStringLiteral("start"));
-        ui::Animation::animate(0.3, [badge] { badge->setAlpha(1); }, [badge](bool) {
-            ui::Animation::animate(1.0, [badge] { badge->setAlpha(0); });
-        });
+        ui::Animation::animate(
+            0.3, [badge] { badge->setAlpha(1); },
+            [badge](bool) { ui::Animation::animate(1.0, [badge] { badge->setAlpha(0); }); });
     }
 }
 
@@ -107,14 +109,16 @@ void LumoRoundView::pauseRotation() {
     badge->setImageNamed(QStringLiteral("pause"));
     setUserInteractionEnabled(false);
     const std::weak_ptr<View> weak = shared_from_this();
-    ui::Animation::animate(0.3, [badge] { badge->setAlpha(1); }, [this, weak, badge, freeze](bool) {
-        if (weak.expired()) return;
-        setUserInteractionEnabled(true);
-        ui::Animation::animate(1.0, [badge, freeze] {
-            badge->setAlpha(0);
-            freeze();
+    ui::Animation::animate(
+        0.3, [badge] { badge->setAlpha(1); },
+        [this, weak, badge, freeze](bool) {
+            if (weak.expired()) return;
+            setUserInteractionEnabled(true);
+            ui::Animation::animate(1.0, [badge, freeze] {
+                badge->setAlpha(0);
+                freeze();
+            });
         });
-    });
 }
 
 }  // namespace media

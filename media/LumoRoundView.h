@@ -15,12 +15,12 @@ namespace media {
 class LumoRoundView;
 
 class LumoRoundViewDelegate {
-public:
+  public:
     virtual ~LumoRoundViewDelegate() = default;
 };
 
 class LumoRoundView : public ui::View {
-public:
+  public:
     explicit LumoRoundView(const QRectF& frame);
 
     std::shared_ptr<ui::ImageView> playStateView;  ///< optional badge; never made here
@@ -28,7 +28,9 @@ public:
     /// Seconds per turn; read once, when the view is built.
     float rotationDuration = 0;
 
-    [[nodiscard]] const std::shared_ptr<ui::ImageView>& roundImageView() const { return roundImageView_; }
+    [[nodiscard]] const std::shared_ptr<ui::ImageView>& roundImageView() const {
+        return roundImageView_;
+    }
     [[nodiscard]] bool isPlay() const { return isPlay_; }
     void setIsPlay(bool play);
     /// Does nothing: callers give the picture to `roundImageView`.
@@ -43,9 +45,9 @@ public:
     [[nodiscard]] bool isTurning() const { return speed_ != 0; }
 
     void touchesBegan(const ui::Touches& touches) override { (void)touches; }
-    [[nodiscard]] QString className() const override { return QStringLiteral("LumoRoundView"); }
+    UI_CLASS_NAME(LumoRoundView)
 
-private:
+  private:
     void initLumoRound();
     [[nodiscard]] double localTime() const;
     void applyAngle();

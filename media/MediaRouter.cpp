@@ -19,14 +19,18 @@ bool recorded(const char* operation, const QVariantList& arguments) {
 
 }  // namespace
 
-void setRecorder(Recorder recorder) { routes::recorder() = std::move(recorder); }
+void setRecorder(Recorder recorder) {
+    routes::recorder() = std::move(recorder);
+}
 
 void videoPreview(const foundation::Dict& target, const QString& type) {
-    if (!recorded("videoPreview", {target, type})) common::Router::instance().videoPreview(target, type);
+    if (!recorded("videoPreview", {target, type}))
+        common::Router::instance().videoPreview(target, type);
 }
 
 void audioPreview(const foundation::Dict& target, const QString& type) {
-    if (!recorded("audioPreview", {target, type})) common::Router::instance().audioPreview(target, type);
+    if (!recorded("audioPreview", {target, type}))
+        common::Router::instance().audioPreview(target, type);
 }
 
 }  // namespace media::routes

@@ -12,9 +12,12 @@ const QString kPlaceholder = QStringLiteral("zov_wm_140");
 const QColor kNameColor(80, 72, 75);
 }  // namespace
 
-int RecommendTableViewCell::tileWidth(double screenWidth) { return static_cast<int>((screenWidth - 80) / 3); }
+int RecommendTableViewCell::tileWidth(double screenWidth) {
+    return static_cast<int>((screenWidth - 80) / 3);
+}
 
-RecommendTableViewCell::RecommendTableViewCell(const foundation::Array& data, const QString& reuseIdentifier)
+RecommendTableViewCell::RecommendTableViewCell(const foundation::Array& data,
+                                               const QString& reuseIdentifier)
     : ui::TableViewCell(reuseIdentifier), dataArray_(data) {
     const double W = ui::Screen::main().width();
     setFrame(QRectF(0, 0, W, kHeight));
@@ -39,8 +42,9 @@ RecommendTableViewCell::RecommendTableViewCell(const foundation::Array& data, co
         auto button = ui::make<ui::Button>(imageRect);
         button->setTag(p);
         button->setAccessibilityIdentifier(QStringLiteral("recommend%1").arg(p));
-        button->addTarget([this](ui::Control& sender) { buttonDidClick(static_cast<ui::Button&>(sender)); },
-                          ui::Control::TouchUpInside);
+        button->addTarget(
+            [this](ui::Control& sender) { buttonDidClick(static_cast<ui::Button&>(sender)); },
+            ui::Control::TouchUpInside);
         contentView()->addSubview(button);
         images_[p] = image;
         titles_[p] = title;

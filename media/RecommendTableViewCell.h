@@ -16,13 +16,13 @@
 namespace media {
 
 class RecommendTableViewCellDelegate {
-public:
+  public:
     virtual ~RecommendTableViewCellDelegate() = default;
     virtual void showMaterial(int position, const foundation::Dict& column) = 0;
 };
 
 class RecommendTableViewCell : public ui::TableViewCell {
-public:
+  public:
     static constexpr int kTiles = 6;
     static constexpr double kHeight = 230;
 
@@ -35,16 +35,18 @@ public:
     /// Held strongly, as the grid's owner expects.
     std::shared_ptr<RecommendTableViewCellDelegate> delegate;
 
-    [[nodiscard]] const std::shared_ptr<ui::ImageView>& imageViewAt(int p) const { return images_[p]; }
+    [[nodiscard]] const std::shared_ptr<ui::ImageView>& imageViewAt(int p) const {
+        return images_[p];
+    }
     [[nodiscard]] const std::shared_ptr<ui::Label>& titleAt(int p) const { return titles_[p]; }
     [[nodiscard]] const std::shared_ptr<ui::Button>& buttonAt(int p) const { return buttons_[p]; }
     void buttonDidClick(const ui::Button& button);
 
     /// Tile width for a screen width: (W − 80) / 3, truncated.
     [[nodiscard]] static int tileWidth(double screenWidth);
-    [[nodiscard]] QString className() const override { return QStringLiteral("RecommendTableViewCell"); }
+    UI_CLASS_NAME(RecommendTableViewCell)
 
-private:
+  private:
     void fill(int position);
 
     foundation::Array dataArray_;

@@ -11,16 +11,16 @@
 namespace media {
 
 class VideoPreviewViewController : public ui::ViewController {
-public:
+  public:
     VideoPreviewViewController(const foundation::Dict& data, const QString& type);
 
     void viewDidLoad() override;
 
     [[nodiscard]] const foundation::Dict& data() const { return data_; }
     [[nodiscard]] const QString& type() const { return type_; }
-    [[nodiscard]] QString className() const override { return QStringLiteral("VideoPreviewViewController"); }
+    UI_CLASS_NAME(VideoPreviewViewController)
 
-private:
+  private:
     foundation::Dict data_;
     QString type_;
 };

@@ -61,15 +61,23 @@ QString& networkKindValue() {
     return value;
 }
 
-qint32 random32() { return static_cast<qint32>(QRandomGenerator::global()->generate()); }
+qint32 random32() {
+    return static_cast<qint32>(QRandomGenerator::global()->generate());
+}
 
-double screenW() { return ui::Screen::main().width(); }
-double screenH() { return ui::Screen::main().height(); }
-double playerHeight() { return screenW() * 9 / 16 + 30; }
+double screenW() {
+    return ui::Screen::main().width();
+}
+double screenH() {
+    return ui::Screen::main().height();
+}
+double playerHeight() {
+    return screenW() * 9 / 16 + 30;
+}
 
 // The channel grid: ten buttons, tag = channel index, on three columns.
 class LiveTableViewCell : public ui::TableViewCell {
-public:
+  public:
     LiveTableViewCell() : ui::TableViewCell(kLiveCell) {
         const double W = screenW();
         setFrame(QRectF(0, 0, W, 445));
@@ -90,7 +98,7 @@ public:
 
 // One radio station: logo, name and the playing marker.
 class LiveAudioTableViewCell : public ui::TableViewCell {
-public:
+  public:
     LiveAudioTableViewCell() : ui::TableViewCell(kStationCell) {
         const double W = screenW();
         setFrame(QRectF(0, 0, W, 70));
@@ -111,7 +119,8 @@ public:
 
 void setTablewCellSelected(bool selected, LiveAudioTableViewCell& cell) {
     cell.audioName->setTextColor(selected ? QColor(Qt::white) : kNameColor);
-    cell.activeImage->setImageNamed(selected ? QStringLiteral("audio_play") : QStringLiteral("audio_stop"));
+    cell.activeImage->setImageNamed(selected ? QStringLiteral("audio_play")
+                                             : QStringLiteral("audio_stop"));
     cell.setBackgroundColor(selected ? kStationCurrent : QColor(Qt::white));
     cell.contentView()->setBackgroundColor(selected ? kStationCurrent : QColor(Qt::white));
 }
@@ -159,7 +168,8 @@ PanelFrames panelFrames() {
     // Other widths: the 414 layout centred on the screen.
     const double dx = (W - 414) / 2;
     return {QRectF((W - 325) / 2, (Hs - 220) / 2, 326, 220), QRectF(58 + dx, 157, 88, 74),
-            QRectF(147 + dx, 157, 120, 74), QRectF(268 + dx, 157, 88, 74), QRectF(159 + dx, 87, 160, 37)};
+            QRectF(147 + dx, 157, 120, 74), QRectF(268 + dx, 157, 88, 74),
+            QRectF(159 + dx, 87, 160, 37)};
 }
 
 // The threshold of the station list's scroll rule: -1 means no scrolling on this screen.
@@ -178,21 +188,26 @@ int scrollThreshold(int column) {  // column: 0 next, 1 previous, 2 start button
 
 // The paging area's delegate: only the pager's scrolls reach the page's switching.
 class WatchTVViewController::PagerDelegate : public ui::ScrollViewDelegate {
-public:
+  public:
     explicit PagerDelegate(WatchTVViewController& page) : page_(page) {}
     void scrollViewDidEndDecelerating(ui::ScrollView&) override { page_.pagerStopped(); }
     void scrollViewDidEndDragging(ui::ScrollView&, bool willDecelerate) override {
         if (!willDecelerate) page_.pagerStopped();
     }
 
-private:
+  private:
     WatchTVViewController& page_;
 };
 
-bool WatchTVViewController::isTVPage() { return tvPageFlag(); }
-const QString& WatchTVViewController::networkKind() { return networkKindValue(); }
+bool WatchTVViewController::isTVPage() {
+    return tvPageFlag();
+}
+const QString& WatchTVViewController::networkKind() {
+    return networkKindValue();
+}
 
-WatchTVViewController::WatchTVViewController(PlayerMaker makePlayer) : makePlayer_(std::move(makePlayer)) {
+WatchTVViewController::WatchTVViewController(PlayerMaker makePlayer)
+    : makePlayer_(std::move(makePlayer)) {
     setTitle(QStringLiteral("看电视"));
     if (!makePlayer_) {
         makePlayer_ = [](const QRectF& frame, const QString& type) {
@@ -232,7 +247,8 @@ void WatchTVViewController::viewDidLoad() {
 
     auto& center = foundation::NotificationCenter::defaultCenter();
     namespace names = common::notifications;
-    const auto on = [this, &center](const QString& name, std::function<void(const foundation::Notification&)> block) {
+    const auto on = [this, &center](const QString& name,
+                                    std::function<void(const foundation::Notification&)> block) {
         lifetime_ += center.observe(name, std::move(block));
     };
     on(names::kHideBarAndButton, [this](const foundation::Notification&) { hideBarAndButton(); });
@@ -299,7 +315,8 @@ void WatchTVViewController::viewDidLoad() {
 }
 
 void WatchTVViewController::initSegment() {
-    segment_ = ui::make<ui::SegmentedControl>(QStringList{QStringLiteral("看电视      "), QStringLiteral("听广播")});
+    segment_ = ui::make<ui::SegmentedControl>(
+        QStringList{QStringLiteral("看电视      "), QStringLiteral("听广播")});
     segment_->setTintColor(kAccent);
     segment_->setFont(ui::systemFont(17));
     segment_->setBackgroundColor(Qt::transparent);
@@ -317,12 +334,14 @@ void WatchTVViewController::initSegment() {
 
 void WatchTVViewController::applyStartPicture() {
     const auto record = foundation::UserDefaults::standard().dictionaryForKey(kBackgroundRecord);
-    const QString status = record ? foundation::readString(*record, QStringLiteral("status")) : QString();
+    const QString status =
+        record ? foundation::readString(*record, QStringLiteral("status")) : QString();
     usesAlternativeBackgrounds_ = !status.isEmpty() && foundation::integerValue(status) != 0;
     const double W = screenW();
     const double Hs = playerHeight();
-    const QString base = W == 320 ? QStringLiteral("zov_bg_640") : W == 375 ? QStringLiteral("zov_bg_750")
-                                                                             : QStringLiteral("zov_bg_818");
+    const QString base = W == 320   ? QStringLiteral("zov_bg_640")
+                         : W == 375 ? QStringLiteral("zov_bg_750")
+                                    : QStringLiteral("zov_bg_818");
     startView_->setImageNamed(usesAlternativeBackgrounds_ ? base + QStringLiteral("_1") : base);
     if (!usesAlternativeBackgrounds_) {
         playButton_->setFrame(QRectF((W - 60) / 2, (Hs - 60) / 2, 60, 60));
@@ -339,8 +358,8 @@ void WatchTVViewController::buildRadio() {
     const double W = screenW();
     const double Hs = playerHeight();
     audioController_ = makePlayer_(QRectF(0, 0, W, Hs), QStringLiteral("detail_a"));
-    audioController_->setContentURL(
-        radioStreamURL(common::AppConfig::shared().string(QStringLiteral("radioStreamHost")), radioStations()[0]));
+    audioController_->setContentURL(radioStreamURL(
+        common::AppConfig::shared().string(QStringLiteral("radioStreamHost")), radioStations()[0]));
     audioController_->view()->setAlpha(0);
     const std::weak_ptr<ui::ViewController> weakPage = shared_from_this();
     audioController_->setDimissCompleteBlock([this, weakPage] {
@@ -358,23 +377,27 @@ void WatchTVViewController::buildRadio() {
     AudioImage_ = ui::make<ui::ImageView>(frames.artwork);
     AudioImage_->setImageNamed(QStringLiteral("audioplayer"));
     AudioView_->addSubview(AudioImage_);
-    const auto button = [this](const QRectF& frame, const QString& normal, const QString& highlighted,
-                               const QString& id, std::function<void()> action) {
+    const auto button = [this](const QRectF& frame, const QString& normal,
+                               const QString& highlighted, const QString& id,
+                               std::function<void()> action) {
         auto b = ui::make<ui::Button>(frame);
         b->setBackgroundColor(Qt::transparent);
         b->setImage(normal);
         if (!highlighted.isEmpty()) b->setImage(highlighted, ui::Control::Highlighted);
         b->setAccessibilityIdentifier(id);
-        b->addTarget([action = std::move(action)](ui::Control&) { action(); }, ui::Control::TouchUpInside);
+        b->addTarget([action = std::move(action)](ui::Control&) { action(); },
+                     ui::Control::TouchUpInside);
         AudioView_->addSubview(b);
         return b;
     };
-    previousButton_ = button(frames.previous, QStringLiteral("previousButton_a"), QStringLiteral("previousButton_b"),
-                             QStringLiteral("radioPrevious"), [this] { previous(); });
-    startButton_ = button(frames.start, QStringLiteral("audioPlayButton"), {}, QStringLiteral("radioStart"),
-                          [this] { audioStart(); });
-    nextButton_ = button(frames.next, QStringLiteral("nextButton_a"), QStringLiteral("nextButton_b"),
-                         QStringLiteral("radioNext"), [this] { next(); });
+    previousButton_ = button(frames.previous, QStringLiteral("previousButton_a"),
+                             QStringLiteral("previousButton_b"), QStringLiteral("radioPrevious"),
+                             [this] { previous(); });
+    startButton_ = button(frames.start, QStringLiteral("audioPlayButton"), {},
+                          QStringLiteral("radioStart"), [this] { audioStart(); });
+    nextButton_ =
+        button(frames.next, QStringLiteral("nextButton_a"), QStringLiteral("nextButton_b"),
+               QStringLiteral("radioNext"), [this] { next(); });
     gifView_ = ui::make<ui::ImageView>(frames.gif);
     gifView_->setBackgroundColor(Qt::transparent);
     auto frames2 = ui::namedGifFrames(QStringLiteral("audioGif.gif"));
@@ -386,7 +409,8 @@ void WatchTVViewController::buildRadio() {
     currentIndex_ = kNothingChosen;
 
     // Remote-control events reach this page while it lives.
-    av::RemoteControl::shared().setReceiver(observerToken_, [this](int subtype) { remoteControlReceived(subtype); });
+    av::RemoteControl::shared().setReceiver(
+        observerToken_, [this](int subtype) { remoteControlReceived(subtype); });
 }
 
 // Page switching --------------------------------------------------------------------------------
@@ -448,7 +472,8 @@ int WatchTVViewController::numberOfRowsInSection(ui::TableView& table, int secti
     return &table == tableView1_.get() ? 1 : kRadioStationCount;
 }
 
-std::optional<double> WatchTVViewController::heightForRowAtIndexPath(ui::TableView& table, const ui::IndexPath& path) {
+std::optional<double> WatchTVViewController::heightForRowAtIndexPath(ui::TableView& table,
+                                                                     const ui::IndexPath& path) {
     if (path.section == 1) return 240;
     return &table == tableView1_.get() ? 445 : 70;
 }
@@ -461,13 +486,14 @@ std::shared_ptr<ui::View> WatchTVViewController::viewForHeaderInSection(ui::Tabl
     return recommendHeader();
 }
 
-std::shared_ptr<ui::TableViewCell> WatchTVViewController::cellForRowAtIndexPath(ui::TableView& table,
-                                                                                const ui::IndexPath& path) {
+std::shared_ptr<ui::TableViewCell> WatchTVViewController::cellForRowAtIndexPath(
+    ui::TableView& table, const ui::IndexPath& path) {
     const bool tv = &table == tableView1_.get();
     const auto self = std::static_pointer_cast<WatchTVViewController>(shared_from_this());
     if (path.section == 1) {
         const foundation::Array& list = tv ? Recommend_Video_ : Recommend_Audio_;
-        auto cell = std::dynamic_pointer_cast<RecommendTableViewCell>(table.dequeueReusableCellWithIdentifier(kRecommendCell));
+        auto cell = std::dynamic_pointer_cast<RecommendTableViewCell>(
+            table.dequeueReusableCellWithIdentifier(kRecommendCell));
         if (cell) {
             cell->updateData(list);
         } else {
@@ -478,22 +504,26 @@ std::shared_ptr<ui::TableViewCell> WatchTVViewController::cellForRowAtIndexPath(
         return cell;
     }
     if (tv) {
-        auto cell = std::dynamic_pointer_cast<LiveTableViewCell>(table.dequeueReusableCellWithIdentifier(kLiveCell));
+        auto cell = std::dynamic_pointer_cast<LiveTableViewCell>(
+            table.dequeueReusableCellWithIdentifier(kLiveCell));
         if (!cell) {
             cell = ui::make<LiveTableViewCell>();
             const std::weak_ptr<ui::ViewController> weak = shared_from_this();
             for (const auto& button : cell->buttons) {
                 const int tag = button->tag();
-                button->addTarget([this, weak, tag](ui::Control&) {
-                    if (!weak.expired()) changeChannel(tag);
-                }, ui::Control::TouchUpInside);
+                button->addTarget(
+                    [this, weak, tag](ui::Control&) {
+                        if (!weak.expired()) changeChannel(tag);
+                    },
+                    ui::Control::TouchUpInside);
             }
         }
         cell->setSelectionStyle(ui::TableViewCell::SelectionStyle::None);
         markChannelButtons(cell.get());
         return cell;
     }
-    auto cell = std::dynamic_pointer_cast<LiveAudioTableViewCell>(table.dequeueReusableCellWithIdentifier(kStationCell));
+    auto cell = std::dynamic_pointer_cast<LiveAudioTableViewCell>(
+        table.dequeueReusableCellWithIdentifier(kStationCell));
     if (!cell) cell = ui::make<LiveAudioTableViewCell>();
     cell->setSelectionStyle(ui::TableViewCell::SelectionStyle::None);
     const RadioStation& station = radioStations()[static_cast<std::size_t>(path.row)];
@@ -509,12 +539,14 @@ void WatchTVViewController::markChannelButtons(ui::View* cell) {
     if (!grid) return;
     for (const auto& button : grid->buttons) {
         const LiveChannel& channel = liveChannels()[static_cast<std::size_t>(button->tag())];
-        const QString letter = button->tag() == currentIndex_v_ ? QStringLiteral("B") : QStringLiteral("A");
+        const QString letter =
+            button->tag() == currentIndex_v_ ? QStringLiteral("B") : QStringLiteral("A");
         button->setImage(QStringLiteral("zov_kds_") + channel.iconKey + letter);
     }
 }
 
-void WatchTVViewController::didSelectRowAtIndexPath(ui::TableView& table, const ui::IndexPath& path) {
+void WatchTVViewController::didSelectRowAtIndexPath(ui::TableView& table,
+                                                    const ui::IndexPath& path) {
     if (&table == tableView2_.get() && path.section == 0) selectStation(path.row);
 }
 
@@ -528,7 +560,8 @@ void WatchTVViewController::scrollViewDidScroll(ui::ScrollView& scrollView) {
 void WatchTVViewController::scrollViewDidEndDecelerating(ui::ScrollView&) {}
 void WatchTVViewController::scrollViewDidEndDragging(ui::ScrollView&, bool) {}
 
-// Recommended columns ------------------------------------------------------------------------------
+// Recommended columns
+// ------------------------------------------------------------------------------
 
 void WatchTVViewController::getInfo() {
     loadRecommend(QStringLiteral("video/recommend"), true);
@@ -543,7 +576,8 @@ void WatchTVViewController::loadRecommend(const QString& path, bool video) {
             const foundation::Array list = data.toList();
             (video ? self->Recommend_Video_ : self->Recommend_Audio_) = list;
             if (!list.isEmpty()) {
-                foundation::UserDefaults::standard().setObject(list, video ? kSavedVideo : kSavedAudio);
+                foundation::UserDefaults::standard().setObject(list,
+                                                               video ? kSavedVideo : kSavedAudio);
                 for (const QVariant& item : list) {
                     const QString img = foundation::readString(item.toMap(), QStringLiteral("img"));
                     if (!img.isEmpty()) ui::ImageCache::shared().prefetch(img);
@@ -563,11 +597,13 @@ void WatchTVViewController::showMaterial(int, const Dict& column) {
     }
 }
 
-// Network watch -------------------------------------------------------------------------------------
+// Network watch
+// -------------------------------------------------------------------------------------
 
 void WatchTVViewController::checkNetworkChange() {
     lifetime_ += foundation::NotificationCenter::defaultCenter().observe(
-        foundation::kReachabilityChangedNotification, [this](const foundation::Notification&) { reachabilityChanged(); });
+        foundation::kReachabilityChangedNotification,
+        [this](const foundation::Notification&) { reachabilityChanged(); });
 }
 
 void WatchTVViewController::reachabilityChanged() {
@@ -594,7 +630,8 @@ void WatchTVViewController::reachabilityChanged() {
     }
 }
 
-// Live TV -------------------------------------------------------------------------------------------
+// Live TV
+// -------------------------------------------------------------------------------------------
 
 QString WatchTVViewController::expiryNow() {
     const auto seconds = static_cast<qint64>(std::floor(foundation::RunLoop::main().now()));
@@ -604,9 +641,11 @@ QString WatchTVViewController::expiryNow() {
 void WatchTVViewController::signRow(int index, const QString& expiry, const QString& deviceId) {
     const LiveChannel& channel = liveChannelForIndex(index);
     const auto& config = common::AppConfig::shared();
-    token_ = streamToken(config.string(QStringLiteral("tvStreamSalt")), channel.streamKey, expiry, deviceId);
-    videoController_->setContentURL(signedStreamURL(config.string(QStringLiteral("tvStreamHost")), channel.streamKey,
-                                                    token_, deviceId, expiry, random32()));
+    token_ = streamToken(config.string(QStringLiteral("tvStreamSalt")), channel.streamKey, expiry,
+                         deviceId);
+    videoController_->setContentURL(signedStreamURL(config.string(QStringLiteral("tvStreamHost")),
+                                                    channel.streamKey, token_, deviceId, expiry,
+                                                    random32()));
 }
 
 void WatchTVViewController::resetToken() {
@@ -628,12 +667,14 @@ void WatchTVViewController::playVideo() {
         return;
     }
     if (currentIndex_v_ == kNothingChosen) currentIndex_v_ = 0;
-    if (const auto cell = tableView1_->cellForRowAtIndexPath({0, 0})) markChannelButtons(cell.get());
+    if (const auto cell = tableView1_->cellForRowAtIndexPath({0, 0}))
+        markChannelButtons(cell.get());
     if (!isTVPage()) return;
     resetToken();
     if (networkKind() == kCellularNet) {
         if (ui::Window* window = ui::Window::keyWindow()) {
-            auto overlay = ui::ProgressOverlay::showOn(*window, ui::ProgressOverlay::Mode::Text, kCellular, true);
+            auto overlay = ui::ProgressOverlay::showOn(*window, ui::ProgressOverlay::Mode::Text,
+                                                       kCellular, true);
             overlay->hide(true, 2.5);
         }
     }
@@ -654,7 +695,8 @@ void WatchTVViewController::changeChannel(int tag) {
     currentIndex_v_ = tag;
     if (networkKind() == kCellularNet) {
         if (ui::Window* window = ui::Window::keyWindow()) {
-            auto overlay = ui::ProgressOverlay::showOn(*window, ui::ProgressOverlay::Mode::Text, kCellular, true);
+            auto overlay = ui::ProgressOverlay::showOn(*window, ui::ProgressOverlay::Mode::Text,
+                                                       kCellular, true);
             overlay->hide(true, 2.5);
         }
     }
@@ -663,7 +705,8 @@ void WatchTVViewController::changeChannel(int tag) {
     audioController_->view()->setAlpha(0);
     if (tag >= 0 && tag < kLiveChannelCount) {
         signRow(tag, expiry, deviceId);
-        if (const auto cell = tableView1_->cellForRowAtIndexPath({0, 0})) markChannelButtons(cell.get());
+        if (const auto cell = tableView1_->cellForRowAtIndexPath({0, 0}))
+            markChannelButtons(cell.get());
     }
     showTVPlayer();
     videoController_->playButtonClick();
@@ -679,13 +722,15 @@ void WatchTVViewController::tvPlaybackFailed() {
 }
 
 void WatchTVViewController::heartBit() {
-    const QString t = QString::number(static_cast<qint64>(std::floor(foundation::RunLoop::main().now())));
+    const QString t =
+        QString::number(static_cast<qint64>(std::floor(foundation::RunLoop::main().now())));
     const auto e = encipheredHeartbeatReport(heartbeatReport(random32(), token_, t, random32()));
     if (!e) return;
     const auto& config = common::AppConfig::shared();
     foundation::HttpRequest request;
     request.url = heartbeatURL(config.string(QStringLiteral("tvStreamHost")),
-                               static_cast<int>(config.integer(QStringLiteral("heartbeatPort"))), *e, t, random32())
+                               static_cast<int>(config.integer(QStringLiteral("heartbeatPort"))),
+                               *e, t, random32())
                       .toString(QUrl::FullyEncoded);
     request.timeout = kHeartbeatInterval;
     ++heartbeatsSent_;
@@ -694,7 +739,9 @@ void WatchTVViewController::heartBit() {
         request,
         [](const foundation::HttpResponse& response) {
             const QString answer = QString::fromUtf8(response.body.left(64));
-            foundation::logLine(QStringLiteral("heartBit %1").arg(answer == QStringLiteral("error") ? answer : QStringLiteral("ok")));
+            foundation::logLine(
+                QStringLiteral("heartBit %1")
+                    .arg(answer == QStringLiteral("error") ? answer : QStringLiteral("ok")));
         },
         [](const foundation::HttpError&) {});
 }
@@ -711,7 +758,8 @@ void WatchTVViewController::cancelTimer() {
     connectTimer_.stop();
 }
 
-// Radio ------------------------------------------------------------------------------------------------
+// Radio
+// ------------------------------------------------------------------------------------------------
 
 void WatchTVViewController::playingLook() {
     startButton_->setSelected(true);
@@ -732,7 +780,8 @@ void WatchTVViewController::prepareAudioOutput() {
     av::AudioSession::setActive(true);
     av::AudioSession::setCategory(QStringLiteral("playback"));
     av::RemoteControl::shared().beginReceivingRemoteControlEvents();
-    av::RemoteControl::shared().setReceiver(observerToken_, [this](int subtype) { remoteControlReceived(subtype); });
+    av::RemoteControl::shared().setReceiver(
+        observerToken_, [this](int subtype) { remoteControlReceived(subtype); });
 }
 
 void WatchTVViewController::configNowPlayingInfoCenter() {
@@ -765,8 +814,9 @@ void WatchTVViewController::stopTV() {
 void WatchTVViewController::playStation(int index) {
     currentIndex_ = index;
     configNowPlayingInfoCenter();
-    audioController_->setContentURL(radioStreamURL(common::AppConfig::shared().string(QStringLiteral("radioStreamHost")),
-                                                   radioStations()[static_cast<std::size_t>(index)]));
+    audioController_->setContentURL(
+        radioStreamURL(common::AppConfig::shared().string(QStringLiteral("radioStreamHost")),
+                       radioStations()[static_cast<std::size_t>(index)]));
     audioController_->play();
     activeAudioSession();
 }
@@ -775,7 +825,8 @@ void WatchTVViewController::scrollStationList(int index, int column) {
     const int threshold = scrollThreshold(column);
     if (threshold < 0) return;
     if (index > threshold) {
-        tableView2_->selectRowAtIndexPath(ui::IndexPath{0, index}, true, ui::TableView::ScrollPosition::Bottom);
+        tableView2_->selectRowAtIndexPath(ui::IndexPath{0, index}, true,
+                                          ui::TableView::ScrollPosition::Bottom);
     } else {
         tableView2_->setContentOffset(QPointF(0, 0), true);
     }
@@ -890,7 +941,8 @@ void WatchTVViewController::handleAudioSessionInterruption(unsigned state, unsig
 }
 
 void WatchTVViewController::routeChangeReceived(unsigned reason) {
-    if (av::AudioSession::isHeadsetPluggedIn() || reason != av::kRouteChangeOldDeviceUnavailable) return;
+    if (av::AudioSession::isHeadsetPluggedIn() || reason != av::kRouteChangeOldDeviceUnavailable)
+        return;
     foundation::logLine(QStringLiteral("routeChangeNotificationReceived"));
     audioController_->pause();
     stoppedLook();

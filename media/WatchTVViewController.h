@@ -39,10 +39,11 @@ class WatchTVViewController : public ui::ViewController,
                               public ui::TableViewDataSource,
                               public ui::TableViewDelegate,
                               public RecommendTableViewCellDelegate {
-public:
+  public:
     /// Injected makers of the two players (tests give scripted movie players); the defaults
     /// make Qt players.
-    using PlayerMaker = std::function<std::shared_ptr<components::KRVideoPlayerController>(const QRectF&, const QString&)>;
+    using PlayerMaker = std::function<std::shared_ptr<components::KRVideoPlayerController>(
+        const QRectF&, const QString&)>;
 
     explicit WatchTVViewController(PlayerMaker makePlayer = {});
     ~WatchTVViewController() override;
@@ -89,24 +90,31 @@ public:
     [[nodiscard]] const std::shared_ptr<ui::ScrollView>& mainView() const { return mainView_; }
     [[nodiscard]] const std::shared_ptr<ui::TableView>& tableView1() const { return tableView1_; }
     [[nodiscard]] const std::shared_ptr<ui::TableView>& tableView2() const { return tableView2_; }
-    [[nodiscard]] const std::shared_ptr<ui::SegmentedControl>& segmentedControl() const { return segment_; }
+    [[nodiscard]] const std::shared_ptr<ui::SegmentedControl>& segmentedControl() const {
+        return segment_;
+    }
     [[nodiscard]] const std::shared_ptr<ui::ImageView>& startView() const { return startView_; }
     [[nodiscard]] const std::shared_ptr<ui::Button>& playButton() const { return playButton_; }
     [[nodiscard]] const std::shared_ptr<ui::Button>& startButton() const { return startButton_; }
     [[nodiscard]] const std::shared_ptr<ui::ImageView>& gifView() const { return gifView_; }
-    [[nodiscard]] const std::shared_ptr<components::KRVideoPlayerController>& videoController() const {
+    [[nodiscard]] const std::shared_ptr<components::KRVideoPlayerController>& videoController()
+        const {
         return videoController_;
     }
-    [[nodiscard]] const std::shared_ptr<components::KRVideoPlayerController>& audioController() const {
+    [[nodiscard]] const std::shared_ptr<components::KRVideoPlayerController>& audioController()
+        const {
         return audioController_;
     }
-    [[nodiscard]] QString className() const override { return QStringLiteral("WatchTVViewController"); }
+    UI_CLASS_NAME(WatchTVViewController)
 
-    // Table data source and delegate ----------------------------------------------------------------
+    // Table data source and delegate
+    // ----------------------------------------------------------------
     int numberOfSections(ui::TableView&) override { return 2; }
     int numberOfRowsInSection(ui::TableView& table, int section) override;
-    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table, const ui::IndexPath& path) override;
-    std::optional<double> heightForRowAtIndexPath(ui::TableView& table, const ui::IndexPath& path) override;
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table,
+                                                             const ui::IndexPath& path) override;
+    std::optional<double> heightForRowAtIndexPath(ui::TableView& table,
+                                                  const ui::IndexPath& path) override;
     std::optional<double> heightForHeaderInSection(ui::TableView&, int section) override;
     std::shared_ptr<ui::View> viewForHeaderInSection(ui::TableView&, int section) override;
     void didSelectRowAtIndexPath(ui::TableView& table, const ui::IndexPath& path) override;
@@ -114,7 +122,7 @@ public:
     void scrollViewDidEndDecelerating(ui::ScrollView& scrollView) override;
     void scrollViewDidEndDragging(ui::ScrollView& scrollView, bool willDecelerate) override;
 
-private:
+  private:
     class PagerDelegate;
 
     void initSegment();
@@ -139,7 +147,8 @@ private:
     [[nodiscard]] static QString expiryNow();
 
     PlayerMaker makePlayer_;
-    std::shared_ptr<int> observerToken_ = std::make_shared<int>(0);  // the remote-control receiver's owner
+    std::shared_ptr<int> observerToken_ =
+        std::make_shared<int>(0);  // the remote-control receiver's owner
     foundation::Lifetime lifetime_;
     std::shared_ptr<PagerDelegate> pagerDelegate_;
     std::shared_ptr<ui::ScrollView> mainView_;

@@ -11,7 +11,8 @@
 
 namespace news {
 
-std::shared_ptr<BYListItem> BYDetailsList::makeItem(const QString& name, const QRectF& frame, int location) {
+std::shared_ptr<BYListItem> BYDetailsList::makeItem(const QString& name, const QRectF& frame,
+                                                    int location) {
     auto item = ui::make<BYListItem>(frame);
     item->setGroups(topView_, bottomView_, location, sectionHeaderView_);
     item->setItemName(name);
@@ -26,8 +27,9 @@ void BYDetailsList::setListAll(const QList<QStringList>& listAll) {
     const double W = ui::Screen::main().width();
     const QStringList mine = listAll.value(0);
     QStringList more;
-    for (const QVariant& name :
-         foundation::UserDefaults::standard().arrayForKey(QStringLiteral("BottomList")).value_or(foundation::Array{})) {
+    for (const QVariant& name : foundation::UserDefaults::standard()
+                                    .arrayForKey(QStringLiteral("BottomList"))
+                                    .value_or(foundation::Array{})) {
         more.append(name.toString());
     }
     showsVerticalScrollIndicator = false;
@@ -35,7 +37,8 @@ void BYDetailsList::setListAll(const QList<QStringList>& listAll) {
     setBackgroundColor(Qt::white);
 
     const int n = static_cast<int>(mine.size());
-    sectionHeaderView_ = ui::make<ui::View>(QRectF(0, n == 0 ? 60 : BYListItem::topViewMaxY(n), W, 30));
+    sectionHeaderView_ =
+        ui::make<ui::View>(QRectF(0, n == 0 ? 60 : BYListItem::topViewMaxY(n), W, 30));
     sectionHeaderView_->setBackgroundColor(kLightGrey);
     auto header = ui::make<ui::Label>(QRectF(20, 0, 100, 30));
     header->setText(QStringLiteral("添加栏目"));
@@ -58,7 +61,9 @@ void BYDetailsList::setListAll(const QList<QStringList>& listAll) {
     const double headerBottom = sectionHeaderView_->frame().bottom();
     for (int i = 0; i < more.size(); ++i) {
         const double w = BYListItem::itemWidth(W);
-        auto item = makeItem(more.at(i), QRectF((i % 4) * (w + 20) + 20, (i / 4) * 45 + headerBottom + 20, w, 25), 1);
+        auto item =
+            makeItem(more.at(i),
+                     QRectF((i % 4) * (w + 20) + 20, (i / 4) * 45 + headerBottom + 20, w, 25), 1);
         bottomView_->push_back(item);
     }
     if (!more.isEmpty()) {
@@ -105,7 +110,8 @@ void BYDeleteBar::makeNewBar() {
     sortBtn_->layer().borderColor = kAccentOrange;
     sortBtn_->setClipsToBounds(true);
     ui::Button* button = sortBtn_.get();
-    sortBtn_->addTarget([this, button](ui::Control&) { sortBtnClick(*button); }, ui::Control::TouchUpInside);
+    sortBtn_->addTarget([this, button](ui::Control&) { sortBtnClick(*button); },
+                        ui::Control::TouchUpInside);
     addSubview(sortBtn_);
 }
 
@@ -118,7 +124,8 @@ void BYDeleteBar::sortBtnClick(ui::Button& button) {
         hitText_->setHidden(false);
     }
     button.setSelected(!button.isSelected());
-    foundation::NotificationCenter::defaultCenter().post(common::notifications::kSortBtnClick, QVariant(), {}, &button);
+    foundation::NotificationCenter::defaultCenter().post(common::notifications::kSortBtnClick,
+                                                         QVariant(), {}, &button);
 }
 
 }  // namespace news

@@ -16,7 +16,7 @@
 namespace news {
 
 class BYDetailsList : public ui::ScrollView {
-public:
+  public:
     using ui::ScrollView::ScrollView;
 
     /// Builds the grids: element 0 holds the names of my columns; the hidden ones come from
@@ -31,11 +31,13 @@ public:
     [[nodiscard]] const ItemGroup& topView() const { return *topView_; }
     [[nodiscard]] const ItemGroup& bottomView() const { return *bottomView_; }
     [[nodiscard]] BYListItem* itemSelect() const { return itemSelect_; }
-    [[nodiscard]] const std::shared_ptr<ui::View>& sectionHeaderView() const { return sectionHeaderView_; }
+    [[nodiscard]] const std::shared_ptr<ui::View>& sectionHeaderView() const {
+        return sectionHeaderView_;
+    }
 
-    [[nodiscard]] QString className() const override { return QStringLiteral("BYDetailsList"); }
+    UI_CLASS_NAME(BYDetailsList)
 
-private:
+  private:
     std::shared_ptr<BYListItem> makeItem(const QString& name, const QRectF& frame, int location);
 
     std::shared_ptr<ItemGroup> topView_ = std::make_shared<ItemGroup>();
@@ -45,7 +47,7 @@ private:
 };
 
 class BYDeleteBar : public ui::View {
-public:
+  public:
     /// A hidden title bar with the title "栏目", the hint and the edit button.
     explicit BYDeleteBar(const QRectF& frame);
 
@@ -55,9 +57,9 @@ public:
     [[nodiscard]] const std::shared_ptr<ui::Label>& hitText() const { return hitText_; }
     [[nodiscard]] const std::shared_ptr<ui::Button>& sortBtn() const { return sortBtn_; }
 
-    [[nodiscard]] QString className() const override { return QStringLiteral("BYDeleteBar"); }
+    UI_CLASS_NAME(BYDeleteBar)
 
-private:
+  private:
     void makeNewBar();
 
     std::shared_ptr<ui::Label> hitText_;

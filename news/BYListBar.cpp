@@ -17,8 +17,9 @@ constexpr int kTitleSize = 19;
 
 int storedChannelCount() {
     const auto& defaults = foundation::UserDefaults::standard();
-    return static_cast<int>(defaults.arrayForKey(QStringLiteral("TopBase")).value_or(foundation::Array{}).size() +
-                            defaults.arrayForKey(QStringLiteral("TopList")).value_or(foundation::Array{}).size());
+    return static_cast<int>(
+        defaults.arrayForKey(QStringLiteral("TopBase")).value_or(foundation::Array{}).size() +
+        defaults.arrayForKey(QStringLiteral("TopList")).value_or(foundation::Array{}).size());
 }
 
 }  // namespace
@@ -26,7 +27,8 @@ int storedChannelCount() {
 BYListBar::BYListBar(const QRectF& frame) : ui::ScrollView(frame) {}
 
 double BYListBar::textWidth(int pointSize, const QString& text) {
-    return ui::measureText(text, ui::systemFont(pointSize), std::numeric_limits<float>::max(), 0, ui::LineBreakMode::TruncateTail)
+    return ui::measureText(text, ui::systemFont(pointSize), std::numeric_limits<float>::max(), 0,
+                           ui::LineBreakMode::TruncateTail)
         .width();
 }
 
@@ -75,11 +77,13 @@ void BYListBar::itemClick(ui::Button& button) {
     const QRectF target(button.frame().x() - 10, 42, button.frame().width() + 20, 2);
     // The bar may be gone when the slide ends.
     const std::weak_ptr<BYListBar> weak = std::static_pointer_cast<BYListBar>(shared_from_this());
-    ui::Animation::animate(0.3, [this, target] { btnBackView_->setFrame(target); }, [weak](bool) {
-        const auto bar = weak.lock();
-        if (!bar) return;
-        ui::Animation::animate(0.3, [bar] { bar->scrollToSelection(); });
-    });
+    ui::Animation::animate(
+        0.3, [this, target] { btnBackView_->setFrame(target); },
+        [weak](bool) {
+            const auto bar = weak.lock();
+            if (!bar) return;
+            ui::Animation::animate(0.3, [bar] { bar->scrollToSelection(); });
+        });
 }
 
 std::optional<double> BYListBar::scrollTarget(double x, double C, double W) {
@@ -93,7 +97,8 @@ std::optional<double> BYListBar::scrollTarget(double x, double C, double W) {
 
 void BYListBar::scrollToSelection() {
     if (!btnSelect_ || storedChannelCount() < 5) return;
-    const auto target = scrollTarget(btnSelect_->frame().x(), contentSize().width(), ui::Screen::main().width());
+    const auto target =
+        scrollTarget(btnSelect_->frame().x(), contentSize().width(), ui::Screen::main().width());
     if (target) setContentOffset(QPointF(*target, 0));
 }
 
@@ -111,10 +116,15 @@ void BYListBar::operationFromBlock(int type, const QString& itemName, qint64 ind
             itemClickByScrollerWithIndex(at);
             if (arrowChange) arrowChange();
             break;
-        case 1: switchPositionWithItemName(itemName, index); break;
-        case 2: switchPositionWithItemName(itemName, visibleItemList_.size() - 1); break;
+        case 1:
+            switchPositionWithItemName(itemName, index);
+            break;
+        case 2:
+            switchPositionWithItemName(itemName, visibleItemList_.size() - 1);
+            break;
         case 3:
-            if (btnSelect_ && btnSelect_->titleForState(ui::Control::Normal) == itemName) itemClickByScrollerWithIndex(0);
+            if (btnSelect_ && btnSelect_->titleForState(ui::Control::Normal) == itemName)
+                itemClickByScrollerWithIndex(0);
             removeItemWithTitle(itemName);
             resetFrame();
             break;
@@ -122,7 +132,8 @@ void BYListBar::operationFromBlock(int type, const QString& itemName, qint64 ind
             visibleItemList_.append(itemName);
             makeItemWithTitle(itemName);
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -147,15 +158,19 @@ void BYListBar::removeItemWithTitle(const QString& name) {
     visibleItemList_.removeAt(at);
 }
 
-qint64 BYListBar::findIndexOfListsWithTitle(const QString& name) const { return visibleItemList_.indexOf(name); }
+qint64 BYListBar::findIndexOfListsWithTitle(const QString& name) const {
+    return visibleItemList_.indexOf(name);
+}
 
 void BYListBar::resetFrame() {
     maxWidth_ = 20;
-    for (std::size_t k = 0; k < btnLists_.size() && k < static_cast<std::size_t>(visibleItemList_.size()); ++k) {
+    for (std::size_t k = 0;
+         k < btnLists_.size() && k < static_cast<std::size_t>(visibleItemList_.size()); ++k) {
         const double w = textWidth(kTitleSize, visibleItemList_.at(static_cast<qsizetype>(k)));
         const auto button = btnLists_[k];
         const double x = maxWidth_;
-        ui::Animation::animate(0.0001, [button, x, w, this] { button->setFrame(QRectF(x, 0, w, frame().height())); });
+        ui::Animation::animate(
+            0.0001, [button, x, w, this] { button->setFrame(QRectF(x, 0, w, frame().height())); });
         maxWidth_ += w + 25;
     }
     setContentSize(QSizeF(maxWidth_, frame().height()));

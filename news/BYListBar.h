@@ -16,7 +16,7 @@
 namespace news {
 
 class BYListBar : public ui::ScrollView {
-public:
+  public:
     using ItemClick = std::function<void(const QString& title, qint64 position)>;
 
     explicit BYListBar(const QRectF& frame);
@@ -46,13 +46,15 @@ public:
     std::function<void()> arrowChange;
 
     [[nodiscard]] const QStringList& visibleItemList() const { return visibleItemList_; }
-    [[nodiscard]] const std::vector<std::shared_ptr<ui::Button>>& btnLists() const { return btnLists_; }
+    [[nodiscard]] const std::vector<std::shared_ptr<ui::Button>>& btnLists() const {
+        return btnLists_;
+    }
     [[nodiscard]] ui::Button* btnSelect() const { return btnSelect_; }
     [[nodiscard]] const std::shared_ptr<ui::View>& btnBackView() const { return btnBackView_; }
 
-    [[nodiscard]] QString className() const override { return QStringLiteral("BYListBar"); }
+    UI_CLASS_NAME(BYListBar)
 
-private:
+  private:
     void scrollToSelection();
 
     QStringList visibleItemList_;

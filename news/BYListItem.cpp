@@ -15,8 +15,11 @@ namespace news {
 namespace {
 
 bool hasNoDeleteMark(const QString& name) {
-    if (name == QStringLiteral("看电视") || name == QStringLiteral("头条") || name == QStringLiteral("我的")) return true;
-    const auto cities = foundation::UserDefaults::standard().dictionaryForKey(QStringLiteral("CityList"));
+    if (name == QStringLiteral("看电视") || name == QStringLiteral("头条") ||
+        name == QStringLiteral("我的"))
+        return true;
+    const auto cities =
+        foundation::UserDefaults::standard().dictionaryForKey(QStringLiteral("CityList"));
     return cities && !foundation::readString(*cities, name).isEmpty();
 }
 
@@ -28,14 +31,18 @@ void animateTo(const std::shared_ptr<ui::View>& view, const QRectF& frame) {
 
 BYListItem::~BYListItem() = default;
 
-std::shared_ptr<BYListItem> BYListItem::self() { return std::static_pointer_cast<BYListItem>(shared_from_this()); }
+std::shared_ptr<BYListItem> BYListItem::self() {
+    return std::static_pointer_cast<BYListItem>(shared_from_this());
+}
 
 QRectF BYListItem::topFrame(int i, double W) {
     const double w = itemWidth(W);
     return QRectF((i % 4) * (w + 20) + 20, (i / 4) * 45 + 20, w, 25);
 }
 
-double BYListItem::topViewMaxY(int visibleCount) { return visibleCount == 0 ? 65 : ((visibleCount - 1) / 4) * 45 + 65; }
+double BYListItem::topViewMaxY(int visibleCount) {
+    return visibleCount == 0 ? 65 : ((visibleCount - 1) / 4) * 45 + 65;
+}
 
 QRectF BYListItem::bottomFrame(int i, int visibleCount, double W) {
     const double w = itemWidth(W);
@@ -53,9 +60,11 @@ void BYListItem::setItemName(const QString& name) {
     setBackgroundColor(Qt::white);
     addTarget([this](ui::Control&) { operationWithoutHidBtn(); }, ui::Control::TouchUpInside);
     const std::weak_ptr<BYListItem> weak = self();
-    gesture_ = std::make_shared<ui::PanGestureRecognizer>([weak](ui::GestureRecognizer& recognizer) {
-        if (const auto strong = weak.lock()) strong->pangestureOperation(static_cast<ui::PanGestureRecognizer&>(recognizer));
-    });
+    gesture_ =
+        std::make_shared<ui::PanGestureRecognizer>([weak](ui::GestureRecognizer& recognizer) {
+            if (const auto strong = weak.lock())
+                strong->pangestureOperation(static_cast<ui::PanGestureRecognizer&>(recognizer));
+        });
     longGesture_ = std::make_shared<ui::LongPressGestureRecognizer>([weak](ui::GestureRecognizer&) {
         if (const auto strong = weak.lock()) strong->longPress();
     });
@@ -73,19 +82,22 @@ void BYListItem::setItemName(const QString& name) {
     }
     if (!hiddenBtn_) {
         hiddenBtn_ = ui::make<ui::Button>(QRectF(0, 0, frame().width(), frame().height()));
-        hiddenBtn_->addTarget([this](ui::Control&) { operationWithHidBtn(); }, ui::Control::TouchUpInside);
+        hiddenBtn_->addTarget([this](ui::Control&) { operationWithHidBtn(); },
+                              ui::Control::TouchUpInside);
         addSubview(hiddenBtn_);
     }
     if (!observing_) {
         observing_ = true;
         foundation::NotificationCenter::defaultCenter().addObserver(
-            shared_from_this(), common::notifications::kSortBtnClick, [weak](const foundation::Notification&) {
+            shared_from_this(), common::notifications::kSortBtnClick,
+            [weak](const foundation::Notification&) {
                 if (const auto strong = weak.lock()) strong->sortButtonClick();
             });
     }
 }
 
-void BYListItem::setGroups(std::shared_ptr<ItemGroup> topView, std::shared_ptr<ItemGroup> bottomView, int location,
+void BYListItem::setGroups(std::shared_ptr<ItemGroup> topView,
+                           std::shared_ptr<ItemGroup> bottomView, int location,
                            std::weak_ptr<ui::View> hitTextLabel) {
     topView_ = std::move(topView);
     bottomView_ = std::move(bottomView);
@@ -95,8 +107,10 @@ void BYListItem::setGroups(std::shared_ptr<ItemGroup> topView, std::shared_ptr<I
 
 void BYListItem::attachGesture(bool attach) {
     if (attach == gestureAttached_ || !gesture_) return;
-    if (attach) addGestureRecognizer(gesture_);
-    else removeGestureRecognizer(gesture_.get());
+    if (attach)
+        addGestureRecognizer(gesture_);
+    else
+        removeGestureRecognizer(gesture_.get());
     gestureAttached_ = attach;
 }
 
@@ -140,7 +154,8 @@ void BYListItem::operationWithoutHidBtn() {
 void BYListItem::removeFromGroup() {
     for (auto* group : {topView_.get(), bottomView_.get()}) {
         if (!group) continue;
-        std::erase_if(*group, [this](const std::shared_ptr<BYListItem>& item) { return item.get() == this; });
+        std::erase_if(
+            *group, [this](const std::shared_ptr<BYListItem>& item) { return item.get() == this; });
     }
 }
 
@@ -180,12 +195,15 @@ void BYListItem::pangestureOperation(ui::PanGestureRecognizer& pan) {
             break;
         }
         case ui::GestureRecognizer::State::Ended:
-        case ui::GestureRecognizer::State::Cancelled: animationForWholeView(); break;
+        case ui::GestureRecognizer::State::Cancelled:
+            animationForWholeView();
+            break;
         case ui::GestureRecognizer::State::Changed: {
             const auto keep = self();
             const double maxY = topViewMaxY(static_cast<int>(topView_->size()));
             if (whetherInAreaWithArray(*topView_, QPointF(x, y))) {
-                const int c = x <= w + 40 ? 0 : static_cast<int>(std::trunc((x - w - 40) / (w + 20))) + 1;
+                const int c =
+                    x <= w + 40 ? 0 : static_cast<int>(std::trunc((x - w - 40) / (w + 20))) + 1;
                 const int r = y <= 65 ? 0 : static_cast<int>(std::trunc((y - 65) / 45 + 1));
                 int index = c + 4 * r;
                 if (index == 0) index = 1;
@@ -206,7 +224,8 @@ void BYListItem::pangestureOperation(ui::PanGestureRecognizer& pan) {
             }
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -246,12 +265,14 @@ void BYListItem::animationForWholeView() {
     foundation::NotificationCenter::defaultCenter().post(common::notifications::kAddColumn);
     const double W = ui::Screen::main().width();
     const int visible = static_cast<int>(topView_->size());
-    for (int i = 0; i < visible; ++i) animateTo((*topView_)[static_cast<std::size_t>(i)], topFrame(i, W));
+    for (int i = 0; i < visible; ++i)
+        animateTo((*topView_)[static_cast<std::size_t>(i)], topFrame(i, W));
     for (std::size_t i = 0; i < bottomView_->size(); ++i) {
         animateTo((*bottomView_)[i], bottomFrame(static_cast<int>(i), visible, W));
     }
     if (visible > 0) {
-        if (const auto header = hitTextLabel_.lock()) animateTo(header, QRectF(0, topViewMaxY(visible), W, 30));
+        if (const auto header = hitTextLabel_.lock())
+            animateTo(header, QRectF(0, topViewMaxY(visible), W, 30));
     }
 }
 

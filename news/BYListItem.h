@@ -18,7 +18,7 @@ class BYListItem;
 using ItemGroup = std::vector<std::shared_ptr<BYListItem>>;
 
 class BYListItem : public ui::Button {
-public:
+  public:
     using OperationBlock = std::function<void(int type, const QString& name, int index)>;
 
     using ui::Button::Button;
@@ -36,8 +36,8 @@ public:
     /// Stores the name and sets the tile up (title, gestures, delete mark, cover button).
     void setItemName(const QString& name);
     /// The editor's groups, shared by every tile, and its section header.
-    void setGroups(std::shared_ptr<ItemGroup> topView, std::shared_ptr<ItemGroup> bottomView, int location,
-                   std::weak_ptr<ui::View> hitTextLabel);
+    void setGroups(std::shared_ptr<ItemGroup> topView, std::shared_ptr<ItemGroup> bottomView,
+                   int location, std::weak_ptr<ui::View> hitTextLabel);
 
     void sortButtonClick();
     void longPress();
@@ -59,9 +59,9 @@ public:
     [[nodiscard]] const std::shared_ptr<ui::Button>& deleteBtn() const { return deleteBtn_; }
     [[nodiscard]] bool isDraggable() const { return gestureAttached_; }
 
-    [[nodiscard]] QString className() const override { return QStringLiteral("BYListItem"); }
+    UI_CLASS_NAME(BYListItem)
 
-private:
+  private:
     [[nodiscard]] std::shared_ptr<BYListItem> self();
     [[nodiscard]] ItemGroup& group() { return location_ == 0 ? *topView_ : *bottomView_; }
     void removeFromGroup();

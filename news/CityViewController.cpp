@@ -24,13 +24,14 @@ const QString kDefaultCity = QStringLiteral("济南");
 const QString kDefaultCityId = QStringLiteral("8");
 
 QString cidOf(const QString& city) {
-    const Dict cities = UserDefaults::standard().dictionaryForKey(QStringLiteral("CityList")).value_or(Dict{});
+    const Dict cities =
+        UserDefaults::standard().dictionaryForKey(QStringLiteral("CityList")).value_or(Dict{});
     return foundation::readString(cities, city);
 }
 
 // One row of the list: the city's name and an arrow.
 class CityTableViewCell : public ui::TableViewCell {
-public:
+  public:
     CityTableViewCell() : ui::TableViewCell(QStringLiteral("CityTableViewCell")) {
         const double W = ui::Screen::main().width();
         setFrame(QRectF(0, 0, W, 44));
@@ -42,7 +43,7 @@ public:
         tipsImage->setImageNamed(QStringLiteral("zov_arrow_right"));
         contentView()->addSubview(tipsImage);
     }
-    [[nodiscard]] QString className() const override { return QStringLiteral("CityTableViewCell"); }
+    UI_CLASS_NAME(CityTableViewCell)
 
     std::shared_ptr<ui::Label> name;
     std::shared_ptr<ui::ImageView> tipsImage;
@@ -52,9 +53,11 @@ public:
 
 const QStringList& CityViewController::cities() {
     static const QStringList list = {
-        QStringLiteral("济南"), QStringLiteral("青岛"), QStringLiteral("淄博"), QStringLiteral("东营"), QStringLiteral("烟台"),
-        QStringLiteral("潍坊"), QStringLiteral("济宁"), QStringLiteral("泰安"), QStringLiteral("威海"), QStringLiteral("日照"),
-        QStringLiteral("莱芜"), QStringLiteral("临沂"), QStringLiteral("德州"), QStringLiteral("聊城"), QStringLiteral("滨州"),
+        QStringLiteral("济南"), QStringLiteral("青岛"), QStringLiteral("淄博"),
+        QStringLiteral("东营"), QStringLiteral("烟台"), QStringLiteral("潍坊"),
+        QStringLiteral("济宁"), QStringLiteral("泰安"), QStringLiteral("威海"),
+        QStringLiteral("日照"), QStringLiteral("莱芜"), QStringLiteral("临沂"),
+        QStringLiteral("德州"), QStringLiteral("聊城"), QStringLiteral("滨州"),
         QStringLiteral("枣庄"), QStringLiteral("菏泽")};
     return list;
 }
@@ -98,7 +101,8 @@ void CityViewController::addCloseButton() {
 }
 
 void CityViewController::back() {
-    ui::ViewController* presented = navigationController() ? static_cast<ui::ViewController*>(navigationController()) : this;
+    ui::ViewController* presented =
+        navigationController() ? static_cast<ui::ViewController*>(navigationController()) : this;
     presented->dismissViewController(true);
 }
 
@@ -106,13 +110,16 @@ int CityViewController::numberOfRowsInSection(ui::TableView&, int section) {
     return section == 0 ? 1 : static_cast<int>(dataArray_.size());
 }
 
-std::shared_ptr<ui::TableViewCell> CityViewController::cellForRowAtIndexPath(ui::TableView& tableView,
-                                                                            const ui::IndexPath& path) {
-    auto cell = std::static_pointer_cast<CityTableViewCell>(tableView.dequeueReusableCellWithIdentifier(QStringLiteral("CityTableViewCell")));
+std::shared_ptr<ui::TableViewCell> CityViewController::cellForRowAtIndexPath(
+    ui::TableView& tableView, const ui::IndexPath& path) {
+    auto cell = std::static_pointer_cast<CityTableViewCell>(
+        tableView.dequeueReusableCellWithIdentifier(QStringLiteral("CityTableViewCell")));
     if (!cell) cell = ui::make<CityTableViewCell>();
     if (path.section == 0) {
-        const QString located = UserDefaults::standard().stringForKey(QStringLiteral("CurrentCity"));
-        cell->name->setText(located.isEmpty() ? QStringLiteral("定位失败，默认城市为济南") : located);
+        const QString located =
+            UserDefaults::standard().stringForKey(QStringLiteral("CurrentCity"));
+        cell->name->setText(located.isEmpty() ? QStringLiteral("定位失败，默认城市为济南")
+                                              : located);
     } else {
         cell->name->setText(dataArray_.value(path.row));
     }
@@ -131,7 +138,8 @@ std::shared_ptr<ui::View> CityViewController::viewForHeaderInSection(ui::TableVi
     return header;
 }
 
-void CityViewController::didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& path) {
+void CityViewController::didSelectRowAtIndexPath(ui::TableView& tableView,
+                                                 const ui::IndexPath& path) {
     tableView.deselectRowAtIndexPath(path, false);
     if (path.section == 1) {
         choose(dataArray_.value(path.row));
@@ -146,11 +154,15 @@ void CityViewController::didSelectRowAtIndexPath(ui::TableView& tableView, const
 }
 
 void CityViewController::choose(const QString& city) {
-    UserDefaults::standard().setObject(QStringList{QStringLiteral("头条"), QStringLiteral("订阅"), city}, QStringLiteral("TopBase"));
+    UserDefaults::standard().setObject(
+        QStringList{QStringLiteral("头条"), QStringLiteral("订阅"), city},
+        QStringLiteral("TopBase"));
     // A city the stored table lacks still gets a channel: the default city's.
     QString cid = cidOf(city);
     if (cid.isEmpty()) cid = kDefaultCityId;
-    foundation::NotificationCenter::defaultCenter().post(common::notifications::kChangeTopList, Dict{{QStringLiteral("cid"), cid}, {QStringLiteral("type"), QStringLiteral("nofirst")}});
+    foundation::NotificationCenter::defaultCenter().post(
+        common::notifications::kChangeTopList,
+        Dict{{QStringLiteral("cid"), cid}, {QStringLiteral("type"), QStringLiteral("nofirst")}});
     back();
 }
 

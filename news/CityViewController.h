@@ -10,8 +10,10 @@
 
 namespace news {
 
-class CityViewController : public ui::ViewController, public ui::TableViewDataSource, public ui::TableViewDelegate {
-public:
+class CityViewController : public ui::ViewController,
+                           public ui::TableViewDataSource,
+                           public ui::TableViewDelegate {
+  public:
     /// The cities of the list, in order.
     static const QStringList& cities();
 
@@ -24,16 +26,19 @@ public:
 
     int numberOfSections(ui::TableView&) override { return 2; }
     int numberOfRowsInSection(ui::TableView&, int section) override;
-    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& path) override;
-    std::optional<double> heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override { return 44; }
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView,
+                                                             const ui::IndexPath& path) override;
+    std::optional<double> heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override {
+        return 44;
+    }
     std::optional<double> heightForHeaderInSection(ui::TableView&, int) override { return 30; }
     std::shared_ptr<ui::View> viewForHeaderInSection(ui::TableView&, int section) override;
     void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& path) override;
 
     [[nodiscard]] const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
-    [[nodiscard]] QString className() const override { return QStringLiteral("CityViewController"); }
+    UI_CLASS_NAME(CityViewController)
 
-private:
+  private:
     void choose(const QString& city);
     void addCloseButton();
 

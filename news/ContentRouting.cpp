@@ -9,7 +9,9 @@ using foundation::readString;
 
 namespace {
 
-QString text(const Dict& record, const char* key) { return readString(record, QString::fromLatin1(key)); }
+QString text(const Dict& record, const char* key) {
+    return readString(record, QString::fromLatin1(key));
+}
 
 }  // namespace
 
@@ -27,22 +29,33 @@ RowKind rowKindFor(const QString& type) {
 
 double rowHeight(RowKind kind, double W) {
     switch (kind) {
-        case RowKind::Gallery: return 130;
-        case RowKind::Video: return (W - 30) / 3.3 * 0.25 * 3 + 65;
-        case RowKind::Top: return W * 0.0625 * 9;
-        case RowKind::Photo: return W * 9 / 16 + 20 + 50 + 5;
-        default: return 100;
+        case RowKind::Gallery:
+            return 130;
+        case RowKind::Video:
+            return (W - 30) / 3.3 * 0.25 * 3 + 65;
+        case RowKind::Top:
+            return W * 0.0625 * 9;
+        case RowKind::Photo:
+            return W * 9 / 16 + 20 + 50 + 5;
+        default:
+            return 100;
     }
 }
 
 QString cellIdentifier(RowKind kind) {
     switch (kind) {
-        case RowKind::Ad: return QStringLiteral("AdvertisementTableViewCell");
-        case RowKind::Gallery: return QStringLiteral("PhotosTableViewCell");
-        case RowKind::Video: return QStringLiteral("VideoScrollTableViewCell");
-        case RowKind::Top: return QStringLiteral("TopScrollTableViewCell");
-        case RowKind::Photo: return QStringLiteral("YingXLTableViewCell");
-        default: return QStringLiteral("NewsListTableViewCell");
+        case RowKind::Ad:
+            return QStringLiteral("AdvertisementTableViewCell");
+        case RowKind::Gallery:
+            return QStringLiteral("PhotosTableViewCell");
+        case RowKind::Video:
+            return QStringLiteral("VideoScrollTableViewCell");
+        case RowKind::Top:
+            return QStringLiteral("TopScrollTableViewCell");
+        case RowKind::Photo:
+            return QStringLiteral("YingXLTableViewCell");
+        default:
+            return QStringLiteral("NewsListTableViewCell");
     }
 }
 
@@ -88,7 +101,8 @@ Route routeForItem(const Dict& item) {
         return Route{Route::Kind::Gallery, {}, text(item, "id"), {}};
     }
     if (type == QStringLiteral("video")) return {};
-    if (type == QStringLiteral("live")) return Route{Route::Kind::Live, item, text(item, "id"), text(item, "thumb")};
+    if (type == QStringLiteral("live"))
+        return Route{Route::Kind::Live, item, text(item, "id"), text(item, "thumb")};
     if (type == QStringLiteral("clue")) {
         return detail({{QStringLiteral("type"), QStringLiteral("breaknews")},
                        {QStringLiteral("con"), text(item, "id")},
@@ -102,8 +116,10 @@ Route routeForItem(const Dict& item) {
 
 Route routeForSlide(const Dict& slide) {
     const QString type = text(slide, "type");
-    if (type == QStringLiteral("gallery")) return Route{Route::Kind::Gallery, {}, text(slide, "con"), {}};
-    if (type == QStringLiteral("live")) return Route{Route::Kind::Live, slide, text(slide, "con"), text(slide, "img")};
+    if (type == QStringLiteral("gallery"))
+        return Route{Route::Kind::Gallery, {}, text(slide, "con"), {}};
+    if (type == QStringLiteral("live"))
+        return Route{Route::Kind::Live, slide, text(slide, "con"), text(slide, "img")};
     return detail({{QStringLiteral("type"), type},
                    {QStringLiteral("con"), text(slide, "con")},
                    {QStringLiteral("catid"), QStringLiteral("0")},
@@ -114,8 +130,8 @@ Route routeForSlide(const Dict& slide) {
 
 bool isBannerChannel(const QString& artType, const QString& catid) {
     return artType == QStringLiteral("headline") || artType == QStringLiteral("city") ||
-           catid == QStringLiteral("4") || catid == QStringLiteral("5") || catid == QStringLiteral("33") ||
-           catid == QStringLiteral("44");
+           catid == QStringLiteral("4") || catid == QStringLiteral("5") ||
+           catid == QStringLiteral("33") || catid == QStringLiteral("44");
 }
 
 QString offlineListKey(const QString& artType, const QString& catid) {
@@ -125,15 +141,24 @@ QString offlineListKey(const QString& artType, const QString& catid) {
     const int id = catid.trimmed().toInt(&number);
     if (!number) return {};
     switch (id) {
-        case 33: return QStringLiteral("Offline_shizheng");
-        case 28: return QStringLiteral("Offline_zimeiti");
-        case 25: return QStringLiteral("Offline_zhuanlan");
-        case 34: return QStringLiteral("Offline_yxl");
-        case 32: return QStringLiteral("Offline_huodong");
-        case 5: return QStringLiteral("Offline_yule");
-        case 4: return QStringLiteral("Offline_tiyu");
-        case 44: return QStringLiteral("Offline_wrj");
-        default: return {};
+        case 33:
+            return QStringLiteral("Offline_shizheng");
+        case 28:
+            return QStringLiteral("Offline_zimeiti");
+        case 25:
+            return QStringLiteral("Offline_zhuanlan");
+        case 34:
+            return QStringLiteral("Offline_yxl");
+        case 32:
+            return QStringLiteral("Offline_huodong");
+        case 5:
+            return QStringLiteral("Offline_yule");
+        case 4:
+            return QStringLiteral("Offline_tiyu");
+        case 44:
+            return QStringLiteral("Offline_wrj");
+        default:
+            return {};
     }
 }
 
@@ -148,7 +173,8 @@ QString offlineBannerKey(const QString& artType, const QString& catid) {
 }
 
 DateLayout articleDateLayout(const QString& date) {
-    if (date.size() == 4) return {QRectF(135, 66, 50, 21), QRectF(191, 70, 1, 12), QRectF(200, 66, 92, 21)};
+    if (date.size() == 4)
+        return {QRectF(135, 66, 50, 21), QRectF(191, 70, 1, 12), QRectF(200, 66, 92, 21)};
     if (date.endsWith(QStringLiteral("前"))) {
         return {QRectF(135, 66, 60, 21), QRectF(198, 70, 1, 12), QRectF(207, 66, 92, 21)};
     }

@@ -45,11 +45,16 @@ ContentRowCell::Layout ContentRowCell::layoutForType(const QString& type) {
 
 QString ContentRowCell::identifierFor(Layout layout) {
     switch (layout) {
-        case Layout::Item: return QStringLiteral("NewsListTableViewCell");
-        case Layout::Gallery: return QStringLiteral("PhotosTableViewCell");
-        case Layout::Banner: return QStringLiteral("AdvertisementTableViewCell");
-        case Layout::Cover: return QStringLiteral("YingXLTableViewCell");
-        case Layout::Strip: return QStringLiteral("VideoScrollTableViewCell");
+        case Layout::Item:
+            return QStringLiteral("NewsListTableViewCell");
+        case Layout::Gallery:
+            return QStringLiteral("PhotosTableViewCell");
+        case Layout::Banner:
+            return QStringLiteral("AdvertisementTableViewCell");
+        case Layout::Cover:
+            return QStringLiteral("YingXLTableViewCell");
+        case Layout::Strip:
+            return QStringLiteral("VideoScrollTableViewCell");
     }
     return {};
 }
@@ -73,7 +78,8 @@ ContentRowCell::ContentRowCell(Layout layout, double width)
             tipsLabel_->setTextAlignment(Qt::AlignHCenter);
             content->addSubview(pictures_.front());
             content->addSubview(videoImage_);
-            for (const auto& label : {title_, column_, date_, commentNumber_, tipsLabel_}) content->addSubview(label);
+            for (const auto& label : {title_, column_, date_, commentNumber_, tipsLabel_})
+                content->addSubview(label);
             break;
         }
         case Layout::Gallery: {
@@ -94,7 +100,8 @@ ContentRowCell::ContentRowCell(Layout layout, double width)
             pictures_.push_back(makePicture(QRectF(0, 0, width, width * 9 / 16)));
             title_ = makeLabel(QRectF(10, width * 9 / 16 + 8, width - 20, 22), 16, kTitleText);
             date_ = makeLabel(QRectF(10, width * 9 / 16 + 40, width - 80, 18), 12, kTertiaryText);
-            commentNumber_ = makeLabel(QRectF(width - 60, width * 9 / 16 + 40, 50, 18), 12, kTertiaryText);
+            commentNumber_ =
+                makeLabel(QRectF(width - 60, width * 9 / 16 + 40, 50, 18), 12, kTertiaryText);
             commentNumber_->setTextAlignment(Qt::AlignRight);
             content->addSubview(pictures_.front());
             for (const auto& label : {title_, date_, commentNumber_}) content->addSubview(label);
@@ -109,7 +116,8 @@ ContentRowCell::ContentRowCell(Layout layout, double width)
     content->addSubview(line);
 }
 
-void ContentRowCell::loadPicture(const std::shared_ptr<ui::ImageView>& view, const QString& url, const QString& placeholder) {
+void ContentRowCell::loadPicture(const std::shared_ptr<ui::ImageView>& view, const QString& url,
+                                 const QString& placeholder) {
     // Pictures already seen show at once; downloaded ones fade in.
     const QImage cached = ui::ImageCache::shared().imageFromMemory(url);
     if (!cached.isNull()) {
@@ -137,11 +145,14 @@ void ContentRowCell::configure(const Dict& item) {
     if (title_) title_->setText(readString(item, QStringLiteral("title")));
     switch (layout_) {
         case Layout::Item: {
-            loadPicture(pictures_.front(), readString(item, QStringLiteral("thumb")), QStringLiteral("zov_wm_140"));
+            loadPicture(pictures_.front(), readString(item, QStringLiteral("thumb")),
+                        QStringLiteral("zov_wm_140"));
             const bool live = type == QStringLiteral("live");
             const bool clue = type == QStringLiteral("clue");
             tipsLabel_->setHidden(!live && !clue);
-            tipsLabel_->setText(live ? QStringLiteral("正在直播") : clue ? QStringLiteral("网友爆料") : QString());
+            tipsLabel_->setText(live   ? QStringLiteral("正在直播")
+                                : clue ? QStringLiteral("网友爆料")
+                                       : QString());
             tipsLabel_->setBackgroundColor(live ? kAccentOrange : QColor(Qt::white));
             tipsLabel_->setTextColor(live ? QColor(Qt::white) : kAccentOrange);
             column_->setHidden(live || clue);
@@ -149,33 +160,42 @@ void ContentRowCell::configure(const Dict& item) {
             commentNumber_->setHidden(live || clue);
             commentNumber_->setText(readString(item, QStringLiteral("likenum")));
             date_->setHidden(clue);
-            date_->setText(live ? QStringLiteral("独家") : readString(item, QStringLiteral("date")));
+            date_->setText(live ? QStringLiteral("独家")
+                                : readString(item, QStringLiteral("date")));
             QRectF dateFrame = date_->frame();
             dateFrame.moveLeft(live ? 190 : column_->text().isEmpty() ? 127 : 190);
             date_->setFrame(dateFrame);
-            videoImage_->setHidden(type != QStringLiteral("article") || readString(item, QStringLiteral("video")).isEmpty());
+            videoImage_->setHidden(type != QStringLiteral("article") ||
+                                   readString(item, QStringLiteral("video")).isEmpty());
             break;
         }
         case Layout::Gallery: {
-            const foundation::Array gallery = foundation::readArray(item, QStringLiteral("gallery"));
+            const foundation::Array gallery =
+                foundation::readArray(item, QStringLiteral("gallery"));
             for (std::size_t i = 0; i < pictures_.size(); ++i) {
                 // The third photo shows the last picture of a longer gallery.
-                const int index = i + 1 == pictures_.size() ? static_cast<int>(gallery.size()) - 1 : static_cast<int>(i);
+                const int index = i + 1 == pictures_.size() ? static_cast<int>(gallery.size()) - 1
+                                                            : static_cast<int>(i);
                 const bool shown = index >= static_cast<int>(i) && index < gallery.size();
                 pictures_[i]->setHidden(!shown);
-                if (shown) loadPicture(pictures_[i], foundation::stringValue(gallery.at(index)), QStringLiteral("zov_wm_140"));
+                if (shown)
+                    loadPicture(pictures_[i], foundation::stringValue(gallery.at(index)),
+                                QStringLiteral("zov_wm_140"));
             }
             break;
         }
         case Layout::Banner:
-            loadPicture(pictures_.front(), readString(item, QStringLiteral("thumb")), QStringLiteral("zov_wm_ad"));
+            loadPicture(pictures_.front(), readString(item, QStringLiteral("thumb")),
+                        QStringLiteral("zov_wm_ad"));
             break;
         case Layout::Cover:
-            loadPicture(pictures_.front(), readString(item, QStringLiteral("thumb")), QStringLiteral("zov_wm_140"));
+            loadPicture(pictures_.front(), readString(item, QStringLiteral("thumb")),
+                        QStringLiteral("zov_wm_140"));
             date_->setText(readString(item, QStringLiteral("date")));
             commentNumber_->setText(readString(item, QStringLiteral("likenum")));
             break;
-        case Layout::Strip: break;
+        case Layout::Strip:
+            break;
     }
 }
 

@@ -18,7 +18,7 @@ class Label;
 namespace news {
 
 class ContentRowCell : public ui::TableViewCell {
-public:
+  public:
     enum class Layout { Item, Gallery, Banner, Cover, Strip };
 
     /// The layout that shows an item of a type.
@@ -38,11 +38,14 @@ public:
     [[nodiscard]] const std::shared_ptr<ui::Label>& commentNumber() const { return commentNumber_; }
     [[nodiscard]] const std::shared_ptr<ui::Label>& tipsLabel() const { return tipsLabel_; }
     [[nodiscard]] const std::shared_ptr<ui::ImageView>& videoImage() const { return videoImage_; }
-    [[nodiscard]] const std::vector<std::shared_ptr<ui::ImageView>>& pictures() const { return pictures_; }
-    [[nodiscard]] QString className() const override { return QStringLiteral("ContentRowCell"); }
+    [[nodiscard]] const std::vector<std::shared_ptr<ui::ImageView>>& pictures() const {
+        return pictures_;
+    }
+    UI_CLASS_NAME(ContentRowCell)
 
-private:
-    void loadPicture(const std::shared_ptr<ui::ImageView>& view, const QString& url, const QString& placeholder);
+  private:
+    void loadPicture(const std::shared_ptr<ui::ImageView>& view, const QString& url,
+                     const QString& placeholder);
 
     Layout layout_;
     double width_;

@@ -34,7 +34,8 @@ void ImageScrollView::updateData(const foundation::Array& items) {
 }
 
 void ImageScrollView::buildTiles() {
-    for (const auto& tile : std::vector<std::shared_ptr<ui::View>>(scrollView_->subviews())) tile->removeFromSuperview();
+    for (const auto& tile : std::vector<std::shared_ptr<ui::View>>(scrollView_->subviews()))
+        tile->removeFromSuperview();
     const double W = ui::Screen::main().width();
     const double T = tileWidth(W);
     const double P = pictureHeight(W);
@@ -47,7 +48,8 @@ void ImageScrollView::buildTiles() {
         auto picture = ui::make<ui::ImageView>(QRectF(x, 0, T, P));
         picture->setContentMode(ui::ContentMode::ScaleAspectFill);
         picture->setClipsToBounds(true);
-        setRowPicture(picture, readString(item, QStringLiteral("thumb")), QStringLiteral("zov_wm_140"));
+        setRowPicture(picture, readString(item, QStringLiteral("thumb")),
+                      QStringLiteral("zov_wm_140"));
         auto badge = ui::make<ui::ImageView>(QRectF(0, P - 26, 62, 26));
         badge->setImageNamed(QStringLiteral("zov_play_time_1"));
         auto duration = ui::make<ui::Label>(QRectF(22, 0, 40, 26));

@@ -12,14 +12,14 @@
 namespace news {
 
 class ImageScrollViewDelegate {
-public:
+  public:
     virtual ~ImageScrollViewDelegate() = default;
     /// Tile `index` (from 0) was tapped; `data` is its video record as given.
     virtual void showMaterial(qint64 index, const foundation::Dict& data) = 0;
 };
 
 class ImageScrollView : public ui::View {
-public:
+  public:
     using ui::View::View;
 
     /// The tile width and picture height on a screen `width` points wide.
@@ -36,13 +36,15 @@ public:
     /// A tap on tile `index`.
     void buttonClick(int index);
 
-    void setDelegate(std::weak_ptr<ImageScrollViewDelegate> delegate) { delegate_ = std::move(delegate); }
+    void setDelegate(std::weak_ptr<ImageScrollViewDelegate> delegate) {
+        delegate_ = std::move(delegate);
+    }
     [[nodiscard]] const foundation::Array& imagesArray() const { return imagesArray_; }
     [[nodiscard]] const std::shared_ptr<ui::ScrollView>& scrollView() const { return scrollView_; }
 
-    [[nodiscard]] QString className() const override { return QStringLiteral("ImageScrollView"); }
+    UI_CLASS_NAME(ImageScrollView)
 
-private:
+  private:
     void buildTiles();
 
     foundation::Array imagesArray_;

@@ -1,9 +1,9 @@
 #include "news/NewsBaseViewController.h"
 
-#include "common/NotificationNames.h"
 #include "common/ApiRequest.h"
 #include "common/Helper.h"
 #include "common/MJChiBaoZiHeader.h"
+#include "common/NotificationNames.h"
 #include "common/Toast.h"
 #include "news/CityViewController.h"
 #include "news/NewsListCells.h"
@@ -40,7 +40,8 @@ Array storedArray(const QString& key) {
 
 }  // namespace
 
-NewsBaseViewController::NewsBaseViewController(const QString& type, const QString& catid, const QString& title)
+NewsBaseViewController::NewsBaseViewController(const QString& type, const QString& catid,
+                                               const QString& title)
     : artType_(type), listCid_(catid), aTitle_(title) {}
 
 NewsBaseViewController::~NewsBaseViewController() {
@@ -54,7 +55,9 @@ std::shared_ptr<NewsBaseViewController> NewsBaseViewController::self() {
     return std::static_pointer_cast<NewsBaseViewController>(shared_from_this());
 }
 
-bool NewsBaseViewController::isBannerChannel() const { return news::isBannerChannel(artType_, listCid_); }
+bool NewsBaseViewController::isBannerChannel() const {
+    return news::isBannerChannel(artType_, listCid_);
+}
 
 // --- Building --------------------------------------------------------------------------------
 
@@ -65,16 +68,19 @@ void NewsBaseViewController::viewDidLoad() {
     const std::shared_ptr<NewsBaseViewController> page = self();
     const std::weak_ptr<NewsBaseViewController> weak = page;
     // Observers belong to the page and end with it.
-    center.addObserver(page, common::notifications::kHiddenSearch, [weak](const foundation::Notification&) {
-        if (const auto strong = weak.lock()) strong->hideSearchBar();
-    });
-    center.addObserver(page, common::notifications::kLocalFresh, [weak](const foundation::Notification&) {
-        if (const auto strong = weak.lock()) strong->loadNewData();
-    });
+    center.addObserver(page, common::notifications::kHiddenSearch,
+                       [weak](const foundation::Notification&) {
+                           if (const auto strong = weak.lock()) strong->hideSearchBar();
+                       });
+    center.addObserver(page, common::notifications::kLocalFresh,
+                       [weak](const foundation::Notification&) {
+                           if (const auto strong = weak.lock()) strong->loadNewData();
+                       });
     if (isHeadline()) {
-        center.addObserver(page, common::notifications::kAddLuckDraw, [weak](const foundation::Notification&) {
-            if (const auto strong = weak.lock()) strong->addLuckDraw();
-        });
+        center.addObserver(page, common::notifications::kAddLuckDraw,
+                           [weak](const foundation::Notification&) {
+                               if (const auto strong = weak.lock()) strong->addLuckDraw();
+                           });
     }
 }
 
@@ -84,7 +90,8 @@ void NewsBaseViewController::initTableView() {
     const auto page = self();
     const auto root = view();
 
-    tableView_ = ui::make<ui::TableView>(QRectF(0, 0, W, artType_ == QStringLiteral("my") ? H - 65 : H - 115));
+    tableView_ = ui::make<ui::TableView>(
+        QRectF(0, 0, W, artType_ == QStringLiteral("my") ? H - 65 : H - 115));
     tableView_->setDataSource(std::shared_ptr<ui::TableViewDataSource>(page, this));
     tableView_->setDelegate(std::shared_ptr<ui::TableViewDelegate>(page, this));
     tableView_->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
@@ -97,7 +104,8 @@ void NewsBaseViewController::initTableView() {
 
     overView_ = ui::make<ui::View>(QRectF(0, 0, W, H));
     overView_->setBackgroundColor(Qt::white);
-    auto placeholder = ui::make<ui::ImageView>(QRectF(0, (H - 27 * W / 32) / 2 + 20, W, 9 * W / 16));
+    auto placeholder =
+        ui::make<ui::ImageView>(QRectF(0, (H - 27 * W / 32) / 2 + 20, W, 9 * W / 16));
     placeholder->setImageNamed(QStringLiteral("zov_pic_slide"));
     overView_->addSubview(placeholder);
     overView_->setUserInteractionEnabled(false);
@@ -106,8 +114,8 @@ void NewsBaseViewController::initTableView() {
     searchView_ = ui::make<ui::View>(QRectF(0, 0, W, H));
     searchView_->setBackgroundColor(QColor(0, 0, 0, 77));
     searchView_->setAlpha(0);
-    searchView_->addGestureRecognizer(
-        std::make_shared<ui::TapGestureRecognizer>([this](ui::GestureRecognizer&) { dismissKeyBoard(); }));
+    searchView_->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
+        [this](ui::GestureRecognizer&) { dismissKeyBoard(); }));
     root->addSubview(searchView_);
 
     const std::weak_ptr<NewsBaseViewController> weak = page;
@@ -126,7 +134,8 @@ void NewsBaseViewController::initSearchBar() {
     searchBar_ = ui::make<ui::SearchBar>(QRectF(0, 0, W, kSearchBarHeight));
     searchBar_->setPlaceholder(QStringLiteral("搜索"));
     searchBar_->setDelegate(std::shared_ptr<ui::SearchBarDelegate>(self(), this));
-    common::Helper::changeSearchBar(*searchBar_, ui::namedImage(QStringLiteral("sorvik_search_bg")));
+    common::Helper::changeSearchBar(*searchBar_,
+                                    ui::namedImage(QStringLiteral("sorvik_search_bg")));
     tableView_->setTableHeaderView(searchBar_);
 }
 
@@ -140,7 +149,8 @@ void NewsBaseViewController::viewWillAppear(bool animated) {
     titleLabel->setText(aTitle_);
     navigationItem().titleView = titleLabel;
     if (artType_ == QStringLiteral("my")) {
-        if (ui::NavigationController* navigation = navigationController()) navigation->setNavigationBarHidden(false, animated);
+        if (ui::NavigationController* navigation = navigationController())
+            navigation->setNavigationBarHidden(false, animated);
     }
     auto backButton = ui::make<ui::Button>(QRectF(0, 0, 45, 45));
     backButton->setImage(QStringLiteral("zov_bt_back1_a"));
@@ -151,7 +161,8 @@ void NewsBaseViewController::viewWillAppear(bool animated) {
 
 void NewsBaseViewController::viewWillDisappear(bool animated) {
     if (artType_ == QStringLiteral("my") && !aTitle_.isEmpty()) {
-        if (ui::NavigationController* navigation = navigationController()) navigation->setNavigationBarHidden(true, animated);
+        if (ui::NavigationController* navigation = navigationController())
+            navigation->setNavigationBarHidden(true, animated);
     }
     ui::ViewController::viewWillDisappear(animated);
 }
@@ -178,17 +189,20 @@ void NewsBaseViewController::loadNewData() {
         .onSuccess([page, generation](const QVariant& data, const Dict&) {
             if (page->generation_ != generation) return;
             page->dataArray_.clear();
-            if (page->isBannerChannel()) page->dataArray_.append(Dict{{QStringLiteral("type"), QStringLiteral("top")}});
+            if (page->isBannerChannel())
+                page->dataArray_.append(Dict{{QStringLiteral("type"), QStringLiteral("top")}});
             page->dataArray_.append(data.toList());
             const QString key = offlineListKey(page->artType_, page->listCid_);
             if (!key.isEmpty()) UserDefaults::standard().setObject(page->dataArray_, key);
             page->tableView_->reloadData();
             page->endHeaderRefreshing();
-            if (page->isHeadline()) page->tableView_->setContentOffset(QPointF(0, kSearchBarHeight), true);
+            if (page->isHeadline())
+                page->tableView_->setContentOffset(QPointF(0, kSearchBarHeight), true);
             page->fadeCover();
         })
         .onRefused([failed](const QVariant& data, const Dict&) {
-            if (foundation::isString(data) && !data.toString().isEmpty()) common::Toast::showText(data.toString());
+            if (foundation::isString(data) && !data.toString().isEmpty())
+                common::Toast::showText(data.toString());
             failed();
         })
         .onFailure([failed](const foundation::HttpError&) { failed(); })
@@ -228,7 +242,8 @@ void NewsBaseViewController::loadMoreData() {
             page->endFooterRefreshing();
         })
         .onRefused([stepBack](const QVariant& data, const Dict&) {
-            if (foundation::isString(data) && !data.toString().isEmpty()) common::Toast::showText(data.toString());
+            if (foundation::isString(data) && !data.toString().isEmpty())
+                common::Toast::showText(data.toString());
             stepBack();
         })
         .onFailure([stepBack](const foundation::HttpError&) { stepBack(); })
@@ -333,19 +348,23 @@ void NewsBaseViewController::endFooterRefreshing() {
 
 // --- Actions ---------------------------------------------------------------------------------
 
-void NewsBaseViewController::resetTable() { tableView_->setContentOffset(QPointF(0, kSearchBarHeight), true); }
+void NewsBaseViewController::resetTable() {
+    tableView_->setContentOffset(QPointF(0, kSearchBarHeight), true);
+}
 
 void NewsBaseViewController::scrollToTop() {
     tableView_->setContentOffset(QPointF(0, isHeadline() ? kSearchBarHeight : 0), true);
 }
 
 void NewsBaseViewController::changeCity() {
-    auto navigation = std::make_shared<ui::NavigationController>(std::make_shared<CityViewController>());
+    auto navigation =
+        std::make_shared<ui::NavigationController>(std::make_shared<CityViewController>());
     presentViewController(navigation, true);
 }
 
 void NewsBaseViewController::back() {
-    if (ui::NavigationController* navigation = navigationController()) navigation->popViewControllerAnimated(true);
+    if (ui::NavigationController* navigation = navigationController())
+        navigation->popViewControllerAnimated(true);
 }
 
 // --- Search bar and lottery ------------------------------------------------------------------
@@ -354,7 +373,9 @@ void NewsBaseViewController::fadeDim(double alpha) {
     ui::Animation::animate(kFadeDuration, [this, alpha] { searchView_->setAlpha(alpha); });
 }
 
-void NewsBaseViewController::searchBarTextDidBeginEditing(ui::SearchBar&) { fadeDim(1); }
+void NewsBaseViewController::searchBarTextDidBeginEditing(ui::SearchBar&) {
+    fadeDim(1);
+}
 
 void NewsBaseViewController::searchBarTextDidEndEditing(ui::SearchBar& bar) {
     bar.setText(QString());
@@ -401,7 +422,8 @@ void NewsBaseViewController::addLuckDraw() {
         .onSuccess([page, remember](const QVariant& data, const Dict& envelope) {
             remember(envelope);
             page->shakeDic_ = envelope;
-            const int id = static_cast<int>(foundation::readInteger(data.toMap(), QStringLiteral("id")));
+            const int id =
+                static_cast<int>(foundation::readInteger(data.toMap(), QStringLiteral("id")));
             if (!page->addLuckDrawButton_) {
                 const double W = ui::Screen::main().width();
                 const double H = ui::Screen::main().height();
@@ -430,7 +452,8 @@ void NewsBaseViewController::addLuckDraw() {
 }
 
 void NewsBaseViewController::gotoLuckDraw() {
-    const Dict user = UserDefaults::standard().dictionaryForKey(common::kUserInfoKey).value_or(Dict{});
+    const Dict user =
+        UserDefaults::standard().dictionaryForKey(common::kUserInfoKey).value_or(Dict{});
     if (readString(user, QStringLiteral("id")).isEmpty()) {
         routes::loginPreview();
         return;
@@ -446,9 +469,11 @@ void NewsBaseViewController::gotoLuckDraw() {
             if (begin == 2) {
                 routes::showNoStartShakeView(QStringLiteral("timeover1"), QString());
             } else if (begin == 1) {
-                routes::showShakeView(QString::number(page->addLuckDrawButton_ ? page->addLuckDrawButton_->tag() : 0));
+                routes::showShakeView(QString::number(
+                    page->addLuckDrawButton_ ? page->addLuckDrawButton_->tag() : 0));
             } else {
-                routes::showNoStartShakeView(QStringLiteral("nostart"), readString(lottery, QStringLiteral("start")));
+                routes::showNoStartShakeView(QStringLiteral("nostart"),
+                                             readString(lottery, QStringLiteral("start")));
             }
         })
         .onRefused([](const QVariant&, const Dict&) { routes::loginPreview(); })
@@ -457,15 +482,19 @@ void NewsBaseViewController::gotoLuckDraw() {
 
 // --- Table -----------------------------------------------------------------------------------
 
-int NewsBaseViewController::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(dataArray_.size()); }
-
-std::optional<double> NewsBaseViewController::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath& path) {
-    const Dict item = dataArray_.value(path.row).toMap();
-    return rowHeight(rowKindFor(readString(item, QStringLiteral("type"))), ui::Screen::main().width());
+int NewsBaseViewController::numberOfRowsInSection(ui::TableView&, int) {
+    return static_cast<int>(dataArray_.size());
 }
 
-std::shared_ptr<ui::TableViewCell> NewsBaseViewController::cellForRowAtIndexPath(ui::TableView& tableView,
-                                                                                const ui::IndexPath& path) {
+std::optional<double> NewsBaseViewController::heightForRowAtIndexPath(ui::TableView&,
+                                                                      const ui::IndexPath& path) {
+    const Dict item = dataArray_.value(path.row).toMap();
+    return rowHeight(rowKindFor(readString(item, QStringLiteral("type"))),
+                     ui::Screen::main().width());
+}
+
+std::shared_ptr<ui::TableViewCell> NewsBaseViewController::cellForRowAtIndexPath(
+    ui::TableView& tableView, const ui::IndexPath& path) {
     const Dict item = dataArray_.value(path.row).toMap();
     const RowKind kind = rowKindFor(readString(item, QStringLiteral("type")));
     auto reused = tableView.dequeueReusableCellWithIdentifier(cellIdentifier(kind));
@@ -477,7 +506,8 @@ std::shared_ptr<ui::TableViewCell> NewsBaseViewController::cellForRowAtIndexPath
             return cell;
         }
         case RowKind::Gallery: {
-            auto cell = reused ? std::static_pointer_cast<PhotosTableViewCell>(reused) : ui::make<PhotosTableViewCell>();
+            auto cell = reused ? std::static_pointer_cast<PhotosTableViewCell>(reused)
+                               : ui::make<PhotosTableViewCell>();
             cell->fill(item);
             return cell;
         }
@@ -492,38 +522,50 @@ std::shared_ptr<ui::TableViewCell> NewsBaseViewController::cellForRowAtIndexPath
                 cell = ui::make<VideoScrollTableViewCell>(videos, cellIdentifier(kind));
             }
             cell->setBackgroundColor(kVideoRowBackground);
-            cell->scrollVideoView->setDelegate(std::shared_ptr<ImageScrollViewDelegate>(self(), this));
+            cell->scrollVideoView->setDelegate(
+                std::shared_ptr<ImageScrollViewDelegate>(self(), this));
             return cell;
         }
         case RowKind::Top: {
-            auto cell = reused ? std::static_pointer_cast<TopScrollTableViewCell>(reused) : ui::make<TopScrollTableViewCell>();
+            auto cell = reused ? std::static_pointer_cast<TopScrollTableViewCell>(reused)
+                               : ui::make<TopScrollTableViewCell>();
             cell->showBanner(bannerView_);
             return cell;
         }
         case RowKind::Photo: {
-            auto cell = reused ? std::static_pointer_cast<YingXLTableViewCell>(reused) : ui::make<YingXLTableViewCell>();
+            auto cell = reused ? std::static_pointer_cast<YingXLTableViewCell>(reused)
+                               : ui::make<YingXLTableViewCell>();
             cell->fill(item);
             return cell;
         }
         default: {
-            auto cell = reused ? std::static_pointer_cast<NewsListTableViewCell>(reused) : ui::make<NewsListTableViewCell>();
+            auto cell = reused ? std::static_pointer_cast<NewsListTableViewCell>(reused)
+                               : ui::make<NewsListTableViewCell>();
             cell->fill(item);
             return cell;
         }
     }
 }
 
-void NewsBaseViewController::didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& path) {
+void NewsBaseViewController::didSelectRowAtIndexPath(ui::TableView& tableView,
+                                                     const ui::IndexPath& path) {
     tableView.deselectRowAtIndexPath(path, false);
     route(routeForItem(dataArray_.value(path.row).toMap()));
 }
 
 void NewsBaseViewController::route(const Route& target) {
     switch (target.kind) {
-        case Route::Kind::Detail: routes::newsDetail(target.target, QStringLiteral("0")); break;
-        case Route::Kind::Gallery: galleryFetch(target.id); break;
-        case Route::Kind::Live: routes::liveDetailPreview(target.id, target.image, target.target); break;
-        case Route::Kind::None: break;
+        case Route::Kind::Detail:
+            routes::newsDetail(target.target, QStringLiteral("0"));
+            break;
+        case Route::Kind::Gallery:
+            galleryFetch(target.id);
+            break;
+        case Route::Kind::Live:
+            routes::liveDetailPreview(target.id, target.image, target.target);
+            break;
+        case Route::Kind::None:
+            break;
     }
 }
 
@@ -532,14 +574,22 @@ void NewsBaseViewController::galleryFetch(const QString& id) {
         .param(QStringLiteral("id"), id)
         .param(QStringLiteral("catid"), QStringLiteral("0"))
         .hashAsParameter()
-        .onSuccess([](const QVariant&, const Dict& envelope) { routes::picturePreview(envelope, QStringLiteral("list")); })
+        .onSuccess([](const QVariant&, const Dict& envelope) {
+            routes::picturePreview(envelope, QStringLiteral("list"));
+        })
         .send();
 }
 
-void NewsBaseViewController::showMaterial(qint64, const Dict& data) { routes::videoPreview(data, QStringLiteral("0")); }
+void NewsBaseViewController::showMaterial(qint64, const Dict& data) {
+    routes::videoPreview(data, QStringLiteral("0"));
+}
 
-void NewsBaseViewController::imageCachedDidFinish(HMBannerView& bannerView) { bannerView.startRolling(); }
+void NewsBaseViewController::imageCachedDidFinish(HMBannerView& bannerView) {
+    bannerView.startRolling();
+}
 
-void NewsBaseViewController::didSelectImageView(HMBannerView&, qint64, const Dict& data) { route(routeForSlide(data)); }
+void NewsBaseViewController::didSelectImageView(HMBannerView&, qint64, const Dict& data) {
+    route(routeForSlide(data));
+}
 
 }  // namespace news

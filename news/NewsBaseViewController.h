@@ -27,7 +27,7 @@ class NewsBaseViewController : public ui::ViewController,
                                public ui::SearchBarDelegate,
                                public ImageScrollViewDelegate,
                                public HMBannerViewDelegate {
-public:
+  public:
     /// Seconds the cover and the dim layer take to fade.
     static constexpr double kFadeDuration = 0.3;
 
@@ -70,8 +70,10 @@ public:
 
     // Table -------------------------------------------------------------------------------------
     int numberOfRowsInSection(ui::TableView&, int section) override;
-    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& path) override;
-    std::optional<double> heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath& path) override;
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView,
+                                                             const ui::IndexPath& path) override;
+    std::optional<double> heightForRowAtIndexPath(ui::TableView&,
+                                                  const ui::IndexPath& path) override;
     void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& path) override;
     void scrollViewDidScroll(ui::ScrollView&) override;
 
@@ -83,7 +85,8 @@ public:
     // Strip and banner ------------------------------------------------------------------------
     void showMaterial(qint64 index, const foundation::Dict& data) override;
     void imageCachedDidFinish(HMBannerView& bannerView) override;
-    void didSelectImageView(HMBannerView& bannerView, qint64 index, const foundation::Dict& data) override;
+    void didSelectImageView(HMBannerView& bannerView, qint64 index,
+                            const foundation::Dict& data) override;
 
     // State, for tests --------------------------------------------------------------------------
     [[nodiscard]] const QString& artType() const { return artType_; }
@@ -100,13 +103,15 @@ public:
     [[nodiscard]] const std::shared_ptr<ui::View>& overView() const { return overView_; }
     [[nodiscard]] const std::shared_ptr<ui::View>& searchView() const { return searchView_; }
     [[nodiscard]] const std::shared_ptr<ui::SearchBar>& searchBar() const { return searchBar_; }
-    [[nodiscard]] const std::shared_ptr<ui::Button>& addLuckDrawButton() const { return addLuckDrawButton_; }
+    [[nodiscard]] const std::shared_ptr<ui::Button>& addLuckDrawButton() const {
+        return addLuckDrawButton_;
+    }
     [[nodiscard]] const std::shared_ptr<ui::Button>& cityButton() const { return cityButton_; }
     [[nodiscard]] const foundation::Dict& shakeDic() const { return shakeDic_; }
 
-    [[nodiscard]] QString className() const override { return QStringLiteral("NewsBaseViewController"); }
+    UI_CLASS_NAME(NewsBaseViewController)
 
-private:
+  private:
     [[nodiscard]] std::shared_ptr<NewsBaseViewController> self();
     [[nodiscard]] bool isHeadline() const { return artType_ == QStringLiteral("headline"); }
     [[nodiscard]] bool isBannerChannel() const;

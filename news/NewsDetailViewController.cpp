@@ -60,10 +60,13 @@ NewsDetailViewController::NewsDetailViewController() = default;
 
 NewsDetailViewController::NewsDetailViewController(const Dict& data, const QString& type)
     : dataDic_(data), selfType_(type), timing_(true) {
-    kits::Analytics::shared().beginEvent(kDurationEvent, readString(dataDic_, QStringLiteral("title")));
+    kits::Analytics::shared().beginEvent(kDurationEvent,
+                                         readString(dataDic_, QStringLiteral("title")));
 }
 
-NewsDetailViewController::~NewsDetailViewController() { teardown(); }
+NewsDetailViewController::~NewsDetailViewController() {
+    teardown();
+}
 
 std::shared_ptr<NewsDetailViewController> NewsDetailViewController::self() {
     return std::static_pointer_cast<NewsDetailViewController>(shared_from_this());
@@ -76,7 +79,8 @@ void NewsDetailViewController::willMoveToParentViewController(ui::ViewController
 void NewsDetailViewController::teardown() {
     if (timing_) {
         // Labelled with the title the page shows by now (the article's own once it came).
-        kits::Analytics::shared().endEvent(kDurationEvent, readString(dataDic_, QStringLiteral("title")));
+        kits::Analytics::shared().endEvent(kDurationEvent,
+                                           readString(dataDic_, QStringLiteral("title")));
         timing_ = false;
     }
     foundation::NotificationCenter::defaultCenter().removeObserver(observerToken_.get());
@@ -95,15 +99,19 @@ void NewsDetailViewController::teardown() {
     }
 }
 
-// --- Life cycle -------------------------------------------------------------------------------------
+// --- Life cycle
+// -------------------------------------------------------------------------------------
 
 void NewsDetailViewController::viewDidLoad() {
     const std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    const auto page = [weak] { return std::static_pointer_cast<NewsDetailViewController>(weak.lock()); };
+    const auto page = [weak] {
+        return std::static_pointer_cast<NewsDetailViewController>(weak.lock());
+    };
     view()->setBackgroundColor(QColor(Qt::white));
 
     foundation::NotificationCenter::defaultCenter().addObserver(
-        observerToken_, common::notifications::kChangeCommentsPrefix + QStringLiteral("article"), [page](const foundation::Notification& note) {
+        observerToken_, common::notifications::kChangeCommentsPrefix + QStringLiteral("article"),
+        [page](const foundation::Notification& note) {
             if (const auto self = page()) self->changeNum(note.object);
         });
     initVideoPlayer();
@@ -197,14 +205,16 @@ void NewsDetailViewController::initWebView() {
         case DetailKind::OtherPage: {
             // Pages see the application in the user agent.
             const QString userAgent = webView_->userAgent() + kUserAgentSuffix;
-            foundation::UserDefaults::standard().registerDefaults({{QStringLiteral("UserAgent"), userAgent}});
+            foundation::UserDefaults::standard().registerDefaults(
+                {{QStringLiteral("UserAgent"), userAgent}});
             webView_->setUserAgent(userAgent);
             initOverView();
             addProgress();
             initBottomView();
             const QString address = pageAddress(readString(dataDic_, QStringLiteral("con")));
             if (address.isEmpty()) {
-                foundation::logLine(QStringLiteral("NewsDetailViewController: not a web address, nothing loaded"));
+                foundation::logLine(
+                    QStringLiteral("NewsDetailViewController: not a web address, nothing loaded"));
                 common::Toast::showText(QStringLiteral("链接失效，加载失败"));
             } else {
                 webView_->load(QUrl(address));
@@ -214,7 +224,8 @@ void NewsDetailViewController::initWebView() {
     }
 }
 
-// --- Requests ------------------------------------------------------------------------------------------
+// --- Requests
+// ------------------------------------------------------------------------------------------
 
 void NewsDetailViewController::requestArticle() {
     const auto page = self();
@@ -291,7 +302,8 @@ void NewsDetailViewController::changeNum(const QVariant& count) {
     if (comment_num_) comment_num_->setText(foundation::stringValue(count));
 }
 
-// --- Network kind ----------------------------------------------------------------------------------------
+// --- Network kind
+// ----------------------------------------------------------------------------------------
 
 void NewsDetailViewController::checkNetworkChange() {
     // The platform reports no changes of its own; the kind is read now and again before a play.
@@ -300,27 +312,45 @@ void NewsDetailViewController::checkNetworkChange() {
 
 void NewsDetailViewController::reachabilityChanged() {
     switch (foundation::Reachability::status()) {
-        case foundation::Reachability::Status::WiFi: classState().networkKind = QStringLiteral("wifinet"); break;
-        case foundation::Reachability::Status::Cellular: classState().networkKind = QStringLiteral("3gnet"); break;
-        case foundation::Reachability::Status::NotReachable: classState().networkKind = QStringLiteral("nonet"); break;
-        case foundation::Reachability::Status::Unknown: break;
+        case foundation::Reachability::Status::WiFi:
+            classState().networkKind = QStringLiteral("wifinet");
+            break;
+        case foundation::Reachability::Status::Cellular:
+            classState().networkKind = QStringLiteral("3gnet");
+            break;
+        case foundation::Reachability::Status::NotReachable:
+            classState().networkKind = QStringLiteral("nonet");
+            break;
+        case foundation::Reachability::Status::Unknown:
+            break;
     }
 }
 
-// --- Class-wide state ------------------------------------------------------------------------------------------
+// --- Class-wide state
+// ------------------------------------------------------------------------------------------
 
-std::shared_ptr<ui::WebView> NewsDetailViewController::currentWebView() { return classState().currentWebView.lock(); }
+std::shared_ptr<ui::WebView> NewsDetailViewController::currentWebView() {
+    return classState().currentWebView.lock();
+}
 
 void NewsDetailViewController::setCurrentWebView(const std::shared_ptr<ui::WebView>& webView) {
     classState().currentWebView = webView;
 }
 
-QString NewsDetailViewController::payOrderId() { return classState().payOrderId; }
+QString NewsDetailViewController::payOrderId() {
+    return classState().payOrderId;
+}
 
-QString NewsDetailViewController::networkKind() { return classState().networkKind; }
+QString NewsDetailViewController::networkKind() {
+    return classState().networkKind;
+}
 
-void NewsDetailViewController::resetClassState() { classState() = ClassState{}; }
+void NewsDetailViewController::resetClassState() {
+    classState() = ClassState{};
+}
 
-QString& NewsDetailViewController::payOrderIdRef() { return classState().payOrderId; }
+QString& NewsDetailViewController::payOrderIdRef() {
+    return classState().payOrderId;
+}
 
 }  // namespace news

@@ -77,7 +77,7 @@ class NewsDetailViewController : public ui::ViewController,
                                  public components::SamplePopupViewDelegate,
                                  public ui::TableViewDataSource,
                                  public ui::TableViewDelegate {
-public:
+  public:
     static inline const QString kDurationEvent = QStringLiteral("MobClick_Web_Duration");
     static constexpr double kBarHeight = 50;
 
@@ -94,7 +94,7 @@ public:
     void viewWillDisappear(bool animated) override;
     /// Leaving the navigation stack ends the page: answers that come later change nothing.
     void willMoveToParentViewController(ui::ViewController* parent) override;
-    [[nodiscard]] QString className() const override { return QStringLiteral("NewsDetailViewController"); }
+    UI_CLASS_NAME(NewsDetailViewController)
 
     // Class-wide state ---------------------------------------------------------------------------
     /// The return from a finished payment: the web view of the article page that started the
@@ -122,11 +122,13 @@ public:
     /// The base address of article and tip-off bodies (the content server's root).
     [[nodiscard]] static QUrl bodyBaseURL();
 
-    // Network kind ---------------------------------------------------------------------------------
+    // Network kind
+    // ---------------------------------------------------------------------------------
     void checkNetworkChange();
     void reachabilityChanged();
 
-    // Content (loading overlay, header, pictures, video) ----------------------------------------------
+    // Content (loading overlay, header, pictures, video)
+    // ----------------------------------------------
     void initOverView();
     void addProgress();
     void addHeader();
@@ -136,17 +138,20 @@ public:
     /// order, empty ones left out.
     [[nodiscard]] static std::vector<QString> pictureSources(const QString& scriptResult);
 
-    // Web view delegate -------------------------------------------------------------------------------
+    // Web view delegate
+    // -------------------------------------------------------------------------------
     bool shouldStartLoad(ui::WebView& webView, const ui::WebNavigation& navigation) override;
     void didStartLoad(ui::WebView& webView) override;
     void didFinishLoad(ui::WebView& webView) override;
     void didFailLoad(ui::WebView& webView, const QString& error) override;
 
-    // Bridge ---------------------------------------------------------------------------------------------
+    // Bridge
+    // ---------------------------------------------------------------------------------------------
     void openLoginView(const QString& bridgeText);
     void openPayView(const QString& bridgeText);
 
-    // Action bar -----------------------------------------------------------------------------------------
+    // Action bar
+    // -----------------------------------------------------------------------------------------
     void initBottomView();
     void back();
     void collect();
@@ -158,39 +163,58 @@ public:
     void ButtonClick(int tag, ui::Button& button) override;
     void changeNum(const QVariant& count);
 
-    // Related list -----------------------------------------------------------------------------------------
+    // Related list
+    // -----------------------------------------------------------------------------------------
     /// Asks for the related items once the body of `bodyHeight` points has been laid out.
     void loadTuiJian(double bodyHeight);
     int numberOfRowsInSection(ui::TableView&, int section) override;
-    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& path) override;
-    std::optional<double> heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath& path) override;
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView,
+                                                             const ui::IndexPath& path) override;
+    std::optional<double> heightForRowAtIndexPath(ui::TableView&,
+                                                  const ui::IndexPath& path) override;
     void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& path) override;
 
-    // Gesture recognizer delegate --------------------------------------------------------------------------------
+    // Gesture recognizer delegate
+    // --------------------------------------------------------------------------------
     bool shouldReceiveTouch(ui::GestureRecognizer& recognizer, const ui::Touch& touch) override;
-    bool shouldRecognizeSimultaneouslyWith(ui::GestureRecognizer&, ui::GestureRecognizer&) override { return true; }
+    bool shouldRecognizeSimultaneouslyWith(ui::GestureRecognizer&,
+                                           ui::GestureRecognizer&) override {
+        return true;
+    }
 
-    // State, for tests ---------------------------------------------------------------------------------------
+    // State, for tests
+    // ---------------------------------------------------------------------------------------
     [[nodiscard]] const foundation::Dict& dataDic() const { return dataDic_; }
     [[nodiscard]] const QString& selfType() const { return selfType_; }
-    [[nodiscard]] DetailKind kind() const { return detailKindOf(foundation::readString(dataDic_, QStringLiteral("type"))); }
+    [[nodiscard]] DetailKind kind() const {
+        return detailKindOf(foundation::readString(dataDic_, QStringLiteral("type")));
+    }
     [[nodiscard]] const std::shared_ptr<ui::WebView>& webView() const { return webView_; }
     [[nodiscard]] const std::shared_ptr<ui::View>& overView() const { return overView_; }
-    [[nodiscard]] const std::shared_ptr<ui::ImageView>& gifImageView() const { return gifImageView_; }
+    [[nodiscard]] const std::shared_ptr<ui::ImageView>& gifImageView() const {
+        return gifImageView_;
+    }
     [[nodiscard]] const std::shared_ptr<ui::View>& progressView() const { return progressView_; }
     [[nodiscard]] const std::shared_ptr<ui::Label>& titleLabel() const { return titleLabel_; }
     [[nodiscard]] const std::shared_ptr<ui::Label>& detailLabel() const { return detail_; }
-    [[nodiscard]] const std::shared_ptr<ui::ImageView>& videoImageView() const { return videoImageView_; }
+    [[nodiscard]] const std::shared_ptr<ui::ImageView>& videoImageView() const {
+        return videoImageView_;
+    }
     [[nodiscard]] const std::shared_ptr<ui::Button>& playButton() const { return playButton_; }
-    [[nodiscard]] const std::shared_ptr<components::KRVideoPlayerController>& videoController() const {
+    [[nodiscard]] const std::shared_ptr<components::KRVideoPlayerController>& videoController()
+        const {
         return videoController_;
     }
-    [[nodiscard]] const std::shared_ptr<ui::TapGestureRecognizer>& singleTap() const { return singleTap_; }
+    [[nodiscard]] const std::shared_ptr<ui::TapGestureRecognizer>& singleTap() const {
+        return singleTap_;
+    }
     [[nodiscard]] const std::shared_ptr<ui::View>& bottomView() const { return bottomView_; }
     [[nodiscard]] const std::shared_ptr<ui::Label>& commentNum() const { return comment_num_; }
     [[nodiscard]] const std::shared_ptr<ui::Label>& likeNum() const { return like_num_; }
     [[nodiscard]] const std::shared_ptr<ui::Button>& favouriteButton() const { return button_2_; }
-    [[nodiscard]] const std::shared_ptr<components::CatZanButton>& likeButton() const { return button_4_; }
+    [[nodiscard]] const std::shared_ptr<components::CatZanButton>& likeButton() const {
+        return button_4_;
+    }
     [[nodiscard]] const std::shared_ptr<ui::Button>& shareButton() const { return shareButton_; }
     [[nodiscard]] const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
     [[nodiscard]] const foundation::Array& dataArray() const { return dataArray_; }
@@ -204,7 +228,7 @@ public:
     [[nodiscard]] bool isLikeInFlight() const { return likeInFlight_; }
     [[nodiscard]] bool isFavouriteInFlight() const { return favouriteInFlight_; }
 
-private:
+  private:
     [[nodiscard]] std::shared_ptr<NewsDetailViewController> self();
     /// Whether the page has left its navigation stack.
     [[nodiscard]] bool isGone() const { return departed_; }
@@ -228,7 +252,8 @@ private:
     void popFavouriteButton();
     void setControlsInert(bool inert);
     [[nodiscard]] bool recordFlag(const QString& key) const;
-    std::shared_ptr<ui::Button> addBarButton(const QRectF& frame, const QString& image, void (NewsDetailViewController::*action)());
+    std::shared_ptr<ui::Button> addBarButton(const QRectF& frame, const QString& image,
+                                             void (NewsDetailViewController::*action)());
     void showRelated(const foundation::Array& items, double bodyHeight);
     void teardown();
 
@@ -247,7 +272,7 @@ private:
     std::shared_ptr<components::KRVideoPlayerController> videoController_;
     std::shared_ptr<ui::TapGestureRecognizer> singleTap_;
     std::shared_ptr<ui::TapGestureRecognizer> dismissTap_;
-    foundation::Array imagesArray_;     // {"img": source} per picture of the body
+    foundation::Array imagesArray_;      // {"img": source} per picture of the body
     std::vector<QString> imageSources_;  // the same sources, for matching a tapped picture
 
     std::shared_ptr<ui::View> bottomView_;

@@ -42,7 +42,8 @@ constexpr double kFavouritePopSeconds = 0.25;
 const QString kShareFromClient = QStringLiteral("来自Zovelle客户端");
 
 void toastData(const QVariant& data) {
-    if (foundation::isString(data) && !data.toString().isEmpty()) common::Toast::showText(data.toString());
+    if (foundation::isString(data) && !data.toString().isEmpty())
+        common::Toast::showText(data.toString());
 }
 
 }  // namespace
@@ -51,7 +52,8 @@ ArticleShare articleShareFor(int tag, const Dict& data) {
     const bool webPage = readString(data, QStringLiteral("type")) == QStringLiteral("url");
     const QString title = readString(data, QStringLiteral("title"));
     const QString thumb = readString(data, QStringLiteral("thumb"));
-    const QString link = readString(data, webPage ? QStringLiteral("con") : QStringLiteral("shareurl"));
+    const QString link =
+        readString(data, webPage ? QStringLiteral("con") : QStringLiteral("shareurl"));
     const QString description = readString(data, QStringLiteral("description"));
     ArticleShare share;
     share.url = link;
@@ -77,24 +79,27 @@ ArticleShare articleShareFor(int tag, const Dict& data) {
             share.text = webPage ? kShareFromClient : description;
             share.images << thumb;
             break;
-        default: return {};
+        default:
+            return {};
     }
     // Without a share picture the kit gets none rather than an empty address.
     share.images.removeAll(QString());
     return share;
 }
 
-// --- Bar ------------------------------------------------------------------------------------------------
+// --- Bar
+// ------------------------------------------------------------------------------------------------
 
-std::shared_ptr<ui::Button> NewsDetailViewController::addBarButton(const QRectF& frame, const QString& image,
-                                                                    void (NewsDetailViewController::*action)()) {
+std::shared_ptr<ui::Button> NewsDetailViewController::addBarButton(
+    const QRectF& frame, const QString& image, void (NewsDetailViewController::*action)()) {
     auto button = ui::make<ui::Button>(frame);
     button->setBackgroundColor(QColor());
     if (!image.isEmpty()) button->setImage(image);
     const std::weak_ptr<ViewController> weak = weak_from_this();
     button->addTarget(
         [weak, action](ui::Control&) {
-            if (const auto self = std::static_pointer_cast<NewsDetailViewController>(weak.lock())) ((*self).*action)();
+            if (const auto self = std::static_pointer_cast<NewsDetailViewController>(weak.lock()))
+                ((*self).*action)();
         },
         ui::Control::TouchUpInside);
     bottomView_->addSubview(button);
@@ -109,8 +114,9 @@ void NewsDetailViewController::initBottomView() {
     bottomView_->setBackgroundColor(kBarBackground);
     view()->addSubview(bottomView_);
 
-    auto backButton = addBarButton(QRectF(10, 4, kButtonSide, kButtonSide), QStringLiteral("zov_bt_back1_a"),
-                                   &NewsDetailViewController::back);
+    auto backButton =
+        addBarButton(QRectF(10, 4, kButtonSide, kButtonSide), QStringLiteral("zov_bt_back1_a"),
+                     &NewsDetailViewController::back);
     backButton->setImage(QStringLiteral("zov_bt_back1_b"), ui::Control::Highlighted);
     backButton->setAccessibilityIdentifier(QStringLiteral("article.back"));
     // The left end of the bar leads back as well.
@@ -118,21 +124,24 @@ void NewsDetailViewController::initBottomView() {
 
     const QString type = readString(dataDic_, QStringLiteral("type"));
     if (type == QStringLiteral("url") || type == QStringLiteral("breaknews")) {
-        shareButton_ = addBarButton(QRectF(width - 60, 1, kButtonSide, kButtonSide), QStringLiteral("zov_bt_share1_a"),
-                                    &NewsDetailViewController::share);
+        shareButton_ =
+            addBarButton(QRectF(width - 60, 1, kButtonSide, kButtonSide),
+                         QStringLiteral("zov_bt_share1_a"), &NewsDetailViewController::share);
         shareButton_->setAccessibilityIdentifier(QStringLiteral("article.share"));
         return;
     }
 
     const double gap = (width - 245) / 4;
     const double favouriteX = 55 + gap;
-    button_2_ = addBarButton(QRectF(favouriteX, 0, kButtonSide, kButtonSide), QString(), &NewsDetailViewController::collect);
+    button_2_ = addBarButton(QRectF(favouriteX, 0, kButtonSide, kButtonSide), QString(),
+                             &NewsDetailViewController::collect);
     button_2_->setAccessibilityIdentifier(QStringLiteral("article.favourite"));
     showFavouriteFromRecord();
 
     const double commentsX = favouriteX + kButtonSide + gap;
-    auto comments = addBarButton(QRectF(commentsX, 0, kButtonSide, kButtonSide), QStringLiteral("zov_bt_com2_a"),
-                                 &NewsDetailViewController::commentList);
+    auto comments =
+        addBarButton(QRectF(commentsX, 0, kButtonSide, kButtonSide),
+                     QStringLiteral("zov_bt_com2_a"), &NewsDetailViewController::commentList);
     comments->setAccessibilityIdentifier(QStringLiteral("article.comments"));
     comment_num_ = ui::make<ui::Label>(QRectF(commentsX, 32, kButtonSide, 15));
     comment_num_->setText(readString(dataDic_, QStringLiteral("commentnum")));
@@ -148,21 +157,23 @@ void NewsDetailViewController::initBottomView() {
     like_num_->setTextAlignment(Qt::AlignHCenter);
     like_num_->setFont(ui::systemFont(12));
     like_num_->setUserInteractionEnabled(false);
-    button_4_ = std::make_shared<components::CatZanButton>(QRectF(likeX, 0, kButtonSide, kButtonSide),
-                                                           ui::namedImage(QStringLiteral("zov_bt_like_b")),
-                                                           ui::namedImage(QStringLiteral("zov_bt_like_a")));
+    button_4_ = std::make_shared<components::CatZanButton>(
+        QRectF(likeX, 0, kButtonSide, kButtonSide), ui::namedImage(QStringLiteral("zov_bt_like_b")),
+        ui::namedImage(QStringLiteral("zov_bt_like_a")));
     button_4_->setAccessibilityIdentifier(QStringLiteral("article.like"));
     button_4_->setType(0);
     const std::weak_ptr<ViewController> weak = weak_from_this();
     button_4_->setClickHandler([weak](components::CatZanButton&) {
-        if (const auto self = std::static_pointer_cast<NewsDetailViewController>(weak.lock())) self->likeClicked();
+        if (const auto self = std::static_pointer_cast<NewsDetailViewController>(weak.lock()))
+            self->likeClicked();
     });
     bottomView_->addSubview(button_4_);
     bottomView_->addSubview(like_num_);
     showLikeFromRecord();
 
-    shareButton_ = addBarButton(QRectF(likeX + kButtonSide + gap, 1, kButtonSide, kButtonSide),
-                                QStringLiteral("zov_bt_share1_a"), &NewsDetailViewController::share);
+    shareButton_ =
+        addBarButton(QRectF(likeX + kButtonSide + gap, 1, kButtonSide, kButtonSide),
+                     QStringLiteral("zov_bt_share1_a"), &NewsDetailViewController::share);
     shareButton_->setAccessibilityIdentifier(QStringLiteral("article.share"));
 }
 
@@ -170,9 +181,11 @@ bool NewsDetailViewController::recordFlag(const QString& key) const {
     return foundation::readInteger(dataDic_, key) != 0;
 }
 
-// --- Login ----------------------------------------------------------------------------------------------
+// --- Login
+// ----------------------------------------------------------------------------------------------
 
-void NewsDetailViewController::checkLogin(std::function<void()> loggedIn, std::function<void()> loggedOut) {
+void NewsDetailViewController::checkLogin(std::function<void()> loggedIn,
+                                          std::function<void()> loggedOut) {
     // Only "status" counts: the check's answer carries the current hash, which is not stored.
     const std::weak_ptr<ViewController> weak = weak_from_this();
     ApiRequest(HttpMethod::Get, QStringLiteral("user/checkhash"))
@@ -207,17 +220,21 @@ void NewsDetailViewController::showLog() {
 
 void NewsDetailViewController::back() {
     isShowPhoto_ = selfType_.toLongLong() != 0;
-    if (ui::NavigationController* navigation = navigationController()) (void)navigation->popViewControllerAnimated(true);
+    if (ui::NavigationController* navigation = navigationController())
+        (void)navigation->popViewControllerAnimated(true);
 }
 
-// --- Like -------------------------------------------------------------------------------------------------
+// --- Like
+// -------------------------------------------------------------------------------------------------
 
 void NewsDetailViewController::likeClicked() {
     // One request at a time: the button takes no taps until the answer.
     likeInFlight_ = true;
     button_4_->setUserInteractionEnabled(false);
     const std::weak_ptr<ViewController> weak = weak_from_this();
-    const auto page = [weak] { return std::static_pointer_cast<NewsDetailViewController>(weak.lock()); };
+    const auto page = [weak] {
+        return std::static_pointer_cast<NewsDetailViewController>(weak.lock());
+    };
     checkLogin(
         [page] {
             if (const auto self = page(); self && !self->isGone()) self->sendLike();
@@ -253,7 +270,8 @@ void NewsDetailViewController::sendLike() {
         .onSuccess([page, done, liked](const QVariant& data, const Dict&) {
             const auto self = page();
             if (!self) return;
-            self->dataDic_.insert(QStringLiteral("liked"), liked ? QStringLiteral("0") : QStringLiteral("1"));
+            self->dataDic_.insert(QStringLiteral("liked"),
+                                  liked ? QStringLiteral("0") : QStringLiteral("1"));
             self->like_num_->setText(QString::number(foundation::integerValue(data)));
             done(self);
         })
@@ -274,7 +292,8 @@ void NewsDetailViewController::showLikeFromRecord() {
     like_num_->setTextColor(liked ? kAccentOrange : kSecondaryText);
 }
 
-// --- Favourite ------------------------------------------------------------------------------------------------
+// --- Favourite
+// ------------------------------------------------------------------------------------------------
 
 void NewsDetailViewController::collect() {
     if (favouriteInFlight_) return;
@@ -284,7 +303,8 @@ void NewsDetailViewController::collect() {
         [page] {
             if (page->isGone()) return;
             // The look flips at once; the answer settles it to what the server keeps.
-            page->button_2_->setImage(QStringLiteral("zov_bt_fav2_%1").arg(2 - page->favButtonStatus_ % 2));
+            page->button_2_->setImage(
+                QStringLiteral("zov_bt_fav2_%1").arg(2 - page->favButtonStatus_ % 2));
             page->popFavouriteButton();
             ++page->favButtonStatus_;
             page->sendFavourite();
@@ -300,22 +320,27 @@ void NewsDetailViewController::collect() {
 void NewsDetailViewController::sendFavourite() {
     const bool favorited = recordFlag(QStringLiteral("favorited"));
     const auto page = self();
-    ApiRequest request(favorited ? HttpMethod::Delete : HttpMethod::Post, QStringLiteral("favorite"));
-    request.hashInPath().param(QStringLiteral("articleid"), readString(dataDic_, QStringLiteral("id")));
+    ApiRequest request(favorited ? HttpMethod::Delete : HttpMethod::Post,
+                       QStringLiteral("favorite"));
+    request.hashInPath().param(QStringLiteral("articleid"),
+                               readString(dataDic_, QStringLiteral("id")));
     if (!favorited) {
         const bool video = !readString(dataDic_, QStringLiteral("video")).isEmpty();
         request.param(QStringLiteral("title"), readString(dataDic_, QStringLiteral("title")))
             .param(QStringLiteral("catid"), readString(dataDic_, QStringLiteral("catid")))
-            .param(QStringLiteral("type"), video ? QStringLiteral("videoarticle") : QStringLiteral("article"))
+            .param(QStringLiteral("type"),
+                   video ? QStringLiteral("videoarticle") : QStringLiteral("article"))
             .param(QStringLiteral("url"), readString(dataDic_, QStringLiteral("url")));
     }
     request.failureForm(FailureForm::LogOnly)
         .onSuccess([page, favorited](const QVariant&, const Dict&) {
             page->favouriteInFlight_ = false;
             if (page->isGone()) return;
-            page->dataDic_.insert(QStringLiteral("favorited"), favorited ? QStringLiteral("0") : QStringLiteral("1"));
+            page->dataDic_.insert(QStringLiteral("favorited"),
+                                  favorited ? QStringLiteral("0") : QStringLiteral("1"));
             page->showFavouriteFromRecord();
-            common::Toast::showText(favorited ? QStringLiteral("取消收藏") : QStringLiteral("收藏成功"));
+            common::Toast::showText(favorited ? QStringLiteral("取消收藏")
+                                              : QStringLiteral("收藏成功"));
         })
         .onRefused([page](const QVariant&, const Dict&) {
             page->favouriteInFlight_ = false;
@@ -330,23 +355,28 @@ void NewsDetailViewController::sendFavourite() {
 
 void NewsDetailViewController::showFavouriteFromRecord() {
     favButtonStatus_ = recordFlag(QStringLiteral("favorited")) ? 1 : 0;
-    button_2_->setImage(favButtonStatus_ == 1 ? QStringLiteral("zov_bt_fav2_2") : QStringLiteral("zov_bt_fav2_1"));
+    button_2_->setImage(favButtonStatus_ == 1 ? QStringLiteral("zov_bt_fav2_2")
+                                              : QStringLiteral("zov_bt_fav2_1"));
 }
 
 void NewsDetailViewController::popFavouriteButton() {
     const auto button = button_2_;
     ui::Animation::removeAll(button.get());
-    ui::Animation::performWithoutAnimation([button] { button->setTransform(QTransform::fromScale(0.1, 0.1)); });
+    ui::Animation::performWithoutAnimation(
+        [button] { button->setTransform(QTransform::fromScale(0.1, 0.1)); });
     ui::Animation::animateKeyframes(
         kFavouritePopSeconds, 0, ui::Animation::CurveLinear,
         [button] {
-            ui::Animation::addKeyframe(0, 0.5, [button] { button->setTransform(QTransform::fromScale(1.0, 1.0)); });
-            ui::Animation::addKeyframe(0.5, 0.5, [button] { button->setTransform(QTransform::fromScale(1.5, 1.5)); });
+            ui::Animation::addKeyframe(
+                0, 0.5, [button] { button->setTransform(QTransform::fromScale(1.0, 1.0)); });
+            ui::Animation::addKeyframe(
+                0.5, 0.5, [button] { button->setTransform(QTransform::fromScale(1.5, 1.5)); });
         },
         [button](bool) { button->setTransform(QTransform()); });
 }
 
-// --- Comments --------------------------------------------------------------------------------------------------
+// --- Comments
+// --------------------------------------------------------------------------------------------------
 
 void NewsDetailViewController::commentList() {
     const auto page = self();
@@ -355,8 +385,9 @@ void NewsDetailViewController::commentList() {
             if (page->isGone()) return;
             page->isShowPhoto_ = true;
             if (ui::NavigationController* navigation = page->navigationController()) {
-                navigation->pushViewController(
-                    std::make_shared<components::CommListViewController>(page->dataDic_, QStringLiteral("article")), true);
+                navigation->pushViewController(std::make_shared<components::CommListViewController>(
+                                                   page->dataDic_, QStringLiteral("article")),
+                                               true);
             }
         },
         [page] {
@@ -366,7 +397,8 @@ void NewsDetailViewController::commentList() {
         });
 }
 
-// --- Share ------------------------------------------------------------------------------------------------------
+// --- Share
+// ------------------------------------------------------------------------------------------------------
 
 void NewsDetailViewController::setControlsInert(bool inert) {
     if (bottomView_) bottomView_->setUserInteractionEnabled(!inert);
@@ -376,7 +408,8 @@ void NewsDetailViewController::setControlsInert(bool inert) {
 void NewsDetailViewController::share() {
     isShowPhoto_ = true;
     setControlsInert(true);
-    foundation::NotificationCenter::defaultCenter().post(common::notifications::kIsGesture, QStringLiteral("0"));
+    foundation::NotificationCenter::defaultCenter().post(common::notifications::kIsGesture,
+                                                         QStringLiteral("0"));
     auto popup = std::make_shared<SamplePopupViewController>();
     popup->setDelegate(std::static_pointer_cast<components::SamplePopupViewDelegate>(self()));
     const std::weak_ptr<ViewController> weak = weak_from_this();
@@ -388,7 +421,8 @@ void NewsDetailViewController::share() {
 
 void NewsDetailViewController::dismissPopup() {
     setControlsInert(false);
-    foundation::NotificationCenter::defaultCenter().post(common::notifications::kIsGesture, QStringLiteral("1"));
+    foundation::NotificationCenter::defaultCenter().post(common::notifications::kIsGesture,
+                                                         QStringLiteral("1"));
     isShowPhoto_ = false;
     const std::weak_ptr<ViewController> weak = weak_from_this();
     components::PopupPresenter::dismissPopup(*this, true, [weak] {
@@ -410,14 +444,15 @@ void NewsDetailViewController::ButtonClick(int tag, ui::Button&) {
     content.url = share.url;
     content.title = share.title;
     const int platform = share.platform;
-    ShareKit::shared().share(platform, content, [platform](ShareKit::ShareState state, const QString&) {
-        if (state == ShareKit::ShareState::Success) {
-            common::Toast::showText(QStringLiteral("分享成功"));
-            ShareKit::shared().cancelAuthorize(platform);
-        } else if (state == ShareKit::ShareState::Fail) {
-            common::Toast::showText(QStringLiteral("分享失败"));
-        }
-    });
+    ShareKit::shared().share(platform, content,
+                             [platform](ShareKit::ShareState state, const QString&) {
+                                 if (state == ShareKit::ShareState::Success) {
+                                     common::Toast::showText(QStringLiteral("分享成功"));
+                                     ShareKit::shared().cancelAuthorize(platform);
+                                 } else if (state == ShareKit::ShareState::Fail) {
+                                     common::Toast::showText(QStringLiteral("分享失败"));
+                                 }
+                             });
 }
 
 }  // namespace news

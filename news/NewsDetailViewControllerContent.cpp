@@ -43,11 +43,14 @@ constexpr double kProgressHeight = 2;
 constexpr double kPlayButtonSide = 80;
 constexpr double kCellularNoticeSeconds = 2.5;
 
-QFont titleFont() { return ui::systemFont(25, true); }
+QFont titleFont() {
+    return ui::systemFont(25, true);
+}
 
 // The script that lists the sources of the body's pictures, "src;src;...".
 const QString kPictureListScript = QStringLiteral(
-    "var imgArray = document.getElementsByTagName('img'); var imgstr = ''; function f(){ for(var i = 0; "
+    "var imgArray = document.getElementsByTagName('img'); var imgstr = ''; function f(){ for(var i "
+    "= 0; "
     "i < imgArray.length; i++){ imgstr += imgArray[i].src;imgstr += ';';} return imgstr;} f();");
 
 // The picture under a document point (y = 0 at the document's top, wherever the page is scrolled
@@ -57,7 +60,8 @@ QString tappedPictureScript(const QPointF& documentPoint) {
     return QStringLiteral(
                "(function(x, y){ var all = document.getElementsByTagName('img'), n = 0;"
                " for (var i = 0; i < all.length; i++) { var e = all[i]; if (!e.src) continue;"
-               " var r = e.getBoundingClientRect(), top = r.top + window.scrollY, left = r.left + window.scrollX;"
+               " var r = e.getBoundingClientRect(), top = r.top + window.scrollY, left = r.left + "
+               "window.scrollX;"
                " if (x >= left && x < left + r.width && y >= top && y < top + r.height)"
                " return JSON.stringify({src: e.src, index: n}); n++; }"
                " return ''; })(%1, %2)")
@@ -68,7 +72,8 @@ QString tappedPictureScript(const QPointF& documentPoint) {
 }  // namespace
 
 HeaderMetrics headerMetrics(const QString& title, bool hasVideo, double screenWidth) {
-    const ui::TextLayout layout(title, titleFont(), screenWidth - 30, 0, ui::LineBreakMode::WordWrap);
+    const ui::TextLayout layout(title, titleFont(), screenWidth - 30, 0,
+                                ui::LineBreakMode::WordWrap);
     HeaderMetrics metrics;
     metrics.titleHeight = layout.size().height();
     double height = metrics.titleHeight + 30;
@@ -80,7 +85,8 @@ HeaderMetrics headerMetrics(const QString& title, bool hasVideo, double screenWi
 QString sourceLine(const Dict& data) {
     const QString date = readString(data, QStringLiteral("date"));
     const QString copyfrom = readString(data, QStringLiteral("copyfrom"));
-    return QStringLiteral("%1  %2").arg(date, copyfrom.isEmpty() ? QStringLiteral("Zovelle") : copyfrom);
+    return QStringLiteral("%1  %2").arg(date,
+                                        copyfrom.isEmpty() ? QStringLiteral("Zovelle") : copyfrom);
 }
 
 std::vector<QString> NewsDetailViewController::pictureSources(const QString& scriptResult) {
@@ -91,7 +97,8 @@ std::vector<QString> NewsDetailViewController::pictureSources(const QString& scr
     return sources;
 }
 
-// --- Loading overlay and progress ---------------------------------------------------------------------
+// --- Loading overlay and progress
+// ---------------------------------------------------------------------
 
 void NewsDetailViewController::initOverView() {
     const double width = ui::Screen::main().width();
@@ -103,7 +110,8 @@ void NewsDetailViewController::initOverView() {
     gifImageView_->setContentMode(ui::ContentMode::ScaleAspectFill);
     gifImageView_->setClipsToBounds(true);
     std::vector<QImage> frames;
-    for (int i = 1; i <= kLoadingFrames; ++i) frames.push_back(ui::namedImage(QStringLiteral("initimage_%1").arg(i)));
+    for (int i = 1; i <= kLoadingFrames; ++i)
+        frames.push_back(ui::namedImage(QStringLiteral("initimage_%1").arg(i)));
     gifImageView_->setAnimationImages(std::move(frames));
     gifImageView_->setAnimationDuration(kLoadingCycleSeconds);
     gifImageView_->setAnimationRepeatCount(kLoadingRepeats);
@@ -140,16 +148,18 @@ void NewsDetailViewController::setProgress(double progress) {
     });
     if (progress >= 1.0) {
         // Gone once the page is there; the next load starts from nothing.
-        ui::Animation::animate(0.27, 0.1, ui::Animation::CurveEaseInOut, [container] { container->setAlpha(0); },
-                               [bar](bool) {
-                                   QRectF frame = bar->frame();
-                                   frame.setWidth(0);
-                                   bar->setFrame(frame);
-                               });
+        ui::Animation::animate(
+            0.27, 0.1, ui::Animation::CurveEaseInOut, [container] { container->setAlpha(0); },
+            [bar](bool) {
+                QRectF frame = bar->frame();
+                frame.setWidth(0);
+                bar->setFrame(frame);
+            });
     }
 }
 
-// --- Web view delegate calls ------------------------------------------------------------------------------
+// --- Web view delegate calls
+// ------------------------------------------------------------------------------
 
 void NewsDetailViewController::didStartLoad(ui::WebView&) {
     if (overView_) {
@@ -167,7 +177,8 @@ void NewsDetailViewController::didFinishLoad(ui::WebView& webView) {
     if (kind() == DetailKind::Url || isFirst_) return;
     const auto keep = self();  // the scripts below let other events run meanwhile
     if (kind() == DetailKind::Article) {
-        double height = webView.evaluateJavaScript(QStringLiteral("document.body.scrollHeight")).toDouble();
+        double height =
+            webView.evaluateJavaScript(QStringLiteral("document.body.scrollHeight")).toDouble();
         if (ui::Screen::main().height() > height) height = fittingHeight();
         if (isGone() || isFirst_) return;
         loadTuiJian(height);
@@ -184,13 +195,15 @@ double NewsDetailViewController::fittingHeight() {
     return webView_ ? webView_->sizeThatFits(QSizeF()).height() : 0;
 }
 
-// --- Header ---------------------------------------------------------------------------------------------------
+// --- Header
+// ---------------------------------------------------------------------------------------------------
 
 void NewsDetailViewController::addHeader() {
     const double width = ui::Screen::main().width();
     const auto& scrollView = webView_->scrollView();
     const bool hasVideo = !readString(dataDic_, QStringLiteral("video")).isEmpty();
-    const HeaderMetrics metrics = headerMetrics(readString(dataDic_, QStringLiteral("title")), hasVideo, width);
+    const HeaderMetrics metrics =
+        headerMetrics(readString(dataDic_, QStringLiteral("title")), hasVideo, width);
     const double h = metrics.titleHeight;
     headerHeight_ = metrics.headerHeight;
 
@@ -210,13 +223,15 @@ void NewsDetailViewController::addHeader() {
     detail_->setText(sourceLine(dataDic_));
 
     if (hasVideo) {
-        videoImageView_ = ui::make<ui::ImageView>(QRectF(10, h + 60 - headerHeight_, width - 20, (width - 20) * 0.75));
+        videoImageView_ = ui::make<ui::ImageView>(
+            QRectF(10, h + 60 - headerHeight_, width - 20, (width - 20) * 0.75));
         videoImageView_->setContentMode(ui::ContentMode::ScaleAspectFill);
         videoImageView_->setClipsToBounds(true);
         videoImageView_->setUserInteractionEnabled(true);
         const std::weak_ptr<ui::ImageView> poster = videoImageView_;
         ui::loadInto(
-            videoImageView_, readString(dataDic_, QStringLiteral("poster")), ui::namedImage(QStringLiteral("zov_pic_slide")),
+            videoImageView_, readString(dataDic_, QStringLiteral("poster")),
+            ui::namedImage(QStringLiteral("zov_pic_slide")),
             [poster](const QImage& image) {
                 if (const auto view = poster.lock()) view->setImage(image);
             },
@@ -228,14 +243,16 @@ void NewsDetailViewController::addHeader() {
             });
         const QSizeF posterSize = videoImageView_->frame().size();
         playButton_ = ui::make<ui::Button>(QRectF((posterSize.width() - kPlayButtonSide) / 2,
-                                                  (posterSize.height() - kPlayButtonSide) / 2, kPlayButtonSide,
-                                                  kPlayButtonSide));
+                                                  (posterSize.height() - kPlayButtonSide) / 2,
+                                                  kPlayButtonSide, kPlayButtonSide));
         playButton_->setImage(QStringLiteral("play_button"));
         playButton_->setBackgroundColor(QColor());
         const std::weak_ptr<ui::ViewController> weak = weak_from_this();
         playButton_->addTarget(
             [weak](ui::Control&) {
-                if (const auto self = std::static_pointer_cast<NewsDetailViewController>(weak.lock())) self->playVideo();
+                if (const auto self =
+                        std::static_pointer_cast<NewsDetailViewController>(weak.lock()))
+                    self->playVideo();
             },
             ui::Control::TouchUpInside);
         videoImageView_->addSubview(playButton_);
@@ -250,7 +267,8 @@ void NewsDetailViewController::addHeader() {
     if (videoImageView_ && kind() != DetailKind::Article) scrollView->addSubview(videoImageView_);
 }
 
-// --- The plain page after a followed link -------------------------------------------------------------------
+// --- The plain page after a followed link
+// -------------------------------------------------------------------
 
 void NewsDetailViewController::turnIntoPlainPage() {
     const auto& scrollView = webView_->scrollView();
@@ -263,7 +281,8 @@ void NewsDetailViewController::turnIntoPlainPage() {
             singleTap_->setEnabled(false);
             webView_->removeGestureRecognizer(singleTap_.get());
         }
-        for (const auto& view : {std::static_pointer_cast<ui::View>(titleLabel_), std::static_pointer_cast<ui::View>(detail_),
+        for (const auto& view : {std::static_pointer_cast<ui::View>(titleLabel_),
+                                 std::static_pointer_cast<ui::View>(detail_),
                                  std::static_pointer_cast<ui::View>(videoImageView_),
                                  std::static_pointer_cast<ui::View>(playButton_)}) {
             if (view) view->removeFromSuperview();
@@ -273,14 +292,17 @@ void NewsDetailViewController::turnIntoPlainPage() {
     if (height > 0) scrollView->setContentSize(QSizeF(ui::Screen::main().width(), height));
 }
 
-// --- Pictures ---------------------------------------------------------------------------------------------------
+// --- Pictures
+// ---------------------------------------------------------------------------------------------------
 
 void NewsDetailViewController::addPictureTap() {
     if (singleTap_) return;
     const std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    singleTap_ = std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer& recognizer) {
+    singleTap_ = std::make_shared<ui::TapGestureRecognizer>([weak](
+                                                                ui::GestureRecognizer& recognizer) {
         const auto self = std::static_pointer_cast<NewsDetailViewController>(weak.lock());
-        if (!self || !self->webView_ || recognizer.state() != ui::GestureRecognizer::State::Ended) return;
+        if (!self || !self->webView_ || recognizer.state() != ui::GestureRecognizer::State::Ended)
+            return;
         // In the scroll view's content, where the body starts at y = 0 below the header.
         self->handleSingleTap(recognizer.locationInView(self->webView_->scrollView().get()));
     });
@@ -292,7 +314,8 @@ void NewsDetailViewController::addPictureTap() {
 void NewsDetailViewController::buildPictureList() {
     imagesArray_.clear();
     imageSources_ = pictureSources(webView_->evaluateJavaScript(kPictureListScript));
-    for (const QString& source : imageSources_) imagesArray_.push_back(Dict{{QStringLiteral("img"), source}});
+    for (const QString& source : imageSources_)
+        imagesArray_.push_back(Dict{{QStringLiteral("img"), source}});
 }
 
 void NewsDetailViewController::handleSingleTap(const QPointF& documentPoint) {
@@ -307,25 +330,30 @@ void NewsDetailViewController::handleSingleTap(const QPointF& documentPoint) {
 
     // Pictures from the live-stream host belong to the video.
     if (!readString(dataDic_, QStringLiteral("video")).isEmpty()) {
-        const QUrl live(QStringLiteral("http://") + common::AppConfig::shared().string(QStringLiteral("tvStreamHost")));
+        const QUrl live(QStringLiteral("http://") +
+                        common::AppConfig::shared().string(QStringLiteral("tvStreamHost")));
         const QUrl picture(source);
-        if (!live.host().isEmpty() && picture.host() == live.host() && picture.port(80) == live.port(80)) return;
+        if (!live.host().isEmpty() && picture.host() == live.host() &&
+            picture.port(80) == live.port(80))
+            return;
     }
 
     // The tapped picture itself; a source the list does not hold opens the first picture.
     int number = tapped.value(QStringLiteral("index")).toInt(-1);
-    if (number < 0 || number >= static_cast<int>(imageSources_.size()) || imageSources_[number] != source) {
+    if (number < 0 || number >= static_cast<int>(imageSources_.size()) ||
+        imageSources_[number] != source) {
         const auto found = std::find(imageSources_.begin(), imageSources_.end(), source);
         number = found == imageSources_.end() ? 0 : static_cast<int>(found - imageSources_.begin());
     }
     isShowPhoto_ = true;
-    auto browser = components::PhotoBrowerViewController::createWithPhotos(imagesArray_, QString(), QStringLiteral("detail"),
-                                                                           QStringLiteral("0"));
+    auto browser = components::PhotoBrowerViewController::createWithPhotos(
+        imagesArray_, QString(), QStringLiteral("detail"), QStringLiteral("0"));
     browser->setCurrentPage(number);
     presentViewController(browser, true);
 }
 
-// --- Video ---------------------------------------------------------------------------------------------------------
+// --- Video
+// ---------------------------------------------------------------------------------------------------------
 
 void NewsDetailViewController::playVideo() {
     reachabilityChanged();

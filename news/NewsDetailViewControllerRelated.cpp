@@ -6,8 +6,8 @@
 #include "common/ApiRequest.h"
 #include "common/Toast.h"
 #include "news/ArticleStyle.h"
-#include "news/RowRouting.h"
 #include "news/ContentRowCell.h"
+#include "news/RowRouting.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/ImageView.h"
@@ -63,7 +63,8 @@ void NewsDetailViewController::loadTuiJian(double bodyHeight) {
             showPoster();
         })
         .onRefused([showPoster](const QVariant& data, const Dict&) {
-            if (foundation::isString(data) && !data.toString().isEmpty()) common::Toast::showText(data.toString());
+            if (foundation::isString(data) && !data.toString().isEmpty())
+                common::Toast::showText(data.toString());
             showPoster();
         })
         .onFailure([showPoster](const foundation::HttpError&) { showPoster(); })
@@ -87,7 +88,8 @@ void NewsDetailViewController::showRelated(const foundation::Array& items, doubl
     tableView_->setTableFooterView(footer);
     double rows = 0;
     for (const QVariant& item : dataArray_) {
-        rows += rowHeightForType(readString(item.toMap(), QStringLiteral("type")), RowColumn::Related, width);
+        rows += rowHeightForType(readString(item.toMap(), QStringLiteral("type")),
+                                 RowColumn::Related, width);
     }
     const auto& scrollView = webView_->scrollView();
     scrollView->setContentSize(QSizeF(width, static_cast<float>(bodyHeight + rows + 50 - 20)));
@@ -96,15 +98,19 @@ void NewsDetailViewController::showRelated(const foundation::Array& items, doubl
     scrollView->addSubview(tableView_);
 }
 
-int NewsDetailViewController::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(dataArray_.size()); }
-
-std::optional<double> NewsDetailViewController::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath& path) {
-    const Dict item = dataArray_.value(path.row).toMap();
-    return rowHeightForType(readString(item, QStringLiteral("type")), RowColumn::Related, ui::Screen::main().width());
+int NewsDetailViewController::numberOfRowsInSection(ui::TableView&, int) {
+    return static_cast<int>(dataArray_.size());
 }
 
-std::shared_ptr<ui::TableViewCell> NewsDetailViewController::cellForRowAtIndexPath(ui::TableView& tableView,
-                                                                                  const ui::IndexPath& path) {
+std::optional<double> NewsDetailViewController::heightForRowAtIndexPath(ui::TableView&,
+                                                                        const ui::IndexPath& path) {
+    const Dict item = dataArray_.value(path.row).toMap();
+    return rowHeightForType(readString(item, QStringLiteral("type")), RowColumn::Related,
+                            ui::Screen::main().width());
+}
+
+std::shared_ptr<ui::TableViewCell> NewsDetailViewController::cellForRowAtIndexPath(
+    ui::TableView& tableView, const ui::IndexPath& path) {
     const Dict item = dataArray_.value(path.row).toMap();
     // The related list shows articles and galleries; every other type as an article row.
     const auto layout = readString(item, QStringLiteral("type")) == QStringLiteral("gallery")
@@ -117,7 +123,8 @@ std::shared_ptr<ui::TableViewCell> NewsDetailViewController::cellForRowAtIndexPa
     return cell;
 }
 
-void NewsDetailViewController::didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& path) {
+void NewsDetailViewController::didSelectRowAtIndexPath(ui::TableView& tableView,
+                                                       const ui::IndexPath& path) {
     tableView.deselectRowAtIndexPath(path, true);
     openRoute(rowRouteFor(dataArray_.value(path.row).toMap(), RowColumn::Related), *this);
     isShowPhoto_ = true;
@@ -125,9 +132,11 @@ void NewsDetailViewController::didSelectRowAtIndexPath(ui::TableView& tableView,
 
 bool NewsDetailViewController::shouldReceiveTouch(ui::GestureRecognizer&, const ui::Touch& touch) {
     // Rows, pictures and buttons take their own touches.
-    for (const ui::View* view = touch.view.lock().get(); view != nullptr; view = view->superview()) {
+    for (const ui::View* view = touch.view.lock().get(); view != nullptr;
+         view = view->superview()) {
         if (view == webView_.get() || view == this->view().get()) break;
-        if (dynamic_cast<const ui::TableViewCell*>(view) != nullptr || dynamic_cast<const ui::ImageView*>(view) != nullptr ||
+        if (dynamic_cast<const ui::TableViewCell*>(view) != nullptr ||
+            dynamic_cast<const ui::ImageView*>(view) != nullptr ||
             dynamic_cast<const ui::Control*>(view) != nullptr) {
             return false;
         }

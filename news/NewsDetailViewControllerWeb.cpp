@@ -19,7 +19,8 @@ namespace {
 
 bool isWebAddress(const QUrl& url) {
     const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty() && (scheme == QStringLiteral("http") || scheme == QStringLiteral("https"));
+    return url.isValid() && !url.host().isEmpty() &&
+           (scheme == QStringLiteral("http") || scheme == QStringLiteral("https"));
 }
 
 }  // namespace
@@ -28,7 +29,8 @@ QString NewsDetailViewController::pageAddress(const QString& con) {
     const QUrl url(con);
     if (!isWebAddress(url)) return {};
     if (!common::Helper::isOwnWebPage(url)) return con;
-    const QString token = common::Helper::storedUserId().isEmpty() ? QString() : common::Helper::webIdentityToken();
+    const QString token =
+        common::Helper::storedUserId().isEmpty() ? QString() : common::Helper::webIdentityToken();
     return common::urlWithWebIdentity(con, token);
 }
 
@@ -38,7 +40,8 @@ bool NewsDetailViewController::shouldStartLoad(ui::WebView&, const ui::WebNaviga
     // Only the broadcaster's own page itself may call the application, not a frame inside it
     // nor any other site.
     if (!navigation.isMainFrame || !common::Helper::isOwnWebPage(navigation.pageURL)) {
-        foundation::logLine(QStringLiteral("NewsDetailViewController: bridge call from outside the web domain ignored"));
+        foundation::logLine(QStringLiteral(
+            "NewsDetailViewController: bridge call from outside the web domain ignored"));
         return false;
     }
     const QString text = navigation.url.toString();
@@ -76,17 +79,21 @@ void NewsDetailViewController::webLoginBack(const std::weak_ptr<void>& webView, 
     const QString con = readString(data, QStringLiteral("con"));
     if (!target || !isWebAddress(QUrl(con))) return;
     const bool own = common::Helper::isOwnWebPage(QUrl(con));
-    target->load(QUrl(own ? common::urlWithWebIdentity(con, common::Helper::webIdentityToken()) : con));
+    target->load(
+        QUrl(own ? common::urlWithWebIdentity(con, common::Helper::webIdentityToken()) : con));
 }
 
 void NewsDetailViewController::openPayView(const QString& bridgeText) {
     common::Helper::openPayView(bridgeText, payOrderIdRef());
     // The order page comes back to the page that started the payment.
     const QStringList parts = bridgeText.split(u':');
-    if (webView_ && parts.size() >= 4 && common::Helper::isValidOrderId(parts.at(3))) setCurrentWebView(webView_);
+    if (webView_ && parts.size() >= 4 && common::Helper::isValidOrderId(parts.at(3)))
+        setCurrentWebView(webView_);
 }
 
-void NewsDetailViewController::paySuccessBack() { refreshUrl(); }
+void NewsDetailViewController::paySuccessBack() {
+    refreshUrl();
+}
 
 void NewsDetailViewController::refreshUrl() {
     const auto webView = currentWebView();

@@ -23,7 +23,9 @@ namespace {
 constexpr int kMaxGifFrames = 60;
 constexpr int kMaxGifBytes = 4 * 1024 * 1024;
 
-double screenWidth() { return ui::Screen::main().width(); }
+double screenWidth() {
+    return ui::Screen::main().width();
+}
 
 template <typename T>
 std::shared_ptr<T> add(ui::View& parent, std::shared_ptr<T> view) {
@@ -66,8 +68,8 @@ std::vector<QImage> gifFrames(const QByteArray& bytes, double& seconds) {
 
 }  // namespace
 
-void setRowPicture(const std::shared_ptr<ui::ImageView>& view, const QString& url, const QString& placeholder,
-                   std::function<void(const QImage&, bool)> done) {
+void setRowPicture(const std::shared_ptr<ui::ImageView>& view, const QString& url,
+                   const QString& placeholder, std::function<void(const QImage&, bool)> done) {
     // A picture already in memory shows at once, without a round through the cache's queue.
     const QImage cached = url.isEmpty() ? QImage() : ui::ImageCache::shared().imageFromMemory(url);
     if (!cached.isNull()) {
@@ -140,18 +142,22 @@ NewsListTableViewCell::NewsListTableViewCell()
 
 void NewsListTableViewCell::fill(const Dict& item) {
     const RowKind kind = rowKindFor(readString(item, QStringLiteral("type")));
-    setRowPicture(headerImage, readString(item, QStringLiteral("thumb")), QStringLiteral("zov_wm_140"));
+    setRowPicture(headerImage, readString(item, QStringLiteral("thumb")),
+                  QStringLiteral("zov_wm_140"));
     title->setText(readString(item, QStringLiteral("title")));
     const QString dateText = readString(item, QStringLiteral("date"));
     date->setText(dateText);
     date->setHidden(false);
     // Every fill decides the video mark, so a reused row never keeps another row's mark.
-    videoImage->setHidden(kind != RowKind::Article || readString(item, QStringLiteral("video")).isEmpty());
+    videoImage->setHidden(kind != RowKind::Article ||
+                          readString(item, QStringLiteral("video")).isEmpty());
 
     if (kind == RowKind::Live || kind == RowKind::Clue) {
         date->setFrame(tagRowDateFrame(dateText));
-        for (const auto& view : {std::static_pointer_cast<ui::View>(line), std::static_pointer_cast<ui::View>(commentNumber),
-                                 std::static_pointer_cast<ui::View>(tipsImage), std::static_pointer_cast<ui::View>(column)}) {
+        for (const auto& view : {std::static_pointer_cast<ui::View>(line),
+                                 std::static_pointer_cast<ui::View>(commentNumber),
+                                 std::static_pointer_cast<ui::View>(tipsImage),
+                                 std::static_pointer_cast<ui::View>(column)}) {
             view->setHidden(true);
         }
         tipsLabel->setHidden(false);
@@ -176,8 +182,10 @@ void NewsListTableViewCell::fill(const Dict& item) {
     column->setFrame(layout.column);
     column->setText(readString(item, QStringLiteral("catname")));
     commentNumber->setText(readString(item, QStringLiteral("likenum")));
-    for (const auto& view : {std::static_pointer_cast<ui::View>(line), std::static_pointer_cast<ui::View>(commentNumber),
-                             std::static_pointer_cast<ui::View>(tipsImage), std::static_pointer_cast<ui::View>(column)}) {
+    for (const auto& view : {std::static_pointer_cast<ui::View>(line),
+                             std::static_pointer_cast<ui::View>(commentNumber),
+                             std::static_pointer_cast<ui::View>(tipsImage),
+                             std::static_pointer_cast<ui::View>(column)}) {
         view->setHidden(false);
     }
     tipsLabel->setHidden(true);
@@ -203,13 +211,15 @@ YingXLTableViewCell::YingXLTableViewCell()
     commentNumber->setFrame(QRectF(W == 320 ? W - 30 : W - 58, coverBottom + 50, 46, 21));
     tipsImage->setFrame(QRectF(W == 320 ? W - 45 : W - 73, coverBottom + 55, 12, 10));
     tipsImage->setImageNamed(QStringLiteral("zov_bt_like_a"));
-    for (const auto& view : std::initializer_list<std::shared_ptr<ui::View>>{coverImageView, title, date, commentNumber, tipsImage}) {
+    for (const auto& view : std::initializer_list<std::shared_ptr<ui::View>>{
+             coverImageView, title, date, commentNumber, tipsImage}) {
         content.addSubview(view);
     }
 }
 
 void YingXLTableViewCell::fill(const Dict& item) {
-    setRowPicture(coverImageView, readString(item, QStringLiteral("thumb")), QStringLiteral("zov_wm_140"));
+    setRowPicture(coverImageView, readString(item, QStringLiteral("thumb")),
+                  QStringLiteral("zov_wm_140"));
     title->setText(readString(item, QStringLiteral("title")));
     date->setText(readString(item, QStringLiteral("date")));
     commentNumber->setText(readString(item, QStringLiteral("likenum")));
@@ -236,7 +246,8 @@ void TopScrollTableViewCell::showBanner(const std::shared_ptr<ui::View>& banner)
 
 // --- Video row ---------------------------------------------------------------------------------
 
-VideoScrollTableViewCell::VideoScrollTableViewCell(const foundation::Array& videos, const QString& reuseIdentifier)
+VideoScrollTableViewCell::VideoScrollTableViewCell(const foundation::Array& videos,
+                                                   const QString& reuseIdentifier)
     : ui::TableViewCell(reuseIdentifier),
       scrollVideoView(ui::make<ImageScrollView>(QRectF(0, 10, screenWidth(), 160))) {
     scrollVideoView->initPageViewWithViewController(videos);
@@ -244,7 +255,9 @@ VideoScrollTableViewCell::VideoScrollTableViewCell(const foundation::Array& vide
     setSelectionStyle(SelectionStyle::None);
 }
 
-void VideoScrollTableViewCell::updateData(const foundation::Array& videos) { scrollVideoView->updateData(videos); }
+void VideoScrollTableViewCell::updateData(const foundation::Array& videos) {
+    scrollVideoView->updateData(videos);
+}
 
 // --- Advertisement row -------------------------------------------------------------------------
 
@@ -253,7 +266,8 @@ AdvertisementTableViewCell::AdvertisementTableViewCell()
     const double W = screenWidth();
     setFrame(QRectF(0, 0, W, 100));
     bannerImage->setFrame(QRectF(15, 9, W - 30, 80));
-    bannerImage->setContentMode(W == 414 ? ui::ContentMode::ScaleAspectFill : ui::ContentMode::ScaleAspectFit);
+    bannerImage->setContentMode(W == 414 ? ui::ContentMode::ScaleAspectFill
+                                         : ui::ContentMode::ScaleAspectFit);
     contentView()->addSubview(bannerImage);
 }
 
@@ -264,10 +278,11 @@ void AdvertisementTableViewCell::fill(const Dict& item) {
     setSelectionStyle(gif ? SelectionStyle::None : SelectionStyle::Default);
     const std::weak_ptr<AdvertisementTableViewCell> weak =
         std::static_pointer_cast<AdvertisementTableViewCell>(shared_from_this());
-    setRowPicture(bannerImage, thumb, QStringLiteral("zov_wm_ad"), [weak, thumb, gif](const QImage&, bool) {
-        const auto cell = weak.lock();
-        if (cell && gif) cell->playGif(thumb);
-    });
+    setRowPicture(bannerImage, thumb, QStringLiteral("zov_wm_ad"),
+                  [weak, thumb, gif](const QImage&, bool) {
+                      const auto cell = weak.lock();
+                      if (cell && gif) cell->playGif(thumb);
+                  });
 }
 
 void AdvertisementTableViewCell::playGif(const QString& url) {

@@ -22,12 +22,13 @@ namespace news {
 
 /// Loads a row picture into `view` with the named placeholder; a picture that came from the
 /// network fades in over 0.5 s, one from the cache shows at once, a failure keeps the placeholder.
-void setRowPicture(const std::shared_ptr<ui::ImageView>& view, const QString& url, const QString& placeholder,
+void setRowPicture(const std::shared_ptr<ui::ImageView>& view, const QString& url,
+                   const QString& placeholder,
                    std::function<void(const QImage&, bool fromCache)> done = {});
 
 /// The standard row: thumbnail, title, date, column name, count, video mark and tag.
 class NewsListTableViewCell : public ui::TableViewCell {
-public:
+  public:
     NewsListTableViewCell();
 
     const std::shared_ptr<ui::ImageView> headerImage;
@@ -43,12 +44,12 @@ public:
     /// Fills the row for an item of any type but the ones with cells of their own.
     void fill(const foundation::Dict& item);
 
-    [[nodiscard]] QString className() const override { return QStringLiteral("NewsListTableViewCell"); }
+    UI_CLASS_NAME(NewsListTableViewCell)
 };
 
 /// The large-picture row of "photo" items: a 16:9 cover over title, date and count.
 class YingXLTableViewCell : public ui::TableViewCell {
-public:
+  public:
     YingXLTableViewCell();
 
     const std::shared_ptr<ui::ImageView> coverImageView;
@@ -59,12 +60,12 @@ public:
 
     void fill(const foundation::Dict& item);
 
-    [[nodiscard]] QString className() const override { return QStringLiteral("YingXLTableViewCell"); }
+    UI_CLASS_NAME(YingXLTableViewCell)
 };
 
 /// The banner row; it shows one banner at a time.
 class TopScrollTableViewCell : public ui::TableViewCell {
-public:
+  public:
     TopScrollTableViewCell();
 
     const std::shared_ptr<ui::ImageView> backgroundImage;
@@ -73,15 +74,15 @@ public:
     void showBanner(const std::shared_ptr<ui::View>& banner);
     [[nodiscard]] ui::View* banner() const { return banner_.lock().get(); }
 
-    [[nodiscard]] QString className() const override { return QStringLiteral("TopScrollTableViewCell"); }
+    UI_CLASS_NAME(TopScrollTableViewCell)
 
-private:
+  private:
     std::weak_ptr<ui::View> banner_;
 };
 
 /// The video row: a horizontal strip of video tiles whose taps go to the strip's delegate.
 class VideoScrollTableViewCell : public ui::TableViewCell {
-public:
+  public:
     VideoScrollTableViewCell(const foundation::Array& videos, const QString& reuseIdentifier);
 
     /// Gives the strip the videos of the row now shown (its tiles are built again).
@@ -89,12 +90,12 @@ public:
 
     const std::shared_ptr<ImageScrollView> scrollVideoView;
 
-    [[nodiscard]] QString className() const override { return QStringLiteral("VideoScrollTableViewCell"); }
+    UI_CLASS_NAME(VideoScrollTableViewCell)
 };
 
 /// The advertisement row: one picture, which may be an animated GIF.
 class AdvertisementTableViewCell : public ui::TableViewCell {
-public:
+  public:
     AdvertisementTableViewCell();
 
     const std::shared_ptr<ui::ImageView> bannerImage;
@@ -103,9 +104,9 @@ public:
     /// The address whose frames the picture plays, "" when it shows a still picture.
     [[nodiscard]] const QString& gifURL() const { return gifURL_; }
 
-    [[nodiscard]] QString className() const override { return QStringLiteral("AdvertisementTableViewCell"); }
+    UI_CLASS_NAME(AdvertisementTableViewCell)
 
-private:
+  private:
     void playGif(const QString& url);
     void stopGif();
 
@@ -114,7 +115,7 @@ private:
 
 /// The gallery row: a title over three pictures.
 class PhotosTableViewCell : public ui::TableViewCell {
-public:
+  public:
     PhotosTableViewCell();
 
     const std::shared_ptr<ui::Label> title;
@@ -124,7 +125,7 @@ public:
 
     void fill(const foundation::Dict& item);
 
-    [[nodiscard]] QString className() const override { return QStringLiteral("PhotosTableViewCell"); }
+    UI_CLASS_NAME(PhotosTableViewCell)
 };
 
 }  // namespace news

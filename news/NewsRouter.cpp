@@ -20,7 +20,9 @@ bool recorded(const char* operation, const QVariantList& arguments) {
 
 }  // namespace
 
-void setRecorder(Recorder recorder) { routes::recorder() = std::move(recorder); }
+void setRecorder(Recorder recorder) {
+    routes::recorder() = std::move(recorder);
+}
 
 #define NEWS_ROUTE(call) common::Router::instance().call
 
@@ -33,8 +35,10 @@ void picturePreview(const foundation::Dict& answer, const QString& type) {
 void videoPreview(const foundation::Dict& target, const QString& type) {
     if (!recorded("videoPreview", {target, type})) NEWS_ROUTE(videoPreview(target, type));
 }
-void liveDetailPreview(const QString& liveID, const QString& imageURL, const foundation::Dict& shareData) {
-    if (!recorded("liveDetailPreview", {liveID, imageURL, shareData})) NEWS_ROUTE(liveDetailPreview(liveID, imageURL, shareData));
+void liveDetailPreview(const QString& liveID, const QString& imageURL,
+                       const foundation::Dict& shareData) {
+    if (!recorded("liveDetailPreview", {liveID, imageURL, shareData}))
+        NEWS_ROUTE(liveDetailPreview(liveID, imageURL, shareData));
 }
 void searchPreview(const QString& keyword) {
     if (!recorded("searchPreview", {keyword})) NEWS_ROUTE(searchPreview(keyword));
@@ -46,7 +50,8 @@ void showShakeView(const QString& rockid) {
     if (!recorded("showShakeView", {rockid})) NEWS_ROUTE(showShakeView(rockid));
 }
 void showNoStartShakeView(const QString& type, const QString& timeStamp) {
-    if (!recorded("showNoStartShakeView", {type, timeStamp})) NEWS_ROUTE(showNoStartShakeView(type, timeStamp));
+    if (!recorded("showNoStartShakeView", {type, timeStamp}))
+        NEWS_ROUTE(showNoStartShakeView(type, timeStamp));
 }
 
 }  // namespace news::routes

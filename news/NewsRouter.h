@@ -14,7 +14,8 @@ namespace news::routes {
 void newsDetail(const foundation::Dict& target, const QString& type);
 void picturePreview(const foundation::Dict& answer, const QString& type);
 void videoPreview(const foundation::Dict& target, const QString& type);
-void liveDetailPreview(const QString& liveID, const QString& imageURL, const foundation::Dict& shareData);
+void liveDetailPreview(const QString& liveID, const QString& imageURL,
+                       const foundation::Dict& shareData);
 void searchPreview(const QString& keyword);
 void loginPreview();
 void showShakeView(const QString& rockid);

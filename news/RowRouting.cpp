@@ -23,7 +23,8 @@ Dict webPageTarget(const Dict& item) {
 }
 
 void pushFrom(ui::ViewController& from, const std::shared_ptr<ui::ViewController>& page) {
-    if (ui::NavigationController* navigation = from.navigationController()) navigation->pushViewController(page, true);
+    if (ui::NavigationController* navigation = from.navigationController())
+        navigation->pushViewController(page, true);
 }
 
 }  // namespace
@@ -84,19 +85,23 @@ double rowHeightForType(const QString& type, RowColumn column, double screenWidt
 void openRoute(const RowRoute& route, ui::ViewController& from) {
     common::Router& router = common::Router::instance();
     switch (route.kind) {
-        case RowRoute::Kind::Nothing: return;
+        case RowRoute::Kind::Nothing:
+            return;
         case RowRoute::Kind::ArticlePage:
-            pushFrom(from, std::make_shared<NewsDetailViewController>(route.target, QStringLiteral("0")));
+            pushFrom(from,
+                     std::make_shared<NewsDetailViewController>(route.target, QStringLiteral("0")));
             return;
         case RowRoute::Kind::Live:
             router.liveDetailPreview(readString(route.target, QStringLiteral("id")),
-                                     readString(route.target, QStringLiteral("thumb")), route.target);
+                                     readString(route.target, QStringLiteral("thumb")),
+                                     route.target);
             return;
         case RowRoute::Kind::TipOff:
             router.newsDetail(route.target, QStringLiteral("0"));
             return;
         case RowRoute::Kind::Gallery:
-        case RowRoute::Kind::Photo: break;
+        case RowRoute::Kind::Photo:
+            break;
     }
     // The gallery request: the photo browser opens with the answer, on the stack the tapping
     // page stands on then (none when it has left it).
@@ -107,7 +112,8 @@ void openRoute(const RowRoute& route, ui::ViewController& from) {
         .param(QStringLiteral("id"), readString(route.target, QStringLiteral("id")))
         .param(QStringLiteral("catid"), QStringLiteral("0"))
         .hashAsParameter()
-        .failureForm(gallery ? common::FailureForm::LogOnly : common::FailureForm::NetworkErrorToast)
+        .failureForm(gallery ? common::FailureForm::LogOnly
+                             : common::FailureForm::NetworkErrorToast)
         .onSuccess([weak, gallery, status](const QVariant& data, const Dict& envelope) {
             if (!gallery) {
                 common::Router::instance().picturePreview(envelope, QStringLiteral("list"));
@@ -117,7 +123,8 @@ void openRoute(const RowRoute& route, ui::ViewController& from) {
             if (!page) return;
             const Dict detail = data.toMap();
             auto browser = components::PhotoBrowerViewController::createWithData(
-                detail, readString(detail, QStringLiteral("title")), QStringLiteral("list"), status);
+                detail, readString(detail, QStringLiteral("title")), QStringLiteral("list"),
+                status);
             browser->setCurrentPage(0);
             pushFrom(*page, browser);
         })

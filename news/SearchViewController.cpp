@@ -3,8 +3,8 @@
 #include "common/ApiRequest.h"
 #include "common/MJChiBaoZiHeader.h"
 #include "common/Toast.h"
-#include "news/RowRouting.h"
 #include "news/ContentRowCell.h"
+#include "news/RowRouting.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
@@ -43,14 +43,15 @@ void SearchViewController::viewDidLoad() {
     const double height = ui::Screen::main().height();
     view()->setBackgroundColor(QColor(Qt::white));
     // Below the stack's opaque bar.
-    tableView_ = ui::make<ui::TableView>(QRectF(0, ui::NavigationBar::kHeight, width,
-                                                height - ui::NavigationBar::kHeight));
+    tableView_ = ui::make<ui::TableView>(
+        QRectF(0, ui::NavigationBar::kHeight, width, height - ui::NavigationBar::kHeight));
     const auto self = std::static_pointer_cast<SearchViewController>(shared_from_this());
     tableView_->setDataSource(std::static_pointer_cast<ui::TableViewDataSource>(self));
     tableView_->setDelegate(std::static_pointer_cast<ui::TableViewDelegate>(self));
     view()->addSubview(tableView_);
 
-    tipsView_ = ui::make<ui::ImageView>(QRectF((width - 160) / 2, (height - 101 - 64) / 2, 160, 101));
+    tipsView_ =
+        ui::make<ui::ImageView>(QRectF((width - 160) / 2, (height - 101 - 64) / 2, 160, 101));
     tipsView_->setImageNamed(QStringLiteral("nosearch"));
     tipsView_->setBackgroundColor(QColor());
     tipsView_->setAlpha(0);
@@ -73,12 +74,14 @@ void SearchViewController::viewDidLoad() {
 
 void SearchViewController::viewWillAppear(bool animated) {
     ViewController::viewWillAppear(animated);
-    if (ui::NavigationController* navigation = navigationController()) navigation->setNavigationBarHidden(false, animated);
+    if (ui::NavigationController* navigation = navigationController())
+        navigation->setNavigationBarHidden(false, animated);
     setUpTopBar();
 }
 
 void SearchViewController::viewWillDisappear(bool animated) {
-    if (ui::NavigationController* navigation = navigationController()) navigation->setNavigationBarHidden(true, animated);
+    if (ui::NavigationController* navigation = navigationController())
+        navigation->setNavigationBarHidden(true, animated);
     ViewController::viewWillDisappear(animated);
 }
 
@@ -102,11 +105,13 @@ void SearchViewController::setUpTopBar() {
     navigationItem().leftItems = {backButton};
     navigationItem().titleView = title;
     navigationItem().hidesBackButton = true;
-    if (ui::NavigationController* navigation = navigationController()) navigation->setNavigationBarHidden(false, false);
+    if (ui::NavigationController* navigation = navigationController())
+        navigation->setNavigationBarHidden(false, false);
 }
 
 void SearchViewController::back() {
-    if (ui::NavigationController* navigation = navigationController()) (void)navigation->popViewControllerAnimated(true);
+    if (ui::NavigationController* navigation = navigationController())
+        (void)navigation->popViewControllerAnimated(true);
 }
 
 void SearchViewController::loadNewData() {
@@ -118,7 +123,8 @@ void SearchViewController::loadNewData() {
 
 void SearchViewController::loadMoreData() {
     if (atEnd_ || loadingMore_ || page_ < 1) {
-        if (const auto footer = tableView_->refreshFooter(); footer && !atEnd_) footer->endRefreshing();
+        if (const auto footer = tableView_->refreshFooter(); footer && !atEnd_)
+            footer->endRefreshing();
         return;
     }
     loadingMore_ = true;
@@ -153,7 +159,8 @@ void SearchViewController::request(int page) {
             if (first) {
                 self->dataArray_ = items;
                 self->atEnd_ = false;
-                if (const auto footer = self->tableView_->refreshFooter()) footer->resetNoMoreData();
+                if (const auto footer = self->tableView_->refreshFooter())
+                    footer->resetNoMoreData();
                 self->fadeTips(items.isEmpty() ? 1 : 0);
                 self->page_ = 1;
                 self->tableView_->reloadData();
@@ -164,7 +171,8 @@ void SearchViewController::request(int page) {
             if (items.isEmpty()) {
                 // Nothing after the last page: the footer says so and asks no more.
                 self->atEnd_ = true;
-                if (const auto footer = self->tableView_->refreshFooter()) footer->endRefreshingWithNoMoreData();
+                if (const auto footer = self->tableView_->refreshFooter())
+                    footer->endRefreshingWithNoMoreData();
                 return;
             }
             self->page_ = page;
@@ -172,7 +180,8 @@ void SearchViewController::request(int page) {
             self->tableView_->reloadData();
         })
         .onRefused([current, stopped](const QVariant& data, const Dict&) {
-            if (foundation::isString(data) && !data.toString().isEmpty()) common::Toast::showText(data.toString());
+            if (foundation::isString(data) && !data.toString().isEmpty())
+                common::Toast::showText(data.toString());
             if (const auto self = current()) stopped(self);
         })
         .onFailure([current, stopped](const foundation::HttpError&) {
@@ -186,15 +195,18 @@ void SearchViewController::fadeTips(double alpha) {
     ui::Animation::animate(kTipsFadeSeconds, [tips, alpha] { tips->setAlpha(alpha); });
 }
 
-int SearchViewController::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(dataArray_.size()); }
-
-std::optional<double> SearchViewController::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath& path) {
-    return rowHeightForType(readString(dataArray_.value(path.row).toMap(), QStringLiteral("type")), RowColumn::Search,
-                            ui::Screen::main().width());
+int SearchViewController::numberOfRowsInSection(ui::TableView&, int) {
+    return static_cast<int>(dataArray_.size());
 }
 
-std::shared_ptr<ui::TableViewCell> SearchViewController::cellForRowAtIndexPath(ui::TableView& tableView,
-                                                                              const ui::IndexPath& path) {
+std::optional<double> SearchViewController::heightForRowAtIndexPath(ui::TableView&,
+                                                                    const ui::IndexPath& path) {
+    return rowHeightForType(readString(dataArray_.value(path.row).toMap(), QStringLiteral("type")),
+                            RowColumn::Search, ui::Screen::main().width());
+}
+
+std::shared_ptr<ui::TableViewCell> SearchViewController::cellForRowAtIndexPath(
+    ui::TableView& tableView, const ui::IndexPath& path) {
     const Dict item = dataArray_.value(path.row).toMap();
     const auto layout = ContentRowCell::layoutForType(readString(item, QStringLiteral("type")));
     auto cell = std::dynamic_pointer_cast<ContentRowCell>(
@@ -204,7 +216,8 @@ std::shared_ptr<ui::TableViewCell> SearchViewController::cellForRowAtIndexPath(u
     return cell;
 }
 
-void SearchViewController::didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& path) {
+void SearchViewController::didSelectRowAtIndexPath(ui::TableView& tableView,
+                                                   const ui::IndexPath& path) {
     tableView.deselectRowAtIndexPath(path, false);
     openRoute(rowRouteFor(dataArray_.value(path.row).toMap(), RowColumn::Search), *this);
 }

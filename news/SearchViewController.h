@@ -20,8 +20,10 @@ class ImageView;
 
 namespace news {
 
-class SearchViewController : public ui::ViewController, public ui::TableViewDataSource, public ui::TableViewDelegate {
-public:
+class SearchViewController : public ui::ViewController,
+                             public ui::TableViewDataSource,
+                             public ui::TableViewDelegate {
+  public:
     explicit SearchViewController(const QString& keyword);
     ~SearchViewController() override;
 
@@ -30,7 +32,7 @@ public:
     void viewWillAppear(bool animated) override;
     /// Hides the stack's bar again.
     void viewWillDisappear(bool animated) override;
-    [[nodiscard]] QString className() const override { return QStringLiteral("SearchViewController"); }
+    UI_CLASS_NAME(SearchViewController)
 
     void setUpTopBar();
     void back();
@@ -40,8 +42,10 @@ public:
     void loadMoreData();
 
     int numberOfRowsInSection(ui::TableView&, int section) override;
-    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& path) override;
-    std::optional<double> heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath& path) override;
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView,
+                                                             const ui::IndexPath& path) override;
+    std::optional<double> heightForRowAtIndexPath(ui::TableView&,
+                                                  const ui::IndexPath& path) override;
     void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& path) override;
 
     [[nodiscard]] const QString& keyword() const { return keyword_; }
@@ -51,7 +55,7 @@ public:
     [[nodiscard]] const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
     [[nodiscard]] const std::shared_ptr<ui::ImageView>& tipsView() const { return tipsView_; }
 
-private:
+  private:
     void request(int page);
     void fadeTips(double alpha);
 
@@ -59,9 +63,9 @@ private:
     std::shared_ptr<ui::TableView> tableView_;
     foundation::Array dataArray_;
     std::shared_ptr<ui::ImageView> tipsView_;
-    int page_ = 0;          // the last page whose answer came
-    bool atEnd_ = false;    // an empty next page came: nothing more to ask
-    int generation_ = 0;    // a new first page makes every older answer stale
+    int page_ = 0;        // the last page whose answer came
+    bool atEnd_ = false;  // an empty next page came: nothing more to ask
+    int generation_ = 0;  // a new first page makes every older answer stale
     bool loadingMore_ = false;
 };
 

@@ -23,14 +23,16 @@ constexpr int kFixedChannels = 3;
 
 QStringList storedNames(const QString& key) {
     QStringList names;
-    for (const QVariant& name : UserDefaults::standard().arrayForKey(key).value_or(foundation::Array{})) {
+    for (const QVariant& name :
+         UserDefaults::standard().arrayForKey(key).value_or(foundation::Array{})) {
         names.append(name.toString());
     }
     return names;
 }
 
 QString cidIn(const QString& table, const QString& name) {
-    return foundation::readString(UserDefaults::standard().dictionaryForKey(table).value_or(Dict{}), name);
+    return foundation::readString(UserDefaults::standard().dictionaryForKey(table).value_or(Dict{}),
+                                  name);
 }
 
 // Scrolls the first scroll view of a page (a page of another subsystem) back to its top.
@@ -47,15 +49,20 @@ bool scrollFirstScrollViewToTop(ui::View& view) {
 
 }  // namespace
 
-ViewController::ViewController(PageFactory subscriptionsPage) : subscriptionsPage_(std::move(subscriptionsPage)) {
+ViewController::ViewController(PageFactory subscriptionsPage)
+    : subscriptionsPage_(std::move(subscriptionsPage)) {
     setTitle(QStringLiteral("新闻"));
 }
 
 ViewController::~ViewController() = default;
 
-QStringList ViewController::visibleChannels() { return storedNames(QStringLiteral("TopBase")) + storedNames(QStringLiteral("TopList")); }
+QStringList ViewController::visibleChannels() {
+    return storedNames(QStringLiteral("TopBase")) + storedNames(QStringLiteral("TopList"));
+}
 
-QStringList ViewController::allChannels() { return visibleChannels() + storedNames(QStringLiteral("BottomList")); }
+QStringList ViewController::allChannels() {
+    return visibleChannels() + storedNames(QStringLiteral("BottomList"));
+}
 
 std::shared_ptr<ui::ViewController> ViewController::pageAt(qint64 position) const {
     if (position < 0 || position >= static_cast<qint64>(pages_.size())) return nullptr;
@@ -66,9 +73,11 @@ void ViewController::viewDidLoad() {
     const double W = ui::Screen::main().width();
     view()->setBackgroundColor(Qt::white);
     makeContent();
-    const std::weak_ptr<ViewController> weak = std::static_pointer_cast<ViewController>(shared_from_this());
+    const std::weak_ptr<ViewController> weak =
+        std::static_pointer_cast<ViewController>(shared_from_this());
     foundation::NotificationCenter::defaultCenter().addObserver(
-        shared_from_this(), common::notifications::kChangeTopList, [weak](const foundation::Notification& note) {
+        shared_from_this(), common::notifications::kChangeTopList,
+        [weak](const foundation::Notification& note) {
             if (const auto strong = weak.lock()) strong->changeTopList(note.object.toMap());
         });
     auto strip = ui::make<ui::View>(QRectF(0, 0, W, 20));
@@ -78,7 +87,8 @@ void ViewController::viewDidLoad() {
 
 void ViewController::viewWillAppear(bool animated) {
     ui::ViewController::viewWillAppear(animated);
-    if (ui::NavigationController* navigation = navigationController()) navigation->setNavigationBarHidden(true, animated);
+    if (ui::NavigationController* navigation = navigationController())
+        navigation->setNavigationBarHidden(true, animated);
     isViewApear_ = true;
 }
 
@@ -91,17 +101,20 @@ void ViewController::buildBars(bool afterCityChange) {
     (void)afterCityChange;  // one "HiddenSearch" rule for both bars
     const double W = ui::Screen::main().width();
     const double H = ui::Screen::main().height();
-    const std::weak_ptr<ViewController> weak = std::static_pointer_cast<ViewController>(shared_from_this());
+    const std::weak_ptr<ViewController> weak =
+        std::static_pointer_cast<ViewController>(shared_from_this());
 
     detailsList_ = ui::make<BYDetailsList>(QRectF(0, 45 - H, W, H - 45));
     detailsList_->setListAll({storedNames(QStringLiteral("TopList"))});
     detailsList_->longPressedBlock = [weak] {
         const auto strong = weak.lock();
-        if (strong && strong->deleteBar_) strong->deleteBar_->sortBtnClick(*strong->deleteBar_->sortBtn());
+        if (strong && strong->deleteBar_)
+            strong->deleteBar_->sortBtnClick(*strong->deleteBar_->sortBtn());
     };
     detailsList_->opertionFromItemBlock = [weak](int type, const QString& name, int index) {
         const auto strong = weak.lock();
-        if (strong && strong->listBar_) strong->listBar_->operationFromBlock(type, name, index + kFixedChannels);
+        if (strong && strong->listBar_)
+            strong->listBar_->operationFromBlock(type, name, index + kFixedChannels);
     };
     view()->addSubview(detailsList_);
 
@@ -111,7 +124,8 @@ void ViewController::buildBars(bool afterCityChange) {
     listBar_->listBarItemClickBlock = [weak](const QString& title, qint64 position) {
         const auto strong = weak.lock();
         if (!strong) return;
-        if (strong->detailsList_) strong->detailsList_->itemRespondFromListBarClickWithItemName(title);
+        if (strong->detailsList_)
+            strong->detailsList_->itemRespondFromListBarClickWithItemName(title);
         strong->barItemClicked(position);
     };
     view()->addSubview(listBar_);
@@ -123,7 +137,8 @@ void ViewController::buildBars(bool afterCityChange) {
 void ViewController::barItemClicked(qint64 position) {
     currentIndex_ = position;
     // Every channel but the headline closes the headline's search bar.
-    if (position != 0) foundation::NotificationCenter::defaultCenter().post(common::notifications::kHiddenSearch);
+    if (position != 0)
+        foundation::NotificationCenter::defaultCenter().post(common::notifications::kHiddenSearch);
     mainScroller_->setContentOffset(QPointF(position * mainScroller_->frame().width(), 0));
     showPage(position);
 }
@@ -151,24 +166,32 @@ void ViewController::makeContent() {
         const QStringList channels = allChannels();
         pages_.assign(static_cast<std::size_t>(channels.size()), nullptr);
         for (int i = 0; i < channels.size(); ++i) {
-            auto placeholder = ui::make<ui::ImageView>(QRectF(i * Ws, (H - 27 * W / 32) / 2 + 20, W, 9 * W / 16));
+            auto placeholder =
+                ui::make<ui::ImageView>(QRectF(i * Ws, (H - 27 * W / 32) / 2 + 20, W, 9 * W / 16));
             placeholder->setImageNamed(QStringLiteral("zov_pic_slide"));
             mainScroller_->insertSubview(placeholder, 0);
 
             std::shared_ptr<ui::ViewController> page;
             if (i == 0) {
-                page = std::make_shared<NewsBaseViewController>(QStringLiteral("headline"), QStringLiteral("0"));
+                page = std::make_shared<NewsBaseViewController>(QStringLiteral("headline"),
+                                                                QStringLiteral("0"));
             } else if (i == 1) {
-                page = subscriptionsPage_ ? subscriptionsPage_() : std::make_shared<ui::ViewController>();
+                page = subscriptionsPage_ ? subscriptionsPage_()
+                                          : std::make_shared<ui::ViewController>();
             } else {
-                const QString cid = cidIn(i == 2 ? QStringLiteral("CityList") : QStringLiteral("ColumnList"), channels.at(i));
-                if (cid.isEmpty()) continue;  // the slot stays empty; later pages keep their positions
-                page = std::make_shared<NewsBaseViewController>(i == 2 ? QStringLiteral("city") : QStringLiteral("column"), cid);
+                const QString cid =
+                    cidIn(i == 2 ? QStringLiteral("CityList") : QStringLiteral("ColumnList"),
+                          channels.at(i));
+                if (cid.isEmpty())
+                    continue;  // the slot stays empty; later pages keep their positions
+                page = std::make_shared<NewsBaseViewController>(
+                    i == 2 ? QStringLiteral("city") : QStringLiteral("column"), cid);
             }
             pages_[static_cast<std::size_t>(i)] = page;
             addChildViewController(page);
             page->view()->setFrame(QRectF(i * Ws, 0, Ws, Hs));
-            if (std::dynamic_pointer_cast<NewsBaseViewController>(page)) page->view()->setBackgroundColor(kLightGrey);
+            if (std::dynamic_pointer_cast<NewsBaseViewController>(page))
+                page->view()->setBackgroundColor(kLightGrey);
         }
     }
     changeIndex(0);
@@ -193,25 +216,30 @@ void ViewController::changeIndex(int index) {
 
 void ViewController::scrollViewDidEndDecelerating(ui::ScrollView& scrollView) {
     if (&scrollView != mainScroller_.get()) return;
-    listBar_->itemClickByScrollerWithIndex(static_cast<qint64>(std::trunc(scrollView.contentOffset().x() / scrollView.frame().width())));
+    listBar_->itemClickByScrollerWithIndex(static_cast<qint64>(
+        std::trunc(scrollView.contentOffset().x() / scrollView.frame().width())));
     scrollViewDidEndScrollingAnimation(scrollView);
 }
 
 void ViewController::scrollViewDidEndScrollingAnimation(ui::ScrollView& scrollView) {
     if (&scrollView != mainScroller_.get()) return;
-    const auto position = static_cast<qint64>(std::trunc(scrollView.contentOffset().x() / scrollView.frame().width()));
+    const auto position = static_cast<qint64>(
+        std::trunc(scrollView.contentOffset().x() / scrollView.frame().width()));
     currentIndex_ = position;
-    if (position != 1) foundation::NotificationCenter::defaultCenter().post(common::notifications::kHiddenSearch);
+    if (position != 1)
+        foundation::NotificationCenter::defaultCenter().post(common::notifications::kHiddenSearch);
     showPage(position);
 }
 
 void ViewController::changeTopList(const Dict& change) {
-    for (const auto& old : std::initializer_list<std::shared_ptr<ui::View>>{listBar_, deleteBar_, detailsList_}) {
+    for (const auto& old :
+         std::initializer_list<std::shared_ptr<ui::View>>{listBar_, deleteBar_, detailsList_}) {
         if (old) old->removeFromSuperview();
     }
     listBar_.reset();
     buildBars(true);
-    const bool first = foundation::readString(change, QStringLiteral("type")) == QStringLiteral("first");
+    const bool first =
+        foundation::readString(change, QStringLiteral("type")) == QStringLiteral("first");
     const double W = ui::Screen::main().width();
     const int position = first ? 0 : 2;
     currentIndex_ = position;
@@ -221,7 +249,8 @@ void ViewController::changeTopList(const Dict& change) {
     // page now, in its own slot.
     auto cityPage = std::dynamic_pointer_cast<NewsBaseViewController>(pageAt(2));
     if (!cityPage && pages_.size() > 2 && !pages_[2]) {
-        cityPage = std::make_shared<NewsBaseViewController>(QStringLiteral("city"), foundation::readString(change, QStringLiteral("cid")));
+        cityPage = std::make_shared<NewsBaseViewController>(
+            QStringLiteral("city"), foundation::readString(change, QStringLiteral("cid")));
         pages_[2] = cityPage;
         addChildViewController(cityPage);
         cityPage->view()->setBackgroundColor(kLightGrey);
@@ -229,7 +258,8 @@ void ViewController::changeTopList(const Dict& change) {
     if (!cityPage) return;
     const QRectF frame = mainScroller_->frame();
     cityPage->view()->setFrame(QRectF(2 * frame.width(), 0, frame.width(), frame.height()));
-    cityPage->refreshTable(QStringLiteral("city"), foundation::readString(change, QStringLiteral("cid")));
+    cityPage->refreshTable(QStringLiteral("city"),
+                           foundation::readString(change, QStringLiteral("cid")));
     if (!cityPage->view()->superview()) mainScroller_->addSubview(cityPage->view());
 }
 

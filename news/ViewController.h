@@ -24,7 +24,7 @@ class BYDetailsList;
 class BYDeleteBar;
 
 class ViewController : public ui::ViewController, public ui::ScrollViewDelegate {
-public:
+  public:
     using PageFactory = std::function<std::shared_ptr<ui::ViewController>()>;
 
     /// `subscriptionsPage` makes the second page (the subscriptions page of another subsystem);
@@ -61,15 +61,19 @@ public:
     [[nodiscard]] const std::shared_ptr<BYListBar>& listBar() const { return listBar_; }
     [[nodiscard]] const std::shared_ptr<BYDetailsList>& detailsList() const { return detailsList_; }
     [[nodiscard]] const std::shared_ptr<BYDeleteBar>& deleteBar() const { return deleteBar_; }
-    [[nodiscard]] const std::shared_ptr<ui::ScrollView>& mainScroller() const { return mainScroller_; }
+    [[nodiscard]] const std::shared_ptr<ui::ScrollView>& mainScroller() const {
+        return mainScroller_;
+    }
     [[nodiscard]] const std::shared_ptr<ui::Button>& statusButton() const { return statusButton_; }
     /// The page of each channel of the full list, by position; null where a channel got none.
-    [[nodiscard]] const std::vector<std::shared_ptr<ui::ViewController>>& pages() const { return pages_; }
+    [[nodiscard]] const std::vector<std::shared_ptr<ui::ViewController>>& pages() const {
+        return pages_;
+    }
     [[nodiscard]] std::shared_ptr<ui::ViewController> pageAt(qint64 position) const;
 
-    [[nodiscard]] QString className() const override { return QStringLiteral("ViewController"); }
+    UI_CLASS_NAME(ViewController)
 
-private:
+  private:
     void buildBars(bool afterCityChange);
     void barItemClicked(qint64 position);
     void showPage(qint64 position);

@@ -11,7 +11,7 @@
 namespace participation {
 
 class BreakNewsTopViewController : public ui::ViewController {
-public:
+  public:
     /// The public tip-off list, the tab root.
     BreakNewsTopViewController();
     /// A list of one kind ("my": the user's own tip-offs).
@@ -20,9 +20,9 @@ public:
     void viewDidLoad() override;
 
     [[nodiscard]] const QString& type() const { return type_; }
-    [[nodiscard]] QString className() const override { return QStringLiteral("BreakNewsTopViewController"); }
+    UI_CLASS_NAME(BreakNewsTopViewController)
 
-private:
+  private:
     QString type_;
 };
 

@@ -8,12 +8,12 @@
 namespace participation {
 
 class BreakNewsViewController : public ui::ViewController {
-public:
+  public:
     BreakNewsViewController();
 
     void viewDidLoad() override;
 
-    [[nodiscard]] QString className() const override { return QStringLiteral("BreakNewsViewController"); }
+    UI_CLASS_NAME(BreakNewsViewController)
 };
 
 }  // namespace participation

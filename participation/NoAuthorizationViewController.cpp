@@ -4,7 +4,8 @@
 
 namespace participation {
 
-NoAuthorizationViewController::NoAuthorizationViewController() : NoAuthorizationViewController(QString()) {}
+NoAuthorizationViewController::NoAuthorizationViewController()
+    : NoAuthorizationViewController(QString()) {}
 
 NoAuthorizationViewController::NoAuthorizationViewController(const QString& type) : type_(type) {
     setTitle(QStringLiteral("认证"));

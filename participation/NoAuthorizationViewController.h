@@ -12,7 +12,7 @@
 namespace participation {
 
 class NoAuthorizationViewController : public ui::ViewController {
-public:
+  public:
     /// The page with no type: the user is not verified.
     NoAuthorizationViewController();
     explicit NoAuthorizationViewController(const QString& type);
@@ -21,9 +21,9 @@ public:
 
     /// The type; a null text for the page made without one.
     [[nodiscard]] const QString& type() const { return type_; }
-    [[nodiscard]] QString className() const override { return QStringLiteral("NoAuthorizationViewController"); }
+    UI_CLASS_NAME(NoAuthorizationViewController)
 
-private:
+  private:
     QString type_;
 };
 

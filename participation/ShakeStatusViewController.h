@@ -11,16 +11,16 @@
 namespace participation {
 
 class ShakeStatusViewController : public ui::ViewController {
-public:
+  public:
     ShakeStatusViewController(const QString& type, const QString& timeStamp);
 
     void viewDidLoad() override;
 
     [[nodiscard]] const QString& type() const { return type_; }
     [[nodiscard]] const QString& timeStamp() const { return timeStamp_; }
-    [[nodiscard]] QString className() const override { return QStringLiteral("ShakeStatusViewController"); }
+    UI_CLASS_NAME(ShakeStatusViewController)
 
-private:
+  private:
     QString type_;
     QString timeStamp_;
 };

@@ -11,16 +11,16 @@
 namespace participation {
 
 class ShakeViewController : public ui::ViewController {
-public:
+  public:
     /// The page for the lottery with this id (decimal text).
     explicit ShakeViewController(const QString& rockid);
 
     void viewDidLoad() override;
 
     [[nodiscard]] const QString& rockid() const { return rockid_; }
-    [[nodiscard]] QString className() const override { return QStringLiteral("ShakeViewController"); }
+    UI_CLASS_NAME(ShakeViewController)
 
-private:
+  private:
     QString rockid_;
 };
 

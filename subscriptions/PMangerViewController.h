@@ -8,12 +8,12 @@
 namespace subscriptions {
 
 class PMangerViewController : public ui::ViewController {
-public:
+  public:
     PMangerViewController();
 
     void viewDidLoad() override;
 
-    [[nodiscard]] QString className() const override { return QStringLiteral("PMangerViewController"); }
+    UI_CLASS_NAME(PMangerViewController)
 };
 
 }  // namespace subscriptions

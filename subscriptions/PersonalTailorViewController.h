@@ -8,14 +8,14 @@
 namespace subscriptions {
 
 class PersonalTailorViewController : public ui::ViewController {
-public:
+  public:
     PersonalTailorViewController();
 
     void viewDidLoad() override;
     /// Scrolls the page back to its top.
     void scrollToTop();
 
-    [[nodiscard]] QString className() const override { return QStringLiteral("PersonalTailorViewController"); }
+    UI_CLASS_NAME(PersonalTailorViewController)
 };
 
 }  // namespace subscriptions

@@ -13,9 +13,12 @@ namespace user {
 
 const QString& AboutUsViewController::descriptionText() {
     static const QString text = QStringLiteral(
-        "“Zovelle”是Orvane融媒体新闻客户端，整合Durnel广电旗下新媒体资源，提供10个电视频道和8个广播频道的同步直播和广播电视节目在线点播服务，是听众与观众参与节目互动的移动平台。\n\n"
+        "“Zovelle”是Orvane融媒体新闻客户端，整合Durnel广电旗下新媒体资源，提供10个电视频道和8个广播"
+        "频道的同步直播和广播电视节目在线点播服务，是听众与观众参与节目互动的移动平台。\n\n"
         " Zovelle，让Durnel广电离你更近！\n\n"
-        " “Zovelle”以“悠久文明，青春中国”为宗旨，以定制化服务为追求，提供Durnel人最关注的视觉化新闻产品，整合Durnel最具特色的自媒体内容，根据用户需求进行定制化推送，打造Durnel用户最依赖的手机爆料平台。\n\n"
+        " “Zovelle”以“悠久文明，青春中国”为宗旨，以定制化服务为追求，提供Durnel人最关注的视觉化新闻"
+        "产品，整合Durnel最具特色的自媒体内容，根据用户需求进行定制化推送，打造Durnel用户最依赖的手"
+        "机爆料平台。\n\n"
         " Zovelle，你的新闻，你的舞台！");
     return text;
 }
@@ -42,14 +45,16 @@ void AboutUsViewController::viewDidLoad() {
     view()->addSubview(icon);
     icon_ = icon;
 
-    version_ = ui::make<ui::Label>(small ? QRectF((W - 80) / 2 - 12, 65, 130, 21) : QRectF((W - 75) / 2 - 10, 70, 130, 21));
+    version_ = ui::make<ui::Label>(small ? QRectF((W - 80) / 2 - 12, 65, 130, 21)
+                                         : QRectF((W - 75) / 2 - 10, 70, 130, 21));
     version_->setBackgroundColor(Qt::transparent);
     version_->setFont(ui::systemFont(17));
     version_->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     version_->setText(QStringLiteral("软件版本：%1").arg(common::kApplicationVersion));
     view()->addSubview(version_);
 
-    auto heading = ui::make<ui::Label>(small ? QRectF((W - 80) / 2, 118, 80, 21) : QRectF((W - 80) / 2, 165, 80, 21));
+    auto heading = ui::make<ui::Label>(small ? QRectF((W - 80) / 2, 118, 80, 21)
+                                             : QRectF((W - 80) / 2, 165, 80, 21));
     heading->setBackgroundColor(Qt::transparent);
     heading->setFont(ui::systemFont(17));
     heading->setTextAlignment(Qt::AlignCenter);
@@ -66,7 +71,8 @@ void AboutUsViewController::viewDidLoad() {
     description_->setText(descriptionText());
     const auto page = std::static_pointer_cast<AboutUsViewController>(shared_from_this());
     description_->setDelegate(std::shared_ptr<ui::TextViewDelegate>(page, this));
-    const double textHeight = std::max(frame.height(), description_->sizeThatFits(QSizeF(frame.width(), 0)).height());
+    const double textHeight =
+        std::max(frame.height(), description_->sizeThatFits(QSizeF(frame.width(), 0)).height());
     description_->setFrame(QRectF(0, 0, frame.width(), textHeight));
     scroller->setContentSize(QSizeF(frame.width(), textHeight));
     scroller->addSubview(description_);

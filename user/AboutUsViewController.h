@@ -10,7 +10,7 @@
 namespace user {
 
 class AboutUsViewController : public ui::ViewController, public ui::TextViewDelegate {
-public:
+  public:
     /// The description under "简介".
     static const QString& descriptionText();
 
@@ -24,10 +24,12 @@ public:
 
     [[nodiscard]] const std::shared_ptr<ui::View>& icon() const { return icon_; }
     [[nodiscard]] const std::shared_ptr<ui::Label>& versionLabel() const { return version_; }
-    [[nodiscard]] const std::shared_ptr<ui::TextView>& descriptionView() const { return description_; }
-    [[nodiscard]] QString className() const override { return QStringLiteral("AboutUsViewController"); }
+    [[nodiscard]] const std::shared_ptr<ui::TextView>& descriptionView() const {
+        return description_;
+    }
+    UI_CLASS_NAME(AboutUsViewController)
 
-private:
+  private:
     std::shared_ptr<ui::View> icon_;
     std::shared_ptr<ui::Label> version_;
     std::shared_ptr<ui::TextView> description_;

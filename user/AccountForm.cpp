@@ -57,7 +57,8 @@ void setPageBar(ui::ViewController& page, const QString& title) {
         [weakPage](ui::Control&) {
             const auto self = weakPage.lock();
             if (!self) return;
-            if (ui::NavigationController* stack = self->navigationController()) stack->popViewControllerAnimated(true);
+            if (ui::NavigationController* stack = self->navigationController())
+                stack->popViewControllerAnimated(true);
         },
         ui::Control::TouchUpInside);
     page.navigationItem().leftItems = {back};

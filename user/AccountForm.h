@@ -20,11 +20,13 @@ namespace user::form {
 inline const QColor kBackground{248, 248, 248};
 inline const QColor kOrange{255, 150, 0};
 
-[[nodiscard]] std::shared_ptr<ui::TextField> makeField(const QRectF& frame, const QString& placeholder);
+[[nodiscard]] std::shared_ptr<ui::TextField> makeField(const QRectF& frame,
+                                                       const QString& placeholder);
 /// A 1 pt separator line.
 [[nodiscard]] std::shared_ptr<ui::View> makeLine(const QRectF& frame);
 /// An orange button with rounded corners and a white title of the given size.
-[[nodiscard]] std::shared_ptr<ui::Button> makeButton(const QRectF& frame, const QString& title, double points);
+[[nodiscard]] std::shared_ptr<ui::Button> makeButton(const QRectF& frame, const QString& title,
+                                                     double points);
 /// Gives the pushed page its back button (pops the page, animated) and its title label.
 void setPageBar(ui::ViewController& page, const QString& title);
 

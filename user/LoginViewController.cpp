@@ -94,9 +94,11 @@ struct SocialPlatform {
 SocialPlatform socialPlatform(int tag) {
     switch (tag) {
         case LoginViewController::kWeChatTag:
-            return {QStringLiteral("zov_wx"), kits::ShareKit::kWeChatSession, QStringLiteral("weixin")};
+            return {QStringLiteral("zov_wx"), kits::ShareKit::kWeChatSession,
+                    QStringLiteral("weixin")};
         case LoginViewController::kWeiboTag:
-            return {QStringLiteral("zov_weibo"), kits::ShareKit::kSinaWeibo, QStringLiteral("weibo")};
+            return {QStringLiteral("zov_weibo"), kits::ShareKit::kSinaWeibo,
+                    QStringLiteral("weibo")};
         default:
             return {QStringLiteral("zov_qq"), kits::ShareKit::kQQAccount, QStringLiteral("qq")};
     }
@@ -131,7 +133,8 @@ std::shared_ptr<ui::Button> makeTextButton(const QRectF& frame, const QString& t
 
 }  // namespace
 
-LoginViewController::LoginViewController(std::function<void()> loggedIn) : loggedIn_(std::move(loggedIn)) {}
+LoginViewController::LoginViewController(std::function<void()> loggedIn)
+    : loggedIn_(std::move(loggedIn)) {}
 
 LoginViewController::~LoginViewController() = default;
 
@@ -142,10 +145,11 @@ void LoginViewController::viewDidLoad() {
                                 [this](const foundation::Notification&) { loginSuccessBack(); });
     lifetime_ += center.observe(common::notifications::kLoginMotionChangeStatus,
                                 [this](const foundation::Notification&) { changeStatus(); });
-    lifetime_ += center.observe(common::notifications::kChangeLoginMotion, [this](const foundation::Notification&) {
-        ++backgroundRestarts_;
-        restartMotion();
-    });
+    lifetime_ += center.observe(common::notifications::kChangeLoginMotion,
+                                [this](const foundation::Notification&) {
+                                    ++backgroundRestarts_;
+                                    restartMotion();
+                                });
 }
 
 void LoginViewController::initViews() {
@@ -157,7 +161,8 @@ void LoginViewController::initViews() {
     const std::weak_ptr<ViewController> weak = weak_from_this();
     const auto action = [weak](void (LoginViewController::*method)()) {
         return [weak, method](ui::Control&) {
-            if (const auto self = std::static_pointer_cast<LoginViewController>(weak.lock())) ((*self).*method)();
+            if (const auto self = std::static_pointer_cast<LoginViewController>(weak.lock()))
+                ((*self).*method)();
         };
     };
     ui::View& root = *view();
@@ -181,7 +186,8 @@ void LoginViewController::initViews() {
     closeButton_->addTarget(action(&LoginViewController::back), ui::Control::TouchUpInside);
     root.addSubview(closeButton_);
 
-    auto regist = makeTextButton(QRectF(width - 100, 0, 90, 90), QStringLiteral("注册"), 19, kAccentOrange);
+    auto regist =
+        makeTextButton(QRectF(width - 100, 0, 90, 90), QStringLiteral("注册"), 19, kAccentOrange);
     regist->addTarget(action(&LoginViewController::showRegist), ui::Control::TouchUpInside);
     root.addSubview(regist);
 
@@ -190,26 +196,29 @@ void LoginViewController::initViews() {
     root.addSubview(topView_);
     const bool fill = width > 320;
     const auto delegate = std::static_pointer_cast<LoginViewController>(shared_from_this());
-    topView_->addSubview(makeRowImage(QRectF(0, 0, panelWidth, 47), QStringLiteral("login_phone"), fill));
-    username_ = makeField(QRectF(l.phoneFieldX, 10, panelWidth - 115, 30), QStringLiteral("手机号"));
+    topView_->addSubview(
+        makeRowImage(QRectF(0, 0, panelWidth, 47), QStringLiteral("login_phone"), fill));
+    username_ =
+        makeField(QRectF(l.phoneFieldX, 10, panelWidth - 115, 30), QStringLiteral("手机号"));
     username_->setKeyboardType(ui::KeyboardType::NumberPad);
     username_->setDelegate(delegate);
     topView_->addSubview(username_);
     topView_->addSubview(
         makeRowImage(QRectF(0, l.passwordRowY, panelWidth, 47), QStringLiteral("login_pwd"), fill));
-    password_ = makeField(QRectF(l.passwordField, QSizeF(panelWidth - 115, 30)), QStringLiteral("密码"));
+    password_ =
+        makeField(QRectF(l.passwordField, QSizeF(panelWidth - 115, 30)), QStringLiteral("密码"));
     password_->setSecureTextEntry(true);  // never shown, also before the first edit
     password_->setDelegate(delegate);
     topView_->addSubview(password_);
-    topView_->addSubview(
-        makeRowImage(QRectF(0, l.submitRowY, panelWidth, 48), QStringLiteral("login_submit"), fill));
-    submitButton_ =
-        makeTextButton(QRectF(0, l.submitButtonY, panelWidth, 50), QStringLiteral("登录"), 20, Qt::white);
+    topView_->addSubview(makeRowImage(QRectF(0, l.submitRowY, panelWidth, 48),
+                                      QStringLiteral("login_submit"), fill));
+    submitButton_ = makeTextButton(QRectF(0, l.submitButtonY, panelWidth, 50),
+                                   QStringLiteral("登录"), 20, Qt::white);
     submitButton_->addTarget(action(&LoginViewController::submit), ui::Control::TouchUpInside);
     topView_->addSubview(submitButton_);
 
-    auto forgot =
-        makeTextButton(QRectF(10, bottom + l.forgotDY, 100, 50), QStringLiteral("忘记密码"), 15, kAccentOrange);
+    auto forgot = makeTextButton(QRectF(10, bottom + l.forgotDY, 100, 50),
+                                 QStringLiteral("忘记密码"), 15, kAccentOrange);
     forgot->addTarget(action(&LoginViewController::forget), ui::Control::TouchUpInside);
     root.addSubview(forgot);
 
@@ -223,8 +232,8 @@ void LoginViewController::initViews() {
 
     const double gap = (width - 3 * kSocialSide) / 4;
     for (const int tag : {kWeChatTag, kWeiboTag, kQQTag}) {
-        auto button = ui::make<ui::Button>(
-            QRectF((tag + 1) * gap + tag * kSocialSide, bottom + l.socialDY, kSocialSide, kSocialSide));
+        auto button = ui::make<ui::Button>(QRectF((tag + 1) * gap + tag * kSocialSide,
+                                                  bottom + l.socialDY, kSocialSide, kSocialSide));
         button->setTag(tag);
         button->setImage(socialPlatform(tag).image);
         button->setBackgroundColor(QColor());
@@ -298,7 +307,9 @@ void LoginViewController::animationRestart() {
     playGif(kRunningGif);
 }
 
-void LoginViewController::changeStatus() { playGif(kStoppedGif); }
+void LoginViewController::changeStatus() {
+    playGif(kStoppedGif);
+}
 
 void LoginViewController::playGif(const QString& name) {
     if (!gifView_) return;
@@ -346,15 +357,16 @@ void LoginViewController::loginSuccessBack() {
 void LoginViewController::showRegist() {
     if (closing_) return;
     if (ui::NavigationController* navigation = navigationController()) {
-        navigation->pushViewController(std::make_shared<RegisteredViewController>(QStringLiteral("login")), true);
+        navigation->pushViewController(
+            std::make_shared<RegisteredViewController>(QStringLiteral("login")), true);
     }
 }
 
 void LoginViewController::forget() {
     if (closing_) return;
     if (ui::NavigationController* navigation = navigationController()) {
-        navigation->pushViewController(std::make_shared<RegisteredViewController>(QStringLiteral("backPassword")),
-                                       true);
+        navigation->pushViewController(
+            std::make_shared<RegisteredViewController>(QStringLiteral("backPassword")), true);
     }
 }
 
@@ -390,55 +402,65 @@ void LoginViewController::authorization(int tag) {
     loggingIn_ = true;
     kits::ShareKit& kit = kits::ShareKit::shared();
     kit.cancelAuthorize(platform.kitPlatform);
-    kit.authorize(platform.kitPlatform, common::guard(this, [platform](LoginViewController& self,
-                                                                      kits::ShareKit::AuthorizeState state,
-                                                                      const kits::ShareKit::SocialUser& user,
-                                                                      const QString&) {
-        foundation::logFormat(QStringLiteral("userInfo = %@"), {user.uid});
-        foundation::logFormat(QStringLiteral("name = %@"), {user.nickname});
-        foundation::logFormat(QStringLiteral("icon = %@"), {user.icon});
-        if (state != kits::ShareKit::AuthorizeState::Success) {
-            self.loggingIn_ = false;
-            self.restartMotion();
-            return;
-        }
-        foundation::Dict parameters{{QStringLiteral("openid"), user.uid},
-                                    {QStringLiteral("platform"), platform.name},
-                                    {QStringLiteral("nickname"), user.nickname},
-                                    {QStringLiteral("avatar"), user.icon},
-                                    {QStringLiteral("access_token"), user.accessToken},
-                                    {QStringLiteral("pushkey"), kits::PushClient::shared().registrationID()}};
-        if (platform.kitPlatform == kits::ShareKit::kWeChatSession) {
-            parameters.insert(QStringLiteral("unionid"),
-                              user.rawData ? user.rawData->value(QStringLiteral("unionid")).toString() : QString());
-        }
-        self.sendLogin(QStringLiteral("user/thirtylogin"), parameters,
-                        platform.kitPlatform == kits::ShareKit::kSinaWeibo);
-    }));
+    kit.authorize(
+        platform.kitPlatform,
+        common::guard(this, [platform](LoginViewController& self,
+                                       kits::ShareKit::AuthorizeState state,
+                                       const kits::ShareKit::SocialUser& user, const QString&) {
+            foundation::logFormat(QStringLiteral("userInfo = %@"), {user.uid});
+            foundation::logFormat(QStringLiteral("name = %@"), {user.nickname});
+            foundation::logFormat(QStringLiteral("icon = %@"), {user.icon});
+            if (state != kits::ShareKit::AuthorizeState::Success) {
+                self.loggingIn_ = false;
+                self.restartMotion();
+                return;
+            }
+            foundation::Dict parameters{
+                {QStringLiteral("openid"), user.uid},
+                {QStringLiteral("platform"), platform.name},
+                {QStringLiteral("nickname"), user.nickname},
+                {QStringLiteral("avatar"), user.icon},
+                {QStringLiteral("access_token"), user.accessToken},
+                {QStringLiteral("pushkey"), kits::PushClient::shared().registrationID()}};
+            if (platform.kitPlatform == kits::ShareKit::kWeChatSession) {
+                parameters.insert(QStringLiteral("unionid"),
+                                  user.rawData
+                                      ? user.rawData->value(QStringLiteral("unionid")).toString()
+                                      : QString());
+            }
+            self.sendLogin(QStringLiteral("user/thirtylogin"), parameters,
+                           platform.kitPlatform == kits::ShareKit::kSinaWeibo);
+        }));
 }
 
-void LoginViewController::sendLogin(const QString& path, const foundation::Dict& parameters, bool logAnswers) {
+void LoginViewController::sendLogin(const QString& path, const foundation::Dict& parameters,
+                                    bool logAnswers) {
     loggingIn_ = true;
     // A page that has started to leave (closed by the user) takes no answer any more.
     common::ApiRequest(foundation::HttpMethod::Post, path)
         .params(parameters)
-        .onSuccess([logAnswers, answer = common::guard(this, [](LoginViewController& self, const QVariant& data) {
-                        self.loggingIn_ = false;
-                        self.loginSucceeded(data);
-                    })](const QVariant& data, const foundation::Dict& envelope) {
+        .onSuccess([logAnswers, answer = common::guard(
+                                    this,
+                                    [](LoginViewController& self, const QVariant& data) {
+                                        self.loggingIn_ = false;
+                                        self.loginSucceeded(data);
+                                    })](const QVariant& data, const foundation::Dict& envelope) {
             if (logAnswers) foundation::logFormat(QStringLiteral("-------%@"), {envelope});
             answer(data);
         })
-        .onRefused([logAnswers, answer = common::guard(this, [](LoginViewController& self, const QVariant& data) {
-                        self.loggingIn_ = false;
-                        if (data.typeId() == QMetaType::QString) common::Toast::showText(data.toString());
-                    })](const QVariant& data, const foundation::Dict& envelope) {
+        .onRefused([logAnswers, answer = common::guard(
+                                    this,
+                                    [](LoginViewController& self, const QVariant& data) {
+                                        self.loggingIn_ = false;
+                                        if (data.typeId() == QMetaType::QString)
+                                            common::Toast::showText(data.toString());
+                                    })](const QVariant& data, const foundation::Dict& envelope) {
             if (logAnswers) foundation::logFormat(QStringLiteral("-------%@"), {envelope});
             answer(data);
         })
-        .onFailure(common::guard(this, [](LoginViewController& self, const foundation::HttpError&) {
-            self.loggingIn_ = false;
-        }))
+        .onFailure(
+            common::guard(this, [](LoginViewController& self,
+                                   const foundation::HttpError&) { self.loggingIn_ = false; }))
         .send();
 }
 

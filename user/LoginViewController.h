@@ -3,9 +3,9 @@
 // the social kit, over a slowly drifting photograph with a small animated mark in the lower
 // right corner. It leads to registration and password recovery, which it pushes onto its own
 // stack. A login stores the server's user record under "UserInfo", closes the page, posts
-// "RefreshMyView" and runs the hand-back its opener gave (a web page reloads for the user). It marks
-// itself in the defaults ("LoginRestart" is "1" while it is on screen, "" otherwise) and restarts
-// its background on "ChangeLoginMotion". Always presented modally as the root of a
+// "RefreshMyView" and runs the hand-back its opener gave (a web page reloads for the user). It
+// marks itself in the defaults ("LoginRestart" is "1" while it is on screen, "" otherwise) and
+// restarts its background on "ChangeLoginMotion". Always presented modally as the root of a
 // KKNavigationController, which owns it.
 
 #include "platform/foundation/Dict.h"
@@ -26,7 +26,7 @@ namespace user {
 class PanZoomImageView;
 
 class LoginViewController : public ui::ViewController, public ui::TextFieldDelegate {
-public:
+  public:
     /// Tags of the social buttons.
     enum SocialTag { kWeChatTag = 0, kWeiboTag = 1, kQQTag = 2 };
 
@@ -77,12 +77,14 @@ public:
     [[nodiscard]] const std::shared_ptr<ui::TextField>& username() const { return username_; }
     [[nodiscard]] const std::shared_ptr<ui::TextField>& password() const { return password_; }
     [[nodiscard]] const std::shared_ptr<ui::ImageView>& gifView() const { return gifView_; }
-    [[nodiscard]] const std::shared_ptr<PanZoomImageView>& kenbunrsView() const { return kenbunrsView_; }
+    [[nodiscard]] const std::shared_ptr<PanZoomImageView>& kenbunrsView() const {
+        return kenbunrsView_;
+    }
     [[nodiscard]] const std::shared_ptr<ui::Button>& closeButton() const { return closeButton_; }
     [[nodiscard]] const std::shared_ptr<ui::Button>& submitButton() const { return submitButton_; }
-    [[nodiscard]] QString className() const override { return QStringLiteral("LoginViewController"); }
+    UI_CLASS_NAME(LoginViewController)
 
-private:
+  private:
     void initViews();
     void animationRestart();
     void clearMemery();

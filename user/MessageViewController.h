@@ -7,12 +7,12 @@
 namespace user {
 
 class MessageViewController : public ui::ViewController {
-public:
+  public:
     MessageViewController();
 
     void viewDidLoad() override;
 
-    [[nodiscard]] QString className() const override { return QStringLiteral("MessageViewController"); }
+    UI_CLASS_NAME(MessageViewController)
 };
 
 }  // namespace user

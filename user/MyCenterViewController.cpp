@@ -31,7 +31,8 @@ MyCenterViewController::MyCenterViewController() {
     setTitle(QStringLiteral("我的"));
     refreshUser();
     lifetime_ += foundation::NotificationCenter::defaultCenter().observe(
-        common::notifications::kRefreshMyView, [this](const foundation::Notification&) { refreshUser(); });
+        common::notifications::kRefreshMyView,
+        [this](const foundation::Notification&) { refreshUser(); });
 }
 
 MyCenterViewController::~MyCenterViewController() = default;
@@ -67,9 +68,9 @@ void MyCenterViewController::viewDidLoad() {
         button->setTitleColor(common::kTitleText);
         button->titleLabel()->setFont(ui::systemFont(15));
         button->setAccessibilityIdentifier(QString::fromLatin1(row.id));
-        button->addTarget([route = row.route](ui::Control&) {
-            (common::Router::instance().*route)();
-        }, ui::Control::TouchUpInside);
+        button->addTarget(
+            [route = row.route](ui::Control&) { (common::Router::instance().*route)(); },
+            ui::Control::TouchUpInside);
         root->addSubview(button);
         y += kRowHeight + kRowGap;
     }
@@ -81,7 +82,9 @@ void MyCenterViewController::viewWillAppear(bool animated) {
 }
 
 void MyCenterViewController::refreshUser() {
-    userInfo_ = foundation::UserDefaults::standard().dictionaryForKey(QStringLiteral("UserInfo")).value_or(foundation::Dict());
+    userInfo_ = foundation::UserDefaults::standard()
+                    .dictionaryForKey(QStringLiteral("UserInfo"))
+                    .value_or(foundation::Dict());
     if (!nameLabel_) return;
     const QString nickname = foundation::readString(userInfo_, QStringLiteral("nickname"));
     nameLabel_->setText(nickname.isEmpty() ? QStringLiteral("未登录") : nickname);

@@ -19,7 +19,7 @@ class Label;
 namespace user {
 
 class MyCenterViewController : public ui::ViewController {
-public:
+  public:
     MyCenterViewController();
     ~MyCenterViewController() override;
 
@@ -32,9 +32,9 @@ public:
 
     /// The stored user record ("UserInfo") as last read; empty when none is stored.
     [[nodiscard]] const foundation::Dict& userInfo() const { return userInfo_; }
-    [[nodiscard]] QString className() const override { return QStringLiteral("MyCenterViewController"); }
+    UI_CLASS_NAME(MyCenterViewController)
 
-private:
+  private:
     void refreshUser();
 
     foundation::Dict userInfo_;

@@ -10,15 +10,15 @@
 namespace user {
 
 class MyCollectionViewController : public ui::ViewController {
-public:
+  public:
     explicit MyCollectionViewController(const QString& type);
 
     void viewDidLoad() override;
 
     [[nodiscard]] const QString& type() const { return type_; }
-    [[nodiscard]] QString className() const override { return QStringLiteral("MyCollectionViewController"); }
+    UI_CLASS_NAME(MyCollectionViewController)
 
-private:
+  private:
     QString type_;
 };
 

@@ -27,8 +27,8 @@ PanZoomImageView::PanZoomImageView(const QRectF& frame) : ui::View(frame) {
 
 PanZoomImageView::~PanZoomImageView() = default;
 
-void PanZoomImageView::animateWithImage(const QImage& image, double seconds, double startZoom, double endZoom,
-                                        Course course) {
+void PanZoomImageView::animateWithImage(const QImage& image, double seconds, double startZoom,
+                                        double endZoom, Course course) {
     image_ = image;
     seconds_ = std::max(seconds, kStepSeconds);
     startZoom_ = startZoom > 0 ? startZoom : 1;
@@ -53,10 +53,22 @@ QRectF PanZoomImageView::frameAt(double progress) const {
     QPointF from;
     QPointF to;
     switch (course_) {
-        case Course::UpperLeftToLowerRight: from = {leftX, topY}; to = {rightX, bottomY}; break;
-        case Course::UpperRightToLowerLeft: from = {rightX, topY}; to = {leftX, bottomY}; break;
-        case Course::LowerLeftToUpperRight: from = {leftX, bottomY}; to = {rightX, topY}; break;
-        case Course::LowerRightToUpperLeft: from = {rightX, bottomY}; to = {leftX, topY}; break;
+        case Course::UpperLeftToLowerRight:
+            from = {leftX, topY};
+            to = {rightX, bottomY};
+            break;
+        case Course::UpperRightToLowerLeft:
+            from = {rightX, topY};
+            to = {leftX, bottomY};
+            break;
+        case Course::LowerLeftToUpperRight:
+            from = {leftX, bottomY};
+            to = {rightX, topY};
+            break;
+        case Course::LowerRightToUpperLeft:
+            from = {rightX, bottomY};
+            to = {leftX, topY};
+            break;
     }
     return {from + (to - from) * progress, size};
 }
@@ -89,13 +101,20 @@ void PanZoomImageView::tick() {
     }
     stopTicking();
     freeze();
-    foundation::NotificationCenter::defaultCenter().post(common::notifications::kLoginMotionChangeStatus);
+    foundation::NotificationCenter::defaultCenter().post(
+        common::notifications::kLoginMotionChangeStatus);
 }
 
-void PanZoomImageView::stopTicking() { tickTimer_.stop(); }
+void PanZoomImageView::stopTicking() {
+    tickTimer_.stop();
+}
 
-void PanZoomImageView::freeze() { stepTimer_.stop(); }
+void PanZoomImageView::freeze() {
+    stepTimer_.stop();
+}
 
-QRectF PanZoomImageView::pictureFrame() const { return pictureView_->frame(); }
+QRectF PanZoomImageView::pictureFrame() const {
+    return pictureView_->frame();
+}
 
 }  // namespace user

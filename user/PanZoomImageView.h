@@ -22,7 +22,7 @@ class ImageView;
 namespace user {
 
 class PanZoomImageView : public ui::View {
-public:
+  public:
     /// Posted (no object) when the countdown of a restart has run out and the picture froze.
     /// The count a restart starts the one-second tick from.
     static constexpr int kCountdownStart = 118;
@@ -30,14 +30,20 @@ public:
     static constexpr double kStepSeconds = 0.2;
 
     /// Where the drift starts and ends on the picture.
-    enum class Course { UpperLeftToLowerRight, UpperRightToLowerLeft, LowerLeftToUpperRight, LowerRightToUpperLeft };
+    enum class Course {
+        UpperLeftToLowerRight,
+        UpperRightToLowerLeft,
+        LowerLeftToUpperRight,
+        LowerRightToUpperLeft
+    };
 
     explicit PanZoomImageView(const QRectF& frame);
     ~PanZoomImageView() override;
 
     /// Sets the picture and its motion (one way in `seconds`, zoom rates relative to a picture
     /// that just covers the view) and starts it with `restartMotion`.
-    void animateWithImage(const QImage& image, double seconds, double startZoom, double endZoom, Course course);
+    void animateWithImage(const QImage& image, double seconds, double startZoom, double endZoom,
+                          Course course);
     /// Starts the drift again from the course's start, and the tick with a full countdown (its
     /// first tick at once).
     void restartMotion();
@@ -52,12 +58,12 @@ public:
     /// Where the picture lies in the view's bounds now.
     [[nodiscard]] QRectF pictureFrame() const;
     [[nodiscard]] const QImage& image() const { return image_; }
-    [[nodiscard]] QString className() const override { return QStringLiteral("PanZoomImageView"); }
+    UI_CLASS_NAME(PanZoomImageView)
     [[nodiscard]] QString displayedImageName() const override { return imageName_; }
     /// Names the picture for the automation tree (the resource it came from).
     void setImageName(const QString& name) { imageName_ = name; }
 
-private:
+  private:
     void step();
     void tick();
     /// The picture's frame at a point of the course (0 start, 1 end).

@@ -39,7 +39,9 @@ double codeButtonX(double width) {
 
 RegisteredViewController::RegisteredViewController(const QString& type) : type_(type) {}
 
-RegisteredViewController::~RegisteredViewController() { cancelTimer(); }
+RegisteredViewController::~RegisteredViewController() {
+    cancelTimer();
+}
 
 void RegisteredViewController::viewDidLoad() {
     form::setPageBar(*this, isRecovery() ? QStringLiteral("密码找回") : QStringLiteral("注册"));
@@ -48,7 +50,8 @@ void RegisteredViewController::viewDidLoad() {
     ui::View& root = *view();
     const auto delegate = std::static_pointer_cast<RegisteredViewController>(shared_from_this());
 
-    phoneField_ = form::makeField(QRectF(30, 84, width - 80, 30), QStringLiteral("请输入您的手机号"));
+    phoneField_ =
+        form::makeField(QRectF(30, 84, width - 80, 30), QStringLiteral("请输入您的手机号"));
     phoneField_->setDelegate(delegate);
     root.addSubview(phoneField_);
     root.addSubview(form::makeLine(QRectF(15, 124, width - 30, 1)));
@@ -67,14 +70,16 @@ void RegisteredViewController::viewDidLoad() {
     root.addSubview(form::makeLine(QRectF(15, 174, width - 30, 1)));
 
     if (!isRecovery()) {
-        passwordField_ = form::makeField(QRectF(30, 184, width - 80, 30), QStringLiteral("请输入您的密码"));
+        passwordField_ =
+            form::makeField(QRectF(30, 184, width - 80, 30), QStringLiteral("请输入您的密码"));
         passwordField_->setDelegate(delegate);
         root.addSubview(passwordField_);
         root.addSubview(form::makeLine(QRectF(15, 224, width - 30, 1)));
     }
 
-    submitButton_ = form::makeButton(QRectF(40, isRecovery() ? 204 : 254, width - 80, 45),
-                                     isRecovery() ? QStringLiteral("提交") : QStringLiteral("完成注册"), 20);
+    submitButton_ =
+        form::makeButton(QRectF(40, isRecovery() ? 204 : 254, width - 80, 45),
+                         isRecovery() ? QStringLiteral("提交") : QStringLiteral("完成注册"), 20);
     submitButton_->addTarget(
         [weak](ui::Control&) {
             if (const auto self = weak.lock()) self->submit();
@@ -89,7 +94,8 @@ void RegisteredViewController::viewDidLoad() {
             gifView_->setImageNamed(QStringLiteral("resetpwdbg"));
         } else {
             const double pictureHeight = width * 500 / 621;
-            gifView_ = ui::make<ui::ImageView>(QRectF(0, height - pictureHeight, width, pictureHeight));
+            gifView_ =
+                ui::make<ui::ImageView>(QRectF(0, height - pictureHeight, width, pictureHeight));
             std::vector<QImage> frames = ui::namedGifFrames(QStringLiteral("registergif.gif"));
             if (!frames.empty()) {
                 gifView_->setImage(frames.front());
@@ -108,7 +114,8 @@ void RegisteredViewController::viewDidLoad() {
 void RegisteredViewController::viewWillAppear(bool animated) {
     ViewController::viewWillAppear(animated);
     view()->setBackgroundColor(form::kBackground);
-    if (ui::NavigationController* stack = navigationController()) stack->setNavigationBarHidden(false, animated);
+    if (ui::NavigationController* stack = navigationController())
+        stack->setNavigationBarHidden(false, animated);
 }
 
 void RegisteredViewController::viewWillDisappear(bool animated) {
@@ -158,14 +165,16 @@ void RegisteredViewController::sendNmuber() {
     }
     common::Toast::showText(QStringLiteral("发送成功，请耐心等待"));
     kits::SmsKit::shared().getVerificationCode(
-        phone, QStringLiteral("86"), common::guard(this, [](RegisteredViewController& self, const QString& error) {
+        phone, QStringLiteral("86"),
+        common::guard(this, [](RegisteredViewController& self, const QString& error) {
             if (!error.isEmpty()) {
                 common::Toast::showText(error);
                 return;
             }
             self.isPrescription_ = true;
             self.timerCount_ = kWaitSeconds;
-            self.timer_ = foundation::Timer::scheduled(1.0, true, [&self] { self.changeWaitingTime(); });
+            self.timer_ =
+                foundation::Timer::scheduled(1.0, true, [&self] { self.changeWaitingTime(); });
             self.changeWaitingTime();
         }));
 }
@@ -232,26 +241,30 @@ void RegisteredViewController::registerAccount() {
                  {QStringLiteral("code"), codeField_->text()},
                  {QStringLiteral("platform"), QStringLiteral("ios")},
                  {QStringLiteral("pushkey"), kits::PushClient::shared().registrationID()}})
-        .onSuccess(common::keep(this, [](RegisteredViewController& self, const QVariant& data, const foundation::Dict&) {
-            self.submitting_ = false;
-            if (data.typeId() != QMetaType::QVariantMap) {
-                common::Toast::showText(QStringLiteral("注册失败，请稍后重试"));
-                return;
-            }
-            auto& defaults = foundation::UserDefaults::standard();
-            defaults.removeObjectForKey(common::kUserInfoKey);
-            defaults.setObject(data, common::kUserInfoKey);
-            auto& center = foundation::NotificationCenter::defaultCenter();
-            center.post(common::notifications::kLoginDismiss);
-            center.post(common::notifications::kRefreshMyView);
-        }))
-        .onRefused(common::guard(this, [](RegisteredViewController& self, const QVariant& data, const foundation::Dict&) {
-            self.submitting_ = false;
-            if (data.typeId() == QMetaType::QString) common::Toast::showText(data.toString());
-        }))
-        .onFailure(common::guard(this, [](RegisteredViewController& self, const foundation::HttpError&) {
-            self.submitting_ = false;
-        }))
+        .onSuccess(common::keep(
+            this,
+            [](RegisteredViewController& self, const QVariant& data, const foundation::Dict&) {
+                self.submitting_ = false;
+                if (data.typeId() != QMetaType::QVariantMap) {
+                    common::Toast::showText(QStringLiteral("注册失败，请稍后重试"));
+                    return;
+                }
+                auto& defaults = foundation::UserDefaults::standard();
+                defaults.removeObjectForKey(common::kUserInfoKey);
+                defaults.setObject(data, common::kUserInfoKey);
+                auto& center = foundation::NotificationCenter::defaultCenter();
+                center.post(common::notifications::kLoginDismiss);
+                center.post(common::notifications::kRefreshMyView);
+            }))
+        .onRefused(common::guard(
+            this,
+            [](RegisteredViewController& self, const QVariant& data, const foundation::Dict&) {
+                self.submitting_ = false;
+                if (data.typeId() == QMetaType::QString) common::Toast::showText(data.toString());
+            }))
+        .onFailure(
+            common::guard(this, [](RegisteredViewController& self,
+                                   const foundation::HttpError&) { self.submitting_ = false; }))
         .failureForm(common::FailureForm::ToastWithoutLog)
         .send();
 }
@@ -262,27 +275,32 @@ void RegisteredViewController::checkPhoneCode() {
         .params({{QStringLiteral("phone"), phoneField_->text()},
                  {QStringLiteral("code"), codeField_->text()},
                  {QStringLiteral("platform"), QStringLiteral("ios")}})
-        .onSuccess(common::guard(this, [](RegisteredViewController& self, const QVariant& data, const foundation::Dict&) {
-            self.submitting_ = false;
-            const QVariantMap proofs = data.toMap();
-            const QString code = proofs.value(QStringLiteral("code")).toString();
-            const QString verifycode = proofs.value(QStringLiteral("verifycode")).toString();
-            if (code.isEmpty() || verifycode.isEmpty()) {
-                common::Toast::showText(QStringLiteral("验证失败，请稍后重试"));
-                return;
-            }
-            self.cancelTimer();
-            if (ui::NavigationController* stack = self.navigationController()) {
-                stack->pushViewController(std::make_shared<RequestPasswordViewController>(code, verifycode), true);
-            }
-        }))
-        .onRefused(common::guard(this, [](RegisteredViewController& self, const QVariant& data, const foundation::Dict&) {
-            self.submitting_ = false;
-            if (data.typeId() == QMetaType::QString) common::Toast::showText(data.toString());
-        }))
-        .onFailure(common::guard(this, [](RegisteredViewController& self, const foundation::HttpError&) {
-            self.submitting_ = false;
-        }))
+        .onSuccess(common::guard(
+            this,
+            [](RegisteredViewController& self, const QVariant& data, const foundation::Dict&) {
+                self.submitting_ = false;
+                const QVariantMap proofs = data.toMap();
+                const QString code = proofs.value(QStringLiteral("code")).toString();
+                const QString verifycode = proofs.value(QStringLiteral("verifycode")).toString();
+                if (code.isEmpty() || verifycode.isEmpty()) {
+                    common::Toast::showText(QStringLiteral("验证失败，请稍后重试"));
+                    return;
+                }
+                self.cancelTimer();
+                if (ui::NavigationController* stack = self.navigationController()) {
+                    stack->pushViewController(
+                        std::make_shared<RequestPasswordViewController>(code, verifycode), true);
+                }
+            }))
+        .onRefused(common::guard(
+            this,
+            [](RegisteredViewController& self, const QVariant& data, const foundation::Dict&) {
+                self.submitting_ = false;
+                if (data.typeId() == QMetaType::QString) common::Toast::showText(data.toString());
+            }))
+        .onFailure(
+            common::guard(this, [](RegisteredViewController& self,
+                                   const foundation::HttpError&) { self.submitting_ = false; }))
         .send();
 }
 

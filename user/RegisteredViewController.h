@@ -22,7 +22,7 @@
 namespace user {
 
 class RegisteredViewController : public ui::ViewController, public ui::TextFieldDelegate {
-public:
+  public:
     /// Seconds before another code can be asked for.
     static constexpr int kWaitSeconds = 60;
 
@@ -53,14 +53,18 @@ public:
     [[nodiscard]] const std::shared_ptr<ui::TextField>& phoneField() const { return phoneField_; }
     [[nodiscard]] const std::shared_ptr<ui::TextField>& codeField() const { return codeField_; }
     /// Null in recovery mode.
-    [[nodiscard]] const std::shared_ptr<ui::TextField>& passwordField() const { return passwordField_; }
-    [[nodiscard]] const std::shared_ptr<ui::Button>& verificationButton() const { return verificationButton_; }
+    [[nodiscard]] const std::shared_ptr<ui::TextField>& passwordField() const {
+        return passwordField_;
+    }
+    [[nodiscard]] const std::shared_ptr<ui::Button>& verificationButton() const {
+        return verificationButton_;
+    }
     [[nodiscard]] const std::shared_ptr<ui::Button>& submitButton() const { return submitButton_; }
     /// Null on screens 480 points high or less.
     [[nodiscard]] const std::shared_ptr<ui::ImageView>& gifView() const { return gifView_; }
-    [[nodiscard]] QString className() const override { return QStringLiteral("RegisteredViewController"); }
+    UI_CLASS_NAME(RegisteredViewController)
 
-private:
+  private:
     void changeWaitingTime();
     void cancelTimer();
     void resetButton(const QString& title);

@@ -10,7 +10,8 @@
 
 namespace user {
 
-RequestPasswordViewController::RequestPasswordViewController(const QString& code, const QString& verifycode)
+RequestPasswordViewController::RequestPasswordViewController(const QString& code,
+                                                             const QString& verifycode)
     : code_(code), verifycode_(verifycode) {}
 
 void RequestPasswordViewController::viewDidLoad() {
@@ -28,7 +29,9 @@ void RequestPasswordViewController::viewDidLoad() {
     const std::weak_ptr<ViewController> weak = weak_from_this();
     submitButton_->addTarget(
         [weak](ui::Control&) {
-            if (const auto self = std::static_pointer_cast<RequestPasswordViewController>(weak.lock())) self->submit();
+            if (const auto self =
+                    std::static_pointer_cast<RequestPasswordViewController>(weak.lock()))
+                self->submit();
         },
         ui::Control::TouchUpInside);
     root.addSubview(submitButton_);
@@ -70,18 +73,23 @@ void RequestPasswordViewController::submit() {
         .params({{QStringLiteral("code"), code_},
                  {QStringLiteral("verifycode"), verifycode_},
                  {QStringLiteral("password"), password}})
-        .onSuccess(common::keep(this, [](RequestPasswordViewController& self, const QVariant&, const foundation::Dict&) {
-            self.submitting_ = false;
-            common::Toast::showText(QStringLiteral("修改成功"));
-            if (ui::NavigationController* stack = self.navigationController()) stack->popToRootViewControllerAnimated(true);
-        }))
-        .onRefused(common::guard(this, [](RequestPasswordViewController& self, const QVariant& data, const foundation::Dict&) {
-            self.submitting_ = false;
-            if (data.typeId() == QMetaType::QString) common::Toast::showText(data.toString());
-        }))
-        .onFailure(common::guard(this, [](RequestPasswordViewController& self, const foundation::HttpError&) {
-            self.submitting_ = false;
-        }))
+        .onSuccess(common::keep(
+            this,
+            [](RequestPasswordViewController& self, const QVariant&, const foundation::Dict&) {
+                self.submitting_ = false;
+                common::Toast::showText(QStringLiteral("修改成功"));
+                if (ui::NavigationController* stack = self.navigationController())
+                    stack->popToRootViewControllerAnimated(true);
+            }))
+        .onRefused(common::guard(
+            this,
+            [](RequestPasswordViewController& self, const QVariant& data, const foundation::Dict&) {
+                self.submitting_ = false;
+                if (data.typeId() == QMetaType::QString) common::Toast::showText(data.toString());
+            }))
+        .onFailure(
+            common::guard(this, [](RequestPasswordViewController& self,
+                                   const foundation::HttpError&) { self.submitting_ = false; }))
         .failureForm(common::FailureForm::ToastWithoutLog)
         .send();
 }

@@ -15,7 +15,7 @@
 namespace user {
 
 class RequestPasswordViewController : public ui::ViewController {
-public:
+  public:
     RequestPasswordViewController(const QString& code, const QString& verifycode);
 
     void viewDidLoad() override;
@@ -29,9 +29,9 @@ public:
     [[nodiscard]] const QString& verifycode() const { return verifycode_; }
     [[nodiscard]] const std::shared_ptr<ui::TextField>& pwsField() const { return pwsField_; }
     [[nodiscard]] const std::shared_ptr<ui::Button>& submitButton() const { return submitButton_; }
-    [[nodiscard]] QString className() const override { return QStringLiteral("RequestPasswordViewController"); }
+    UI_CLASS_NAME(RequestPasswordViewController)
 
-private:
+  private:
     QString code_;
     QString verifycode_;
     std::shared_ptr<ui::TextField> pwsField_;

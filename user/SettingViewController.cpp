@@ -55,8 +55,8 @@ void SettingViewController::viewDidLoad() {
     view()->addSubview(tableView_);
 }
 
-std::shared_ptr<ui::TableViewCell> SettingViewController::cellForRowAtIndexPath(ui::TableView&,
-                                                                               const ui::IndexPath& path) {
+std::shared_ptr<ui::TableViewCell> SettingViewController::cellForRowAtIndexPath(
+    ui::TableView&, const ui::IndexPath& path) {
     // Rows are made anew every time: the size is read again whenever the row is shown.
     auto cell = ui::make<ui::TableViewCell>(QStringLiteral("UITableViewCell"));
     cell->setSelectionStyle(ui::TableViewCell::SelectionStyle::None);
@@ -87,9 +87,11 @@ void SettingViewController::didSelectRowAtIndexPath(ui::TableView&, const ui::In
 
 void SettingViewController::clearData() {
     const auto page = std::static_pointer_cast<SettingViewController>(shared_from_this());
-    sheet_ = ui::make<ui::ActionSheet>(QString(), std::weak_ptr<ui::ActionSheetDelegate>(
-                                                          std::shared_ptr<ui::ActionSheetDelegate>(page, this)),
-                                           QStringLiteral("取消"), QStringLiteral("清理"), std::vector<QString>{});
+    sheet_ = ui::make<ui::ActionSheet>(QString(),
+                                       std::weak_ptr<ui::ActionSheetDelegate>(
+                                           std::shared_ptr<ui::ActionSheetDelegate>(page, this)),
+                                       QStringLiteral("取消"), QStringLiteral("清理"),
+                                       std::vector<QString>{});
     sheet_->show();
 }
 

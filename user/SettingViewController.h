@@ -14,7 +14,7 @@ class SettingViewController : public ui::ViewController,
                               public ui::TableViewDataSource,
                               public ui::TableViewDelegate,
                               public ui::ActionSheetDelegate {
-public:
+  public:
     SettingViewController();
 
     void viewDidLoad() override;
@@ -27,8 +27,11 @@ public:
 
     int numberOfSections(ui::TableView&) override { return 3; }
     int numberOfRowsInSection(ui::TableView&, int section) override { return section < 2 ? 1 : 0; }
-    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& path) override;
-    std::optional<double> heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override { return 50; }
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView,
+                                                             const ui::IndexPath& path) override;
+    std::optional<double> heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override {
+        return 50;
+    }
     void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& path) override;
 
     [[nodiscard]] const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
@@ -36,9 +39,9 @@ public:
     [[nodiscard]] const std::shared_ptr<ui::Label>& fileSize() const { return fileSize_; }
     /// The clear-cache sheet last shown.
     [[nodiscard]] const std::shared_ptr<ui::ActionSheet>& sheet() const { return sheet_; }
-    [[nodiscard]] QString className() const override { return QStringLiteral("SettingViewController"); }
+    UI_CLASS_NAME(SettingViewController)
 
-private:
+  private:
     std::shared_ptr<ui::ActionSheet> sheet_;
     std::shared_ptr<ui::TableView> tableView_;
     std::shared_ptr<ui::Label> fileSize_;

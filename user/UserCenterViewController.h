@@ -8,12 +8,12 @@
 namespace user {
 
 class UserCenterViewController : public ui::ViewController {
-public:
+  public:
     UserCenterViewController();
 
     void viewDidLoad() override;
 
-    [[nodiscard]] QString className() const override { return QStringLiteral("UserCenterViewController"); }
+    UI_CLASS_NAME(UserCenterViewController)
 };
 
 }  // namespace user

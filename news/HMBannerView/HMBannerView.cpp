@@ -23,7 +23,8 @@ constexpr double kAdvanceSeconds = 0.25;
 
 }  // namespace
 
-HMBannerView::HMBannerView(const QRectF& frame, int scrollDirection, const foundation::Array& images)
+HMBannerView::HMBannerView(const QRectF& frame, int scrollDirection,
+                           const foundation::Array& images)
     : ui::View(frame), imagesArray_(images), scrollDirection_(scrollDirection) {
     const double W = ui::Screen::main().width();
     const double w = frame.width();
@@ -40,14 +41,15 @@ HMBannerView::HMBannerView(const QRectF& frame, int scrollDirection, const found
     scrollView_->setContentSize(scrollDirection_ == 0 ? QSizeF(3 * w, h) : QSizeF(w, 3 * h));
     addSubview(scrollView_);
     for (int i = 0; i < 3; ++i) {
-        auto slotView = ui::make<ui::ImageView>(scrollDirection_ == 0 ? QRectF(i * w, 0, w, h) : QRectF(0, i * h, w, h));
+        auto slotView = ui::make<ui::ImageView>(scrollDirection_ == 0 ? QRectF(i * w, 0, w, h)
+                                                                      : QRectF(0, i * h, w, h));
         slotView->setTag(kFirstSlotTag + i);
         slotView->setContentMode(ui::ContentMode::ScaleAspectFill);
         slotView->setClipsToBounds(true);
         slotView->setUserInteractionEnabled(true);
         slotView->setImageNamed(QStringLiteral("zov_pic_slide"));
-        slotView->addGestureRecognizer(
-            std::make_shared<ui::TapGestureRecognizer>([this](ui::GestureRecognizer&) { handleTap(); }));
+        slotView->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
+            [this](ui::GestureRecognizer&) { handleTap(); }));
         scrollView_->addSubview(slotView);
     }
 
@@ -81,14 +83,17 @@ HMBannerView::~HMBannerView() {
 }
 
 std::shared_ptr<ui::ImageView> HMBannerView::slot(int index) const {
-    return std::static_pointer_cast<ui::ImageView>(scrollView_->subviews().at(static_cast<std::size_t>(index)));
+    return std::static_pointer_cast<ui::ImageView>(
+        scrollView_->subviews().at(static_cast<std::size_t>(index)));
 }
 
 Dict HMBannerView::slideOfPage(int page) const {
     return page >= 1 && page <= imagesArray_.size() ? imagesArray_.at(page - 1).toMap() : Dict{};
 }
 
-double HMBannerView::pageSize() const { return scrollDirection_ == 0 ? frame().width() : frame().height(); }
+double HMBannerView::pageSize() const {
+    return scrollDirection_ == 0 ? frame().width() : frame().height();
+}
 
 QPointF HMBannerView::offsetAt(double pages) const {
     return scrollDirection_ == 0 ? QPointF(pages * pageSize(), 0) : QPointF(0, pages * pageSize());
@@ -104,11 +109,20 @@ void HMBannerView::setPageControlStyle(int style) {
     const double w = frame().width();
     const double h = frame().height();
     switch (style) {
-        case 0: pageControl_->setHidden(true); return;
-        case 1: pageControl_->setFrame(QRectF(5, h - 22, 60, 15)); break;
-        case 2: pageControl_->setFrame(QRectF(w - 65, h - 22, 60, 15)); break;
-        case 3: pageControl_->setFrame(QRectF((w - 60) / 2, h - 22, 60, 15)); break;
-        default: return;
+        case 0:
+            pageControl_->setHidden(true);
+            return;
+        case 1:
+            pageControl_->setFrame(QRectF(5, h - 22, 60, 15));
+            break;
+        case 2:
+            pageControl_->setFrame(QRectF(w - 65, h - 22, 60, 15));
+            break;
+        case 3:
+            pageControl_->setFrame(QRectF((w - 60) / 2, h - 22, 60, 15));
+            break;
+        default:
+            return;
     }
     pageControl_->setHidden(false);
 }
@@ -121,7 +135,8 @@ void HMBannerView::showClose(bool show) {
     if (!closeButton_) {
         closeButton_ = ui::make<ui::Button>(QRectF(frame().width() - 40, 0, 40, 40));
         closeButton_->setImage(QStringLiteral("banner_close"));
-        closeButton_->addTarget([this](ui::Control&) { closeBanner(); }, ui::Control::TouchUpInside);
+        closeButton_->addTarget([this](ui::Control&) { closeBanner(); },
+                                ui::Control::TouchUpInside);
         addSubview(closeButton_);
     }
     closeButton_->setHidden(false);
@@ -137,7 +152,8 @@ void HMBannerView::startDownloadImage() {
     scrollView_->setDelegate(std::static_pointer_cast<HMBannerView>(shared_from_this()));
     auto& cache = ui::ImageCache::shared();
     cache.cancel(downloads_.get());
-    const std::weak_ptr<HMBannerView> weak = std::static_pointer_cast<HMBannerView>(shared_from_this());
+    const std::weak_ptr<HMBannerView> weak =
+        std::static_pointer_cast<HMBannerView>(shared_from_this());
     for (const QVariant& slide : imagesArray_) {
         const QString url = readString(slide.toMap(), QStringLiteral("img"));
         if (url.isEmpty()) continue;
@@ -186,8 +202,9 @@ void HMBannerView::refreshScrollView() {
     titleLabel_->setText(readString(current, QStringLiteral("title")));
     const QString type = readString(current, QStringLiteral("type"));
     if (type == QStringLiteral("article")) {
-        tipsImage_->setImageNamed(readString(current, QStringLiteral("video")).isEmpty() ? QStringLiteral("zov_slider_news")
-                                                                                          : QStringLiteral("zov_slider_video"));
+        tipsImage_->setImageNamed(readString(current, QStringLiteral("video")).isEmpty()
+                                      ? QStringLiteral("zov_slider_news")
+                                      : QStringLiteral("zov_slider_video"));
     } else if (type == QStringLiteral("url")) {
         tipsImage_->setImageNamed(QStringLiteral("zov_slider_news"));
     } else if (type == QStringLiteral("gallery")) {
@@ -235,7 +252,8 @@ void HMBannerView::stopRolling() {
 
 void HMBannerView::scheduleAdvance() {
     cancelAdvance();
-    const std::weak_ptr<HMBannerView> weak = std::static_pointer_cast<HMBannerView>(shared_from_this());
+    const std::weak_ptr<HMBannerView> weak =
+        std::static_pointer_cast<HMBannerView>(shared_from_this());
     advance_ = foundation::RunLoop::main().schedule(rollingDelayTime_, [weak] {
         if (const auto banner = weak.lock()) {
             banner->advance_.reset();
@@ -254,7 +272,8 @@ void HMBannerView::cancelAdvance() {
 void HMBannerView::rollingScrollAction() {
     // 1.99 pages, not 2: the swipe rule must not turn the page while the slide moves.
     scrollView_->animateContentOffset(offsetAt(1.99), kAdvanceSeconds);
-    const std::weak_ptr<HMBannerView> weak = std::static_pointer_cast<HMBannerView>(shared_from_this());
+    const std::weak_ptr<HMBannerView> weak =
+        std::static_pointer_cast<HMBannerView>(shared_from_this());
     advanceEnd_ = foundation::RunLoop::main().schedule(kAdvanceSeconds, [weak] {
         const auto banner = weak.lock();
         if (!banner) return;
@@ -276,7 +295,8 @@ void HMBannerView::reloadBannerWithData(const foundation::Array& images) {
 }
 
 void HMBannerView::handleTap() {
-    if (const auto delegate = delegate_.lock()) delegate->didSelectImageView(*this, curPage_ - 1, slideOfPage(curPage_));
+    if (const auto delegate = delegate_.lock())
+        delegate->didSelectImageView(*this, curPage_ - 1, slideOfPage(curPage_));
 }
 
 }  // namespace news

@@ -20,12 +20,13 @@ namespace news {
 class HMBannerView;
 
 class HMBannerViewDelegate {
-public:
+  public:
     virtual ~HMBannerViewDelegate() = default;
     /// Every slide picture has arrived.
     virtual void imageCachedDidFinish(HMBannerView& bannerView) = 0;
     /// A tap on the banner: the current slide's index (from 0) and record.
-    virtual void didSelectImageView(HMBannerView& bannerView, qint64 index, const foundation::Dict& data) {
+    virtual void didSelectImageView(HMBannerView& bannerView, qint64 index,
+                                    const foundation::Dict& data) {
         (void)bannerView;
         (void)index;
         (void)data;
@@ -34,13 +35,15 @@ public:
 };
 
 class HMBannerView : public ui::View, public ui::ScrollViewDelegate {
-public:
+  public:
     /// A banner of at least one slide; direction 0 pages horizontally, 1 vertically.
     HMBannerView(const QRectF& frame, int scrollDirection, const foundation::Array& images);
     ~HMBannerView() override;
 
     void setRollingDelayTime(double seconds) { rollingDelayTime_ = seconds; }
-    void setDelegate(std::weak_ptr<HMBannerViewDelegate> delegate) { delegate_ = std::move(delegate); }
+    void setDelegate(std::weak_ptr<HMBannerViewDelegate> delegate) {
+        delegate_ = std::move(delegate);
+    }
     /// Rounds the scroll view's corners by `radius` points.
     void setSquare(int radius);
     /// Places the page dots: 0 hidden, 1 bottom left, 2 bottom right, 3 bottom centre.
@@ -71,13 +74,15 @@ public:
     [[nodiscard]] const foundation::Array& imagesArray() const { return imagesArray_; }
     [[nodiscard]] const std::shared_ptr<ui::Label>& titleLabel() const { return titleLabel_; }
     [[nodiscard]] const std::shared_ptr<ui::ImageView>& tipsImage() const { return tipsImage_; }
-    [[nodiscard]] const std::shared_ptr<ui::PageControl>& pageControl() const { return pageControl_; }
+    [[nodiscard]] const std::shared_ptr<ui::PageControl>& pageControl() const {
+        return pageControl_;
+    }
     [[nodiscard]] const std::shared_ptr<ui::ScrollView>& scrollView() const { return scrollView_; }
     [[nodiscard]] std::shared_ptr<ui::ImageView> slot(int index) const;
 
-    [[nodiscard]] QString className() const override { return QStringLiteral("HMBannerView"); }
+    UI_CLASS_NAME(HMBannerView)
 
-private:
+  private:
     void refreshScrollView();
     void rollingScrollAction();
     void scheduleAdvance();
@@ -104,7 +109,8 @@ private:
     std::shared_ptr<ui::Label> titleLabel_;
     std::shared_ptr<ui::ImageView> bottomStrip_;
     std::shared_ptr<ui::Button> closeButton_;
-    std::shared_ptr<int> downloads_ = std::make_shared<int>(0);  // receiver of this banner's downloads
+    std::shared_ptr<int> downloads_ =
+        std::make_shared<int>(0);  // receiver of this banner's downloads
 };
 
 }  // namespace news

@@ -62,13 +62,17 @@ Answer json(const QJsonObject& object, int status = 200) {
     return {status, QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString()};
 }
 
-Answer ok() { return json({{"ok", true}}); }
+Answer ok() {
+    return json({{"ok", true}});
+}
 
-Answer error(int status, const QString& message) { return json({{"error", message}}, status); }
+Answer error(int status, const QString& message) {
+    return json({{"error", message}}, status);
+}
 
 /// An answer the main thread gives once; the first one counts.
 class Reply {
-public:
+  public:
     Reply() : future_(promise_.get_future()) {}
     void send(Answer answer) {
         if (sent_.exchange(true)) return;
@@ -77,7 +81,7 @@ public:
     [[nodiscard]] bool isSent() const { return sent_; }
     [[nodiscard]] std::future<Answer>& future() { return future_; }
 
-private:
+  private:
     std::promise<Answer> promise_;
     std::future<Answer> future_;
     std::atomic<bool> sent_ = false;
@@ -88,22 +92,28 @@ using Job = std::function<void(const ReplyPtr&)>;
 
 /// A window a touch began in, followed until the touch ends even if the window goes away.
 class WindowRef {
-public:
+  public:
     explicit WindowRef(Window* window)
         : weak_(window->weak_from_this()), raw_(window), shared_(!weak_.expired()) {}
     [[nodiscard]] Window* get() const { return shared_ && weak_.expired() ? nullptr : raw_; }
 
-private:
+  private:
     std::weak_ptr<View> weak_;
     Window* raw_;
     bool shared_;
 };
 
-double now() { return foundation::RunLoop::main().now(); }
+double now() {
+    return foundation::RunLoop::main().now();
+}
 
-double rounded(double value) { return std::round(value * 1000.0) / 1000.0; }
+double rounded(double value) {
+    return std::round(value * 1000.0) / 1000.0;
+}
 
-bool isVisible(const View& view) { return !view.isHidden() && view.alpha() >= 0.01; }
+bool isVisible(const View& view) {
+    return !view.isHidden() && view.alpha() >= 0.01;
+}
 
 /// The front-most visible view of the subtree that matches: later subviews first, a view's
 /// subviews before the view itself.
@@ -183,7 +193,7 @@ bool isUpright(const QTransform& transform) {
 /// Which visible views are fully hidden behind an opaque view drawn after them (outside their
 /// own subtree): a page under a full-screen cover, a tab bar under the launch advertisement.
 class Coverage {
-public:
+  public:
     explicit Coverage(const std::vector<Window*>& windows) {
         for (const Window* window : windows) place(*window, QRectF(), 1.0, true);
         for (const Placed& placed : placed_) {
@@ -193,16 +203,16 @@ public:
 
     [[nodiscard]] bool isCovered(const View& view) const { return covered_.contains(&view); }
 
-private:
+  private:
     struct Placed {
         const View* view;
-        QRectF rect;            ///< screen points, within the clips of its ancestors
-        std::size_t index;      ///< in drawing order
-        std::size_t end = 0;    ///< the index after its subtree
+        QRectF rect;          ///< screen points, within the clips of its ancestors
+        std::size_t index;    ///< in drawing order
+        std::size_t end = 0;  ///< the index after its subtree
     };
     struct Cover {
         std::size_t index;
-        QRectF horizontal;      ///< the rounded corners taken off, two bands that it surely paints
+        QRectF horizontal;  ///< the rounded corners taken off, two bands that it surely paints
         QRectF vertical;
     };
 
@@ -215,9 +225,11 @@ private:
         const std::size_t at = placed_.size();
         placed_.push_back({&view, rect, at});
         const QColor& background = view.backgroundColor();
-        if (upright && alpha >= 0.999 && background.isValid() && background.alpha() == 255 && !rect.isEmpty()) {
+        if (upright && alpha >= 0.999 && background.isValid() && background.alpha() == 255 &&
+            !rect.isEmpty()) {
             const double radius = std::max(0.0, view.layer().cornerRadius);
-            covers_.push_back({at, rect.adjusted(0, radius, 0, -radius), rect.adjusted(radius, 0, -radius, 0)});
+            covers_.push_back(
+                {at, rect.adjusted(0, radius, 0, -radius), rect.adjusted(radius, 0, -radius, 0)});
         }
         if (view.clipsToBounds()) clip = rect;
         for (const auto& child : view.subviews()) place(*child, clip, alpha, upright);
@@ -227,7 +239,8 @@ private:
     [[nodiscard]] bool isCovered(const Placed& placed) const {
         if (placed.rect.isEmpty()) return false;
         for (auto it = covers_.rbegin(); it != covers_.rend() && it->index >= placed.end; ++it) {
-            if (it->horizontal.contains(placed.rect) || it->vertical.contains(placed.rect)) return true;
+            if (it->horizontal.contains(placed.rect) || it->vertical.contains(placed.rect))
+                return true;
         }
         return false;
     }
@@ -370,7 +383,8 @@ void AutomationServer::Impl::swipe(const QPointF& from, const QPointF& to, doubl
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
     QObject::connect(timer, &QTimer::timeout, timer, [=] {
-        const double t = seconds > 0 ? static_cast<double>(clock->elapsed()) / 1000.0 / seconds : 1.0;
+        const double t =
+            seconds > 0 ? static_cast<double>(clock->elapsed()) / 1000.0 / seconds : 1.0;
         Window* w = ref.get();
         if (w != nullptr) w->touchMove(id, a + (b - a) * std::min(1.0, t), now());
         if (t < 1.0 && w != nullptr) return;
@@ -515,7 +529,8 @@ void AutomationServer::Impl::routes() {
             {QStringLiteral("previous"), av::kRemoteControlPreviousTrack}};
         const QString command = body.value("command").toString();
         if (!kCommands.contains(command)) {
-            return error(400, QStringLiteral("\"command\" is play, pause, stop, toggle, next or previous"));
+            return error(
+                400, QStringLiteral("\"command\" is play, pause, stop, toggle, next or previous"));
         }
         const int subtype = kCommands.value(command);
         return simple([subtype](const ReplyPtr& reply) {
@@ -544,16 +559,18 @@ void AutomationServer::Impl::routes() {
 
     server.Get("/now-playing", [=](const httplib::Request&, httplib::Response& res) {
         respond(res, simple([](const ReplyPtr& reply) {
-            const auto& info = av::RemoteControl::shared().nowPlayingInfo();
-            reply->send(json({{"title", info.value(av::kNowPlayingTitle).toString()},
-                              {"artwork", !info.value(av::kNowPlayingArtwork).value<QImage>().isNull()},
-                              {"receiving", av::RemoteControl::shared().isReceiving()}}));
-        }));
+                    const auto& info = av::RemoteControl::shared().nowPlayingInfo();
+                    reply->send(json(
+                        {{"title", info.value(av::kNowPlayingTitle).toString()},
+                         {"artwork", !info.value(av::kNowPlayingArtwork).value<QImage>().isNull()},
+                         {"receiving", av::RemoteControl::shared().isReceiving()}}));
+                }));
     });
 
     post("/open-url", [=](const QJsonObject& body) {
         const QUrl url(body.value("url").toString(), QUrl::StrictMode);
-        if (!url.isValid() || url.scheme().isEmpty()) return error(400, QStringLiteral("give a \"url\""));
+        if (!url.isValid() || url.scheme().isEmpty())
+            return error(400, QStringLiteral("give a \"url\""));
         return simple([url](const ReplyPtr& reply) {
             ui::ApplicationDelegate* delegate = ui::Application::shared().delegate();
             if (delegate == nullptr) {
@@ -569,11 +586,13 @@ void AutomationServer::Impl::routes() {
     });
 
     post("/push", [=](const QJsonObject& body) {
-        if (!body.value("payload").isObject()) return error(400, QStringLiteral("give a \"payload\" object"));
+        if (!body.value("payload").isObject())
+            return error(400, QStringLiteral("give a \"payload\" object"));
         const QString state = body.value("state").toString(QStringLiteral("active"));
         if (state != QLatin1String("active") && state != QLatin1String("inactive") &&
             state != QLatin1String("background")) {
-            return error(400, QStringLiteral("\"state\" is \"active\", \"inactive\" or \"background\""));
+            return error(400,
+                         QStringLiteral("\"state\" is \"active\", \"inactive\" or \"background\""));
         }
         const QVariantMap payload = body.value("payload").toObject().toVariantMap();
         return simple([payload, state](const ReplyPtr& reply) {
@@ -624,19 +643,21 @@ void AutomationServer::Impl::routes() {
                             kMainThreadLimit + timeout));
     });
 
-    server.set_error_handler(httplib::Server::HandlerWithResponse(
-        [](const httplib::Request&, httplib::Response& res) {
-            if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-            const Answer answer = error(res.status, res.status == 404 ? QStringLiteral("unknown path")
-                                                                      : QStringLiteral("bad request"));
-            res.set_content(answer.body, answer.contentType.c_str());
-            return httplib::Server::HandlerResponse::Handled;
-        }));
+    server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&,
+                                                                     httplib::Response& res) {
+        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+        const Answer answer = error(res.status, res.status == 404 ? QStringLiteral("unknown path")
+                                                                  : QStringLiteral("bad request"));
+        res.set_content(answer.body, answer.contentType.c_str());
+        return httplib::Server::HandlerResponse::Handled;
+    }));
 }
 
 AutomationServer::AutomationServer() : impl_(std::make_unique<Impl>(*this)) {}
 
-AutomationServer::~AutomationServer() { stop(); }
+AutomationServer::~AutomationServer() {
+    stop();
+}
 
 int AutomationServer::start(int port) {
     if (impl_->thread.joinable()) return impl_->port;
@@ -646,16 +667,18 @@ int AutomationServer::start(int port) {
     server.set_keep_alive_max_count(1);
     impl_->routes();
     const char* host = "127.0.0.1";
-    const int bound = port == 0 ? server.bind_to_any_port(host)
-                                : (server.bind_to_port(host, port) ? port : -1);
+    const int bound =
+        port == 0 ? server.bind_to_any_port(host) : (server.bind_to_port(host, port) ? port : -1);
     if (bound <= 0) {
-        foundation::logLine(QStringLiteral("automation: cannot listen on %1:%2").arg(host).arg(port));
+        foundation::logLine(
+            QStringLiteral("automation: cannot listen on %1:%2").arg(host).arg(port));
         return 0;
     }
     impl_->port = bound;
     impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
     while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    foundation::logLine(QStringLiteral("automation: listening on http://%1:%2/").arg(host).arg(bound));
+    foundation::logLine(
+        QStringLiteral("automation: listening on http://%1:%2/").arg(host).arg(bound));
     return bound;
 }
 
@@ -666,6 +689,8 @@ void AutomationServer::stop() {
     impl_->thread.join();
 }
 
-int AutomationServer::port() const { return impl_->port; }
+int AutomationServer::port() const {
+    return impl_->port;
+}
 
 }  // namespace automation

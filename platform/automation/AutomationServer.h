@@ -25,7 +25,7 @@
 namespace automation {
 
 class AutomationServer {
-public:
+  public:
     AutomationServer();
     /// Stops the server; requests still waiting for the main thread answer 503.
     ~AutomationServer();
@@ -41,7 +41,7 @@ public:
     /// Where POST /type sends its text (the on-screen keyboard); unset, /type answers 503.
     std::function<void(const QString&)> typeText;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -28,18 +28,30 @@ SessionState& session() {
 
 bool AudioSession::setActive(bool active, QString* error) {
     if (active && session().activationFails) {
-        if (error) *error = QStringLiteral("The operation couldn't be completed. (session activation refused)");
+        if (error)
+            *error =
+                QStringLiteral("The operation couldn't be completed. (session activation refused)");
         return false;
     }
     session().active = active;
     return true;
 }
 
-bool AudioSession::isActive() { return session().active; }
-void AudioSession::setCategory(const QString& category) { session().category = category; }
-QString AudioSession::category() { return session().category; }
-bool AudioSession::isHeadsetPluggedIn() { return session().headset; }
-void AudioSession::setActivationFails(bool fails) { session().activationFails = fails; }
+bool AudioSession::isActive() {
+    return session().active;
+}
+void AudioSession::setCategory(const QString& category) {
+    session().category = category;
+}
+QString AudioSession::category() {
+    return session().category;
+}
+bool AudioSession::isHeadsetPluggedIn() {
+    return session().headset;
+}
+void AudioSession::setActivationFails(bool fails) {
+    session().activationFails = fails;
+}
 
 void AudioSession::simulateInterruption(unsigned state, unsigned type) {
     foundation::NotificationCenter::defaultCenter().post(
@@ -70,8 +82,12 @@ void AudioSession::requestRecordPermission(const std::function<void(bool granted
     }
 }
 
-void AudioSession::setRecordPermission(Permission value) { permission() = value; }
+void AudioSession::setRecordPermission(Permission value) {
+    permission() = value;
+}
 
-AudioSession::Permission AudioSession::recordPermission() { return permission(); }
+AudioSession::Permission AudioSession::recordPermission() {
+    return permission();
+}
 
 }  // namespace av

@@ -14,7 +14,7 @@
 namespace av {
 
 class AudioSession {
-public:
+  public:
     enum class Permission { Undetermined, Granted, Denied };
 
     /// Asks for record permission; the completion gets whether it is granted. A decided
@@ -42,9 +42,11 @@ public:
 };
 
 /// The interruption notification; user info "state" (1 began, 0 ended) and "type".
-inline const QString kAudioSessionInterruptionNotification = QStringLiteral("AudioSessionInterruption");
+inline const QString kAudioSessionInterruptionNotification =
+    QStringLiteral("AudioSessionInterruption");
 /// The route-change notification; user info "reason".
-inline const QString kAudioSessionRouteChangeNotification = QStringLiteral("AudioSessionRouteChange");
+inline const QString kAudioSessionRouteChangeNotification =
+    QStringLiteral("AudioSessionRouteChange");
 /// The interruption type that says playback may resume: the four-character code 'irsm'.
 inline constexpr unsigned kInterruptionShouldResume = 0x6972736D;
 /// The route-change reason "the old output device became unavailable".

@@ -24,13 +24,16 @@ MoviePlayerError errorFromProbe(const foundation::HttpError& failure) {
     if (failure.statusCode == 404) return {Kind::NotFound, 404, failure.message};
     if (failure.statusCode > 0) return {Kind::HttpStatus, failure.statusCode, failure.message};
     switch (failure.code) {
-        case code::kCannotFindHost: return {Kind::HostNotFound, failure.code, failure.message};
+        case code::kCannotFindHost:
+            return {Kind::HostNotFound, failure.code, failure.message};
         case code::kCannotConnectToHost:
             return {Kind::ConnectionRefused, failure.code, failure.message};
-        case code::kTimedOut: return {Kind::TimedOut, failure.code, failure.message};
+        case code::kTimedOut:
+            return {Kind::TimedOut, failure.code, failure.message};
         case code::kNotConnectedToInternet:
             return {Kind::NotConnected, failure.code, failure.message};
-        default: return {Kind::Other, failure.code, failure.message};
+        default:
+            return {Kind::Other, failure.code, failure.message};
     }
 }
 
@@ -44,7 +47,7 @@ struct MoviePlayer::FrameQueue {
     bool stopped = false;     // the player is going: nothing more is posted
     QObject* context = nullptr;
     MoviePlayer* player = nullptr;
-    quint64 generation = 0;   // of the movie the pending frame belongs to
+    quint64 generation = 0;  // of the movie the pending frame belongs to
 };
 
 MoviePlayer::MoviePlayer()
@@ -92,7 +95,7 @@ MoviePlayer::~MoviePlayer() {
         frames_->pending = QVideoFrame();
     }
     converter_->waitForDone();  // posts nothing from here on
-    context_.reset();  // no signal reaches this object from here on
+    context_.reset();           // no signal reaches this object from here on
     player_->stop();
     player_.reset();
 }
@@ -155,9 +158,13 @@ void MoviePlayer::setCurrentPlaybackTime(double seconds) {
 void MoviePlayer::mediaStatusChanged() {
     switch (player_->mediaStatus()) {
         case QMediaPlayer::NoMedia:
-        case QMediaPlayer::LoadingMedia: setLoadState(LoadState::kUnknown); break;
+        case QMediaPlayer::LoadingMedia:
+            setLoadState(LoadState::kUnknown);
+            break;
         case QMediaPlayer::LoadedMedia:
-        case QMediaPlayer::BufferingMedia: setLoadState(LoadState::kPlayable); break;
+        case QMediaPlayer::BufferingMedia:
+            setLoadState(LoadState::kPlayable);
+            break;
         case QMediaPlayer::StalledMedia:
             setLoadState(LoadState::kPlayable | LoadState::kStalled);
             break;
@@ -170,7 +177,9 @@ void MoviePlayer::mediaStatusChanged() {
             setState(PlaybackState::Stopped);
             reportFinish(FinishReason::PlaybackEnded);
             break;
-        case QMediaPlayer::InvalidMedia: failed(false); break;
+        case QMediaPlayer::InvalidMedia:
+            failed(false);
+            break;
     }
 }
 
@@ -178,9 +187,15 @@ void MoviePlayer::playbackStateChanged() {
     // Qt stays "playing" after a failure; the failure handling has stopped it.
     if (failed_) return;
     switch (player_->playbackState()) {
-        case QMediaPlayer::StoppedState: setState(PlaybackState::Stopped); break;
-        case QMediaPlayer::PlayingState: setState(PlaybackState::Playing); break;
-        case QMediaPlayer::PausedState: setState(PlaybackState::Paused); break;
+        case QMediaPlayer::StoppedState:
+            setState(PlaybackState::Stopped);
+            break;
+        case QMediaPlayer::PlayingState:
+            setState(PlaybackState::Playing);
+            break;
+        case QMediaPlayer::PausedState:
+            setState(PlaybackState::Paused);
+            break;
     }
 }
 
@@ -221,7 +236,8 @@ void MoviePlayer::frameArrived(const std::shared_ptr<FrameQueue>& queue, QThread
             if (queue->stopped) continue;
             MoviePlayer* const player = queue->player;
             QMetaObject::invokeMethod(
-                queue->context, [player, image, generation] { player->frameConverted(image, generation); },
+                queue->context,
+                [player, image, generation] { player->frameConverted(image, generation); },
                 Qt::QueuedConnection);
         }
     });
@@ -253,9 +269,10 @@ void MoviePlayer::failed(bool formatError) {
     }
     if (url_.isLocalFile()) {
         const bool exists = QFileInfo::exists(url_.toLocalFile());
-        classified(exists ? MoviePlayerError{Kind::Unsupported, 0, QStringLiteral("not a playable file")}
-                          : MoviePlayerError{Kind::NotFound, 404, QStringLiteral("no such file")},
-                   generation);
+        classified(
+            exists ? MoviePlayerError{Kind::Unsupported, 0, QStringLiteral("not a playable file")}
+                   : MoviePlayerError{Kind::NotFound, 404, QStringLiteral("no such file")},
+            generation);
         return;
     }
     // The player only says that the resource failed; asking for it ourselves tells why.
@@ -265,8 +282,9 @@ void MoviePlayer::failed(bool formatError) {
     probe_ = foundation::HttpClient::send(
         request,
         [this, generation](const foundation::HttpResponse&) {
-            classified({Kind::Unsupported, 0, QStringLiteral("the server's answer is no playable stream")},
-                       generation);
+            classified(
+                {Kind::Unsupported, 0, QStringLiteral("the server's answer is no playable stream")},
+                generation);
         },
         [this, generation](const foundation::HttpError& failure) {
             if (failure.code == foundation::NetworkError::kCancelled) return;
@@ -277,8 +295,9 @@ void MoviePlayer::failed(bool formatError) {
 void MoviePlayer::classified(const MoviePlayerError& error, quint64 generation) {
     if (generation != generation_) return;
     probe_.reset();
-    foundation::logLine(QStringLiteral("movie player: %1 failed: %2 (%3)")
-                            .arg(url_.toString(QUrl::RemoveQuery), error.kindName(), error.description));
+    foundation::logLine(
+        QStringLiteral("movie player: %1 failed: %2 (%3)")
+            .arg(url_.toString(QUrl::RemoveQuery), error.kindName(), error.description));
     reportFinish(FinishReason::PlaybackError, error);
 }
 

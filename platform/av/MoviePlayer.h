@@ -27,7 +27,7 @@ class HttpTask;
 namespace av {
 
 class MoviePlayer : public MoviePlayerBackend {
-public:
+  public:
     MoviePlayer();
     ~MoviePlayer() override;
 
@@ -45,7 +45,7 @@ public:
     void setCurrentPlaybackTime(double seconds) override;
     [[nodiscard]] bool isReadyForDisplay() const override { return readyForDisplay_; }
 
-private:
+  private:
     void mediaStatusChanged();
     void playbackStateChanged();
     void durationChanged(qint64 milliseconds);

@@ -15,14 +15,22 @@ MoviePlayerBackend::Factory& factory() {
 
 QString MoviePlayerError::kindName() const {
     switch (kind) {
-        case Kind::HostNotFound: return QStringLiteral("host-not-found");
-        case Kind::ConnectionRefused: return QStringLiteral("connection-refused");
-        case Kind::NotFound: return QStringLiteral("not-found");
-        case Kind::HttpStatus: return QStringLiteral("http-%1").arg(code);
-        case Kind::TimedOut: return QStringLiteral("timed-out");
-        case Kind::NotConnected: return QStringLiteral("not-connected");
-        case Kind::Unsupported: return QStringLiteral("unsupported");
-        case Kind::Other: break;
+        case Kind::HostNotFound:
+            return QStringLiteral("host-not-found");
+        case Kind::ConnectionRefused:
+            return QStringLiteral("connection-refused");
+        case Kind::NotFound:
+            return QStringLiteral("not-found");
+        case Kind::HttpStatus:
+            return QStringLiteral("http-%1").arg(code);
+        case Kind::TimedOut:
+            return QStringLiteral("timed-out");
+        case Kind::NotConnected:
+            return QStringLiteral("not-connected");
+        case Kind::Unsupported:
+            return QStringLiteral("unsupported");
+        case Kind::Other:
+            break;
     }
     return QStringLiteral("other(%1)").arg(code);
 }
@@ -42,8 +50,8 @@ void MoviePlayerBackend::setFactory(Factory make) {
 
 void MoviePlayerBackend::reportPlaybackStateChange() {
     if (const auto callback = onPlaybackStateChange) callback();
-    foundation::NotificationCenter::defaultCenter().post(kPlaybackStateDidChangeNotification, {}, {},
-                                                         this);
+    foundation::NotificationCenter::defaultCenter().post(kPlaybackStateDidChangeNotification, {},
+                                                         {}, this);
 }
 
 void MoviePlayerBackend::reportLoadStateChange() {

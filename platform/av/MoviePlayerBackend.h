@@ -83,7 +83,7 @@ inline const QString kPlaybackDidFinishReasonKey =
 inline const QString kPlaybackDidFinishErrorKey = QStringLiteral("error");
 
 class MoviePlayerBackend {
-public:
+  public:
     using Factory = std::function<std::shared_ptr<MoviePlayerBackend>()>;
 
     MoviePlayerBackend();
@@ -128,7 +128,7 @@ public:
     /// The movie ended, failed (with the error) or was closed.
     std::function<void(FinishReason, const std::optional<MoviePlayerError>&)> onFinish;
 
-protected:
+  protected:
     /// Each calls the callback, then posts the notification.
     void reportPlaybackStateChange();
     void reportLoadStateChange();
@@ -136,7 +136,7 @@ protected:
     void reportDurationAvailable();
     void reportFinish(FinishReason reason, const std::optional<MoviePlayerError>& error = {});
 
-private:
+  private:
     std::shared_ptr<MoviePlayerView> view_;
 };
 

@@ -10,7 +10,7 @@
 namespace av {
 
 class MoviePlayerView : public ui::View {
-public:
+  public:
     MoviePlayerView();
 
     /// Shows a new frame; a null image clears the picture.
@@ -20,9 +20,9 @@ public:
     [[nodiscard]] int framesShown() const { return framesShown_; }
 
     void draw(QPainter& painter, const QRectF& rect) override;
-    [[nodiscard]] QString className() const override { return QStringLiteral("MoviePlayerView"); }
+    UI_CLASS_NAME(MoviePlayerView)
 
-private:
+  private:
     QImage frame_;
     int framesShown_ = 0;
 };

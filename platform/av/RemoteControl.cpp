@@ -7,9 +7,12 @@ RemoteControl& RemoteControl::shared() {
     return instance;
 }
 
-void RemoteControl::setNowPlayingInfo(const foundation::Dict& info) { info_ = info; }
+void RemoteControl::setNowPlayingInfo(const foundation::Dict& info) {
+    info_ = info;
+}
 
-void RemoteControl::setReceiver(std::weak_ptr<void> owner, std::function<void(int subtype)> handler) {
+void RemoteControl::setReceiver(std::weak_ptr<void> owner,
+                                std::function<void(int subtype)> handler) {
     owner_ = std::move(owner);
     handler_ = std::move(handler);
 }

@@ -29,7 +29,7 @@ inline const QString kNowPlayingTitle = QStringLiteral("title");
 inline const QString kNowPlayingArtwork = QStringLiteral("artwork");  ///< a QImage
 
 class RemoteControl {
-public:
+  public:
     static RemoteControl& shared();
 
     /// The information shown on the lock screen; empty shows nothing.
@@ -45,7 +45,7 @@ public:
     /// Delivers one event; whether a receiver took it.
     bool send(int subtype);
 
-private:
+  private:
     foundation::Dict info_;
     bool receiving_ = false;
     std::weak_ptr<void> owner_;

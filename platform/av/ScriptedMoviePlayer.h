@@ -11,7 +11,7 @@
 namespace av {
 
 class ScriptedMoviePlayer : public MoviePlayerBackend {
-public:
+  public:
     void setContentURL(const QUrl& url) override;
     [[nodiscard]] QUrl contentURL() const override { return url_; }
     void prepareToPlay() override { ++prepareCount_; }
@@ -48,7 +48,7 @@ public:
     [[nodiscard]] int stopCount() const { return stopCount_; }
     [[nodiscard]] int prepareCount() const { return prepareCount_; }
 
-private:
+  private:
     QUrl url_;
     PlaybackState state_ = PlaybackState::Stopped;
     LoadStates loadState_ = LoadState::kUnknown;

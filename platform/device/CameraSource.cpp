@@ -31,11 +31,17 @@ struct CameraSource::Player {
 
 CameraSource::CameraSource() = default;
 
-CameraSource::~CameraSource() { stop(); }
+CameraSource::~CameraSource() {
+    stop();
+}
 
-void CameraSource::setSource(const QString& path) { sourcePath() = path; }
+void CameraSource::setSource(const QString& path) {
+    sourcePath() = path;
+}
 
-QString CameraSource::source() { return sourcePath(); }
+QString CameraSource::source() {
+    return sourcePath();
+}
 
 bool CameraSource::start(FrameHandler handler) {
     stop();
@@ -51,7 +57,8 @@ bool CameraSource::start(FrameHandler handler) {
         }
         handler_ = std::move(handler);
         player_ = std::move(player);
-        player_->timer.start(kFrameInterval, true, [this, picture = player_->picture] { deliver(picture); });
+        player_->timer.start(kFrameInterval, true,
+                             [this, picture = player_->picture] { deliver(picture); });
         return true;
     }
     // Anything else is taken for a movie; frames come as the player decodes them, at most
@@ -82,7 +89,9 @@ void CameraSource::stop() {
     handler_ = nullptr;
 }
 
-bool CameraSource::isRunning() const { return player_ != nullptr; }
+bool CameraSource::isRunning() const {
+    return player_ != nullptr;
+}
 
 void CameraSource::deliver(const QImage& frame) {
     if (!handler_ || frame.isNull()) return;

@@ -13,7 +13,7 @@
 namespace device {
 
 class CameraSource {
-public:
+  public:
     using FrameHandler = std::function<void(const QImage& frame)>;
 
     /// Seconds between two frames of an image source.
@@ -35,7 +35,7 @@ public:
     void stop();
     [[nodiscard]] bool isRunning() const;
 
-private:
+  private:
     struct Player;
     void deliver(const QImage& frame);
 

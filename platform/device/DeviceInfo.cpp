@@ -35,6 +35,8 @@ QString DeviceInfo::vendorIdentifier() {
     return made;
 }
 
-QString DeviceInfo::systemVersion() { return QStringLiteral("10.0"); }
+QString DeviceInfo::systemVersion() {
+    return QStringLiteral("10.0");
+}
 
 }  // namespace device

@@ -6,7 +6,7 @@
 namespace device {
 
 class DeviceInfo {
-public:
+  public:
     /// The vendor identifier: an upper-case UUID text (36 characters) made once per data
     /// folder and kept in it.
     [[nodiscard]] static QString vendorIdentifier();

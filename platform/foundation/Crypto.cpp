@@ -75,6 +75,8 @@ QByteArray base64Decode(const QByteArray& text) {
     return QByteArray::fromBase64(compact);
 }
 
-QByteArray hexLower(const QByteArray& data) { return data.toHex(); }
+QByteArray hexLower(const QByteArray& data) {
+    return data.toHex();
+}
 
 }  // namespace foundation

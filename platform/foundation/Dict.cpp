@@ -120,10 +120,18 @@ bool boolValue(const QVariant& value) {
     return false;
 }
 
-QString readString(const Dict& dict, const QString& key) { return stringValue(dict.value(key)); }
-qint64 readInteger(const Dict& dict, const QString& key) { return integerValue(dict.value(key)); }
-double readDouble(const Dict& dict, const QString& key) { return doubleValue(dict.value(key)); }
-bool readBool(const Dict& dict, const QString& key) { return boolValue(dict.value(key)); }
+QString readString(const Dict& dict, const QString& key) {
+    return stringValue(dict.value(key));
+}
+qint64 readInteger(const Dict& dict, const QString& key) {
+    return integerValue(dict.value(key));
+}
+double readDouble(const Dict& dict, const QString& key) {
+    return doubleValue(dict.value(key));
+}
+bool readBool(const Dict& dict, const QString& key) {
+    return boolValue(dict.value(key));
+}
 
 Dict readDict(const Dict& dict, const QString& key) {
     const QVariant value = dict.value(key);
@@ -135,9 +143,15 @@ Array readArray(const Dict& dict, const QString& key) {
     return isArray(value) ? value.toList() : Array{};
 }
 
-bool isDict(const QVariant& value) { return value.typeId() == QMetaType::QVariantMap; }
-bool isArray(const QVariant& value) { return value.typeId() == QMetaType::QVariantList; }
-bool isString(const QVariant& value) { return value.typeId() == QMetaType::QString; }
+bool isDict(const QVariant& value) {
+    return value.typeId() == QMetaType::QVariantMap;
+}
+bool isArray(const QVariant& value) {
+    return value.typeId() == QMetaType::QVariantList;
+}
+bool isString(const QVariant& value) {
+    return value.typeId() == QMetaType::QString;
+}
 
 std::optional<QVariant> parseJson(const QByteArray& bytes) {
     auto decoder = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);

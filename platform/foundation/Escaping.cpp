@@ -72,6 +72,8 @@ std::optional<QString> removePercentEscapes(const QString& text) {
     return result;
 }
 
-QString formEscape(const QString& text) { return escapeBytes(text.toUtf8(), {}, true); }
+QString formEscape(const QString& text) {
+    return escapeBytes(text.toUtf8(), {}, true);
+}
 
 }  // namespace foundation

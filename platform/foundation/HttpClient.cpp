@@ -70,9 +70,11 @@ int errorCodeFor(QNetworkReply::NetworkError error, bool ourTimeoutFired, const 
 }
 
 class Task final : public HttpTask, public std::enable_shared_from_this<Task> {
-public:
+  public:
     Task(HttpRequest request, HttpClient::Success success, HttpClient::Failure failure)
-        : request_(std::move(request)), success_(std::move(success)), failure_(std::move(failure)) {}
+        : request_(std::move(request)),
+          success_(std::move(success)),
+          failure_(std::move(failure)) {}
 
     ~Task() override {
         if (reply_) reply_->deleteLater();
@@ -153,7 +155,7 @@ public:
 
     [[nodiscard]] bool isFinished() const override { return done_; }
 
-private:
+  private:
     // Fails from the event loop, so that a completion never runs inside `send`.
     void failLater(int code, const QString& message) {
         self_ = shared_from_this();
@@ -211,7 +213,9 @@ private:
     void fail(int code, int status, const QString& message) {
         if (done_) return;
         finish();
-        if (failure_) failure_(HttpError{code, status, message, reply_ ? reply_->url().toString() : request_.url});
+        if (failure_)
+            failure_(
+                HttpError{code, status, message, reply_ ? reply_->url().toString() : request_.url});
         release();
     }
 
@@ -250,9 +254,13 @@ std::shared_ptr<HttpTask> HttpClient::send(const HttpRequest& request, Success s
     return task;
 }
 
-int HttpClient::pendingCount() { return pending(); }
+int HttpClient::pendingCount() {
+    return pending();
+}
 
-void HttpClient::clearCookies() { manager().setCookieJar(new QNetworkCookieJar()); }
+void HttpClient::clearCookies() {
+    manager().setCookieJar(new QNetworkCookieJar());
+}
 
 QString HttpClient::urlWithQuery(const QString& url, const Dict& parameters) {
     if (parameters.isEmpty()) return url;

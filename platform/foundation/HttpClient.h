@@ -73,14 +73,14 @@ struct HttpError {
 
 /// A request under way; cancelling it calls the failure completion with -999.
 class HttpTask {
-public:
+  public:
     virtual ~HttpTask() = default;
     virtual void cancel() = 0;
     [[nodiscard]] virtual bool isFinished() const = 0;
 };
 
 class HttpClient {
-public:
+  public:
     using Success = std::function<void(const HttpResponse&)>;
     using Failure = std::function<void(const HttpError&)>;
 

@@ -17,8 +17,8 @@ LogSink& sink() {
 
 // Field names whose values are secret. Matched case-insensitively as whole names or as the
 // end of a longer name ("appSecret", "tokenKey", "sign").
-const QString kSecretNames =
-    QStringLiteral(R"re((?:hash|__id|password|passwd|pwd|secret|\w*key|sign|signature|token|prepayid))re");
+const QString kSecretNames = QStringLiteral(
+    R"re((?:hash|__id|password|passwd|pwd|secret|\w*key|sign|signature|token|prepayid))re");
 
 }  // namespace
 
@@ -65,6 +65,8 @@ void logFormat(const QString& format, std::initializer_list<QVariant> args) {
     logLine(out);
 }
 
-void setLogSink(LogSink newSink) { sink() = std::move(newSink); }
+void setLogSink(LogSink newSink) {
+    sink() = std::move(newSink);
+}
 
 }  // namespace foundation

@@ -27,7 +27,9 @@ RunLoop::TaskId pendingRelease = 0;
 
 }  // namespace
 
-void releaseFreeMemory() { malloc_trim(0); }
+void releaseFreeMemory() {
+    malloc_trim(0);
+}
 
 void releaseFreeMemorySoon() {
     RunLoop& loop = RunLoop::main();

@@ -20,9 +20,8 @@ Subscription NotificationCenter::observe(const QString& name, Block block, const
     auto shared = std::make_shared<Block>(std::move(block));
     const quint64 id = nextId_++;
     entries_.push_back(Entry{shared, nullptr, name, sender, shared, id});
-    return Subscription([this, id] {
-        std::erase_if(entries_, [id](const Entry& e) { return e.id == id; });
-    });
+    return Subscription(
+        [this, id] { std::erase_if(entries_, [id](const Entry& e) { return e.id == id; }); });
 }
 
 void NotificationCenter::removeObserver(const void* owner, const QString& name) {

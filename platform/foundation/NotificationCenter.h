@@ -24,7 +24,7 @@ struct Notification {
 };
 
 class NotificationCenter {
-public:
+  public:
     using Block = std::function<void(const Notification&)>;
 
     /// The application's one notification centre.
@@ -33,7 +33,8 @@ public:
     /// Calls `block` for every notification named `name` (every name when empty) until the
     /// returned subscription ends; when `sender` is given, only for notifications posted by that
     /// sender.
-    [[nodiscard]] Subscription observe(const QString& name, Block block, const void* sender = nullptr);
+    [[nodiscard]] Subscription observe(const QString& name, Block block,
+                                       const void* sender = nullptr);
 
     /// Calls `block` for every notification named `name` (every name when empty) posted while
     /// `owner` lives; when `sender` is given, only for notifications posted by that sender.
@@ -47,7 +48,7 @@ public:
     /// Number of live observers for a name; for tests and diagnostics.
     [[nodiscard]] int observerCount(const QString& name) const;
 
-private:
+  private:
     struct Entry {
         std::weak_ptr<void> owner;
         const void* ownerKey = nullptr;

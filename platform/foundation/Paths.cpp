@@ -21,10 +21,20 @@ void Paths::setDataDir(const QString& dir) {
     QDir().mkpath(temporaryDir());
 }
 
-QString Paths::dataDir() { return root(); }
-QString Paths::cachesDir() { return root() + QStringLiteral("/Caches"); }
-QString Paths::documentsDir() { return root() + QStringLiteral("/Documents"); }
-QString Paths::temporaryDir() { return root() + QStringLiteral("/tmp"); }
-QString Paths::defaultsFile() { return root() + QStringLiteral("/defaults.json"); }
+QString Paths::dataDir() {
+    return root();
+}
+QString Paths::cachesDir() {
+    return root() + QStringLiteral("/Caches");
+}
+QString Paths::documentsDir() {
+    return root() + QStringLiteral("/Documents");
+}
+QString Paths::temporaryDir() {
+    return root() + QStringLiteral("/tmp");
+}
+QString Paths::defaultsFile() {
+    return root() + QStringLiteral("/defaults.json");
+}
 
 }  // namespace foundation

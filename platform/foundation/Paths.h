@@ -7,7 +7,7 @@
 namespace foundation {
 
 class Paths {
-public:
+  public:
     /// Sets the data folder and creates it and its sub-folders.
     static void setDataDir(const QString& dir);
     [[nodiscard]] static QString dataDir();

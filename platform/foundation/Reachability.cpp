@@ -46,6 +46,8 @@ void Reachability::setOverride(std::optional<Status> status) {
     NotificationCenter::defaultCenter().post(kReachabilityChangedNotification);
 }
 
-std::optional<Reachability::Status> Reachability::override() { return forced(); }
+std::optional<Reachability::Status> Reachability::override() {
+    return forced();
+}
 
 }  // namespace foundation

@@ -11,10 +11,11 @@ namespace foundation {
 
 /// Posted on the default centre (no object) when the status may have changed: for now when the
 /// override is set.
-inline const QString kReachabilityChangedNotification = QStringLiteral("kNetworkReachabilityChangedNotification");
+inline const QString kReachabilityChangedNotification =
+    QStringLiteral("kNetworkReachabilityChangedNotification");
 
 class Reachability {
-public:
+  public:
     enum class Status { Unknown, NotReachable, WiFi, Cellular };
 
     /// The current status: the override when one is set, else the system's view.

@@ -52,7 +52,9 @@ void RunLoop::cancel(TaskId id) {
     rearm();
 }
 
-bool RunLoop::isScheduled(TaskId id) const { return dueById_.count(id) != 0; }
+bool RunLoop::isScheduled(TaskId id) const {
+    return dueById_.count(id) != 0;
+}
 
 std::optional<double> RunLoop::nextDueIn() const {
     if (tasks_.empty()) return std::nullopt;
@@ -142,7 +144,9 @@ struct Timer::State {
 
 Timer::Timer() : state_(std::make_shared<State>()) {}
 
-Timer::~Timer() { stop(); }
+Timer::~Timer() {
+    stop();
+}
 
 void Timer::start(double intervalSeconds, bool repeats, std::function<void()> fire) {
     stop();
@@ -180,9 +184,13 @@ void Timer::stop() {
     }
 }
 
-bool Timer::isActive() const { return state_->task != 0; }
+bool Timer::isActive() const {
+    return state_->task != 0;
+}
 
-double Timer::interval() const { return state_->interval; }
+double Timer::interval() const {
+    return state_->interval;
+}
 
 std::unique_ptr<Timer> Timer::scheduled(double intervalSeconds, bool repeats,
                                         std::function<void()> fire) {

@@ -16,7 +16,7 @@ class QTimer;
 namespace foundation {
 
 class RunLoop {
-public:
+  public:
     using TaskId = quint64;
     using Task = std::function<void()>;
 
@@ -49,7 +49,7 @@ public:
     /// passes; returns whether `done` held. Scheduled tasks run only on the real clock.
     bool runUntil(const std::function<bool()>& done, double realTimeoutSeconds);
 
-private:
+  private:
     RunLoop();
     void runDueTasks();
     void rearm();
@@ -76,7 +76,7 @@ private:
 /// timer kept as a member never fires into a dead owner. A repeating timer's next fire time is
 /// the previous fire time plus the interval.
 class Timer {
-public:
+  public:
     Timer();
     ~Timer();
     Timer(const Timer&) = delete;
@@ -93,7 +93,7 @@ public:
     static std::unique_ptr<Timer> scheduled(double intervalSeconds, bool repeats,
                                             std::function<void()> fire);
 
-private:
+  private:
     struct State;
     std::shared_ptr<State> state_;
 };

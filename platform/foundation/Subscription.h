@@ -11,7 +11,7 @@
 namespace foundation {
 
 class [[nodiscard]] Subscription {
-public:
+  public:
     Subscription() = default;
     /// A subscription that runs `end` once, when it ends.
     explicit Subscription(std::function<void()> end) : end_(std::move(end)) {}
@@ -35,12 +35,12 @@ public:
     /// Whether it still has something to end.
     [[nodiscard]] bool active() const { return static_cast<bool>(end_); }
 
-private:
+  private:
     std::function<void()> end_;
 };
 
 class Lifetime {
-public:
+  public:
     Lifetime() = default;
     ~Lifetime() { clear(); }
     Lifetime(Lifetime&&) noexcept = default;
@@ -69,7 +69,7 @@ public:
     }
     [[nodiscard]] bool empty() const { return subscriptions_.empty(); }
 
-private:
+  private:
     std::vector<Subscription> subscriptions_;
 };
 

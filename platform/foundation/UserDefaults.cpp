@@ -45,7 +45,8 @@ int killAtWrite() {
 
 // Makes a rename in the folder durable: the folder's entry is synced too.
 void syncFolder(const QString& folder) {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     (void)::fsync(fd);
     ::close(fd);
@@ -53,13 +54,17 @@ void syncFolder(const QString& folder) {
 
 }  // namespace
 
-UserDefaults::UserDefaults(QString filePath) : filePath_(std::move(filePath)) { load(); }
+UserDefaults::UserDefaults(QString filePath) : filePath_(std::move(filePath)) {
+    load();
+}
 
 UserDefaults::~UserDefaults() {
     if (dirty_) (void)save();
 }
 
-int UserDefaults::fileWrites() { return writeCount(); }
+int UserDefaults::fileWrites() {
+    return writeCount();
+}
 
 UserDefaults& UserDefaults::standard() {
     if (!standardStore()) openStandard(Paths::defaultsFile());
@@ -84,8 +89,9 @@ void UserDefaults::load() {
         values_ = parsed->toMap();
         return;
     }
-    const QString aside = filePath_ + QStringLiteral(".corrupt-") +
-                          QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss"));
+    const QString aside =
+        filePath_ + QStringLiteral(".corrupt-") +
+        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss"));
     QFile::remove(aside);
     const bool moved = QFile::rename(filePath_, aside);
     logLine(QStringLiteral("defaults: %1 does not parse; %2, starting empty")
@@ -114,7 +120,9 @@ void UserDefaults::changed() {
         Qt::QueuedConnection);
 }
 
-bool UserDefaults::synchronize() { return !dirty_ || save(); }
+bool UserDefaults::synchronize() {
+    return !dirty_ || save();
+}
 
 bool UserDefaults::save() {
     const QString folder = QFileInfo(filePath_).absolutePath();
@@ -143,7 +151,8 @@ bool UserDefaults::save() {
 }
 
 void UserDefaults::registerDefaults(const Dict& defaults) {
-    for (auto it = defaults.begin(); it != defaults.end(); ++it) registered_.insert(it.key(), it.value());
+    for (auto it = defaults.begin(); it != defaults.end(); ++it)
+        registered_.insert(it.key(), it.value());
 }
 
 QVariant UserDefaults::objectForKey(const QString& key) const {
@@ -172,9 +181,15 @@ QString UserDefaults::stringForKey(const QString& key) const {
     return stringValue(value);
 }
 
-qint64 UserDefaults::integerForKey(const QString& key) const { return integerValue(objectForKey(key)); }
-double UserDefaults::doubleForKey(const QString& key) const { return doubleValue(objectForKey(key)); }
-bool UserDefaults::boolForKey(const QString& key) const { return boolValue(objectForKey(key)); }
+qint64 UserDefaults::integerForKey(const QString& key) const {
+    return integerValue(objectForKey(key));
+}
+double UserDefaults::doubleForKey(const QString& key) const {
+    return doubleValue(objectForKey(key));
+}
+bool UserDefaults::boolForKey(const QString& key) const {
+    return boolValue(objectForKey(key));
+}
 
 std::optional<Dict> UserDefaults::dictionaryForKey(const QString& key) const {
     const QVariant value = objectForKey(key);

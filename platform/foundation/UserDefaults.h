@@ -18,7 +18,7 @@
 namespace foundation {
 
 class UserDefaults {
-public:
+  public:
     /// Opens (or creates) the store kept in `filePath`. A file that does not parse is moved
     /// aside as "<file>.corrupt-<time>" and the store starts empty.
     explicit UserDefaults(QString filePath);
@@ -60,7 +60,7 @@ public:
     /// How many times any store of the process has written its file.
     [[nodiscard]] static int fileWrites();
 
-private:
+  private:
     void load();
     void changed();
     bool save();

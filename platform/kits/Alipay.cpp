@@ -29,8 +29,9 @@ Alipay& Alipay::shared() {
 
 void Alipay::payOrder(const QString& orderString, const QString& scheme, Callback callback) {
     (void)callback;  // the stand-in always returns through the application
-    calls_.push_back({QStringLiteral("payOrder"),
-                      {{QStringLiteral("orderString"), orderString}, {QStringLiteral("scheme"), scheme}}});
+    calls_.push_back(
+        {QStringLiteral("payOrder"),
+         {{QStringLiteral("orderString"), orderString}, {QStringLiteral("scheme"), scheme}}});
     foundation::logLine(QStringLiteral("alipay: pay order (%1 characters), return to %2")
                             .arg(orderString.size())
                             .arg(scheme));
@@ -39,10 +40,12 @@ void Alipay::payOrder(const QString& orderString, const QString& scheme, Callbac
     const foundation::Dict result{
         {QStringLiteral("resultStatus"), status},
         {QStringLiteral("memo"), memoFor(status)},
-        {QStringLiteral("result"), status == QStringLiteral("9000") ? QStringLiteral("success=true") : QString()},
+        {QStringLiteral("result"),
+         status == QStringLiteral("9000") ? QStringLiteral("success=true") : QString()},
     };
     const QUrl returnURL(scheme + QStringLiteral("://safepay/?") +
-                         QString::fromLatin1(QUrl::toPercentEncoding(QString::fromUtf8(foundation::toJson(result)))));
+                         QString::fromLatin1(QUrl::toPercentEncoding(
+                             QString::fromUtf8(foundation::toJson(result)))));
     foundation::RunLoop::main().schedule(kReturnDelay, [this, returnURL, generation = generation_] {
         if (generation != generation_) return;
         if (auto* delegate = ui::Application::shared().delegate()) {
@@ -57,17 +60,21 @@ void Alipay::processOrderWithPaymentResult(const QUrl& url, const Callback& call
     QVariantMap answer{{QStringLiteral("resultStatus"), kCancelled}};
     if (url.host() == QStringLiteral("safepay")) {
         const auto parsed = foundation::parseJson(url.query(QUrl::FullyDecoded).toUtf8());
-        const foundation::Dict result = parsed && foundation::isDict(*parsed) ? parsed->toMap() : foundation::Dict{};
+        const foundation::Dict result =
+            parsed && foundation::isDict(*parsed) ? parsed->toMap() : foundation::Dict{};
         if (!foundation::readString(result, QStringLiteral("resultStatus")).isEmpty()) {
             answer = {
-                {QStringLiteral("resultStatus"), foundation::readString(result, QStringLiteral("resultStatus"))},
+                {QStringLiteral("resultStatus"),
+                 foundation::readString(result, QStringLiteral("resultStatus"))},
                 {QStringLiteral("memo"), foundation::readString(result, QStringLiteral("memo"))},
-                {QStringLiteral("result"), foundation::readString(result, QStringLiteral("result"))},
+                {QStringLiteral("result"),
+                 foundation::readString(result, QStringLiteral("result"))},
             };
         }
     }
     const QString status = answer.value(QStringLiteral("resultStatus")).toString();
-    calls_.push_back({QStringLiteral("processOrderWithPaymentResult"), {{QStringLiteral("resultStatus"), status}}});
+    calls_.push_back({QStringLiteral("processOrderWithPaymentResult"),
+                      {{QStringLiteral("resultStatus"), status}}});
     foundation::logLine(QStringLiteral("alipay: payment result %1").arg(status));
     if (callback) callback(answer);
 }

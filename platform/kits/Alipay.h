@@ -14,7 +14,7 @@
 namespace kits {
 
 class Alipay {
-public:
+  public:
     using Callback = std::function<void(const QVariantMap& result)>;
 
     /// Where the return URLs say they come from.
@@ -45,7 +45,7 @@ public:
     /// Forgets the record and the setting, and drops a pending return.
     void reset();
 
-private:
+  private:
     Alipay() = default;
 
     std::vector<Call> calls_;

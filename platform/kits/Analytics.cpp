@@ -18,8 +18,9 @@ Analytics& Analytics::shared() {
 
 void Analytics::start(const QString&, const QString& version, bool crashReporting) {
     started_ = true;
-    foundation::logLine(QStringLiteral("analytics: started, version %1, crash reports %2")
-                            .arg(version, crashReporting ? QStringLiteral("on") : QStringLiteral("off")));
+    foundation::logLine(
+        QStringLiteral("analytics: started, version %1, crash reports %2")
+            .arg(version, crashReporting ? QStringLiteral("on") : QStringLiteral("off")));
 }
 
 void Analytics::event(const QString& name, const QString& label) {
@@ -39,7 +40,9 @@ void Analytics::endEvent(const QString& name, const QString& label) {
     open_.erase(it);
 }
 
-QString Analytics::eventLogFile() { return foundation::Paths::dataDir() + QStringLiteral("/analytics.jsonl"); }
+QString Analytics::eventLogFile() {
+    return foundation::Paths::dataDir() + QStringLiteral("/analytics.jsonl");
+}
 
 void Analytics::record(const Event& event) {
     events_.push_back(event);

@@ -11,7 +11,7 @@
 namespace kits {
 
 class Analytics {
-public:
+  public:
     struct Event {
         QString name;
         QString label;
@@ -35,7 +35,7 @@ public:
     /// The event log's file: one JSON object {"name", "label", "seconds"} a line.
     [[nodiscard]] static QString eventLogFile();
 
-private:
+  private:
     void record(const Event& event);
 
     bool started_ = false;

@@ -17,7 +17,9 @@ LocationKit::AuthorizationStatus authorizationFrom(const QString& text) {
     if (text == QStringLiteral("restricted")) return Status::Restricted;
     if (text == QStringLiteral("notDetermined")) return Status::NotDetermined;
     if (!text.isEmpty() && text != QStringLiteral("authorized")) {
-        foundation::logLine(QStringLiteral("location: unknown authorization \"%1\", taken as authorized").arg(text));
+        foundation::logLine(
+            QStringLiteral("location: unknown authorization \"%1\", taken as authorized")
+                .arg(text));
     }
     return Status::Authorized;
 }
@@ -36,25 +38,30 @@ void LocationKit::setApiKey(const QString&) {
 
 void LocationKit::configure(const QVariantMap& settings) {
     settings_ = settings;
-    authorization_ = authorizationFrom(foundation::readString(settings, QStringLiteral("authorization")));
+    authorization_ =
+        authorizationFrom(foundation::readString(settings, QStringLiteral("authorization")));
     delay_ = settings.contains(QStringLiteral("delay"))
                  ? std::max(0.0, foundation::readDouble(settings, QStringLiteral("delay")))
                  : kDefaultDelay;
     calls_.push_back({QStringLiteral("configure"), settings});
-    foundation::logLine(QStringLiteral("location: configured %1").arg(foundation::describe(settings)));
+    foundation::logLine(
+        QStringLiteral("location: configured %1").arg(foundation::describe(settings)));
 }
 
 LocationKit::Answer LocationKit::answer() const {
     if (settings_.isEmpty()) {
-        return {std::nullopt, LocationError{kErrorNotConfigured, QStringLiteral("未配置定位")}, kDefaultDelay};
+        return {std::nullopt, LocationError{kErrorNotConfigured, QStringLiteral("未配置定位")},
+                kDefaultDelay};
     }
-    if (authorization_ == AuthorizationStatus::Denied || authorization_ == AuthorizationStatus::Restricted) {
+    if (authorization_ == AuthorizationStatus::Denied ||
+        authorization_ == AuthorizationStatus::Restricted) {
         return {std::nullopt, LocationError{kErrorDenied, QStringLiteral("denied")}, delay_};
     }
     if (settings_.contains(QStringLiteral("error"))) {
         return {std::nullopt,
-                LocationError{static_cast<int>(foundation::readInteger(settings_, QStringLiteral("error"))),
-                              foundation::readString(settings_, QStringLiteral("description"))},
+                LocationError{
+                    static_cast<int>(foundation::readInteger(settings_, QStringLiteral("error"))),
+                    foundation::readString(settings_, QStringLiteral("description"))},
                 delay_};
     }
     return {ReGeocode{foundation::readString(settings_, QStringLiteral("city")),

@@ -25,8 +25,13 @@ struct LocationError {
 };
 
 class LocationKit {
-public:
-    enum class AuthorizationStatus { NotDetermined = 0, Restricted = 1, Denied = 2, Authorized = 3 };
+  public:
+    enum class AuthorizationStatus {
+        NotDetermined = 0,
+        Restricted = 1,
+        Denied = 2,
+        Authorized = 3
+    };
 
     static constexpr int kErrorDenied = 1;
     static constexpr int kErrorNotConfigured = 4;
@@ -51,7 +56,7 @@ public:
     /// Forgets the record and the configuration, and drops the managers' pending answers.
     void reset();
 
-private:
+  private:
     friend class LocationManager;
 
     LocationKit() = default;

@@ -14,7 +14,8 @@ void LocationManager::requestLocationWithReGeocode(Completion completion) {
     foundation::RunLoop::main().schedule(
         answer.delay, [guard = std::weak_ptr<int>(guard_), generation = kit.generation_, answer,
                        completion = std::move(completion)] {
-            if (guard.expired() || generation != LocationKit::shared().generation_ || !completion) return;
+            if (guard.expired() || generation != LocationKit::shared().generation_ || !completion)
+                return;
             if (answer.error) {
                 foundation::logLine(QStringLiteral("location: error %1").arg(answer.error->code));
             } else {

@@ -11,7 +11,7 @@
 namespace kits {
 
 class LocationManager {
-public:
+  public:
     using Completion = std::function<void(const std::optional<ReGeocode>& result,
                                           const std::optional<LocationError>& error)>;
 
@@ -26,7 +26,7 @@ public:
     /// kit's delay with either a result or an error, unless this manager was destroyed first.
     void requestLocationWithReGeocode(Completion completion);
 
-private:
+  private:
     double desiredAccuracy_ = 0;
     std::shared_ptr<int> guard_ = std::make_shared<int>(0);  ///< dies with the manager
 };

@@ -17,11 +17,14 @@ namespace {
 constexpr double kLoginDelay = 0.5;
 constexpr int kRegistrationIDLength = 19;
 
-QString registrationIDFile() { return foundation::Paths::dataDir() + QStringLiteral("/push-registration-id"); }
+QString registrationIDFile() {
+    return foundation::Paths::dataDir() + QStringLiteral("/push-registration-id");
+}
 
 /// The registration id kept in the data folder, made and stored on first use.
 QString loadOrMakeRegistrationID() {
-    static const QRegularExpression pattern(QStringLiteral("^[0-9a-f]{%1}$").arg(kRegistrationIDLength));
+    static const QRegularExpression pattern(
+        QStringLiteral("^[0-9a-f]{%1}$").arg(kRegistrationIDLength));
     QFile existing(registrationIDFile());
     if (existing.open(QIODevice::ReadOnly)) {
         const QString text = QString::fromLatin1(existing.readAll()).trimmed();
@@ -49,8 +52,10 @@ PushClient& PushClient::shared() {
 
 void PushClient::registerForRemoteNotifications(int types) {
     registeredTypes_ = types;
-    calls_.push_back({QStringLiteral("registerForRemoteNotifications"), {{QStringLiteral("types"), types}}});
-    foundation::logLine(QStringLiteral("push: register for remote notifications, types %1").arg(types));
+    calls_.push_back(
+        {QStringLiteral("registerForRemoteNotifications"), {{QStringLiteral("types"), types}}});
+    foundation::logLine(
+        QStringLiteral("push: register for remote notifications, types %1").arg(types));
 }
 
 void PushClient::setup(const QVariantMap& launchOptions, const QString&, const QString& channel,
@@ -59,9 +64,10 @@ void PushClient::setup(const QVariantMap& launchOptions, const QString&, const Q
                       {{QStringLiteral("launchOptions"), launchOptions},
                        {QStringLiteral("channel"), channel},
                        {QStringLiteral("production"), production}}});
-    foundation::logLine(QStringLiteral("push: setup, channel %1, %2")
-                            .arg(channel.isEmpty() ? QStringLiteral("(none)") : channel,
-                                 production ? QStringLiteral("production") : QStringLiteral("development")));
+    foundation::logLine(
+        QStringLiteral("push: setup, channel %1, %2")
+            .arg(channel.isEmpty() ? QStringLiteral("(none)") : channel,
+                 production ? QStringLiteral("production") : QStringLiteral("development")));
     foundation::RunLoop::main().schedule(kLoginDelay, [this, generation = generation_] {
         if (generation == generation_) logIn();
     });
@@ -75,13 +81,16 @@ void PushClient::logIn() {
 }
 
 void PushClient::handleRemoteNotification(const QVariantMap& payload) {
-    calls_.push_back({QStringLiteral("handleRemoteNotification"), {{QStringLiteral("payload"), payload}}});
+    calls_.push_back(
+        {QStringLiteral("handleRemoteNotification"), {{QStringLiteral("payload"), payload}}});
     foundation::logLine(QStringLiteral("push: remote notification handed over"));
 }
 
 void PushClient::registerDeviceToken(const QByteArray& token) {
-    calls_.push_back({QStringLiteral("registerDeviceToken"), {{QStringLiteral("length"), token.size()}}});
-    foundation::logLine(QStringLiteral("push: device token registered (%1 bytes)").arg(token.size()));
+    calls_.push_back(
+        {QStringLiteral("registerDeviceToken"), {{QStringLiteral("length"), token.size()}}});
+    foundation::logLine(
+        QStringLiteral("push: device token registered (%1 bytes)").arg(token.size()));
 }
 
 void PushClient::setBadge(int badge) {

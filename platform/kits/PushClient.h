@@ -13,9 +13,10 @@
 namespace kits {
 
 class PushClient {
-public:
+  public:
     /// Posted (with no object) once the client has logged in after `setup`.
-    static inline const QString kLoginNotification = QStringLiteral("PushClientDidLoginNotification");
+    static inline const QString kLoginNotification =
+        QStringLiteral("PushClientDidLoginNotification");
 
     /// One call the application made, with its arguments; keys and secrets are never kept.
     struct Call {
@@ -50,7 +51,7 @@ public:
     /// Forgets the record and the login, and drops a pending login.
     void reset();
 
-private:
+  private:
     int registeredTypes_ = 0;
     PushClient() = default;
     void logIn();

@@ -17,20 +17,34 @@ namespace {
 QString typeText(ZXing::BarcodeFormat format) {
     using ZXing::BarcodeFormat;
     switch (format) {
-        case BarcodeFormat::QRCode: return QRScanner::kQRCodeType;
-        case BarcodeFormat::MicroQRCode: return QStringLiteral("org.iso.MicroQRCode");
-        case BarcodeFormat::EAN13: return QStringLiteral("org.gs1.EAN-13");
-        case BarcodeFormat::EAN8: return QStringLiteral("org.gs1.EAN-8");
-        case BarcodeFormat::UPCE: return QStringLiteral("org.gs1.UPC-E");
-        case BarcodeFormat::UPCA: return QStringLiteral("org.gs1.UPC-A");
-        case BarcodeFormat::Code128: return QStringLiteral("org.iso.Code128");
-        case BarcodeFormat::Code39: return QStringLiteral("org.iso.Code39");
-        case BarcodeFormat::Code93: return QStringLiteral("com.intermec.Code93");
-        case BarcodeFormat::PDF417: return QStringLiteral("org.iso.PDF417");
-        case BarcodeFormat::Aztec: return QStringLiteral("org.iso.Aztec");
-        case BarcodeFormat::DataMatrix: return QStringLiteral("org.iso.DataMatrix");
-        case BarcodeFormat::ITF: return QStringLiteral("org.ansi.Interleaved2of5");
-        default: return QString::fromLatin1(ZXing::ToString(format));
+        case BarcodeFormat::QRCode:
+            return QRScanner::kQRCodeType;
+        case BarcodeFormat::MicroQRCode:
+            return QStringLiteral("org.iso.MicroQRCode");
+        case BarcodeFormat::EAN13:
+            return QStringLiteral("org.gs1.EAN-13");
+        case BarcodeFormat::EAN8:
+            return QStringLiteral("org.gs1.EAN-8");
+        case BarcodeFormat::UPCE:
+            return QStringLiteral("org.gs1.UPC-E");
+        case BarcodeFormat::UPCA:
+            return QStringLiteral("org.gs1.UPC-A");
+        case BarcodeFormat::Code128:
+            return QStringLiteral("org.iso.Code128");
+        case BarcodeFormat::Code39:
+            return QStringLiteral("org.iso.Code39");
+        case BarcodeFormat::Code93:
+            return QStringLiteral("com.intermec.Code93");
+        case BarcodeFormat::PDF417:
+            return QStringLiteral("org.iso.PDF417");
+        case BarcodeFormat::Aztec:
+            return QStringLiteral("org.iso.Aztec");
+        case BarcodeFormat::DataMatrix:
+            return QStringLiteral("org.iso.DataMatrix");
+        case BarcodeFormat::ITF:
+            return QStringLiteral("org.ansi.Interleaved2of5");
+        default:
+            return QString::fromLatin1(ZXing::ToString(format));
     }
 }
 
@@ -51,8 +65,8 @@ QImage crop(const QImage& picture, const ZXing::Position& position) {
 std::vector<ScanResult> QRScanner::decode(const QImage& picture) {
     if (picture.isNull()) return {};
     const QImage gray = picture.convertToFormat(QImage::Format_Grayscale8);
-    const ZXing::ImageView view(gray.constBits(), gray.width(), gray.height(), ZXing::ImageFormat::Lum,
-                                static_cast<int>(gray.bytesPerLine()));
+    const ZXing::ImageView view(gray.constBits(), gray.width(), gray.height(),
+                                ZXing::ImageFormat::Lum, static_cast<int>(gray.bytesPerLine()));
     const auto hints = ZXing::DecodeHints()
                            .setFormats(ZXing::BarcodeFormat::Any)
                            .setTryRotate(true)
@@ -84,7 +98,8 @@ QImage QRScanner::qrImage(const QString& text, int size) {
     for (int y = 0; y < code->width; ++y) {
         for (int x = 0; x < code->width; ++x) {
             if (code->data[y * code->width + x] & 1) {
-                painter.fillRect((x + kQuietZone) * scale, (y + kQuietZone) * scale, scale, scale, Qt::black);
+                painter.fillRect((x + kQuietZone) * scale, (y + kQuietZone) * scale, scale, scale,
+                                 Qt::black);
             }
         }
     }

@@ -20,7 +20,7 @@ struct ScanResult {
 };
 
 class QRScanner {
-public:
+  public:
     /// The type text of a QR code.
     static inline const QString kQRCodeType = QStringLiteral("org.iso.QRCode");
 

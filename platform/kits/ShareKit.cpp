@@ -29,9 +29,12 @@ void ShareKit::registerApp(const QString&, const std::vector<int>& platforms) {
 
 void ShareKit::configurePlatform(int platform, const QVariantMap& settings) {
     const QStringList names = settings.keys();  // sorted; the values are never kept
-    calls_.push_back({QStringLiteral("configurePlatform"),
-                      {{QStringLiteral("platform"), platform}, {QStringLiteral("settingNames"), names}}});
-    foundation::logLine(QStringLiteral("share: platform %1 configured with %2").arg(platform).arg(names.join(u',')));
+    calls_.push_back(
+        {QStringLiteral("configurePlatform"),
+         {{QStringLiteral("platform"), platform}, {QStringLiteral("settingNames"), names}}});
+    foundation::logLine(QStringLiteral("share: platform %1 configured with %2")
+                            .arg(platform)
+                            .arg(names.join(u',')));
 }
 
 void ShareKit::share(int platform, const ShareContent& content, ShareCallback callback) {
@@ -46,7 +49,8 @@ void ShareKit::share(int platform, const ShareContent& content, ShareCallback ca
     if (!callback) return;
     const ShareState state = outcome_;
     const QString error = state == ShareState::Fail ? outcomeError_ : QString();
-    foundation::RunLoop::main().schedule(0, [callback = std::move(callback), state, error] { callback(state, error); });
+    foundation::RunLoop::main().schedule(
+        0, [callback = std::move(callback), state, error] { callback(state, error); });
 }
 
 void ShareKit::cancelAuthorize(int platform) {
@@ -61,8 +65,8 @@ void ShareKit::authorize(int platform, AuthorizeCallback callback) {
         const AuthorizeState state = *authorizeOutcome_;
         const SocialUser user = state == AuthorizeState::Success ? authorizeUser_ : SocialUser{};
         const QString error = state == AuthorizeState::Fail ? authorizeError_ : QString();
-        foundation::RunLoop::main().schedule(
-            0, [callback = std::move(callback), state, user, error] { callback(state, user, error); });
+        foundation::RunLoop::main().schedule(0, [callback = std::move(callback), state, user,
+                                                 error] { callback(state, user, error); });
         return;
     }
     // No social service here: a fixed local account per platform, whose token the stand-in
@@ -72,14 +76,16 @@ void ShareKit::authorize(int platform, AuthorizeCallback callback) {
     user.uid = QStringLiteral("local-") + id;
     user.nickname = QStringLiteral("本机用户") + id;
     if (platform == kWeChatSession) {
-        user.rawData = QVariantMap{{QStringLiteral("unionid"), QStringLiteral("local-union-") + id}};
+        user.rawData =
+            QVariantMap{{QStringLiteral("unionid"), QStringLiteral("local-union-") + id}};
     }
     const QString name = platform == kWeChatSession ? QStringLiteral("weixin")
                          : platform == kSinaWeibo   ? QStringLiteral("weibo")
                          : platform == kQQAccount   ? QStringLiteral("qq")
                                                     : QString();
     const auto fail = [callback](const QString& error) {
-        foundation::RunLoop::main().schedule(0, [callback, error] { callback(AuthorizeState::Fail, {}, error); });
+        foundation::RunLoop::main().schedule(
+            0, [callback, error] { callback(AuthorizeState::Fail, {}, error); });
     };
     if (name.isEmpty() || authorizer_.isEmpty()) {
         fail(QStringLiteral("授权失败"));
@@ -94,7 +100,9 @@ void ShareKit::authorize(int platform, AuthorizeCallback callback) {
         request,
         [callback, user, fail](const foundation::HttpResponse& response) mutable {
             const auto answer = foundation::parseJson(response.body);
-            user.accessToken = answer ? answer->toMap().value(QStringLiteral("access_token")).toString() : QString();
+            user.accessToken =
+                answer ? answer->toMap().value(QStringLiteral("access_token")).toString()
+                       : QString();
             if (user.accessToken.isEmpty()) {
                 fail(QStringLiteral("授权失败"));
                 return;
@@ -104,7 +112,8 @@ void ShareKit::authorize(int platform, AuthorizeCallback callback) {
         [fail](const foundation::HttpError&) { fail(QStringLiteral("授权失败")); });
 }
 
-void ShareKit::setAuthorizeOutcome(AuthorizeState state, const SocialUser& user, const QString& error) {
+void ShareKit::setAuthorizeOutcome(AuthorizeState state, const SocialUser& user,
+                                   const QString& error) {
     authorizeOutcome_ = state;
     authorizeUser_ = user;
     authorizeError_ = error;

@@ -22,7 +22,7 @@
 namespace kits {
 
 class ShareKit {
-public:
+  public:
     /// Platform ids the application activates.
     static constexpr int kSinaWeibo = 1;
     static constexpr int kWeChat = 997;
@@ -104,7 +104,7 @@ public:
     /// login outcomes.
     void reset();
 
-private:
+  private:
     ShareKit() = default;
 
     std::vector<Call> calls_;

@@ -15,7 +15,9 @@ constexpr double kAnswerDelay = 0.2;
 const QString kSendFailed = QStringLiteral("验证码发送失败，请稍后重试");
 
 // "138*****000": enough to tell numbers apart in the log.
-QString masked(const QString& phone) { return phone.left(3) + QStringLiteral("*****") + phone.right(3); }
+QString masked(const QString& phone) {
+    return phone.left(3) + QStringLiteral("*****") + phone.right(3);
+}
 
 }  // namespace
 
@@ -66,17 +68,20 @@ void SmsKit::askService(const QString& phone, const QString& zone, Completion co
             const QString code = data.toMap().value(QStringLiteral("code")).toString();
             if (envelope.value(QStringLiteral("status")).toInt() == 1 && !code.isEmpty()) {
                 lastCode_ = code;
-                foundation::logLine(QStringLiteral("sms: code for %1: %2").arg(masked(phone), code));
+                foundation::logLine(
+                    QStringLiteral("sms: code for %1: %2").arg(masked(phone), code));
                 if (*shared) (*shared)(QString());
                 return;
             }
-            const QString refusal = data.typeId() == QMetaType::QString ? data.toString() : QString();
+            const QString refusal =
+                data.typeId() == QMetaType::QString ? data.toString() : QString();
             foundation::logLine(QStringLiteral("sms: the code service refused: %1").arg(refusal));
             if (*shared) (*shared)(refusal.isEmpty() ? kSendFailed : refusal);
         },
         [this, shared, generation](const foundation::HttpError& error) {
             if (generation != generation_) return;
-            foundation::logLine(QStringLiteral("sms: the code service failed: %1").arg(error.description()));
+            foundation::logLine(
+                QStringLiteral("sms: the code service failed: %1").arg(error.description()));
             if (*shared) (*shared)(kSendFailed);
         });
 }

@@ -17,7 +17,7 @@
 namespace kits {
 
 class SmsKit {
-public:
+  public:
     using Completion = std::function<void(const QString& error)>;
 
     /// One call the application made, with its arguments; keys and secrets are never kept.
@@ -47,7 +47,7 @@ public:
     /// pending answers.
     void reset();
 
-private:
+  private:
     SmsKit() = default;
 
     void askService(const QString& phone, const QString& zone, Completion completion);

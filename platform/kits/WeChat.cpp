@@ -25,8 +25,9 @@ bool WeChat::registerApp(const QString& appId, const QString& description) {
     const bool ok = !appId.isEmpty();
     calls_.push_back({QStringLiteral("registerApp"),
                       {{QStringLiteral("description"), description}, {QStringLiteral("ok"), ok}}});
-    foundation::logLine(QStringLiteral("wechat: register app \"%1\": %2")
-                            .arg(description, ok ? QStringLiteral("ok") : QStringLiteral("no app id")));
+    foundation::logLine(
+        QStringLiteral("wechat: register app \"%1\": %2")
+            .arg(description, ok ? QStringLiteral("ok") : QStringLiteral("no app id")));
     return ok;
 }
 
@@ -40,8 +41,9 @@ bool WeChat::handleOpenURL(const QUrl& url, const std::weak_ptr<WeChatDelegate>&
     bool numeric = false;
     const int code = query.queryItemValue(QStringLiteral("ret")).toInt(&numeric);
     const PayResp response{numeric ? code : kErrorCommon};
-    calls_.push_back({QStringLiteral("handleOpenURL"),
-                      {{QStringLiteral("handled"), true}, {QStringLiteral("errCode"), response.errCode}}});
+    calls_.push_back(
+        {QStringLiteral("handleOpenURL"),
+         {{QStringLiteral("handled"), true}, {QStringLiteral("errCode"), response.errCode}}});
     foundation::logLine(QStringLiteral("wechat: pay response %1").arg(response.errCode));
     if (const auto receiver = delegate.lock()) receiver->onResp(response);
     return true;
@@ -62,7 +64,8 @@ bool WeChat::sendPayReq(const PayReq& request) {
                             .arg(sent ? QString() : QStringLiteral(" (not sent)")));
     if (!sent) return false;
 
-    const QUrl returnURL(QStringLiteral("%1://pay/?returnKey=&ret=%2").arg(appId_).arg(payOutcome_));
+    const QUrl returnURL(
+        QStringLiteral("%1://pay/?returnKey=&ret=%2").arg(appId_).arg(payOutcome_));
     foundation::RunLoop::main().schedule(kReturnDelay, [this, returnURL, generation = generation_] {
         if (generation != generation_) return;
         if (auto* delegate = ui::Application::shared().delegate()) {

@@ -31,13 +31,13 @@ struct PayReq {
 
 /// Receives WeChat's responses; the application delegate implements it.
 class WeChatDelegate {
-public:
+  public:
     virtual ~WeChatDelegate() = default;
     virtual void onResp(const PayResp& response) = 0;
 };
 
 class WeChat {
-public:
+  public:
     /// Where the return URLs say they come from.
     static inline const QString kSourceApplication = QStringLiteral("com.tencent.xin");
 
@@ -56,7 +56,8 @@ public:
     [[nodiscard]] bool isWXAppInstalled() const { return installed_; }
     /// Handles a URL through which WeChat returned; a pay result goes to the delegate's
     /// `onResp`. False for URLs that are not WeChat's.
-    [[nodiscard]] bool handleOpenURL(const QUrl& url, const std::weak_ptr<WeChatDelegate>& delegate);
+    [[nodiscard]] bool handleOpenURL(const QUrl& url,
+                                     const std::weak_ptr<WeChatDelegate>& delegate);
     /// Sends a pay request to the WeChat application; false when WeChat is missing or the
     /// application is not registered.
     bool sendPayReq(const PayReq& request);
@@ -72,7 +73,7 @@ public:
     /// Forgets the record, the registration and the settings, and drops a pending return.
     void reset();
 
-private:
+  private:
     WeChat() = default;
 
     std::vector<Call> calls_;

@@ -11,7 +11,7 @@
 namespace ui {
 
 class ActivityIndicatorView : public View {
-public:
+  public:
     /// Large white (37 points), white and grey (20 points).
     enum class Style { WhiteLarge, White, Gray };
     static constexpr int kSpokes = 12;
@@ -35,9 +35,9 @@ public:
 
     [[nodiscard]] QSizeF sizeThatFits(const QSizeF& size) const override;
     void draw(QPainter& painter, const QRectF& rect) override;
-    [[nodiscard]] QString className() const override { return QStringLiteral("ActivityIndicatorView"); }
+    UI_CLASS_NAME(ActivityIndicatorView)
 
-private:
+  private:
     Style style_;
     QColor color_;
     bool hidesWhenStopped_ = true;

@@ -64,13 +64,15 @@ void presentInTurn(const std::shared_ptr<View>& overlay, std::function<void()> p
 
 bool isWaitingTurn(const View* overlay) {
     const auto& waiting = turns().waiting;
-    return std::any_of(waiting.begin(), waiting.end(), [&](const auto& entry) { return entry.first.get() == overlay; });
+    return std::any_of(waiting.begin(), waiting.end(),
+                       [&](const auto& entry) { return entry.first.get() == overlay; });
 }
 
 // Takes a waiting alert or sheet out of the queue; whether it was waiting.
 bool withdraw(const View* overlay) {
     auto& waiting = turns().waiting;
-    const auto it = std::find_if(waiting.begin(), waiting.end(), [&](const auto& entry) { return entry.first.get() == overlay; });
+    const auto it = std::find_if(waiting.begin(), waiting.end(),
+                                 [&](const auto& entry) { return entry.first.get() == overlay; });
     if (it == waiting.end()) return false;
     waiting.erase(it);
     return true;
@@ -122,16 +124,21 @@ std::shared_ptr<View> makeBody() {
 // A tappable row of an alert or sheet: shows a title and reports its index. A hairline runs
 // along its top and, for the right one of two side by side, down its left edge.
 class ChoiceButton : public View {
-public:
+  public:
     ChoiceButton(QString title, int index, std::function<void(int)> tapped, QColor color, bool bold)
-        : title_(std::move(title)), index_(index), tapped_(std::move(tapped)), color_(color), bold_(bold) {}
-    [[nodiscard]] QString className() const override { return QStringLiteral("AlertButton"); }
+        : title_(std::move(title)),
+          index_(index),
+          tapped_(std::move(tapped)),
+          color_(color),
+          bold_(bold) {}
+    UI_CLASS_NAME(AlertButton)
     [[nodiscard]] QString displayedText() const override { return title_; }
     [[nodiscard]] bool isControl() const override { return true; }
     void touchesBegan(const Touches&) override { pressed_ = true; }
     void touchesCancelled(const Touches&) override { pressed_ = false; }
     void touchesEnded(const Touches& touches) override {
-        const bool inside = !touches.empty() && bounds().contains(touches.front()->locationIn(this));
+        const bool inside =
+            !touches.empty() && bounds().contains(touches.front()->locationIn(this));
         pressed_ = false;
         if (inside && tapped_) tapped_(index_);
     }
@@ -139,8 +146,12 @@ public:
         const QRectF area = bounds();
         painter.save();
         if (pressed_) painter.fillRect(area, QColor(0, 0, 0, 25));
-        if (topDivider) painter.fillRect(QRectF(area.left(), area.top(), area.width(), kHairline), kDividerColor);
-        if (leftDivider) painter.fillRect(QRectF(area.left(), area.top(), kHairline, area.height()), kDividerColor);
+        if (topDivider)
+            painter.fillRect(QRectF(area.left(), area.top(), area.width(), kHairline),
+                             kDividerColor);
+        if (leftDivider)
+            painter.fillRect(QRectF(area.left(), area.top(), kHairline, area.height()),
+                             kDividerColor);
         painter.setPen(color_);
         painter.setFont(font(17, bold_));
         painter.drawText(area, Qt::AlignCenter, title_);
@@ -150,7 +161,7 @@ public:
     bool topDivider = true;
     bool leftDivider = false;
 
-private:
+  private:
     QString title_;
     int index_;
     std::function<void(int)> tapped_;
@@ -201,12 +212,15 @@ std::vector<std::shared_ptr<AlertView>> AlertView::visibleAlerts() {
 std::vector<std::shared_ptr<AlertView>> AlertView::waitingAlerts() {
     std::vector<std::shared_ptr<AlertView>> list;
     for (const auto& [overlay, present] : turns().waiting) {
-        if (auto alert = std::dynamic_pointer_cast<AlertView>(overlay)) list.push_back(std::move(alert));
+        if (auto alert = std::dynamic_pointer_cast<AlertView>(overlay))
+            list.push_back(std::move(alert));
     }
     return list;
 }
 
-bool AlertView::isWaiting() const { return isWaitingTurn(this); }
+bool AlertView::isWaiting() const {
+    return isWaitingTurn(this);
+}
 
 void AlertView::setAccessoryView(const std::shared_ptr<View>& view) {
     if (accessory_) accessory_->removeFromSuperview();
@@ -227,11 +241,12 @@ void AlertView::present() {
         for (std::size_t i = 0; i < buttons_.size(); ++i) {
             const bool cancel = static_cast<int>(i) == cancelIndex_;
             const std::weak_ptr<AlertView> weak = self;
-            auto button = make<ChoiceButton>(buttons_[i], static_cast<int>(i),
-                                             [weak](int index) {
-                                                 if (const auto a = weak.lock()) a->dismissWithClickedButtonIndex(index, true);
-                                             },
-                                             kChoiceColor, cancel);
+            auto button = make<ChoiceButton>(
+                buttons_[i], static_cast<int>(i),
+                [weak](int index) {
+                    if (const auto a = weak.lock()) a->dismissWithClickedButtonIndex(index, true);
+                },
+                kChoiceColor, cancel);
             button->leftDivider = buttons_.size() == 2 && i == 1;
             box_->addSubview(button);
             buttonViews_.push_back(std::move(button));
@@ -242,8 +257,14 @@ void AlertView::present() {
     setNeedsLayout();
     window_->addSubview(self);
     window_->makeKeyAndVisible();
-    Animation::performWithoutAnimation([this] { setTransform(QTransform::fromScale(1.15, 1.15)); setAlpha(0); });
-    Animation::animate(0.2, [this] { setTransform(QTransform()); setAlpha(1); });
+    Animation::performWithoutAnimation([this] {
+        setTransform(QTransform::fromScale(1.15, 1.15));
+        setAlpha(0);
+    });
+    Animation::animate(0.2, [this] {
+        setTransform(QTransform());
+        setAlpha(1);
+    });
 }
 
 void AlertView::dismissWithClickedButtonIndex(int index, bool) {
@@ -286,15 +307,20 @@ void AlertView::layoutSubviews() {
     for (std::size_t i = 0; i < buttonViews_.size(); ++i) {
         const auto n = static_cast<double>(i);
         if (sideBySide) {
-            buttonViews_[i]->setFrame(QRectF(kAlertWidth / 2 * n, y, kAlertWidth / 2, kButtonHeight));
+            buttonViews_[i]->setFrame(
+                QRectF(kAlertWidth / 2 * n, y, kAlertWidth / 2, kButtonHeight));
         } else {
             buttonViews_[i]->setFrame(QRectF(0, y + kButtonHeight * n, kAlertWidth, kButtonHeight));
         }
     }
     const double buttonsHeight =
-        buttonViews_.empty() ? 0 : (sideBySide ? kButtonHeight : kButtonHeight * static_cast<double>(buttonViews_.size()));
+        buttonViews_.empty()
+            ? 0
+            : (sideBySide ? kButtonHeight
+                          : kButtonHeight * static_cast<double>(buttonViews_.size()));
     const double total = y + buttonsHeight;
-    box_->setFrame(QRectF((bounds().width() - kAlertWidth) / 2, (bounds().height() - total) / 2, kAlertWidth, total));
+    box_->setFrame(QRectF((bounds().width() - kAlertWidth) / 2, (bounds().height() - total) / 2,
+                          kAlertWidth, total));
 }
 
 // --- ActionSheet ---------------------------------------------------------------------------
@@ -324,7 +350,9 @@ ActionSheet::ActionSheet(QString title, std::weak_ptr<ActionSheetDelegate> deleg
     }
 }
 
-bool ActionSheet::isWaiting() const { return isWaitingTurn(this); }
+bool ActionSheet::isWaiting() const {
+    return isWaitingTurn(this);
+}
 
 void ActionSheet::show() {
     if (window_) return;
@@ -338,12 +366,13 @@ void ActionSheet::present() {
         for (std::size_t i = 0; i < buttons_.size(); ++i) {
             const int index = static_cast<int>(i);
             const std::weak_ptr<ActionSheet> weak = self;
-            auto button = make<ChoiceButton>(buttons_[i], index,
-                                             [weak](int tapped) {
-                                                 if (const auto s = weak.lock()) s->dismissWithClickedButtonIndex(tapped, true);
-                                             },
-                                             index == destructiveIndex_ ? kDestructiveColor : kChoiceColor,
-                                             index == cancelIndex_);
+            auto button = make<ChoiceButton>(
+                buttons_[i], index,
+                [weak](int tapped) {
+                    if (const auto s = weak.lock()) s->dismissWithClickedButtonIndex(tapped, true);
+                },
+                index == destructiveIndex_ ? kDestructiveColor : kChoiceColor,
+                index == cancelIndex_);
             // Only rows that follow another row (or the title) in their box get a hairline.
             button->topDivider = index != cancelIndex_ && (index > 0 || titleLabel_ != nullptr);
             (index == cancelIndex_ ? cancelBox_ : choices_)->addSubview(button);

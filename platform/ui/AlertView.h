@@ -19,16 +19,25 @@ class ActionSheet;
 
 /// What an alert tells its owner. Held weakly.
 class AlertViewDelegate {
-public:
+  public:
     virtual ~AlertViewDelegate() = default;
-    virtual void clickedButtonAtIndex(AlertView& alert, int index) { (void)alert; (void)index; }
-    virtual void willDismissWithButtonIndex(AlertView& alert, int index) { (void)alert; (void)index; }
-    virtual void didDismissWithButtonIndex(AlertView& alert, int index) { (void)alert; (void)index; }
+    virtual void clickedButtonAtIndex(AlertView& alert, int index) {
+        (void)alert;
+        (void)index;
+    }
+    virtual void willDismissWithButtonIndex(AlertView& alert, int index) {
+        (void)alert;
+        (void)index;
+    }
+    virtual void didDismissWithButtonIndex(AlertView& alert, int index) {
+        (void)alert;
+        (void)index;
+    }
 };
 
 /// A centred box with a title, a message and buttons (the cancel button first, index 0).
 class AlertView : public View {
-public:
+  public:
     AlertView(QString title, QString message, std::weak_ptr<AlertViewDelegate> delegate,
               QString cancelButtonTitle, std::vector<QString> otherButtonTitles = {});
 
@@ -54,10 +63,10 @@ public:
     /// Called with the index instead of (as well as) a delegate.
     std::function<void(int)> onDismiss;
 
-    [[nodiscard]] QString className() const override { return QStringLiteral("AlertView"); }
+    UI_CLASS_NAME(AlertView)
     void layoutSubviews() override;
 
-private:
+  private:
     void present();
 
     QString title_;
@@ -75,16 +84,20 @@ private:
 
 /// What an action sheet tells its owner. Held weakly.
 class ActionSheetDelegate {
-public:
+  public:
     virtual ~ActionSheetDelegate() = default;
-    virtual void clickedButtonAtIndex(ActionSheet& sheet, int index) { (void)sheet; (void)index; }
+    virtual void clickedButtonAtIndex(ActionSheet& sheet, int index) {
+        (void)sheet;
+        (void)index;
+    }
 };
 
 /// A list of choices rising from the bottom; the cancel button is the last index.
 class ActionSheet : public View {
-public:
-    ActionSheet(QString title, std::weak_ptr<ActionSheetDelegate> delegate, QString cancelButtonTitle,
-                QString destructiveButtonTitle, std::vector<QString> otherButtonTitles);
+  public:
+    ActionSheet(QString title, std::weak_ptr<ActionSheetDelegate> delegate,
+                QString cancelButtonTitle, QString destructiveButtonTitle,
+                std::vector<QString> otherButtonTitles);
     /// Shows the sheet in its own window above everything, or, while an alert or another sheet
     /// is on screen, once those shown before it have gone.
     void show();
@@ -96,10 +109,10 @@ public:
     [[nodiscard]] int destructiveButtonIndex() const { return destructiveIndex_; }
     std::function<void(int)> onClick;
 
-    [[nodiscard]] QString className() const override { return QStringLiteral("ActionSheet"); }
+    UI_CLASS_NAME(ActionSheet)
     void layoutSubviews() override;
 
-private:
+  private:
     void present();
 
     QString title_;
@@ -107,8 +120,8 @@ private:
     std::vector<QString> buttons_;
     int cancelIndex_ = -1;
     int destructiveIndex_ = -1;
-    std::shared_ptr<View> choices_;       ///< the title and every choice but cancel
-    std::shared_ptr<View> cancelBox_;     ///< the cancel choice, apart
+    std::shared_ptr<View> choices_;    ///< the title and every choice but cancel
+    std::shared_ptr<View> cancelBox_;  ///< the cancel choice, apart
     std::shared_ptr<View> titleLabel_;
     std::vector<std::shared_ptr<View>> buttonViews_;
     std::shared_ptr<Window> window_;

@@ -61,7 +61,8 @@ std::unordered_map<const View*, std::vector<Group*>>& index() {
 void reindex(View* view, bool notify = true) {
     std::vector<Group*> holding;
     for (const auto& group : groups()) {
-        if (std::any_of(group->tracks.begin(), group->tracks.end(), [view](const Track& t) { return t.view == view; })) {
+        if (std::any_of(group->tracks.begin(), group->tracks.end(),
+                        [view](const Track& t) { return t.view == view; })) {
             holding.push_back(group.get());
         }
     }
@@ -87,7 +88,9 @@ std::vector<Collector>& collectors() {
     return stack;
 }
 
-double now() { return foundation::RunLoop::main().now(); }
+double now() {
+    return foundation::RunLoop::main().now();
+}
 
 double applyCurve(Curve curve, double t, double damping) {
     t = std::clamp(t, 0.0, 1.0);
@@ -173,7 +176,8 @@ void supersede(View* view, Animation::Property property, const Group* except) {
         if (group.get() == except) continue;
         auto& tracks = group->tracks;
         const auto before = tracks.size();
-        std::erase_if(tracks, [&](const Track& t) { return t.view == view && t.property == property; });
+        std::erase_if(tracks,
+                      [&](const Track& t) { return t.view == view && t.property == property; });
         removed = removed || before != tracks.size();
         if (before != tracks.size() && tracks.empty()) emptied.push_back(group);
     }
@@ -246,7 +250,8 @@ void Animation::animateKeyframes(double duration, double delay, Options options,
     run(duration, delay, options, Curve::Linear, 1, keyframes, std::move(completion), true);
 }
 
-void Animation::addKeyframe(double relativeStart, double relativeDuration, const Block& animations) {
+void Animation::addKeyframe(double relativeStart, double relativeDuration,
+                            const Block& animations) {
     if (collectors().empty()) {
         if (animations) animations();
         return;
@@ -290,12 +295,23 @@ void Animation::record(View* view, Property property, const QVariant& from, cons
     QVariant start = from;
     const Presented shown = presented(*view);
     switch (property) {
-        case Property::Center: start = shown.center; break;
-        case Property::Bounds: start = shown.bounds; break;
-        case Property::Transform: start = QVariant::fromValue(shown.transform); break;
-        case Property::Alpha: start = shown.alpha; break;
-        case Property::BackgroundColor: start = shown.backgroundColor; break;
-        default: break;
+        case Property::Center:
+            start = shown.center;
+            break;
+        case Property::Bounds:
+            start = shown.bounds;
+            break;
+        case Property::Transform:
+            start = QVariant::fromValue(shown.transform);
+            break;
+        case Property::Alpha:
+            start = shown.alpha;
+            break;
+        case Property::BackgroundColor:
+            start = shown.backgroundColor;
+            break;
+        default:
+            break;
     }
     supersede(view, property, &group);
     const double trackStart = group.start + c.keyframeStart * group.duration;
@@ -326,12 +342,17 @@ void Animation::forget(View* view) {
     }
 }
 
-bool Animation::isAnimating(const View& view) { return !index().empty() && index().count(&view) != 0; }
+bool Animation::isAnimating(const View& view) {
+    return !index().empty() && index().count(&view) != 0;
+}
 
-int Animation::runningCount() { return static_cast<int>(groups().size()); }
+int Animation::runningCount() {
+    return static_cast<int>(groups().size());
+}
 
 Animation::Presented Animation::presented(const View& view) {
-    Presented p{view.center(), view.bounds(), view.transform(), view.alpha(), view.backgroundColor()};
+    Presented p{view.center(), view.bounds(), view.transform(), view.alpha(),
+                view.backgroundColor()};
     if (index().empty()) return p;
     const auto found = index().find(&view);
     if (found == index().end()) return p;
@@ -366,12 +387,23 @@ Animation::Presented Animation::presented(const View& view) {
             if (superseded) continue;
             const QVariant value = interpolate(track.from, track.to, progress);
             switch (track.property) {
-                case Property::Center: p.center = value.toPointF(); break;
-                case Property::Bounds: p.bounds = value.toRectF(); break;
-                case Property::Transform: p.transform = value.value<QTransform>(); break;
-                case Property::Alpha: p.alpha = value.toDouble(); break;
-                case Property::BackgroundColor: p.backgroundColor = value.value<QColor>(); break;
-                default: break;
+                case Property::Center:
+                    p.center = value.toPointF();
+                    break;
+                case Property::Bounds:
+                    p.bounds = value.toRectF();
+                    break;
+                case Property::Transform:
+                    p.transform = value.value<QTransform>();
+                    break;
+                case Property::Alpha:
+                    p.alpha = value.toDouble();
+                    break;
+                case Property::BackgroundColor:
+                    p.backgroundColor = value.value<QColor>();
+                    break;
+                default:
+                    break;
             }
         }
     }

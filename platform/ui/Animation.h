@@ -17,7 +17,7 @@ namespace ui {
 class View;
 
 class Animation {
-public:
+  public:
     enum class Property { Frame, Bounds, Center, Transform, Alpha, BackgroundColor };
 
     enum Option : unsigned {

@@ -22,9 +22,13 @@ bool Application::openURL(const QUrl& url) {
     return false;
 }
 
-bool Application::canOpenURL(const QUrl& url) const { return url.isValid() && urlHandler_ != nullptr; }
+bool Application::canOpenURL(const QUrl& url) const {
+    return url.isValid() && urlHandler_ != nullptr;
+}
 
-int Application::beginBackgroundTask() { return nextTask_++; }
+int Application::beginBackgroundTask() {
+    return nextTask_++;
+}
 
 void Application::endBackgroundTask(int) {}
 

@@ -18,8 +18,11 @@ class Window;
 
 /// What the application tells its delegate. Every call has an empty default.
 class ApplicationDelegate : public Responder {
-public:
-    virtual bool didFinishLaunching(const QVariantMap& options) { (void)options; return true; }
+  public:
+    virtual bool didFinishLaunching(const QVariantMap& options) {
+        (void)options;
+        return true;
+    }
     virtual void didEnterBackground() {}
     virtual void willEnterForeground() {}
     virtual void didBecomeActive() {}
@@ -27,24 +30,32 @@ public:
     virtual void willTerminate() {}
     /// A URL handed to this application (a payment return, a callback). True when handled.
     virtual bool openURL(const QUrl& url, const QString& sourceApplication) {
-        (void)url; (void)sourceApplication; return false;
+        (void)url;
+        (void)sourceApplication;
+        return false;
     }
     /// A universal link opened this application.
-    virtual bool continueUserActivity(const QUrl& webpageURL) { (void)webpageURL; return false; }
+    virtual bool continueUserActivity(const QUrl& webpageURL) {
+        (void)webpageURL;
+        return false;
+    }
     /// A remote notification arrived; `state` is "active", "inactive" or "background".
     virtual void didReceiveRemoteNotification(const QVariantMap& payload, const QString& state) {
-        (void)payload; (void)state;
+        (void)payload;
+        (void)state;
     }
 };
 
 enum class StatusBarStyle { Default, LightContent };
 
 class Application : public Responder {
-public:
+  public:
     /// The one application object.
     static Application& shared();
 
-    void setDelegate(std::shared_ptr<ApplicationDelegate> delegate) { delegate_ = std::move(delegate); }
+    void setDelegate(std::shared_ptr<ApplicationDelegate> delegate) {
+        delegate_ = std::move(delegate);
+    }
     [[nodiscard]] ApplicationDelegate* delegate() const { return delegate_.get(); }
 
     /// The application's own window, as its delegate made it (held weakly); the key window while
@@ -79,7 +90,7 @@ public:
 
     [[nodiscard]] Responder* nextResponder() const override { return delegate_.get(); }
 
-private:
+  private:
     std::shared_ptr<ApplicationDelegate> delegate_;
     std::weak_ptr<Window> window_;
     int badge_ = 0;

@@ -125,7 +125,9 @@ void Button::setTitleEdgeInsets(const EdgeInsets& insets) {
     setNeedsLayout();
 }
 
-void Button::stateChanged() { refresh(); }
+void Button::stateChanged() {
+    refresh();
+}
 
 void Button::refresh() {
     const QString title = currentTitle();
@@ -156,24 +158,31 @@ void Button::placeContent() {
     QSizeF titleSize;
     if (!titleLabel_->isHidden()) {
         titleSize = titleLabel_->sizeThatFits(QSizeF(content.width() - imageSize.width(), 0));
-        titleSize.setWidth(std::max(0.0, std::min(titleSize.width(), content.width() - imageSize.width())));
+        titleSize.setWidth(
+            std::max(0.0, std::min(titleSize.width(), content.width() - imageSize.width())));
     }
     const double left = content.center().x() - (imageSize.width() + titleSize.width()) / 2;
     const double middle = content.center().y();
-    imageView_->setFrame(QRectF(QPointF(left, middle - imageSize.height() / 2) + shift(imageInsets_), imageSize));
-    titleLabel_->setFrame(QRectF(QPointF(left + imageSize.width(), middle - titleSize.height() / 2) + shift(titleInsets_),
-                                 titleSize));
+    imageView_->setFrame(
+        QRectF(QPointF(left, middle - imageSize.height() / 2) + shift(imageInsets_), imageSize));
+    titleLabel_->setFrame(QRectF(
+        QPointF(left + imageSize.width(), middle - titleSize.height() / 2) + shift(titleInsets_),
+        titleSize));
 }
 
-void Button::layoutSubviews() { placeContent(); }
+void Button::layoutSubviews() {
+    placeContent();
+}
 
 QSizeF Button::sizeThatFits(const QSizeF&) const {
     QSizeF image;
-    if (const NamedImage* entry = lookup(images_, state())) image = entry->image.deviceIndependentSize();
+    if (const NamedImage* entry = lookup(images_, state()))
+        image = entry->image.deviceIndependentSize();
     QSizeF title;
     if (!currentTitle().isEmpty()) title = titleLabel_->sizeThatFits(QSizeF(0, 0));
     QSizeF size(image.width() + title.width(), std::max(image.height(), title.height()));
-    if (const NamedImage* bg = lookup(backgroundImages_, state()); bg != nullptr && size.isEmpty()) {
+    if (const NamedImage* bg = lookup(backgroundImages_, state());
+        bg != nullptr && size.isEmpty()) {
         size = bg->image.deviceIndependentSize();
     }
     const EdgeInsets& c = contentInsets_;
@@ -188,7 +197,8 @@ void Button::draw(QPainter& painter, const QRectF& rect) {
 }
 
 QString Button::displayedImageName() const {
-    if (const NamedImage* image = lookup(images_, state()); image != nullptr && !image->image.isNull()) {
+    if (const NamedImage* image = lookup(images_, state());
+        image != nullptr && !image->image.isNull()) {
         return image->name;
     }
     const NamedImage* background = lookup(backgroundImages_, state());

@@ -19,7 +19,7 @@
 namespace ui {
 
 class Button : public Control {
-public:
+  public:
     Button();
     explicit Button(const QRectF& frame);
 
@@ -60,22 +60,23 @@ public:
     [[nodiscard]] QSizeF sizeThatFits(const QSizeF& size) const override;
     void layoutSubviews() override;
     void draw(QPainter& painter, const QRectF& rect) override;
-    [[nodiscard]] QString className() const override { return QStringLiteral("Button"); }
+    UI_CLASS_NAME(Button)
     [[nodiscard]] QString displayedText() const override { return currentTitle(); }
     /// The resource name of the image shown, else of the background image shown.
     [[nodiscard]] QString displayedImageName() const override;
 
-protected:
+  protected:
     void stateChanged() override;
 
-private:
+  private:
     struct NamedImage {
         QImage image;
         QString name;
     };
     static NamedImage named(const QString& name);
     /// Stores an image for a state; a null image removes the state's own image.
-    static void set(std::map<ControlStates, NamedImage>& map, ControlStates state, NamedImage image);
+    static void set(std::map<ControlStates, NamedImage>& map, ControlStates state,
+                    NamedImage image);
     [[nodiscard]] const NamedImage* imageEntry(const std::map<ControlStates, NamedImage>& map,
                                                ControlStates state) const;
     void refresh();

@@ -43,10 +43,11 @@ std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCell(const QS
     if (auto cell = cells::take(reusePool_, identifier)) return cell;
     const auto factory = factories_.find(identifier);
     if (factory == factories_.end() || !factory->second) {
-        foundation::logLine(QStringLiteral("CollectionView: no cell registered as \"%1\" (item %2 of section %3)")
-                                .arg(identifier)
-                                .arg(path.row)
-                                .arg(path.section));
+        foundation::logLine(
+            QStringLiteral("CollectionView: no cell registered as \"%1\" (item %2 of section %3)")
+                .arg(identifier)
+                .arg(path.row)
+                .arg(path.section));
         return nullptr;
     }
     auto cell = factory->second();
@@ -77,7 +78,8 @@ void CollectionView::reloadData() {
         auto& list = sizes[static_cast<std::size_t>(s)];
         list.reserve(static_cast<std::size_t>(items));
         for (int i = 0; i < items; ++i) {
-            const std::optional<QSizeF> size = d ? d->sizeForItemAtIndexPath(*this, {s, i}) : std::nullopt;
+            const std::optional<QSizeF> size =
+                d ? d->sizeForItemAtIndexPath(*this, {s, i}) : std::nullopt;
             list.push_back(size.value_or(layout_.itemSize));
         }
     }
@@ -107,9 +109,11 @@ void CollectionView::contentOffsetDidChange() {
 
 void CollectionView::layoutItems() {
     const QRectF visible = bounds();
-    const bool vertical = layout_.scrollDirection == CollectionViewFlowLayout::ScrollDirection::Vertical;
-    const std::vector<IndexPath> wanted = vertical ? placed_.itemsIn(visible.top(), visible.bottom())
-                                                   : placed_.itemsIn(visible.left(), visible.right());
+    const bool vertical =
+        layout_.scrollDirection == CollectionViewFlowLayout::ScrollDirection::Vertical;
+    const std::vector<IndexPath> wanted = vertical
+                                              ? placed_.itemsIn(visible.top(), visible.bottom())
+                                              : placed_.itemsIn(visible.left(), visible.right());
     cells::recycleAllBut(visible_, wanted, [this](const auto& cell) { enqueue(cell); });
     const auto source = dataSource_.lock();
     for (const IndexPath& path : wanted) {
@@ -126,7 +130,8 @@ void CollectionView::layoutItems() {
     }
 }
 
-std::shared_ptr<CollectionViewCell> CollectionView::cellForItemAtIndexPath(const IndexPath& path) const {
+std::shared_ptr<CollectionViewCell> CollectionView::cellForItemAtIndexPath(
+    const IndexPath& path) const {
     return cells::find(visible_, path);
 }
 
@@ -135,7 +140,8 @@ std::optional<IndexPath> CollectionView::indexPathForCell(const CollectionViewCe
 }
 
 std::optional<IndexPath> CollectionView::indexPathForItemAtPoint(const QPointF& point) const {
-    const bool vertical = layout_.scrollDirection == CollectionViewFlowLayout::ScrollDirection::Vertical;
+    const bool vertical =
+        layout_.scrollDirection == CollectionViewFlowLayout::ScrollDirection::Vertical;
     const double a = vertical ? point.y() : point.x();
     for (const IndexPath& path : placed_.itemsIn(a, a + 1e-6)) {
         if (placed_.frameOf(path).contains(point)) return path;
@@ -143,29 +149,38 @@ std::optional<IndexPath> CollectionView::indexPathForItemAtPoint(const QPointF& 
     return std::nullopt;
 }
 
-std::vector<std::shared_ptr<CollectionViewCell>> CollectionView::visibleCells() const { return cells::list(visible_); }
+std::vector<std::shared_ptr<CollectionViewCell>> CollectionView::visibleCells() const {
+    return cells::list(visible_);
+}
 
-std::vector<IndexPath> CollectionView::indexPathsForVisibleItems() const { return cells::paths(visible_); }
-
+std::vector<IndexPath> CollectionView::indexPathsForVisibleItems() const {
+    return cells::paths(visible_);
+}
 
 void CollectionView::touchesBegan(const Touches& touches) {
     touchedItem_.reset();
     if (touches.empty() || touchStoppedScrolling()) return;
     const auto path = indexPathForItemAtPoint(touches.front()->locationIn(this));
     if (!path) return;
-    if (const auto cell = cellForItemAtIndexPath(*path)) cells::touchBegan(touchedItem_, *path, *cell);
+    if (const auto cell = cellForItemAtIndexPath(*path))
+        cells::touchBegan(touchedItem_, *path, *cell);
 }
 
-void CollectionView::touchesMoved(const Touches& touches) { cells::touchMoved(touchedItem_, touches, cellsOf(*this)); }
+void CollectionView::touchesMoved(const Touches& touches) {
+    cells::touchMoved(touchedItem_, touches, cellsOf(*this));
+}
 
 void CollectionView::touchesEnded(const Touches& touches) {
-    const auto path = cells::touchEnded(touchedItem_, touches, this, cellsOf(*this),
-                                        [this](const QPointF& point) { return indexPathForItemAtPoint(point); });
+    const auto path =
+        cells::touchEnded(touchedItem_, touches, this, cellsOf(*this),
+                          [this](const QPointF& point) { return indexPathForItemAtPoint(point); });
     if (!path) return;
     const auto keep = weak_from_this().lock();
     if (const auto d = delegate_.lock()) d->didSelectItemAtIndexPath(*this, *path);
 }
 
-void CollectionView::touchesCancelled(const Touches&) { cells::touchCancelled(touchedItem_, cellsOf(*this)); }
+void CollectionView::touchesCancelled(const Touches&) {
+    cells::touchCancelled(touchedItem_, cellsOf(*this));
+}
 
 }  // namespace ui

@@ -21,38 +21,45 @@ class CollectionView;
 
 /// Where a collection view's items and cells come from. Held weakly.
 class CollectionViewDataSource {
-public:
+  public:
     virtual ~CollectionViewDataSource() = default;
     virtual int numberOfSections(CollectionView&) { return 1; }
     virtual int numberOfItemsInSection(CollectionView&, int section) = 0;
     /// A cell for the item, from `dequeueReusableCell`.
-    virtual std::shared_ptr<CollectionViewCell> cellForItemAtIndexPath(CollectionView&, const IndexPath&) = 0;
+    virtual std::shared_ptr<CollectionViewCell> cellForItemAtIndexPath(CollectionView&,
+                                                                       const IndexPath&) = 0;
 };
 
 /// What a page decides about a collection view's items and hears of them. Held weakly.
 class CollectionViewDelegate : public ScrollViewDelegate {
-public:
+  public:
     /// The item's size; none means the layout's `itemSize`.
-    virtual std::optional<QSizeF> sizeForItemAtIndexPath(CollectionView&, const IndexPath&) { return std::nullopt; }
+    virtual std::optional<QSizeF> sizeForItemAtIndexPath(CollectionView&, const IndexPath&) {
+        return std::nullopt;
+    }
     virtual void didSelectItemAtIndexPath(CollectionView&, const IndexPath&) {}
 };
 
 class CollectionView : public ScrollView {
-public:
+  public:
     using CellFactory = std::function<std::shared_ptr<CollectionViewCell>()>;
 
     explicit CollectionView(const QRectF& frame = {}, CollectionViewFlowLayout layout = {});
     ~CollectionView() override;
 
-    [[nodiscard]] QString className() const override { return QStringLiteral("CollectionView"); }
+    UI_CLASS_NAME(CollectionView)
 
     /// The layout's settings; a reload applies changes.
     [[nodiscard]] CollectionViewFlowLayout& collectionViewLayout() { return layout_; }
     void setDataSource(std::weak_ptr<CollectionViewDataSource> dataSource);
-    [[nodiscard]] std::shared_ptr<CollectionViewDataSource> dataSource() const { return dataSource_.lock(); }
+    [[nodiscard]] std::shared_ptr<CollectionViewDataSource> dataSource() const {
+        return dataSource_.lock();
+    }
     /// The delegate; it also hears the scroll view's calls.
     void setDelegate(std::weak_ptr<CollectionViewDelegate> delegate);
-    [[nodiscard]] std::shared_ptr<CollectionViewDelegate> delegate() const { return delegate_.lock(); }
+    [[nodiscard]] std::shared_ptr<CollectionViewDelegate> delegate() const {
+        return delegate_.lock();
+    }
 
     /// Registers how cells of an identifier are made.
     void registerCellFactory(const QString& identifier, CellFactory factory);
@@ -66,14 +73,17 @@ public:
     [[nodiscard]] int numberOfItemsInSection(int section) const;
 
     /// The cell of an item in view, or null.
-    [[nodiscard]] std::shared_ptr<CollectionViewCell> cellForItemAtIndexPath(const IndexPath& path) const;
+    [[nodiscard]] std::shared_ptr<CollectionViewCell> cellForItemAtIndexPath(
+        const IndexPath& path) const;
     [[nodiscard]] std::optional<IndexPath> indexPathForCell(const CollectionViewCell* cell) const;
     /// The item at a point in content coordinates.
     [[nodiscard]] std::optional<IndexPath> indexPathForItemAtPoint(const QPointF& point) const;
     [[nodiscard]] std::vector<std::shared_ptr<CollectionViewCell>> visibleCells() const;
     [[nodiscard]] std::vector<IndexPath> indexPathsForVisibleItems() const;
     /// The item's frame in content coordinates (null for an item that does not exist).
-    [[nodiscard]] QRectF frameForItemAtIndexPath(const IndexPath& path) const { return placed_.frameOf(path); }
+    [[nodiscard]] QRectF frameForItemAtIndexPath(const IndexPath& path) const {
+        return placed_.frameOf(path);
+    }
 
     void layoutSubviews() override;
     void touchesBegan(const Touches& touches) override;
@@ -81,10 +91,10 @@ public:
     void touchesEnded(const Touches& touches) override;
     void touchesCancelled(const Touches& touches) override;
 
-protected:
+  protected:
     void contentOffsetDidChange() override;
 
-private:
+  private:
     void layoutItems();
     void enqueue(const std::shared_ptr<CollectionViewCell>& cell);
 

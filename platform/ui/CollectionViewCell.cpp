@@ -9,7 +9,9 @@ CollectionViewCell::CollectionViewCell(const QRectF& frame) : View(frame) {
 
 CollectionViewCell::~CollectionViewCell() = default;
 
-void CollectionViewCell::layoutSubviews() { contentView_->setFrame(QRectF(QPointF(0, 0), bounds().size())); }
+void CollectionViewCell::layoutSubviews() {
+    contentView_->setFrame(QRectF(QPointF(0, 0), bounds().size()));
+}
 
 void CollectionViewCell::boundsSizeChanged() {
     View::boundsSizeChanged();

@@ -13,7 +13,7 @@
 namespace ui {
 
 class CollectionViewCell : public View {
-public:
+  public:
     explicit CollectionViewCell(const QRectF& frame = QRectF(0, 0, 50, 50));
     ~CollectionViewCell() override;
 
@@ -28,13 +28,13 @@ public:
     /// Called when the collection view hands the cell out again.
     virtual void prepareForReuse() {}
 
-    [[nodiscard]] QString className() const override { return QStringLiteral("CollectionViewCell"); }
+    UI_CLASS_NAME(CollectionViewCell)
     void layoutSubviews() override;
 
-protected:
+  protected:
     void boundsSizeChanged() override;
 
-private:
+  private:
     friend class CollectionView;
 
     QString reuseIdentifier_;

@@ -40,7 +40,8 @@ CollectionViewFlowLayout::Result CollectionViewFlowLayout::layout(
             // Take as many items as fit across.
             std::size_t end = first + 1;
             double used = across(sizes[first]);
-            while (end < sizes.size() && used + minimumInteritemSpacing + across(sizes[end]) <= available) {
+            while (end < sizes.size() &&
+                   used + minimumInteritemSpacing + across(sizes[end]) <= available) {
                 used += minimumInteritemSpacing + across(sizes[end]);
                 ++end;
             }
@@ -51,9 +52,10 @@ CollectionViewFlowLayout::Result CollectionViewFlowLayout::layout(
                 thickness = std::max(thickness, along(sizes[i]));
                 widths += across(sizes[i]);
             }
-            const double gap = count > 1 ? std::max(minimumInteritemSpacing,
-                                                    (available - widths) / static_cast<double>(count - 1))
-                                         : 0;
+            const double gap = count > 1
+                                   ? std::max(minimumInteritemSpacing,
+                                              (available - widths) / static_cast<double>(count - 1))
+                                   : 0;
             if (anyLine) position += minimumLineSpacing;
             anyLine = true;
             double c = acrossStart;
@@ -75,7 +77,8 @@ CollectionViewFlowLayout::Result CollectionViewFlowLayout::layout(
 
 std::vector<IndexPath> CollectionViewFlowLayout::Result::itemsIn(double from, double to) const {
     std::vector<IndexPath> paths;
-    auto it = std::partition_point(lines.begin(), lines.end(), [from](const Line& l) { return l.to <= from; });
+    auto it = std::partition_point(lines.begin(), lines.end(),
+                                   [from](const Line& l) { return l.to <= from; });
     for (; it != lines.end() && it->from < to; ++it) {
         for (int i = 0; i < it->count; ++i) paths.push_back({it->section, it->firstItem + i});
     }

@@ -16,7 +16,7 @@
 namespace ui {
 
 class CollectionViewFlowLayout {
-public:
+  public:
     enum class ScrollDirection { Vertical, Horizontal };
 
     /// Where everything goes, in content coordinates.
@@ -49,7 +49,8 @@ public:
     QSizeF headerReferenceSize;
 
     /// Lays out sections of items of the given sizes in a view of `viewSize`.
-    [[nodiscard]] Result layout(const QSizeF& viewSize, const std::vector<std::vector<QSizeF>>& itemSizes) const;
+    [[nodiscard]] Result layout(const QSizeF& viewSize,
+                                const std::vector<std::vector<QSizeF>>& itemSizes) const;
 };
 
 }  // namespace ui

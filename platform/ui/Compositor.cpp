@@ -41,7 +41,8 @@ bool mayShow(const View& child, const QTransform& toParent, const QRectF& visibl
 
 // `visible`: the part of the view's bounds coordinates that reaches the device through the clips
 // above it; subtrees wholly outside it are not visited.
-void drawView(QPainter& painter, const View& view, const Animation::Presented& p, const QRectF& visible) {
+void drawView(QPainter& painter, const View& view, const Animation::Presented& p,
+              const QRectF& visible) {
     if (view.isHidden() || p.alpha < 0.01) return;
     const QRectF bounds = p.bounds;
     const Layer& layer = view.layer();
@@ -82,8 +83,8 @@ void drawView(QPainter& painter, const View& view, const Animation::Presented& p
                     toParent = child->transformToSuperview();
                 }
                 if (!mayShow(*child, toParent, inside)) continue;
-                const Animation::Presented cp{child->center(), child->bounds(), child->transform(), child->alpha(),
-                                              child->backgroundColor()};
+                const Animation::Presented cp{child->center(), child->bounds(), child->transform(),
+                                              child->alpha(), child->backgroundColor()};
                 painter.save();
                 painter.setTransform(toParent, true);
                 bool invertible = true;
@@ -137,7 +138,8 @@ void Compositor::drawTree(QPainter& painter, const View& view) {
 
 QImage Compositor::render(const View& view, double scale) {
     const QRectF bounds = view.bounds();
-    const QSize pixels(std::max(1, qRound(bounds.width() * scale)), std::max(1, qRound(bounds.height() * scale)));
+    const QSize pixels(std::max(1, qRound(bounds.width() * scale)),
+                       std::max(1, qRound(bounds.height() * scale)));
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     image.setDevicePixelRatio(scale);

@@ -13,7 +13,7 @@ namespace ui {
 class View;
 
 class Compositor {
-public:
+  public:
     /// A view and its subtree as an image of its bounds' size at the given scale.
     [[nodiscard]] static QImage render(const View& view, double scale);
     /// Every visible window of the application, in window-level order, as the screen shows it.

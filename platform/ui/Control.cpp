@@ -52,7 +52,9 @@ void Control::sendActionsForControlEvents(ControlEvents events) {
 }
 
 bool Control::isInsideForTracking(const QPointF& point) const {
-    return bounds().adjusted(-kTrackingSlop, -kTrackingSlop, kTrackingSlop, kTrackingSlop).contains(point);
+    return bounds()
+        .adjusted(-kTrackingSlop, -kTrackingSlop, kTrackingSlop, kTrackingSlop)
+        .contains(point);
 }
 
 void Control::touchesBegan(const Touches& touches) {

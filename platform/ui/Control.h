@@ -12,7 +12,7 @@
 namespace ui {
 
 class Control : public View {
-public:
+  public:
     /// The events a control reports to its actions; combine them with `|`.
     enum ControlEvent : unsigned {
         TouchDown = 1u << 0,
@@ -59,18 +59,24 @@ public:
     [[nodiscard]] bool isTouchInside() const { return touchInside_; }
 
     [[nodiscard]] bool isControl() const override { return true; }
-    [[nodiscard]] QString className() const override { return QStringLiteral("Control"); }
+    UI_CLASS_NAME(Control)
 
     void touchesBegan(const Touches& touches) override;
     void touchesMoved(const Touches& touches) override;
     void touchesEnded(const Touches& touches) override;
     void touchesCancelled(const Touches& touches) override;
 
-protected:
+  protected:
     /// Tracking hooks for kinds of controls. `beginTracking` returns whether to follow the
     /// finger; `continueTracking` whether to go on following it.
-    virtual bool beginTracking(const Touch& touch) { (void)touch; return true; }
-    virtual bool continueTracking(const Touch& touch) { (void)touch; return true; }
+    virtual bool beginTracking(const Touch& touch) {
+        (void)touch;
+        return true;
+    }
+    virtual bool continueTracking(const Touch& touch) {
+        (void)touch;
+        return true;
+    }
     virtual void endTracking(const Touch& touch) { (void)touch; }
     virtual void cancelTracking() {}
     /// Called after the enabled, selected or highlighted state changed.
@@ -78,7 +84,7 @@ protected:
     /// Whether a point (in bounds coordinates) counts as inside for a tracked finger.
     [[nodiscard]] bool isInsideForTracking(const QPointF& point) const;
 
-private:
+  private:
     struct Target {
         Action action;
         ControlEvents events;

@@ -22,10 +22,10 @@ QFont menuFont() {
 
 // One command of the bubble.
 class MenuItemView : public View {
-public:
+  public:
     MenuItemView(const QRectF& frame, QString title, std::function<void()> tapped)
         : View(frame), title_(std::move(title)), tapped_(std::move(tapped)) {}
-    [[nodiscard]] QString className() const override { return QStringLiteral("EditMenuItem"); }
+    UI_CLASS_NAME(EditMenuItem)
     [[nodiscard]] QString displayedText() const override { return title_; }
     void touchesEnded(const Touches&) override {
         if (tapped_) tapped_();
@@ -38,14 +38,14 @@ public:
         painter.restore();
     }
 
-private:
+  private:
     QString title_;
     std::function<void()> tapped_;
 };
 
 // The transparent cover of the menu's window: a touch outside the bubble closes the menu.
 class MenuCover : public View {
-public:
+  public:
     explicit MenuCover(const QRectF& frame) : View(frame) {}
     void touchesEnded(const Touches&) override { EditMenu::shared().hide(); }
 };
@@ -70,7 +70,8 @@ void EditMenu::show(const std::vector<Item>& items, const QRectF& targetRect, co
     const QRectF target = inView.convertRectTo(targetRect, nullptr);
     double top = target.top() - kHeight - 6;
     if (top < 20) top = target.bottom() + 6;
-    const double left = std::clamp(target.center().x() - width / 2, 4.0, window_->bounds().width() - width - 4);
+    const double left =
+        std::clamp(target.center().x() - width / 2, 4.0, window_->bounds().width() - width - 4);
     auto bubble = make<View>(QRectF(left, top, width, kHeight));
     bubble->setBackgroundColor(QColor(30, 30, 30, 235));
     bubble->layer().cornerRadius = 7;
@@ -90,7 +91,8 @@ void EditMenu::show(const std::vector<Item>& items, const QRectF& targetRect, co
 
 void EditMenu::hide() {
     if (!window_) return;
-    foundation::NotificationCenter::defaultCenter().post(QStringLiteral("UIMenuControllerWillHideMenuNotification"));
+    foundation::NotificationCenter::defaultCenter().post(
+        QStringLiteral("UIMenuControllerWillHideMenuNotification"));
     Window::closeLater(std::move(window_));
     window_.reset();
     items_.clear();
@@ -107,7 +109,8 @@ void Pasteboard::setString(const QString& text) {
 }
 
 QString Pasteboard::string() {
-    return QGuiApplication::clipboard() != nullptr ? QGuiApplication::clipboard()->text() : QString();
+    return QGuiApplication::clipboard() != nullptr ? QGuiApplication::clipboard()->text()
+                                                   : QString();
 }
 
 }  // namespace ui

@@ -11,7 +11,7 @@
 namespace ui {
 
 class EditMenu {
-public:
+  public:
     struct Item {
         QString title;
         std::function<void()> action;
@@ -24,14 +24,14 @@ public:
     [[nodiscard]] bool isVisible() const { return window_ != nullptr; }
     [[nodiscard]] std::vector<QString> titles() const;
 
-private:
+  private:
     std::shared_ptr<Window> window_;
     std::vector<Item> items_;
 };
 
 /// The general pasteboard (the system clipboard).
 class Pasteboard {
-public:
+  public:
     static void setString(const QString& text);
     [[nodiscard]] static QString string();
 };

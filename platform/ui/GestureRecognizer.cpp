@@ -26,7 +26,9 @@ void notifyFailure() {
     });
 }
 
-double distance(const QPointF& a, const QPointF& b) { return QLineF(a, b).length(); }
+double distance(const QPointF& a, const QPointF& b) {
+    return QLineF(a, b).length();
+}
 
 }  // namespace
 
@@ -38,10 +40,12 @@ GestureRecognizer::~GestureRecognizer() = default;
 
 void GestureRecognizer::setEnabled(bool enabled) {
     enabled_ = enabled;
-    if (!enabled && (state_ == State::Began || state_ == State::Changed)) setState(State::Cancelled);
+    if (!enabled && (state_ == State::Began || state_ == State::Changed))
+        setState(State::Cancelled);
 }
 
-void GestureRecognizer::requireGestureRecognizerToFail(const std::shared_ptr<GestureRecognizer>& other) {
+void GestureRecognizer::requireGestureRecognizerToFail(
+    const std::shared_ptr<GestureRecognizer>& other) {
     requiredToFail_.push_back(other);
 }
 
@@ -58,18 +62,24 @@ void GestureRecognizer::receiveTouchesBegan(const Touches& touches) {
     touchesBegan(touches);
 }
 
-void GestureRecognizer::receiveTouchesMoved(const Touches& touches) { touchesMoved(touches); }
+void GestureRecognizer::receiveTouchesMoved(const Touches& touches) {
+    touchesMoved(touches);
+}
 
 void GestureRecognizer::receiveTouchesEnded(const Touches& touches) {
     touchesEnded(touches);
     remember();
-    std::erase_if(touches_, [&](Touch* t) { return std::find(touches.begin(), touches.end(), t) != touches.end(); });
+    std::erase_if(touches_, [&](Touch* t) {
+        return std::find(touches.begin(), touches.end(), t) != touches.end();
+    });
 }
 
 void GestureRecognizer::receiveTouchesCancelled(const Touches& touches) {
     touchesCancelled(touches);
     remember();
-    std::erase_if(touches_, [&](Touch* t) { return std::find(touches.begin(), touches.end(), t) != touches.end(); });
+    std::erase_if(touches_, [&](Touch* t) {
+        return std::find(touches.begin(), touches.end(), t) != touches.end();
+    });
 }
 
 void GestureRecognizer::remember() {
@@ -101,7 +111,9 @@ bool GestureRecognizer::hasRecognized() const {
     return state_ == State::Began || state_ == State::Changed || state_ == State::Ended;
 }
 
-bool GestureRecognizer::isWaitingForFailureOfOthers() const { return pending_.has_value(); }
+bool GestureRecognizer::isWaitingForFailureOfOthers() const {
+    return pending_.has_value();
+}
 
 void GestureRecognizer::failBecauseOtherRecognized() {
     if (state_ == State::Possible) {
@@ -193,7 +205,8 @@ void TapGestureRecognizer::touchesBegan(const Touches&) {
 }
 
 void TapGestureRecognizer::touchesMoved(const Touches&) {
-    if (state() == State::Possible && distance(locationInView(nullptr), start_) > 10) setState(State::Failed);
+    if (state() == State::Possible && distance(locationInView(nullptr), start_) > 10)
+        setState(State::Failed);
 }
 
 void TapGestureRecognizer::touchesEnded(const Touches& ended) {
@@ -257,7 +270,9 @@ void LongPressGestureRecognizer::touchesEnded(const Touches&) {
     }
 }
 
-void LongPressGestureRecognizer::reset() { hold_.stop(); }
+void LongPressGestureRecognizer::reset() {
+    hold_.stop();
+}
 
 // --- Pan -----------------------------------------------------------------------------------
 
@@ -292,7 +307,9 @@ void PanGestureRecognizer::touchesEnded(const Touches& touches) {
     }
 }
 
-void PanGestureRecognizer::reset() { velocity_ = {}; }
+void PanGestureRecognizer::reset() {
+    velocity_ = {};
+}
 
 QPointF PanGestureRecognizer::translationInView(const View* view) const {
     const QPointF here = numberOfTouches() > 0 ? locationInView(nullptr) : last_;
@@ -349,14 +366,16 @@ void SwipeGestureRecognizer::touchesEnded(const Touches& touches) {
 
 void PinchGestureRecognizer::touchesBegan(const Touches& touches) {
     if (numberOfTouches() == 2) {
-        startDistance_ = distance(this->touches()[0]->windowLocation, this->touches()[1]->windowLocation);
+        startDistance_ =
+            distance(this->touches()[0]->windowLocation, this->touches()[1]->windowLocation);
         lastTime_ = touches.front()->timestamp;
     }
 }
 
 void PinchGestureRecognizer::touchesMoved(const Touches& touches) {
     if (numberOfTouches() < 2 || startDistance_ <= 0) return;
-    const double now = distance(this->touches()[0]->windowLocation, this->touches()[1]->windowLocation);
+    const double now =
+        distance(this->touches()[0]->windowLocation, this->touches()[1]->windowLocation);
     const double newScale = now / startDistance_;
     const double time = touches.front()->timestamp;
     if (time > lastTime_) velocity = (newScale - scale) / (time - lastTime_);

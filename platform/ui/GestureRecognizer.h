@@ -10,8 +10,8 @@
 #include <QPointF>
 
 #include <functional>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace ui {
@@ -20,7 +20,7 @@ class GestureRecognizer;
 
 /// What a page decides about its recognizers. Held weakly.
 class GestureRecognizerDelegate {
-public:
+  public:
     virtual ~GestureRecognizerDelegate() = default;
     virtual bool gestureRecognizerShouldBegin(GestureRecognizer&) { return true; }
     /// Whether the recognizer sees a touch at all; asked when the touch begins.
@@ -31,7 +31,7 @@ public:
 };
 
 class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer> {
-public:
+  public:
     enum class State { Possible, Began, Changed, Ended, Cancelled, Failed };
     using Action = std::function<void(GestureRecognizer&)>;
 
@@ -47,8 +47,12 @@ public:
     void setEnabled(bool enabled);
     [[nodiscard]] bool cancelsTouchesInView() const { return cancelsTouchesInView_; }
     void setCancelsTouchesInView(bool cancels) { cancelsTouchesInView_ = cancels; }
-    void setDelegate(std::weak_ptr<GestureRecognizerDelegate> delegate) { delegate_ = std::move(delegate); }
-    [[nodiscard]] std::shared_ptr<GestureRecognizerDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(std::weak_ptr<GestureRecognizerDelegate> delegate) {
+        delegate_ = std::move(delegate);
+    }
+    [[nodiscard]] std::shared_ptr<GestureRecognizerDelegate> delegate() const {
+        return delegate_.lock();
+    }
     /// This recognizer recognizes only once `other` has failed.
     void requireGestureRecognizerToFail(const std::shared_ptr<GestureRecognizer>& other);
     /// The centroid of the touches, in a view's coordinates (the window's when null).
@@ -75,7 +79,7 @@ public:
     /// Called by the window when a recognizer this one waits for has failed.
     void otherFailed();
 
-protected:
+  protected:
     virtual void touchesBegan(const Touches& touches) { (void)touches; }
     virtual void touchesMoved(const Touches& touches) { (void)touches; }
     virtual void touchesEnded(const Touches& touches) { (void)touches; }
@@ -85,7 +89,7 @@ protected:
     void setState(State state);
     [[nodiscard]] const std::vector<Touch*>& touches() const { return touches_; }
 
-private:
+  private:
     void fire();
     void remember();
 
@@ -97,25 +101,25 @@ private:
     std::weak_ptr<GestureRecognizerDelegate> delegate_;
     std::vector<std::weak_ptr<GestureRecognizer>> requiredToFail_;
     std::vector<Touch*> touches_;
-    std::optional<State> pending_;  // a recognition waiting for others to fail
+    std::optional<State> pending_;         // a recognition waiting for others to fail
     std::optional<QPointF> lastLocation_;  // where the touches were when they ended
 };
 
 /// A tap: touch down and up without moving far, `numberOfTapsRequired` times in a row.
 class TapGestureRecognizer : public GestureRecognizer {
-public:
+  public:
     using GestureRecognizer::GestureRecognizer;
     int numberOfTapsRequired = 1;
     int numberOfTouchesRequired = 1;
     [[nodiscard]] QString kind() const override { return QStringLiteral("TapGestureRecognizer"); }
 
-protected:
+  protected:
     void touchesBegan(const Touches& touches) override;
     void touchesMoved(const Touches& touches) override;
     void touchesEnded(const Touches& touches) override;
     void reset() override;
 
-private:
+  private:
     int taps_ = 0;
     QPointF start_;
     foundation::Timer tooSlow_;
@@ -124,26 +128,28 @@ private:
 /// A press held for `minimumPressDuration` seconds without moving more than
 /// `allowableMovement` points; continuous until the finger lifts.
 class LongPressGestureRecognizer : public GestureRecognizer {
-public:
+  public:
     using GestureRecognizer::GestureRecognizer;
     double minimumPressDuration = 0.5;
     double allowableMovement = 10;
-    [[nodiscard]] QString kind() const override { return QStringLiteral("LongPressGestureRecognizer"); }
+    [[nodiscard]] QString kind() const override {
+        return QStringLiteral("LongPressGestureRecognizer");
+    }
 
-protected:
+  protected:
     void touchesBegan(const Touches& touches) override;
     void touchesMoved(const Touches& touches) override;
     void touchesEnded(const Touches& touches) override;
     void reset() override;
 
-private:
+  private:
     QPointF start_;
     foundation::Timer hold_;
 };
 
 /// A drag: begins after the finger moved 10 points; reports translation and velocity.
 class PanGestureRecognizer : public GestureRecognizer {
-public:
+  public:
     using GestureRecognizer::GestureRecognizer;
     [[nodiscard]] QPointF translationInView(const View* view) const;
     void setTranslation(const QPointF& translation, const View* view);
@@ -151,13 +157,13 @@ public:
     [[nodiscard]] QPointF velocityInView(const View* view) const;
     [[nodiscard]] QString kind() const override { return QStringLiteral("PanGestureRecognizer"); }
 
-protected:
+  protected:
     void touchesBegan(const Touches& touches) override;
     void touchesMoved(const Touches& touches) override;
     void touchesEnded(const Touches& touches) override;
     void reset() override;
 
-private:
+  private:
     QPointF origin_;  // window coordinates where the translation is zero
     QPointF last_;
     double lastTime_ = 0;
@@ -166,37 +172,37 @@ private:
 
 /// A quick stroke in one direction (at least 50 points within 0.5 s, mostly along it).
 class SwipeGestureRecognizer : public GestureRecognizer {
-public:
+  public:
     enum Direction : unsigned { Right = 1, Left = 2, Up = 4, Down = 8 };
     using GestureRecognizer::GestureRecognizer;
     unsigned direction = Right;
     [[nodiscard]] QString kind() const override { return QStringLiteral("SwipeGestureRecognizer"); }
 
-protected:
+  protected:
     void touchesBegan(const Touches& touches) override;
     void touchesMoved(const Touches& touches) override;
     void touchesEnded(const Touches& touches) override;
 
-private:
+  private:
     QPointF start_;
     double startTime_ = 0;
 };
 
 /// Two fingers moving apart or together; `scale` is their distance over the starting one.
 class PinchGestureRecognizer : public GestureRecognizer {
-public:
+  public:
     using GestureRecognizer::GestureRecognizer;
     double scale = 1.0;
     double velocity = 0.0;
     [[nodiscard]] QString kind() const override { return QStringLiteral("PinchGestureRecognizer"); }
 
-protected:
+  protected:
     void touchesBegan(const Touches& touches) override;
     void touchesMoved(const Touches& touches) override;
     void touchesEnded(const Touches& touches) override;
     void reset() override;
 
-private:
+  private:
     double startDistance_ = 0;
     double lastTime_ = 0;
 };

@@ -46,7 +46,8 @@ bool withinLimits(const QSize& size) {
 // The formats the painter copies without converting every pixel on every draw.
 QImage prepared(const QImage& image) {
     const QImage::Format format = image.format();
-    if (image.isNull() || format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied) {
+    if (image.isNull() || format == QImage::Format_RGB32 ||
+        format == QImage::Format_ARGB32_Premultiplied) {
         return image;
     }
     return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
@@ -54,7 +55,9 @@ QImage prepared(const QImage& image) {
 }
 
 // A size asked for, or the empty size that stands for the full picture.
-QSize normalized(QSize pixels) { return pixels.isValid() && !pixels.isEmpty() ? pixels : QSize(); }
+QSize normalized(QSize pixels) {
+    return pixels.isValid() && !pixels.isEmpty() ? pixels : QSize();
+}
 
 // The memory cache's key of a picture at a size.
 QString keyOf(const QString& url, QSize size) {
@@ -78,7 +81,8 @@ QImage decode(const QByteArray& bytes, QSize* refused = nullptr, QSize target = 
     }
     QSize scaled = size;
     if (!target.isEmpty()) {
-        const QSize cover = size.scaled(target, Qt::KeepAspectRatioByExpanding).expandedTo(QSize(1, 1));
+        const QSize cover =
+            size.scaled(target, Qt::KeepAspectRatioByExpanding).expandedTo(QSize(1, 1));
         if (cover.width() < size.width() && cover.height() < size.height()) {
             scaled = cover;
             reader.setScaledSize(scaled);
@@ -86,14 +90,16 @@ QImage decode(const QByteArray& bytes, QSize* refused = nullptr, QSize target = 
     }
     QImage image;
     if (!reader.read(&image) || !withinLimits(image.size())) return {};
-    if (image.size() != size) image.setDevicePixelRatio(static_cast<double>(image.width()) / size.width());
+    if (image.size() != size)
+        image.setDevicePixelRatio(static_cast<double>(image.width()) / size.width());
     return prepared(image);
 }
 
 void logRefused(const QSize& size) {
     if (!size.isValid()) return;
-    foundation::logLine(
-        QStringLiteral("image refused: %1 x %2 pixels is too large").arg(size.width()).arg(size.height()));
+    foundation::logLine(QStringLiteral("image refused: %1 x %2 pixels is too large")
+                            .arg(size.width())
+                            .arg(size.height()));
 }
 
 // Writes a file of the disk cache; false when it could not. Safe on any thread.
@@ -111,8 +117,8 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
 struct ImageCache::Decoded {
     QImage image;
     std::vector<std::pair<QSize, QImage>> sizes;  // a download's pictures, one per size waited for
-    QSize refused;  // valid when the picture was too large
-    bool unwritten = false;  // a download that could not be stored on disk
+    QSize refused;                                // valid when the picture was too large
+    bool unwritten = false;                       // a download that could not be stored on disk
 };
 
 ImageCache::ImageCache()
@@ -199,16 +205,20 @@ void ImageCache::loadImage(const QString& url, std::weak_ptr<void> receiver, Com
 
 void ImageCache::prefetch(const QString& url, QSize pixels) {
     const QSize size = normalized(pixels);
-    if (url.isEmpty() || downloads_.count(url) || readOf(url, size) || memory_.contains(keyOf(url, size))) return;
+    if (url.isEmpty() || downloads_.count(url) || readOf(url, size) ||
+        memory_.contains(keyOf(url, size)))
+        return;
     if (QFile::exists(diskPath(url))) startDiskRead(url, size, {}, true);
 }
 
 void ImageCache::cancel(const void* receiver) {
-    std::erase_if(ready_, [receiver](const auto& entry) { return entry.second.first.owner == receiver; });
+    std::erase_if(ready_,
+                  [receiver](const auto& entry) { return entry.second.first.owner == receiver; });
     bool dropped = false;
     for (auto it = reads_.begin(); it != reads_.end();) {
         DiskRead& read = it->second;
-        std::erase_if(read.waiters, [receiver](const Waiter& waiter) { return waiter.owner == receiver; });
+        std::erase_if(read.waiters,
+                      [receiver](const Waiter& waiter) { return waiter.owner == receiver; });
         if (read.waiters.empty() && !read.prefetch) {
             read.wanted->store(false);
             it = reads_.erase(it);
@@ -261,7 +271,9 @@ void ImageCache::storeImage(const QImage& image, const QString& url) {
     if (image.save(&buffer, "PNG")) writeFile(diskPath(url), bytes);
 }
 
-void ImageCache::clearMemory() { memory_.clear(); }
+void ImageCache::clearMemory() {
+    memory_.clear();
+}
 
 void ImageCache::clearDisk() {
     QDir(diskDirectory()).removeRecursively();
@@ -298,7 +310,8 @@ void ImageCache::deliverLater(Waiter waiter, const QImage& image) {
             auto node = ready_.extract(id);
             if (node.empty()) return;
             const auto& [ready, image] = node.mapped();
-            if (const auto receiver = ready.receiver.lock()) ready.completion(image, true, ready.url);
+            if (const auto receiver = ready.receiver.lock())
+                ready.completion(image, true, ready.url);
         },
         Qt::QueuedConnection);
 }
@@ -321,7 +334,8 @@ void ImageCache::startDownload(const QString& url, std::vector<Waiter> waiters) 
         [this, alive, url, downloadId](const foundation::HttpError&) {
             if (!alive.expired()) downloadEnded(url, downloadId, nullptr);
         });
-    if (const auto it = downloads_.find(url); it != downloads_.end() && it->second.id == downloadId) {
+    if (const auto it = downloads_.find(url);
+        it != downloads_.end() && it->second.id == downloadId) {
         it->second.task = std::move(task);
     }
 }
@@ -340,28 +354,30 @@ void ImageCache::downloadEnded(const QString& url, quint64 downloadId, const QBy
     // reads the stored file.
     std::vector<QSize> sizes;
     for (const Waiter& waiter : it->second.waiters) {
-        if (std::find(sizes.begin(), sizes.end(), waiter.size) == sizes.end()) sizes.push_back(waiter.size);
+        if (std::find(sizes.begin(), sizes.end(), waiter.size) == sizes.end())
+            sizes.push_back(waiter.size);
     }
     if (sizes.empty()) sizes.push_back(QSize());
     QObject* const context = context_.get();
-    workers_->start(
-        [this, context, url, downloadId, sizes, bytes = *body, path = diskPath(url)] {
-            Decoded decoded;
-            for (const QSize& size : sizes) {
-                QImage image = decode(bytes, &decoded.refused, size);
-                if (image.isNull()) break;  // the bytes are no picture at any size
-                decoded.sizes.emplace_back(size, std::move(image));
-            }
-            if (!decoded.sizes.empty()) decoded.unwritten = !writeFile(path, bytes);
-            QMetaObject::invokeMethod(
-                context, [this, url, downloadId, decoded] { downloadDecoded(url, downloadId, decoded); },
-                Qt::QueuedConnection);
-        });
+    workers_->start([this, context, url, downloadId, sizes, bytes = *body, path = diskPath(url)] {
+        Decoded decoded;
+        for (const QSize& size : sizes) {
+            QImage image = decode(bytes, &decoded.refused, size);
+            if (image.isNull()) break;  // the bytes are no picture at any size
+            decoded.sizes.emplace_back(size, std::move(image));
+        }
+        if (!decoded.sizes.empty()) decoded.unwritten = !writeFile(path, bytes);
+        QMetaObject::invokeMethod(
+            context,
+            [this, url, downloadId, decoded] { downloadDecoded(url, downloadId, decoded); },
+            Qt::QueuedConnection);
+    });
 }
 
 void ImageCache::downloadDecoded(const QString& url, quint64 downloadId, const Decoded& decoded) {
     logRefused(decoded.refused);
-    if (decoded.unwritten) foundation::logLine(QStringLiteral("image cache: cannot write ") + diskPath(url));
+    if (decoded.unwritten)
+        foundation::logLine(QStringLiteral("image cache: cannot write ") + diskPath(url));
     // Even when everybody has cancelled, the picture is worth keeping.
     for (const auto& [size, image] : decoded.sizes) remember(image, url, size);
     const auto it = downloads_.find(url);
@@ -370,10 +386,12 @@ void ImageCache::downloadDecoded(const QString& url, quint64 downloadId, const D
     downloads_.erase(it);
     std::vector<std::pair<QSize, std::vector<Waiter>>> later;  // sizes nobody waited for before
     for (Waiter& waiter : waiters) {
-        const auto found = std::find_if(decoded.sizes.begin(), decoded.sizes.end(),
-                                        [&](const auto& entry) { return entry.first == waiter.size; });
+        const auto found =
+            std::find_if(decoded.sizes.begin(), decoded.sizes.end(),
+                         [&](const auto& entry) { return entry.first == waiter.size; });
         if (found == decoded.sizes.end() && !decoded.sizes.empty() && !decoded.unwritten) {
-            auto group = std::find_if(later.begin(), later.end(), [&](const auto& g) { return g.first == waiter.size; });
+            auto group = std::find_if(later.begin(), later.end(),
+                                      [&](const auto& g) { return g.first == waiter.size; });
             if (group == later.end()) group = later.insert(later.end(), {waiter.size, {}});
             group->second.push_back(std::move(waiter));
             continue;
@@ -391,12 +409,14 @@ ImageCache::DiskRead* ImageCache::readOf(const QString& url, QSize size) {
     return nullptr;
 }
 
-void ImageCache::startDiskRead(const QString& url, QSize size, std::vector<Waiter> waiters, bool prefetch) {
+void ImageCache::startDiskRead(const QString& url, QSize size, std::vector<Waiter> waiters,
+                               bool prefetch) {
     const quint64 ticket = nextId_++;
     auto wanted = std::make_shared<std::atomic<bool>>(true);
-    const DiskRead& read =
-        reads_.emplace(ticket, DiskRead{url, size, std::move(waiters), prefetch, false, QImage(), wanted})
-            .first->second;
+    const DiskRead& read = reads_
+                               .emplace(ticket, DiskRead{url, size, std::move(waiters), prefetch,
+                                                         false, QImage(), wanted})
+                               .first->second;
     scheduleDiskRead(ticket, read, prefetch ? *prefetchers_ : *workers_);
 }
 
@@ -407,9 +427,11 @@ void ImageCache::scheduleDiskRead(quint64 ticket, const DiskRead& read, QThreadP
             if (!wanted->load()) return;
             Decoded decoded;
             QFile file(path);
-            if (file.open(QIODevice::ReadOnly)) decoded.image = decode(file.readAll(), &decoded.refused, size);
+            if (file.open(QIODevice::ReadOnly))
+                decoded.image = decode(file.readAll(), &decoded.refused, size);
             QMetaObject::invokeMethod(
-                context, [this, ticket, decoded] { diskReadEnded(ticket, decoded); }, Qt::QueuedConnection);
+                context, [this, ticket, decoded] { diskReadEnded(ticket, decoded); },
+                Qt::QueuedConnection);
         });
 }
 
@@ -439,13 +461,15 @@ void ImageCache::deliverDiskReads() {
             continue;
         }
         for (const Waiter& waiter : read.waiters) {
-            if (const auto receiver = waiter.receiver.lock()) waiter.completion(read.image, true, read.url);
+            if (const auto receiver = waiter.receiver.lock())
+                waiter.completion(read.image, true, read.url);
         }
     }
 }
 
 void ImageCache::deliverDiskReadsLater() {
-    QMetaObject::invokeMethod(context_.get(), [this] { deliverDiskReads(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        context_.get(), [this] { deliverDiskReads(); }, Qt::QueuedConnection);
 }
 
 void loadInto(const std::shared_ptr<View>& view, const QString& url, const QImage& placeholder,
@@ -459,12 +483,13 @@ void loadInto(const std::shared_ptr<View>& view, const QString& url, const QImag
     if (size == LoadSize::View) {
         const double scale = Screen::main().scale();
         const QSizeF shown = view->bounds().size() * scale;
-        pixels = QSize(static_cast<int>(std::ceil(shown.width())), static_cast<int>(std::ceil(shown.height())));
+        pixels = QSize(static_cast<int>(std::ceil(shown.width())),
+                       static_cast<int>(std::ceil(shown.height())));
     }
     cache.loadImage(
         url, view,
-        [apply = std::move(apply), completion = std::move(completion)](const QImage& image, bool fromCache,
-                                                                       const QString& loaded) {
+        [apply = std::move(apply), completion = std::move(completion)](
+            const QImage& image, bool fromCache, const QString& loaded) {
             if (!image.isNull() && apply) apply(image);
             if (completion) completion(image, fromCache, loaded);
         },

@@ -34,7 +34,7 @@ namespace ui {
 class View;
 
 class ImageCache {
-public:
+  public:
     /// The image (null on failure), whether it came from memory or disk, and the URL asked for.
     using Completion = std::function<void(const QImage& image, bool fromCache, const QString& url)>;
 
@@ -75,7 +75,7 @@ public:
     /// The folder of the disk cache.
     [[nodiscard]] static QString diskDirectory();
 
-private:
+  private:
     struct Waiter {
         quint64 id = 0;
         QString url;

@@ -45,7 +45,9 @@ std::vector<Candidate> candidatesFor(const QString& name) {
     const QString lower = name.toLower();
     if (lower.endsWith(QStringLiteral(".png"))) {
         const QString base = name.left(name.size() - 4);
-        return {{base + QStringLiteral("@2x.png"), 2}, {name, 1}, {base + QStringLiteral("@3x.png"), 3}};
+        return {{base + QStringLiteral("@2x.png"), 2},
+                {name, 1},
+                {base + QStringLiteral("@3x.png"), 3}};
     }
     if (lower.endsWith(QStringLiteral(".jpg")) || lower.endsWith(QStringLiteral(".gif"))) {
         return {{name, 1}};
@@ -78,7 +80,9 @@ void setResourceDirectory(const QString& dir) {
     s.missing.clear();
 }
 
-QString resourceDirectory() { return store().directory; }
+QString resourceDirectory() {
+    return store().directory;
+}
 
 QImage namedImage(const QString& name) {
     Store& s = store();
@@ -107,8 +111,9 @@ std::vector<QImage> namedGifFrames(const QString& name) {
     if (s.missing.contains(key)) return {};
     std::vector<QImage> frames;
     if (isSafeName(name)) {
-        const QString fileName =
-            name.endsWith(QStringLiteral(".gif"), Qt::CaseInsensitive) ? name : name + QStringLiteral(".gif");
+        const QString fileName = name.endsWith(QStringLiteral(".gif"), Qt::CaseInsensitive)
+                                     ? name
+                                     : name + QStringLiteral(".gif");
         QImageReader reader(imagePath(fileName), "gif");
         while (static_cast<int>(frames.size()) < kMaxGifFrames) {
             QImage frame;

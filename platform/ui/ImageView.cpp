@@ -8,7 +8,9 @@ namespace ui {
 
 ImageView::ImageView() : ImageView(QRectF()) {}
 
-ImageView::ImageView(const QRectF& frame) : View(frame) { setUserInteractionEnabled(false); }
+ImageView::ImageView(const QRectF& frame) : View(frame) {
+    setUserInteractionEnabled(false);
+}
 
 ImageView::ImageView(const QImage& image)
     : ImageView(QRectF(QPointF(0, 0), image.deviceIndependentSize())) {
@@ -39,7 +41,9 @@ void ImageView::startAnimating() {
     timer_.start(perFrame, true, [this] { step(); });
 }
 
-void ImageView::stopAnimating() { timer_.stop(); }
+void ImageView::stopAnimating() {
+    timer_.stop();
+}
 
 void ImageView::step() {
     if (++frame_ < static_cast<int>(animationImages_.size())) return;

@@ -14,7 +14,7 @@
 namespace ui {
 
 class ImageView : public View {
-public:
+  public:
     ImageView();
     explicit ImageView(const QRectF& frame);
     /// A view of the image's size in points, at the origin.
@@ -56,10 +56,10 @@ public:
     /// The image's size in points (the view's own size without an image).
     [[nodiscard]] QSizeF sizeThatFits(const QSizeF& size) const override;
     void draw(QPainter& painter, const QRectF& rect) override;
-    [[nodiscard]] QString className() const override { return QStringLiteral("ImageView"); }
+    UI_CLASS_NAME(ImageView)
     [[nodiscard]] QString displayedImageName() const override;
 
-private:
+  private:
     void step();
 
     QImage image_;

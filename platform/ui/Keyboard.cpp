@@ -22,9 +22,9 @@ constexpr Animation::Options kSlide = Animation::CurveEaseInOut | Animation::Beg
 
 // The keyboard's window: as large as the screen, but only the keyboard takes touches.
 class KeyboardWindow : public Window {
-public:
+  public:
     KeyboardWindow() { setWindowLevel(kWindowLevelStatusBar - 1); }
-    [[nodiscard]] QString className() const override { return QStringLiteral("KeyboardWindow"); }
+    UI_CLASS_NAME(KeyboardWindow)
     [[nodiscard]] View* hitTest(const QPointF& point) override {
         View* hit = Window::hitTest(point);
         return hit == this ? nullptr : hit;
@@ -34,8 +34,8 @@ public:
 // The keyboard area: grey, with rows of keys below the accessory view unless an input view
 // takes their place.
 class KeyboardView : public View {
-public:
-    [[nodiscard]] QString className() const override { return QStringLiteral("Keyboard"); }
+  public:
+    UI_CLASS_NAME(Keyboard)
     void draw(QPainter& painter, const QRectF& rect) override {
         painter.fillRect(rect, rgb(209, 212, 217));
         if (!drawsKeys) return;
@@ -44,8 +44,8 @@ public:
         const double rowHeight = (keys.height() - gap) / 4 - gap;
         const double keyWidth = (keys.width() - gap) / 10 - gap;
         // Rows of letters (10, 9, 7 between the shift and delete keys), then the space bar row.
-        static const std::array<QString, 3> letters{QStringLiteral("qwertyuiop"), QStringLiteral("asdfghjkl"),
-                                                    QStringLiteral("zxcvbnm")};
+        static const std::array<QString, 3> letters{
+            QStringLiteral("qwertyuiop"), QStringLiteral("asdfghjkl"), QStringLiteral("zxcvbnm")};
         QFont font = painter.font();
         font.setPixelSize(std::max(1, static_cast<int>(rowHeight * 0.5)));
         const QColor labelColor = rgb(40, 40, 40);
@@ -73,17 +73,21 @@ public:
                     painter.setBrush(rgb(171, 177, 186));
                     const double side = keyWidth * 1.3;
                     painter.drawRoundedRect(QRectF(keys.left() + gap, y, side, rowHeight), 5, 5);
-                    painter.drawRoundedRect(QRectF(keys.right() - gap - side, y, side, rowHeight), 5, 5);
+                    painter.drawRoundedRect(QRectF(keys.right() - gap - side, y, side, rowHeight),
+                                            5, 5);
                 }
             } else {
                 const double side = keyWidth * 2.4;
                 painter.setBrush(rgb(171, 177, 186));
                 painter.drawRoundedRect(QRectF(keys.left() + gap, y, side, rowHeight), 5, 5);
-                painter.drawRoundedRect(QRectF(keys.right() - gap - side, y, side, rowHeight), 5, 5);
+                painter.drawRoundedRect(QRectF(keys.right() - gap - side, y, side, rowHeight), 5,
+                                        5);
                 label(QRectF(keys.left() + gap, y, side, rowHeight), QStringLiteral("123"));
-                label(QRectF(keys.right() - gap - side, y, side, rowHeight), QStringLiteral("换行"));
+                label(QRectF(keys.right() - gap - side, y, side, rowHeight),
+                      QStringLiteral("换行"));
                 painter.setBrush(Qt::white);
-                const QRectF space(keys.left() + 2 * gap + side, y, keys.width() - 4 * gap - 2 * side, rowHeight);
+                const QRectF space(keys.left() + 2 * gap + side, y,
+                                   keys.width() - 4 * gap - 2 * side, rowHeight);
                 painter.drawRoundedRect(space, 5, 5);
                 label(space, QStringLiteral("空格"));
             }
@@ -118,7 +122,8 @@ bool Keyboard::typeText(const QString& text) {
     if (text.isEmpty()) return currentInput() != nullptr;
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     qsizetype start = 0;
-    for (qsizetype end = finder.toNextBoundary(); end > 0; start = end, end = finder.toNextBoundary()) {
+    for (qsizetype end = finder.toNextBoundary(); end > 0;
+         start = end, end = finder.toNextBoundary()) {
         const QString piece = text.mid(start, end - start);
         if (piece == u"\n" || piece == u"\r" || piece == u"\r\n") {
             if (!pressReturn()) return false;
@@ -168,7 +173,8 @@ void Keyboard::attachViews(const TextInput* input) {
     if (inputView_ && inputView_ != inputView && inputView_->superview() == view_.get()) {
         inputView_->removeFromSuperview();
     }
-    if (accessoryView_ && accessoryView_ != accessory && accessoryView_->superview() == view_.get()) {
+    if (accessoryView_ && accessoryView_ != accessory &&
+        accessoryView_->superview() == view_.get()) {
         accessoryView_->removeFromSuperview();
     }
     inputView_ = inputView;
@@ -210,7 +216,9 @@ void Keyboard::inputDestroyed(const TextInput* input) {
     instance->hide(false);
 }
 
-Keyboard::Handover::Handover() { ++shared().handovers_; }
+Keyboard::Handover::Handover() {
+    ++shared().handovers_;
+}
 
 Keyboard::Handover::~Handover() {
     Keyboard& k = shared();

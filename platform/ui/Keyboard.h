@@ -18,15 +18,17 @@ class TextInput;
 class View;
 class Window;
 
-inline const QString kKeyboardWillShowNotification = QStringLiteral("UIKeyboardWillShowNotification");
+inline const QString kKeyboardWillShowNotification =
+    QStringLiteral("UIKeyboardWillShowNotification");
 inline const QString kKeyboardDidShowNotification = QStringLiteral("UIKeyboardDidShowNotification");
-inline const QString kKeyboardWillHideNotification = QStringLiteral("UIKeyboardWillHideNotification");
+inline const QString kKeyboardWillHideNotification =
+    QStringLiteral("UIKeyboardWillHideNotification");
 inline const QString kKeyboardDidHideNotification = QStringLiteral("UIKeyboardDidHideNotification");
 inline const QString kKeyboardWillChangeFrameNotification =
     QStringLiteral("UIKeyboardWillChangeFrameNotification");
 
 class Keyboard {
-public:
+  public:
     static constexpr double kHeight = 216;
     static constexpr double kAnimationDuration = 0.25;
     static constexpr int kAnimationCurve = 7;
@@ -68,14 +70,14 @@ public:
     /// Held while one text input takes over from another (around `becomeFirstResponder`), so
     /// the keyboard stays up instead of hiding and showing again.
     class Handover {
-    public:
+      public:
         Handover();
         ~Handover();
         Handover(const Handover&) = delete;
         Handover& operator=(const Handover&) = delete;
     };
 
-private:
+  private:
     Keyboard();
     [[nodiscard]] QRectF shownFrame(const TextInput& input) const;
     [[nodiscard]] static QRectF belowScreen(const QRectF& frame);

@@ -26,7 +26,7 @@ double durationOf(const foundation::Notification& n) {
 
 // The bar over the keyboard: a hairline on top and "完成" at the right end.
 class KeyboardToolbar : public View {
-public:
+  public:
     static constexpr double kButtonWidth = 60;
 
     KeyboardToolbar() {
@@ -44,7 +44,7 @@ public:
             Control::TouchUpInside);
         addSubview(done_);
     }
-    [[nodiscard]] QString className() const override { return QStringLiteral("KeyboardToolbar"); }
+    UI_CLASS_NAME(KeyboardToolbar)
     void layoutSubviews() override {
         const QRectF b = bounds();
         done_->setFrame(QRectF(b.right() - kButtonWidth, b.top(), kButtonWidth, b.height()));
@@ -53,7 +53,7 @@ public:
         painter.fillRect(QRectF(rect.left(), rect.top(), rect.width(), 0.5), rgb(188, 190, 194));
     }
 
-private:
+  private:
     std::shared_ptr<Button> done_;
 };
 
@@ -67,18 +67,22 @@ KeyboardManager& KeyboardManager::shared() {
 
 KeyboardManager::KeyboardManager() : toolbar_(make<KeyboardToolbar>()) {
     auto& center = foundation::NotificationCenter::defaultCenter();
-    center.addObserver(token_, kKeyboardWillShowNotification, [this](const foundation::Notification& n) {
-        keyboardFrame_ = n.userInfo.value(QStringLiteral("frameEnd")).toRectF();
-        adjust(durationOf(n));
-    });
-    center.addObserver(token_, kKeyboardWillHideNotification, [this](const foundation::Notification& n) {
-        keyboardFrame_ = QRectF();
-        restore(durationOf(n));
-    });
+    center.addObserver(token_, kKeyboardWillShowNotification,
+                       [this](const foundation::Notification& n) {
+                           keyboardFrame_ = n.userInfo.value(QStringLiteral("frameEnd")).toRectF();
+                           adjust(durationOf(n));
+                       });
+    center.addObserver(token_, kKeyboardWillHideNotification,
+                       [this](const foundation::Notification& n) {
+                           keyboardFrame_ = QRectF();
+                           restore(durationOf(n));
+                       });
     // One input taking over from another keeps the keyboard where it is, without a will-show.
-    center.addObserver(token_, kFirstResponderDidChangeNotification, [this](const foundation::Notification&) {
-        if (!keyboardFrame_.isNull() && Keyboard::shared().isVisible()) adjust(Keyboard::kAnimationDuration);
-    });
+    center.addObserver(token_, kFirstResponderDidChangeNotification,
+                       [this](const foundation::Notification&) {
+                           if (!keyboardFrame_.isNull() && Keyboard::shared().isVisible())
+                               adjust(Keyboard::kAnimationDuration);
+                       });
 }
 
 void KeyboardManager::setEnabled(bool enabled) {
@@ -116,7 +120,8 @@ void KeyboardManager::adjust(double duration) {
     auto* inputView = dynamic_cast<View*>(input);
     // The input and the content it sits in are held for this step only; between steps the
     // lifted content is held weakly, so a page that goes is never touched again.
-    const std::shared_ptr<View> field = inputView != nullptr ? inputView->weak_from_this().lock() : nullptr;
+    const std::shared_ptr<View> field =
+        inputView != nullptr ? inputView->weak_from_this().lock() : nullptr;
     Window* window = field ? field->window() : nullptr;
     if (window == nullptr || field.get() == window) {
         restore(duration);
@@ -126,7 +131,8 @@ void KeyboardManager::adjust(double duration) {
     showToolbar(toolbar);
 
     std::shared_ptr<View> content = field;
-    while (content && content->superview() != window) content = content->superview()->weak_from_this().lock();
+    while (content && content->superview() != window)
+        content = content->superview()->weak_from_this().lock();
     if (!content) return;
     if (lifted_.lock() != content) restore(duration);
 
@@ -143,7 +149,8 @@ void KeyboardManager::adjust(double duration) {
         liftedFrom_ = content->frame();
     }
     lift_ = lift;
-    Animation::animate(duration, 0, kMove, [&] { content->setFrame(liftedFrom_.translated(0, -lift)); });
+    Animation::animate(duration, 0, kMove,
+                       [&] { content->setFrame(liftedFrom_.translated(0, -lift)); });
     if (lift == 0) lifted_.reset();
 }
 

@@ -17,7 +17,7 @@ namespace ui {
 class View;
 
 class KeyboardManager {
-public:
+  public:
     /// The gap left between the input's bottom and the keyboard (or its toolbar).
     static constexpr double kKeyboardDistance = 10;
     static constexpr double kToolbarHeight = 44;
@@ -39,7 +39,7 @@ public:
     /// The toolbar; it is part of the keyboard view while shown.
     [[nodiscard]] const std::shared_ptr<View>& toolbar() const { return toolbar_; }
 
-private:
+  private:
     KeyboardManager();
     /// Moves the content so that the current input clears the keyboard.
     void adjust(double duration);
@@ -51,7 +51,7 @@ private:
     std::shared_ptr<int> token_ = std::make_shared<int>(0);
     std::shared_ptr<View> toolbar_;
     std::weak_ptr<View> lifted_;
-    QRectF liftedFrom_;     // the lifted content's frame in its place
+    QRectF liftedFrom_;  // the lifted content's frame in its place
     double lift_ = 0;
     QRectF keyboardFrame_;  // screen points; null while the keyboard is hidden or hiding
     bool enabled_ = true;

@@ -21,7 +21,8 @@ std::shared_ptr<const TextLayout> Label::layout(double width, int lines) const {
         c.text == text_ && c.font == font_) {
         return c.layout;
     }
-    c = {text_, font_, width, lines, lineBreakMode_, layoutText(text_, font_, width, lines, lineBreakMode_)};
+    c = {text_, font_,          width,
+         lines, lineBreakMode_, layoutText(text_, font_, width, lines, lineBreakMode_)};
     return c.layout;
 }
 
@@ -36,11 +37,13 @@ std::shared_ptr<const TextLayout> Label::currentLayout() const {
     int lines = numberOfLines_;
     const double lineHeight = QFontMetricsF(font_).height();
     if (lineHeight > 0 && size.height() > 0) {
-        const int fitting = std::max(1, static_cast<int>(std::floor(size.height() / lineHeight + 0.5)));
+        const int fitting =
+            std::max(1, static_cast<int>(std::floor(size.height() / lineHeight + 0.5)));
         if (lines == 0 || fitting < lines) lines = fitting;
     }
-    drawn_ = {text_, font_, size, numberOfLines_, lineBreakMode_,
-              layoutText(text_, font_, size.width(), lines, lineBreakMode_)};
+    drawn_ = {text_,          font_,
+              size,           numberOfLines_,
+              lineBreakMode_, layoutText(text_, font_, size.width(), lines, lineBreakMode_)};
     return drawn_.layout;
 }
 
@@ -57,7 +60,8 @@ void Label::draw(QPainter& painter, const QRectF& rect) {
     painter.save();
     painter.setPen(textColor_);
     painter.setFont(font_);
-    text->draw(painter, QRectF(rect.left(), rect.top() + (rect.height() - height) / 2, rect.width(), height),
+    text->draw(painter,
+               QRectF(rect.left(), rect.top() + (rect.height() - height) / 2, rect.width(), height),
                alignment_);
     painter.restore();
 }

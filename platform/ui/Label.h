@@ -17,7 +17,7 @@
 namespace ui {
 
 class Label : public View {
-public:
+  public:
     Label();
     explicit Label(const QRectF& frame);
 
@@ -43,10 +43,10 @@ public:
     /// The text's size at the given width (single-line labels: unlimited), rounded up.
     [[nodiscard]] QSizeF sizeThatFits(const QSizeF& size) const override;
     void draw(QPainter& painter, const QRectF& rect) override;
-    [[nodiscard]] QString className() const override { return QStringLiteral("Label"); }
+    UI_CLASS_NAME(Label)
     [[nodiscard]] QString displayedText() const override { return text_; }
 
-private:
+  private:
     [[nodiscard]] std::shared_ptr<const TextLayout> layout(double width, int lines) const;
 
     QString text_;

@@ -19,9 +19,9 @@ constexpr double kItemGap = 8;
 
 // The default back control: a chevron that pops the stack when tapped.
 class BackControl : public View {
-public:
+  public:
     BackControl() : View(QRectF(0, 0, 44, 44)) {}
-    [[nodiscard]] QString className() const override { return QStringLiteral("NavigationBackButton"); }
+    UI_CLASS_NAME(NavigationBackButton)
     [[nodiscard]] QString displayedText() const override { return QStringLiteral("返回"); }
     void draw(QPainter& painter, const QRectF& rect) override {
         painter.save();
@@ -89,15 +89,16 @@ void NavigationBar::layoutSubviews() {
     }
     if (titleView_) {
         const QRectF f = titleView_->frame();
-        titleView_->setFrame(QRectF((bounds().width() - f.width()) / 2, top + (barHeight - f.height()) / 2,
-                                    f.width(), f.height()));
+        titleView_->setFrame(QRectF((bounds().width() - f.width()) / 2,
+                                    top + (barHeight - f.height()) / 2, f.width(), f.height()));
     }
 }
 
 void NavigationBar::setTranslucent(bool translucent) {
     if (translucent_ == translucent) return;
     translucent_ = translucent;
-    if (auto* navigation = dynamic_cast<NavigationController*>(superview() ? superview()->viewController() : nullptr)) {
+    if (auto* navigation = dynamic_cast<NavigationController*>(
+            superview() ? superview()->viewController() : nullptr)) {
         if (const auto top = navigation->topViewController(); top && top->isViewLoaded()) {
             top->view()->setFrame(navigation->contentFrame());
         }
@@ -107,15 +108,17 @@ void NavigationBar::setTranslucent(bool translucent) {
 void NavigationBar::draw(QPainter& painter, const QRectF& rect) {
     painter.save();
     painter.setPen(QColor(0, 0, 0, 40));
-    painter.drawLine(QPointF(rect.left(), rect.bottom() - 0.25), QPointF(rect.right(), rect.bottom() - 0.25));
+    painter.drawLine(QPointF(rect.left(), rect.bottom() - 0.25),
+                     QPointF(rect.right(), rect.bottom() - 0.25));
     if (!titleView_ && !title_.isEmpty()) {
         QFont font = painter.font();
         font.setPixelSize(17);
         font.setBold(true);
         painter.setFont(font);
         painter.setPen(titleColor);
-        painter.drawText(QRectF(rect.left() + 60, rect.top() + 20, rect.width() - 120, rect.height() - 20),
-                         Qt::AlignCenter, title_);
+        painter.drawText(
+            QRectF(rect.left() + 60, rect.top() + 20, rect.width() - 120, rect.height() - 20),
+            Qt::AlignCenter, title_);
     }
     painter.restore();
 }
@@ -232,7 +235,8 @@ void NavigationController::setViewControllers(
         addChildViewController(c);
         stack_.push_back(c);
     }
-    if (isViewLoaded() && from != topViewController()) transition(from, topViewController(), true, animated, {});
+    if (isViewLoaded() && from != topViewController())
+        transition(from, topViewController(), true, animated, {});
     updateBar();
 }
 
@@ -248,18 +252,21 @@ void NavigationController::setNavigationBarHidden(bool hidden, bool) {
 void NavigationController::viewWillAppear(bool animated) {
     ViewController::viewWillAppear(animated);
     if (bar_) bar_->setHidden(barHidden_);
-    if (const auto top = topViewController(); top && top->isViewLoaded()) top->view()->setFrame(contentFrame());
+    if (const auto top = topViewController(); top && top->isViewLoaded())
+        top->view()->setFrame(contentFrame());
 }
 
 QRectF NavigationController::contentFrame() const {
-    const QRectF full = bar_ && bar_->superview() ? bar_->superview()->bounds() : Screen::main().bounds();
+    const QRectF full =
+        bar_ && bar_->superview() ? bar_->superview()->bounds() : Screen::main().bounds();
     if (barHidden_ || !bar_ || bar_->isTranslucent()) return full;
     return full.adjusted(0, NavigationBar::kHeight, 0, 0);
 }
 
 void NavigationController::updateBar() {
     if (!bar_) return;
-    if (const auto top = topViewController()) bar_->showItem(top->navigationItem(), stack_.size() > 1);
+    if (const auto top = topViewController())
+        bar_->showItem(top->navigationItem(), stack_.size() > 1);
     bar_->setHidden(barHidden_);
     if (TabBarController* tabs = tabBarController()) {
         const bool hide = std::any_of(stack_.begin() + (stack_.empty() ? 0 : 1), stack_.end(),
@@ -311,10 +318,13 @@ void NavigationController::transition(const std::shared_ptr<ViewController>& fro
         container->insertSubviewBelow(toView, fromView.get());
         toView->setFrame(full.translated(-w * 0.3, 0));
     }
-    Animation::animate(kPushDuration, 0, Animation::CurveEaseOut, [&] {
-        toView->setFrame(full);
-        fromView->setFrame(full.translated(forward ? -w * 0.3 : w, 0));
-    }, finish);
+    Animation::animate(
+        kPushDuration, 0, Animation::CurveEaseOut,
+        [&] {
+            toView->setFrame(full);
+            fromView->setFrame(full.translated(forward ? -w * 0.3 : w, 0));
+        },
+        finish);
 }
 
 }  // namespace ui

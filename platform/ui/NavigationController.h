@@ -11,10 +11,10 @@ namespace ui {
 /// The bar at the top of a navigation stack: status-bar strip plus 44 points, the top page's
 /// title (or title view) in the middle, its bar item views at the sides, and a back control.
 class NavigationBar : public View {
-public:
+  public:
     static constexpr double kHeight = 64;
     NavigationBar();
-    [[nodiscard]] QString className() const override { return QStringLiteral("NavigationBar"); }
+    UI_CLASS_NAME(NavigationBar)
     [[nodiscard]] QString displayedText() const override { return title_; }
     /// Shows a page's item; `showsBack` adds the back control when the page does not hide it.
     void showItem(const NavigationItem& item, bool showsBack);
@@ -27,7 +27,7 @@ public:
     void draw(QPainter& painter, const QRectF& rect) override;
     void layoutSubviews() override;
 
-private:
+  private:
     QString title_;
     std::shared_ptr<View> titleView_;
     std::vector<std::shared_ptr<View>> left_;
@@ -38,7 +38,7 @@ private:
 };
 
 class NavigationController : public ViewController {
-public:
+  public:
     NavigationController();
     explicit NavigationController(const std::shared_ptr<ViewController>& root);
 
@@ -49,15 +49,18 @@ public:
     [[nodiscard]] std::shared_ptr<ViewController> visibleViewController() const;
 
     /// Pushes a page; with animation it slides in from the right over 0.3 s.
-    virtual void pushViewController(const std::shared_ptr<ViewController>& controller, bool animated);
+    virtual void pushViewController(const std::shared_ptr<ViewController>& controller,
+                                    bool animated);
     /// Pops the top page (not the root); returns it.
     virtual std::shared_ptr<ViewController> popViewControllerAnimated(bool animated);
     /// Pops the pages above a page of the stack; returns them.
     virtual std::vector<std::shared_ptr<ViewController>> popToViewController(
         const ViewController* controller, bool animated);
-    virtual std::vector<std::shared_ptr<ViewController>> popToRootViewControllerAnimated(bool animated);
+    virtual std::vector<std::shared_ptr<ViewController>> popToRootViewControllerAnimated(
+        bool animated);
     /// Replaces the whole stack.
-    void setViewControllers(const std::vector<std::shared_ptr<ViewController>>& controllers, bool animated);
+    void setViewControllers(const std::vector<std::shared_ptr<ViewController>>& controllers,
+                            bool animated);
 
     [[nodiscard]] NavigationBar& navigationBar() { return *bar_; }
     [[nodiscard]] bool isNavigationBarHidden() const { return barHidden_; }
@@ -73,16 +76,17 @@ public:
     void loadView() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
-    [[nodiscard]] QString className() const override { return QStringLiteral("NavigationController"); }
+    UI_CLASS_NAME(NavigationController)
 
-protected:
+  protected:
     [[nodiscard]] std::vector<ViewController*> childrenForAppearance() const override;
     /// The top page sets its bar items in its will-appear call: the bar shows them.
     void childrenWillAppear() override { updateBar(); }
 
-private:
-    void transition(const std::shared_ptr<ViewController>& from, const std::shared_ptr<ViewController>& to,
-                    bool forward, bool animated, std::function<void()> cleanup);
+  private:
+    void transition(const std::shared_ptr<ViewController>& from,
+                    const std::shared_ptr<ViewController>& to, bool forward, bool animated,
+                    std::function<void()> cleanup);
     void updateBar();
 
     std::vector<std::shared_ptr<ViewController>> stack_;

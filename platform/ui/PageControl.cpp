@@ -15,14 +15,18 @@ void PageControl::setNumberOfPages(int pages) {
     setCurrentPage(current_);
 }
 
-void PageControl::setCurrentPage(int page) { current_ = std::clamp(page, 0, std::max(0, pages_ - 1)); }
+void PageControl::setCurrentPage(int page) {
+    current_ = std::clamp(page, 0, std::max(0, pages_ - 1));
+}
 
 QSizeF PageControl::sizeForNumberOfPages(int pages) {
     if (pages <= 0) return {0, kHeight};
     return {pages * kDotDiameter + (pages - 1) * kDotSpacing, kHeight};
 }
 
-QSizeF PageControl::sizeThatFits(const QSizeF&) const { return sizeForNumberOfPages(pages_); }
+QSizeF PageControl::sizeThatFits(const QSizeF&) const {
+    return sizeForNumberOfPages(pages_);
+}
 
 void PageControl::endTracking(const Touch& touch) {
     if (!isTouchInside() || !showsDots()) return;

@@ -10,7 +10,7 @@
 namespace ui {
 
 class PageControl : public Control {
-public:
+  public:
     static constexpr double kDotDiameter = 7;
     static constexpr double kDotSpacing = 9;
     static constexpr double kHeight = 37;
@@ -35,13 +35,15 @@ public:
 
     [[nodiscard]] QSizeF sizeThatFits(const QSizeF& size) const override;
     void draw(QPainter& painter, const QRectF& rect) override;
-    [[nodiscard]] QString className() const override { return QStringLiteral("PageControl"); }
+    UI_CLASS_NAME(PageControl)
 
-protected:
+  protected:
     void endTracking(const Touch& touch) override;
 
-private:
-    [[nodiscard]] bool showsDots() const { return pages_ > 1 || (pages_ == 1 && !hidesForSinglePage_); }
+  private:
+    [[nodiscard]] bool showsDots() const {
+        return pages_ > 1 || (pages_ == 1 && !hidesForSinglePage_);
+    }
 
     int pages_ = 0;
     int current_ = 0;

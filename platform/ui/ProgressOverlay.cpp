@@ -65,7 +65,8 @@ void ProgressOverlay::hide(bool animated, double afterDelay) {
             if (callback) callback();
         };
         if (animated) {
-            Animation::animate(kFade, [&] { self->setAlpha(0); }, remove);
+            Animation::animate(
+                kFade, [&] { self->setAlpha(0); }, remove);
         } else {
             remove(true);
         }
@@ -107,7 +108,8 @@ void ProgressOverlay::draw(QPainter& painter, const QRectF& rect) {
             const double a = (angle_ + i * 30) * M_PI / 180;
             QColor tick(255, 255, 255, 60 + i * 16);
             painter.setPen(QPen(tick, 3, Qt::SolidLine, Qt::RoundCap));
-            painter.drawLine(c + QPointF(std::cos(a), std::sin(a)) * 9, c + QPointF(std::cos(a), std::sin(a)) * 16);
+            painter.drawLine(c + QPointF(std::cos(a), std::sin(a)) * 9,
+                             c + QPointF(std::cos(a), std::sin(a)) * 16);
         }
         textTop += kSpinner + 8;
     }

@@ -11,7 +11,7 @@
 namespace ui {
 
 class ProgressOverlay : public View {
-public:
+  public:
     enum class Mode { Indeterminate, Text };
 
     /// An overlay covering the view's bounds, not yet shown.
@@ -30,12 +30,12 @@ public:
     [[nodiscard]] bool isShown() const { return shown_; }
     std::function<void()> onHidden;
 
-    [[nodiscard]] QString className() const override { return QStringLiteral("ProgressOverlay"); }
+    UI_CLASS_NAME(ProgressOverlay)
     [[nodiscard]] QString displayedText() const override { return labelText; }
     void draw(QPainter& painter, const QRectF& rect) override;
     [[nodiscard]] View* hitTest(const QPointF& point) override;
 
-private:
+  private:
     void show(bool animated);
     [[nodiscard]] QRectF boxRect() const;
 

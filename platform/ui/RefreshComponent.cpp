@@ -39,7 +39,8 @@ void RefreshComponent::didMoveToSuperview() {
     if (scrollView_.expired()) return;  // a scroll view not held by a shared pointer
     const std::weak_ptr<View> weakSelf = weak_from_this();
     observer_ = view->observe([weakSelf](ScrollView::Event event) {
-        if (const auto self = weakSelf.lock()) static_cast<RefreshComponent*>(self.get())->scrollViewEvent(event);
+        if (const auto self = weakSelf.lock())
+            static_cast<RefreshComponent*>(self.get())->scrollViewEvent(event);
     });
     didAttach();
 }

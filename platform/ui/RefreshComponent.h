@@ -15,14 +15,14 @@ namespace ui {
 
 enum class RefreshState {
     Idle = 1,
-    Pulling = 2,      ///< pulled past the threshold: releasing starts refreshing
+    Pulling = 2,  ///< pulled past the threshold: releasing starts refreshing
     Refreshing = 3,
     WillRefresh = 4,  ///< asked to refresh before it was attached to a scroll view
     NoMoreData = 5,
 };
 
 class RefreshComponent : public View {
-public:
+  public:
     using Block = std::function<void()>;
 
     explicit RefreshComponent(double height);
@@ -37,7 +37,7 @@ public:
     /// The scroll view it decorates, while attached.
     [[nodiscard]] ScrollView* scrollView() const;
 
-protected:
+  protected:
     /// Moves to a state; `stateDidChange` follows when it differs.
     void setState(RefreshState state);
     virtual void stateDidChange(RefreshState previous) { (void)previous; }
@@ -52,7 +52,7 @@ protected:
     void willMoveToSuperview(View* newSuperview) override;
     void didMoveToSuperview() override;
 
-private:
+  private:
     RefreshState state_ = RefreshState::Idle;
     Block block_;
     std::weak_ptr<View> scrollView_;

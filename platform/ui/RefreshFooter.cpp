@@ -41,15 +41,21 @@ void RefreshFooter::endRefreshing() {
     if (isRefreshing()) setState(RefreshState::Idle);
 }
 
-void RefreshFooter::endRefreshingWithNoMoreData() { setState(RefreshState::NoMoreData); }
+void RefreshFooter::endRefreshingWithNoMoreData() {
+    setState(RefreshState::NoMoreData);
+}
 
 void RefreshFooter::resetNoMoreData() {
     if (state() == RefreshState::NoMoreData) setState(RefreshState::Idle);
 }
 
-void RefreshFooter::stateDidChange(RefreshState) { stateLabel_->setText(stateText()); }
+void RefreshFooter::stateDidChange(RefreshState) {
+    stateLabel_->setText(stateText());
+}
 
-void RefreshFooter::layoutSubviews() { stateLabel_->setFrame(QRectF(QPointF(0, 0), bounds().size())); }
+void RefreshFooter::layoutSubviews() {
+    stateLabel_->setFrame(QRectF(QPointF(0, 0), bounds().size()));
+}
 
 void RefreshFooter::boundsSizeChanged() {
     RefreshComponent::boundsSizeChanged();
@@ -103,7 +109,9 @@ void RefreshFooter::updateVisibility() {
     view->setContentInset(inset);
 }
 
-void RefreshFooter::didAttach() { updateVisibility(); }
+void RefreshFooter::didAttach() {
+    updateVisibility();
+}
 
 void RefreshFooter::willDetach() {
     ScrollView* view = scrollView();

@@ -14,7 +14,7 @@ namespace ui {
 class Label;
 
 class RefreshFooter : public RefreshComponent {
-public:
+  public:
     static constexpr double kHeight = 44;
 
     RefreshFooter();
@@ -31,17 +31,17 @@ public:
     [[nodiscard]] QString stateText() const;
     [[nodiscard]] const std::shared_ptr<Label>& stateLabel() const { return stateLabel_; }
 
-    [[nodiscard]] QString className() const override { return QStringLiteral("RefreshFooter"); }
+    UI_CLASS_NAME(RefreshFooter)
     void layoutSubviews() override;
 
-protected:
+  protected:
     void stateDidChange(RefreshState previous) override;
     void scrollViewEvent(ScrollView::Event event) override;
     void didAttach() override;
     void willDetach() override;
     void boundsSizeChanged() override;
 
-private:
+  private:
     void updateVisibility();
     void loadMoreIfNear();
 

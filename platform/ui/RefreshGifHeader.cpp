@@ -24,7 +24,8 @@ RefreshGifHeader::RefreshGifHeader(Block refreshingBlock) : RefreshGifHeader() {
 }
 
 void RefreshGifHeader::setImages(std::vector<QImage> images, RefreshState state, double duration) {
-    const double seconds = duration > 0 ? duration : kSecondsPerImage * static_cast<double>(images.size());
+    const double seconds =
+        duration > 0 ? duration : kSecondsPerImage * static_cast<double>(images.size());
     frames_[state] = Frames{std::move(images), seconds};
     if (state == this->state()) showImages();
 }
@@ -45,7 +46,8 @@ void RefreshGifHeader::showImages() {
         }
         const auto& images = it->second.images;
         const int count = static_cast<int>(images.size());
-        stillIndex_ = std::clamp(static_cast<int>(std::floor(count * pullingPercent())), 0, count - 1);
+        stillIndex_ =
+            std::clamp(static_cast<int>(std::floor(count * pullingPercent())), 0, count - 1);
         gifView_->setImage(images[static_cast<std::size_t>(stillIndex_)]);
         return;
     }

@@ -16,7 +16,7 @@ namespace ui {
 class ImageView;
 
 class RefreshGifHeader : public RefreshHeader {
-public:
+  public:
     /// Seconds per picture when a state's pictures come without a cycle duration.
     static constexpr double kSecondsPerImage = 0.1;
 
@@ -29,14 +29,14 @@ public:
     [[nodiscard]] int currentImageIndex() const;
     [[nodiscard]] const std::shared_ptr<ImageView>& gifView() const { return gifView_; }
 
-    [[nodiscard]] QString className() const override { return QStringLiteral("RefreshGifHeader"); }
+    UI_CLASS_NAME(RefreshGifHeader)
     void layoutSubviews() override;
 
-protected:
+  protected:
     void stateDidChange(RefreshState previous) override;
     void pullingPercentDidChange() override;
 
-private:
+  private:
     struct Frames {
         std::vector<QImage> images;
         double duration = 0;

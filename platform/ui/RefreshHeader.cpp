@@ -19,10 +19,14 @@ QString lastUpdatedText(const std::optional<double>& time) {
     const QString prefix = QStringLiteral("最后更新：");
     if (!time) return prefix + QStringLiteral("无记录");
     const QDate day = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(*time * 1000)).date();
-    const QDate today =
-        QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(foundation::RunLoop::main().now() * 1000)).date();
-    if (day == today) return prefix + QStringLiteral("今天 ") + foundation::formatDate(*time, QStringLiteral("HH:mm"));
-    if (day.year() == today.year()) return prefix + foundation::formatDate(*time, QStringLiteral("MM-dd HH:mm"));
+    const QDate today = QDateTime::fromMSecsSinceEpoch(
+                            static_cast<qint64>(foundation::RunLoop::main().now() * 1000))
+                            .date();
+    if (day == today)
+        return prefix + QStringLiteral("今天 ") +
+               foundation::formatDate(*time, QStringLiteral("HH:mm"));
+    if (day.year() == today.year())
+        return prefix + foundation::formatDate(*time, QStringLiteral("MM-dd HH:mm"));
     return prefix + foundation::formatDate(*time, QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 
@@ -95,7 +99,8 @@ void RefreshHeader::boundsSizeChanged() {
 double RefreshHeader::textLeft() const {
     double width = 0;
     if (!stateLabel_->isHidden()) width = stateLabel_->sizeThatFits(QSizeF(1e6, 1e6)).width();
-    if (!timeLabel_->isHidden()) width = std::max(width, timeLabel_->sizeThatFits(QSizeF(1e6, 1e6)).width());
+    if (!timeLabel_->isHidden())
+        width = std::max(width, timeLabel_->sizeThatFits(QSizeF(1e6, 1e6)).width());
     return bounds().width() / 2 - width / 2;
 }
 
@@ -154,7 +159,8 @@ void RefreshHeader::startRefreshing() {
     inset.top += height - insetAdded_;
     insetAdded_ = height;
     view->setContentInset(inset);
-    view->animateContentOffset(QPointF(view->contentOffset().x(), -(rest + height)), kInsetAnimationDuration);
+    view->animateContentOffset(QPointF(view->contentOffset().x(), -(rest + height)),
+                               kInsetAnimationDuration);
     executeRefreshingBlock();
 }
 
@@ -176,7 +182,8 @@ void RefreshHeader::endRefreshing() {
     view->setContentInset(inset);
     setState(RefreshState::Idle);
     if (view->contentOffset().y() < -inset.top && !view->isDragging()) {
-        view->animateContentOffset(QPointF(view->contentOffset().x(), -inset.top), kInsetAnimationDuration);
+        view->animateContentOffset(QPointF(view->contentOffset().x(), -inset.top),
+                                   kInsetAnimationDuration);
     }
 }
 
@@ -192,7 +199,8 @@ void RefreshHeader::willDetach() {
         view->setContentInset(inset);
     }
     insetAdded_ = 0;
-    if (state() == RefreshState::Refreshing || state() == RefreshState::Pulling) setState(RefreshState::Idle);
+    if (state() == RefreshState::Refreshing || state() == RefreshState::Pulling)
+        setState(RefreshState::Idle);
 }
 
 }  // namespace ui

@@ -16,7 +16,7 @@ namespace ui {
 class Label;
 
 class RefreshHeader : public RefreshComponent {
-public:
+  public:
     static constexpr double kHeight = 54;
     static constexpr double kInsetAnimationDuration = 0.25;
 
@@ -39,10 +39,10 @@ public:
     [[nodiscard]] const std::shared_ptr<Label>& stateLabel() const { return stateLabel_; }
     [[nodiscard]] const std::shared_ptr<Label>& lastUpdatedTimeLabel() const { return timeLabel_; }
 
-    [[nodiscard]] QString className() const override { return QStringLiteral("RefreshHeader"); }
+    UI_CLASS_NAME(RefreshHeader)
     void layoutSubviews() override;
 
-protected:
+  protected:
     void stateDidChange(RefreshState previous) override;
     /// The pull changed while idle or pulling.
     virtual void pullingPercentDidChange() {}
@@ -53,7 +53,7 @@ protected:
     /// Where the labels' text starts on the left, for pictures placed beside it.
     [[nodiscard]] double textLeft() const;
 
-private:
+  private:
     void startRefreshing();
     void updateLabels();
     [[nodiscard]] double restingInsetTop() const;

@@ -11,7 +11,9 @@ Screen& instance() {
 
 }  // namespace
 
-const Screen& Screen::main() { return instance(); }
+const Screen& Screen::main() {
+    return instance();
+}
 
 void Screen::configure(const QSizeF& points) {
     Screen& screen = instance();

@@ -8,7 +8,7 @@
 namespace ui {
 
 class Screen {
-public:
+  public:
     /// The screen in use (375 x 667 at scale 2 unless configured).
     static const Screen& main();
     /// Chooses the screen size; 414-point-wide screens have scale 3, the others 2.
@@ -19,7 +19,7 @@ public:
     [[nodiscard]] double height() const { return size_.height(); }
     [[nodiscard]] double scale() const { return scale_; }
 
-private:
+  private:
     QSizeF size_{375, 667};
     double scale_ = 2.0;
 };

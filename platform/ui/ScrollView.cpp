@@ -17,16 +17,18 @@ namespace {
 
 constexpr double kTickInterval = 1.0 / 60.0;
 constexpr double kSubstep = 1.0 / 240.0;
-constexpr double kSpringOmega = 12.0;       // stiffness of the spring back and of page snapping
-constexpr double kStopVelocity = 10.0;      // points per second below which decay ends
-constexpr double kSettleDistance = 0.5;     // points from a spring's rest that count as there
+constexpr double kSpringOmega = 12.0;    // stiffness of the spring back and of page snapping
+constexpr double kStopVelocity = 10.0;   // points per second below which decay ends
+constexpr double kSettleDistance = 0.5;  // points from a spring's rest that count as there
 constexpr double kSettleVelocity = 20.0;
 constexpr double kPagingFlickVelocity = 250.0;
 constexpr double kRubberBand = 0.55;
 constexpr double kIndicatorThickness = 2.5;
 constexpr double kIndicatorMinimumLength = 36.0;
 
-double now() { return foundation::RunLoop::main().now(); }
+double now() {
+    return foundation::RunLoop::main().now();
+}
 
 // How far content moves when the finger pulls `distance` past an edge of a `dimension` view.
 double band(double distance, double dimension) {
@@ -47,7 +49,8 @@ double easeInOut(double t) {
 }
 
 bool isActive(const GestureRecognizer& r) {
-    return r.state() == GestureRecognizer::State::Began || r.state() == GestureRecognizer::State::Changed;
+    return r.state() == GestureRecognizer::State::Began ||
+           r.state() == GestureRecognizer::State::Changed;
 }
 
 bool simultaneous(GestureRecognizer& a, GestureRecognizer& b) {
@@ -62,11 +65,13 @@ bool simultaneous(GestureRecognizer& a, GestureRecognizer& b) {
 // while a recognizer of a view inside it already took the touch; it tells the view when
 // fingers touch down and lift.
 class ScrollView::PanRecognizer final : public PanGestureRecognizer {
-public:
+  public:
     using PanGestureRecognizer::PanGestureRecognizer;
-    [[nodiscard]] QString kind() const override { return QStringLiteral("ScrollViewPanGestureRecognizer"); }
+    [[nodiscard]] QString kind() const override {
+        return QStringLiteral("ScrollViewPanGestureRecognizer");
+    }
 
-protected:
+  protected:
     void touchesBegan(const Touches& touches) override {
         const bool first = numberOfTouches() == static_cast<int>(touches.size());
         const bool possible = state() == State::Possible;
@@ -82,8 +87,8 @@ protected:
         if (state() == State::Possible && owner != nullptr && numberOfTouches() > 0) {
             const QPointF here = locationInView(nullptr);
             if (QLineF(here, start_).length() >= 10) {
-                const QPointF delta =
-                    owner->convertPointFrom(here, nullptr) - owner->convertPointFrom(start_, nullptr);
+                const QPointF delta = owner->convertPointFrom(here, nullptr) -
+                                      owner->convertPointFrom(start_, nullptr);
                 if (!owner->panMayBegin(delta, this->touches().front())) {
                     setState(State::Failed);
                     return;
@@ -109,7 +114,7 @@ protected:
         }
     }
 
-private:
+  private:
     [[nodiscard]] ScrollView* owner() const { return dynamic_cast<ScrollView*>(view()); }
 
     QPointF start_;
@@ -117,7 +122,7 @@ private:
 
 // Lets pinching begin only with a zooming view, alongside the drag.
 class ScrollView::PinchDelegate final : public GestureRecognizerDelegate {
-public:
+  public:
     explicit PinchDelegate(ScrollView* owner) : owner_(owner) {}
 
     bool gestureRecognizerShouldBegin(GestureRecognizer&) override {
@@ -130,32 +135,38 @@ public:
         return &other == owner_->pan_.get();
     }
 
-private:
+  private:
     ScrollView* owner_;  // owns this delegate
 };
 
-ScrollView::ScrollView() { setUp(); }
+ScrollView::ScrollView() {
+    setUp();
+}
 
-ScrollView::ScrollView(const QRectF& frame) : View(frame) { setUp(); }
+ScrollView::ScrollView(const QRectF& frame) : View(frame) {
+    setUp();
+}
 
 ScrollView::~ScrollView() = default;
 
 void ScrollView::setUp() {
-    pan_ = std::make_shared<PanRecognizer>([this](GestureRecognizer& r) {
-        handlePan(static_cast<PanGestureRecognizer&>(r));
-    });
+    pan_ = std::make_shared<PanRecognizer>(
+        [this](GestureRecognizer& r) { handlePan(static_cast<PanGestureRecognizer&>(r)); });
     addGestureRecognizer(pan_);
-    pinch_ = std::make_shared<PinchGestureRecognizer>([this](GestureRecognizer& r) {
-        handlePinch(static_cast<PinchGestureRecognizer&>(r));
-    });
+    pinch_ = std::make_shared<PinchGestureRecognizer>(
+        [this](GestureRecognizer& r) { handlePinch(static_cast<PinchGestureRecognizer&>(r)); });
     pinchDelegate_ = std::make_shared<PinchDelegate>(this);
     pinch_->setDelegate(pinchDelegate_);
     addGestureRecognizer(pinch_);
 }
 
-const std::shared_ptr<PanGestureRecognizer>& ScrollView::panGestureRecognizer() const { return pan_; }
+const std::shared_ptr<PanGestureRecognizer>& ScrollView::panGestureRecognizer() const {
+    return pan_;
+}
 
-const std::shared_ptr<PinchGestureRecognizer>& ScrollView::pinchGestureRecognizer() const { return pinch_; }
+const std::shared_ptr<PinchGestureRecognizer>& ScrollView::pinchGestureRecognizer() const {
+    return pinch_;
+}
 
 // --- Content -------------------------------------------------------------------------------
 
@@ -215,12 +226,14 @@ QPointF ScrollView::maximumContentOffset() const {
 
 bool ScrollView::canScrollHorizontally() const {
     return alwaysBounceHorizontal ||
-           contentSize_.width() + contentInset_.left + contentInset_.right > bounds().width() + 1e-6;
+           contentSize_.width() + contentInset_.left + contentInset_.right >
+               bounds().width() + 1e-6;
 }
 
 bool ScrollView::canScrollVertically() const {
     return alwaysBounceVertical ||
-           contentSize_.height() + contentInset_.top + contentInset_.bottom > bounds().height() + 1e-6;
+           contentSize_.height() + contentInset_.top + contentInset_.bottom >
+               bounds().height() + 1e-6;
 }
 
 void ScrollView::setScrollEnabled(bool enabled) {
@@ -246,7 +259,8 @@ int ScrollView::addObserver(Observer observer) {
 foundation::Subscription ScrollView::observe(Observer observer) {
     const int id = addObserver(std::move(observer));
     return foundation::Subscription([weak = weak_from_this(), id] {
-        if (const auto view = std::static_pointer_cast<ScrollView>(weak.lock())) view->removeObserver(id);
+        if (const auto view = std::static_pointer_cast<ScrollView>(weak.lock()))
+            view->removeObserver(id);
     });
 }
 
@@ -257,8 +271,9 @@ void ScrollView::removeObserver(int id) {
 void ScrollView::notify(Event event) {
     const auto observers = observers_;
     for (const auto& [id, observer] : observers) {
-        const bool stillThere = std::any_of(observers_.begin(), observers_.end(),
-                                            [id = id](const auto& entry) { return entry.first == id; });
+        const bool stillThere =
+            std::any_of(observers_.begin(), observers_.end(),
+                        [id = id](const auto& entry) { return entry.first == id; });
         if (stillThere && observer) observer(event);
     }
 }
@@ -397,7 +412,8 @@ void ScrollView::endDragging(const QPointF& releaseVelocity) {
     const QPointF highest = maximumContentOffset();
     const bool outside = offset.x() < lowest.x() || offset.y() < lowest.y() ||
                          offset.x() > highest.x() || offset.y() > highest.y();
-    const bool moving = std::abs(velocity.x()) > kStopVelocity || std::abs(velocity.y()) > kStopVelocity;
+    const bool moving =
+        std::abs(velocity.x()) > kStopVelocity || std::abs(velocity.y()) > kStopVelocity;
     const bool willDecelerate = outside || moving || (toTarget && target != offset);
     if (const auto d = delegate()) d->scrollViewDidEndDragging(*this, willDecelerate);
     if (willDecelerate && motion_ == Motion::None && !dragging_) {
@@ -444,8 +460,10 @@ bool ScrollView::scrollByWheel(const QPointF& deltaPoints) {
     const QPointF lowest = minimumContentOffset();
     const QPointF highest = maximumContentOffset();
     QPointF wanted = offset;
-    if (highest.x() > lowest.x()) wanted.setX(std::clamp(offset.x() + deltaPoints.x(), lowest.x(), highest.x()));
-    if (highest.y() > lowest.y()) wanted.setY(std::clamp(offset.y() + deltaPoints.y(), lowest.y(), highest.y()));
+    if (highest.x() > lowest.x())
+        wanted.setX(std::clamp(offset.x() + deltaPoints.x(), lowest.x(), highest.x()));
+    if (highest.y() > lowest.y())
+        wanted.setY(std::clamp(offset.y() + deltaPoints.y(), lowest.y(), highest.y()));
     if (wanted == offset) return false;
     stopMotion();
     const auto keep = weak_from_this().lock();
@@ -481,7 +499,8 @@ QPointF ScrollView::projectedRest(const QPointF& velocity) const {
     const QPointF rest = contentOffset() + velocity * distanceFactor;
     const QPointF lowest = minimumContentOffset();
     const QPointF highest = maximumContentOffset();
-    return {std::clamp(rest.x(), lowest.x(), highest.x()), std::clamp(rest.y(), lowest.y(), highest.y())};
+    return {std::clamp(rest.x(), lowest.x(), highest.x()),
+            std::clamp(rest.y(), lowest.y(), highest.y())};
 }
 
 QPointF ScrollView::pagingTarget(const QPointF& velocity) const {
@@ -520,8 +539,10 @@ void ScrollView::startOffsetAnimation(const QPointF& target, double seconds, boo
 void ScrollView::startDeceleration(const QPointF& velocity, const std::optional<QPointF>& target) {
     stopMotion();
     const QPointF offset = contentOffset();
-    x_ = Axis{offset.x(), velocity.x(), target ? std::optional<double>(target->x()) : std::nullopt, false};
-    y_ = Axis{offset.y(), velocity.y(), target ? std::optional<double>(target->y()) : std::nullopt, false};
+    x_ = Axis{offset.x(), velocity.x(), target ? std::optional<double>(target->x()) : std::nullopt,
+              false};
+    y_ = Axis{offset.y(), velocity.y(), target ? std::optional<double>(target->y()) : std::nullopt,
+              false};
     motion_ = Motion::Decelerating;
     lastTick_ = now();
     timer_.start(kTickInterval, true, [this] { tick(); });
@@ -587,7 +608,8 @@ void ScrollView::tick() {
     const auto keep = weak_from_this().lock();
     const double t = now();
     if (motion_ == Motion::Animating) {
-        const double progress = animationDuration_ > 0 ? (t - animationStart_) / animationDuration_ : 1.0;
+        const double progress =
+            animationDuration_ > 0 ? (t - animationStart_) / animationDuration_ : 1.0;
         if (progress >= 1.0) {
             applyContentOffset(animationTo_);
             if (motion_ == Motion::Animating) finishAnimation();
@@ -671,7 +693,9 @@ void ScrollView::boundsSizeChanged() {
     notify(Event::SizeChanged);
 }
 
-void ScrollView::layoutSubviews() { placeRefreshViews(); }
+void ScrollView::layoutSubviews() {
+    placeRefreshViews();
+}
 
 // --- Drawing -------------------------------------------------------------------------------
 
@@ -688,19 +712,23 @@ void ScrollView::drawOverlay(QPainter& painter, const QRectF& rect) {
     if (showsVerticalScrollIndicator && highest.y() > lowest.y()) {
         const double track = rect.height() - 6;
         const double total = contentSize_.height() + contentInset_.top + contentInset_.bottom;
-        const double length = std::min(track, std::max(kIndicatorMinimumLength, track * rect.height() / total));
-        const double fraction = std::clamp((offset.y() - lowest.y()) / (highest.y() - lowest.y()), 0.0, 1.0);
-        const QRectF bar(rect.right() - 3 - kIndicatorThickness, rect.top() + 3 + (track - length) * fraction,
-                         kIndicatorThickness, length);
+        const double length =
+            std::min(track, std::max(kIndicatorMinimumLength, track * rect.height() / total));
+        const double fraction =
+            std::clamp((offset.y() - lowest.y()) / (highest.y() - lowest.y()), 0.0, 1.0);
+        const QRectF bar(rect.right() - 3 - kIndicatorThickness,
+                         rect.top() + 3 + (track - length) * fraction, kIndicatorThickness, length);
         painter.drawRoundedRect(bar, radius, radius);
     }
     if (showsHorizontalScrollIndicator && highest.x() > lowest.x()) {
         const double track = rect.width() - 6;
         const double total = contentSize_.width() + contentInset_.left + contentInset_.right;
-        const double length = std::min(track, std::max(kIndicatorMinimumLength, track * rect.width() / total));
-        const double fraction = std::clamp((offset.x() - lowest.x()) / (highest.x() - lowest.x()), 0.0, 1.0);
-        const QRectF bar(rect.left() + 3 + (track - length) * fraction, rect.bottom() - 3 - kIndicatorThickness,
-                         length, kIndicatorThickness);
+        const double length =
+            std::min(track, std::max(kIndicatorMinimumLength, track * rect.width() / total));
+        const double fraction =
+            std::clamp((offset.x() - lowest.x()) / (highest.x() - lowest.x()), 0.0, 1.0);
+        const QRectF bar(rect.left() + 3 + (track - length) * fraction,
+                         rect.bottom() - 3 - kIndicatorThickness, length, kIndicatorThickness);
         painter.drawRoundedRect(bar, radius, radius);
     }
     painter.restore();

@@ -27,7 +27,7 @@ class ScrollView;
 
 /// What a page hears from a scroll view. Held weakly; every call has an empty default.
 class ScrollViewDelegate {
-public:
+  public:
     virtual ~ScrollViewDelegate() = default;
     /// The offset changed: by a drag, a deceleration, an animation, the wheel or code.
     virtual void scrollViewDidScroll(ScrollView&) {}
@@ -39,7 +39,9 @@ public:
         (void)velocity;
         (void)targetContentOffset;
     }
-    virtual void scrollViewDidEndDragging(ScrollView&, bool willDecelerate) { (void)willDecelerate; }
+    virtual void scrollViewDidEndDragging(ScrollView&, bool willDecelerate) {
+        (void)willDecelerate;
+    }
     virtual void scrollViewWillBeginDecelerating(ScrollView&) {}
     virtual void scrollViewDidEndDecelerating(ScrollView&) {}
     /// An animated offset change made in code has finished.
@@ -51,7 +53,7 @@ public:
 };
 
 class ScrollView : public View {
-public:
+  public:
     /// Deceleration rates: the fraction of the velocity kept per millisecond.
     static constexpr double kDecelerationNormal = 0.998;
     static constexpr double kDecelerationFast = 0.99;
@@ -60,11 +62,11 @@ public:
 
     /// What offset observers are told.
     enum class Event {
-        OffsetChanged,       ///< the offset moved, for any reason
-        SizeChanged,         ///< the content size or the view's size changed
-        DragBegan,           ///< the user started dragging
-        DragEnded,           ///< the finger lifted after a drag, before any deceleration
-        WheelScrolled,       ///< the wheel moved the offset
+        OffsetChanged,  ///< the offset moved, for any reason
+        SizeChanged,    ///< the content size or the view's size changed
+        DragBegan,      ///< the user started dragging
+        DragEnded,      ///< the finger lifted after a drag, before any deceleration
+        WheelScrolled,  ///< the wheel moved the offset
     };
     using Observer = std::function<void(Event)>;
 
@@ -72,7 +74,7 @@ public:
     explicit ScrollView(const QRectF& frame);
     ~ScrollView() override;
 
-    [[nodiscard]] QString className() const override { return QStringLiteral("ScrollView"); }
+    UI_CLASS_NAME(ScrollView)
 
     // Content -------------------------------------------------------------------------------
     [[nodiscard]] QSizeF contentSize() const { return contentSize_; }
@@ -115,7 +117,9 @@ public:
     [[nodiscard]] bool canScrollVertically() const;
 
     // Delegate and observers ----------------------------------------------------------------
-    void setDelegate(std::weak_ptr<ScrollViewDelegate> delegate) { delegate_ = std::move(delegate); }
+    void setDelegate(std::weak_ptr<ScrollViewDelegate> delegate) {
+        delegate_ = std::move(delegate);
+    }
     [[nodiscard]] std::shared_ptr<ScrollViewDelegate> delegate() const { return delegate_.lock(); }
     /// Calls the observer at each event (offset and size changes, drag start and end, wheel)
     /// until the returned subscription ends (it may outlive the scroll view).
@@ -147,15 +151,19 @@ public:
     /// Puts a pull-to-refresh header above the content (replacing the previous one); it turns
     /// on always-bounce-vertical so that short content can be pulled.
     void setRefreshHeader(const std::shared_ptr<RefreshHeader>& header);
-    [[nodiscard]] const std::shared_ptr<RefreshHeader>& refreshHeader() const { return refreshHeader_; }
+    [[nodiscard]] const std::shared_ptr<RefreshHeader>& refreshHeader() const {
+        return refreshHeader_;
+    }
     /// Puts a load-more footer below the content (replacing the previous one).
     void setRefreshFooter(const std::shared_ptr<RefreshFooter>& footer);
-    [[nodiscard]] const std::shared_ptr<RefreshFooter>& refreshFooter() const { return refreshFooter_; }
+    [[nodiscard]] const std::shared_ptr<RefreshFooter>& refreshFooter() const {
+        return refreshFooter_;
+    }
 
     void layoutSubviews() override;
     void drawOverlay(QPainter& painter, const QRectF& rect) override;
 
-protected:
+  protected:
     /// Called after the offset changed, before the delegate and the observers hear of it;
     /// lists place their visible rows here.
     virtual void contentOffsetDidChange() {}
@@ -166,7 +174,7 @@ protected:
     [[nodiscard]] bool touchStoppedScrolling() const { return touchStoppedScrolling_; }
     void boundsSizeChanged() override;
 
-private:
+  private:
     class PanRecognizer;
     class PinchDelegate;
     enum class Motion { None, Decelerating, Animating };
@@ -217,7 +225,7 @@ private:
     std::shared_ptr<PanGestureRecognizer> pan_;
     std::shared_ptr<PinchGestureRecognizer> pinch_;
     std::shared_ptr<GestureRecognizerDelegate> pinchDelegate_;
-    QPointF dragStart_;               // the unbanded offset where the drag began
+    QPointF dragStart_;  // the unbanded offset where the drag began
     enum class Lock { None, Horizontal, Vertical } lock_ = Lock::None;
 
     foundation::Timer timer_;

@@ -6,7 +6,7 @@ namespace ui {
 
 // Passes the field's events on as the bar's.
 class SearchBar::FieldDelegate : public TextFieldDelegate {
-public:
+  public:
     explicit FieldDelegate(SearchBar* bar) : bar_(bar) {}
     bool shouldBeginEditing(TextField&) override {
         const auto d = bar_->delegate_.lock();
@@ -23,7 +23,7 @@ public:
         return true;
     }
 
-private:
+  private:
     SearchBar* bar_;  // the bar owns this delegate
 };
 
@@ -48,9 +48,11 @@ SearchBar::SearchBar(const QRectF& frame) : View(frame) {
     field_->setReturnKeyType(ReturnKeyType::Search);
     fieldDelegate_ = std::make_shared<FieldDelegate>(this);
     field_->setDelegate(fieldDelegate_);
-    field_->addTarget([this](Control&) {
-        if (const auto d = delegate_.lock()) d->textDidChange(*this, field_->text());
-    }, Control::EditingChanged);
+    field_->addTarget(
+        [this](Control&) {
+            if (const auto d = delegate_.lock()) d->textDidChange(*this, field_->text());
+        },
+        Control::EditingChanged);
     content_->addSubview(background_);
     content_->addSubview(field_);
     addSubview(content_);

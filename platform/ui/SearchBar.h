@@ -13,7 +13,7 @@ class SearchBar;
 
 /// What a search bar tells its page. Held weakly.
 class SearchBarDelegate {
-public:
+  public:
     virtual ~SearchBarDelegate() = default;
     virtual bool searchBarShouldBeginEditing(SearchBar&) { return true; }
     virtual void searchBarTextDidBeginEditing(SearchBar&) {}
@@ -25,23 +25,23 @@ public:
 
 /// The field inside a search bar; it may show a picture as its background.
 class SearchBarTextField : public TextField {
-public:
+  public:
     using TextField::TextField;
     QImage background;
     bool bordered = true;
-    [[nodiscard]] QString className() const override { return QStringLiteral("SearchBarTextField"); }
+    UI_CLASS_NAME(SearchBarTextField)
     void draw(QPainter& painter, const QRectF& rect) override;
 };
 
 /// The grey background behind the field.
 class SearchBarBackground : public View {
-public:
+  public:
     using View::View;
-    [[nodiscard]] QString className() const override { return QStringLiteral("SearchBarBackground"); }
+    UI_CLASS_NAME(SearchBarBackground)
 };
 
 class SearchBar : public View {
-public:
+  public:
     explicit SearchBar(const QRectF& frame);
 
     [[nodiscard]] QString text() const { return field_->text(); }
@@ -52,10 +52,10 @@ public:
     bool becomeFirstResponder() override { return field_->becomeFirstResponder(); }
     bool resignFirstResponder() override { return field_->resignFirstResponder(); }
 
-    [[nodiscard]] QString className() const override { return QStringLiteral("SearchBar"); }
+    UI_CLASS_NAME(SearchBar)
     void layoutSubviews() override;
 
-private:
+  private:
     class FieldDelegate;
 
     std::shared_ptr<View> content_;

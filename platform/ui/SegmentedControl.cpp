@@ -69,7 +69,8 @@ QRectF SegmentedControl::segmentRect(int index) const {
 int SegmentedControl::segmentAt(const QPointF& point) const {
     const QRectF b = bounds();
     if (numberOfSegments() == 0 || b.width() <= 0) return kNoSegment;
-    const int index = static_cast<int>(std::floor((point.x() - b.left()) / (b.width() / numberOfSegments())));
+    const int index =
+        static_cast<int>(std::floor((point.x() - b.left()) / (b.width() / numberOfSegments())));
     return std::clamp(index, 0, numberOfSegments() - 1);
 }
 
@@ -85,7 +86,8 @@ void SegmentedControl::refresh() {
 
 void SegmentedControl::layoutSubviews() {
     for (std::size_t i = 0; i < labels_.size(); ++i) {
-        const QRectF r = segmentRect(static_cast<int>(i)).adjusted(kTitlePadding / 2, 0, -kTitlePadding / 2, 0);
+        const QRectF r =
+            segmentRect(static_cast<int>(i)).adjusted(kTitlePadding / 2, 0, -kTitlePadding / 2, 0);
         labels_[i]->setFrame(r);
     }
 }
@@ -93,7 +95,8 @@ void SegmentedControl::layoutSubviews() {
 QSizeF SegmentedControl::sizeThatFits(const QSizeF&) const {
     double widest = 0;
     for (const QString& item : items_) {
-        widest = std::max(widest, measureText(item, font_, 0, 1, LineBreakMode::TruncateTail).width());
+        widest =
+            std::max(widest, measureText(item, font_, 0, 1, LineBreakMode::TruncateTail).width());
     }
     return {std::ceil((widest + 2 * kTitlePadding) * numberOfSegments()), kHeight};
 }
@@ -109,10 +112,12 @@ void SegmentedControl::endTracking(const Touch& touch) {
 void SegmentedControl::draw(QPainter& painter, const QRectF& rect) {
     // The tint may come from a superview that changed it: keep the titles' colours with it.
     for (std::size_t i = 0; i < labels_.size(); ++i) {
-        labels_[i]->setTextColor(static_cast<int>(i) == selected_ ? QColor(Qt::white) : tintColor());
+        labels_[i]->setTextColor(static_cast<int>(i) == selected_ ? QColor(Qt::white)
+                                                                  : tintColor());
     }
     const QColor tint = tintColor();
-    const QRectF outline = rect.adjusted(kBorderWidth / 2, kBorderWidth / 2, -kBorderWidth / 2, -kBorderWidth / 2);
+    const QRectF outline =
+        rect.adjusted(kBorderWidth / 2, kBorderWidth / 2, -kBorderWidth / 2, -kBorderWidth / 2);
     QPainterPath shape;
     shape.addRoundedRect(outline, kCornerRadius, kCornerRadius);
     painter.save();

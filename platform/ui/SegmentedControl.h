@@ -15,7 +15,7 @@
 namespace ui {
 
 class SegmentedControl : public Control {
-public:
+  public:
     static constexpr int kNoSegment = -1;
     static constexpr double kHeight = 29;
 
@@ -43,12 +43,12 @@ public:
     [[nodiscard]] QSizeF sizeThatFits(const QSizeF& size) const override;
     void layoutSubviews() override;
     void draw(QPainter& painter, const QRectF& rect) override;
-    [[nodiscard]] QString className() const override { return QStringLiteral("SegmentedControl"); }
+    UI_CLASS_NAME(SegmentedControl)
 
-protected:
+  protected:
     void endTracking(const Touch& touch) override;
 
-private:
+  private:
     void refresh();
 
     QStringList items_;

@@ -17,7 +17,9 @@ Slider::Slider() = default;
 
 Slider::Slider(const QRectF& frame) : Control(frame) {}
 
-void Slider::setValue(double value) { value_ = std::clamp(value, minimum_, std::max(minimum_, maximum_)); }
+void Slider::setValue(double value) {
+    value_ = std::clamp(value, minimum_, std::max(minimum_, maximum_));
+}
 
 void Slider::setMinimumValue(double minimum) {
     minimum_ = minimum;
@@ -48,14 +50,16 @@ double Slider::valueAt(double thumbCenterX) const {
     const QRectF b = bounds();
     const double span = b.width() - kThumbDiameter;
     if (span <= 0) return minimum_;
-    const double fraction = std::clamp((thumbCenterX - b.left() - kThumbDiameter / 2) / span, 0.0, 1.0);
+    const double fraction =
+        std::clamp((thumbCenterX - b.left() - kThumbDiameter / 2) / span, 0.0, 1.0);
     return minimum_ + fraction * (maximum_ - minimum_);
 }
 
 bool Slider::beginTracking(const Touch& touch) {
     const QPointF p = touch.locationIn(this);
     const QRectF thumb = thumbRect();
-    if (!thumb.adjusted(-kGrabMargin, -kGrabMargin, kGrabMargin, kGrabMargin).contains(p)) return false;
+    if (!thumb.adjusted(-kGrabMargin, -kGrabMargin, kGrabMargin, kGrabMargin).contains(p))
+        return false;
     grabOffset_ = p.x() - thumb.center().x();
     valueAtTouchDown_ = value_;
     return true;
@@ -75,7 +79,9 @@ void Slider::endTracking(const Touch& touch) {
     if (!continuous_ && value_ != valueAtTouchDown_) sendActionsForControlEvents(ValueChanged);
 }
 
-QSizeF Slider::sizeThatFits(const QSizeF&) const { return {bounds().width(), kHeight}; }
+QSizeF Slider::sizeThatFits(const QSizeF&) const {
+    return {bounds().width(), kHeight};
+}
 
 void Slider::draw(QPainter& painter, const QRectF& rect) {
     const QRectF thumb = thumbRect();
@@ -85,7 +91,8 @@ void Slider::draw(QPainter& painter, const QRectF& rect) {
     painter.setBrush(maximumTrackTint_);
     painter.drawRoundedRect(QRectF(rect.left(), y, rect.width(), kTrackHeight), 1, 1);
     painter.setBrush(minimumTrackTintColor());
-    painter.drawRoundedRect(QRectF(rect.left(), y, thumb.center().x() - rect.left(), kTrackHeight), 1, 1);
+    painter.drawRoundedRect(QRectF(rect.left(), y, thumb.center().x() - rect.left(), kTrackHeight),
+                            1, 1);
     painter.setBrush(QColor(0, 0, 0, 40));
     painter.drawEllipse(thumb.translated(0, 1.5));
     painter.setBrush(thumbTint_);

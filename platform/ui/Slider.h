@@ -11,7 +11,7 @@
 namespace ui {
 
 class Slider : public Control {
-public:
+  public:
     static constexpr double kHeight = 31;
     static constexpr double kThumbDiameter = 28;
 
@@ -41,14 +41,14 @@ public:
 
     [[nodiscard]] QSizeF sizeThatFits(const QSizeF& size) const override;
     void draw(QPainter& painter, const QRectF& rect) override;
-    [[nodiscard]] QString className() const override { return QStringLiteral("Slider"); }
+    UI_CLASS_NAME(Slider)
 
-protected:
+  protected:
     bool beginTracking(const Touch& touch) override;
     bool continueTracking(const Touch& touch) override;
     void endTracking(const Touch& touch) override;
 
-private:
+  private:
     [[nodiscard]] double valueAt(double thumbCenterX) const;
 
     double value_ = 0;
@@ -58,7 +58,7 @@ private:
     QColor minimumTrackTint_;
     QColor maximumTrackTint_ = rgb(183, 183, 183);
     QColor thumbTint_ = Qt::white;
-    double grabOffset_ = 0;       // finger minus thumb centre, along x
+    double grabOffset_ = 0;  // finger minus thumb centre, along x
     double valueAtTouchDown_ = 0;
 };
 

@@ -55,7 +55,9 @@ void Switch::endTracking(const Touch&) {
     sendActionsForControlEvents(ValueChanged);
 }
 
-QSizeF Switch::sizeThatFits(const QSizeF&) const { return {kWidth, kHeight}; }
+QSizeF Switch::sizeThatFits(const QSizeF&) const {
+    return {kWidth, kHeight};
+}
 
 void Switch::draw(QPainter& painter, const QRectF& rect) {
     const double radius = rect.height() / 2;
@@ -67,7 +69,8 @@ void Switch::draw(QPainter& painter, const QRectF& rect) {
     const double inner = (1 - position_) * (radius - 1.5);
     if (inner > 0.1) {
         painter.setBrush(Qt::white);
-        const QRectF hole(rect.center() - QPointF(rect.width() / 2 - 1.5, inner), QSizeF(rect.width() - 3, inner * 2));
+        const QRectF hole(rect.center() - QPointF(rect.width() / 2 - 1.5, inner),
+                          QSizeF(rect.width() - 3, inner * 2));
         painter.drawRoundedRect(hole, inner, inner);
     }
     const double d = rect.height() - 3;

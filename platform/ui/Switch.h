@@ -11,7 +11,7 @@
 namespace ui {
 
 class Switch : public Control {
-public:
+  public:
     static constexpr double kWidth = 51;
     static constexpr double kHeight = 31;
     static constexpr double kToggleDuration = 0.2;
@@ -34,12 +34,12 @@ public:
 
     [[nodiscard]] QSizeF sizeThatFits(const QSizeF& size) const override;
     void draw(QPainter& painter, const QRectF& rect) override;
-    [[nodiscard]] QString className() const override { return QStringLiteral("Switch"); }
+    UI_CLASS_NAME(Switch)
 
-protected:
+  protected:
     void endTracking(const Touch& touch) override;
 
-private:
+  private:
     void tick();
 
     bool on_ = false;

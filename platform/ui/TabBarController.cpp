@@ -20,8 +20,9 @@ void TabBar::draw(QPainter& painter, const QRectF& rect) {
     const double w = rect.width() / static_cast<double>(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
         painter.setPen(static_cast<int>(i) == selectedIndex ? tintColor() : QColor(146, 146, 146));
-        painter.drawText(QRectF(rect.left() + w * static_cast<double>(i), rect.top(), w, rect.height() - 4),
-                         Qt::AlignHCenter | Qt::AlignBottom, items[i].title);
+        painter.drawText(
+            QRectF(rect.left() + w * static_cast<double>(i), rect.top(), w, rect.height() - 4),
+            Qt::AlignHCenter | Qt::AlignBottom, items[i].title);
     }
     painter.restore();
 }
@@ -30,7 +31,8 @@ void TabBar::touchesEnded(const Touches& touches) {
     if (items.empty() || touches.empty()) return;
     const QPointF p = touches.front()->locationIn(this);
     if (!bounds().contains(p)) return;
-    const int index = static_cast<int>(p.x() / (bounds().width() / static_cast<double>(items.size())));
+    const int index =
+        static_cast<int>(p.x() / (bounds().width() / static_cast<double>(items.size())));
     if (onSelect) onSelect(index);
 }
 
@@ -44,7 +46,8 @@ void TabBarController::loadView() {
     view()->addSubview(bar_);
 }
 
-void TabBarController::setViewControllers(const std::vector<std::shared_ptr<ViewController>>& controllers) {
+void TabBarController::setViewControllers(
+    const std::vector<std::shared_ptr<ViewController>>& controllers) {
     for (const auto& old : tabs_) {
         if (old->isViewLoaded()) old->view()->removeFromSuperview();
         old->removeFromParentViewController();
@@ -87,9 +90,13 @@ void TabBarController::setSelectedIndex(int index) {
     }
 }
 
-void TabBarController::setTabBarHidden(bool hidden) { bar_->setHidden(hidden); }
+void TabBarController::setTabBarHidden(bool hidden) {
+    bar_->setHidden(hidden);
+}
 
-bool TabBarController::isTabBarHidden() const { return bar_->isHidden(); }
+bool TabBarController::isTabBarHidden() const {
+    return bar_->isHidden();
+}
 
 std::vector<ViewController*> TabBarController::childrenForAppearance() const {
     if (const auto selected = selectedViewController()) return {selected.get()};

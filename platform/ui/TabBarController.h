@@ -9,10 +9,10 @@ namespace ui {
 
 /// The default tab bar: 49 points at the bottom, one item per page.
 class TabBar : public View {
-public:
+  public:
     static constexpr double kHeight = 49;
     TabBar();
-    [[nodiscard]] QString className() const override { return QStringLiteral("TabBar"); }
+    UI_CLASS_NAME(TabBar)
     void draw(QPainter& painter, const QRectF& rect) override;
     std::vector<TabBarItem> items;
     int selectedIndex = 0;
@@ -21,7 +21,7 @@ public:
 };
 
 class TabBarController : public ViewController {
-public:
+  public:
     TabBarController();
 
     void setViewControllers(const std::vector<std::shared_ptr<ViewController>>& controllers);
@@ -39,12 +39,12 @@ public:
     [[nodiscard]] bool isTabBarHidden() const;
 
     void loadView() override;
-    [[nodiscard]] QString className() const override { return QStringLiteral("TabBarController"); }
+    UI_CLASS_NAME(TabBarController)
 
-protected:
+  protected:
     [[nodiscard]] std::vector<ViewController*> childrenForAppearance() const override;
 
-private:
+  private:
     std::vector<std::shared_ptr<ViewController>> tabs_;
     std::shared_ptr<TabBar> bar_;
     int selected_ = -1;

@@ -25,7 +25,7 @@ constexpr double kMoveSettleDuration = 0.25;
 
 // The header of a plain section that has a title and no view of its own.
 class SectionTitleHeader final : public View {
-public:
+  public:
     explicit SectionTitleHeader(const QString& title) {
         setBackgroundColor(QColor(247, 247, 247));
         label_ = make<Label>();
@@ -34,12 +34,12 @@ public:
         label_->setText(title);
         addSubview(label_);
     }
-    [[nodiscard]] QString className() const override { return QStringLiteral("TableViewHeaderFooterView"); }
+    UI_CLASS_NAME(TableViewHeaderFooterView)
     void layoutSubviews() override {
         label_->setFrame(QRectF(15, 0, std::max(0.0, bounds().width() - 30), bounds().height()));
     }
 
-private:
+  private:
     std::shared_ptr<Label> label_;
 };
 
@@ -53,25 +53,28 @@ TableView* tableOf(const std::weak_ptr<View>& weak, std::shared_ptr<View>& keep)
 // A left swipe on a row that can be deleted; it fails at once on other rows so that their
 // touches stay with the other recognizers.
 class TableView::SwipeToDelete final : public SwipeGestureRecognizer {
-public:
-    SwipeToDelete() : SwipeGestureRecognizer([](GestureRecognizer& r) {
-        auto& self = static_cast<SwipeToDelete&>(r);
-        if (auto* table = dynamic_cast<TableView*>(self.view()); table != nullptr && self.row_) {
-            table->showDeleteConfirmation(*self.row_);
-        }
-    }) {
+  public:
+    SwipeToDelete()
+        : SwipeGestureRecognizer([](GestureRecognizer& r) {
+              auto& self = static_cast<SwipeToDelete&>(r);
+              if (auto* table = dynamic_cast<TableView*>(self.view());
+                  table != nullptr && self.row_) {
+                  table->showDeleteConfirmation(*self.row_);
+              }
+          }) {
         direction = Left;
     }
 
-protected:
+  protected:
     void touchesBegan(const Touches& touches) override {
         SwipeGestureRecognizer::touchesBegan(touches);
         auto* table = dynamic_cast<TableView*>(view());
-        row_ = table != nullptr ? table->indexPathForRowAtPoint(locationInView(table)) : std::nullopt;
+        row_ =
+            table != nullptr ? table->indexPathForRowAtPoint(locationInView(table)) : std::nullopt;
         if (!row_ || !table->canSwipeToDelete(*row_)) setState(State::Failed);
     }
 
-private:
+  private:
     std::optional<IndexPath> row_;
 };
 
@@ -104,7 +107,8 @@ void TableView::setDelegate(std::weak_ptr<TableViewDelegate> delegate) {
 
 void TableView::setSeparatorStyle(SeparatorStyle style) {
     separatorStyle_ = style;
-    for (const auto& [path, cell] : visible_) cell->setSeparator(style == SeparatorStyle::SingleLine, separatorColor_);
+    for (const auto& [path, cell] : visible_)
+        cell->setSeparator(style == SeparatorStyle::SingleLine, separatorColor_);
 }
 
 void TableView::setSeparatorColor(const QColor& color) {
@@ -146,7 +150,8 @@ void TableView::relayoutIfLoaded() {
 
 // --- Data ----------------------------------------------------------------------------------
 
-std::shared_ptr<TableViewCell> TableView::dequeueReusableCellWithIdentifier(const QString& identifier) {
+std::shared_ptr<TableViewCell> TableView::dequeueReusableCellWithIdentifier(
+    const QString& identifier) {
     return cells::take(reusePool_, identifier);
 }
 
@@ -197,7 +202,8 @@ void TableView::reloadRowsAtIndexPaths(const std::vector<IndexPath>& paths) {
 void TableView::reloadSections(const std::vector<int>& sections) {
     std::vector<IndexPath> paths;
     for (const auto& [path, cell] : visible_) {
-        if (std::find(sections.begin(), sections.end(), path.section) != sections.end()) paths.push_back(path);
+        if (std::find(sections.begin(), sections.end(), path.section) != sections.end())
+            paths.push_back(path);
     }
     for (const int section : sections) {
         if (const auto it = headerViews_.find(section); it != headerViews_.end()) {
@@ -212,13 +218,21 @@ void TableView::reloadSections(const std::vector<int>& sections) {
     reloadRowsAtIndexPaths(paths);
 }
 
-void TableView::insertRowsAtIndexPaths(const std::vector<IndexPath>&) { reloadData(); }
+void TableView::insertRowsAtIndexPaths(const std::vector<IndexPath>&) {
+    reloadData();
+}
 
-void TableView::deleteRowsAtIndexPaths(const std::vector<IndexPath>&) { reloadData(); }
+void TableView::deleteRowsAtIndexPaths(const std::vector<IndexPath>&) {
+    reloadData();
+}
 
-void TableView::insertSections(const std::vector<int>&) { reloadData(); }
+void TableView::insertSections(const std::vector<int>&) {
+    reloadData();
+}
 
-void TableView::deleteSections(const std::vector<int>&) { reloadData(); }
+void TableView::deleteSections(const std::vector<int>&) {
+    reloadData();
+}
 
 int TableView::numberOfRowsInSection(int section) const {
     if (section < 0 || section >= numberOfSections()) return 0;
@@ -246,7 +260,8 @@ void TableView::recomputeGeometry() {
         section.rowTops.resize(static_cast<std::size_t>(rows) + 1);
         for (int r = 0; r < rows; ++r) {
             section.rowTops[static_cast<std::size_t>(r)] = y;
-            const std::optional<double> height = d ? d->heightForRowAtIndexPath(*this, {s, r}) : std::nullopt;
+            const std::optional<double> height =
+                d ? d->heightForRowAtIndexPath(*this, {s, r}) : std::nullopt;
             y += std::max(0.0, height.value_or(rowHeight));
         }
         section.rowTops[static_cast<std::size_t>(rows)] = y;
@@ -307,7 +322,8 @@ void TableView::layoutRows() {
         tableHeaderView_->setFrame(QRectF(0, 0, width, tableHeaderView_->frame().height()));
     }
     if (tableFooterView_) {
-        tableFooterView_->setFrame(QRectF(0, footerTop_, width, tableFooterView_->frame().height()));
+        tableFooterView_->setFrame(
+            QRectF(0, footerTop_, width, tableFooterView_->frame().height()));
     }
 
     const std::vector<IndexPath> wanted = indexPathsIn(visible.top(), visible.bottom());
@@ -391,7 +407,8 @@ void TableView::placeSupplementaryViews(const QRectF& visible) {
                     y = std::max(it->top, std::min(stickTo, it->bottom() - it->headerHeight));
                 }
                 // A header view keeps its own height (it may be taller than its section's slot).
-                const double h = view->frame().height() > 0 ? view->frame().height() : it->headerHeight;
+                const double h =
+                    view->frame().height() > 0 ? view->frame().height() : it->headerHeight;
                 view->setFrame(QRectF(0, y, width, h));
                 if (style_ == Style::Plain) bringSubviewToFront(view.get());
                 headers[s] = view;
@@ -404,7 +421,8 @@ void TableView::placeSupplementaryViews(const QRectF& visible) {
                 if (view) addSubview(view);
             }
             if (view) {
-                const double h = view->frame().height() > 0 ? view->frame().height() : it->footerHeight;
+                const double h =
+                    view->frame().height() > 0 ? view->frame().height() : it->footerHeight;
                 view->setFrame(QRectF(0, it->rowsBottom(), width, h));
                 footers[s] = view;
             }
@@ -436,14 +454,19 @@ std::optional<IndexPath> TableView::indexPathForRowAtPoint(const QPointF& point)
                                          [y](const Section& s) { return s.bottom() <= y; });
     if (it == sections_.end() || y < it->rowsTop() || y >= it->rowsBottom()) return std::nullopt;
     const auto& tops = it->rowTops;
-    const int row = static_cast<int>(std::upper_bound(tops.begin(), tops.end(), y) - tops.begin()) - 1;
+    const int row =
+        static_cast<int>(std::upper_bound(tops.begin(), tops.end(), y) - tops.begin()) - 1;
     if (row < 0 || row >= it->rows()) return std::nullopt;
     return IndexPath{static_cast<int>(it - sections_.begin()), row};
 }
 
-std::vector<std::shared_ptr<TableViewCell>> TableView::visibleCells() const { return cells::list(visible_); }
+std::vector<std::shared_ptr<TableViewCell>> TableView::visibleCells() const {
+    return cells::list(visible_);
+}
 
-std::vector<IndexPath> TableView::indexPathsForVisibleRows() const { return cells::paths(visible_); }
+std::vector<IndexPath> TableView::indexPathsForVisibleRows() const {
+    return cells::paths(visible_);
+}
 
 QRectF TableView::rectForRowAtIndexPath(const IndexPath& path) const {
     if (!isValid(path)) return {};
@@ -457,7 +480,8 @@ View* TableView::headerViewForSection(int section) const {
     return it != headerViews_.end() ? it->second.get() : nullptr;
 }
 
-void TableView::scrollToRowAtIndexPath(const IndexPath& path, ScrollPosition position, bool animated) {
+void TableView::scrollToRowAtIndexPath(const IndexPath& path, ScrollPosition position,
+                                       bool animated) {
     if (needsReload_) reloadData();
     if (!isValid(path)) return;
     const QRectF rect = rectForRowAtIndexPath(path);
@@ -476,10 +500,17 @@ void TableView::scrollToRowAtIndexPath(const IndexPath& path, ScrollPosition pos
     }
     double y = offset;
     switch (position) {
-        case ScrollPosition::Top: y = rect.top() - inset.top; break;
-        case ScrollPosition::Middle: y = rect.center().y() - inset.top - usable / 2; break;
-        case ScrollPosition::Bottom: y = rect.bottom() - height + inset.bottom; break;
-        case ScrollPosition::None: break;
+        case ScrollPosition::Top:
+            y = rect.top() - inset.top;
+            break;
+        case ScrollPosition::Middle:
+            y = rect.center().y() - inset.top - usable / 2;
+            break;
+        case ScrollPosition::Bottom:
+            y = rect.bottom() - height + inset.bottom;
+            break;
+        case ScrollPosition::None:
+            break;
     }
     y = std::clamp(y, minimumContentOffset().y(), maximumContentOffset().y());
     setContentOffset(QPointF(contentOffset().x(), y), animated);
@@ -487,7 +518,8 @@ void TableView::scrollToRowAtIndexPath(const IndexPath& path, ScrollPosition pos
 
 // --- Selection -----------------------------------------------------------------------------
 
-void TableView::selectRowAtIndexPath(const std::optional<IndexPath>& path, bool animated, ScrollPosition position) {
+void TableView::selectRowAtIndexPath(const std::optional<IndexPath>& path, bool animated,
+                                     ScrollPosition position) {
     if (needsReload_) reloadData();
     if (selected_ && selected_ != path) {
         if (const auto cell = cellForRowAtIndexPath(*selected_)) cell->setSelected(false, animated);
@@ -531,18 +563,24 @@ void TableView::touchesBegan(const Touches& touches) {
     if (touchStoppedScrolling() || !allowsSelection || editing_) return;
     const auto path = indexPathForRowAtPoint(touch->locationIn(this));
     if (!path) return;
-    if (const auto cell = cellForRowAtIndexPath(*path)) cells::touchBegan(touchedRow_, *path, *cell);
+    if (const auto cell = cellForRowAtIndexPath(*path))
+        cells::touchBegan(touchedRow_, *path, *cell);
 }
 
-void TableView::touchesMoved(const Touches& touches) { cells::touchMoved(touchedRow_, touches, cellsOf(*this)); }
+void TableView::touchesMoved(const Touches& touches) {
+    cells::touchMoved(touchedRow_, touches, cellsOf(*this));
+}
 
 void TableView::touchesEnded(const Touches& touches) {
-    const auto path = cells::touchEnded(touchedRow_, touches, this, cellsOf(*this),
-                                        [this](const QPointF& point) { return indexPathForRowAtPoint(point); });
+    const auto path =
+        cells::touchEnded(touchedRow_, touches, this, cellsOf(*this),
+                          [this](const QPointF& point) { return indexPathForRowAtPoint(point); });
     if (path) selectByUser(*path);
 }
 
-void TableView::touchesCancelled(const Touches&) { cells::touchCancelled(touchedRow_, cellsOf(*this)); }
+void TableView::touchesCancelled(const Touches&) {
+    cells::touchCancelled(touchedRow_, cellsOf(*this));
+}
 
 // --- Editing -------------------------------------------------------------------------------
 
@@ -560,7 +598,8 @@ void TableView::configureEditing(TableViewCell& cell, const IndexPath& path, boo
     bool movable = false;
     if (editing_ && source) {
         deletable = source->canEditRowAtIndexPath(*this, path) &&
-                    (!d || d->editingStyleForRowAtIndexPath(*this, path) == TableViewCell::EditingStyle::Delete);
+                    (!d || d->editingStyleForRowAtIndexPath(*this, path) ==
+                               TableViewCell::EditingStyle::Delete);
         movable = source->canMoveRowAtIndexPath(*this, path);
     }
     cell.setEditingControls(editing_, deletable, movable, animated);
@@ -572,7 +611,8 @@ bool TableView::canSwipeToDelete(const IndexPath& path) const {
     auto& self = const_cast<TableView&>(*this);
     if (!source->canEditRowAtIndexPath(self, path)) return false;
     const auto d = delegate_.lock();
-    return !d || d->editingStyleForRowAtIndexPath(self, path) == TableViewCell::EditingStyle::Delete;
+    return !d ||
+           d->editingStyleForRowAtIndexPath(self, path) == TableViewCell::EditingStyle::Delete;
 }
 
 void TableView::showDeleteConfirmation(const IndexPath& path) {
@@ -581,7 +621,8 @@ void TableView::showDeleteConfirmation(const IndexPath& path) {
     if (confirming_ && *confirming_ != path) hideDeleteConfirmation(true);
     cells::touchCancelled(touchedRow_, cellsOf(*this));
     const auto d = delegate_.lock();
-    const QString title = d ? d->titleForDeleteConfirmationButton(*this, path) : QStringLiteral("删除");
+    const QString title =
+        d ? d->titleForDeleteConfirmationButton(*this, path) : QStringLiteral("删除");
     cell->showDeleteConfirmation(title, true);
     confirming_ = path;
 }
@@ -605,7 +646,9 @@ void TableView::confirmDelete(const TableViewCell* cell) {
     }
 }
 
-void TableView::draggingWillBegin() { hideDeleteConfirmation(true); }
+void TableView::draggingWillBegin() {
+    hideDeleteConfirmation(true);
+}
 
 // --- Reordering ----------------------------------------------------------------------------
 
@@ -626,8 +669,8 @@ void TableView::handleReorder(TableViewCell* cell, PanGestureRecognizer& pan) {
         }
         case State::Changed: {
             if (reorderCell_ != cell) return;
-            const double y = std::clamp(reorderStartCenter_.y() + pan.translationInView(this).y(), 0.0,
-                                        contentSize().height());
+            const double y = std::clamp(reorderStartCenter_.y() + pan.translationInView(this).y(),
+                                        0.0, contentSize().height());
             cell->setCenter(QPointF(reorderStartCenter_.x(), y));
             break;
         }
@@ -637,7 +680,8 @@ void TableView::handleReorder(TableViewCell* cell, PanGestureRecognizer& pan) {
             reorderCell_ = nullptr;
             cell->setAlpha(1);
             const IndexPath from = reorderFrom_;
-            const IndexPath to = pan.state() == State::Ended ? destinationForMove(cell->center().y(), from) : from;
+            const IndexPath to =
+                pan.state() == State::Ended ? destinationForMove(cell->center().y(), from) : from;
             const auto source = dataSource_.lock();
             if (to == from || !source) {
                 const QRectF home = rectForRowAtIndexPath(from);

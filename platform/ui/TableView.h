@@ -24,7 +24,7 @@ class TableView;
 
 /// Where a table's rows and cells come from. Held weakly.
 class TableViewDataSource {
-public:
+  public:
     virtual ~TableViewDataSource() = default;
     virtual int numberOfSections(TableView&) { return 1; }
     virtual int numberOfRowsInSection(TableView&, int section) = 0;
@@ -48,9 +48,11 @@ public:
 
 /// What a page decides about a table's rows and hears of them. Held weakly.
 class TableViewDelegate : public ScrollViewDelegate {
-public:
+  public:
     /// The row's height; none means the table's `rowHeight`.
-    virtual std::optional<double> heightForRowAtIndexPath(TableView&, const IndexPath&) { return std::nullopt; }
+    virtual std::optional<double> heightForRowAtIndexPath(TableView&, const IndexPath&) {
+        return std::nullopt;
+    }
     /// Section header and footer heights; none means the table's defaults.
     virtual std::optional<double> heightForHeaderInSection(TableView&, int section) {
         (void)section;
@@ -72,7 +74,8 @@ public:
     virtual void willDisplayCell(TableView&, TableViewCell&, const IndexPath&) {}
     virtual void didSelectRowAtIndexPath(TableView&, const IndexPath&) {}
     virtual void didDeselectRowAtIndexPath(TableView&, const IndexPath&) {}
-    virtual TableViewCell::EditingStyle editingStyleForRowAtIndexPath(TableView&, const IndexPath&) {
+    virtual TableViewCell::EditingStyle editingStyleForRowAtIndexPath(TableView&,
+                                                                      const IndexPath&) {
         return TableViewCell::EditingStyle::Delete;
     }
     virtual QString titleForDeleteConfirmationButton(TableView&, const IndexPath&) {
@@ -81,7 +84,7 @@ public:
 };
 
 class TableView : public ScrollView {
-public:
+  public:
     enum class Style { Plain, Grouped };
     enum class SeparatorStyle { None, SingleLine };
     enum class ScrollPosition { None, Top, Middle, Bottom };
@@ -91,10 +94,12 @@ public:
     ~TableView() override;
 
     [[nodiscard]] Style style() const { return style_; }
-    [[nodiscard]] QString className() const override { return QStringLiteral("TableView"); }
+    UI_CLASS_NAME(TableView)
 
     void setDataSource(std::weak_ptr<TableViewDataSource> dataSource);
-    [[nodiscard]] std::shared_ptr<TableViewDataSource> dataSource() const { return dataSource_.lock(); }
+    [[nodiscard]] std::shared_ptr<TableViewDataSource> dataSource() const {
+        return dataSource_.lock();
+    }
     /// The delegate; it also hears the scroll view's calls.
     void setDelegate(std::weak_ptr<TableViewDelegate> delegate);
     [[nodiscard]] std::shared_ptr<TableViewDelegate> delegate() const { return delegate_.lock(); }
@@ -125,7 +130,8 @@ public:
 
     // Data ----------------------------------------------------------------------------------
     /// A cell waiting for reuse with the identifier (its `prepareForReuse` called), or null.
-    [[nodiscard]] std::shared_ptr<TableViewCell> dequeueReusableCellWithIdentifier(const QString& identifier);
+    [[nodiscard]] std::shared_ptr<TableViewCell> dequeueReusableCellWithIdentifier(
+        const QString& identifier);
     /// Asks the data source again for everything; clears the selection.
     void reloadData();
     /// Asks again for the rows' heights and cells.
@@ -173,11 +179,11 @@ public:
     void touchesEnded(const Touches& touches) override;
     void touchesCancelled(const Touches& touches) override;
 
-protected:
+  protected:
     void contentOffsetDidChange() override;
     void draggingWillBegin() override;
 
-private:
+  private:
     class SwipeToDelete;
 
     struct Section {

@@ -14,7 +14,7 @@ namespace ui {
 
 namespace {
 
-constexpr double kControlWidth = 38;     // delete control and reorder handle
+constexpr double kControlWidth = 38;  // delete control and reorder handle
 constexpr double kAccessoryWidth = 33;
 constexpr double kConfirmationMinimumWidth = 74;
 constexpr double kSeparatorInset = 15;
@@ -25,8 +25,8 @@ const QColor kControlGrey(199, 199, 204);
 
 // The round red control left of a row in editing mode.
 class DeleteControl final : public View {
-public:
-    [[nodiscard]] QString className() const override { return QStringLiteral("TableViewCellDeleteControl"); }
+  public:
+    UI_CLASS_NAME(TableViewCellDeleteControl)
     void draw(QPainter& painter, const QRectF& rect) override {
         const QPointF c = rect.center();
         painter.save();
@@ -41,8 +41,8 @@ public:
 
 // The three-line handle right of a movable row in editing mode.
 class ReorderControl final : public View {
-public:
-    [[nodiscard]] QString className() const override { return QStringLiteral("TableViewCellReorderControl"); }
+  public:
+    UI_CLASS_NAME(TableViewCellReorderControl)
     void draw(QPainter& painter, const QRectF& rect) override {
         const QPointF c = rect.center();
         painter.save();
@@ -55,7 +55,7 @@ public:
 
 // The red button that deletes the row when tapped.
 class ConfirmationButton final : public View {
-public:
+  public:
     explicit ConfirmationButton(const QString& title) {
         setBackgroundColor(kDeleteRed);
         label_ = make<Label>();
@@ -66,12 +66,13 @@ public:
         addSubview(label_);
     }
     [[nodiscard]] double preferredWidth() const {
-        return std::max(kConfirmationMinimumWidth, label_->sizeThatFits(QSizeF(1e6, 1e6)).width() + 30);
+        return std::max(kConfirmationMinimumWidth,
+                        label_->sizeThatFits(QSizeF(1e6, 1e6)).width() + 30);
     }
-    [[nodiscard]] QString className() const override { return QStringLiteral("TableViewCellDeleteConfirmationButton"); }
+    UI_CLASS_NAME(TableViewCellDeleteConfirmationButton)
     void layoutSubviews() override { label_->setFrame(QRectF(QPointF(0, 0), bounds().size())); }
 
-private:
+  private:
     std::shared_ptr<Label> label_;
 };
 
@@ -145,14 +146,15 @@ void TableViewCell::updateSelectionBackground(bool animated) {
     }
     const std::weak_ptr<View> weakBackground = selectedBackground_;
     const std::weak_ptr<View> weakSelf = weak_from_this();
-    Animation::animate(kSlideDuration, [&] { selectedBackground_->setAlpha(0); },
-                       [weakBackground, weakSelf](bool finished) {
-                           const auto background = weakBackground.lock();
-                           const auto self = std::static_pointer_cast<TableViewCell>(weakSelf.lock());
-                           if (!finished || !background || !self) return;
-                           if (!self->selected_ && !self->highlighted_) background->removeFromSuperview();
-                           background->setAlpha(1);
-                       });
+    Animation::animate(
+        kSlideDuration, [&] { selectedBackground_->setAlpha(0); },
+        [weakBackground, weakSelf](bool finished) {
+            const auto background = weakBackground.lock();
+            const auto self = std::static_pointer_cast<TableViewCell>(weakSelf.lock());
+            if (!finished || !background || !self) return;
+            if (!self->selected_ && !self->highlighted_) background->removeFromSuperview();
+            background->setAlpha(1);
+        });
 }
 
 View* TableViewCell::deleteControl() const {
@@ -163,26 +165,31 @@ View* TableViewCell::reorderControl() const {
     return reorderControl_ && !reorderControl_->isHidden() ? reorderControl_.get() : nullptr;
 }
 
-View* TableViewCell::deleteConfirmationButton() const { return confirmation_.get(); }
+View* TableViewCell::deleteConfirmationButton() const {
+    return confirmation_.get();
+}
 
 // --- Editing -------------------------------------------------------------------------------
 
-void TableViewCell::setEditingControls(bool editing, bool deleteControl, bool reorderControl, bool animated) {
+void TableViewCell::setEditingControls(bool editing, bool deleteControl, bool reorderControl,
+                                       bool animated) {
     editing_ = editing;
     const bool wantDelete = editing && deleteControl;
     const bool wantReorder = editing && reorderControl;
     if (wantDelete && !deleteControl_) {
         deleteControl_ = make<DeleteControl>();
-        deleteControl_->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([this](GestureRecognizer&) {
-            if (onDeleteControl_) onDeleteControl_();
-        }));
+        deleteControl_->addGestureRecognizer(
+            std::make_shared<TapGestureRecognizer>([this](GestureRecognizer&) {
+                if (onDeleteControl_) onDeleteControl_();
+            }));
         addSubview(deleteControl_);
     }
     if (wantReorder && !reorderControl_) {
         reorderControl_ = make<ReorderControl>();
-        reorderControl_->addGestureRecognizer(std::make_shared<PanGestureRecognizer>([this](GestureRecognizer& r) {
-            if (onReorder_) onReorder_(static_cast<PanGestureRecognizer&>(r));
-        }));
+        reorderControl_->addGestureRecognizer(
+            std::make_shared<PanGestureRecognizer>([this](GestureRecognizer& r) {
+                if (onReorder_) onReorder_(static_cast<PanGestureRecognizer&>(r));
+            }));
         addSubview(reorderControl_);
     }
     if (deleteControl_) deleteControl_->setHidden(!wantDelete);
@@ -218,8 +225,9 @@ void TableViewCell::hideDeleteConfirmation(bool animated) {
     auto button = std::move(confirmation_);
     confirmation_.reset();
     if (animated) {
-        Animation::animate(kSlideDuration, [this] { placeSubviews(); },
-                           [button](bool) { button->removeFromSuperview(); });
+        Animation::animate(
+            kSlideDuration, [this] { placeSubviews(); },
+            [button](bool) { button->removeFromSuperview(); });
     } else {
         button->removeFromSuperview();
         placeSubviews();
@@ -241,7 +249,9 @@ void TableViewCell::resetForReuse() {
 
 // --- Layout and drawing --------------------------------------------------------------------
 
-void TableViewCell::layoutSubviews() { placeSubviews(); }
+void TableViewCell::layoutSubviews() {
+    placeSubviews();
+}
 
 void TableViewCell::boundsSizeChanged() {
     View::boundsSizeChanged();
@@ -268,7 +278,9 @@ void TableViewCell::placeSubviews() {
     }
     contentView_->setFrame(QRectF(left, 0, std::max(0.0, width), size.height()));
     if (deleteControl_) deleteControl_->setFrame(QRectF(0, 0, kControlWidth, size.height()));
-    if (reorderControl_) reorderControl_->setFrame(QRectF(size.width() - kControlWidth, 0, kControlWidth, size.height()));
+    if (reorderControl_)
+        reorderControl_->setFrame(
+            QRectF(size.width() - kControlWidth, 0, kControlWidth, size.height()));
     if (selectedBackground_ && selectedBackground_->superview() == this) {
         selectedBackground_->setFrame(QRectF(QPointF(0, 0), size));
     }

@@ -20,7 +20,7 @@ class PanGestureRecognizer;
 class TableView;
 
 class TableViewCell : public View {
-public:
+  public:
     enum class SelectionStyle { None, Default };
     enum class AccessoryType { None, DisclosureIndicator };
     enum class EditingStyle { None, Delete, Insert };
@@ -57,14 +57,14 @@ public:
     /// Whether the highlight is showing (touched or selected with a selection style).
     [[nodiscard]] bool isShowingSelectionBackground() const;
 
-    [[nodiscard]] QString className() const override { return QStringLiteral("TableViewCell"); }
+    UI_CLASS_NAME(TableViewCell)
     void layoutSubviews() override;
     void drawOverlay(QPainter& painter, const QRectF& rect) override;
 
-protected:
+  protected:
     void boundsSizeChanged() override;
 
-private:
+  private:
     friend class TableView;
 
     // The table's side.

@@ -18,7 +18,9 @@ TextField::TextField() : TextField(QRectF()) {}
 
 TextField::TextField(const QRectF& frame) : Control(frame), font_(systemFont(17)) {}
 
-TextField::~TextField() { Keyboard::inputDestroyed(this); }
+TextField::~TextField() {
+    Keyboard::inputDestroyed(this);
+}
 
 bool TextField::becomeFirstResponder() {
     if (isFirstResponder()) return true;
@@ -56,7 +58,9 @@ void TextField::endTracking(const Touch&) {
 }
 
 void TextField::replace(TextRange range, const QString& string) {
-    if (const auto d = delegate_.lock(); d && !d->shouldChangeCharactersInRange(*this, range, string)) return;
+    if (const auto d = delegate_.lock();
+        d && !d->shouldChangeCharactersInRange(*this, range, string))
+        return;
     // The delegate may have changed the text itself.
     if (range.location + range.length > text_.size()) return;
     text_.replace(range.location, range.length, string);
@@ -119,7 +123,7 @@ void TextField::draw(QPainter& painter, const QRectF& rect) {
         layout->draw(painter, line, Qt::AlignLeft);
     }
     if (editing_) {
-        const double caretX = empty ? (alignment_ & Qt::AlignHCenter   ? rect.center().x()
+        const double caretX = empty ? (alignment_ & Qt::AlignHCenter ? rect.center().x()
                                        : alignment_ & Qt::AlignRight ? rect.right() - kCaretWidth
                                                                      : rect.left())
                                     : line.right();

@@ -20,21 +20,31 @@ class TextField;
 
 /// What a page decides about its text fields. Every call has a default.
 class TextFieldDelegate {
-public:
+  public:
     virtual ~TextFieldDelegate() = default;
-    virtual bool shouldBeginEditing(TextField& textField) { (void)textField; return true; }
+    virtual bool shouldBeginEditing(TextField& textField) {
+        (void)textField;
+        return true;
+    }
     virtual void didBeginEditing(TextField& textField) { (void)textField; }
     virtual void didEndEditing(TextField& textField) { (void)textField; }
     /// Whether the characters in `range` may be replaced by `string` (typing, deleting).
-    virtual bool shouldChangeCharactersInRange(TextField& textField, TextRange range, const QString& string) {
-        (void)textField; (void)range; (void)string; return true;
+    virtual bool shouldChangeCharactersInRange(TextField& textField, TextRange range,
+                                               const QString& string) {
+        (void)textField;
+        (void)range;
+        (void)string;
+        return true;
     }
     /// The return key was pressed.
-    virtual bool shouldReturn(TextField& textField) { (void)textField; return true; }
+    virtual bool shouldReturn(TextField& textField) {
+        (void)textField;
+        return true;
+    }
 };
 
 class TextField : public Control, public TextInput {
-public:
+  public:
     TextField();
     explicit TextField(const QRectF& frame);
     ~TextField() override;
@@ -67,7 +77,9 @@ public:
     void setInputView(std::shared_ptr<View> view) { inputView_ = std::move(view); }
     void setInputAccessoryView(std::shared_ptr<View> view) { accessoryView_ = std::move(view); }
     [[nodiscard]] std::shared_ptr<View> inputView() const override { return inputView_; }
-    [[nodiscard]] std::shared_ptr<View> inputAccessoryView() const override { return accessoryView_; }
+    [[nodiscard]] std::shared_ptr<View> inputAccessoryView() const override {
+        return accessoryView_;
+    }
 
     /// Whether the field is first responder and being edited.
     [[nodiscard]] bool isEditing() const { return editing_; }
@@ -87,13 +99,13 @@ public:
     /// What the field shows: dots for secure text, else the text; the placeholder when empty.
     [[nodiscard]] QString displayedText() const override;
     void draw(QPainter& painter, const QRectF& rect) override;
-    [[nodiscard]] QString className() const override { return QStringLiteral("TextField"); }
+    UI_CLASS_NAME(TextField)
 
-protected:
+  protected:
     void endTracking(const Touch& touch) override;
     void didMoveToWindow() override;
 
-private:
+  private:
     void replace(TextRange range, const QString& string);
 
     QString text_;

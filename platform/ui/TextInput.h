@@ -36,7 +36,7 @@ struct TextRange {
 };
 
 class TextInput {
-public:
+  public:
     virtual ~TextInput() = default;
     /// Typed or pasted text, inserted at the end of the text.
     virtual void insertText(const QString& text) = 0;

@@ -124,7 +124,7 @@ struct KeyHash {
 };
 
 class Cache {
-public:
+  public:
     std::shared_ptr<const TextLayout> get(const Key& key) {
         const auto it = index_.find(key);
         if (it == index_.end()) return nullptr;
@@ -140,7 +140,7 @@ public:
         }
     }
 
-private:
+  private:
     using Entry = std::pair<Key, std::shared_ptr<const TextLayout>>;
     std::list<Entry> order_;
     std::unordered_map<Key, std::list<Entry>::iterator, KeyHash> index_;
@@ -170,7 +170,8 @@ TextLayout::TextLayout(const QString& text, const QFont& font, double width, int
         if (!line.isValid()) break;
         line.setLineWidth(width_);
         line.setPosition(QPointF(0, y));
-        lines_.push_back({main_.get(), line.lineNumber(), y, line.naturalTextWidth(), line.height(), false});
+        lines_.push_back(
+            {main_.get(), line.lineNumber(), y, line.naturalTextWidth(), line.height(), false});
         y += line.height();
     }
     main_->endLayout();
@@ -193,7 +194,8 @@ TextLayout::TextLayout(const QString& text, const QFont& font, double width, int
         extra_.push_back(singleLine(rest, font, top));
         const QTextLine shortened = extra_.back()->lineAt(0);
         const double natural = shortened.naturalTextWidth();
-        lines_.back() = {extra_.back().get(), 0, top, natural, shortened.height(), natural > width_};
+        lines_.back() = {extra_.back().get(), 0, top, natural, shortened.height(),
+                         natural > width_};
         y = top + shortened.height();
     }
     double widest = 0;

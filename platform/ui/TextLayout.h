@@ -29,10 +29,11 @@ enum class LineBreakMode {
 };
 
 class TextLayout {
-public:
+  public:
     /// Lays out `text` at `width` points (0 or less: unlimited), in at most `maxLines` lines
     /// (0: unlimited). Line feeds start new lines.
-    TextLayout(const QString& text, const QFont& font, double width, int maxLines, LineBreakMode mode);
+    TextLayout(const QString& text, const QFont& font, double width, int maxLines,
+               LineBreakMode mode);
     ~TextLayout();
     TextLayout(const TextLayout&) = delete;
     TextLayout& operator=(const TextLayout&) = delete;
@@ -52,14 +53,14 @@ public:
     /// with the painter's pen.
     void draw(QPainter& painter, const QRectF& rect, Qt::Alignment alignment) const;
 
-private:
+  private:
     struct Line {
         const QTextLayout* layout;  // the shared layout, or an own one for a shortened line
         int index;                  // the line's number in `layout`
         double y;                   // top, relative to the first line
         double width;               // natural width
         double height;
-        bool clipped;               // runs past the layout width
+        bool clipped;  // runs past the layout width
     };
     [[nodiscard]] double lineX(const Line& line, Qt::Alignment alignment, double width) const;
 

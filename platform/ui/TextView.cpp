@@ -23,7 +23,9 @@ TextView::TextView(const QRectF& frame) : View(frame), font_(systemFont(12)) {
     setClipsToBounds(true);
 }
 
-TextView::~TextView() { Keyboard::inputDestroyed(this); }
+TextView::~TextView() {
+    Keyboard::inputDestroyed(this);
+}
 
 bool TextView::becomeFirstResponder() {
     if (isFirstResponder()) return true;
@@ -66,7 +68,8 @@ void TextView::touchesEnded(const Touches& touches) {
 }
 
 void TextView::replace(TextRange range, const QString& string) {
-    if (const auto d = delegate_.lock(); d && !d->shouldChangeTextInRange(*this, range, string)) return;
+    if (const auto d = delegate_.lock(); d && !d->shouldChangeTextInRange(*this, range, string))
+        return;
     // The delegate may have changed the text itself.
     if (range.location + range.length > text_.size()) return;
     text_.replace(range.location, range.length, string);
@@ -84,12 +87,15 @@ void TextView::deleteBackward() {
     replace({static_cast<int>(text_.size()) - length, length}, QString());
 }
 
-void TextView::returnPressed() { insertText(QStringLiteral("\n")); }
+void TextView::returnPressed() {
+    insertText(QStringLiteral("\n"));
+}
 
 QSizeF TextView::sizeThatFits(const QSizeF& size) const {
     const double width = std::max(1.0, size.width() - inset_.left - inset_.right);
     const QString shown = secure_ ? maskedText(text_) : text_;
-    const QSizeF text = measureText(shown.isEmpty() ? placeholder_ : shown, font_, width, 0, LineBreakMode::WordWrap);
+    const QSizeF text = measureText(shown.isEmpty() ? placeholder_ : shown, font_, width, 0,
+                                    LineBreakMode::WordWrap);
     return {size.width(), std::ceil(text.height() + inset_.top + inset_.bottom)};
 }
 
@@ -112,14 +118,17 @@ void TextView::draw(QPainter& painter, const QRectF& rect) {
     painter.save();
     if (!shown.isEmpty()) {
         painter.setPen(empty ? kPlaceholderColor : textColor_);
-        layout->draw(painter, QRectF(area.left(), top, area.width(), layout->size().height()), alignment_);
+        layout->draw(painter, QRectF(area.left(), top, area.width(), layout->size().height()),
+                     alignment_);
     }
     if (editing_) {
-        const QRectF last = empty ? layoutText(QString(), font_, area.width(), 0, LineBreakMode::WordWrap)
-                                        ->lastLineRect(alignment_, area.width())
-                                  : layout->lastLineRect(alignment_, area.width());
+        const QRectF last =
+            empty ? layoutText(QString(), font_, area.width(), 0, LineBreakMode::WordWrap)
+                        ->lastLineRect(alignment_, area.width())
+                  : layout->lastLineRect(alignment_, area.width());
         const double x = std::min(area.left() + last.right(), area.right() - kCaretWidth);
-        painter.fillRect(QRectF(x, top + last.top() + 1, kCaretWidth, last.height() - 2), tintColor());
+        painter.fillRect(QRectF(x, top + last.top() + 1, kCaretWidth, last.height() - 2),
+                         tintColor());
     }
     painter.restore();
 }

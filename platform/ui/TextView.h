@@ -21,21 +21,27 @@ class TextView;
 
 /// What a page decides about its text views. Every call has a default.
 class TextViewDelegate {
-public:
+  public:
     virtual ~TextViewDelegate() = default;
-    virtual bool shouldBeginEditing(TextView& textView) { (void)textView; return true; }
+    virtual bool shouldBeginEditing(TextView& textView) {
+        (void)textView;
+        return true;
+    }
     virtual void didBeginEditing(TextView& textView) { (void)textView; }
     virtual void didEndEditing(TextView& textView) { (void)textView; }
     /// Whether the characters in `range` may be replaced by `text` (typing, deleting, return).
     virtual bool shouldChangeTextInRange(TextView& textView, TextRange range, const QString& text) {
-        (void)textView; (void)range; (void)text; return true;
+        (void)textView;
+        (void)range;
+        (void)text;
+        return true;
     }
     /// The text changed by typing or deleting.
     virtual void didChange(TextView& textView) { (void)textView; }
 };
 
 class TextView : public View, public TextInput {
-public:
+  public:
     TextView();
     explicit TextView(const QRectF& frame);
     ~TextView() override;
@@ -68,7 +74,9 @@ public:
     void setInputView(std::shared_ptr<View> view) { inputView_ = std::move(view); }
     void setInputAccessoryView(std::shared_ptr<View> view) { accessoryView_ = std::move(view); }
     [[nodiscard]] std::shared_ptr<View> inputView() const override { return inputView_; }
-    [[nodiscard]] std::shared_ptr<View> inputAccessoryView() const override { return accessoryView_; }
+    [[nodiscard]] std::shared_ptr<View> inputAccessoryView() const override {
+        return accessoryView_;
+    }
 
     [[nodiscard]] bool isEditing() const { return editing_; }
 
@@ -94,12 +102,12 @@ public:
     /// What the view shows: dots for secure text, else the text; the placeholder when empty.
     [[nodiscard]] QString displayedText() const override;
     void draw(QPainter& painter, const QRectF& rect) override;
-    [[nodiscard]] QString className() const override { return QStringLiteral("TextView"); }
+    UI_CLASS_NAME(TextView)
 
-protected:
+  protected:
     void didMoveToWindow() override;
 
-private:
+  private:
     void replace(TextRange range, const QString& string);
 
     QString text_;

@@ -63,7 +63,9 @@ bool Responder::isFirstResponder() const {
 
 View::View() = default;
 
-View::View(const QRectF& frame) { setFrame(frame); }
+View::View(const QRectF& frame) {
+    setFrame(frame);
+}
 
 View::~View() {
     for (const auto& child : subviews_) child->superview_ = nullptr;
@@ -73,14 +75,16 @@ View::~View() {
 }
 
 QRectF View::frame() const {
-    const QRectF local(-bounds_.width() / 2, -bounds_.height() / 2, bounds_.width(), bounds_.height());
+    const QRectF local(-bounds_.width() / 2, -bounds_.height() / 2, bounds_.width(),
+                       bounds_.height());
     if (transform_.isIdentity()) return local.translated(center_);
     return transform_.mapRect(local).translated(center_);
 }
 
 void View::setFrame(const QRectF& frame) {
     const QRectF before = this->frame();
-    if (Animation::isCollecting()) Animation::record(this, Animation::Property::Frame, before, frame);
+    if (Animation::isCollecting())
+        Animation::record(this, Animation::Property::Frame, before, frame);
     const QSizeF oldSize = bounds_.size();
     // With a transform the frame only moves the view; its size stays.
     if (transform_.isIdentity()) bounds_.setSize(frame.size());
@@ -90,7 +94,8 @@ void View::setFrame(const QRectF& frame) {
 }
 
 void View::setBounds(const QRectF& bounds) {
-    if (Animation::isCollecting()) Animation::record(this, Animation::Property::Bounds, bounds_, bounds);
+    if (Animation::isCollecting())
+        Animation::record(this, Animation::Property::Bounds, bounds_, bounds);
     const QSizeF oldSize = bounds_.size();
     bounds_ = bounds;
     invalidateExtent();
@@ -98,7 +103,8 @@ void View::setBounds(const QRectF& bounds) {
 }
 
 void View::setCenter(const QPointF& center) {
-    if (Animation::isCollecting()) Animation::record(this, Animation::Property::Center, center_, center);
+    if (Animation::isCollecting())
+        Animation::record(this, Animation::Property::Center, center_, center);
     center_ = center;
     invalidateExtent();
 }
@@ -113,7 +119,8 @@ void View::setTransform(const QTransform& transform) {
 
 void View::setAlpha(double alpha) {
     alpha = std::clamp(alpha, 0.0, 1.0);
-    if (Animation::isCollecting()) Animation::record(this, Animation::Property::Alpha, alpha_, alpha);
+    if (Animation::isCollecting())
+        Animation::record(this, Animation::Property::Alpha, alpha_, alpha);
     alpha_ = alpha;
 }
 
@@ -155,8 +162,8 @@ void View::attach(const std::shared_ptr<View>& view, std::size_t index) {
     }
     view->willMoveToSuperview(this);
     view->detachFromSuperview();
-    subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(std::min(index, subviews_.size())),
-                     view);
+    subviews_.insert(
+        subviews_.begin() + static_cast<std::ptrdiff_t>(std::min(index, subviews_.size())), view);
     view->superview_ = this;
     view->invalidateExtent();
     view->didMoveToSuperview();
@@ -164,15 +171,19 @@ void View::attach(const std::shared_ptr<View>& view, std::size_t index) {
     setNeedsLayout();
 }
 
-void View::addSubview(const std::shared_ptr<View>& view) { attach(view, subviews_.size()); }
+void View::addSubview(const std::shared_ptr<View>& view) {
+    attach(view, subviews_.size());
+}
 
-void View::insertSubview(const std::shared_ptr<View>& view, std::size_t index) { attach(view, index); }
+void View::insertSubview(const std::shared_ptr<View>& view, std::size_t index) {
+    attach(view, index);
+}
 
 void View::insertSubviewAbove(const std::shared_ptr<View>& view, const View* sibling) {
     const auto it = std::find_if(subviews_.begin(), subviews_.end(),
                                  [&](const auto& v) { return v.get() == sibling; });
     attach(view, it == subviews_.end() ? subviews_.size()
-                                        : static_cast<std::size_t>(it - subviews_.begin()) + 1);
+                                       : static_cast<std::size_t>(it - subviews_.begin()) + 1);
 }
 
 void View::insertSubviewBelow(const std::shared_ptr<View>& view, const View* sibling) {
@@ -203,7 +214,8 @@ void View::detachFromSuperview() {
     View* parent = superview_;
     if (parent == nullptr) return;
     auto& list = parent->subviews_;
-    const auto it = std::find_if(list.begin(), list.end(), [&](const auto& v) { return v.get() == this; });
+    const auto it =
+        std::find_if(list.begin(), list.end(), [&](const auto& v) { return v.get() == this; });
     invalidateExtent();
     superview_ = nullptr;
     if (it != list.end()) list.erase(it);  // may free this view: nothing may follow
@@ -227,7 +239,8 @@ void View::removeFromSuperview() {
 
 void View::notifyWindowChange() {
     didMoveToWindow();
-    for (const auto& child : std::vector<std::shared_ptr<View>>(subviews_)) child->notifyWindowChange();
+    for (const auto& child : std::vector<std::shared_ptr<View>>(subviews_))
+        child->notifyWindowChange();
 }
 
 bool View::isDescendantOf(const View* view) const {
@@ -253,7 +266,9 @@ View* View::viewWithTag(int tag) {
 
 // Touches -----------------------------------------------------------------------------------
 
-bool View::pointInside(const QPointF& point) const { return bounds_.contains(point); }
+bool View::pointInside(const QPointF& point) const {
+    return bounds_.contains(point);
+}
 
 View* View::hitTest(const QPointF& point) {
     if (hidden_ || alpha_ < 0.01 || !userInteractionEnabled_) return nullptr;
@@ -263,8 +278,8 @@ View* View::hitTest(const QPointF& point) {
         View* child = it->get();
         // Most views are not transformed: a shift by centre and bounds origin is enough for them.
         const QPointF local = child->transform_.isIdentity()
-            ? point - child->center_ + child->bounds_.center()
-            : child->transformToSuperview().inverted().map(point);
+                                  ? point - child->center_ + child->bounds_.center()
+                                  : child->transformToSuperview().inverted().map(point);
         if (View* hit = child->hitTest(local)) return hit;
     }
     return inside ? this : nullptr;
@@ -308,7 +323,9 @@ void View::layoutIfNeeded() {
     for (const auto& child : std::vector<std::shared_ptr<View>>(subviews_)) child->layoutIfNeeded();
 }
 
-QSizeF View::sizeThatFits(const QSizeF&) const { return bounds_.size(); }
+QSizeF View::sizeThatFits(const QSizeF&) const {
+    return bounds_.size();
+}
 
 void View::sizeToFit() {
     const QSizeF size = sizeThatFits(QSizeF(bounds_.width(), 1.0e6));

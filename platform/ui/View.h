@@ -18,6 +18,13 @@
 
 class QPainter;
 
+/// Declares the class name a view or a view controller reports to the automation interface
+/// ("class" in the view tree): `UI_CLASS_NAME(LoginViewController)` in the class body.
+#define UI_CLASS_NAME(Name)                            \
+    [[nodiscard]] QString className() const override { \
+        return QStringLiteral(#Name);                  \
+    }
+
 namespace ui {
 
 class GestureRecognizer;
@@ -48,7 +55,7 @@ using Touches = std::vector<Touch*>;
 
 /// Something that takes touches and motions, and passes what it does not handle on.
 class Responder {
-public:
+  public:
     virtual ~Responder() = default;
     /// The next responder: a view's controller (if it is a controller's root view), else its
     /// superview; a controller's next is its view's superview.
@@ -84,7 +91,7 @@ struct Layer {
 };
 
 class View : public Responder, public std::enable_shared_from_this<View> {
-public:
+  public:
     View();
     explicit View(const QRectF& frame);
     ~View() override;
@@ -147,7 +154,8 @@ public:
     [[nodiscard]] virtual bool pointInside(const QPointF& point) const;
     void addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer);
     void removeGestureRecognizer(const GestureRecognizer* recognizer);
-    [[nodiscard]] const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const {
+    [[nodiscard]] const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers()
+        const {
         return recognizers_;
     }
 
@@ -187,9 +195,12 @@ public:
     [[nodiscard]] QTransform transformToSuperview() const;
 
     // Description ---------------------------------------------------------------------------
-    [[nodiscard]] const QString& accessibilityIdentifier() const { return accessibilityIdentifier_; }
+    [[nodiscard]] const QString& accessibilityIdentifier() const {
+        return accessibilityIdentifier_;
+    }
     void setAccessibilityIdentifier(const QString& id) { accessibilityIdentifier_ = id; }
-    /// The class name shown by the automation interface.
+    /// The class name shown by the automation interface; subclasses declare theirs with
+    /// UI_CLASS_NAME.
     [[nodiscard]] virtual QString className() const { return QStringLiteral("View"); }
     /// Text shown by the view (labels, buttons, fields), for the automation interface.
     [[nodiscard]] virtual QString displayedText() const { return {}; }
@@ -208,14 +219,14 @@ public:
     [[nodiscard]] Responder* nextResponder() const override;
     [[nodiscard]] Window* responderWindow() const override { return window(); }
 
-protected:
+  protected:
     virtual void willMoveToSuperview(View* newSuperview) { (void)newSuperview; }
     virtual void didMoveToSuperview() {}
     virtual void didMoveToWindow() {}
     /// Called after the bounds size changed.
     virtual void boundsSizeChanged() { setNeedsLayout(); }
 
-private:
+  private:
     void attach(const std::shared_ptr<View>& view, std::size_t index);
     void detachFromSuperview();
     void notifyWindowChange();

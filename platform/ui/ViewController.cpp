@@ -40,7 +40,9 @@ void ViewController::setView(const std::shared_ptr<View>& view) {
     if (view_) view_->setViewController(this);
 }
 
-void ViewController::loadView() { setView(make<View>(Screen::main().bounds())); }
+void ViewController::loadView() {
+    setView(make<View>(Screen::main().bounds()));
+}
 
 void ViewController::setTitle(const QString& title) {
     navigationItem_.title = title;
@@ -55,12 +57,14 @@ void ViewController::beginAppearanceTransition(bool appearing, bool animated) {
         appearanceAnimated_ = animated;
         viewWillAppear(animated);
     } else {
-        if (appearance_ == Appearance::Disappeared || appearance_ == Appearance::Disappearing) return;
+        if (appearance_ == Appearance::Disappeared || appearance_ == Appearance::Disappearing)
+            return;
         appearance_ = Appearance::Disappearing;
         appearanceAnimated_ = animated;
         viewWillDisappear(animated);
     }
-    for (ViewController* child : childrenForAppearance()) child->beginAppearanceTransition(appearing, animated);
+    for (ViewController* child : childrenForAppearance())
+        child->beginAppearanceTransition(appearing, animated);
     if (appearing) childrenWillAppear();
 }
 
@@ -130,7 +134,9 @@ Responder* ViewController::nextResponder() const {
     return parent_ != nullptr ? static_cast<Responder*>(parent_) : presenting_;
 }
 
-Window* ViewController::responderWindow() const { return view_ ? view_->window() : nullptr; }
+Window* ViewController::responderWindow() const {
+    return view_ ? view_->window() : nullptr;
+}
 
 void ViewController::presentViewController(const std::shared_ptr<ViewController>& controller,
                                            bool animated, std::function<void()> completion) {
@@ -155,7 +161,8 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
         if (completion) completion();
     };
     if (animated) {
-        Animation::animate(kModalDuration, 0, Animation::CurveEaseOut, [&] { view->setFrame(full); }, done);
+        Animation::animate(
+            kModalDuration, 0, Animation::CurveEaseOut, [&] { view->setFrame(full); }, done);
     } else {
         done(true);
     }
@@ -194,8 +201,10 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
     if (animated && closing->view_) {
         const auto view = closing->view_;
         QRectF to = view->frame();
-        to.moveTop(view->superview() != nullptr ? view->superview()->bounds().height() : to.height());
-        Animation::animate(kModalDuration, 0, Animation::CurveEaseIn, [&] { view->setFrame(to); }, done);
+        to.moveTop(view->superview() != nullptr ? view->superview()->bounds().height()
+                                                : to.height());
+        Animation::animate(
+            kModalDuration, 0, Animation::CurveEaseIn, [&] { view->setFrame(to); }, done);
     } else {
         done(true);
     }

@@ -35,7 +35,7 @@ struct TabBarItem {
 };
 
 class ViewController : public Responder, public std::enable_shared_from_this<ViewController> {
-public:
+  public:
     ViewController();
     ~ViewController() override;
     ViewController(const ViewController&) = delete;
@@ -99,7 +99,9 @@ public:
     /// appear.
     void dismissViewController(bool animated, std::function<void()> completion = {});
     [[nodiscard]] ViewController* presentingViewController() const { return presenting_; }
-    [[nodiscard]] std::shared_ptr<ViewController> presentedViewController() const { return presented_; }
+    [[nodiscard]] std::shared_ptr<ViewController> presentedViewController() const {
+        return presented_;
+    }
     /// The topmost page presented above this one (this one when none).
     [[nodiscard]] ViewController* topPresentedController();
 
@@ -108,14 +110,14 @@ public:
     [[nodiscard]] Responder* nextResponder() const override;
     [[nodiscard]] Window* responderWindow() const override;
 
-protected:
+  protected:
     /// Containers forward appearance to the children they show; plain pages to all children.
     [[nodiscard]] virtual std::vector<ViewController*> childrenForAppearance() const;
     /// Called once the children have been told they will appear (they may have changed their
     /// bar items by then).
     virtual void childrenWillAppear() {}
 
-private:
+  private:
     enum class Appearance { Disappeared, Appearing, Appeared, Disappearing };
 
     std::shared_ptr<View> view_;

@@ -68,17 +68,22 @@ void Window::makeKeyAndVisible() {
     }
 }
 
-bool Window::isKeyWindow() const { return key() == this; }
+bool Window::isKeyWindow() const {
+    return key() == this;
+}
 
-Window* Window::keyWindow() { return key(); }
+Window* Window::keyWindow() {
+    return key();
+}
 
 std::vector<Window*> Window::visibleWindows() {
     std::vector<Window*> shown;
     for (Window* w : windows()) {
         if (!w->isHidden()) shown.push_back(w);
     }
-    std::stable_sort(shown.begin(), shown.end(),
-                     [](const Window* a, const Window* b) { return a->windowLevel() < b->windowLevel(); });
+    std::stable_sort(shown.begin(), shown.end(), [](const Window* a, const Window* b) {
+        return a->windowLevel() < b->windowLevel();
+    });
     return shown;
 }
 
@@ -105,7 +110,8 @@ bool Window::makeFirstResponder(Responder* responder) {
     if (old != nullptr) old->resignedFirstResponder();
     firstResponder_ = responder;
     if (responder != nullptr) responder->becameFirstResponder();
-    foundation::NotificationCenter::defaultCenter().post(kFirstResponderDidChangeNotification, {}, {}, this);
+    foundation::NotificationCenter::defaultCenter().post(kFirstResponderDidChangeNotification, {},
+                                                         {}, this);
     return true;
 }
 
@@ -122,7 +128,9 @@ void Window::resignResponderWithin(const View& view) {
     if (responder != nullptr && responder->isDescendantOf(&view)) makeFirstResponder(nullptr);
 }
 
-Responder* Window::nextResponder() const { return &Application::shared(); }
+Responder* Window::nextResponder() const {
+    return &Application::shared();
+}
 
 // --- Touches -------------------------------------------------------------------------------
 
@@ -161,7 +169,8 @@ void Window::touchDown(int id, const QPointF& point, double timestamp) {
     for (View* v = hit; v != nullptr; v = v->superview()) {
         for (const auto& r : v->gestureRecognizers()) {
             if (!r->isEnabled()) continue;
-            if (v != hit && hit->isControl() && dynamic_cast<TapGestureRecognizer*>(r.get())) continue;
+            if (v != hit && hit->isControl() && dynamic_cast<TapGestureRecognizer*>(r.get()))
+                continue;
             const auto d = r->delegate();
             if (d && !d->shouldReceiveTouch(*r, a.touch)) continue;
             a.recognizers.push_back(r);
@@ -174,7 +183,8 @@ void Window::touchDown(int id, const QPointF& point, double timestamp) {
     if (!a.cancelledInView) a.view->touchesBegan({t});
 }
 
-Window::Active* Window::moveTouch(int id, const QPointF& point, double timestamp, TouchPhase phase) {
+Window::Active* Window::moveTouch(int id, const QPointF& point, double timestamp,
+                                  TouchPhase phase) {
     const auto it = active_.find(id);
     if (it == active_.end()) return nullptr;
     Active& a = it->second;
@@ -235,7 +245,8 @@ void Window::resolveRecognizers(Active& a) {
             const auto& other = list[j];
             if (other == r) continue;
             const auto s = other->state();
-            if (s == GestureRecognizer::State::Failed || s == GestureRecognizer::State::Cancelled) continue;
+            if (s == GestureRecognizer::State::Failed || s == GestureRecognizer::State::Cancelled)
+                continue;
             if (allowsSimultaneous(*r, *other)) continue;
             if (other->hasRecognized() && j < i) continue;  // a deeper one already has it
             other->failBecauseOtherRecognized();

@@ -19,10 +19,11 @@ constexpr double kWindowLevelStatusBar = 1000;
 constexpr double kWindowLevelAlert = 2000;
 
 /// Posted after a window's first responder changed; the window is the sender.
-inline const QString kFirstResponderDidChangeNotification = QStringLiteral("FirstResponderDidChangeNotification");
+inline const QString kFirstResponderDidChangeNotification =
+    QStringLiteral("FirstResponderDidChangeNotification");
 
 class Window : public View {
-public:
+  public:
     /// A window covering the screen unless a frame is given.
     Window();
     explicit Window(const QRectF& frame);
@@ -30,7 +31,7 @@ public:
 
     [[nodiscard]] bool isWindow() const override { return true; }
     [[nodiscard]] Window* window() const override { return const_cast<Window*>(this); }
-    [[nodiscard]] QString className() const override { return QStringLiteral("Window"); }
+    UI_CLASS_NAME(Window)
 
     /// Installs the root controller; its view fills the window.
     void setRootViewController(const std::shared_ptr<ViewController>& controller);
@@ -75,7 +76,7 @@ public:
 
     [[nodiscard]] Responder* nextResponder() const override;
 
-private:
+  private:
     struct Active {
         Touch touch;
         std::vector<std::shared_ptr<GestureRecognizer>> recognizers;

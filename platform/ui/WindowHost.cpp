@@ -24,7 +24,9 @@ constexpr int kMouseTouchId = 1;
 /// Points the content moves for one notch (15 degrees) of a wheel that reports no pixels.
 constexpr double kPointsPerNotch = 40;
 
-double now() { return foundation::RunLoop::main().now(); }
+double now() {
+    return foundation::RunLoop::main().now();
+}
 
 bool isPrintable(const QString& text) {
     if (text.isEmpty()) return false;
@@ -39,7 +41,7 @@ bool isPrintable(const QString& text) {
 /// The mouse held down: the window its touch began in, followed until the button lifts even if
 /// that window goes away in between.
 class WindowHost::Finger {
-public:
+  public:
     explicit Finger(ui::Window* window)
         : weak_(window->weak_from_this()), raw_(window), shared_(!weak_.expired()) {}
 
@@ -50,7 +52,7 @@ public:
     }
     QPointF last;
 
-private:
+  private:
     std::weak_ptr<View> weak_;
     ui::Window* raw_;
     bool shared_;
@@ -98,8 +100,7 @@ bool WindowHost::eventFilter(QObject* watched, QEvent* event) {
     // from other threads) are where the application changes its views. Socket and platform
     // events are left out: drawing itself causes some, which would keep the window repainting.
     const QEvent::Type type = event->type();
-    const bool activity =
-        type == QEvent::Timer || type == QEvent::MetaCall || type >= QEvent::User;
+    const bool activity = type == QEvent::Timer || type == QEvent::MetaCall || type >= QEvent::User;
     if (activity && watched != this && watched != &refresh_) {
         dirty_ = true;
         if (!refresh_.isActive()) refresh_.start();
@@ -185,44 +186,45 @@ void WindowHost::keyPressEvent(QKeyEvent* event) {
 
 bool WindowHost::event(QEvent* event) {
     switch (event->type()) {
-    case QEvent::InputMethodQuery: {
-        // Enough for an input method to attach and place its candidate box near the bottom,
-        // where the on-screen keyboard sits.
-        auto* query = static_cast<QInputMethodQueryEvent*>(event);
-        const Qt::InputMethodQueries queries = query->queries();
-        if (queries & Qt::ImEnabled) query->setValue(Qt::ImEnabled, true);
-        if (queries & Qt::ImHints) query->setValue(Qt::ImHints, static_cast<int>(Qt::ImhNone));
-        if (queries & Qt::ImCursorRectangle) {
-            query->setValue(Qt::ImCursorRectangle, QRect(0, height() / 2, 1, 20));
+        case QEvent::InputMethodQuery: {
+            // Enough for an input method to attach and place its candidate box near the bottom,
+            // where the on-screen keyboard sits.
+            auto* query = static_cast<QInputMethodQueryEvent*>(event);
+            const Qt::InputMethodQueries queries = query->queries();
+            if (queries & Qt::ImEnabled) query->setValue(Qt::ImEnabled, true);
+            if (queries & Qt::ImHints) query->setValue(Qt::ImHints, static_cast<int>(Qt::ImhNone));
+            if (queries & Qt::ImCursorRectangle) {
+                query->setValue(Qt::ImCursorRectangle, QRect(0, height() / 2, 1, 20));
+            }
+            if (queries & Qt::ImSurroundingText) query->setValue(Qt::ImSurroundingText, QString());
+            if (queries & Qt::ImCursorPosition) query->setValue(Qt::ImCursorPosition, 0);
+            if (queries & Qt::ImAnchorPosition) query->setValue(Qt::ImAnchorPosition, 0);
+            if (queries & Qt::ImCurrentSelection)
+                query->setValue(Qt::ImCurrentSelection, QString());
+            query->accept();
+            return true;
         }
-        if (queries & Qt::ImSurroundingText) query->setValue(Qt::ImSurroundingText, QString());
-        if (queries & Qt::ImCursorPosition) query->setValue(Qt::ImCursorPosition, 0);
-        if (queries & Qt::ImAnchorPosition) query->setValue(Qt::ImAnchorPosition, 0);
-        if (queries & Qt::ImCurrentSelection) query->setValue(Qt::ImCurrentSelection, QString());
-        query->accept();
-        return true;
-    }
-    case QEvent::InputMethod: {
-        auto* input = static_cast<QInputMethodEvent*>(event);
-        dirty_ = true;
-        if (!input->commitString().isEmpty() && onText) onText(input->commitString());
-        input->accept();
-        return true;
-    }
-    case QEvent::Close:
-        // The user closed the client's own window: the application ends (no other window,
-        // hidden engine widgets included, ends it).
-        QCoreApplication::quit();
-        break;
-    case QEvent::FocusOut:
-    case QEvent::Hide:
-        if (finger_) {
-            if (ui::Window* window = finger_->window()) window->cancelAllTouches();
-            finger_.reset();
+        case QEvent::InputMethod: {
+            auto* input = static_cast<QInputMethodEvent*>(event);
+            dirty_ = true;
+            if (!input->commitString().isEmpty() && onText) onText(input->commitString());
+            input->accept();
+            return true;
         }
-        break;
-    default:
-        break;
+        case QEvent::Close:
+            // The user closed the client's own window: the application ends (no other window,
+            // hidden engine widgets included, ends it).
+            QCoreApplication::quit();
+            break;
+        case QEvent::FocusOut:
+        case QEvent::Hide:
+            if (finger_) {
+                if (ui::Window* window = finger_->window()) window->cancelAllTouches();
+                finger_.reset();
+            }
+            break;
+        default:
+            break;
     }
     return QRasterWindow::event(event);
 }

@@ -17,7 +17,7 @@ namespace ui {
 class View;
 
 class WindowHost : public QRasterWindow {
-public:
+  public:
     explicit WindowHost(const QString& title = {});
     ~WindowHost() override;
 
@@ -33,7 +33,7 @@ public:
     std::function<void()> onBackspace;
     std::function<void()> onReturn;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -43,7 +43,7 @@ protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     class Finger;
 
     void tick();

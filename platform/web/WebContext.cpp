@@ -53,8 +53,8 @@ engine::Engine* loadEngine() {
             problems << QStringLiteral("%1: not a web engine module of this build").arg(path);
             continue;
         }
-        foundation::logLine(
-            QStringLiteral("web engine loaded in %1 ms").arg(clock.nsecsElapsed() / 1e6, 0, 'f', 1));
+        foundation::logLine(QStringLiteral("web engine loaded in %1 ms")
+                                .arg(clock.nsecsElapsed() / 1e6, 0, 'f', 1));
         return gEngine;
     }
     gLoadFailed = true;

@@ -17,7 +17,7 @@ class Engine;
 class WebView;
 
 class WebContext {
-public:
+  public:
     WebContext();
     ~WebContext();
     WebContext(const WebContext&) = delete;
@@ -39,7 +39,7 @@ public:
     void attach(WebView* view);
     void detach(WebView* view);
 
-private:
+  private:
     std::set<WebView*> views_;
 };
 

@@ -31,7 +31,7 @@ inline constexpr char kBridgeScheme[] = "ios";
 
 /// What a page tells its web view. Calls come from the engine's signals.
 class PageClient {
-public:
+  public:
     /// Whether a navigation may go on. `type` is a `WebNavigationType` as an int.
     virtual bool shouldNavigate(const QUrl& url, int type, bool isMainFrame,
                                 const QUrl& pageURL) = 0;
@@ -45,14 +45,14 @@ public:
     /// The picture may have changed (a title, or a while of loading).
     virtual void contentChanged() = 0;
 
-protected:
+  protected:
     ~PageClient() = default;
 };
 
 /// One engine page in a view that is never shown as a window. Made by `Engine::createPage`,
 /// ended by `release` (never deleted by its user).
 class Page {
-public:
+  public:
     /// Ends the page: at once, or at the next turn of the event loop when one of the engine's
     /// signals is being handled. The client hears nothing more from it either way.
     virtual void release() = 0;
@@ -83,13 +83,13 @@ public:
     /// own followed by the words that `userAgent` adds to it, each word once.
     virtual void setUserAgent(const QString& userAgent) = 0;
 
-protected:
+  protected:
     ~Page() = default;
 };
 
 /// The engine's process-wide side: one browser profile per data folder.
 class Engine {
-public:
+  public:
     /// A new page whose storage lives below the data folder, at the given size.
     [[nodiscard]] virtual Page* createPage(const QString& dataDir, PageClient* client,
                                            const QSize& size) = 0;
@@ -98,7 +98,7 @@ public:
     /// Ends every page and profile left (before the application object goes).
     virtual void shutdown() = 0;
 
-protected:
+  protected:
     ~Engine() = default;
 };
 

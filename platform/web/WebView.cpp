@@ -83,10 +83,10 @@ QString scriptResultText(const QVariant& value) {
 // that shows document, placed where the engine says the viewport stands, so its coordinates are
 // the viewport's. Its touches go to the web view.
 class WebView::ContentView final : public View {
-public:
+  public:
     explicit ContentView(WebView* owner) : owner_(owner) {}
     void disown() { owner_ = nullptr; }
-    [[nodiscard]] QString className() const override { return QStringLiteral("WebContentView"); }
+    UI_CLASS_NAME(WebContentView)
 
     void draw(QPainter& painter, const QRectF& rect) override {
         View::draw(painter, rect);
@@ -114,32 +114,31 @@ public:
         if (owner_ != nullptr) owner_->touchesCancelled(touches);
     }
 
-private:
+  private:
     WebView* owner_;  // cleared when the web view goes
 };
 
 // The web view's scroll view: every change of its offset scrolls the engine's document along.
 class WebView::PageScrollView final : public ScrollView {
-public:
+  public:
     explicit PageScrollView(WebView* owner) : owner_(owner) {}
     void disown() { owner_ = nullptr; }
 
-protected:
+  protected:
     void contentOffsetDidChange() override {
         if (owner_ != nullptr) owner_->scrollEngine(false);
     }
 
-private:
+  private:
     WebView* owner_;  // cleared when the web view goes
 };
 
 // Hands what the engine page tells to the view.
 class WebView::EngineClient final : public engine::PageClient {
-public:
+  public:
     explicit EngineClient(WebView* owner) : owner_(owner) {}
 
-    bool shouldNavigate(const QUrl& url, int type, bool isMainFrame,
-                        const QUrl& pageURL) override {
+    bool shouldNavigate(const QUrl& url, int type, bool isMainFrame, const QUrl& pageURL) override {
         return owner_->askDelegate(
             {url, static_cast<WebNavigationType>(type), isMainFrame, pageURL});
     }
@@ -155,7 +154,7 @@ public:
     void repainted() override { owner_->engineRepainted(); }
     void contentChanged() override { owner_->markDirty(); }
 
-private:
+  private:
     WebView* owner_;
 };
 
@@ -379,10 +378,9 @@ void WebView::measureDocument(bool wait) {
         return;
     }
     const std::weak_ptr<int> alive = alive_;
-    page_->runJavaScript(kMeasureScript, kApplicationWorld,
-                         [alive, apply](const QVariant& result) {
-                             if (!alive.expired()) apply(result);
-                         });
+    page_->runJavaScript(kMeasureScript, kApplicationWorld, [alive, apply](const QVariant& result) {
+        if (!alive.expired()) apply(result);
+    });
 }
 
 void WebView::documentSizeChanged(const QSizeF& size) {
@@ -559,11 +557,12 @@ void WebView::sendScroll() {
     }
     const std::weak_ptr<int> alive = alive_;
     page_->runJavaScript(
-        QStringLiteral("(function() {"
-                       " var ours = [%3].some(function(p) {"
-                       "  return Math.abs(p[0] - scrollX) < 0.5 && Math.abs(p[1] - scrollY) < 0.5; });"
-                       " if (ours) window.scrollTo({left: %1, top: %2, behavior: 'instant'});"
-                       " return [scrollX, scrollY, ours]; })()")
+        QStringLiteral(
+            "(function() {"
+            " var ours = [%3].some(function(p) {"
+            "  return Math.abs(p[0] - scrollX) < 0.5 && Math.abs(p[1] - scrollY) < 0.5; });"
+            " if (ours) window.scrollTo({left: %1, top: %2, behavior: 'instant'});"
+            " return [scrollX, scrollY, ours]; })()")
             .arg(target.x(), 0, 'f', 2)
             .arg(target.y(), 0, 'f', 2)
             .arg(known.join(u',')),

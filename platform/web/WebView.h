@@ -53,7 +53,7 @@ struct WebNavigation {
 
 /// Hears about the loads of a web view; all methods are optional.
 class WebViewDelegate {
-public:
+  public:
     virtual ~WebViewDelegate() = default;
     /// Whether the navigation may go on; asked for every navigation, bridge ones included
     /// (whose answer is ignored: they never go on).
@@ -71,7 +71,7 @@ public:
 };
 
 class WebView : public View {
-public:
+  public:
     /// The scheme through which pages call the application.
     static inline const QString kBridgeScheme = QLatin1String(engine::kBridgeScheme);
     /// Seconds `evaluateJavaScript` waits for a result at most.
@@ -140,16 +140,16 @@ public:
     void touchesMoved(const Touches& touches) override;
     void touchesEnded(const Touches& touches) override;
     void touchesCancelled(const Touches& touches) override;
-    [[nodiscard]] QString className() const override { return QStringLiteral("WebView"); }
+    UI_CLASS_NAME(WebView)
 
     /// Tears the engine side down (the context does it for views alive at exit); the view
     /// stays as an empty one.
     void releaseEngine();
 
-protected:
+  protected:
     void boundsSizeChanged() override;
 
-private:
+  private:
     class ContentView;
     class EngineClient;
     class PageScrollView;
@@ -183,7 +183,7 @@ private:
 
     std::weak_ptr<WebViewDelegate> delegate_;
     std::unique_ptr<EngineClient> client_;  // what the engine page tells this view
-    engine::Page* page_ = nullptr;  // ended by `releaseEngine`
+    engine::Page* page_ = nullptr;          // ended by `releaseEngine`
     std::shared_ptr<ScrollView> scrollView_;
     std::shared_ptr<ContentView> contentView_;  // the scroll view's lowest subview
     QImage snapshot_;
@@ -193,26 +193,26 @@ private:
     bool scrollUnpainted_ = false;
     int settleGeneration_ = 0;
     bool grabbing_ = false;
-    QPointF askedScroll_;     // the scroll position last asked of the engine
+    QPointF askedScroll_;  // the scroll position last asked of the engine
     bool scrollAsked_ = false;
     int scrollRequests_ = 0;
-    int scrollInFlight_ = 0;  // the scroll request under way, 0 for none
+    int scrollInFlight_ = 0;     // the scroll request under way, 0 for none
     bool scrollQueued_ = false;  // a position was asked while one was under way
     // A scroll request whose position the engine has not reported yet.
     struct SentScroll {
         int request = 0;
         QPointF target;
         std::optional<QPointF> answer;  // where the engine stood right after it
-        bool moves = true;  // false when the engine was reported at the target already
+        bool moves = true;              // false when the engine was reported at the target already
     };
     std::vector<SentScroll> unreported_;  // oldest first
     std::optional<QPointF> lastAnswer_;   // where the engine stood after our last request ran
     bool following_ = false;    // the scroll view is being moved to the engine's own scroll
     bool engineAhead_ = false;  // the page's own scroll lies beyond the scroll view's range
     bool resizePending_ = false;
-    bool pressed_ = false;    // a touch on the document is down in the page
-    QSizeF documentSize_;     // the engine's contents size
-    QSizeF fittingSize_;      // the size the document needs, measured
+    bool pressed_ = false;  // a touch on the document is down in the page
+    QSizeF documentSize_;   // the engine's contents size
+    QSizeF fittingSize_;    // the size the document needs, measured
     bool dirty_ = true;
     bool loading_ = false;
     double progress_ = 0;

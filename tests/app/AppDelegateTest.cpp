@@ -22,26 +22,31 @@ using testing_support::ScriptedServer;
 
 namespace {
 
-const Dict kLoggedOut{{"phone", ""}, {"avatar", ""}, {"nickname", ""}, {"hash", ""}, {"sex", ""}, {"birthday", ""}};
+const Dict kLoggedOut{{"phone", ""}, {"avatar", ""}, {"nickname", ""},
+                      {"hash", ""},  {"sex", ""},    {"birthday", ""}};
 
 class AppDelegateTest : public testing_support::UITest {
-protected:
+  protected:
     void SetUp() override {
         UITest::SetUp();
-        ASSERT_FALSE(testing_support::useDevelopmentSettings(QString::fromStdString(server_.baseURL()) + "v2/"));
+        ASSERT_FALSE(testing_support::useDevelopmentSettings(
+            QString::fromStdString(server_.baseURL()) + "v2/"));
         common::AppConfig::set("shareHost", "share.example");
         common::Toast::setPresenter([this](const QString& text, double) { toasts_ << text; });
         kits::PushClient::shared().reset();
         kits::LocationKit::shared().reset();
         setLocation({{"city", "济南市"}, {"province", "山东省"}});
-        NotificationCenter::defaultCenter().addObserver(token_, QString(), [this](const Notification& n) {
-            posted_ << n.name + (isDict(n.object) ? QString::fromUtf8(toJson(n.object)) : QString());
-        });
+        NotificationCenter::defaultCenter().addObserver(
+            token_, QString(), [this](const Notification& n) {
+                posted_ << n.name +
+                               (isDict(n.object) ? QString::fromUtf8(toJson(n.object)) : QString());
+            });
         server_.answer("/v2/msg/hasunread", {200, R"({"status":1,"data":{"has":0}})"});
     }
 
     void TearDown() override {
-        while (!ui::AlertView::visibleAlerts().empty()) ui::AlertView::visibleAlerts().front()->dismissWithClickedButtonIndex(0, false);
+        while (!ui::AlertView::visibleAlerts().empty())
+            ui::AlertView::visibleAlerts().front()->dismissWithClickedButtonIndex(0, false);
         ui::Application::shared().setDelegate(nullptr);
         delegate_.reset();
         common::Toast::setPresenter(nullptr);
@@ -49,7 +54,9 @@ protected:
         UITest::TearDown();
     }
 
-    void setLocation(const QVariantMap& settings) { kits::LocationKit::shared().configure(settings); }
+    void setLocation(const QVariantMap& settings) {
+        kits::LocationKit::shared().configure(settings);
+    }
 
     // Starts the application as the platform would, and lets the city lookup and the push
     // client's login answer.
@@ -72,7 +79,9 @@ protected:
 
     UserDefaults& defaults() { return UserDefaults::standard(); }
 
-    QString topPage() { return delegate_->navigationController()->viewControllers().back()->className(); }
+    QString topPage() {
+        return delegate_->navigationController()->viewControllers().back()->className();
+    }
 
     // The root of the page presented over the outer stack, if any.
     std::shared_ptr<ui::ViewController> presentedRoot() {
@@ -107,9 +116,11 @@ TEST_F(AppDelegateTest, FirstStartWritesEveryTableAndTheLocatedCity) {
     EXPECT_EQ(defaults().stringForKey("AlertStatus"), "");
     EXPECT_EQ(defaults().stringForKey("CurrentCity"), "青岛");
     EXPECT_EQ(defaults().stringForKey("CurrentProvice"), "山东省");
-    EXPECT_EQ(defaults().objectForKey("TopBase").toStringList(), QStringList({"头条", "订阅", "青岛"}));
+    EXPECT_EQ(defaults().objectForKey("TopBase").toStringList(),
+              QStringList({"头条", "订阅", "青岛"}));
     EXPECT_TRUE(posted_.contains(R"(ChangeTopList{"cid":"9","type":"first"})"));
-    EXPECT_EQ(posted_.indexOf("localFresh"), posted_.indexOf(R"(ChangeTopList{"cid":"9","type":"first"})") + 1);
+    EXPECT_EQ(posted_.indexOf("localFresh"),
+              posted_.indexOf(R"(ChangeTopList{"cid":"9","type":"first"})") + 1);
 }
 
 TEST_F(AppDelegateTest, LaterStartsRewriteTheBaseAndOfferAnotherCity) {
@@ -125,12 +136,14 @@ TEST_F(AppDelegateTest, LaterStartsRewriteTheBaseAndOfferAnotherCity) {
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0]->message(), "系统检测到您当前的城市是烟台，是否要切换城市");
     EXPECT_EQ(defaults().stringForKey("CurrentCity"), "济南");  // unchanged until answered
-    alerts[0]->dismissWithClickedButtonIndex(1, false);  // 切换
+    alerts[0]->dismissWithClickedButtonIndex(1, false);         // 切换
     EXPECT_EQ(defaults().stringForKey("CurrentCity"), "烟台");
-    EXPECT_EQ(defaults().objectForKey("TopBase").toStringList(), QStringList({"头条", "订阅", "烟台"}));
+    EXPECT_EQ(defaults().objectForKey("TopBase").toStringList(),
+              QStringList({"头条", "订阅", "烟台"}));
     QStringList posted = posted_;
     posted.removeAll("HiddenSearch");  // the news tab closes the headline search as it switches
-    EXPECT_EQ(posted.join(' ').count(R"(ChangeTopList{"cid":"12","type":"nofirst"} localFresh)"), 1);
+    EXPECT_EQ(posted.join(' ').count(R"(ChangeTopList{"cid":"12","type":"nofirst"} localFresh)"),
+              1);
 
     setLocation({{"city", "烟台市"}});
     launch();  // the stored city: nothing offered
@@ -150,9 +163,11 @@ TEST_F(AppDelegateTest, CitiesWithoutAChannelAndFailedLookupsKeepTheChannelsSoun
     setLocation({{"error", -1}, {"description", "timeout"}});
     launch();
     advance(60);
-    EXPECT_EQ(defaults().stringForKey("CurrentCity"), "青岛");  // a later start keeps the user's city
+    EXPECT_EQ(defaults().stringForKey("CurrentCity"),
+              "青岛");  // a later start keeps the user's city
     int lookups = 0;
-    for (const auto& call : kits::LocationKit::shared().calls()) lookups += call.name.contains("request") ? 1 : 0;
+    for (const auto& call : kits::LocationKit::shared().calls())
+        lookups += call.name.contains("request") ? 1 : 0;
     EXPECT_LE(lookups, 2 * (1 + common::Helper::kMaxLocationRetries));
     EXPECT_TRUE(logged("locError:{-1 - timeout};"));
 }
@@ -206,18 +221,21 @@ TEST_F(AppDelegateTest, ReporterGateByRoleAndVerification) {
         waitForRequests();
         ASSERT_TRUE(presentedRoot()) << c.role;
         EXPECT_EQ(presentedRoot()->className(), c.page);
-        if (auto* gate = dynamic_cast<participation::NoAuthorizationViewController*>(presentedRoot().get())) {
+        if (auto* gate = dynamic_cast<participation::NoAuthorizationViewController*>(
+                presentedRoot().get())) {
             EXPECT_EQ(gate->type(), QString::fromLatin1(c.type));
         }
         EXPECT_EQ(readString(*defaults().dictionaryForKey("UserInfo"), "role"), c.storedRole);
         const auto received = server_.received();
-        const bool askedIdentity = std::any_of(received.begin() + static_cast<std::ptrdiff_t>(before), received.end(),
-                                               [](const auto& r) { return r.path == "/v2/identity"; });
+        const bool askedIdentity =
+            std::any_of(received.begin() + static_cast<std::ptrdiff_t>(before), received.end(),
+                        [](const auto& r) { return r.path == "/v2/identity"; });
         EXPECT_EQ(askedIdentity, c.identity != nullptr);
         if (c.identity) {
             EXPECT_EQ(server_.last("/v2/identity").params.find("hash")->second, "h1");
         }
-        EXPECT_EQ(posted_.contains("RefreshMyView"), QString(c.storedRole) == "1" && QString(c.role) == "0");
+        EXPECT_EQ(posted_.contains("RefreshMyView"),
+                  QString(c.storedRole) == "1" && QString(c.role) == "0");
         dismissPresented();
     }
 }
@@ -229,7 +247,8 @@ TEST_F(AppDelegateTest, OpenedNotificationsRouteByType) {
         const char* page;  // nullptr: nothing opens
     };
     const Case cases[] = {
-        {{{"type", "article"}, {"id", "3"}, {"catid", "0"}, {"title", "t"}}, "NewsDetailViewController"},
+        {{{"type", "article"}, {"id", "3"}, {"catid", "0"}, {"title", "t"}},
+         "NewsDetailViewController"},
         {{{"type", "clue"}, {"id", "4"}}, "NewsDetailViewController"},
         {{{"type", "url"}, {"url", "http://x/"}, {"title", "t"}}, "NewsDetailViewController"},
         {{{"type", "live"}, {"id", "5"}, {"thumb", ""}}, "LiveDetailViewController"},
@@ -242,7 +261,8 @@ TEST_F(AppDelegateTest, OpenedNotificationsRouteByType) {
         delegate_->didReceiveRemoteNotification(c.payload, "background");
         advance(1);
         if (c.page == nullptr) {
-            EXPECT_EQ(delegate_->navigationController()->viewControllers().size(), 1u) << toJson(c.payload).constData();
+            EXPECT_EQ(delegate_->navigationController()->viewControllers().size(), 1u)
+                << toJson(c.payload).constData();
         } else {
             EXPECT_EQ(topPage(), c.page) << toJson(c.payload).constData();
         }
@@ -258,9 +278,10 @@ TEST_F(AppDelegateTest, OpenedNotificationsRouteByType) {
 TEST_F(AppDelegateTest, TheInAppAlertOpensTheNotificationItShows) {
     launch();
     delegate_->didReceiveRemoteNotification(
-        {{"type", "article"}, {"id", "3"}, {"catid", "0"}, {"aps", QVariantMap{{"alert", "A"}}}}, "active");
-    delegate_->didReceiveRemoteNotification({{"type", "live"}, {"id", "5"}, {"aps", QVariantMap{{"alert", "B"}}}},
-                                            "active");
+        {{"type", "article"}, {"id", "3"}, {"catid", "0"}, {"aps", QVariantMap{{"alert", "A"}}}},
+        "active");
+    delegate_->didReceiveRemoteNotification(
+        {{"type", "live"}, {"id", "5"}, {"aps", QVariantMap{{"alert", "B"}}}}, "active");
     // One alert at a time: the second waits for the first.
     auto alerts = ui::AlertView::visibleAlerts();
     ASSERT_EQ(alerts.size(), 1u);
@@ -284,7 +305,8 @@ TEST_F(AppDelegateTest, TheInAppAlertOpensTheNotificationItShows) {
     delegate_->didReceiveRemoteNotification({{"type", "message"}}, "active");
     waitForRequests();
     EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
-    EXPECT_EQ(server_.received().size(), before + 1);  // the unread check; the refresh waits for the push login
+    EXPECT_EQ(server_.received().size(),
+              before + 1);  // the unread check; the refresh waits for the push login
 }
 
 TEST_F(AppDelegateTest, UniversalLinksAndPaymentReturns) {
@@ -314,7 +336,8 @@ TEST_F(AppDelegateTest, UniversalLinksAndPaymentReturns) {
     }
     posted_.clear();
     const QByteArray paid = QUrl::toPercentEncoding(R"({"resultStatus":"9000","memo":""})");
-    EXPECT_TRUE(delegate_->openURL(QUrl("iOSZovelle://safepay/?" + QString::fromLatin1(paid)), "com.alipay.iphoneclient"));
+    EXPECT_TRUE(delegate_->openURL(QUrl("iOSZovelle://safepay/?" + QString::fromLatin1(paid)),
+                                   "com.alipay.iphoneclient"));
     EXPECT_TRUE(posted_.contains("refreshScanURLtype"));
     EXPECT_TRUE(logged("支付结果 = "));
     posted_.clear();
@@ -363,8 +386,10 @@ TEST_F(AppDelegateTest, UserRefreshWaitsForThePushLoginAndNeverRevivesAnEndedSes
     defaults().setObject(true, "firstStart");
     defaults().setObject(Dict{{"id", "1"}, {"hash", "h1"}, {"nickname", "old"}}, "UserInfo");
     startLaunching();
-    server_.answer("/v2/user/checkhash",
-                   {200, R"({"status":1,"hash":"h2","data":{"id":"1","hash":"h2","nickname":"new"}})", "text/html", 200});
+    server_.answer(
+        "/v2/user/checkhash",
+        {200, R"({"status":1,"hash":"h2","data":{"id":"1","hash":"h2","nickname":"new"}})",
+         "text/html", 200});
     auto checks = [&] {
         int n = 0;
         for (const auto& r : server_.received()) n += r.path == "/v2/user/checkhash" ? 1 : 0;
@@ -399,7 +424,10 @@ TEST_F(AppDelegateTest, UserRefreshWaitsForThePushLoginAndNeverRevivesAnEndedSes
 TEST_F(AppDelegateTest, VersionCheckComparesTheTextAndLifeCyclePosts) {
     launch();
     for (const char* version : {"2.0", "1.0.0"}) {
-        server_.answer("/v2/version", {200, QStringLiteral(R"({"status":1,"data":{"version":"%1"}})").arg(version).toStdString()});
+        server_.answer(
+            "/v2/version",
+            {200,
+             QStringLiteral(R"({"status":1,"data":{"version":"%1"}})").arg(version).toStdString()});
         delegate_->checkVersion();
         waitForRequests();
         const auto alerts = ui::AlertView::visibleAlerts();

@@ -11,14 +11,15 @@ TEST(CommandLineTest, AcceptsTheFourPhoneScreensAndRefusesOthers) {
         const char* screen;
         bool accepted;
     } cases[] = {
-        {"320x480", true}, {"320x568", true}, {"375x667", true}, {"414x736", true},
-        {"480x320", false}, {"360x640", false}, {"320", false}, {"", false},
+        {"320x480", true},  {"320x568", true},  {"375x667", true}, {"414x736", true},
+        {"480x320", false}, {"360x640", false}, {"320", false},    {"", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.screen);
         QString error;
         const auto line = app::CommandLine::parse(
-            {QStringLiteral("zovelle"), QStringLiteral("--screen"), QString::fromLatin1(c.screen)}, &error);
+            {QStringLiteral("zovelle"), QStringLiteral("--screen"), QString::fromLatin1(c.screen)},
+            &error);
         EXPECT_EQ(line.has_value(), c.accepted) << error.toStdString();
         if (line) {
             EXPECT_EQ(QStringLiteral("%1x%2").arg(line->screen.width()).arg(line->screen.height()),

@@ -11,7 +11,7 @@ using testing_support::EventGenerator;
 namespace {
 
 class KKNavigationControllerTest : public testing_support::UITest {
-protected:
+  protected:
     void SetUp() override {
         UITest::SetUp();
         root_ = std::make_shared<ViewController>();
@@ -30,7 +30,8 @@ protected:
     // finger lifts `beyond` points right of there.
     void dragBack(double beyond) {
         const double end = 110 + beyond;
-        EventGenerator::swipe(QPointF(100, 300), QPointF(end, 300), 0.5, static_cast<int>(end - 100));
+        EventGenerator::swipe(QPointF(100, 300), QPointF(end, 300), 0.5,
+                              static_cast<int>(end - 100));
         advance(0.31);
     }
 

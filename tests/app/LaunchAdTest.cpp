@@ -1,5 +1,5 @@
-#include "tests/support/DevSettings.h"
 #include "common/NotificationNames.h"
+#include "tests/support/DevSettings.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/UITest.h"
 
@@ -40,23 +40,26 @@ std::string pngBytes() {
 }
 
 class LaunchAdTest : public testing_support::UITest {
-protected:
+  protected:
     void SetUp() override {
         UITest::SetUp();
-        ASSERT_FALSE(testing_support::useDevelopmentSettings(QString::fromStdString(server_.baseURL()) + "v2/"));
+        ASSERT_FALSE(testing_support::useDevelopmentSettings(
+            QString::fromStdString(server_.baseURL()) + "v2/"));
         common::Toast::setPresenter([](const QString&, double) {});
         kits::PushClient::shared().reset();
         kits::LocationKit::shared().reset();
         kits::LocationKit::shared().configure({{"city", "济南市"}, {"province", "山东省"}});
-        NotificationCenter::defaultCenter().addObserver(token_, common::notifications::kShowLaunchAdDetail,
-                                                        [this](const Notification&) { ++detailPosts_; });
+        NotificationCenter::defaultCenter().addObserver(
+            token_, common::notifications::kShowLaunchAdDetail,
+            [this](const Notification&) { ++detailPosts_; });
         server_.answer("/v2/msg/hasunread", {200, R"({"status":1,"data":{"has":0}})"});
         server_.answer("/v2/version", {200, R"({"status":1,"data":{"version":"1.0.0"}})"});
         server_.answer("/img/ad.png", {200, pngBytes(), "image/png"});
     }
 
     void TearDown() override {
-        while (!ui::AlertView::visibleAlerts().empty()) ui::AlertView::visibleAlerts().front()->dismissWithClickedButtonIndex(0, false);
+        while (!ui::AlertView::visibleAlerts().empty())
+            ui::AlertView::visibleAlerts().front()->dismissWithClickedButtonIndex(0, false);
         ui::Application::shared().setDelegate(nullptr);
         delegate_.reset();
         common::Toast::setPresenter(nullptr);
@@ -64,9 +67,11 @@ protected:
         UITest::TearDown();
     }
 
-    void scriptAd(const std::string& img, const std::string& url = "http://127.0.0.1:1/web/ad.html") {
-        server_.answer("/v2/ads/launch", {200, R"({"status":1,"data":{"img":")" + img + R"(","url":")" + url +
-                                                   R"(","title":"新版上线","shareicon":""}})"});
+    void scriptAd(const std::string& img,
+                  const std::string& url = "http://127.0.0.1:1/web/ad.html") {
+        server_.answer("/v2/ads/launch",
+                       {200, R"({"status":1,"data":{"img":")" + img + R"(","url":")" + url +
+                                 R"(","title":"新版上线","shareicon":""}})"});
     }
 
     std::string adPicture() const { return server_.baseURL() + "img/ad.png"; }
@@ -78,7 +83,9 @@ protected:
     }
 
     // Lets the answers of the server arrive, without moving the clock.
-    void settle() { ASSERT_TRUE(waitFor([] { return HttpClient::pendingCount() == 0; })); }
+    void settle() {
+        ASSERT_TRUE(waitFor([] { return HttpClient::pendingCount() == 0; }));
+    }
 
     // Launches until the advertisement is on screen (or decided against).
     void launchAndSettle() {
@@ -110,7 +117,8 @@ TEST_F(LaunchAdTest, ShowsThreeSecondsWithTheRingThenHandsOverToTheVersionCheckO
     const auto monitor = BBLaunchAdMonitor::current();
     ASSERT_TRUE(monitor);
     ASSERT_TRUE(monitor->cover());
-    EXPECT_EQ(monitor->cover()->superview(), delegate_->window()->rootViewController()->view().get())
+    EXPECT_EQ(monitor->cover()->superview(),
+              delegate_->window()->rootViewController()->view().get())
         << "the root screen is covered while the advertisement is decided";
     settle();
 
@@ -174,8 +182,10 @@ TEST_F(LaunchAdTest, ATapOpensTheAdvertisedPageBeneathTheFadingAdvertisement) {
     const auto page = std::dynamic_pointer_cast<news::NewsDetailViewController>(stack.back());
     ASSERT_TRUE(page);
     EXPECT_EQ(page->selfType(), "0");
-    EXPECT_EQ(page->dataDic(), (Dict{{"type", "url"}, {"con", "http://127.0.0.1:1/web/ad.html"}, {"title", "新版上线"},
-                                  {"thumb", ""}}));
+    EXPECT_EQ(page->dataDic(), (Dict{{"type", "url"},
+                                     {"con", "http://127.0.0.1:1/web/ad.html"},
+                                     {"title", "新版上线"},
+                                     {"thumb", ""}}));
     advanceAndSettle(0.3);
     EXPECT_FALSE(BBLaunchAdMonitor::current());
     EXPECT_EQ(versionRequests(), 0);
@@ -226,13 +236,16 @@ struct NoAdCase {
     bool logsPictureFailure;
 };
 
-class LaunchAdWithoutAdTest : public LaunchAdTest, public ::testing::WithParamInterface<NoAdCase> {};
+class LaunchAdWithoutAdTest : public LaunchAdTest,
+                              public ::testing::WithParamInterface<NoAdCase> {};
 
 TEST_P(LaunchAdWithoutAdTest, ShowsNothingAndStartsNoVersionCheck) {
     const NoAdCase& c = GetParam();
     std::string answer = c.adAnswer;
-    const std::string picture = c.pictureMissing ? server_.baseURL() + "img/missing.png" : adPicture();
-    if (const auto at = answer.find("PICTURE"); at != std::string::npos) answer.replace(at, 7, picture);
+    const std::string picture =
+        c.pictureMissing ? server_.baseURL() + "img/missing.png" : adPicture();
+    if (const auto at = answer.find("PICTURE"); at != std::string::npos)
+        answer.replace(at, 7, picture);
     if (!answer.empty()) server_.answer("/v2/ads/launch", {200, answer});
     launch();
     const auto monitor = BBLaunchAdMonitor::current();
@@ -251,18 +264,20 @@ TEST_P(LaunchAdWithoutAdTest, ShowsNothingAndStartsNoVersionCheck) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LaunchAdWithoutAdTest,
-    ::testing::Values(NoAdCase{"NoAnswer", "", false, false},
-                      NoAdCase{"Refused", R"({"status":0,"data":"无广告"})", false, false},
-                      NoAdCase{"EmptyImage", R"({"status":1,"data":{"img":"","url":"x"}})", false, false},
-                      NoAdCase{"PictureNotFound", R"({"status":1,"data":{"img":"PICTURE"}})", true, false},
-                      NoAdCase{"PictureUnreachable", R"({"status":1,"data":{"img":"http://127.0.0.1:1/ad.png"}})",
-                               false, true},
-                      NoAdCase{"PictureNotOnTheWeb", R"({"status":1,"data":{"img":"file:///etc/hostname"}})", false,
-                               false}),
+    ::testing::Values(
+        NoAdCase{"NoAnswer", "", false, false},
+        NoAdCase{"Refused", R"({"status":0,"data":"无广告"})", false, false},
+        NoAdCase{"EmptyImage", R"({"status":1,"data":{"img":"","url":"x"}})", false, false},
+        NoAdCase{"PictureNotFound", R"({"status":1,"data":{"img":"PICTURE"}})", true, false},
+        NoAdCase{"PictureUnreachable", R"({"status":1,"data":{"img":"http://127.0.0.1:1/ad.png"}})",
+                 false, true},
+        NoAdCase{"PictureNotOnTheWeb", R"({"status":1,"data":{"img":"file:///etc/hostname"}})",
+                 false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LaunchAdTest, ASilentServerHoldsTheCoverForTenSecondsAtMost) {
-    server_.answer("/v2/ads/launch", {200, R"({"status":1,"data":{"img":""}})", "text/html; charset=utf-8", 30000});
+    server_.answer("/v2/ads/launch",
+                   {200, R"({"status":1,"data":{"img":""}})", "text/html; charset=utf-8", 30000});
     launch();
     const auto monitor = BBLaunchAdMonitor::current();
     ASSERT_TRUE(monitor && monitor->cover());

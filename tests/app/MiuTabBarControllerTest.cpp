@@ -14,7 +14,7 @@ using testing_support::EventGenerator;
 namespace {
 
 class MiuTabBarControllerTest : public testing_support::UITest {
-protected:
+  protected:
     void SetUp() override {
         UITest::SetUp();
         const QVariantList items = {
@@ -26,7 +26,8 @@ protected:
         tabs_->Miutabbar().setTitleColor(rgb(170, 148, 125));
         std::vector<std::shared_ptr<ViewController>> roots;
         for (int i = 0; i < 5; ++i) {
-            roots.push_back(std::make_shared<app::KKNavigationController>(std::make_shared<ViewController>()));
+            roots.push_back(
+                std::make_shared<app::KKNavigationController>(std::make_shared<ViewController>()));
         }
         tabs_->setViewControllers(roots);
         outer_ = std::make_shared<app::KKNavigationController>(tabs_);

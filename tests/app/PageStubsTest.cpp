@@ -67,43 +67,96 @@ struct PageCase {
 };
 
 const Dict kArticle{{"type", "article"}, {"con", "123"}, {"catid", "7"}, {"title", "标题"}};
-const Dict kGallery{{"title", "图集"}, {"gallery", QVariantList{Dict{{"img", "a"}}, Dict{{"img", "b"}}}}};
+const Dict kGallery{{"title", "图集"},
+                    {"gallery", QVariantList{Dict{{"img", "a"}}, Dict{{"img", "b"}}}}};
 
 std::vector<PageCase> pageCases() {
     return {
-        {"video", [] { return std::make_shared<media::VideoPreviewViewController>(Dict{{"id", "5"}, {"catid", "2"}}, "0"); },
+        {"video",
+         [] {
+             return std::make_shared<media::VideoPreviewViewController>(
+                 Dict{{"id", "5"}, {"catid", "2"}}, "0");
+         },
          "VideoPreviewViewController", "", "视频 id 5",
          [](ui::ViewController& p) {
-             EXPECT_EQ(as<media::VideoPreviewViewController>(p).data(), (Dict{{"id", "5"}, {"catid", "2"}}));
+             EXPECT_EQ(as<media::VideoPreviewViewController>(p).data(),
+                       (Dict{{"id", "5"}, {"catid", "2"}}));
              EXPECT_EQ(as<media::VideoPreviewViewController>(p).type(), "0");
          }},
-        {"column video", [] { return std::make_shared<media::ColumVideoDetailViewController>("video", "9", "节目"); },
+        {"column video",
+         [] {
+             return std::make_shared<media::ColumVideoDetailViewController>("video", "9", "节目");
+         },
          "ColumVideoDetailViewController", "节目", "栏目视频 节目\ncatid 9",
          [](ui::ViewController& p) {
              EXPECT_EQ(as<media::ColumVideoDetailViewController>(p).type(), "video");
              EXPECT_EQ(as<media::ColumVideoDetailViewController>(p).catid(), "9");
          }},
-        {"audio", [] { return std::make_shared<media::AudioPreviewViewController>(Dict{{"id", "3"}, {"catid", "4"}}, "0"); },
+        {"audio",
+         [] {
+             return std::make_shared<media::AudioPreviewViewController>(
+                 Dict{{"id", "3"}, {"catid", "4"}}, "0");
+         },
          "AudioPreviewViewController", "", "音频 id 3",
-         [](ui::ViewController& p) { EXPECT_EQ(as<media::AudioPreviewViewController>(p).type(), "0"); }},
-        {"audio column", [] { return std::make_shared<media::AudioPreviewViewController>(Dict{{"catid", "4"}}, "more"); },
-         "AudioPreviewViewController", "", "音频栏目 catid 4", {}},
-        {"login", [] { return std::make_shared<user::LoginViewController>(); }, "LoginViewController", "", "登录",
-         [](ui::ViewController& p) { EXPECT_FALSE(as<user::LoginViewController>(p).hasLoginHandBack()); }},
+         [](ui::ViewController& p) {
+             EXPECT_EQ(as<media::AudioPreviewViewController>(p).type(), "0");
+         }},
+        {"audio column",
+         [] {
+             return std::make_shared<media::AudioPreviewViewController>(Dict{{"catid", "4"}},
+                                                                        "more");
+         },
+         "AudioPreviewViewController",
+         "",
+         "音频栏目 catid 4",
+         {}},
+        {"login", [] { return std::make_shared<user::LoginViewController>(); },
+         "LoginViewController", "", "登录",
+         [](ui::ViewController& p) {
+             EXPECT_FALSE(as<user::LoginViewController>(p).hasLoginHandBack());
+         }},
         {"login for a web page", [] { return std::make_shared<user::LoginViewController>([] {}); },
          "LoginViewController", "", "登录",
-         [](ui::ViewController& p) { EXPECT_TRUE(as<user::LoginViewController>(p).hasLoginHandBack()); }},
-        {"me tab", [] { return std::make_shared<user::MyCenterViewController>(); }, "MyCenterViewController", "我的", "未登录", {}},
-        {"account", [] { return std::make_shared<user::UserCenterViewController>(); }, "UserCenterViewController", "", "个人资料", {}},
-        {"messages", [] { return std::make_shared<user::MessageViewController>(); }, "MessageViewController", "", "我的消息", {}},
-        {"favourites", [] { return std::make_shared<user::MyCollectionViewController>("collection"); },
+         [](ui::ViewController& p) {
+             EXPECT_TRUE(as<user::LoginViewController>(p).hasLoginHandBack());
+         }},
+        {"me tab",
+         [] { return std::make_shared<user::MyCenterViewController>(); },
+         "MyCenterViewController",
+         "我的",
+         "未登录",
+         {}},
+        {"account",
+         [] { return std::make_shared<user::UserCenterViewController>(); },
+         "UserCenterViewController",
+         "",
+         "个人资料",
+         {}},
+        {"messages",
+         [] { return std::make_shared<user::MessageViewController>(); },
+         "MessageViewController",
+         "",
+         "我的消息",
+         {}},
+        {"favourites",
+         [] { return std::make_shared<user::MyCollectionViewController>("collection"); },
          "MyCollectionViewController", "", "我的收藏",
-         [](ui::ViewController& p) { EXPECT_EQ(as<user::MyCollectionViewController>(p).type(), "collection"); }},
-        {"live tab", [] { return std::make_shared<live::LiveViewController>(); }, "LiveViewController", "直播", "直播",
-         [](ui::ViewController& p) { EXPECT_TRUE(as<live::LiveViewController>(p).type().isEmpty()); }},
-        {"my live", [] { return std::make_shared<live::LiveViewController>("my"); }, "LiveViewController", "", "我的直播",
+         [](ui::ViewController& p) {
+             EXPECT_EQ(as<user::MyCollectionViewController>(p).type(), "collection");
+         }},
+        {"live tab", [] { return std::make_shared<live::LiveViewController>(); },
+         "LiveViewController", "直播", "直播",
+         [](ui::ViewController& p) {
+             EXPECT_TRUE(as<live::LiveViewController>(p).type().isEmpty());
+         }},
+        {"my live", [] { return std::make_shared<live::LiveViewController>("my"); },
+         "LiveViewController", "", "我的直播",
          [](ui::ViewController& p) { EXPECT_EQ(as<live::LiveViewController>(p).type(), "my"); }},
-        {"live event", [] { return std::make_shared<live::LiveDetailViewController>("88", "http://x/c.jpg", Dict{{"title", "晚会"}}); },
+        {"live event",
+         [] {
+             return std::make_shared<live::LiveDetailViewController>("88", "http://x/c.jpg",
+                                                                     Dict{{"title", "晚会"}});
+         },
          "LiveDetailViewController", "", "晚会",
          [](ui::ViewController& p) {
              const auto& page = as<live::LiveDetailViewController>(p);
@@ -111,31 +164,76 @@ std::vector<PageCase> pageCases() {
              EXPECT_EQ(page.imageURL(), "http://x/c.jpg");
              EXPECT_EQ(page.shareData(), (Dict{{"title", "晚会"}}));
          }},
-        {"live event without data", [] { return std::make_shared<live::LiveDetailViewController>("88", "", Dict()); },
-         "LiveDetailViewController", "", "直播 id 88", {}},
-        {"add live", [] { return std::make_shared<live::AddLiveViewController>(); }, "AddLiveViewController", "", "发起直播", {}},
-        {"subscriptions", [] { return std::make_shared<subscriptions::PersonalTailorViewController>(); },
-         "PersonalTailorViewController", "", "订阅", {}},
-        {"subscription manager", [] { return std::make_shared<subscriptions::PMangerViewController>(); },
-         "PMangerViewController", "", "订阅管理", {}},
-        {"tip-off tab", [] { return std::make_shared<participation::BreakNewsTopViewController>(); },
-         "BreakNewsTopViewController", "爆料", "爆料", {}},
-        {"my tip-offs", [] { return std::make_shared<participation::BreakNewsTopViewController>("my"); },
+        {"live event without data",
+         [] { return std::make_shared<live::LiveDetailViewController>("88", "", Dict()); },
+         "LiveDetailViewController",
+         "",
+         "直播 id 88",
+         {}},
+        {"add live",
+         [] { return std::make_shared<live::AddLiveViewController>(); },
+         "AddLiveViewController",
+         "",
+         "发起直播",
+         {}},
+        {"subscriptions",
+         [] { return std::make_shared<subscriptions::PersonalTailorViewController>(); },
+         "PersonalTailorViewController",
+         "",
+         "订阅",
+         {}},
+        {"subscription manager",
+         [] { return std::make_shared<subscriptions::PMangerViewController>(); },
+         "PMangerViewController",
+         "",
+         "订阅管理",
+         {}},
+        {"tip-off tab",
+         [] { return std::make_shared<participation::BreakNewsTopViewController>(); },
+         "BreakNewsTopViewController",
+         "爆料",
+         "爆料",
+         {}},
+        {"my tip-offs",
+         [] { return std::make_shared<participation::BreakNewsTopViewController>("my"); },
          "BreakNewsTopViewController", "", "我的爆料",
-         [](ui::ViewController& p) { EXPECT_EQ(as<participation::BreakNewsTopViewController>(p).type(), "my"); }},
-        {"tip-off form", [] { return std::make_shared<participation::BreakNewsViewController>(); },
-         "BreakNewsViewController", "", "我要爆料", {}},
-        {"not verified", [] { return std::make_shared<participation::NoAuthorizationViewController>(); },
+         [](ui::ViewController& p) {
+             EXPECT_EQ(as<participation::BreakNewsTopViewController>(p).type(), "my");
+         }},
+        {"tip-off form",
+         [] { return std::make_shared<participation::BreakNewsViewController>(); },
+         "BreakNewsViewController",
+         "",
+         "我要爆料",
+         {}},
+        {"not verified",
+         [] { return std::make_shared<participation::NoAuthorizationViewController>(); },
          "NoAuthorizationViewController", "认证", "尚未认证",
-         [](ui::ViewController& p) { EXPECT_TRUE(as<participation::NoAuthorizationViewController>(p).type().isNull()); }},
-        {"under review", [] { return std::make_shared<participation::NoAuthorizationViewController>("wait"); },
-         "NoAuthorizationViewController", "认证", "认证审核中", {}},
-        {"just submitted", [] { return std::make_shared<participation::NoAuthorizationViewController>("now"); },
-         "NoAuthorizationViewController", "认证", "认证已提交", {}},
+         [](ui::ViewController& p) {
+             EXPECT_TRUE(as<participation::NoAuthorizationViewController>(p).type().isNull());
+         }},
+        {"under review",
+         [] { return std::make_shared<participation::NoAuthorizationViewController>("wait"); },
+         "NoAuthorizationViewController",
+         "认证",
+         "认证审核中",
+         {}},
+        {"just submitted",
+         [] { return std::make_shared<participation::NoAuthorizationViewController>("now"); },
+         "NoAuthorizationViewController",
+         "认证",
+         "认证已提交",
+         {}},
         {"shake", [] { return std::make_shared<participation::ShakeViewController>("42"); },
          "ShakeViewController", "", "摇一摇 抽奖 id 42",
-         [](ui::ViewController& p) { EXPECT_EQ(as<participation::ShakeViewController>(p).rockid(), "42"); }},
-        {"lottery status", [] { return std::make_shared<participation::ShakeStatusViewController>("nostart", "1700000000"); },
+         [](ui::ViewController& p) {
+             EXPECT_EQ(as<participation::ShakeViewController>(p).rockid(), "42");
+         }},
+        {"lottery status",
+         [] {
+             return std::make_shared<participation::ShakeStatusViewController>("nostart",
+                                                                               "1700000000");
+         },
          "ShakeStatusViewController", "", "抽奖状态 nostart",
          [](ui::ViewController& p) {
              EXPECT_EQ(as<participation::ShakeStatusViewController>(p).type(), "nostart");
@@ -143,7 +241,8 @@ std::vector<PageCase> pageCases() {
          }},
         {"gallery",
          [] {
-             auto browser = components::PhotoBrowerViewController::createWithData(kGallery, "图集", "list", "0");
+             auto browser = components::PhotoBrowerViewController::createWithData(kGallery, "图集",
+                                                                                  "list", "0");
              browser->setCurrentPage(1);
              return browser;
          },
@@ -160,10 +259,11 @@ std::vector<PageCase> pageCases() {
 }
 
 class PageStubsTest : public testing_support::UITest {
-protected:
+  protected:
     /// Shows a plain page and presents `page` over it inside a stack, then lets it settle.
     template <typename Stack = app::KKNavigationController>
-    std::shared_ptr<ui::NavigationController> presentInStack(const std::shared_ptr<ui::ViewController>& page) {
+    std::shared_ptr<ui::NavigationController> presentInStack(
+        const std::shared_ptr<ui::ViewController>& page) {
         base_ = std::make_shared<ui::ViewController>();
         show(base_);
         auto stack = std::make_shared<Stack>(page);
@@ -221,17 +321,23 @@ TEST_F(PageStubsTest, ModalPagesCloseThemselves) {
     };
     const Case cases[] = {
         {"add live", [] { return std::make_shared<live::AddLiveViewController>(); }, false, 0},
-        {"tip-off form", [] { return std::make_shared<participation::BreakNewsViewController>(); }, true, 0},
-        {"verification", [] { return std::make_shared<participation::NoAuthorizationViewController>("wait"); }, false, 0},
-        {"shake", [] { return std::make_shared<participation::ShakeViewController>("1"); }, false, 1},
-        {"lottery status", [] { return std::make_shared<participation::ShakeStatusViewController>("finish", ""); }, false, 0},
+        {"tip-off form", [] { return std::make_shared<participation::BreakNewsViewController>(); },
+         true, 0},
+        {"verification",
+         [] { return std::make_shared<participation::NoAuthorizationViewController>("wait"); },
+         false, 0},
+        {"shake", [] { return std::make_shared<participation::ShakeViewController>("1"); }, false,
+         1},
+        {"lottery status",
+         [] { return std::make_shared<participation::ShakeStatusViewController>("finish", ""); },
+         false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         int luckDraws = 0;
         const auto token = std::make_shared<int>(0);
-        foundation::NotificationCenter::defaultCenter().addObserver(token, "addLuckDraw",
-                                                                    [&](const auto&) { ++luckDraws; });
+        foundation::NotificationCenter::defaultCenter().addObserver(
+            token, "addLuckDraw", [&](const auto&) { ++luckDraws; });
         if (c.plainStack) {
             presentInStack<ui::NavigationController>(c.make());
         } else {
@@ -277,10 +383,14 @@ TEST_F(PageStubsTest, MeTabRereadsTheUserAndCallsItsRoutes) {
     EXPECT_NE(findText(*me->view(), "未登录"), nullptr);
 
     const std::pair<const char*, const char*> rows[] = {
-        {"me.favourites", "collectionPreview"}, {"me.messages", "myMessagePreview"},
-        {"me.breaknews", "breakNewsView"},      {"me.live", "myLivePreview"},
-        {"me.scan", "showScanView"},            {"me.settings", "settingPreview"},
-        {"me.account", "mySettingView"},        {"me.login", "loginPreview"},
+        {"me.favourites", "collectionPreview"},
+        {"me.messages", "myMessagePreview"},
+        {"me.breaknews", "breakNewsView"},
+        {"me.live", "myLivePreview"},
+        {"me.scan", "showScanView"},
+        {"me.settings", "settingPreview"},
+        {"me.account", "mySettingView"},
+        {"me.login", "loginPreview"},
         {"me.authorization", "authorizationPreview"},
     };
     for (const auto& [id, expected] : rows) {

@@ -36,7 +36,7 @@ namespace {
 
 // The scan page, the web-login page and the web-user host of an in-process content server.
 class ScanTest : public testing_support::UITest {
-protected:
+  protected:
     void SetUp() override {
         UITest::SetUp();
         // The host checks the token's time against its own clock.
@@ -63,7 +63,8 @@ protected:
     }
 
     void TearDown() override {
-        while (!ui::AlertView::visibleAlerts().empty()) ui::AlertView::visibleAlerts().front()->dismissWithClickedButtonIndex(0, false);
+        while (!ui::AlertView::visibleAlerts().empty())
+            ui::AlertView::visibleAlerts().front()->dismissWithClickedButtonIndex(0, false);
         device::CameraSource::setSource(QString());
         ScanViewController::makeBrowser = nullptr;
         ui::Application::shared().setDelegate(nullptr);
@@ -74,14 +75,17 @@ protected:
         UITest::TearDown();
     }
 
-    void settle() { ASSERT_TRUE(waitFor([] { return HttpClient::pendingCount() == 0; })); }
+    void settle() {
+        ASSERT_TRUE(waitFor([] { return HttpClient::pendingCount() == 0; }));
+    }
 
     // The stored record, with a session on the server: the server takes a web identity token
     // only for a user who is logged in.
     void logInAsFirstUser() {
         httplib::Client client("127.0.0.1", port_);
-        const auto answer = client.Post("/v2/user/login",
-                                        httplib::Params{{"phone", "13800000001"}, {"password", "zovelle123"}});
+        const auto answer =
+            client.Post("/v2/user/login",
+                        httplib::Params{{"phone", "13800000001"}, {"password", "zovelle123"}});
         ASSERT_TRUE(answer && answer->status == 200);
         UserDefaults::standard().setObject(Dict{{"id", "1"}, {"hash", "h"}}, common::kUserInfoKey);
     }
@@ -100,8 +104,8 @@ protected:
     }
 
     std::shared_ptr<ui::ViewController> presentedRoot() {
-        const auto stack =
-            std::dynamic_pointer_cast<ui::NavigationController>(delegate_->navigationController()->presentedViewController());
+        const auto stack = std::dynamic_pointer_cast<ui::NavigationController>(
+            delegate_->navigationController()->presentedViewController());
         return stack ? stack->viewControllers().front() : nullptr;
     }
 
@@ -117,8 +121,10 @@ TEST_F(ScanTest, ALoginCodeOpensTheConfirmationWhichLogsTheWebBrowserIn) {
     logInAsFirstUser();
     const auto page = scan(ScanViewController::loginPrefix() + "Ab_9-z");
     EXPECT_EQ(page->className(), "ScanViewController");
-    EXPECT_EQ(delegate_->navigationController()->viewControllers().size(), 1u) << "the scan page pops itself";
-    const auto confirm = std::dynamic_pointer_cast<AuthorizationMemberViewController>(presentedRoot());
+    EXPECT_EQ(delegate_->navigationController()->viewControllers().size(), 1u)
+        << "the scan page pops itself";
+    const auto confirm =
+        std::dynamic_pointer_cast<AuthorizationMemberViewController>(presentedRoot());
     ASSERT_TRUE(confirm);
     EXPECT_EQ(confirm->url(), "Ab_9-z");
     EXPECT_EQ(confirm->loginButton()->currentTitle(), "登   录");
@@ -135,7 +141,8 @@ TEST_F(ScanTest, TheHostRefusesATokenUnderAnotherKeyAndThePageStays) {
     logInAsFirstUser();
     common::AppConfig::set("tokenKey", "0000000000000000");
     scan(ScanViewController::loginPrefix() + "code1");
-    const auto confirm = std::dynamic_pointer_cast<AuthorizationMemberViewController>(presentedRoot());
+    const auto confirm =
+        std::dynamic_pointer_cast<AuthorizationMemberViewController>(presentedRoot());
     ASSERT_TRUE(confirm);
     confirm->login();
     settle();
@@ -150,7 +157,8 @@ TEST_F(ScanTest, ALoggedOutUserIsSentToTheLoginPageAfterTheToastOnEveryAppearanc
     ASSERT_TRUE(confirm);
     ui::NavigationController* stack = confirm->navigationController();
     const auto loginPage = [stack]() -> QString {
-        const auto presented = std::dynamic_pointer_cast<ui::NavigationController>(stack->presentedViewController());
+        const auto presented =
+            std::dynamic_pointer_cast<ui::NavigationController>(stack->presentedViewController());
         return presented ? presented->viewControllers().front()->className() : QString();
     };
     EXPECT_EQ(toasts_, QStringList{"请先登录客户端"});
@@ -180,8 +188,9 @@ TEST_F(ScanTest, AWebAddressOpensTheBrowser) {
 }
 
 TEST_F(ScanTest, OtherTextsAreRefusedAndScanningGoesOnAfterTheAlert) {
-    for (const QString& text : {QStringLiteral("ios:openPayView:zhifubao:X"), QStringLiteral("file:///etc/passwd"),
-                               ScanViewController::loginPrefix() + "../../user/1"}) {
+    for (const QString& text :
+         {QStringLiteral("ios:openPayView:zhifubao:X"), QStringLiteral("file:///etc/passwd"),
+          ScanViewController::loginPrefix() + "../../user/1"}) {
         SCOPED_TRACE(text.toStdString());
         const auto page = std::static_pointer_cast<ScanViewController>(scan(text));
         const auto alerts = ui::AlertView::visibleAlerts();
@@ -210,7 +219,8 @@ TEST_F(ScanTest, ThePageKeepsScanningAPictureWithoutACode) {
     picture.save(pictureDir_.filePath("scene.png"));
     device::CameraSource::setSource(pictureDir_.filePath("scene.png"));
     delegate_->showScanView();
-    const auto page = std::static_pointer_cast<ScanViewController>(delegate_->navigationController()->viewControllers().back());
+    const auto page = std::static_pointer_cast<ScanViewController>(
+        delegate_->navigationController()->viewControllers().back());
     advance(1.8);
     EXPECT_TRUE(page->isScanning());
     EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
@@ -240,7 +250,8 @@ TEST(ScanRouteTest, OnlyLeadingLoginPrefixesAndWebAddressesAreFollowed) {
         {"<prefix>a%2F", "org.iso.QRCode", Route::Refused, ""},
         {"<prefix>a<prefix>b", "org.iso.QRCode", Route::Refused, ""},
         {"x<prefix>abc", "org.iso.QRCode", Route::Refused, ""},
-        {"https://user.example/auth/scaned", "org.iso.QRCode", Route::Browser, "https://user.example/auth/scaned"},
+        {"https://user.example/auth/scaned", "org.iso.QRCode", Route::Browser,
+         "https://user.example/auth/scaned"},
         {"http://example.org/a?b=1", "org.iso.QRCode", Route::Browser, "http://example.org/a?b=1"},
         {"javascript:alert(1)", "org.iso.QRCode", Route::Refused, ""},
         {"data:text/html,hi", "org.iso.QRCode", Route::Refused, ""},
@@ -249,7 +260,8 @@ TEST(ScanRouteTest, OnlyLeadingLoginPrefixesAndWebAddressesAreFollowed) {
     for (const auto& c : cases) {
         QString text = QString::fromUtf8(c.text);
         text.replace("<prefix>", ScanViewController::loginPrefix());
-        const auto decision = ScanViewController::route({text, QImage(), QString::fromLatin1(c.type)});
+        const auto decision =
+            ScanViewController::route({text, QImage(), QString::fromLatin1(c.type)});
         EXPECT_EQ(decision.route, c.route) << c.text;
         if (c.route != Route::Refused) {
             EXPECT_EQ(decision.value, c.value) << c.text;
@@ -263,7 +275,8 @@ TEST(QRScannerTest, ReadsBackWhatItDraws) {
     const QString text = QStringLiteral("电台直播 https://example.org/直播?a=1&b=2");
     const QImage image = QRScanner::qrImage(text, 300);
     ASSERT_FALSE(image.isNull());
-    const auto results = QRScanner::decode(image.scaled(image.size() * 0.7, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    const auto results = QRScanner::decode(
+        image.scaled(image.size() * 0.7, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0].text, text);
     EXPECT_EQ(results[0].type, QRScanner::kQRCodeType);

@@ -47,7 +47,7 @@ QStringList textsAbove(const ui::View& view, double bottom) {
 const Dict kUser{{"id", "1"}, {"phone", "13800000001"}, {"nickname", "泉城小李"}, {"hash", "h"}};
 
 class ScanWebViewTest : public testing_support::UITest {
-protected:
+  protected:
     void SetUp() override {
         UITest::SetUp();
         // The server checks the token's time against its own clock.
@@ -135,8 +135,9 @@ protected:
     // token only for a user who is logged in.
     void logIn() {
         httplib::Client client("127.0.0.1", port_);
-        const auto answer = client.Post("/v2/user/login",
-                                        httplib::Params{{"phone", "13800000001"}, {"password", "zovelle123"}});
+        const auto answer =
+            client.Post("/v2/user/login",
+                        httplib::Params{{"phone", "13800000001"}, {"password", "zovelle123"}});
         ASSERT_TRUE(answer && answer->status == 200);
         foundation::UserDefaults::standard().setObject(kUser, common::kUserInfoKey);
     }
@@ -232,11 +233,11 @@ TEST_F(ScanWebViewTest, LoginLinkOfAnOwnPageOpensTheLoginPageAndTheReturnReloads
         // The real router presents the login page in a swipe-back stack over the browser's stack.
         click("login");
         advance(1);
-        const auto presented =
-            std::dynamic_pointer_cast<app::KKNavigationController>(stack_->presentedViewController());
+        const auto presented = std::dynamic_pointer_cast<app::KKNavigationController>(
+            stack_->presentedViewController());
         ASSERT_NE(presented, nullptr);
-        const auto login =
-            std::dynamic_pointer_cast<user::LoginViewController>(presented->viewControllers().front());
+        const auto login = std::dynamic_pointer_cast<user::LoginViewController>(
+            presented->viewControllers().front());
         ASSERT_NE(login, nullptr);
         EXPECT_TRUE(login->hasLoginHandBack());
         presented->dismissViewController(false);

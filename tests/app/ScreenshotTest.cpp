@@ -5,7 +5,6 @@
 #include "platform/ui/Compositor.h"
 #include "platform/ui/Label.h"
 
-
 using namespace ui;
 
 namespace {
@@ -15,9 +14,10 @@ class ScreenshotTest : public testing_support::UITest {};
 // Draws the root screen with a pushed page, for a person to look at (written next to the test
 // executable), and checks that both the bar and the page are there.
 TEST_F(ScreenshotTest, RootScreenWithAPushedPage) {
-    const QVariantList items = {QVariantMap{{"新闻", "tabbar_news"}}, QVariantMap{{"看电视", "tabbar_seetv"}},
-                                QVariantMap{{"直播", "tabbar_Live"}}, QVariantMap{{"爆料", "tabbar_tipoff"}},
-                                QVariantMap{{"我的", "tabbar_me"}}};
+    const QVariantList items = {
+        QVariantMap{{"新闻", "tabbar_news"}}, QVariantMap{{"看电视", "tabbar_seetv"}},
+        QVariantMap{{"直播", "tabbar_Live"}}, QVariantMap{{"爆料", "tabbar_tipoff"}},
+        QVariantMap{{"我的", "tabbar_me"}}};
     auto tabs = app::MiuTabBarController::initWithControllerItme(items);
     tabs->Miutabbar().setTitleColorSeleted(rgb(255, 150, 0));
     tabs->Miutabbar().setTitleColor(rgb(170, 148, 125));

@@ -28,7 +28,8 @@ TEST_F(SmallViewsTest, FrameAccessorsMoveOrResizeKeepingTheRest) {
 }
 
 TEST_F(SmallViewsTest, EmptinessOfJsonValues) {
-    const auto parsed = foundation::parseJson(R"({"s":"","a":[],"n":null,"num":0,"d":{"k":1},"t":"x"})");
+    const auto parsed =
+        foundation::parseJson(R"({"s":"","a":[],"n":null,"num":0,"d":{"k":1},"t":"x"})");
     const foundation::Dict d = parsed->toMap();
     struct Case {
         const char* key;
@@ -36,9 +37,9 @@ TEST_F(SmallViewsTest, EmptinessOfJsonValues) {
         bool valided;
         bool notEmptyDictionary;
     };
-    const Case cases[] = {{"s", false, true, false},   {"a", false, true, false},
-                          {"n", false, false, false},  {"num", true, true, false},
-                          {"d", true, true, true},     {"t", true, true, false},
+    const Case cases[] = {{"s", false, true, false},       {"a", false, true, false},
+                          {"n", false, false, false},      {"num", true, true, false},
+                          {"d", true, true, true},         {"t", true, true, false},
                           {"missing", false, false, false}};
     for (const Case& c : cases) {
         const QVariant v = d.value(c.key);
@@ -143,8 +144,8 @@ TEST_F(SharedViewsTest, StretchyHeaderGrowsDarkensAndRefreshesOnce) {
     table->setContentSize(QSizeF(375, 2000));
     page->view()->addSubview(table);
     int refreshes = 0;
-    const auto header = common::addPullToRefresh(*page, 200, QImage(), table,
-                                                 [&](common::INBPullToRefreshView&) { ++refreshes; });
+    const auto header = common::addPullToRefresh(
+        *page, 200, QImage(), table, [&](common::INBPullToRefreshView&) { ++refreshes; });
     EXPECT_EQ(table->contentInset().top, 200);
 
     table->setContentOffset(QPointF(0, -240), false);  // pulled 40 beyond rest

@@ -46,7 +46,7 @@ QImage picture(int seed) {
 }
 
 class ListPage : public ui::ViewController {
-public:
+  public:
     explicit ListPage(int rows = kRows) : rows_(rows) {}
     void viewDidLoad() override {
         setTitle(QStringLiteral("新闻"));
@@ -84,7 +84,7 @@ public:
         view()->addSubview(list);
     }
 
-private:
+  private:
     int rows_;
 };
 
@@ -100,8 +100,8 @@ void BM_ComposeScreen(benchmark::State& state) {
         QImage frame = ui::Compositor::renderScreen(scale);
         benchmark::DoNotOptimize(frame.constBits());
     }
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                               benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     window->setRootViewController(nullptr);
 }
 BENCHMARK(BM_ComposeScreen)->Unit(benchmark::kMillisecond);
@@ -112,9 +112,11 @@ BENCHMARK(BM_ComposeScreen)->Unit(benchmark::kMillisecond);
 void BM_ComposeOffscreenRows(benchmark::State& state) {
     ui::Screen::configure(QSizeF(375, 667));
     auto small = std::make_shared<ui::Window>();
-    small->setRootViewController(std::make_shared<ui::NavigationController>(std::make_shared<ListPage>(50)));
+    small->setRootViewController(
+        std::make_shared<ui::NavigationController>(std::make_shared<ListPage>(50)));
     auto large = std::make_shared<ui::Window>();
-    large->setRootViewController(std::make_shared<ui::NavigationController>(std::make_shared<ListPage>(5000)));
+    large->setRootViewController(
+        std::make_shared<ui::NavigationController>(std::make_shared<ListPage>(5000)));
     const double scale = ui::Screen::main().scale();
     std::vector<double> smallMs;
     std::vector<double> largeMs;
@@ -150,7 +152,7 @@ BENCHMARK(BM_ComposeOffscreenRows)->Unit(benchmark::kMillisecond)->Iterations(20
 
 /// A view that lays its subviews out in rows of equal cells.
 class Grid : public ui::View {
-public:
+  public:
     using View::View;
     void layoutSubviews() override {
         const auto& children = subviews();
@@ -160,8 +162,8 @@ public:
         const int rows = (count + columns - 1) / columns;
         const QSizeF cell(bounds().width() / columns, bounds().height() / rows);
         for (int i = 0; i < count; ++i) {
-            children[i]->setFrame(QRectF(QPointF((i % columns) * cell.width(), (i / columns) * cell.height()),
-                                         cell));
+            children[i]->setFrame(
+                QRectF(QPointF((i % columns) * cell.width(), (i / columns) * cell.height()), cell));
         }
     }
 };

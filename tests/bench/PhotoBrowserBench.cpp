@@ -52,10 +52,13 @@ QImage photo(int seed) {
 
 /// Whether a page view on screen shows no photo yet.
 bool waitingForAPhoto(const components::PhotoBrowerViewController& browser) {
-    const QRectF screen(browser.scrollView()->contentOffset(), browser.scrollView()->bounds().size());
-    return std::any_of(browser.photoCellArray().begin(), browser.photoCellArray().end(), [&](const auto& cell) {
-        return !cell->isHidden() && cell->frame().intersects(screen) && cell->imgView()->image().isNull();
-    });
+    const QRectF screen(browser.scrollView()->contentOffset(),
+                        browser.scrollView()->bounds().size());
+    return std::any_of(browser.photoCellArray().begin(), browser.photoCellArray().end(),
+                       [&](const auto& cell) {
+                           return !cell->isHidden() && cell->frame().intersects(screen) &&
+                                  cell->imgView()->image().isNull();
+                       });
 }
 
 /// Pages forward through `photos` pictures, then jumps back to the first and goes again.
@@ -73,13 +76,16 @@ void pageThroughGallery(benchmark::State& state, int photos, bool fromDisk) {
     for (int i = 0; i < photos; ++i) {
         const QString url = QStringLiteral("http://bench.invalid/photo%1.png").arg(i);
         cache.storeImage(photo(i), url);
-        gallery << foundation::Dict{{"img", url}, {"text", QStringLiteral("第 %1 张：泉水边的游客在拍照留念。").arg(i + 1)}};
+        gallery << foundation::Dict{
+            {"img", url},
+            {"text", QStringLiteral("第 %1 张：泉水边的游客在拍照留念。").arg(i + 1)}};
     }
     if (fromDisk) cache.clearMemory();
     const QString title = QStringLiteral("图集：趵突泉春日游园");
     auto browser = components::PhotoBrowerViewController::createWithData(
-        foundation::Dict{{"title", title}, {"gallery", gallery}, {"likenum", "57"}, {"commentnum", "4"}}, title,
-        QStringLiteral("list"), QStringLiteral("0"));
+        foundation::Dict{
+            {"title", title}, {"gallery", gallery}, {"likenum", "57"}, {"commentnum", "4"}},
+        title, QStringLiteral("list"), QStringLiteral("0"));
 
     auto window = std::make_shared<ui::Window>();
     window->makeKeyAndVisible();
@@ -130,10 +136,18 @@ void pageThroughGallery(benchmark::State& state, int photos, bool fromDisk) {
     cache.clearMemory();
 }
 
-void BM_PhotoBrowserPaging(benchmark::State& state) { pageThroughGallery(state, 50, false); }
-BENCHMARK(BM_PhotoBrowserPaging)->Unit(benchmark::kMillisecond)->Iterations(2 * 49 * kFramesPerPage);
+void BM_PhotoBrowserPaging(benchmark::State& state) {
+    pageThroughGallery(state, 50, false);
+}
+BENCHMARK(BM_PhotoBrowserPaging)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2 * 49 * kFramesPerPage);
 
-void BM_PhotoBrowserPagingFromDisk(benchmark::State& state) { pageThroughGallery(state, 120, true); }
-BENCHMARK(BM_PhotoBrowserPagingFromDisk)->Unit(benchmark::kMillisecond)->Iterations(119 * kFramesPerPage + 1);
+void BM_PhotoBrowserPagingFromDisk(benchmark::State& state) {
+    pageThroughGallery(state, 120, true);
+}
+BENCHMARK(BM_PhotoBrowserPagingFromDisk)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(119 * kFramesPerPage + 1);
 
 }  // namespace

@@ -14,9 +14,9 @@
 #include <QWebEngineView>
 #endif
 
+#include <unistd.h>
 #include <cstdio>
 #include <ctime>
-#include <unistd.h>
 
 namespace {
 
@@ -35,7 +35,7 @@ double millisecondsSinceStart() {
 }
 
 class Line : public QWidget {
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override {
         (void)event;
         QPainter painter(this);
@@ -44,12 +44,14 @@ protected:
         drawn_ = true;
         timespec cpu{};
         clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
-        std::fprintf(stderr, "first frame after %.1f ms (%.1f ms on the processor)\n", millisecondsSinceStart(),
-                     static_cast<double>(cpu.tv_sec) * 1000.0 + static_cast<double>(cpu.tv_nsec) / 1e6);
+        std::fprintf(
+            stderr, "first frame after %.1f ms (%.1f ms on the processor)\n",
+            millisecondsSinceStart(),
+            static_cast<double>(cpu.tv_sec) * 1000.0 + static_cast<double>(cpu.tv_nsec) / 1e6);
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     }
 
-private:
+  private:
     bool drawn_ = false;
 };
 

@@ -18,11 +18,11 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <unistd.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -43,7 +43,7 @@ std::string articlePage() {
 }
 
 class FinishDelegate : public ui::WebViewDelegate {
-public:
+  public:
     void didFinishLoad(ui::WebView&) override { QCoreApplication::exit(0); }
     void didFailLoad(ui::WebView&, const QString& error) override {
         std::fprintf(stderr, "load failed: %s\n", error.toUtf8().constData());
@@ -133,11 +133,11 @@ int main(int argc, char* argv[]) {
         std::printf("pair %2d: engine loaded at start %7.1f ms   on first use %7.1f ms\n", i + 1,
                     pre, onUse);
     }
-    std::printf("first web view made to first load finished, median over %d pairs: engine loaded "
-                "at start %.1f ms (range %.1f-%.1f), on first use %.1f ms (range %.1f-%.1f)\n",
-                pairs, median(preloaded), *std::min_element(preloaded.begin(), preloaded.end()),
-                *std::max_element(preloaded.begin(), preloaded.end()), median(lazy),
-                *std::min_element(lazy.begin(), lazy.end()),
-                *std::max_element(lazy.begin(), lazy.end()));
+    std::printf(
+        "first web view made to first load finished, median over %d pairs: engine loaded "
+        "at start %.1f ms (range %.1f-%.1f), on first use %.1f ms (range %.1f-%.1f)\n",
+        pairs, median(preloaded), *std::min_element(preloaded.begin(), preloaded.end()),
+        *std::max_element(preloaded.begin(), preloaded.end()), median(lazy),
+        *std::min_element(lazy.begin(), lazy.end()), *std::max_element(lazy.begin(), lazy.end()));
     return 0;
 }

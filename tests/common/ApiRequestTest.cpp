@@ -11,7 +11,7 @@ using testing_support::ScriptedServer;
 namespace {
 
 class ApiRequestTest : public testing_support::AppTest {
-protected:
+  protected:
     struct Result {
         bool done = false;
         std::optional<QVariant> data;     // status 1
@@ -49,7 +49,8 @@ protected:
 };
 
 TEST_F(ApiRequestTest, StatusAsNumberOrTextCountsAsSuccess) {
-    for (const char* body : {R"({"status":1,"data":{"has":2}})", R"({"status":"1","data":{"has":2}})"}) {
+    for (const char* body :
+         {R"({"status":1,"data":{"has":2}})", R"({"status":"1","data":{"has":2}})"}) {
         server_.answer("/v2/msg/hasunread", {200, body});
         const auto result = sendAndWait(ApiRequest(HttpMethod::Get, "msg/hasunread"));
         ASSERT_TRUE(result->data.has_value()) << body;
@@ -81,10 +82,16 @@ TEST_F(ApiRequestTest, SuccessRenewsTheTokenOnlyForRequestsThatIdentifiedTheUser
 
 TEST_F(ApiRequestTest, ALateAnswerAfterLogoutDoesNotLogTheUserBackIn) {
     logIn({{"id", "7"}, {"hash", "h1"}});
-    server_.answer("/v2/article/like", {200, R"({"status":1,"hash":"h2","data":"ok"})", "text/html", 300});
+    server_.answer("/v2/article/like",
+                   {200, R"({"status":1,"hash":"h2","data":"ok"})", "text/html", 300});
     const auto result = send(ApiRequest(HttpMethod::Put, "article/like").hashInPath());
     ASSERT_TRUE(waitFor([&] { return !server_.received().empty(); }));
-    logIn({{"phone", ""}, {"avatar", ""}, {"nickname", ""}, {"hash", ""}, {"sex", ""}, {"birthday", ""}});
+    logIn({{"phone", ""},
+           {"avatar", ""},
+           {"nickname", ""},
+           {"hash", ""},
+           {"sex", ""},
+           {"birthday", ""}});
     ASSERT_TRUE(waitFor([&] { return result->done; }));
     EXPECT_TRUE(result->data.has_value());
     EXPECT_EQ(Helper::verificationIsLogin(), "");
@@ -146,11 +153,12 @@ TEST_F(ApiRequestTest, TransportFailuresTakeTheirForm) {
          FailureForm::NetworkErrorToast, "网络无法连接，请连接后重试", true},
         {"no host", "http://nosuchhost.invalid/v2/x", Reachability::Status::WiFi,
          FailureForm::NetworkErrorToast, "获取数据失败", true},
-        {"server error", base + "v2/broken", std::nullopt, FailureForm::NetworkErrorToast, nullptr, true},
-        {"log only", "http://nosuchhost.invalid/v2/x", Reachability::Status::WiFi, FailureForm::LogOnly,
-         nullptr, true},
-        {"silent", "http://nosuchhost.invalid/v2/x", Reachability::Status::WiFi, FailureForm::Silent,
-         nullptr, false},
+        {"server error", base + "v2/broken", std::nullopt, FailureForm::NetworkErrorToast, nullptr,
+         true},
+        {"log only", "http://nosuchhost.invalid/v2/x", Reachability::Status::WiFi,
+         FailureForm::LogOnly, nullptr, true},
+        {"silent", "http://nosuchhost.invalid/v2/x", Reachability::Status::WiFi,
+         FailureForm::Silent, nullptr, false},
         {"toast without log", "http://content.example/v2/x", Reachability::Status::NotReachable,
          FailureForm::ToastWithoutLog, "网络无法连接，请连接后重试", false},
     };
@@ -186,7 +194,8 @@ TEST_F(ApiRequestTest, TransportFailuresTakeTheirForm) {
 TEST_F(ApiRequestTest, FreeTextTravelsEscapedAndReadsBackUnchanged) {
     server_.answer("/v2/comment", {200, R"({"status":1,"data":"ok"})"});
     const QString typed = QStringLiteral("1+1 & 你好 100%");
-    sendAndWait(ApiRequest(HttpMethod::Post, "comment").param("content", Helper::encodeFreeText(typed)));
+    sendAndWait(
+        ApiRequest(HttpMethod::Post, "comment").param("content", Helper::encodeFreeText(typed)));
     const std::string field = server_.last("/v2/comment").params.find("content")->second;
     EXPECT_EQ(field, "1%2B1%20%26%20%E4%BD%A0%E5%A5%BD%20100%25");
     EXPECT_EQ(Helper::decodeFromPercentEscapeString(QString::fromStdString(field)), typed);

@@ -12,7 +12,7 @@ namespace {
 using common::AppConfig;
 
 class AppConfigTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { AppConfig::reset(); }
 
     std::optional<QString> load(const QByteArray& json) {
@@ -38,9 +38,10 @@ TEST_F(AppConfigTest, AddressesNotGivenFollowTheApiBaseURL) {
 }
 
 TEST_F(AppConfigTest, AddressesGivenInTheFileStand) {
-    ASSERT_FALSE(load(R"({"apiBaseURL": "http://127.0.0.1:9123/v2/", "webUserHost": "user.example:8443",
+    ASSERT_FALSE(
+        load(R"({"apiBaseURL": "http://127.0.0.1:9123/v2/", "webUserHost": "user.example:8443",
                           "webDomain": "www.example", "heartbeatPort": 7000})")
-                     .has_value());
+            .has_value());
     const AppConfig& config = AppConfig::shared();
     EXPECT_EQ(config.webUserHost(), "user.example:8443");
     EXPECT_EQ(config.webDomain(), "www.example");

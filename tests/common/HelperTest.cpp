@@ -17,8 +17,13 @@ namespace {
 // AES-128-CBC computed by the openssl command line, independently of the code under test.
 QByteArray opensslAes(const QByteArray& plain, const QString& key, const QString& iv, bool pad) {
     QProcess openssl;
-    QStringList args{"enc", "-aes-128-cbc", "-nosalt", "-K", QString::fromLatin1(key.toUtf8().toHex()),
-                     "-iv", QString::fromLatin1(iv.toUtf8().toHex())};
+    QStringList args{"enc",
+                     "-aes-128-cbc",
+                     "-nosalt",
+                     "-K",
+                     QString::fromLatin1(key.toUtf8().toHex()),
+                     "-iv",
+                     QString::fromLatin1(iv.toUtf8().toHex())};
     if (!pad) args << "-nopad";
     openssl.start("openssl", args);
     openssl.write(plain);
@@ -39,7 +44,7 @@ QByteArray opensslAesDecrypt(const QByteArray& cipher, const QString& key, const
 }
 
 class HelperTest : public testing_support::AppTest {
-protected:
+  protected:
     QString config(const char* key) const { return common::AppConfig::shared().string(key); }
 };
 
@@ -47,7 +52,12 @@ TEST_F(HelperTest, SessionOperationsReadAndRotateTheStoredRecord) {
     EXPECT_TRUE(Helper::verificationIsLogin().isNull());  // no record at all
     EXPECT_TRUE(Helper::getPhone().isNull());
 
-    logIn({{"phone", ""}, {"avatar", ""}, {"nickname", ""}, {"hash", ""}, {"sex", ""}, {"birthday", ""}});
+    logIn({{"phone", ""},
+           {"avatar", ""},
+           {"nickname", ""},
+           {"hash", ""},
+           {"sex", ""},
+           {"birthday", ""}});
     EXPECT_FALSE(Helper::verificationIsLogin().isNull());
     EXPECT_EQ(Helper::verificationIsLogin(), "");
 
@@ -136,7 +146,8 @@ TEST_F(HelperTest, DigestsFollowMd5AndStopAtNul) {
     EXPECT_EQ(Helper::md5("abc"), "900150983cd24fb0d6963f7d28e17f72");
     EXPECT_EQ(Helper::md5(QStringLiteral("abc") + QChar(0) + "def"), Helper::md5("abc"));
     EXPECT_EQ(Helper::MD5String("abc").toHex(), "900150983cd24fb0d6963f7d28e17f72");
-    EXPECT_EQ(Helper::md5(QStringLiteral("中")), QString::fromLatin1(md5(QStringLiteral("中").toUtf8()).toHex()));
+    EXPECT_EQ(Helper::md5(QStringLiteral("中")),
+              QString::fromLatin1(md5(QStringLiteral("中").toUtf8()).toHex()));
 }
 
 TEST_F(HelperTest, ZeroFilledCbcMatchesOpenssl) {
@@ -148,7 +159,8 @@ TEST_F(HelperTest, ZeroFilledCbcMatchesOpenssl) {
         ASSERT_TRUE(cipher.has_value());
         EXPECT_EQ(cipher->size(), n + 16 - n % 16) << n;
         EXPECT_EQ(*cipher, opensslAes(plain + QByteArray(16 - n % 16, '\0'), key, iv, false)) << n;
-        EXPECT_EQ(common::AES128DecryptWithKey(*cipher, key, iv), plain + QByteArray(16 - n % 16, '\0'));
+        EXPECT_EQ(common::AES128DecryptWithKey(*cipher, key, iv),
+                  plain + QByteArray(16 - n % 16, '\0'));
     }
     EXPECT_FALSE(common::AES128EncryptWithKey("x", "seventeen bytes!!", iv).has_value());
 }
@@ -158,8 +170,8 @@ TEST_F(HelperTest, HeartbeatCipherPadsTwiceAndMatchesOpenssl) {
     const auto encoded = Helper::AES128Encrypt(sixteen);
     ASSERT_TRUE(encoded.has_value());
     EXPECT_EQ(encoded->size(), 64);  // 16 + 16 zeros + 16 of PKCS#7 = 48 bytes
-    const QByteArray expected =
-        opensslAes(sixteen.toUtf8() + QByteArray(16, '\0'), config("heartbeatKey"), config("heartbeatIV"), true);
+    const QByteArray expected = opensslAes(sixteen.toUtf8() + QByteArray(16, '\0'),
+                                           config("heartbeatKey"), config("heartbeatIV"), true);
     EXPECT_EQ(base64Decode(encoded->toLatin1()), expected);
     const auto back = Helper::AES128Decrypt(*encoded);
     ASSERT_TRUE(back.has_value());
@@ -171,8 +183,8 @@ TEST_F(HelperTest, WebIdentityTokenDeciphersToItsFourLines) {
     const QString token = Helper::webIdentityToken();
     EXPECT_FALSE(token.contains('\n'));
     EXPECT_FALSE(token.contains('\r'));
-    const QByteArray plain =
-        opensslAesDecrypt(QByteArray::fromBase64(token.toLatin1()), config("tokenKey"), config("tokenIV"));
+    const QByteArray plain = opensslAesDecrypt(QByteArray::fromBase64(token.toLatin1()),
+                                               config("tokenKey"), config("tokenIV"));
     const QStringList lines = QString::fromUtf8(plain.left(plain.indexOf('\0'))).split('\n');
     ASSERT_EQ(lines.size(), 4);
     const qint64 seconds = static_cast<qint64>(RunLoop::main().now());
@@ -180,22 +192,26 @@ TEST_F(HelperTest, WebIdentityTokenDeciphersToItsFourLines) {
     EXPECT_EQ(lines[1], device::DeviceInfo::vendorIdentifier());
     EXPECT_EQ(lines[1].size(), 36);
     EXPECT_EQ(lines[2], QString::number(seconds));
-    EXPECT_EQ(lines[3], QString::fromLatin1(
-                            md5(("1024" + QString::number(seconds) + config("tokenKey")).toUtf8()).toHex()));
+    EXPECT_EQ(lines[3],
+              QString::fromLatin1(
+                  md5(("1024" + QString::number(seconds) + config("tokenKey")).toUtf8()).toHex()));
 
     EXPECT_EQ(Helper::webIdentityToken(), token);  // same second, same user and device
     advance(1.0);
     EXPECT_NE(Helper::webIdentityToken(), token);
 
     logIn({{"hash", "h"}});  // no "id"
-    const QByteArray anonymous = opensslAesDecrypt(
-        QByteArray::fromBase64(Helper::webIdentityToken().toLatin1()), config("tokenKey"), config("tokenIV"));
+    const QByteArray anonymous =
+        opensslAesDecrypt(QByteArray::fromBase64(Helper::webIdentityToken().toLatin1()),
+                          config("tokenKey"), config("tokenIV"));
     EXPECT_TRUE(anonymous.startsWith("(null)\n"));
 }
 
 TEST_F(HelperTest, WebIdentityGoesIntoTheQueryFullyEscaped) {
-    EXPECT_EQ(common::urlWithWebIdentity("http://w/a", "ab+/="), "http://w/a?__id=ab%2B%2F%3D&_platform=ios");
-    EXPECT_EQ(common::urlWithWebIdentity("http://w/a?x=1", "t"), "http://w/a?x=1&__id=t&_platform=ios");
+    EXPECT_EQ(common::urlWithWebIdentity("http://w/a", "ab+/="),
+              "http://w/a?__id=ab%2B%2F%3D&_platform=ios");
+    EXPECT_EQ(common::urlWithWebIdentity("http://w/a?x=1", "t"),
+              "http://w/a?x=1&__id=t&_platform=ios");
     EXPECT_EQ(common::urlWithWebIdentity("http://w/a", ""), "http://w/a?__id=&_platform=ios");
 }
 

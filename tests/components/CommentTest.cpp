@@ -1,5 +1,5 @@
-#include "tests/support/DevSettings.h"
 #include "common/NotificationNames.h"
+#include "tests/support/DevSettings.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/UITest.h"
 
@@ -43,17 +43,20 @@ const Dict kArticle{{"id", "1002"}, {"catid", "0"}, {"type", "article"}};
 std::string listAnswer(int rows, const std::string& prefix) {
     nlohmann::json data = nlohmann::json::array();
     for (int i = 0; i < rows; ++i) {
-        data.push_back({{"comment", prefix + std::to_string(i)}, {"avatar", ""}, {"nickname", "读者"},
+        data.push_back({{"comment", prefix + std::to_string(i)},
+                        {"avatar", ""},
+                        {"nickname", "读者"},
                         {"date", "5月10日"}});
     }
     return nlohmann::json{{"status", 1}, {"data", data}}.dump();
 }
 
 class CommentTest : public testing_support::UITest {
-protected:
+  protected:
     void SetUp() override {
         UITest::SetUp();
-        ASSERT_FALSE(testing_support::useDevelopmentSettings(QString::fromStdString(server_.baseURL()) + "v2/"));
+        ASSERT_FALSE(testing_support::useDevelopmentSettings(
+            QString::fromStdString(server_.baseURL()) + "v2/"));
         common::Toast::setPresenter([this](const QString& text, double) { toasts_ << text; });
         foundation::NotificationCenter::defaultCenter().addObserver(
             token_, QString(), [this](const foundation::Notification& n) {
@@ -133,7 +136,8 @@ TEST_F(CommentTest, LoadMoreAsksForTheNextPageAndAsksForAFailedPageAgain) {
         server_.answer("/v2/comment", step.answer);
         const auto before = requestCount();
         footer->beginRefreshing();
-        ASSERT_TRUE(waitFor([&] { return requestCount() == before + 1 && !footer->isRefreshing(); }));
+        ASSERT_TRUE(
+            waitFor([&] { return requestCount() == before + 1 && !footer->isRefreshing(); }));
         EXPECT_EQ(server_.last("/v2/comment").params.find("page")->second, step.askedPage);
         EXPECT_EQ(page->dataArray().size(), static_cast<qsizetype>(step.rowsAfter));
         EXPECT_EQ(page->page(), step.pageAfter);
@@ -154,7 +158,9 @@ TEST_F(CommentTest, InputBarSitsOnTheKeyboardAndDropsBack) {
         foundation::NotificationCenter::defaultCenter().post(
             name, {}, Dict{{"frameEnd", QRectF(0, top, W, height)}, {"duration", 0.25}});
     };
-    const auto shownBottom = [&] { return ui::Animation::presented(*bar).transform.map(QPointF(0, H + 150)).y(); };
+    const auto shownBottom = [&] {
+        return ui::Animation::presented(*bar).transform.map(QPointF(0, H + 150)).y();
+    };
 
     keyboard(ui::kKeyboardWillShowNotification, H - 216, 216);
     EXPECT_EQ(bar->frame().bottom(), H - 216);
@@ -183,7 +189,8 @@ TEST_F(CommentTest, KeyboardAvoidanceIsOffWhileThePageShowsSoOnlyTheInputBarRise
     startTyping(QString());
     ASSERT_TRUE(page->inputBar()->textView()->isFirstResponder());
     const QRectF keyboard = ui::Keyboard::shared().frame();
-    EXPECT_EQ(page->inputBar()->convertRectTo(page->inputBar()->bounds(), nullptr).bottom(), keyboard.top());
+    EXPECT_EQ(page->inputBar()->convertRectTo(page->inputBar()->bounds(), nullptr).bottom(),
+              keyboard.top());
     EXPECT_EQ(nav_->view()->frame(), window_->bounds());
     EXPECT_EQ(page->view()->convertPointTo(QPointF(), nullptr), QPointF(0, 0));
     EXPECT_EQ(manager.toolbar()->superview(), nullptr);
@@ -219,10 +226,12 @@ TEST_F(CommentTest, PostedCommentArrivesEscapedShowsUnchangedAndReportsTheCount)
     const int port = dev.start();
     useServer("http://127.0.0.1:" + std::to_string(port) + "/");
     httplib::Client http("127.0.0.1", port);
-    const auto login = http.Post("/v2/user/login",
-                                 httplib::Params{{"phone", "13800000001"}, {"password", "zovelle123"}, {"pushkey", ""}});
+    const auto login = http.Post(
+        "/v2/user/login",
+        httplib::Params{{"phone", "13800000001"}, {"password", "zovelle123"}, {"pushkey", ""}});
     ASSERT_TRUE(login);
-    const QString hash = QString::fromStdString(nlohmann::json::parse(login->body)["hash"].get<std::string>());
+    const QString hash =
+        QString::fromStdString(nlohmann::json::parse(login->body)["hash"].get<std::string>());
     foundation::UserDefaults::standard().setObject(Dict{{"hash", hash}, {"nickname", "泉城小李"}},
                                                    common::kUserInfoKey);
 
@@ -241,7 +250,8 @@ TEST_F(CommentTest, PostedCommentArrivesEscapedShowsUnchangedAndReportsTheCount)
     EXPECT_EQ(bar->textView()->text(), "");  // emptied and resigned on send
     EXPECT_FALSE(ui::Keyboard::shared().isVisible());
     EXPECT_EQ(page->overView()->alpha(), 0);
-    ASSERT_TRUE(waitFor([&] { return page->numDic().has_value() && page->dataArray().size() == 1; }));
+    ASSERT_TRUE(
+        waitFor([&] { return page->numDic().has_value() && page->dataArray().size() == 1; }));
 
     // The server received (and stores) the percent-escaped text.
     const auto listed = http.Get("/v2/comment?articleid=1018&type=article&page=1");
@@ -289,7 +299,8 @@ TEST_F(CommentTest, FailedPostKeepsTheTextAndEmptyOrClosedSendsNothing) {
         startTyping("值得再发一次");
         EventGenerator::tap(*bar->sendBtn());
         EXPECT_FALSE(ui::Keyboard::shared().isVisible());
-        ASSERT_TRUE(waitFor([&] { return requestCount() == before + 1 && !bar->textView()->text().isEmpty(); }));
+        ASSERT_TRUE(waitFor(
+            [&] { return requestCount() == before + 1 && !bar->textView()->text().isEmpty(); }));
         EXPECT_EQ(server_.last("/v2/comment").method, "POST");
         EXPECT_EQ(bar->textView()->text(), "值得再发一次");  // kept for another try
         EXPECT_EQ(toasts_, c.toasts);
@@ -317,7 +328,7 @@ TEST_F(CommentTest, FailedPostKeepsTheTextAndEmptyOrClosedSendsNothing) {
 // --- Emoji keyboard and tables ----------------------------------------------------------------
 
 class RecordingEmojiDelegate : public ISEmojiViewDelegate {
-public:
+  public:
     void didSelectEmoji(ISEmojiView&, const QString& emoji) override { events << emoji; }
     void didPressDeleteButton(ISEmojiView&, ui::Button&) override { events << "delete"; }
     void didSendButton(ISEmojiView&, ui::Button&) override { events << "send"; }
@@ -404,7 +415,8 @@ TEST_F(CommentTest, EmojiTablesInTheirOrder) {
     ASSERT_EQ(all.size(), 679);
     const std::pair<int, char32_t> entries[] = {
         {0, 0x1F600}, {75, 0x1F64F}, {76, 0x1F6A5}, {109, 0x1F300}, {678, 0x1F6A4}};
-    for (const auto& [index, code] : entries) EXPECT_EQ(all[index], QString::fromUcs4(&code, 1)) << index;
+    for (const auto& [index, code] : entries)
+        EXPECT_EQ(all[index], QString::fromUcs4(&code, 1)) << index;
 
     const auto lacks = [](const QStringList& list, char32_t first, char32_t last) {
         for (char32_t code = first; code <= last; ++code) {
@@ -415,9 +427,13 @@ TEST_F(CommentTest, EmojiTablesInTheirOrder) {
     EXPECT_TRUE(lacks(EmojiEmoticons::allEmoticons(), 0x1F641, 0x1F644));
     const QStringList pictographs = EmojiPictographs::allPictographs();
     EXPECT_EQ(pictographs.size(), 533);
-    for (const auto& [first, last] : std::vector<std::pair<char32_t, char32_t>>{
-             {0x1F321, 0x1F32F}, {0x1F336, 0x1F336}, {0x1F43F, 0x1F43F}, {0x1F441, 0x1F441}, {0x1F4F8, 0x1F4F8},
-             {0x1F568, 0x1F5FA}}) {
+    for (const auto& [first, last] :
+         std::vector<std::pair<char32_t, char32_t>>{{0x1F321, 0x1F32F},
+                                                    {0x1F336, 0x1F336},
+                                                    {0x1F43F, 0x1F43F},
+                                                    {0x1F441, 0x1F441},
+                                                    {0x1F4F8, 0x1F4F8},
+                                                    {0x1F568, 0x1F5FA}}) {
         EXPECT_TRUE(lacks(pictographs, first, last)) << std::hex << static_cast<unsigned>(first);
     }
 
@@ -434,11 +450,16 @@ TEST_F(CommentTest, EmojiTablesInTheirOrder) {
 // at (written to /tmp).
 TEST_F(CommentTest, ScreenshotOfThePageWhileTyping) {
     nlohmann::json data = nlohmann::json::array();
-    const char* texts[] = {"家门口就有一个，晚饭后去走走很舒服。", "希望多装几个遮阳棚，夏天中午太晒了%2C%20谢谢",
-                           "1%2B1%20%26%20%E4%BD%A0", "这种小公园比大广场实用多了，带孩子去过两次，滑梯有点少，"
-                                                      "希望以后能多加几个适合小朋友的设施。"};
+    const char* texts[] = {"家门口就有一个，晚饭后去走走很舒服。",
+                           "希望多装几个遮阳棚，夏天中午太晒了%2C%20谢谢",
+                           "1%2B1%20%26%20%E4%BD%A0",
+                           "这种小公园比大广场实用多了，带孩子去过两次，滑梯有点少，"
+                           "希望以后能多加几个适合小朋友的设施。"};
     for (const char* text : texts) {
-        data.push_back({{"comment", text}, {"avatar", ""}, {"nickname", "泉城小李"}, {"date", "2026-05-10 08:17"}});
+        data.push_back({{"comment", text},
+                        {"avatar", ""},
+                        {"nickname", "泉城小李"},
+                        {"date", "2026-05-10 08:17"}});
     }
     server_.answer("/v2/comment", {200, nlohmann::json{{"status", 1}, {"data", data}}.dump()});
     const auto page = open(kArticle, "article");

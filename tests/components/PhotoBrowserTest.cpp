@@ -66,15 +66,17 @@ ui::Button* cardButton(ui::ViewController& card, int tag) {
 }
 
 class PhotoBrowserTest : public testing_support::UITest {
-protected:
+  protected:
     void SetUp() override {
         UITest::SetUp();
-        ASSERT_FALSE(testing_support::useDevelopmentSettings(QString::fromStdString(server_.baseURL()) + "v2/"));
+        ASSERT_FALSE(testing_support::useDevelopmentSettings(
+            QString::fromStdString(server_.baseURL()) + "v2/"));
         common::Toast::setPresenter([this](const QString& text, double) { toasts_ << text; });
         ShareKit::shared().reset();
         UserDefaults::standard().setObject(Dict{{"id", "1"}, {"hash", "h1"}}, "UserInfo");
-        NotificationCenter::defaultCenter().addObserver(token_, "IsGesture",
-                                                        [this](const Notification& n) { gestures_ << n.object.toString(); });
+        NotificationCenter::defaultCenter().addObserver(
+            token_, "IsGesture",
+            [this](const Notification& n) { gestures_ << n.object.toString(); });
         server_.answer("/v2/user/checkhash", {200, R"({"status":1,"data":{"id":"1"}})"});
 
         QImage picture(W, H, QImage::Format_RGB32);
@@ -93,11 +95,20 @@ protected:
 
     Dict gallery(int photos, const Dict& extra = {}) const {
         QVariantList list;
-        for (int i = 0; i < photos; ++i) list << Dict{{"img", photoPath_}, {"text", QString("第 %1 张").arg(i + 1)}};
-        Dict record{{"id", "1003"},          {"catid", "0"},          {"type", "gallery"},
-                    {"title", "图集：泉城春色"}, {"url", "u"},            {"liked", "0"},
-                    {"favorited", "0"},      {"likenum", "57"},       {"commentnum", "4"},
-                    {"description", "春天的泉城"}, {"shareurl", "http://s/1003"}, {"thumb", "http://t/1.png"},
+        for (int i = 0; i < photos; ++i)
+            list << Dict{{"img", photoPath_}, {"text", QString("第 %1 张").arg(i + 1)}};
+        Dict record{{"id", "1003"},
+                    {"catid", "0"},
+                    {"type", "gallery"},
+                    {"title", "图集：泉城春色"},
+                    {"url", "u"},
+                    {"liked", "0"},
+                    {"favorited", "0"},
+                    {"likenum", "57"},
+                    {"commentnum", "4"},
+                    {"description", "春天的泉城"},
+                    {"shareurl", "http://s/1003"},
+                    {"thumb", "http://t/1.png"},
                     {"gallery", list}};
         for (auto it = extra.begin(); it != extra.end(); ++it) record.insert(it.key(), it.value());
         return record;
@@ -105,9 +116,11 @@ protected:
 
     // Pushes a browser in "list" mode onto a stack over a plain page.
     std::shared_ptr<PhotoBrowerViewController> open(const Dict& record, int page = 0) {
-        browser_ = PhotoBrowerViewController::createWithData(record, record.value("title").toString(), "list", "0");
+        browser_ = PhotoBrowerViewController::createWithData(
+            record, record.value("title").toString(), "list", "0");
         browser_->setCurrentPage(page);
-        stack_ = std::make_shared<app::KKNavigationController>(std::make_shared<ui::ViewController>());
+        stack_ =
+            std::make_shared<app::KKNavigationController>(std::make_shared<ui::ViewController>());
         show(stack_);
         stack_->pushViewController(browser_, false);
         window_->layoutIfNeeded();
@@ -193,10 +206,13 @@ TEST_F(PhotoBrowserTest, PhotosFromTheDiskCacheArriveLaterAndTheNextPagesAreRead
     }
     cache.clearMemory();
     const auto browser = open(gallery(0, Dict{{"gallery", photos}}), 3);
-    EXPECT_TRUE(cellFor(*browser, 3)->imgView()->image().isNull()) << "not read while the page lays out";
+    EXPECT_TRUE(cellFor(*browser, 3)->imgView()->image().isNull())
+        << "not read while the page lays out";
     ASSERT_TRUE(waitFor([&] { return !cellFor(*browser, 3)->imgView()->image().isNull(); }));
     // Pages 2 to 4 have page views; 1 and 5 are read into memory ahead of the user.
-    ASSERT_TRUE(waitFor([&] { return !cache.imageFromMemory(urls[1]).isNull() && !cache.imageFromMemory(urls[5]).isNull(); }));
+    ASSERT_TRUE(waitFor([&] {
+        return !cache.imageFromMemory(urls[1]).isNull() && !cache.imageFromMemory(urls[5]).isNull();
+    }));
     EXPECT_TRUE(cache.imageFromMemory(urls[0]).isNull());
     EXPECT_TRUE(cache.imageFromMemory(urls[6]).isNull());
 
@@ -236,7 +252,8 @@ TEST_F(PhotoBrowserTest, DoubleTapZoomsOnThePointAndBackSingleTapFadesTheOverlay
 TEST_F(PhotoBrowserTest, DetailModeShowsOnlyTheCounterAndClosesOnATap) {
     auto base = std::make_shared<ui::ViewController>();
     show(base);
-    QVariantList images{QVariant::fromValue(QImage(photoPath_)), QVariant::fromValue(QImage(photoPath_))};
+    QVariantList images{QVariant::fromValue(QImage(photoPath_)),
+                        QVariant::fromValue(QImage(photoPath_))};
     browser_ = PhotoBrowerViewController::createWithPhotos(images, "", "detail", "0");
     browser_->setCurrentPage(1);
     browser_->setPhotoIsData(true);
@@ -300,7 +317,13 @@ TEST_F(PhotoBrowserTest, ALikeTheServerDidNotTakeShowsTheRecordAgain) {
         {"refused unlike", "1", loggedIn, refused, true, {"操作太频繁"}, false},
         {"lost like", "0", loggedIn, {500, "oops"}, true, {}, false},
         {"lost unlike", "1", loggedIn, {500, "oops"}, true, {}, false},
-        {"logged out", "0", {200, R"({"status":0,"data":"用户hash不匹配"})"}, loggedIn, false, {}, true},
+        {"logged out",
+         "0",
+         {200, R"({"status":0,"data":"用户hash不匹配"})"},
+         loggedIn,
+         false,
+         {},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -336,8 +359,12 @@ TEST_F(PhotoBrowserTest, FavouriteFollowsTheServerAndARefusalFlipsTheLookBack) {
     auto sent = server_.last("/v2/favorite");
     EXPECT_EQ(sent.method, "POST");
     EXPECT_EQ(sent.rawQuery, "hash=h1");
-    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
-             {"articleid", "1003"}, {"title", "图集：泉城春色"}, {"catid", "0"}, {"type", "gallery"}, {"url", "u"}}) {
+    for (const auto& [key, value] :
+         std::vector<std::pair<std::string, std::string>>{{"articleid", "1003"},
+                                                          {"title", "图集：泉城春色"},
+                                                          {"catid", "0"},
+                                                          {"type", "gallery"},
+                                                          {"url", "u"}}) {
         EXPECT_EQ(sent.params.find(key)->second, value) << key;
     }
     EXPECT_EQ(browser->record().value("favorited"), "1");
@@ -436,8 +463,9 @@ TEST_F(PhotoBrowserTest, ShareCardLabelsAndCollectVariant) {
     SamplePopupViewController plain;
     for (const QString text : {"您可以分享到：", "新浪微博", "朋友圈", "微信好友", "QQ好友"}) {
         const auto& views = plain.view()->subviews();
-        EXPECT_TRUE(std::any_of(views.begin(), views.end(), [&](const auto& v) { return v->displayedText() == text; }))
-            << text.toStdString();
+        EXPECT_TRUE(std::any_of(views.begin(), views.end(), [&](const auto& v) {
+            return v->displayedText() == text;
+        })) << text.toStdString();
     }
     EXPECT_EQ(cardButton(plain, 5), nullptr);
     for (int tag = 0; tag <= 4; ++tag) EXPECT_NE(cardButton(plain, tag), nullptr) << tag;
@@ -483,7 +511,8 @@ TEST_F(PhotoBrowserTest, LikeButtonFlipsItsLookFloatsTheScoreAndPops) {
         const char* score;
         QColor color;
     };
-    for (const Step& step : {Step{true, "+1", QColor(255, 150, 0)}, Step{false, "-1", QColor(80, 72, 75)}}) {
+    for (const Step& step :
+         {Step{true, "+1", QColor(255, 150, 0)}, Step{false, "-1", QColor(80, 72, 75)}}) {
         EventGenerator::tap(*button);
         EXPECT_EQ(button->isZan(), step.isZan);
         EXPECT_EQ(heard.back(), step.isZan);

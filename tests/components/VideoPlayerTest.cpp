@@ -6,9 +6,9 @@
 
 #include "components/KRVideoPlayerController.h"
 #include "components/ShapeLoadingView.h"
+#include "devserver/DevServer.h"
 #include "platform/av/ScriptedMoviePlayer.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "devserver/DevServer.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Compositor.h"
 #include "platform/ui/Label.h"
@@ -26,12 +26,13 @@ using components::ShapeLoadingView;
 using Kind = av::MoviePlayerError::Kind;
 
 const QStringList kOwnerNotifications = {
-    QStringLiteral("cancelTimer"), QStringLiteral("startTimer"),      QStringLiteral("resetToken"),
-    QStringLiteral("VideoEnd"),    QStringLiteral("VideoEnd_"),       QStringLiteral("HideBarAndButton"),
+    QStringLiteral("cancelTimer"),    QStringLiteral("startTimer"),
+    QStringLiteral("resetToken"),     QStringLiteral("VideoEnd"),
+    QStringLiteral("VideoEnd_"),      QStringLiteral("HideBarAndButton"),
     QStringLiteral("BottomBarHider"), QStringLiteral("AddVideo")};
 
 class VideoPlayerTest : public testing_support::UITest {
-protected:
+  protected:
     void SetUp() override {
         UITest::SetUp();
         ui::Application::shared().setStatusBarHidden(false);
@@ -96,16 +97,17 @@ TEST_F(VideoPlayerTest, TheEndOfAMovieTellsEachOwnerItsOwnWay) {
 
 TEST_F(VideoPlayerTest, OnlyTheTvPlayerPostsItsTimerNotifications) {
     for (const QString& type : {QStringLiteral("detail"), QStringLiteral("detail_a"),
-                               QStringLiteral("liveDetail"), QStringLiteral("videoDetail")}) {
+                                QStringLiteral("liveDetail"), QStringLiteral("videoDetail")}) {
         SCOPED_TRACE(type.toStdString());
         heard_.clear();
         const auto player = makePlayer(type);
         player->playButtonClick();
         player->dismiss();
-        const QStringList expected = type == QStringLiteral("detail")
-            ? QStringList{QStringLiteral("cancelTimer"), QStringLiteral("startTimer"),
-                          QStringLiteral("cancelTimer")}
-            : QStringList{};
+        const QStringList expected =
+            type == QStringLiteral("detail")
+                ? QStringList{QStringLiteral("cancelTimer"), QStringLiteral("startTimer"),
+                              QStringLiteral("cancelTimer")}
+                : QStringList{};
         EXPECT_EQ(heard_, expected);
         EXPECT_TRUE(movie_->playbackState() == av::PlaybackState::Playing);  // dismiss plays on
         EXPECT_FALSE(ui::Application::shared().isStatusBarHidden());
@@ -123,8 +125,8 @@ TEST_F(VideoPlayerTest, TheTimeLabelShowsPositionAgainstDuration) {
         {187, 2700, QStringLiteral("03:07/45:00"), true},
         {4510, 4600, QStringLiteral("75:10/76:40"), true},
         {0, 8, QStringLiteral("00:00/00:08"), true},
-        {8, 8, QStringLiteral("00:00/00:00"), false},   // at the end
-        {3, 0, QStringLiteral("00:00/00:00"), false},   // a live stream
+        {8, 8, QStringLiteral("00:00/00:00"), false},  // at the end
+        {3, 0, QStringLiteral("00:00/00:00"), false},  // a live stream
         {NAN, 8, QStringLiteral("00:00/00:00"), false},
     };
     const auto player = makePlayer(QStringLiteral("videoDetail"));
@@ -133,7 +135,8 @@ TEST_F(VideoPlayerTest, TheTimeLabelShowsPositionAgainstDuration) {
         player->playButtonClick();
         ASSERT_TRUE(player->isProgressTimerRunning());
         player->setTimeLabelValues(c.current, c.total);
-        EXPECT_EQ(player->videoControl()->timeLabel()->text(), c.text) << c.current << "/" << c.total;
+        EXPECT_EQ(player->videoControl()->timeLabel()->text(), c.text)
+            << c.current << "/" << c.total;
         EXPECT_EQ(player->isProgressTimerRunning(), c.timerRuns);
         player->stop();
     }
@@ -183,8 +186,8 @@ TEST_F(VideoPlayerTest, FullScreenTurnsTheViewAQuarterOverTheWindowAndBack) {
         window_->layoutIfNeeded();  // the button in its place before it is aimed at
         testing_support::EventGenerator::tap(*control.fullScreenButton());
         ASSERT_EQ(player->view()->superview(), window_.get());  // the tap started the turn
-        player->shrinkScreenButtonClick();  // ignored during the turn
-        player->fullScreenButtonClick();    // so is a second entry
+        player->shrinkScreenButtonClick();                      // ignored during the turn
+        player->fullScreenButtonClick();                        // so is a second entry
         advance(0.3);
         ASSERT_TRUE(player->isFullscreenMode());
         EXPECT_EQ(player->view()->superview(), window_.get());
@@ -270,7 +273,8 @@ TEST_F(VideoPlayerTest, AFailingStreamIsTriedAFewTimesWithGrowingDelaysThenGiven
     const auto otherMovie = movie_;
     other->playButtonClick();
     const auto tv = std::make_shared<av::ScriptedMoviePlayer>();
-    const auto tvPlayer = std::make_shared<KRVideoPlayerController>(kEmbedded, QStringLiteral("detail"), tv);
+    const auto tvPlayer =
+        std::make_shared<KRVideoPlayerController>(kEmbedded, QStringLiteral("detail"), tv);
     std::vector<av::MoviePlayerError> failures;
     tvPlayer->setPlaybackFailedBlock([&](const av::MoviePlayerError& e) { failures.push_back(e); });
     tvPlayer->setContentURL(QUrl(QStringLiteral("http://127.0.0.1:1/tv.m3u8")));
@@ -318,7 +322,8 @@ TEST_F(VideoPlayerTest, RenewingTheAddressBeforeEachTryKeepsTheTriesBounded) {
     foundation::NotificationCenter::defaultCenter().addObserver(
         owner, QStringLiteral("resetToken"), [&](const foundation::Notification&) {
             ++renewals;
-            player->setContentURL(QUrl(QStringLiteral("http://127.0.0.1:1/tv.m3u8?t=%1").arg(renewals)));
+            player->setContentURL(
+                QUrl(QStringLiteral("http://127.0.0.1:1/tv.m3u8?t=%1").arg(renewals)));
         });
     int failures = 0;
     player->setPlaybackFailedBlock([&](const av::MoviePlayerError&) { ++failures; });
@@ -395,7 +400,8 @@ TEST_F(VideoPlayerTest, ATapTogglesTheBarsWhichHideByThemselves) {
     const auto player = makePlayer(QStringLiteral("videoDetail"));
     const auto& control = *player->videoControl();
     ASSERT_TRUE(control.isBarShowing());
-    const QPointF middle = player->view()->convertPointTo(player->view()->bounds().center(), nullptr);
+    const QPointF middle =
+        player->view()->convertPointTo(player->view()->bounds().center(), nullptr);
     testing_support::EventGenerator::tap(middle);
     advance(0.3);
     EXPECT_FALSE(control.isBarShowing());
@@ -456,13 +462,19 @@ TEST_F(VideoPlayerTest, ScreenshotOfTheProgrammePlayingInAPage) {
     title->setText(QStringLiteral("本地节目 · 测试信号"));
     title->setTextColor(ui::rgb(80, 72, 75));
     page_->addSubview(title);
-    const auto player = std::make_shared<KRVideoPlayerController>(kEmbedded, QStringLiteral("videoDetail"));
+    const auto player =
+        std::make_shared<KRVideoPlayerController>(kEmbedded, QStringLiteral("videoDetail"));
     page_->addSubview(player->view());
-    player->setContentURL(QUrl(QStringLiteral("http://127.0.0.1:%1/media/vod/index.m3u8").arg(port)));
+    player->setContentURL(
+        QUrl(QStringLiteral("http://127.0.0.1:%1/media/vod/index.m3u8").arg(port)));
     player->playButtonClick();
     // Wait for pictures and a tick of the time label.
-    ASSERT_TRUE(waitFor([&] { return player->player().isReadyForDisplay() &&
-                                     player->player().currentPlaybackTime() >= 2.2; }, 60));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return player->player().isReadyForDisplay() &&
+                   player->player().currentPlaybackTime() >= 2.2;
+        },
+        60));
     player->monitorVideoPlayback();
     const QImage screen = ui::Compositor::renderScreen(ui::Screen::main().scale());
     EXPECT_TRUE(testing_support::keepScreenshot(screen, "video-player"));

@@ -26,11 +26,13 @@ TEST(DevServerClientSettings, EveryHostAndPortOfTheServerPointsAtTheGivenPort) {
     EXPECT_EQ(settings.dump().find(":8360"), std::string::npos) << settings.dump(2);
     // Everything else is as it was.
     for (const auto& [key, value] : original.items()) {
-        if (key != "heartbeatPort" && !(value.is_string() && value.get<std::string>().find("8360") != std::string::npos)) {
+        if (key != "heartbeatPort" &&
+            !(value.is_string() && value.get<std::string>().find("8360") != std::string::npos)) {
             EXPECT_EQ(settings[key], value) << key;
         }
     }
-    EXPECT_THROW((void)clientSettingsFor(json{{"apiBaseURL", "http://127.0.0.1/v2/"}}, 1, 2), std::exception);
+    EXPECT_THROW((void)clientSettingsFor(json{{"apiBaseURL", "http://127.0.0.1/v2/"}}, 1, 2),
+                 std::exception);
 }
 
 }  // namespace

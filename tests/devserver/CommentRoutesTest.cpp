@@ -32,9 +32,9 @@ TEST(DevServerComments, SampleCommentsPageNewestFirstUpToAnEmptyPage) {
                 << "stored escaped: " << record["comment"];
         }
     }
-    EXPECT_EQ(sizes, (std::vector<std::size_t>{10, 6, 0}));  // its "commentnum" is 16
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{10, 6, 0}));                // its "commentnum" is 16
     const json first = server.get("comment?articleid=1001&type=article");  // page 1 by default
-    EXPECT_EQ(first["data"][0]["nickname"], "审核中的张先生");  // the newest sample
+    EXPECT_EQ(first["data"][0]["nickname"], "审核中的张先生");             // the newest sample
     EXPECT_EQ(first["data"][0]["avatar"], server.base() + "/img/avatar3.png");
     EXPECT_EQ(server.get("comment?articleid=1001&type=video&page=1")["data"], json::array());
 }
@@ -43,15 +43,17 @@ TEST(DevServerComments, PostStoresTheFieldAsReceivedAndAnswersTheNewCount) {
     const TestServer server;
     const std::string hash = server.login("13800000002");
     const std::string escaped = "1%2B1%20%26%20%E4%BD%A0";  // "1+1 & 你", escaped by the client
-    const json answer = server.post("comment?hash=" + hash,
-                                    {{"articleid", "1002"}, {"catid", "0"}, {"type", "article"}, {"comment", escaped}});
+    const json answer = server.post(
+        "comment?hash=" + hash,
+        {{"articleid", "1002"}, {"catid", "0"}, {"type", "article"}, {"comment", escaped}});
     ASSERT_EQ(answer["status"], 1) << answer.dump();
     EXPECT_EQ(answer["data"], "10");  // after its nine sample comments
     ASSERT_TRUE(answer["hash"].is_string());
     EXPECT_NE(answer["hash"], hash);  // the session moves on
 
-    const json second = server.post("comment?hash=" + answer["hash"].get<std::string>(),
-                                    {{"articleid", "1002"}, {"catid", "0"}, {"type", "article"}, {"comment", "x"}});
+    const json second =
+        server.post("comment?hash=" + answer["hash"].get<std::string>(),
+                    {{"articleid", "1002"}, {"catid", "0"}, {"type", "article"}, {"comment", "x"}});
     EXPECT_EQ(second["data"], "11");
 
     const json list = server.get("comment?articleid=1002&catid=0&type=article&page=1");
@@ -71,31 +73,40 @@ TEST(DevServerComments, RefusesStaleSessionsAndMissingFields) {
         const char* message;
     };
     const std::vector<Case> cases = {
-        {"comment?hash=stale", {{"articleid", "1002"}, {"type", "article"}, {"comment", "a"}}, "用户hash不匹配"},
-        {"comment", {{"articleid", "1002"}, {"type", "article"}, {"comment", "a"}}, "用户hash不匹配"},
+        {"comment?hash=stale",
+         {{"articleid", "1002"}, {"type", "article"}, {"comment", "a"}},
+         "用户hash不匹配"},
+        {"comment",
+         {{"articleid", "1002"}, {"type", "article"}, {"comment", "a"}},
+         "用户hash不匹配"},
         {"comment?hash=" + hash, {{"type", "article"}, {"comment", "a"}}, "参数错误"},
-        {"comment?hash=" + hash, {{"articleid", "1002"}, {"type", "article"}, {"comment", ""}}, "参数错误"},
+        {"comment?hash=" + hash,
+         {{"articleid", "1002"}, {"type", "article"}, {"comment", ""}},
+         "参数错误"},
     };
     for (const Case& c : cases) {
         const json answer = server.post(c.path, c.form);
         EXPECT_EQ(answer["status"], 0) << c.path;
         EXPECT_EQ(answer["data"], c.message) << c.path;
     }
-    for (const char* query : {"comment?type=article&page=1", "comment?articleid=1001&type=article&page=0",
-                              "comment?articleid=1001&type=article&page=x"}) {
+    for (const char* query :
+         {"comment?type=article&page=1", "comment?articleid=1001&type=article&page=0",
+          "comment?articleid=1001&type=article&page=x"}) {
         EXPECT_EQ(server.get(query)["data"], "参数错误") << query;
     }
-    EXPECT_EQ(server.get("comment?articleid=1002&type=article")["data"].size(), 9u);  // nothing stored
+    EXPECT_EQ(server.get("comment?articleid=1002&type=article")["data"].size(),
+              9u);  // nothing stored
 }
 
-// The counts the lists and pages show agree with the comments there are, before and after a new one.
+// The counts the lists and pages show agree with the comments there are, before and after a new
+// one.
 TEST(DevServerComments, SampleCountsAgreeWithTheComments) {
     const TestServer server;
     const auto commentsOf = [&](const std::string& id, const std::string& type) {
         std::size_t count = 0;
         for (int page = 1;; ++page) {
-            const json answer =
-                server.get("comment?articleid=" + id + "&type=" + type + "&page=" + std::to_string(page));
+            const json answer = server.get("comment?articleid=" + id + "&type=" + type +
+                                           "&page=" + std::to_string(page));
             if (answer["data"].empty()) return count;
             count += answer["data"].size();
         }
@@ -104,13 +115,15 @@ TEST(DevServerComments, SampleCountsAgreeWithTheComments) {
         SCOPED_TRACE(id);
         const json article = server.get("article?id=" + std::to_string(id))["data"];
         ASSERT_TRUE(article.is_object());
-        EXPECT_EQ(article["commentnum"], std::to_string(commentsOf(article["id"], article["type"])));
+        EXPECT_EQ(article["commentnum"],
+                  std::to_string(commentsOf(article["id"], article["type"])));
     }
     const json gallery = server.get("article?id=1003")["data"];
     ASSERT_EQ(gallery["type"], "gallery");
     ASSERT_EQ(gallery["commentnum"], "4");
-    const json posted = server.post("comment?hash=" + server.login("13800000001"),
-                                    {{"articleid", "1003"}, {"catid", "0"}, {"type", "gallery"}, {"comment", "x"}});
+    const json posted =
+        server.post("comment?hash=" + server.login("13800000001"),
+                    {{"articleid", "1003"}, {"catid", "0"}, {"type", "gallery"}, {"comment", "x"}});
     EXPECT_EQ(posted["data"], "5");
     EXPECT_EQ(server.get("article?id=1003")["data"]["commentnum"], "5");
 }
@@ -118,13 +131,16 @@ TEST(DevServerComments, SampleCountsAgreeWithTheComments) {
 // A page number past every comment, however large, is an empty page, never another page.
 TEST(DevServerComments, HugePageNumbersAreEmptyPages) {
     const TestServer server;
-    for (const char* page : {"3", "2147483647", "2147483648", "922337203685477580", "9223372036854775807"}) {
+    for (const char* page :
+         {"3", "2147483647", "2147483648", "922337203685477580", "9223372036854775807"}) {
         SCOPED_TRACE(page);
-        const json answer = server.get(std::string("comment?articleid=1001&type=article&page=") + page);
+        const json answer =
+            server.get(std::string("comment?articleid=1001&type=article&page=") + page);
         EXPECT_EQ(answer["status"], 1);
         EXPECT_EQ(answer["data"], json::array());
     }
-    EXPECT_EQ(server.get("comment?articleid=1001&type=article&page=9223372036854775808")["data"], "参数错误");
+    EXPECT_EQ(server.get("comment?articleid=1001&type=article&page=9223372036854775808")["data"],
+              "参数错误");
 }
 
 }  // namespace

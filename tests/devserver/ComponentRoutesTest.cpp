@@ -14,9 +14,10 @@ json send(const TestServer& server, const std::string& method, const std::string
     auto client = server.client();
     const std::string body = httplib::detail::params_to_query_str(form);
     const auto type = "application/x-www-form-urlencoded";
-    const auto result = method == "PUT"    ? client.Put("/v2/" + path, body, type)
-                        : method == "POST" ? client.Post("/v2/" + path, body, type)
-                                           : client.Delete("/v2/" + path + (body.empty() ? "" : "&" + body));
+    const auto result = method == "PUT" ? client.Put("/v2/" + path, body, type)
+                        : method == "POST"
+                            ? client.Post("/v2/" + path, body, type)
+                            : client.Delete("/v2/" + path + (body.empty() ? "" : "&" + body));
     if (!result) return json();
     return json::parse(result->body, nullptr, false);
 }
@@ -47,7 +48,8 @@ TEST(DevServerComponents, LikeAndUnlikeAnswerTheCountOncePerUser) {
 
     // A second user's like counts as well.
     const std::string other = server.login("13800000002");
-    EXPECT_EQ(send(server, "PUT", "article/like?hash=" + other, {{"id", "1003"}})["data"], start + 1);
+    EXPECT_EQ(send(server, "PUT", "article/like?hash=" + other, {{"id", "1003"}})["data"],
+              start + 1);
 }
 
 TEST(DevServerComponents, LikesAndFavouritesRefuseStrangersAndBadIds) {
@@ -81,7 +83,11 @@ TEST(DevServerComponents, FavouritesAreAddedAndRemovedWithARenewedHash) {
     for (const char* method : {"POST", "POST", "DELETE", "DELETE"}) {
         SCOPED_TRACE(method);
         const json answer = send(server, method, "favorite?hash=" + hash,
-                                 {{"articleid", "1003"}, {"title", "图集"}, {"catid", "0"}, {"type", "gallery"}, {"url", ""}});
+                                 {{"articleid", "1003"},
+                                  {"title", "图集"},
+                                  {"catid", "0"},
+                                  {"type", "gallery"},
+                                  {"url", ""}});
         ASSERT_EQ(answer["status"], 1) << answer.dump();
         ASSERT_TRUE(answer["hash"].is_string());
         EXPECT_NE(answer["hash"], hash);

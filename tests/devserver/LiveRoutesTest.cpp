@@ -32,13 +32,14 @@ qint64 now() {
 // The path and query of a signed address of the channel, expiring at `expiry`.
 std::string signedPath(const QString& key, qint64 expiry, const QString& salt = kSalt) {
     const QString e = QString::number(expiry);
-    const QUrl url = media::signedStreamURL(QStringLiteral("127.0.0.1"), key,
-                                            media::streamToken(salt, key, e, kDevice), kDevice, e, -42);
+    const QUrl url =
+        media::signedStreamURL(QStringLiteral("127.0.0.1"), key,
+                               media::streamToken(salt, key, e, kDevice), kDevice, e, -42);
     return (url.path() + QStringLiteral("?") + url.query(QUrl::FullyEncoded)).toStdString();
 }
 
 class LiveRoutes : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         common::AppConfig::set(QStringLiteral("heartbeatKey"), QStringLiteral("a7c3e19f0b5d2486"));
         common::AppConfig::set(QStringLiteral("heartbeatIV"), QStringLiteral("5e0b9d2c7a4f1863"));
@@ -51,15 +52,17 @@ protected:
     }
 
     // Sends a heartbeat for the token at time t; the host's answer ("" when none).
-    std::string heartbeat(const QString& token, qint64 t, const QString& platform = QStringLiteral("ios")) const {
+    std::string heartbeat(const QString& token, qint64 t,
+                          const QString& platform = QStringLiteral("ios")) const {
         QString report = media::heartbeatReport(-7, token, QString::number(t), 123456);
         report.replace(QStringLiteral("*ios"), QStringLiteral("*") + platform);
         const auto enciphered = media::encipheredHeartbeatReport(report);
         if (!enciphered) return {};
-        const QUrl url = media::heartbeatURL(QStringLiteral("127.0.0.1"), server_.heartbeatPort(), *enciphered,
-                                             QString::number(t), 99);
+        const QUrl url = media::heartbeatURL(QStringLiteral("127.0.0.1"), server_.heartbeatPort(),
+                                             *enciphered, QString::number(t), 99);
         httplib::Client client("127.0.0.1", server_.heartbeatPort());
-        const auto answer = client.Get((url.path() + QStringLiteral("?") + url.query()).toStdString());
+        const auto answer =
+            client.Get((url.path() + QStringLiteral("?") + url.query()).toStdString());
         return answer && answer->status == 200 ? answer->body : std::string();
     }
 
@@ -110,7 +113,8 @@ TEST_F(LiveRoutes, ExpiredTamperedOrUnsignedAddressesAreRefused) {
     otherChannel.replace(otherChannel.find("xinwen"), 6, "tiyu");
     const Case cases[] = {
         {"expired", signedPath(QStringLiteral("xinwen"), now() - 1)},
-        {"wrong salt", signedPath(QStringLiteral("xinwen"), now() + 600, QStringLiteral("Aaaaaaaaaaaaaaaaaaaa"))},
+        {"wrong salt",
+         signedPath(QStringLiteral("xinwen"), now() + 600, QStringLiteral("Aaaaaaaaaaaaaaaaaaaa"))},
         {"other device", otherDevice},
         {"token of another channel", otherChannel},
         {"unsigned", "/live2/xinwen.m3u8"},
@@ -145,7 +149,8 @@ TEST_F(LiveRoutes, RadioStationsAreUnsignedLivePlaylists) {
     const auto at = playlist->body.rfind(".ts");
     ASSERT_NE(at, std::string::npos);
     const auto start = playlist->body.rfind('\n', at) + 1;
-    const auto segment = client.Get("/zov_radio/fm901/" + playlist->body.substr(start, at + 3 - start));
+    const auto segment =
+        client.Get("/zov_radio/fm901/" + playlist->body.substr(start, at + 3 - start));
     ASSERT_TRUE(segment);
     EXPECT_EQ(segment->status, 200);
     EXPECT_EQ(client.Get("/zov_radio/nosuch/playlist.m3u8")->status, 404);
@@ -188,7 +193,8 @@ TEST_F(LiveRoutes, RecommendedColumnsOfVideoAndRadio) {
         for (const auto& column : answer["data"]) {
             EXPECT_TRUE(column["catid"].is_string());
             EXPECT_FALSE(column["catname"].get<std::string>().empty());
-            EXPECT_EQ(column["img"].get<std::string>().rfind(server_.base() + "/img/", 0), 0u) << column.dump();
+            EXPECT_EQ(column["img"].get<std::string>().rfind(server_.base() + "/img/", 0), 0u)
+                << column.dump();
         }
     }
 }

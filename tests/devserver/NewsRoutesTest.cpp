@@ -17,7 +17,8 @@ using nlohmann::json;
 json allItems(const TestServer& server, const std::string& catid) {
     json items = json::array();
     for (int page = 1;; ++page) {
-        const json answer = server.get("article/list?page=" + std::to_string(page) + "&catid=" + catid);
+        const json answer =
+            server.get("article/list?page=" + std::to_string(page) + "&catid=" + catid);
         if (answer["data"].empty()) return items;
         for (const auto& item : answer["data"]) items.push_back(item);
     }
@@ -49,10 +50,13 @@ TEST(DevServerNews, TheHeadlineReachesEveryRowKind) {
         if (type == "video") stripSizes.insert(item["videos"].size());
         if (type == "ad" && item["thumb"].get<std::string>().ends_with("gif")) gifAd = true;
         const std::string date = item["date"];
-        if (date.ends_with("前")) dateForms.insert("ago");
-        else if (date.size() > 12) dateForms.insert("full");
+        if (date.ends_with("前"))
+            dateForms.insert("ago");
+        else if (date.size() > 12)
+            dateForms.insert("full");
     }
-    for (const char* type : {"article", "ad", "gallery", "photo", "video", "live", "clue", "url", "special"}) {
+    for (const char* type :
+         {"article", "ad", "gallery", "photo", "video", "live", "clue", "url", "special"}) {
         EXPECT_GT(kinds[type], 0) << type;
     }
     EXPECT_TRUE(galleryCounts.count(1) && galleryCounts.count(3) && galleryCounts.count(5));
@@ -72,7 +76,8 @@ TEST(DevServerNews, SlidesOfEveryKindAndABannerThatCannotRoll) {
     const json drone = server.get("slide?catid=44")["data"];
     ASSERT_EQ(drone.size(), 3u);
     EXPECT_EQ(drone[1]["img"], "");
-    const auto missing = server.client().Get(drone[2]["img"].get<std::string>().substr(server.base().size()));
+    const auto missing =
+        server.client().Get(drone[2]["img"].get<std::string>().substr(server.base().size()));
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->status, 404);
 }
@@ -85,8 +90,12 @@ TEST(DevServerNews, LotteryAnnouncementFollowsTheControl) {
     EXPECT_EQ(running["data"]["begin"], 1);
 
     auto client = server.client();
-    const auto set = [&](const std::string& body) { return client.Post("/dev/rock", body, "application/json")->status; };
-    ASSERT_EQ(set(R"({"status": 1, "zovstatus": "0", "data": {"id": 9, "begin": 0, "start": "1767312000"}})"), 200);
+    const auto set = [&](const std::string& body) {
+        return client.Post("/dev/rock", body, "application/json")->status;
+    };
+    ASSERT_EQ(
+        set(R"({"status": 1, "zovstatus": "0", "data": {"id": 9, "begin": 0, "start": "1767312000"}})"),
+        200);
     const json notStarted = server.get("rock");
     EXPECT_EQ(notStarted["data"]["id"], 9);
     EXPECT_EQ(notStarted["data"]["begin"], 0);

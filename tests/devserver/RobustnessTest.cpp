@@ -45,7 +45,8 @@ std::string rawExchange(int port, const std::string& head, std::chrono::seconds 
     char buffer[4096];
     for (ssize_t got; (got = recv(fd, buffer, sizeof buffer, 0)) > 0;) {
         answer.append(buffer, static_cast<std::size_t>(got));
-        if (answer.find("\r\n\r\n") != std::string::npos && answer.find("}") != std::string::npos) break;
+        if (answer.find("\r\n\r\n") != std::string::npos && answer.find("}") != std::string::npos)
+            break;
     }
     close(fd);
     return answer;
@@ -56,11 +57,15 @@ std::string rawExchange(int port, const std::string& head, std::chrono::seconds 
 TEST(DevServerRobustness, SlowAnswersLeaveControlRoutesAndOtherPathsAnswering) {
     TestServer server;
     auto control = server.client();
-    ASSERT_EQ(control.Post("/dev/fault", R"({"path": "version", "fault": "slow:60000"})", "application/json")->status,
-              200);
+    ASSERT_EQ(
+        control
+            .Post("/dev/fault", R"({"path": "version", "fault": "slow:60000"})", "application/json")
+            ->status,
+        200);
     std::vector<std::future<httplib::Result>> parked;
     for (int i = 0; i < 24; ++i) {  // more than the threads the server starts with
-        parked.push_back(std::async(std::launch::async, [&server] { return server.client().Get("/v2/version"); }));
+        parked.push_back(std::async(std::launch::async,
+                                    [&server] { return server.client().Get("/v2/version"); }));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
@@ -82,14 +87,16 @@ TEST(DevServerRobustness, BodiesOverTheLimitAreRefusedWithAnEnvelope) {
 
     // Announced by its length: refused before a byte of it is read.
     const auto started = Clock::now();
-    const std::string announced =
-        rawExchange(server.port(),
-                    "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
-                    "Content-Length: 314572800\r\n\r\narticleid=1001",
-                    std::chrono::seconds(10));
+    const std::string announced = rawExchange(
+        server.port(),
+        "POST " + path +
+            " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+            "Content-Length: 314572800\r\n\r\narticleid=1001",
+        std::chrono::seconds(10));
     EXPECT_LT(Clock::now() - started, std::chrono::seconds(5));
     ASSERT_NE(announced.find("413"), std::string::npos) << announced;
-    const json envelope = json::parse(announced.substr(announced.find("\r\n\r\n") + 4), nullptr, false);
+    const json envelope =
+        json::parse(announced.substr(announced.find("\r\n\r\n") + 4), nullptr, false);
     ASSERT_TRUE(envelope.is_object()) << announced;
     EXPECT_EQ(envelope["status"], 0);
     EXPECT_EQ(envelope["data"], "上传的内容过大");
@@ -111,12 +118,14 @@ TEST(DevServerRobustness, BodiesOverTheLimitAreRefusedWithAnEnvelope) {
         "application/x-www-form-urlencoded");
     if (chunked) {  // the server may also just close the connection while the client writes
         EXPECT_EQ(chunked->status, 413);
-        EXPECT_EQ(json::parse(chunked->body, nullptr, false).value("data", ""), "上传的内容过大") << chunked->body;
+        EXPECT_EQ(json::parse(chunked->body, nullptr, false).value("data", ""), "上传的内容过大")
+            << chunked->body;
     }
 
     // A body within the limits is still read (the library takes form bodies up to 8 KiB).
-    const json small = server.post("comment?hash=" + hash,
-                                   {{"articleid", "1001"}, {"type", "article"}, {"comment", std::string(6000, 'b')}});
+    const json small = server.post(
+        "comment?hash=" + hash,
+        {{"articleid", "1001"}, {"type", "article"}, {"comment", std::string(6000, 'b')}});
     EXPECT_EQ(small["status"], 1) << small.dump().substr(0, 200);
 }
 
@@ -149,7 +158,8 @@ TEST(DevServerRobustness, DevelopmentRoutesRefuseValuesOfTheWrongKind) {
         EXPECT_EQ(answer->status, 400);
         EXPECT_TRUE(json::parse(answer->body, nullptr, false).contains("error")) << answer->body;
     }
-    EXPECT_EQ(client.Post("/dev/order-paid", R"({"order": "ZV1001"})", "application/json")->status, 200);
+    EXPECT_EQ(client.Post("/dev/order-paid", R"({"order": "ZV1001"})", "application/json")->status,
+              200);
 }
 
 // The update alert of the client shows when the server names another version than its own.
@@ -158,7 +168,10 @@ TEST(DevServerRobustness, TheVersionSwitchChangesTheAnsweredVersionForGood) {
     {
         const TestServer server(dir.path());
         EXPECT_EQ(server.get("version")["data"]["version"], "1.0.0");
-        ASSERT_EQ(server.client().Post("/dev/version", R"({"version": "9.9.9"})", "application/json")->status, 200);
+        ASSERT_EQ(server.client()
+                      .Post("/dev/version", R"({"version": "9.9.9"})", "application/json")
+                      ->status,
+                  200);
         EXPECT_EQ(server.get("version")["data"]["version"], "9.9.9");
     }
     const TestServer again(dir.path());
@@ -190,8 +203,10 @@ TEST(DevServerRobustness, TheDataIsReadableByItsOwnerOnly) {
 // no error and no lost update.
 TEST(DevServerRobustness, ManyRequestsAtOnceLoseNothing) {
     const TestServer server;
-    const std::vector<std::string> phones = {"13800000001", "13800000002", "13800000003", "13800000004"};
-    const int likesBefore = std::stoi(server.get("article?id=1002")["data"]["likenum"].get<std::string>());
+    const std::vector<std::string> phones = {"13800000001", "13800000002", "13800000003",
+                                             "13800000004"};
+    const int likesBefore =
+        std::stoi(server.get("article?id=1002")["data"]["likenum"].get<std::string>());
     std::atomic<int> failures{0};
     std::vector<std::thread> threads;
     for (const std::string& phone : phones) {
@@ -199,11 +214,13 @@ TEST(DevServerRobustness, ManyRequestsAtOnceLoseNothing) {
             std::string hash = server.login(phone);
             auto client = server.client();
             for (int i = 0; i < 40; ++i) {
-                const json list = json::parse(client.Get("/v2/article/list?catid=0&page=1")->body, nullptr, false);
+                const json list = json::parse(client.Get("/v2/article/list?catid=0&page=1")->body,
+                                              nullptr, false);
                 if (!list.is_object() || list["data"].size() != 10) ++failures;
                 const char* method = i % 2 == 0 ? "PUT" : "DELETE";
-                const auto like = method[0] == 'P' ? client.Put("/v2/article/like?id=1002&hash=" + hash)
-                                                   : client.Delete("/v2/article/like?id=1002&hash=" + hash);
+                const auto like = method[0] == 'P'
+                                      ? client.Put("/v2/article/like?id=1002&hash=" + hash)
+                                      : client.Delete("/v2/article/like?id=1002&hash=" + hash);
                 const json answer = like ? json::parse(like->body, nullptr, false) : json();
                 if (!answer.is_object() || answer["status"] != 1) {
                     ++failures;
@@ -244,7 +261,8 @@ TEST(DevServerRobustness, ADatabaseOfTheEarlierSchemaIsUpgraded) {
     for (auto at = list.find(base); at != std::string::npos; at = list.find(base, at)) {
         list.replace(at, base.size(), later.base());
     }
-    EXPECT_EQ(json::parse(later.client().Get("/v2/article/list?catid=0&page=1")->body), json::parse(list));
+    EXPECT_EQ(json::parse(later.client().Get("/v2/article/list?catid=0&page=1")->body),
+              json::parse(list));
     EXPECT_EQ(later.get("user/checkhash?hash=" + hash)["status"], 1);
 
     // A row written without its stored item is listed all the same.
@@ -254,7 +272,8 @@ TEST(DevServerRobustness, ADatabaseOfTheEarlierSchemaIsUpgraded) {
         executeSql(db, "UPDATE articles SET listing = '' WHERE id = 1001");
         sqlite3_close(db);
     }
-    EXPECT_EQ(json::parse(later.client().Get("/v2/article/list?catid=0&page=1")->body), json::parse(list));
+    EXPECT_EQ(json::parse(later.client().Get("/v2/article/list?catid=0&page=1")->body),
+              json::parse(list));
 }
 
 }  // namespace

@@ -17,8 +17,10 @@ using nlohmann::json;
 
 // The stand-in platform's access token for an account, asked of the server as the client's
 // stand-in kit asks it.
-std::string accessToken(const TestServer& server, const std::string& platform, const std::string& openid) {
-    const auto answer = server.client().Post("/dev/social/authorize", httplib::Params{{"platform", platform}, {"openid", openid}});
+std::string accessToken(const TestServer& server, const std::string& platform,
+                        const std::string& openid) {
+    const auto answer = server.client().Post(
+        "/dev/social/authorize", httplib::Params{{"platform", platform}, {"openid", openid}});
     if (!answer || answer->status != 200) {
         ADD_FAILURE() << "no token for " << platform << " " << openid;
         return {};
@@ -42,8 +44,8 @@ std::string tokenFromSettings(const std::string& secret, const std::string& open
     return hex;
 }
 
-httplib::Params account(const TestServer& server, const std::string& openid, const std::string& platform,
-                        httplib::Params more = {}) {
+httplib::Params account(const TestServer& server, const std::string& openid,
+                        const std::string& platform, httplib::Params more = {}) {
     more.emplace("openid", openid);
     more.emplace("platform", platform);
     more.emplace("access_token", accessToken(server, platform, openid));
@@ -52,10 +54,11 @@ httplib::Params account(const TestServer& server, const std::string& openid, con
 
 TEST(DevServerSocialLogin, FirstLoginMakesTheUserLaterOnesFindIt) {
     const TestServer server;
-    const httplib::Params wechat = account(server, "o-1", "weixin", {{"nickname", "微信小李"},
-                                                             {"avatar", "https://img.example/a.png"},
-                                                             {"pushkey", "p-1"},
-                                                             {"unionid", "u-1"}});
+    const httplib::Params wechat = account(server, "o-1", "weixin",
+                                           {{"nickname", "微信小李"},
+                                            {"avatar", "https://img.example/a.png"},
+                                            {"pushkey", "p-1"},
+                                            {"unionid", "u-1"}});
     const json first = server.post("user/thirtylogin", wechat);
     ASSERT_EQ(first["status"], 1) << first.dump();
     const json& user = first["data"];
@@ -66,7 +69,8 @@ TEST(DevServerSocialLogin, FirstLoginMakesTheUserLaterOnesFindIt) {
     EXPECT_EQ(user["hash"], first["hash"]);
 
     // The same account again (with another nickname): the same user, a new session.
-    httplib::Params again = account(server, "o-1", "weixin", {{"nickname", "改了名"}, {"unionid", "u-1"}});
+    httplib::Params again =
+        account(server, "o-1", "weixin", {{"nickname", "改了名"}, {"unionid", "u-1"}});
     const json second = server.post("user/thirtylogin", again);
     ASSERT_EQ(second["status"], 1);
     EXPECT_EQ(second["data"]["id"], user["id"]);
@@ -94,18 +98,21 @@ TEST(DevServerSocialLogin, RefusesUnusableAccountsAndNeverOpensPhoneLogins) {
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(std::string(c.openid) + " / " + c.platform);
-        const json answer = server.post("user/thirtylogin",
-                                        {{"openid", c.openid}, {"platform", c.platform}, {"access_token", "0"}});
+        const json answer =
+            server.post("user/thirtylogin",
+                        {{"openid", c.openid}, {"platform", c.platform}, {"access_token", "0"}});
         EXPECT_EQ(answer["status"], 0);
         EXPECT_EQ(answer["data"], "参数错误");
     }
     // An avatar that is no web address is not kept.
-    const json qq = server.post("user/thirtylogin", account(server, "q-1", "qq", {{"avatar", "javascript:x"}}));
+    const json qq =
+        server.post("user/thirtylogin", account(server, "q-1", "qq", {{"avatar", "javascript:x"}}));
     ASSERT_EQ(qq["status"], 1);
     EXPECT_EQ(qq["data"]["avatar"], "");
     // The account's user has no password a phone login could match.
     for (const char* phone : {"qq:q-1", ""}) {
-        EXPECT_EQ(server.post("user/login", {{"phone", phone}, {"password", "!"}})["status"], 0) << phone;
+        EXPECT_EQ(server.post("user/login", {{"phone", phone}, {"password", "!"}})["status"], 0)
+            << phone;
     }
 }
 
@@ -114,20 +121,29 @@ TEST(DevServerSocialLogin, RefusesUnusableAccountsAndNeverOpensPhoneLogins) {
 TEST(DevServerSocialLogin, RefusesAnAccountWithoutItsPlatformsToken) {
     const TestServer server;
     const std::string used = accessToken(server, "weixin", "o-1");
-    ASSERT_EQ(server.post("user/thirtylogin", {{"openid", "o-1"}, {"platform", "weixin"}, {"access_token", used}})["status"],
-              1);
+    ASSERT_EQ(
+        server.post("user/thirtylogin",
+                    {{"openid", "o-1"}, {"platform", "weixin"}, {"access_token", used}})["status"],
+        1);
     const struct {
         const char* what;
         httplib::Params params;
     } cases[] = {
         {"no token", {{"openid", "o-1"}, {"platform", "weixin"}}},
         {"another account's token",
-         {{"openid", "o-1"}, {"platform", "weixin"}, {"access_token", accessToken(server, "weixin", "o-2")}}},
+         {{"openid", "o-1"},
+          {"platform", "weixin"},
+          {"access_token", accessToken(server, "weixin", "o-2")}}},
         {"another platform's token",
-         {{"openid", "o-1"}, {"platform", "weixin"}, {"access_token", accessToken(server, "weibo", "o-1")}}},
+         {{"openid", "o-1"},
+          {"platform", "weixin"},
+          {"access_token", accessToken(server, "weibo", "o-1")}}},
         {"a token cut short",
-         {{"openid", "o-1"}, {"platform", "weixin"}, {"access_token", accessToken(server, "weixin", "o-1").substr(0, 63)}}},
-        {"a token used before", {{"openid", "o-1"}, {"platform", "weixin"}, {"access_token", used}}},
+         {{"openid", "o-1"},
+          {"platform", "weixin"},
+          {"access_token", accessToken(server, "weixin", "o-1").substr(0, 63)}}},
+        {"a token used before",
+         {{"openid", "o-1"}, {"platform", "weixin"}, {"access_token", used}}},
         {"a token made from the client's settings",
          {{"openid", "o-1"},
           {"platform", "weixin"},
@@ -143,8 +159,10 @@ TEST(DevServerSocialLogin, RefusesAnAccountWithoutItsPlatformsToken) {
 
 TEST(DevServerSocialLogin, TheStandInAuthorizationRefusesUnknownPlatformsAndAccounts) {
     const TestServer server;
-    for (const httplib::Params& form : std::vector<httplib::Params>{
-             {{"platform", "facebook"}, {"openid", "o-1"}}, {{"platform", "qq"}, {"openid", "o 1"}}, {{"platform", "qq"}}}) {
+    for (const httplib::Params& form :
+         std::vector<httplib::Params>{{{"platform", "facebook"}, {"openid", "o-1"}},
+                                      {{"platform", "qq"}, {"openid", "o 1"}},
+                                      {{"platform", "qq"}}}) {
         const auto answer = server.client().Post("/dev/social/authorize", form);
         ASSERT_TRUE(answer);
         EXPECT_EQ(answer->status, 400) << answer->body;

@@ -39,7 +39,8 @@ json logIn(const TestServer& server, const std::string& phone, const std::string
 }
 
 json checkCode(const TestServer& server, const std::string& phone, const std::string& code) {
-    return server.get("user/checkphonecode?version=2&platform=ios&phone=" + phone + "&code=" + code);
+    return server.get("user/checkphonecode?version=2&platform=ios&phone=" + phone +
+                      "&code=" + code);
 }
 
 TEST(DevServerUser, ACodeRegistersOnceAndTheNewUserLogsIn) {
@@ -85,7 +86,8 @@ TEST(DevServerUser, RegistrationRefusalsMakeNoUserAndKeepTheCode) {
     }
     EXPECT_EQ(logIn(server, kNewPhone, "secret6")["data"], "用户不存在");
     // Twenty characters, counted as characters, are allowed; the code still works.
-    const json made = registration(server, kNewPhone, code, "密码密码密码密码密码密码密码密码密码密码");
+    const json made =
+        registration(server, kNewPhone, code, "密码密码密码密码密码密码密码密码密码密码");
     EXPECT_EQ(made["status"], 1) << made.dump();
 }
 
@@ -93,7 +95,8 @@ TEST(DevServerUser, FiveWrongTriesEndACode) {
     const TestServer server;
     const std::string code = sendCode(server, kNewPhone);
     const std::string wrong = code == "000000" ? "000001" : "000000";
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(registration(server, kNewPhone, wrong, "secret6")["data"], "验证码错误");
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(registration(server, kNewPhone, wrong, "secret6")["data"], "验证码错误");
     EXPECT_EQ(registration(server, kNewPhone, code, "secret6")["data"], "验证码错误");
 }
 
@@ -106,7 +109,8 @@ TEST(DevServerUser, AnExpiredCodeIsRefused) {
     const TestServer server(dir.path());
     const std::string code = sendCode(server, kNewPhone);
     EXPECT_EQ(registration(server, kNewPhone, code, "secret6")["data"], "验证码已过期，请重新获取");
-    EXPECT_EQ(checkCode(server, kSamplePhone, sendCode(server, kSamplePhone))["data"], "验证码已过期，请重新获取");
+    EXPECT_EQ(checkCode(server, kSamplePhone, sendCode(server, kSamplePhone))["data"],
+              "验证码已过期，请重新获取");
     EXPECT_EQ(logIn(server, kNewPhone, "secret6")["data"], "用户不存在");
 }
 
@@ -141,8 +145,9 @@ TEST(DevServerUser, ResetWithTheProofsSetsTheNewPasswordOnce) {
         {"short password", proof, verifycode, "12345", "密码不能低于6位"},
     };
     for (const auto& c : refused) {
-        const json answer = server.post("user/resetpassword",
-                                        {{"code", c.code}, {"verifycode", c.verifycode}, {"password", c.password}});
+        const json answer =
+            server.post("user/resetpassword",
+                        {{"code", c.code}, {"verifycode", c.verifycode}, {"password", c.password}});
         EXPECT_EQ(answer["data"], c.refusal) << c.name;
     }
     // A wrong verifycode ends the proof as well: proofs are not for guessing.
@@ -161,7 +166,8 @@ TEST(DevServerUser, ResetWithTheProofsSetsTheNewPasswordOnce) {
 TEST(DevServerUser, CheckRefusesUnknownPhonesAndWrongCodes) {
     const TestServer server;
     const std::string code = sendCode(server, kSamplePhone);
-    EXPECT_EQ(checkCode(server, kSamplePhone, code == "000000" ? "000001" : "000000")["data"], "验证码错误");
+    EXPECT_EQ(checkCode(server, kSamplePhone, code == "000000" ? "000001" : "000000")["data"],
+              "验证码错误");
     EXPECT_EQ(checkCode(server, kNewPhone, sendCode(server, kNewPhone))["data"], "该手机号未注册");
     EXPECT_EQ(checkCode(server, kSamplePhone, code)["status"], 1);
 }

@@ -25,19 +25,23 @@ constexpr char kIv[] = "8264019375026481";
 // The token as the client makes it from nothing but its settings: Base64 of AES-128-CBC (zero
 // filled) over "<id>\n<device>\n<seconds>\n<md5(id + seconds + key)>".
 std::string tokenFor(const std::string& userId) {
-    const std::string seconds = std::to_string(
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+    const std::string seconds =
+        std::to_string(std::chrono::duration_cast<std::chrono::seconds>(
+                           std::chrono::system_clock::now().time_since_epoch())
+                           .count());
     std::string plain = userId + "\ndevice-1\n" + seconds + "\n" + md5Hex(userId + seconds + kKey);
     plain.resize((plain.size() + 15) / 16 * 16, '\0');
     std::string cipher(plain.size(), '\0');
-    const std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(EVP_CIPHER_CTX_new(),
-                                                                                  EVP_CIPHER_CTX_free);
+    const std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(
+        EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
     int written = 0;
-    EVP_EncryptInit_ex(context.get(), EVP_aes_128_cbc(), nullptr, reinterpret_cast<const unsigned char*>(kKey),
+    EVP_EncryptInit_ex(context.get(), EVP_aes_128_cbc(), nullptr,
+                       reinterpret_cast<const unsigned char*>(kKey),
                        reinterpret_cast<const unsigned char*>(kIv));
     EVP_CIPHER_CTX_set_padding(context.get(), 0);
     EVP_EncryptUpdate(context.get(), reinterpret_cast<unsigned char*>(cipher.data()), &written,
-                      reinterpret_cast<const unsigned char*>(plain.data()), static_cast<int>(plain.size()));
+                      reinterpret_cast<const unsigned char*>(plain.data()),
+                      static_cast<int>(plain.size()));
     std::string base64(4 * ((cipher.size() + 2) / 3) + 1, '\0');
     const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(base64.data()),
                                        reinterpret_cast<const unsigned char*>(cipher.data()),
@@ -61,7 +65,9 @@ TEST(DevServerWebIdentity, ATokenCountsOnlyWhileItsUserIsLoggedIn) {
     const auto expireSessionOf = [&](int userId) {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open((dir.path() / "devserver.sqlite").c_str(), &db), SQLITE_OK);
-        executeSql(db, ("UPDATE sessions SET last_used = 0 WHERE user_id = " + std::to_string(userId)).c_str());
+        executeSql(db,
+                   ("UPDATE sessions SET last_used = 0 WHERE user_id = " + std::to_string(userId))
+                       .c_str());
         sqlite3_close(db);
     };
 
@@ -93,7 +99,8 @@ TEST(DevServerWebIdentity, LogoutNeedsTheSessionsHash) {
     const TestServer server;
     const std::string hash = server.login("13800000001");
     EXPECT_EQ(server.post("user/logout?hash=stale", {})["data"], "用户hash不匹配");
-    EXPECT_EQ(server.get("user/checkhash?hash=" + hash)["status"], 1) << "a refused logout ends nothing";
+    EXPECT_EQ(server.get("user/checkhash?hash=" + hash)["status"], 1)
+        << "a refused logout ends nothing";
     EXPECT_EQ(server.post("user/logout?hash=" + hash, {})["status"], 1);
     EXPECT_EQ(server.post("user/logout?hash=" + hash, {})["data"], "用户hash不匹配");
 }

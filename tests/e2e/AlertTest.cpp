@@ -39,7 +39,9 @@ TEST_F(ClientEndToEnd, AlertsComeOneAtATimeWithTheirMessagesInTheTree) {
     EXPECT_FALSE(message->value("covered").toBool());
 
     // A notification while the city alert is up: its alert waits.
-    const QJsonObject payload{{"type", "article"}, {"id", "3"}, {"catid", "0"},
+    const QJsonObject payload{{"type", "article"},
+                              {"id", "3"},
+                              {"catid", "0"},
                               {"aps", QJsonObject{{"alert", kPushMessage}}}};
     ASSERT_TRUE(ui().push(payload, QStringLiteral("active")).ok());
     ASSERT_TRUE(ui().waitIdle());
@@ -65,7 +67,9 @@ TEST_F(ClientEndToEnd, AlertsComeOneAtATimeWithTheirMessagesInTheTree) {
 TEST_F(ClientEndToEnd, AnAlertOverAPageWithTextHidesThatTextUnderItsBody) {
     ASSERT_NO_FATAL_FAILURE(startClient());
     ASSERT_NO_FATAL_FAILURE(tap(ui().tapText(QStringLiteral("我的"))));
-    ASSERT_TRUE(ui().push({{"type", "article"}, {"id", "3"}, {"catid", "0"},
+    ASSERT_TRUE(ui().push({{"type", "article"},
+                           {"id", "3"},
+                           {"catid", "0"},
                            {"aps", QJsonObject{{"alert", kPushMessage}}}},
                           QStringLiteral("active"))
                     .ok());
@@ -76,7 +80,8 @@ TEST_F(ClientEndToEnd, AnAlertOverAPageWithTextHidesThatTextUnderItsBody) {
     keep(ui().screenshot(), QStringLiteral("e2e-alert-over-page"));
     // The alert's body is opaque: what lies wholly under it is covered; its own texts are not.
     const auto body = AutomationClient::findNode(alerts[0], [](const QJsonObject& node) {
-        return node.value("class").toString() == "View" && node.value("children").toArray().size() >= 3;
+        return node.value("class").toString() == "View" &&
+               node.value("children").toArray().size() >= 3;
     });
     ASSERT_TRUE(body.has_value());
     const QRectF box = AutomationClient::frameOf(*body);
@@ -84,12 +89,16 @@ TEST_F(ClientEndToEnd, AnAlertOverAPageWithTextHidesThatTextUnderItsBody) {
     AutomationClient::findNode(tree, [&](const QJsonObject& node) {
         const QRectF frame = AutomationClient::frameOf(node);
         if (node.value("text").toString().isEmpty() || !isShown(node)) return false;
-        const bool inAlert = AutomationClient::findNode(alerts[0], [&](const QJsonObject& n) { return n == node; }).has_value();
+        const bool inAlert = AutomationClient::findNode(alerts[0], [&](const QJsonObject& n) {
+                                 return n == node;
+                             }).has_value();
         if (inAlert) {
-            EXPECT_FALSE(node.value("covered").toBool()) << node.value("text").toString().toStdString();
+            EXPECT_FALSE(node.value("covered").toBool())
+                << node.value("text").toString().toStdString();
         } else if (box.contains(frame)) {
             ++under;
-            EXPECT_TRUE(node.value("covered").toBool()) << node.value("text").toString().toStdString();
+            EXPECT_TRUE(node.value("covered").toBool())
+                << node.value("text").toString().toStdString();
         }
         return false;
     });

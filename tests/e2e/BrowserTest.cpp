@@ -30,8 +30,8 @@ struct BrowserCase {
     std::string name;
     Entry entry;
     Exit exit;
-    QString page;      ///< the page that opens
-    QString beneath;   ///< the page shown after leaving it
+    QString page;     ///< the page that opens
+    QString beneath;  ///< the page shown after leaving it
 };
 
 // Polls `done` every 100 ms until it holds, at most `seconds`.
@@ -68,8 +68,9 @@ std::optional<QPointF> centreOfColour(const QByteArray& png, const QColor& colou
     return QPointF(sumX / count / scale, sumY / count / scale);
 }
 
-class ClientBrowserEndToEnd : public ClientEndToEnd, public ::testing::WithParamInterface<BrowserCase> {
-protected:
+class ClientBrowserEndToEnd : public ClientEndToEnd,
+                              public ::testing::WithParamInterface<BrowserCase> {
+  protected:
     // The settings whose stand-in camera shows a QR code of a page of the content server.
     QJsonObject cameraShowing(const QString& path) {
         const QString url = QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort_).arg(path);
@@ -94,7 +95,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(tap(ui().tapText(QStringLiteral("我的"))));
         ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("me.scan"))));
         ASSERT_TRUE(eventually([&] { return shows("ScanWebViewController"); }))
-            << controllers().join(' ').toStdString() << "\n" << client_->log().toStdString();
+            << controllers().join(' ').toStdString() << "\n"
+            << client_->log().toStdString();
         ASSERT_NO_FATAL_FAILURE(blankCamera());
     }
 
@@ -103,12 +105,17 @@ protected:
         ASSERT_NO_FATAL_FAILURE(makeClient());
         const auto problem = client_->start(30, false);
         ASSERT_FALSE(problem.has_value()) << problem->toStdString();
-        ASSERT_TRUE(eventually([&] {
-            return AutomationClient::findById(ui().tree(), QStringLiteral("launchad.picture")).has_value();
-        }, 10)) << client_->log().toStdString();
+        ASSERT_TRUE(eventually(
+            [&] {
+                return AutomationClient::findById(ui().tree(), QStringLiteral("launchad.picture"))
+                    .has_value();
+            },
+            10))
+            << client_->log().toStdString();
         ASSERT_TRUE(ui().tapId(QStringLiteral("launchad.picture")).ok());
         ASSERT_TRUE(eventually([&] { return shows("NewsDetailViewController"); }))
-            << controllers().join(' ').toStdString() << "\n" << client_->log().toStdString();
+            << controllers().join(' ').toStdString() << "\n"
+            << client_->log().toStdString();
         ASSERT_TRUE(ui().waitIdle(20));
     }
 
@@ -121,7 +128,9 @@ protected:
             screen = ui().screenshot();
             return (button = centreOfColour(screen, kAlipayButton)).has_value();
         });
-        if (!found) (void)testing_support::keepScreenshot(QImage::fromData(screen), QStringLiteral("e2e-shop-page"));
+        if (!found)
+            (void)testing_support::keepScreenshot(QImage::fromData(screen),
+                                                  QStringLiteral("e2e-shop-page"));
         ASSERT_TRUE(found) << client_->log().toStdString();
         const qsizetype logged = client_->log().size();
         ASSERT_NO_FATAL_FAILURE(tap(ui().tap(button->x(), button->y())));
@@ -130,7 +139,8 @@ protected:
             return log.contains(QStringLiteral("alipay: payment result 9000"));
         })) << client_->log().mid(logged).toStdString();
         // The order page has no pay buttons.
-        ASSERT_TRUE(eventually([&] { return !centreOfColour(ui().screenshot(), kAlipayButton).has_value(); }));
+        ASSERT_TRUE(eventually(
+            [&] { return !centreOfColour(ui().screenshot(), kAlipayButton).has_value(); }));
         EXPECT_TRUE(shows("ScanWebViewController"));
     }
 
@@ -147,13 +157,15 @@ TEST_P(ClientBrowserEndToEnd, LeavingThePageShowsThePageBeneathAndTheClientLives
     const BrowserCase& c = GetParam();
     switch (c.entry) {
         case Entry::Scan:
-            ASSERT_NO_FATAL_FAILURE(startClient(cameraShowing(QStringLiteral("/web/bridge/login"))));
+            ASSERT_NO_FATAL_FAILURE(
+                startClient(cameraShowing(QStringLiteral("/web/bridge/login"))));
             ASSERT_NO_FATAL_FAILURE(openFromScanPage());
             break;
         case Entry::Payment: {
             const QJsonObject user = logIn(kUserWithoutUnread);
             ASSERT_FALSE(user.value("hash").toString().isEmpty());
-            ASSERT_NO_FATAL_FAILURE(afterFirstStart([&](QJsonObject& defaults) { defaults.insert("UserInfo", user); }));
+            ASSERT_NO_FATAL_FAILURE(
+                afterFirstStart([&](QJsonObject& defaults) { defaults.insert("UserInfo", user); }));
             ASSERT_NO_FATAL_FAILURE(startClient(cameraShowing(QStringLiteral("/web/bridge/shop"))));
             ASSERT_NO_FATAL_FAILURE(openFromScanPage());
             ASSERT_NO_FATAL_FAILURE(payFromTheShopPage());
@@ -173,8 +185,9 @@ TEST_P(ClientBrowserEndToEnd, LeavingThePageShowsThePageBeneathAndTheClientLives
         return !shown.contains(c.page) && shown.contains(c.beneath);
     });
     QThread::msleep(1000);
-    ASSERT_TRUE(client_->isRunning()) << "the client ended with code " << client_->exitCode() << "\n"
-                                      << client_->log().toStdString();
+    ASSERT_TRUE(client_->isRunning())
+        << "the client ended with code " << client_->exitCode() << "\n"
+        << client_->log().toStdString();
     EXPECT_TRUE(beneath) << controllers().join(' ').toStdString();
     // It still answers and draws.
     EXPECT_FALSE(ui().screenshot().isEmpty());
@@ -185,11 +198,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The browser's back button goes back to the root screen; a swipe to the scan page. The
         // advertised page is a placeholder page for now, without a back button of its own.
-        BrowserCase{"ScanThenBackButton", Entry::Scan, Exit::BackButton, "ScanWebViewController", "MyCenterViewController"},
-        BrowserCase{"ScanThenSwipe", Entry::Scan, Exit::SwipeBack, "ScanWebViewController", "ScanViewController"},
-        BrowserCase{"PaymentThenBackButton", Entry::Payment, Exit::BackButton, "ScanWebViewController", "MyCenterViewController"},
-        BrowserCase{"PaymentThenSwipe", Entry::Payment, Exit::SwipeBack, "ScanWebViewController", "ScanViewController"},
-        BrowserCase{"AdvertisementThenSwipe", Entry::LaunchAdvertisement, Exit::SwipeBack, "NewsDetailViewController", "MiuTabBarController"}),
+        BrowserCase{"ScanThenBackButton", Entry::Scan, Exit::BackButton, "ScanWebViewController",
+                    "MyCenterViewController"},
+        BrowserCase{"ScanThenSwipe", Entry::Scan, Exit::SwipeBack, "ScanWebViewController",
+                    "ScanViewController"},
+        BrowserCase{"PaymentThenBackButton", Entry::Payment, Exit::BackButton,
+                    "ScanWebViewController", "MyCenterViewController"},
+        BrowserCase{"PaymentThenSwipe", Entry::Payment, Exit::SwipeBack, "ScanWebViewController",
+                    "ScanViewController"},
+        BrowserCase{"AdvertisementThenSwipe", Entry::LaunchAdvertisement, Exit::SwipeBack,
+                    "NewsDetailViewController", "MiuTabBarController"}),
     caseName<BrowserCase>);
 
 }  // namespace

@@ -23,7 +23,6 @@
 
 namespace e2e {
 
-
 using testing_support::AutomationClient;
 
 inline const QString kPassword = QStringLiteral("zovelle123");
@@ -37,19 +36,23 @@ inline QJsonArray texts(std::initializer_list<const char*> items) {
 }
 
 inline const QJsonArray kTabTitles = texts({"新闻", "看电视", "直播", "爆料", "我的"});
-inline const QJsonArray kChannels = texts({"体育", "娱乐", "时政", "影像力", "无人机", "大V", "专栏", "活动"});
+inline const QJsonArray kChannels =
+    texts({"体育", "娱乐", "时政", "影像力", "无人机", "大V", "专栏", "活动"});
 
 // JSON as text, for readable expectations.
 inline std::string str(const QJsonValue& value) {
-    if (value.isArray()) return QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact).toStdString();
-    if (value.isObject()) return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact).toStdString();
+    if (value.isArray())
+        return QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact).toStdString();
+    if (value.isObject())
+        return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact).toStdString();
     return QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).toStdString();
 }
 
 // Where the location stand-in puts the device; it answers at once, so that the client's first
 // idle moment comes after the answer.
 inline QJsonObject locatedIn(const QString& city) {
-    return {{"location", QJsonObject{{"city", city}, {"province", QStringLiteral("山东省")}, {"delay", 0}}}};
+    return {{"location",
+             QJsonObject{{"city", city}, {"province", QStringLiteral("山东省")}, {"delay", 0}}}};
 }
 
 inline bool isShown(const QJsonObject& node) {
@@ -62,7 +65,8 @@ inline QStringList shownControllers(const QJsonObject& node) {
     if (node.contains("hidden") && !isShown(node)) return controllers;
     const QString controller = node.value("controller").toString();
     if (!controller.isEmpty()) controllers << controller;
-    for (const QJsonValue& child : node.value("children").toArray()) controllers << shownControllers(child.toObject());
+    for (const QJsonValue& child : node.value("children").toArray())
+        controllers << shownControllers(child.toObject());
     return controllers;
 }
 
@@ -75,9 +79,11 @@ inline QString firstText(const QJsonObject& node) {
     return {};
 }
 
-inline void collect(const QJsonObject& node, const QString& className, std::vector<QJsonObject>& found) {
+inline void collect(const QJsonObject& node, const QString& className,
+                    std::vector<QJsonObject>& found) {
     if (node.value("class").toString() == className) found.push_back(node);
-    for (const QJsonValue& child : node.value("children").toArray()) collect(child.toObject(), className, found);
+    for (const QJsonValue& child : node.value("children").toArray())
+        collect(child.toObject(), className, found);
 }
 
 namespace {
@@ -97,7 +103,7 @@ std::string caseName(const ::testing::TestParamInfo<Case>& info) {
 }  // namespace
 
 class ClientEndToEnd : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         serverDir_ = new QTemporaryDir();
         server_ = new devserver::DevServer(serverDir_->path().toStdString());
@@ -150,12 +156,13 @@ protected:
     /// Logs a sample user in at the content server; gives the user record with its session.
     static QJsonObject logIn(const QString& phone) {
         httplib::Client http("127.0.0.1", serverPort_);
-        const auto answer = http.Post("/v2/user/login",
-                                      httplib::Params{{"phone", phone.toStdString()},
-                                                      {"password", kPassword.toStdString()},
-                                                      {"pushkey", ""}});
+        const auto answer =
+            http.Post("/v2/user/login", httplib::Params{{"phone", phone.toStdString()},
+                                                        {"password", kPassword.toStdString()},
+                                                        {"pushkey", ""}});
         if (!answer) return {};
-        const QJsonObject envelope = QJsonDocument::fromJson(QByteArray::fromStdString(answer->body)).object();
+        const QJsonObject envelope =
+            QJsonDocument::fromJson(QByteArray::fromStdString(answer->body)).object();
         return envelope.value("data").toObject();
     }
 
@@ -167,7 +174,8 @@ protected:
         }
         const QJsonObject user = logIn(phone);
         ASSERT_FALSE(user.value("hash").toString().isEmpty()) << "login of " << phone.toStdString();
-        ASSERT_NO_FATAL_FAILURE(afterFirstStart([&](QJsonObject& defaults) { defaults.insert("UserInfo", user); }));
+        ASSERT_NO_FATAL_FAILURE(
+            afterFirstStart([&](QJsonObject& defaults) { defaults.insert("UserInfo", user); }));
         ASSERT_NO_FATAL_FAILURE(startClient());
     }
 

@@ -57,9 +57,11 @@ bool writeSettings(const QString& path, int serverPort, const QJsonObject& overr
     QJsonObject settings = QJsonDocument::fromJson(source.readAll()).object();
     if (settings.isEmpty()) return false;
     const QString host = QStringLiteral("127.0.0.1:%1").arg(serverPort);
-    for (auto it = settings.begin(); it != settings.end(); ++it) it.value() = pointedAt(it.value(), host);
+    for (auto it = settings.begin(); it != settings.end(); ++it)
+        it.value() = pointedAt(it.value(), host);
     settings.insert(QStringLiteral("heartbeatPort"), serverPort);
-    for (auto it = overrides.begin(); it != overrides.end(); ++it) settings.insert(it.key(), it.value());
+    for (auto it = overrides.begin(); it != overrides.end(); ++it)
+        settings.insert(it.key(), it.value());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return false;
     file.write(QJsonDocument(settings).toJson());
@@ -81,10 +83,13 @@ bool writeDefaultsFile(const QString& dataDir, const QJsonObject& values) {
 }
 
 ClientProcess::ClientProcess(QString settingsFile, QString dataDir)
-    : settingsFile_(std::move(settingsFile)), dataDir_(std::move(dataDir)),
+    : settingsFile_(std::move(settingsFile)),
+      dataDir_(std::move(dataDir)),
       logFile_(QDir(dataDir_).filePath(QStringLiteral("client-stderr.log"))) {}
 
-ClientProcess::~ClientProcess() { stop(); }
+ClientProcess::~ClientProcess() {
+    stop();
+}
 
 std::optional<QString> ClientProcess::start(double timeout, bool untilIdle) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -109,21 +114,28 @@ std::optional<QString> ClientProcess::startOnce(double timeout, bool untilIdle) 
     const int port = freeLoopbackPort();
     if (port == 0) return QStringLiteral("no free loopback port");
     automation_ = std::make_unique<testing_support::AutomationClient>(port);
-    QStringList arguments{QStringLiteral("--config"), settingsFile_, QStringLiteral("--data-dir"), dataDir_,
+    QStringList arguments{QStringLiteral("--config"),     settingsFile_,
+                          QStringLiteral("--data-dir"),   dataDir_,
                           QStringLiteral("--automation"), QString::number(port)};
     if (!screen_.isEmpty()) arguments << QStringLiteral("--screen") << screen_;
     process_.start(QStringLiteral(ZOVELLE_CLIENT_BINARY), arguments);
-    if (!process_.waitForStarted()) return QStringLiteral("the client did not start: ") + process_.errorString();
+    if (!process_.waitForStarted())
+        return QStringLiteral("the client did not start: ") + process_.errorString();
 
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < timeout * 1000) {
         if (answers(port, untilIdle)) return std::nullopt;
-        if (!isRunning()) return QStringLiteral("the client exited (code %1):\n%2").arg(process_.exitCode()).arg(log());
+        if (!isRunning())
+            return QStringLiteral("the client exited (code %1):\n%2")
+                .arg(process_.exitCode())
+                .arg(log());
         QThread::msleep(kPollMs);
     }
     stop();
-    return QStringLiteral("the automation interface did not answer in %1 s:\n%2").arg(timeout).arg(log());
+    return QStringLiteral("the automation interface did not answer in %1 s:\n%2")
+        .arg(timeout)
+        .arg(log());
 }
 
 void ClientProcess::stop() {

@@ -20,14 +20,15 @@ namespace e2e {
 
 /// Writes the development settings to `path`, pointed at the content server on `serverPort`,
 /// with the top-level keys of `overrides` replacing theirs; whether the file was written.
-[[nodiscard]] bool writeSettings(const QString& path, int serverPort, const QJsonObject& overrides = {});
+[[nodiscard]] bool writeSettings(const QString& path, int serverPort,
+                                 const QJsonObject& overrides = {});
 
 /// Reads and writes the client's defaults file (a JSON object) while the client is stopped.
 [[nodiscard]] QJsonObject readDefaultsFile(const QString& dataDir);
 [[nodiscard]] bool writeDefaultsFile(const QString& dataDir, const QJsonObject& values);
 
 class ClientProcess {
-public:
+  public:
     ClientProcess(QString settingsFile, QString dataDir);
     /// Stops the client if it still runs.
     ~ClientProcess();
@@ -49,17 +50,21 @@ public:
     [[nodiscard]] int exitCode() const { return process_.exitCode(); }
     [[nodiscard]] bool crashed() const { return process_.exitStatus() == QProcess::CrashExit; }
     /// An environment variable for the next start.
-    void setEnvironment(const QString& name, const QString& value) { environment_.insert(name, value); }
+    void setEnvironment(const QString& name, const QString& value) {
+        environment_.insert(name, value);
+    }
 
     /// The automation interface of the running client.
-    [[nodiscard]] const testing_support::AutomationClient& automation() const { return *automation_; }
+    [[nodiscard]] const testing_support::AutomationClient& automation() const {
+        return *automation_;
+    }
     /// Everything the client has written to standard error so far.
     [[nodiscard]] QString log() const;
     [[nodiscard]] const QString& dataDir() const { return dataDir_; }
     /// The process id of the running client (0 when it does not run).
     [[nodiscard]] qint64 processId() const { return process_.processId(); }
 
-private:
+  private:
     std::optional<QString> startOnce(double timeout, bool untilIdle);
 
     QString settingsFile_;

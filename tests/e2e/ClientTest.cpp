@@ -8,12 +8,12 @@
 #include <httplib.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
-#include <QElapsedTimer>
 #include <QJsonDocument>
-#include <QThread>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUrl>
 
 #include <algorithm>
@@ -81,7 +81,8 @@ TEST_F(ClientEndToEnd, FirstStartTakesTheLocatedCityAsCityChannel) {
 TEST_F(ClientEndToEnd, LaterStartRestoresTheChannelsAndKeepsTheBottomList) {
     ASSERT_NO_FATAL_FAILURE(afterFirstStart([](QJsonObject& defaults) {
         defaults.insert("BottomList", texts({"体育"}));
-        defaults.insert("TopList", texts({"娱乐", "时政", "影像力", "无人机", "大V", "专栏", "活动"}));
+        defaults.insert("TopList",
+                        texts({"娱乐", "时政", "影像力", "无人机", "大V", "专栏", "活动"}));
     }));
     ASSERT_NO_FATAL_FAILURE(startClient());
     const QJsonObject defaults = ui().defaults();
@@ -111,19 +112,22 @@ TEST_P(ClientUserEndToEnd, RedDotFollowsTheUnreadMessages) {
 TEST_P(ClientUserEndToEnd, FavouritesPassTheLoginGate) {
     ASSERT_NO_FATAL_FAILURE(startAs(GetParam().phone));
     ASSERT_NO_FATAL_FAILURE(tap(ui().tapText(QStringLiteral("我的"))));
-    ASSERT_TRUE(AutomationClient::findById(ui().tree(), QStringLiteral("me.favourites")).has_value());
+    ASSERT_TRUE(
+        AutomationClient::findById(ui().tree(), QStringLiteral("me.favourites")).has_value());
     ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("me.favourites"))));
     const QStringList shown = controllers();
     EXPECT_TRUE(shown.contains(GetParam().favouritesPage)) << shown.join(' ').toStdString() << "\n"
                                                            << client_->log().toStdString();
-    EXPECT_EQ(shown.contains("LoginViewController"), GetParam().favouritesPage == "LoginViewController");
+    EXPECT_EQ(shown.contains("LoginViewController"),
+              GetParam().favouritesPage == "LoginViewController");
 }
 
-INSTANTIATE_TEST_SUITE_P(Users, ClientUserEndToEnd,
-                         ::testing::Values(UserCase{"LoggedOut", QString(), false, "LoginViewController"},
-                                           UserCase{"WithUnread", kUserWithUnread, true, "MyCollectionViewController"},
-                                           UserCase{"AllRead", kUserWithoutUnread, false, "MyCollectionViewController"}),
-                         caseName<UserCase>);
+INSTANTIATE_TEST_SUITE_P(
+    Users, ClientUserEndToEnd,
+    ::testing::Values(UserCase{"LoggedOut", QString(), false, "LoginViewController"},
+                      UserCase{"WithUnread", kUserWithUnread, true, "MyCollectionViewController"},
+                      UserCase{"AllRead", kUserWithoutUnread, false, "MyCollectionViewController"}),
+    caseName<UserCase>);
 
 // A notification opened from the background, and the page it leads to.
 struct PushCase {
@@ -147,16 +151,19 @@ TEST_P(ClientPushEndToEnd, BackgroundNotificationOpensThePageOfItsType) {
     }
 }
 
-const QJsonObject kArticlePayload{{"type", "article"},
-                                  {"id", "3"},
-                                  {"catid", "0"},
-                                  {"title", QStringLiteral("济南今日有雨")},
-                                  {"aps", QJsonObject{{"alert", QStringLiteral("济南今日有雨，出门带伞")}}}};
+const QJsonObject kArticlePayload{
+    {"type", "article"},
+    {"id", "3"},
+    {"catid", "0"},
+    {"title", QStringLiteral("济南今日有雨")},
+    {"aps", QJsonObject{{"alert", QStringLiteral("济南今日有雨，出门带伞")}}}};
 
 INSTANTIATE_TEST_SUITE_P(
     Payloads, ClientPushEndToEnd,
     ::testing::Values(PushCase{"Article", kArticlePayload, "NewsDetailViewController"},
-                      PushCase{"Live", {{"type", "live"}, {"id", "5"}, {"thumb", ""}}, "LiveDetailViewController"},
+                      PushCase{"Live",
+                               {{"type", "live"}, {"id", "5"}, {"thumb", ""}},
+                               "LiveDetailViewController"},
                       PushCase{"WatchTV", {{"type", "watchtv"}, {"id", "2"}}, QString()}),
     caseName<PushCase>);
 
@@ -167,7 +174,8 @@ TEST_F(ClientEndToEnd, NotificationWhileActiveAsksBeforeOpening) {
     const auto alert = AutomationClient::findByClass(ui().tree(), QStringLiteral("AlertView"));
     ASSERT_TRUE(alert.has_value());
     EXPECT_TRUE(AutomationClient::findByText(*alert, QStringLiteral("最新消息")).has_value());
-    EXPECT_TRUE(AutomationClient::findByText(*alert, QStringLiteral("济南今日有雨，出门带伞")).has_value());
+    EXPECT_TRUE(
+        AutomationClient::findByText(*alert, QStringLiteral("济南今日有雨，出门带伞")).has_value());
     EXPECT_FALSE(controllers().contains("NewsDetailViewController"));
 
     ASSERT_NO_FATAL_FAILURE(tap(ui().tapText(QStringLiteral("查看"))));
@@ -188,7 +196,9 @@ class ClientLinkEndToEnd : public ClientEndToEnd, public ::testing::WithParamInt
 TEST_P(ClientLinkEndToEnd, UniversalLinkOpensThePageItNames) {
     ASSERT_NO_FATAL_FAILURE(startClient());
     const QStringList before = controllers();
-    const QString url = QStringLiteral("https://127.0.0.1:%1/share/download?%2").arg(serverPort_).arg(GetParam().query);
+    const QString url = QStringLiteral("https://127.0.0.1:%1/share/download?%2")
+                            .arg(serverPort_)
+                            .arg(GetParam().query);
     ASSERT_TRUE(ui().openURL(url).ok());
     ASSERT_TRUE(ui().waitIdle());
     const QStringList after = controllers();
@@ -199,17 +209,21 @@ TEST_P(ClientLinkEndToEnd, UniversalLinkOpensThePageItNames) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, ClientLinkEndToEnd,
-                         ::testing::Values(LinkCase{"Video", "video/123/45", "VideoPreviewViewController"},
-                                           LinkCase{"ArticleWithoutCatid", "article/123", QString()}),
-                         caseName<LinkCase>);
+INSTANTIATE_TEST_SUITE_P(
+    Links, ClientLinkEndToEnd,
+    ::testing::Values(LinkCase{"Video", "video/123/45", "VideoPreviewViewController"},
+                      LinkCase{"ArticleWithoutCatid", "article/123", QString()}),
+    caseName<LinkCase>);
 
 TEST_F(ClientEndToEnd, PaymentReturnReportsTheResult) {
     ASSERT_NO_FATAL_FAILURE(startClient());
     // The return URL as the payment application builds it.
-    const QByteArray result = QJsonDocument(QJsonObject{{"resultStatus", "9000"}, {"memo", ""}, {"result", "success=true"}})
-                                  .toJson(QJsonDocument::Compact);
-    const QString url = QStringLiteral("iOSZovelle://safepay/?") + QString::fromLatin1(QUrl::toPercentEncoding(QString::fromUtf8(result)));
+    const QByteArray result =
+        QJsonDocument(
+            QJsonObject{{"resultStatus", "9000"}, {"memo", ""}, {"result", "success=true"}})
+            .toJson(QJsonDocument::Compact);
+    const QString url = QStringLiteral("iOSZovelle://safepay/?") +
+                        QString::fromLatin1(QUrl::toPercentEncoding(QString::fromUtf8(result)));
     const auto answer = ui().openURL(url);
     ASSERT_TRUE(answer.ok()) << answer.error().toStdString();
     EXPECT_TRUE(answer.json().value("handled").toBool());
@@ -228,12 +242,14 @@ struct ForegroundCase {
     bool restartsLoginMotion;
 };
 
-class ClientForegroundEndToEnd : public ClientEndToEnd, public ::testing::WithParamInterface<ForegroundCase> {};
+class ClientForegroundEndToEnd : public ClientEndToEnd,
+                                 public ::testing::WithParamInterface<ForegroundCase> {};
 
 TEST_P(ClientForegroundEndToEnd, ForegroundPostsTheLuckDrawAndMaybeTheLoginMotion) {
     using Before = ForegroundCase::Before;
     if (GetParam().before == Before::StoredLoginRestart) {
-        ASSERT_NO_FATAL_FAILURE(afterFirstStart([](QJsonObject& defaults) { defaults.insert("LoginRestart", "1"); }));
+        ASSERT_NO_FATAL_FAILURE(
+            afterFirstStart([](QJsonObject& defaults) { defaults.insert("LoginRestart", "1"); }));
     }
     ASSERT_NO_FATAL_FAILURE(startClient());
     if (GetParam().before == Before::LoginPageShown) {
@@ -248,21 +264,24 @@ TEST_P(ClientForegroundEndToEnd, ForegroundPostsTheLuckDrawAndMaybeTheLoginMotio
     const QString log = client_->log().mid(logged);
     EXPECT_TRUE(log.contains(QStringLiteral("background: post cancelTimer"))) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("foreground: post addLuckDraw"))) << log.toStdString();
-    EXPECT_EQ(log.contains(QStringLiteral("foreground: post ChangeLoginMotion")), GetParam().restartsLoginMotion)
+    EXPECT_EQ(log.contains(QStringLiteral("foreground: post ChangeLoginMotion")),
+              GetParam().restartsLoginMotion)
         << log.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     States, ClientForegroundEndToEnd,
-    ::testing::Values(ForegroundCase{"Plain", ForegroundCase::Before::Nothing, false},
-                      ForegroundCase{"StoredLoginRestart", ForegroundCase::Before::StoredLoginRestart, true},
-                      ForegroundCase{"LoginPageShown", ForegroundCase::Before::LoginPageShown, true}),
+    ::testing::Values(
+        ForegroundCase{"Plain", ForegroundCase::Before::Nothing, false},
+        ForegroundCase{"StoredLoginRestart", ForegroundCase::Before::StoredLoginRestart, true},
+        ForegroundCase{"LoginPageShown", ForegroundCase::Before::LoginPageShown, true}),
     caseName<ForegroundCase>);
 
-// --- The article page -----------------------------------------------------------------------------------
+// --- The article page
+// -----------------------------------------------------------------------------------
 
 class ClientArticleEndToEnd : public ClientEndToEnd {
-protected:
+  protected:
     void SetUp() override {
         ClientEndToEnd::SetUp();
         // No launch advertisement over the list: a tap on a row would open the advertised page.
@@ -286,10 +305,12 @@ protected:
         return false;
     }
     bool waitForText(const QString& text) {
-        return waitForTree([&](const QJsonObject& node) { return node.value("text").toString() == text; });
+        return waitForTree(
+            [&](const QJsonObject& node) { return node.value("text").toString() == text; });
     }
     bool waitForId(const QString& id) {
-        return waitForTree([&](const QJsonObject& node) { return node.value("id").toString() == id; });
+        return waitForTree(
+            [&](const QJsonObject& node) { return node.value("id").toString() == id; });
     }
     QString textOf(const QString& id) {
         const auto node = AutomationClient::findById(ui().tree(), id);
@@ -298,15 +319,17 @@ protected:
     /// Opens the first headline article as a notification opened from the background does.
     void openFirstArticle() {
         ASSERT_TRUE(ui().waitIdle());
-        ASSERT_TRUE(ui().push({{"type", "article"}, {"id", "1001"}, {"catid", "0"}, {"title", "口袋公园"}},
-                              QStringLiteral("background"))
-                        .ok());
+        ASSERT_TRUE(
+            ui().push({{"type", "article"}, {"id", "1001"}, {"catid", "0"}, {"title", "口袋公园"}},
+                      QStringLiteral("background"))
+                .ok());
         const bool related = waitForId(QStringLiteral("article.related"));
         if (!related) {
             QFile shot(QDir::temp().filePath(QStringLiteral("article-e2e-failure.png")));
             if (shot.open(QIODevice::WriteOnly)) shot.write(ui().screenshot());
         }
-        ASSERT_TRUE(related) << controllers().join(' ').toStdString() << "\n" << client_->log().toStdString();
+        ASSERT_TRUE(related) << controllers().join(' ').toStdString() << "\n"
+                             << client_->log().toStdString();
         ASSERT_TRUE(controllers().contains("NewsDetailViewController"));
     }
 };
@@ -319,7 +342,9 @@ TEST_F(ClientArticleEndToEnd, AnArticleOpensWithTitleBodyAndRelatedList) {
     EXPECT_TRUE(AutomationClient::findById(ui().tree(), QStringLiteral("article.like")));
     // Back to the list.
     ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("article.back"))));
-    EXPECT_TRUE(waitForTree([&](const QJsonObject&) { return !controllers().contains("NewsDetailViewController"); }, 10));
+    EXPECT_TRUE(waitForTree(
+        [&](const QJsonObject&) { return !controllers().contains("NewsDetailViewController"); },
+        10));
 }
 
 TEST_F(ClientArticleEndToEnd, LikeCountsLoggedInAndOpensTheLoginPageLoggedOut) {
@@ -339,13 +364,16 @@ TEST_F(ClientArticleEndToEnd, LikeCountsLoggedInAndOpensTheLoginPageLoggedOut) {
     };
     const int before = countAt().toInt();
     ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("article.like"))));
-    EXPECT_TRUE(waitForTree([&](const QJsonObject&) { return countAt().toInt() == before + 1; }, 10)) << countAt().toStdString();
+    EXPECT_TRUE(
+        waitForTree([&](const QJsonObject&) { return countAt().toInt() == before + 1; }, 10))
+        << countAt().toStdString();
     ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("article.favourite"))));
     EXPECT_TRUE(waitForText(QStringLiteral("收藏成功")));
     ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("article.like"))));  // and back
     EXPECT_TRUE(waitForTree([&](const QJsonObject&) { return countAt().toInt() == before; }, 10));
     ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("article.comments"))));
-    EXPECT_TRUE(waitForTree([&](const QJsonObject&) { return controllers().contains("CommListViewController"); }, 10));
+    EXPECT_TRUE(waitForTree(
+        [&](const QJsonObject&) { return controllers().contains("CommListViewController"); }, 10));
 
     stopClient();  // the same data folder, now logged out
     ASSERT_TRUE(writeDefaultsFile(dataDir(), [&] {
@@ -356,13 +384,15 @@ TEST_F(ClientArticleEndToEnd, LikeCountsLoggedInAndOpensTheLoginPageLoggedOut) {
     ASSERT_NO_FATAL_FAILURE(startClient());
     ASSERT_NO_FATAL_FAILURE(openFirstArticle());
     ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("article.like"))));
-    EXPECT_TRUE(waitForTree([&](const QJsonObject&) { return controllers().contains("LoginViewController"); }, 10));
+    EXPECT_TRUE(waitForTree(
+        [&](const QJsonObject&) { return controllers().contains("LoginViewController"); }, 10));
 }
 
 TEST_F(ClientArticleEndToEnd, ATipOffOpensInItsKind) {
     ASSERT_NO_FATAL_FAILURE(startClient());
     ASSERT_TRUE(ui().push({{"type", "clue"}, {"id", "1008"}}, QStringLiteral("background")).ok());
-    ASSERT_TRUE(waitForText(QStringLiteral("网友爆料：经十路一处井盖松动"))) << client_->log().toStdString();
+    ASSERT_TRUE(waitForText(QStringLiteral("网友爆料：经十路一处井盖松动")))
+        << client_->log().toStdString();
     EXPECT_TRUE(AutomationClient::findById(ui().tree(), QStringLiteral("article.share")));
     EXPECT_FALSE(AutomationClient::findById(ui().tree(), QStringLiteral("article.like")));
 }

@@ -11,8 +11,8 @@
 namespace e2e {
 namespace {
 
-constexpr int kMostWrites = 12;       // a bound on the write points of one start
-constexpr double kLateWrites = 3.0;   // seconds a start may still write after it is idle
+constexpr int kMostWrites = 12;      // a bound on the write points of one start
+constexpr double kLateWrites = 3.0;  // seconds a start may still write after it is idle
 
 struct KillCase {
     std::string name;
@@ -45,7 +45,8 @@ TEST_P(ClientKillEndToEnd, AKillAfterAnyWriteOfTheDefaultsLeavesThemSound) {
     if (!c.phone.isEmpty()) {
         const QJsonObject user = logIn(c.phone);
         ASSERT_FALSE(user.value("hash").toString().isEmpty());
-        ASSERT_NO_FATAL_FAILURE(afterFirstStart([&](QJsonObject& defaults) { defaults.insert("UserInfo", user); }));
+        ASSERT_NO_FATAL_FAILURE(
+            afterFirstStart([&](QJsonObject& defaults) { defaults.insert("UserInfo", user); }));
         before = readDefaultsFile(dataDir());
     }
 
@@ -63,7 +64,8 @@ TEST_P(ClientKillEndToEnd, AKillAfterAnyWriteOfTheDefaultsLeavesThemSound) {
         }
 
         ASSERT_NO_FATAL_FAILURE(makeClient());
-        client_->setEnvironment(QStringLiteral("ZOVELLE_TEST_KILL_AT_DEFAULTS_WRITE"), QString::number(n));
+        client_->setEnvironment(QStringLiteral("ZOVELLE_TEST_KILL_AT_DEFAULTS_WRITE"),
+                                QString::number(n));
         (void)client_->start();  // fails when the kill comes before the client is idle
         if (!client_->waitForExit(kLateWrites)) {
             // No n-th write: every write point has been tried.
@@ -71,7 +73,8 @@ TEST_P(ClientKillEndToEnd, AKillAfterAnyWriteOfTheDefaultsLeavesThemSound) {
             break;
         }
         ASSERT_TRUE(client_->crashed()) << client_->log().toStdString();
-        ASSERT_TRUE(client_->log().contains(QStringLiteral("defaults: killed after write %1").arg(n)))
+        ASSERT_TRUE(
+            client_->log().contains(QStringLiteral("defaults: killed after write %1").arg(n)))
             << client_->log().toStdString();
         ++killed;
         expectSound(readDefaultsFile(dataDir()), c, "after the kill");

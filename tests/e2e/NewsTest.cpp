@@ -11,9 +11,9 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QThread>
 #include <QJsonArray>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <functional>
@@ -23,19 +23,24 @@ namespace {
 
 using testing_support::AutomationClient;
 
-bool isShown(const QJsonObject& node) { return !node.value("hidden").toBool() && node.value("alpha").toDouble(1) > 0.01; }
+bool isShown(const QJsonObject& node) {
+    return !node.value("hidden").toBool() && node.value("alpha").toDouble(1) > 0.01;
+}
 
 // Nodes that match, depth first; `shownOnly` skips hidden subtrees.
-void collect(const QJsonObject& node, const std::function<bool(const QJsonObject&)>& test, std::vector<QJsonObject>& found,
-             bool shownOnly = true) {
+void collect(const QJsonObject& node, const std::function<bool(const QJsonObject&)>& test,
+             std::vector<QJsonObject>& found, bool shownOnly = true) {
     if (shownOnly && node.contains("hidden") && !isShown(node)) return;
     if (test(node)) found.push_back(node);
-    for (const QJsonValue& child : node.value("children").toArray()) collect(child.toObject(), test, found, shownOnly);
+    for (const QJsonValue& child : node.value("children").toArray())
+        collect(child.toObject(), test, found, shownOnly);
 }
 
 std::vector<QJsonObject> byClass(const QJsonObject& tree, const QString& className) {
     std::vector<QJsonObject> found;
-    collect(tree, [&](const QJsonObject& n) { return n.value("class").toString() == className; }, found);
+    collect(
+        tree, [&](const QJsonObject& n) { return n.value("class").toString() == className; },
+        found);
     return found;
 }
 
@@ -54,7 +59,8 @@ QStringList barTitles(const QJsonObject& tree) {
 // Whether a shown label of the tree says `text`, inside the window's visible area.
 bool showsText(const QJsonObject& tree, const QString& text) {
     std::vector<QJsonObject> found;
-    collect(tree, [&](const QJsonObject& n) { return n.value("text").toString() == text; }, found);
+    collect(
+        tree, [&](const QJsonObject& n) { return n.value("text").toString() == text; }, found);
     for (const auto& node : found) {
         const QRectF frame = AutomationClient::frameOf(node);
         if (frame.intersects(QRectF(0, 65, 375, 553))) return true;
@@ -65,12 +71,13 @@ bool showsText(const QJsonObject& tree, const QString& text) {
 // Whether a shown node of the tree says `text`, anywhere on the screen.
 bool showsAnywhere(const QJsonObject& tree, const QString& text) {
     std::vector<QJsonObject> found;
-    collect(tree, [&](const QJsonObject& n) { return n.value("text").toString() == text; }, found);
+    collect(
+        tree, [&](const QJsonObject& n) { return n.value("text").toString() == text; }, found);
     return !found.empty();
 }
 
 class NewsEndToEnd : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         serverDir_ = new QTemporaryDir();
         server_ = new devserver::DevServer(serverDir_->path().toStdString());
@@ -85,7 +92,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
         ASSERT_TRUE(QDir().mkpath(dataDir()));
-        httplib::Client(QStringLiteral("127.0.0.1").toStdString(), serverPort_).Delete("/dev/fault");
+        httplib::Client(QStringLiteral("127.0.0.1").toStdString(), serverPort_)
+            .Delete("/dev/fault");
     }
     void TearDown() override { httplib::Client("127.0.0.1", serverPort_).Delete("/dev/fault"); }
 
@@ -94,16 +102,23 @@ protected:
     void startClient(int port = serverPort_) {
         if (client_) client_->stop();
         const QString file = dir_.filePath(QStringLiteral("zovelle.json"));
-        const QJsonObject location{{"location", QJsonObject{{"city", QStringLiteral("济南市")}, {"province", QStringLiteral("山东省")}, {"delay", 0}}}};
+        const QJsonObject location{{"location", QJsonObject{{"city", QStringLiteral("济南市")},
+                                                            {"province", QStringLiteral("山东省")},
+                                                            {"delay", 0}}}};
         ASSERT_TRUE(writeSettings(file, port, location));
         client_ = std::make_unique<ClientProcess>(file, dataDir());
         const auto problem = client_->start();
         ASSERT_FALSE(problem.has_value()) << problem->toStdString();
-        ASSERT_TRUE(waitFor([this] { return showsText(ui().tree(), QStringLiteral("济南今年新增口袋公园三十处")); }));
+        ASSERT_TRUE(waitFor([this] {
+            return showsText(ui().tree(), QStringLiteral("济南今年新增口袋公园三十处"));
+        }));
     }
 
     static void fault(const std::string& body) {
-        ASSERT_EQ(httplib::Client("127.0.0.1", serverPort_).Post("/dev/fault", body, "application/json")->status, 200);
+        ASSERT_EQ(httplib::Client("127.0.0.1", serverPort_)
+                      .Post("/dev/fault", body, "application/json")
+                      ->status,
+                  200);
     }
 
     [[nodiscard]] const AutomationClient& ui() const { return client_->automation(); }
@@ -136,7 +151,8 @@ protected:
         for (const QJsonValue& child : bar->value("children").toArray()) {
             const QJsonObject node = child.toObject();
             const QRectF frame = AutomationClient::frameOf(node);
-            if (node.value("class").toString() == "View" && frame.height() == 2) underline = frame.x();
+            if (node.value("class").toString() == "View" && frame.height() == 2)
+                underline = frame.x();
             if (node.value("text").toString() == title) selected = frame.x();
         }
         return {underline, selected};
@@ -151,8 +167,8 @@ protected:
 
 TEST_F(NewsEndToEnd, BarShowsTheStoredChannelsAndMovesWithThePager) {
     ASSERT_NO_FATAL_FAILURE(startClient());
-    EXPECT_EQ(barTitles(ui().tree()),
-              QStringList({"头条", "订阅", "济南", "体育", "娱乐", "时政", "影像力", "无人机", "大V", "专栏", "活动"}));
+    EXPECT_EQ(barTitles(ui().tree()), QStringList({"头条", "订阅", "济南", "体育", "娱乐", "时政",
+                                                   "影像力", "无人机", "大V", "专栏", "活动"}));
 
     // A swipe to the left: the subscriptions page, and the underline under "订阅".
     const auto underSubscriptions = [&] {
@@ -167,7 +183,8 @@ TEST_F(NewsEndToEnd, BarShowsTheStoredChannelsAndMovesWithThePager) {
 
     // A tap on a title moves the pager there.
     tap(ui().tapText(QStringLiteral("体育")));
-    EXPECT_TRUE(waitFor([&] { return showsText(ui().tree(), QStringLiteral("全民健身运动会开幕")); }));
+    EXPECT_TRUE(
+        waitFor([&] { return showsText(ui().tree(), QStringLiteral("全民健身运动会开幕")); }));
     const QPointF sports = underlineAndSelection(QStringLiteral("体育"));
     EXPECT_DOUBLE_EQ(sports.x(), sports.y() - 10);
 }
@@ -178,23 +195,30 @@ TEST_F(NewsEndToEnd, ListLoadsASecondPageAndTheBannerRolls) {
     ASSERT_TRUE(banner.has_value());
     const QString firstTitle = [&] {
         std::vector<QJsonObject> labels;
-        collect(*banner, [](const QJsonObject& n) { return n.value("class").toString() == "Label"; }, labels);
+        collect(
+            *banner, [](const QJsonObject& n) { return n.value("class").toString() == "Label"; },
+            labels);
         return labels.empty() ? QString() : labels.back().value("text").toString();
     }();
     // The banner advances by itself once its pictures are in.
     EXPECT_TRUE(waitFor([&] {
         const auto now = AutomationClient::findById(ui().tree(), QStringLiteral("banner"));
         std::vector<QJsonObject> labels;
-        collect(*now, [](const QJsonObject& n) { return n.value("class").toString() == "Label"; }, labels);
+        collect(
+            *now, [](const QJsonObject& n) { return n.value("class").toString() == "Label"; },
+            labels);
         return !labels.empty() && labels.back().value("text").toString() != firstTitle;
     }));
 
     // Scrolling to the end of the first page brings the second page.
-    const QStringList secondPage = {QStringLiteral("地铁三号线延长线开始铺轨"), QStringLiteral("老城区供暖管网改造进入收尾阶段"),
-                                    QStringLiteral("大明湖荷花初开"), QStringLiteral("图集：雨后的老城区")};
+    const QStringList secondPage = {QStringLiteral("地铁三号线延长线开始铺轨"),
+                                    QStringLiteral("老城区供暖管网改造进入收尾阶段"),
+                                    QStringLiteral("大明湖荷花初开"),
+                                    QStringLiteral("图集：雨后的老城区")};
     const auto showsSecondPage = [&] {
         const QJsonObject tree = ui().tree();
-        return std::any_of(secondPage.begin(), secondPage.end(), [&](const QString& title) { return showsText(tree, title); });
+        return std::any_of(secondPage.begin(), secondPage.end(),
+                           [&](const QString& title) { return showsText(tree, title); });
     };
     for (int i = 0; i < 40 && !showsSecondPage(); ++i) swipe({180, 500}, {180, 300}, 1.0);
     EXPECT_TRUE(showsSecondPage());
@@ -205,7 +229,12 @@ TEST_F(NewsEndToEnd, AnArticleRowOpensTheArticlePage) {
     tap(ui().tapText(QStringLiteral("济南今年新增口袋公园三十处")));
     EXPECT_TRUE(waitFor([&] {
         std::vector<QJsonObject> pages;
-        collect(ui().tree(), [](const QJsonObject& n) { return n.value("controller").toString() == "NewsDetailViewController"; }, pages);
+        collect(
+            ui().tree(),
+            [](const QJsonObject& n) {
+                return n.value("controller").toString() == "NewsDetailViewController";
+            },
+            pages);
         return !pages.empty();
     }));
 }
@@ -213,7 +242,9 @@ TEST_F(NewsEndToEnd, AnArticleRowOpensTheArticlePage) {
 TEST_F(NewsEndToEnd, CityPickerChangesTheCityChannelAndTheBar) {
     ASSERT_NO_FATAL_FAILURE(startClient());
     tap(ui().tapText(QStringLiteral("济南")));
-    ASSERT_TRUE(waitFor([&] { return AutomationClient::findById(ui().tree(), QStringLiteral("changeCity")).has_value(); }));
+    ASSERT_TRUE(waitFor([&] {
+        return AutomationClient::findById(ui().tree(), QStringLiteral("changeCity")).has_value();
+    }));
     tap(ui().tapId(QStringLiteral("changeCity")));
     ASSERT_TRUE(waitFor([&] { return showsAnywhere(ui().tree(), QStringLiteral("城市选择")); }));
     tap(ui().tapText(QStringLiteral("青岛")));
@@ -246,7 +277,8 @@ TEST_F(NewsEndToEnd, AFailingAnswerShowsItsToastAndKeepsTheRows) {
         waitFor(failed);
     }
     EXPECT_TRUE(failed());
-    EXPECT_TRUE(waitFor([&] { return showsText(ui().tree(), QStringLiteral("济南今年新增口袋公园三十处")); }));
+    EXPECT_TRUE(waitFor(
+        [&] { return showsText(ui().tree(), QStringLiteral("济南今年新增口袋公园三十处")); }));
 }
 
 }  // namespace

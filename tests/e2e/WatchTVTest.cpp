@@ -33,7 +33,7 @@ using testing_support::AutomationClient;
 constexpr double kPlayTimeout = 90;  // the first play of a channel also makes its programme
 
 class WatchTVEndToEnd : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         serverDir_ = new QTemporaryDir();
         server_ = new devserver::DevServer(serverDir_->path().toStdString());
@@ -66,24 +66,30 @@ protected:
         const auto problem = client_->start();
         ASSERT_FALSE(problem.has_value()) << problem->toStdString();
         // Until the tab shows its channels: a first start may still show its launch screen.
-        ASSERT_TRUE(waitUntil([this] {
-            (void)ui().tapText(QStringLiteral("看电视"));
-            QThread::msleep(300);
-            return AutomationClient::findById(ui().tree(), QStringLiteral("channel0")).has_value();
-        }, 40)) << client_->log().toStdString();
+        ASSERT_TRUE(waitUntil(
+            [this] {
+                (void)ui().tapText(QStringLiteral("看电视"));
+                QThread::msleep(300);
+                return AutomationClient::findById(ui().tree(), QStringLiteral("channel0"))
+                    .has_value();
+            },
+            40))
+            << client_->log().toStdString();
     }
 
     [[nodiscard]] const AutomationClient& ui() const { return client_->automation(); }
 
     static json live(const std::string& post = {}) {
         httplib::Client http("127.0.0.1", serverPort_);
-        const auto answer = post.empty() ? http.Get("/dev/live") : http.Post("/dev/live", post, "application/json");
+        const auto answer =
+            post.empty() ? http.Get("/dev/live") : http.Post("/dev/live", post, "application/json");
         return answer ? json::parse(answer->body, nullptr, false) : json();
     }
 
     // Frames the shown TV player has drawn (-1 when no player is in the tree).
     int framesShown() const {
-        const auto player = AutomationClient::findByClass(ui().tree(), QStringLiteral("MoviePlayerView"));
+        const auto player =
+            AutomationClient::findByClass(ui().tree(), QStringLiteral("MoviePlayerView"));
         if (!player) return -1;
         return player->value("framesShown").toInt();
     }
@@ -129,7 +135,8 @@ protected:
 TEST_F(WatchTVEndToEnd, DISABLED_AChannelPlaysWithItsHeartbeatAndAStationFollowsTheRemoteCommands) {
     ASSERT_NO_FATAL_FAILURE(startClient());
     const QJsonObject tree = ui().tree();
-    for (int i = 0; i < 10; ++i) EXPECT_TRUE(AutomationClient::findById(tree, QStringLiteral("channel%1").arg(i)));
+    for (int i = 0; i < 10; ++i)
+        EXPECT_TRUE(AutomationClient::findById(tree, QStringLiteral("channel%1").arg(i)));
 
     ASSERT_TRUE(ui().tapId(QStringLiteral("channel0")).ok());
     ASSERT_TRUE(waitForFrame(0)) << client_->log().toStdString();
@@ -144,7 +151,8 @@ TEST_F(WatchTVEndToEnd, DISABLED_AChannelPlaysWithItsHeartbeatAndAStationFollows
     EXPECT_EQ(beat["fields"]["platform"], "ios");
     EXPECT_EQ(beat["fields"]["t"], beat["t"]);
     // Nothing secret in the client's log.
-    EXPECT_FALSE(client_->log().contains(QString::fromStdString(accepted["token"].get<std::string>())));
+    EXPECT_FALSE(
+        client_->log().contains(QString::fromStdString(accepted["token"].get<std::string>())));
 
     // The radio page: the TV pauses, its heartbeat stops, a station plays.
     ASSERT_TRUE(ui().tapText(QStringLiteral("听广播")).ok());
@@ -155,8 +163,9 @@ TEST_F(WatchTVEndToEnd, DISABLED_AChannelPlaysWithItsHeartbeatAndAStationFollows
         const char* command;
         const char* title;
     };
-    for (const Step& step : {Step{"next", "正在播放：音乐广播"}, Step{"previous", "正在播放：交通广播"},
-                             Step{"previous", "正在播放：经济广播"}}) {
+    for (const Step& step :
+         {Step{"next", "正在播放：音乐广播"}, Step{"previous", "正在播放：交通广播"},
+          Step{"previous", "正在播放：经济广播"}}) {
         SCOPED_TRACE(step.command);
         const auto result = ui().post("/remote", {{"command", step.command}});
         ASSERT_TRUE(result.ok());
@@ -165,9 +174,14 @@ TEST_F(WatchTVEndToEnd, DISABLED_AChannelPlaysWithItsHeartbeatAndAStationFollows
     }
     const auto startImage = [this] {
         const auto button = AutomationClient::findById(ui().tree(), QStringLiteral("radioStart"));
-        return button ? AutomationClient::findNode(*button, [](const QJsonObject& n) {
-                            return n.value("image").toString().startsWith("audio");
-                        }).value_or(QJsonObject()).value("image").toString()
+        return button ? AutomationClient::findNode(
+                            *button,
+                            [](const QJsonObject& n) {
+                                return n.value("image").toString().startsWith("audio");
+                            })
+                            .value_or(QJsonObject())
+                            .value("image")
+                            .toString()
                       : QString();
     };
     EXPECT_EQ(startImage(), QStringLiteral("audioStopButton"));
@@ -198,7 +212,8 @@ TEST_F(WatchTVEndToEnd, DISABLED_RefusedAndDeadStreamsEndInTheFailureStateAfterA
         ASSERT_NO_FATAL_FAILURE(startClient({}, c.overrides));
         ASSERT_TRUE(ui().tapId(QString::fromLatin1(c.channel)).ok());
         // The first try and three more, 1 + 2 + 4 s apart, then the start picture again.
-        ASSERT_TRUE(waitUntil([this] { return framesShown() == -1 && live()["streams"].size() >= 4; }, 40))
+        ASSERT_TRUE(
+            waitUntil([this] { return framesShown() == -1 && live()["streams"].size() >= 4; }, 40))
             << live().dump() << client_->log().toStdString();
         const json streams = live()["streams"];
         for (const auto& s : streams) EXPECT_EQ(s["status"], c.status) << s.dump();
@@ -209,12 +224,14 @@ TEST_F(WatchTVEndToEnd, DISABLED_RefusedAndDeadStreamsEndInTheFailureStateAfterA
     }
 }
 
-// Run by hand (--gtest_also_run_disabled_tests) with ZOVELLE_SCREENSHOT_DIR set: three first starts.
+// Run by hand (--gtest_also_run_disabled_tests) with ZOVELLE_SCREENSHOT_DIR set: three first
+// starts.
 TEST_F(WatchTVEndToEnd, DISABLED_BothPagesPlayingAtEachScreenSize) {
     for (const char* screen : {"320x568", "375x667", "414x736"}) {
         SCOPED_TRACE(screen);
         // A first start of its own at each size, as a new device would have.
-        ASSERT_NO_FATAL_FAILURE(startClient(QString::fromLatin1(screen), {}, QString::fromLatin1(screen)));
+        ASSERT_NO_FATAL_FAILURE(
+            startClient(QString::fromLatin1(screen), {}, QString::fromLatin1(screen)));
         const auto tapped = ui().tapId(QStringLiteral("channel2"));
         ASSERT_TRUE(tapped.ok()) << tapped.status << " " << tapped.error().toStdString();
         ASSERT_TRUE(waitForFrame(2)) << client_->log().toStdString();
@@ -247,8 +264,8 @@ TEST_F(WatchTVEndToEnd, TapToFirstFrameAndChannelSwitchTimes) {
     }
     std::sort(switches.begin(), switches.end());
     const double median = switches[switches.size() / 2];
-    std::cout << "[ channel switch to first frame: median " << median << " s, worst " << switches.back()
-              << " s ]\n";
+    std::cout << "[ channel switch to first frame: median " << median << " s, worst "
+              << switches.back() << " s ]\n";
     EXPECT_LT(median, 10.0);  // the bound is generous here; the note reports the figure
 }
 
@@ -260,7 +277,8 @@ TEST_F(WatchTVEndToEnd, DISABLED_MemoryAfterFiftyChannelSwitches) {
         QFile status(QStringLiteral("/proc/%1/status").arg(client_->processId()));
         if (!status.open(QIODevice::ReadOnly)) return -1.0;
         for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').front().toDouble() / 1024;
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').front().toDouble() / 1024;
         }
         return -1.0;
     };

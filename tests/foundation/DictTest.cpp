@@ -27,19 +27,15 @@ TEST_P(DictReading, ReadsValuesTheWayThePhonePlatformDid) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, DictReading,
-    ::testing::Values(ReadCase{R"({"v": 1})", "1", 1, true},
-                      ReadCase{R"({"v": "1"})", "1", 1, true},
-                      ReadCase{R"({"v": "12abc"})", "12abc", 12, true},
-                      ReadCase{R"({"v": " -7"})", " -7", -7, true},
-                      ReadCase{R"({"v": "abc"})", "abc", 0, false},
-                      ReadCase{R"({"v": 2.75})", "2.75", 2, true},
-                      ReadCase{R"({"v": 1234567890123})", "1234567890123", 1234567890123, true},
-                      ReadCase{R"({"v": true})", "1", 1, true},
-                      ReadCase{R"({"v": null})", "", 0, false},
-                      ReadCase{R"({"w": 5})", "", 0, false},
-                      ReadCase{R"({"v": "0"})", "0", 0, false},
-                      ReadCase{R"({"v": "yes"})", "yes", 0, true},
-                      ReadCase{R"({"v": {"a": 1}})", "", 0, false}));
+    ::testing::Values(
+        ReadCase{R"({"v": 1})", "1", 1, true}, ReadCase{R"({"v": "1"})", "1", 1, true},
+        ReadCase{R"({"v": "12abc"})", "12abc", 12, true},
+        ReadCase{R"({"v": " -7"})", " -7", -7, true}, ReadCase{R"({"v": "abc"})", "abc", 0, false},
+        ReadCase{R"({"v": 2.75})", "2.75", 2, true},
+        ReadCase{R"({"v": 1234567890123})", "1234567890123", 1234567890123, true},
+        ReadCase{R"({"v": true})", "1", 1, true}, ReadCase{R"({"v": null})", "", 0, false},
+        ReadCase{R"({"w": 5})", "", 0, false}, ReadCase{R"({"v": "0"})", "0", 0, false},
+        ReadCase{R"({"v": "yes"})", "yes", 0, true}, ReadCase{R"({"v": {"a": 1}})", "", 0, false}));
 
 TEST(Dict, NullAndEmptyContainersAreEmpty) {
     const Dict dict = parseJson(R"({"n": null, "s": "", "a": [], "d": {}, "z": 0})")->toMap();
@@ -55,7 +51,8 @@ TEST(Dict, RejectsBodiesThatAreNotUtf8Json) {
     EXPECT_FALSE(parseJson("<html>oops</html>").has_value());
     EXPECT_FALSE(parseJson("{\"v\": \"\xff\xfe\"}").has_value());
     EXPECT_FALSE(parseJson("").has_value());
-    EXPECT_EQ(readString(parseJson(QStringLiteral("{\"v\": \"中文\"}").toUtf8())->toMap(), "v"), QStringLiteral("中文"));
+    EXPECT_EQ(readString(parseJson(QStringLiteral("{\"v\": \"中文\"}").toUtf8())->toMap(), "v"),
+              QStringLiteral("中文"));
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ HttpRequest make(HttpMethod method, const QString& url, const Dict& parameters =
 }
 
 class HttpClientTest : public testing_support::PlatformTest {
-protected:
+  protected:
     struct Outcome {
         bool done = false;
         std::optional<HttpResponse> response;
@@ -57,8 +57,8 @@ protected:
 TEST_F(HttpClientTest, GetAndDeleteCarryParametersInTheQuery) {
     server_.answer("/v2/list", {200, "{}"});
     for (const HttpMethod method : {HttpMethod::Get, HttpMethod::Delete}) {
-        const Outcome outcome =
-            run(make(method, url("v2/list?hash=h1"), {{"city", QStringLiteral("济南")}, {"page", 2}}));
+        const Outcome outcome = run(
+            make(method, url("v2/list?hash=h1"), {{"city", QStringLiteral("济南")}, {"page", 2}}));
         ASSERT_TRUE(outcome.response.has_value());
         EXPECT_EQ(outcome.response->statusCode, 200);
         EXPECT_EQ(outcome.response->body, "{}");
@@ -84,8 +84,10 @@ TEST_F(HttpClientTest, PostAndPutAreFormEncoded) {
 
 TEST_F(HttpClientTest, MultipartCarriesFieldsAndNamedFiles) {
     server_.answer("/v2/clue", {200, "ok"});
-    HttpRequest request = make(HttpMethod::Post, url("v2/clue"), {{"title", QStringLiteral("标题")}});
-    request.files.push_back({"filedata[]", "20260101120000.jpg", "image/jpg", QByteArray(1000, 'j')});
+    HttpRequest request =
+        make(HttpMethod::Post, url("v2/clue"), {{"title", QStringLiteral("标题")}});
+    request.files.push_back(
+        {"filedata[]", "20260101120000.jpg", "image/jpg", QByteArray(1000, 'j')});
     request.files.push_back({"filedata[]", "20260101120001.jpg", "image/jpg", QByteArray(10, 'k')});
     ASSERT_TRUE(run(request).response.has_value());
     const auto got = server_.last("/v2/clue");
@@ -100,7 +102,8 @@ TEST_F(HttpClientTest, MultipartCarriesFieldsAndNamedFiles) {
             EXPECT_EQ(part.content, "标题");
         }
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"20260101120000.jpg:1000", "20260101120001.jpg:10"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"20260101120000.jpg:1000", "20260101120001.jpg:10"}));
 }
 
 TEST_F(HttpClientTest, FailuresCarryThePlatformCodes) {

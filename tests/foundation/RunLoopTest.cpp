@@ -79,8 +79,8 @@ TEST_F(RunLoopTest, ObserversGoAwayWithTheirOwner) {
     QStringList heard;
     center.addObserver(page, "IsGesture",
                        [&](const Notification& n) { heard << n.object.toString(); });
-    center.addObserver(page, "Filtered", [&](const Notification&) { heard << "filtered"; },
-                       &sender);
+    center.addObserver(
+        page, "Filtered", [&](const Notification&) { heard << "filtered"; }, &sender);
 
     center.post("IsGesture", QStringLiteral("0"));
     center.post("Other", QStringLiteral("x"));

@@ -19,14 +19,15 @@ TEST(Escaping, KeepsUrlCharactersAndEscapesTheRestAsUtf8) {
         {"a+b&c=d/e?f", "a+b&c=d/e?f", "a%2Bb%26c%3Dd%2Fe%3Ff", "a%2Bb%26c%3Dd%2Fe%3Ff"},
         {"x y%z", "x%20y%25z", "x%20y%25z", "x%20y%25z"},
         {"中", "%E4%B8%AD", "%E4%B8%AD", "%E4%B8%AD"},
-        {"#[]<>\"{}|\\^`", "#%5B%5D%3C%3E%22%7B%7D%7C%5C%5E%60", "%23%5B%5D%3C%3E%22%7B%7D%7C%5C%5E%60",
-         "%23%5B%5D%3C%3E%22%7B%7D%7C%5C%5E%60"},
+        {"#[]<>\"{}|\\^`", "#%5B%5D%3C%3E%22%7B%7D%7C%5C%5E%60",
+         "%23%5B%5D%3C%3E%22%7B%7D%7C%5C%5E%60", "%23%5B%5D%3C%3E%22%7B%7D%7C%5C%5E%60"},
         {"-_.~!*'()", "-_.~!*'()", "-_.~%21%2A%27%28%29", "-_.~%21%2A%27%28%29"},
     };
     for (const Case& c : cases) {
         const QString in = QString::fromUtf8(c.in);
         EXPECT_EQ(addPercentEscapes(in), QString::fromUtf8(c.plain)) << c.in;
-        EXPECT_EQ(addPercentEscapes(in, "!*'();:@&=+$,/?%#[]"), QString::fromUtf8(c.reserved)) << c.in;
+        EXPECT_EQ(addPercentEscapes(in, "!*'();:@&=+$,/?%#[]"), QString::fromUtf8(c.reserved))
+            << c.in;
         EXPECT_EQ(formEscape(in), QString::fromUtf8(c.form)) << c.in;
         EXPECT_EQ(removePercentEscapes(addPercentEscapes(in)), in) << c.in;
     }
@@ -54,7 +55,7 @@ TEST(Crypto, Aes128CbcMatchesTheNistVector) {
     ASSERT_TRUE(cipher.has_value());
     EXPECT_EQ(hexLower(*cipher), "7649abac8119b246cee98e9b12e9197d");
     EXPECT_EQ(aes128CbcDecrypt(*cipher, key, iv, false), plain);
-    EXPECT_EQ(aes128CbcEncrypt(plain, key, iv, true)->size(), 32);  // PKCS#7 adds a block
+    EXPECT_EQ(aes128CbcEncrypt(plain, key, iv, true)->size(), 32);        // PKCS#7 adds a block
     EXPECT_FALSE(aes128CbcEncrypt("short", key, iv, false).has_value());  // not whole blocks
     EXPECT_FALSE(aes128CbcEncrypt(plain, "short key", iv, false).has_value());
 }
@@ -73,7 +74,8 @@ TEST(Log, RedactsSecretsWhereverTheyOccur) {
         const char* out;
     };
     const Case cases[] = {
-        {"error: http://h/v2/msg/hasunread?hash=abc123&x=1", "error: http://h/v2/msg/hasunread?hash=<redacted>&x=1"},
+        {"error: http://h/v2/msg/hasunread?hash=abc123&x=1",
+         "error: http://h/v2/msg/hasunread?hash=<redacted>&x=1"},
         {"GET /page?a=1&__id=Zm9v%2B&_platform=ios", "GET /page?a=1&__id=<redacted>&_platform=ios"},
         {R"({"status":1,"hash":"abc","data":{"password":"pw","nickname":"n"}})",
          R"({"status":1,"hash":"<redacted>","data":{"password":"<redacted>","nickname":"n"}})"},

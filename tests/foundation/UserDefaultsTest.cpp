@@ -13,7 +13,7 @@ using namespace foundation;
 namespace {
 
 class UserDefaultsTest : public testing_support::PlatformTest {
-protected:
+  protected:
     QString file() const { return dataDir_.filePath("store.json"); }
 };
 
@@ -54,8 +54,8 @@ TEST_F(UserDefaultsTest, RegisteredValuesAreUsedButNotWritten) {
 }
 
 TEST_F(UserDefaultsTest, ATornOrCorruptFileIsKeptAsideAndTheStoreStartsEmpty) {
-    for (const QByteArray& bad : {QByteArray("{\"UserInfo\": {\"hash\": \"ab"), QByteArray("[1, 2]"),
-                                  QByteArray("\x00\x01garbage", 9)}) {
+    for (const QByteArray& bad : {QByteArray("{\"UserInfo\": {\"hash\": \"ab"),
+                                  QByteArray("[1, 2]"), QByteArray("\x00\x01garbage", 9)}) {
         QDir(dataDir_.path()).removeRecursively();
         QDir().mkpath(dataDir_.path());
         QFile raw(file());

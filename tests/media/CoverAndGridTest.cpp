@@ -63,17 +63,20 @@ TEST_F(CoverTest, TheTurningCoverIsCheapToDrawEachFrame) {
 }
 
 class GridTest : public testing_support::UITest {
-protected:
+  protected:
     static foundation::Array columns(int count) {
         foundation::Array list;
         for (int i = 0; i < count; ++i) {
-            list.append(foundation::Dict{{"catid", QString::number(i)}, {"catname", QStringLiteral("栏目%1").arg(i)}, {"img", ""}});
+            list.append(foundation::Dict{{"catid", QString::number(i)},
+                                         {"catname", QStringLiteral("栏目%1").arg(i)},
+                                         {"img", ""}});
         }
         return list;
     }
     struct Recorder : media::RecommendTableViewCellDelegate {
         void showMaterial(int position, const foundation::Dict& column) override {
-            taps.append(QStringLiteral("%1:%2").arg(position).arg(column.value("catid").toString()));
+            taps.append(
+                QStringLiteral("%1:%2").arg(position).arg(column.value("catid").toString()));
         }
         QStringList taps;
     };
@@ -85,20 +88,25 @@ TEST_F(GridTest, TilesFollowTheScreenWidth) {
         int tile;
         double columns[3];
     };
-    for (const Case& c : {Case{320, 80, {20, 120, 220}}, Case{375, 98, {20, 138, 256}}, Case{414, 111, {20, 151, 282}}}) {
+    for (const Case& c : {Case{320, 80, {20, 120, 220}}, Case{375, 98, {20, 138, 256}},
+                          Case{414, 111, {20, 151, 282}}}) {
         SCOPED_TRACE(c.width);
         ui::Screen::configure(QSizeF(c.width, 736));
-        const auto cell = ui::make<RecommendTableViewCell>(columns(6), QStringLiteral("RecommendTableViewCell"));
+        const auto cell =
+            ui::make<RecommendTableViewCell>(columns(6), QStringLiteral("RecommendTableViewCell"));
         for (int p = 0; p < 6; ++p) {
-            EXPECT_EQ(cell->imageViewAt(p)->frame(), QRectF(c.columns[p % 3], p < 3 ? 10 : 130, c.tile, 70));
-            EXPECT_EQ(cell->titleAt(p)->frame(), QRectF(c.columns[p % 3], p < 3 ? 85 : 203, c.tile, 35));
+            EXPECT_EQ(cell->imageViewAt(p)->frame(),
+                      QRectF(c.columns[p % 3], p < 3 ? 10 : 130, c.tile, 70));
+            EXPECT_EQ(cell->titleAt(p)->frame(),
+                      QRectF(c.columns[p % 3], p < 3 ? 85 : 203, c.tile, 35));
             EXPECT_EQ(cell->buttonAt(p)->frame(), cell->imageViewAt(p)->frame());
         }
     }
 }
 
 TEST_F(GridTest, MoreColumnsShowTheFirstSixAndMissingOnesAreInert) {
-    const auto cell = ui::make<RecommendTableViewCell>(columns(8), QStringLiteral("RecommendTableViewCell"));
+    const auto cell =
+        ui::make<RecommendTableViewCell>(columns(8), QStringLiteral("RecommendTableViewCell"));
     auto recorder = std::make_shared<Recorder>();
     cell->delegate = recorder;
     cell->buttonDidClick(*cell->buttonAt(5));

@@ -34,14 +34,15 @@ using Kind = av::MoviePlayerError::Kind;
 const QString kSalt = QStringLiteral("Zv7kQ2mT9xLp4RwN8bYc");
 
 class WatchTVTest : public testing_support::UITest {
-protected:
+  protected:
     void SetUp() override {
         UITest::SetUp();
         server_.answer("/v2/video/recommend", {200, recommendBody("视频", 7)});
         server_.answer("/v2/radio/recommend", {200, recommendBody("广播", 6)});
         server_.answer("/hb", {200, "ok", "text/plain"});
         const QString host = QStringLiteral("127.0.0.1:%1").arg(server_.port());
-        common::AppConfig::set(QStringLiteral("apiBaseURL"), QString::fromStdString(server_.baseURL()) + "v2/");
+        common::AppConfig::set(QStringLiteral("apiBaseURL"),
+                               QString::fromStdString(server_.baseURL()) + "v2/");
         common::AppConfig::set(QStringLiteral("tvStreamHost"), host);
         common::AppConfig::set(QStringLiteral("radioStreamHost"), host);
         common::AppConfig::set(QStringLiteral("heartbeatPort"), server_.port());
@@ -66,21 +67,25 @@ protected:
         std::string data;
         for (int i = 0; i < count; ++i) {
             if (i) data += ",";
-            data += R"({"catid":")" + std::to_string(i + 1) + R"(","catname":")" + name + std::to_string(i) +
-                    R"(","img":""})";
+            data += R"({"catid":")" + std::to_string(i + 1) + R"(","catname":")" + name +
+                    std::to_string(i) + R"(","img":""})";
         }
         return R"({"status":1,"data":[)" + data + "]}";
     }
 
     // The page in a window, its players scripted, the recommended lists answered.
     void open(int videoColumns = 7) {
-        page_ = std::make_shared<WatchTVViewController>([this](const QRectF& frame, const QString& type) {
-            auto movie = std::make_shared<av::ScriptedMoviePlayer>();
-            (type == QStringLiteral("detail") ? tv_ : radio_) = movie;
-            return std::make_shared<components::KRVideoPlayerController>(frame, type, movie);
-        });
+        page_ = std::make_shared<WatchTVViewController>(
+            [this](const QRectF& frame, const QString& type) {
+                auto movie = std::make_shared<av::ScriptedMoviePlayer>();
+                (type == QStringLiteral("detail") ? tv_ : radio_) = movie;
+                return std::make_shared<components::KRVideoPlayerController>(frame, type, movie);
+            });
         show(page_);
-        ASSERT_TRUE(waitFor([this, videoColumns] { return page_->recommendAudio().size() == 6 && page_->recommendVideo().size() == videoColumns; }));
+        ASSERT_TRUE(waitFor([this, videoColumns] {
+            return page_->recommendAudio().size() == 6 &&
+                   page_->recommendVideo().size() == videoColumns;
+        }));
     }
 
     int heartbeats() const {
@@ -131,7 +136,8 @@ TEST_F(WatchTVTest, AChannelPlaysOnASignedAddressWithOneHeartbeatAtOnceThenEvery
     EXPECT_EQ(e.toLongLong(), static_cast<qint64>(now) + 14400);
     EXPECT_EQ(query.queryItemValue("did"), device::DeviceInfo::vendorIdentifier());
     EXPECT_EQ(query.queryItemValue("t"),
-              media::streamToken(kSalt, media::liveChannels()[3].streamKey, e, query.queryItemValue("did")));
+              media::streamToken(kSalt, media::liveChannels()[3].streamKey, e,
+                                 query.queryItemValue("did")));
     EXPECT_EQ(page_->token(), query.queryItemValue("t"));
     EXPECT_EQ(page_->videoController()->view()->superview(), page_->mainView().get());
 
@@ -219,7 +225,8 @@ TEST_F(WatchTVTest, StationChoicesPlayTheChosenStationAndStopTheTv) {
     page_->segmentSelected(1);
     const auto stationPath = [this] { return radio_->contentURL().path(); };
     const auto path = [](int i) {
-        return QStringLiteral("/zov_radio/%1/playlist.m3u8").arg(media::radioStations()[static_cast<std::size_t>(i)].streamPath);
+        return QStringLiteral("/zov_radio/%1/playlist.m3u8")
+            .arg(media::radioStations()[static_cast<std::size_t>(i)].streamPath);
     };
 
     page_->previous();  // from nothing chosen: the wrap to the last station
@@ -293,29 +300,34 @@ TEST_F(WatchTVTest, ACallOrUnpluggedHeadphonesPauseTheRadioAndNothingResumesIt) 
     page_->audioStart();
     av::AudioSession::simulateRouteChange(av::kRouteChangeNewDeviceAvailable, true);  // plugged in
     EXPECT_EQ(radio_->playbackState(), av::PlaybackState::Playing);
-    av::AudioSession::simulateRouteChange(av::kRouteChangeOldDeviceUnavailable, false);  // pulled out
+    av::AudioSession::simulateRouteChange(av::kRouteChangeOldDeviceUnavailable,
+                                          false);  // pulled out
     EXPECT_EQ(radio_->playbackState(), av::PlaybackState::Paused);
     EXPECT_FALSE(page_->startButton()->isSelected());
 }
 
 TEST_F(WatchTVTest, RecommendedColumnsAreStoredAndATileOpensItsColumnPage) {
     open();
-    const auto saved = foundation::UserDefaults::standard().arrayForKey(QStringLiteral("Save_zov_video"));
+    const auto saved =
+        foundation::UserDefaults::standard().arrayForKey(QStringLiteral("Save_zov_video"));
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->size(), 7);
     page_->showMaterial(0, page_->recommendVideo().at(2).toMap());
     page_->segmentSelected(1);
     page_->showMaterial(0, page_->recommendAudio().at(1).toMap());
-    EXPECT_EQ(routed_, (QStringList{QStringLiteral("videoPreview video"), QStringLiteral("audioPreview more")}));
+    EXPECT_EQ(routed_, (QStringList{QStringLiteral("videoPreview video"),
+                                    QStringLiteral("audioPreview more")}));
 }
 
 TEST_F(WatchTVTest, TheStartPictureFollowsTheLotteryStatus) {
-    foundation::UserDefaults::standard().setObject(foundation::Dict{{"status", "1"}}, "ISRIZAZEZOZURIVI");
+    foundation::UserDefaults::standard().setObject(foundation::Dict{{"status", "1"}},
+                                                   "ISRIZAZEZOZURIVI");
     open();
     EXPECT_TRUE(page_->usesAlternativeBackgrounds());
     EXPECT_EQ(page_->startView()->imageName(), "zov_bg_750_1");
     EXPECT_EQ(page_->playButton()->frame(), QRectF(18, 375 * 9.0 / 16 + 30 - 70, 60, 60));
-    foundation::UserDefaults::standard().setObject(foundation::Dict{{"status", "0"}}, "ISRIZAZEZOZURIVI");
+    foundation::UserDefaults::standard().setObject(foundation::Dict{{"status", "0"}},
+                                                   "ISRIZAZEZOZURIVI");
     page_->segmentSelected(1);
     page_->segmentSelected(0);  // applied again when the TV page comes back
     EXPECT_EQ(page_->startView()->imageName(), "zov_bg_750");

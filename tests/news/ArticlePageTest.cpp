@@ -15,9 +15,9 @@
 #include "components/PhotoBrowerViewController.h"
 #include "components/SamplePopupViewController.h"
 #include "devserver/DevServer.h"
-#include "news/RowRouting.h"
 #include "news/ContentRowCell.h"
 #include "news/NewsDetailViewController.h"
+#include "news/RowRouting.h"
 #include "news/SearchViewController.h"
 #include "platform/foundation/HttpClient.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -57,7 +57,8 @@ ui::View* findById(ui::View& root, const QString& id) {
     return nullptr;
 }
 
-// --- Decisions without a page ---------------------------------------------------------------------------
+// --- Decisions without a page
+// ---------------------------------------------------------------------------
 
 TEST(ArticleDecisionsTest, KindsRoutesHeightsAndShares) {
     EXPECT_EQ(news::detailKindOf("article"), news::DetailKind::Article);
@@ -65,8 +66,10 @@ TEST(ArticleDecisionsTest, KindsRoutesHeightsAndShares) {
     EXPECT_EQ(news::detailKindOf("url"), news::DetailKind::Url);
     EXPECT_EQ(news::detailKindOf("video"), news::DetailKind::OtherPage);
 
-    const Dict article{{"type", "article"}, {"id", "7"}, {"catid", "3"}, {"title", "T"}, {"video", "v"}, {"url", "u"}};
-    const Dict ad{{"type", "ad"}, {"url", "http://a/"}, {"title", "A"}, {"thumb", "t"}, {"shareicon", "s"}};
+    const Dict article{{"type", "article"}, {"id", "7"},    {"catid", "3"},
+                       {"title", "T"},      {"video", "v"}, {"url", "u"}};
+    const Dict ad{
+        {"type", "ad"}, {"url", "http://a/"}, {"title", "A"}, {"thumb", "t"}, {"shareicon", "s"}};
     struct Case {
         Dict item;
         news::RowColumn column;
@@ -78,13 +81,41 @@ TEST(ArticleDecisionsTest, KindsRoutesHeightsAndShares) {
     const auto related = news::RowColumn::Related;
     const auto search = news::RowColumn::Search;
     const Case cases[] = {
-        {article, related, K::ArticlePage,
-         {{"type", "article"}, {"con", "7"}, {"catid", "3"}, {"video", "v"}, {"title", "T"}, {"url", "u"}}, ""},
-        {ad, related, K::ArticlePage, {{"type", "ad"}, {"con", "http://a/"}, {"title", "A"}, {"thumb", "t"}}, ""},
-        {ad, search, K::ArticlePage, {{"type", "url"}, {"con", "http://a/"}, {"title", "A"}, {"thumb", "s"}}, ""},
-        {{{"type", "gallery"}, {"id", "9"}}, related, K::Gallery, {{"type", "gallery"}, {"id", "9"}}, "1"},
-        {{{"type", "gallery"}, {"id", "9"}}, search, K::Gallery, {{"type", "gallery"}, {"id", "9"}}, "0"},
-        {{{"type", "clue"}, {"id", "4"}}, related, K::TipOff, {{"type", "breaknews"}, {"con", "4"}, {"video", ""}}, ""},
+        {article,
+         related,
+         K::ArticlePage,
+         {{"type", "article"},
+          {"con", "7"},
+          {"catid", "3"},
+          {"video", "v"},
+          {"title", "T"},
+          {"url", "u"}},
+         ""},
+        {ad,
+         related,
+         K::ArticlePage,
+         {{"type", "ad"}, {"con", "http://a/"}, {"title", "A"}, {"thumb", "t"}},
+         ""},
+        {ad,
+         search,
+         K::ArticlePage,
+         {{"type", "url"}, {"con", "http://a/"}, {"title", "A"}, {"thumb", "s"}},
+         ""},
+        {{{"type", "gallery"}, {"id", "9"}},
+         related,
+         K::Gallery,
+         {{"type", "gallery"}, {"id", "9"}},
+         "1"},
+        {{{"type", "gallery"}, {"id", "9"}},
+         search,
+         K::Gallery,
+         {{"type", "gallery"}, {"id", "9"}},
+         "0"},
+        {{{"type", "clue"}, {"id", "4"}},
+         related,
+         K::TipOff,
+         {{"type", "breaknews"}, {"con", "4"}, {"video", ""}},
+         ""},
         {{{"type", "video"}}, search, K::Nothing, {}, ""},
         {{{"type", "live"}, {"id", "5"}}, related, K::Live, {{"type", "live"}, {"id", "5"}}, ""},
     };
@@ -104,7 +135,11 @@ TEST(ArticleDecisionsTest, KindsRoutesHeightsAndShares) {
 
     // A web page shares its own address; an article its share link and picture.
     const Dict page{{"type", "url"}, {"title", "T"}, {"con", "http://p/"}, {"thumb", "t.png"}};
-    const Dict story{{"type", "article"}, {"title", "T"}, {"shareurl", "http://s/"}, {"thumb", "t.png"}, {"description", "D"}};
+    const Dict story{{"type", "article"},
+                     {"title", "T"},
+                     {"shareurl", "http://s/"},
+                     {"thumb", "t.png"},
+                     {"description", "D"}};
     EXPECT_EQ(news::articleShareFor(0, page).text, "Thttp://p/");
     EXPECT_TRUE(news::articleShareFor(0, page).images.isEmpty());
     EXPECT_EQ(news::articleShareFor(1, page).text, "来自Zovelle客户端");
@@ -130,15 +165,17 @@ TEST(ArticleDecisionsTest, KindsRoutesHeightsAndShares) {
               static_cast<int>(one.titleHeight + 30 + 355 * 0.75));
 }
 
-// --- The page against the development server -----------------------------------------------------------
+// --- The page against the development server
+// -----------------------------------------------------------
 
 const QString kPassword = QStringLiteral("zovelle123");
 
 class ArticlePageTest : public testing_support::UITest {
-protected:
+  protected:
     void SetUp() override {
         UITest::SetUp();
-        foundation::RunLoop::main().useVirtualClock(static_cast<double>(QDateTime::currentSecsSinceEpoch()));
+        foundation::RunLoop::main().useVirtualClock(
+            static_cast<double>(QDateTime::currentSecsSinceEpoch()));
         ASSERT_TRUE(serverDir_.isValid());
         server_ = std::make_unique<devserver::DevServer>(serverDir_.path().toStdString());
         port_ = server_->start();
@@ -149,7 +186,8 @@ protected:
         NewsDetailViewController::resetClassState();
         delegate_ = std::make_shared<app::AppDelegate>();
         ui::Application::shared().setDelegate(delegate_);
-        stack_ = std::make_shared<app::KKNavigationController>(std::make_shared<ui::ViewController>());
+        stack_ =
+            std::make_shared<app::KKNavigationController>(std::make_shared<ui::ViewController>());
         show(stack_);
     }
 
@@ -169,22 +207,28 @@ protected:
     }
 
     QString own(const QString& path) const { return "http://" + host_ + path; }
-    QString foreign(const QString& path) const { return QStringLiteral("http://localhost:%1%2").arg(port_).arg(path); }
+    QString foreign(const QString& path) const {
+        return QStringLiteral("http://localhost:%1%2").arg(port_).arg(path);
+    }
 
     // Logs the sample user in through the server, as the login page would.
     void logIn() {
         httplib::Client client("127.0.0.1", port_);
-        const auto answer = client.Post("/v2/user/login", httplib::Params{{"phone", "13800000001"}, {"password", "zovelle123"}});
+        const auto answer =
+            client.Post("/v2/user/login",
+                        httplib::Params{{"phone", "13800000001"}, {"password", "zovelle123"}});
         ASSERT_TRUE(answer && answer->status == 200);
         const auto json = nlohmann::json::parse(answer->body);
         const QString hash = QString::fromStdString(json["hash"].get<std::string>());
-        foundation::UserDefaults::standard().setObject(Dict{{"id", "1"}, {"hash", hash}, {"nickname", "泉城小李"}},
-                                                       common::kUserInfoKey);
+        foundation::UserDefaults::standard().setObject(
+            Dict{{"id", "1"}, {"hash", hash}, {"nickname", "泉城小李"}}, common::kUserInfoKey);
     }
 
     void setFault(const std::string& path, const std::string& fault) {
         httplib::Client client("127.0.0.1", port_);
-        const auto answer = client.Post("/dev/fault", nlohmann::json{{"path", path}, {"fault", fault}}.dump(), "application/json");
+        const auto answer =
+            client.Post("/dev/fault", nlohmann::json{{"path", path}, {"fault", fault}}.dump(),
+                        "application/json");
         ASSERT_TRUE(answer && answer->status == 200);
     }
 
@@ -197,25 +241,32 @@ protected:
     // Opens an article and waits until its body is laid out and the related list has come.
     void openArticle(const QString& id = "1001") {
         open({{"type", "article"}, {"con", id}, {"catid", "0"}, {"title", "列表里的标题"}});
-        ASSERT_TRUE(waitFor([&] { return page_->isFirst(); }, 20)) << "the body never finished loading";
+        ASSERT_TRUE(waitFor([&] { return page_->isFirst(); }, 20))
+            << "the body never finished loading";
         ASSERT_TRUE(waitFor([&] { return foundation::HttpClient::pendingCount() == 0; }));
         advance(0.6);
     }
 
-    bool idle() { return waitFor([] { return foundation::HttpClient::pendingCount() == 0; }); }
+    bool idle() {
+        return waitFor([] { return foundation::HttpClient::pendingCount() == 0; });
+    }
 
     // The document rectangle of the body's picture `index`.
     QRectF pictureRect(int index) {
         const QString json = page_->webView()->evaluateJavaScript(
-            QStringLiteral("(function(){var r = document.getElementsByTagName('img')[%1].getBoundingClientRect();"
-                           " return JSON.stringify([r.left, r.top + window.scrollY, r.width, r.height]);})()")
+            QStringLiteral(
+                "(function(){var r = "
+                "document.getElementsByTagName('img')[%1].getBoundingClientRect();"
+                " return JSON.stringify([r.left, r.top + window.scrollY, r.width, r.height]);})()")
                 .arg(index));
         const auto values = QJsonDocument::fromJson(json.toUtf8()).array();
-        return {values.at(0).toDouble(), values.at(1).toDouble(), values.at(2).toDouble(), values.at(3).toDouble()};
+        return {values.at(0).toDouble(), values.at(1).toDouble(), values.at(2).toDouble(),
+                values.at(3).toDouble()};
     }
 
     std::shared_ptr<components::PhotoBrowerViewController> presentedBrowser() {
-        return std::dynamic_pointer_cast<components::PhotoBrowerViewController>(page_->presentedViewController());
+        return std::dynamic_pointer_cast<components::PhotoBrowerViewController>(
+            page_->presentedViewController());
     }
 
     QTemporaryDir serverDir_;
@@ -231,7 +282,8 @@ protected:
 TEST_F(ArticlePageTest, AnArticleShowsItsHeaderBodyPicturesRelatedListAndFullBar) {
     ASSERT_NO_FATAL_FAILURE(openArticle());
     const Dict& data = page_->dataDic();
-    EXPECT_EQ(data.value("title"), "济南今年新增口袋公园三十处");  // the article's own data replaced the target
+    EXPECT_EQ(data.value("title"),
+              "济南今年新增口袋公园三十处");  // the article's own data replaced the target
     EXPECT_FALSE(data.contains("con"));
     EXPECT_EQ(page_->titleLabel()->text(), "济南今年新增口袋公园三十处");
     EXPECT_EQ(page_->detailLabel()->text(), "3小时前  本台记者");
@@ -242,8 +294,11 @@ TEST_F(ArticlePageTest, AnArticleShowsItsHeaderBodyPicturesRelatedListAndFullBar
 
     // The four pictures of the body, in order; the body keeps no empty paragraphs.
     ASSERT_EQ(page_->imagesArray().size(), 4);
-    EXPECT_TRUE(foundation::readString(page_->imagesArray()[2].toMap(), "img").endsWith("/img/gallery3.png"));
-    EXPECT_EQ(page_->webView()->evaluateJavaScript("document.body.innerHTML.indexOf('<p><br></p>')"), "-1");
+    EXPECT_TRUE(foundation::readString(page_->imagesArray()[2].toMap(), "img")
+                    .endsWith("/img/gallery3.png"));
+    EXPECT_EQ(
+        page_->webView()->evaluateJavaScript("document.body.innerHTML.indexOf('<p><br></p>')"),
+        "-1");
 
     // Two related items in a table that does not scroll, right under the body.
     ASSERT_TRUE(page_->tableView());
@@ -251,7 +306,8 @@ TEST_F(ArticlePageTest, AnArticleShowsItsHeaderBodyPicturesRelatedListAndFullBar
     EXPECT_FALSE(page_->tableView()->isScrollEnabled());
     EXPECT_EQ(page_->tableView()->superview(), scrollView.get());
     double rows = 0;
-    for (const QVariant& item : page_->dataArray()) rows += foundation::readString(item.toMap(), "type") == "gallery" ? 130 : 100;
+    for (const QVariant& item : page_->dataArray())
+        rows += foundation::readString(item.toMap(), "type") == "gallery" ? 130 : 100;
     const double body = page_->tableView()->frame().y() + 17;
     EXPECT_EQ(page_->tableView()->frame().height(), rows + 40);
     EXPECT_NEAR(scrollView->contentSize().height(), body + rows + 30, 1);
@@ -263,7 +319,8 @@ TEST_F(ArticlePageTest, AnArticleShowsItsHeaderBodyPicturesRelatedListAndFullBar
     EXPECT_EQ(page_->likeNum()->text(), "128");
     EXPECT_EQ(page_->shareButton()->frame().x(), 375 - 55);
     testing_support::keepScreenshot(window_->renderImage(2.0), "article-top-375");
-    scrollView->setContentOffset(QPointF(0, scrollView->contentSize().height() - scrollView->bounds().height()));
+    scrollView->setContentOffset(
+        QPointF(0, scrollView->contentSize().height() - scrollView->bounds().height()));
     (void)waitFor([] { return false; }, 0.5);
     testing_support::keepScreenshot(window_->renderImage(2.0), "article-bottom-375");
 }
@@ -376,7 +433,8 @@ TEST_F(ArticlePageTest, CommentsOpenLoggedInAndTheCountFollowsANewComment) {
     advance(0.6);
     ASSERT_EQ(stack_->viewControllers().size(), 3u);
     EXPECT_EQ(stack_->viewControllers().back()->className(), "CommListViewController");
-    foundation::NotificationCenter::defaultCenter().post("ChangeComments_article", QStringLiteral("17"));
+    foundation::NotificationCenter::defaultCenter().post("ChangeComments_article",
+                                                         QStringLiteral("17"));
     EXPECT_EQ(page_->commentNum()->text(), "17");
 }
 
@@ -413,26 +471,31 @@ TEST_F(ArticlePageTest, ATipOffAndAWebPageOpenInTheirKinds) {
     // Own pages get the token ("__id" empty while logged out), others load as they are.
     ASSERT_NO_FATAL_FAILURE(logIn());
     open({{"type", "url"}, {"con", own("/web/notice.html")}, {"title", "防汛知识问答"}});
-    ASSERT_TRUE(waitFor([&] { return !page_->webView()->isLoading() && !page_->webView()->url().isEmpty(); }, 20));
+    ASSERT_TRUE(waitFor(
+        [&] { return !page_->webView()->isLoading() && !page_->webView()->url().isEmpty(); }, 20));
     QUrlQuery query(page_->webView()->url());
     EXPECT_FALSE(query.queryItemValue("__id").isEmpty());
     EXPECT_EQ(query.queryItemValue("_platform"), "ios");
     EXPECT_FALSE(page_->titleLabel());  // no header for "url"
     EXPECT_EQ(page_->shareButton()->frame().x(), 375 - 60);
-    EXPECT_TRUE(foundation::UserDefaults::standard().stringForKey("UserAgent").endsWith(" vemrazov/ios"));
+    EXPECT_TRUE(
+        foundation::UserDefaults::standard().stringForKey("UserAgent").endsWith(" vemrazov/ios"));
     stack_->popViewControllerAnimated(false);
     advance(0.5);
 
     open({{"type", "url"}, {"con", foreign("/web/notice.html")}, {"title", "别人的页面"}});
-    ASSERT_TRUE(waitFor([&] { return !page_->webView()->isLoading() && !page_->webView()->url().isEmpty(); }, 20));
+    ASSERT_TRUE(waitFor(
+        [&] { return !page_->webView()->isLoading() && !page_->webView()->url().isEmpty(); }, 20));
     EXPECT_FALSE(page_->webView()->url().hasQuery());
 
     // Addresses that are not web pages load nothing.
     EXPECT_EQ(NewsDetailViewController::pageAddress("javascript:alert(1)"), "");
     EXPECT_EQ(NewsDetailViewController::pageAddress("file:///etc/passwd"), "");
-    EXPECT_EQ(NewsDetailViewController::pageAddress(foreign("/a?u=127.0.0.1")), foreign("/a?u=127.0.0.1"));
+    EXPECT_EQ(NewsDetailViewController::pageAddress(foreign("/a?u=127.0.0.1")),
+              foreign("/a?u=127.0.0.1"));
     foundation::UserDefaults::standard().removeObjectForKey(common::kUserInfoKey);
-    EXPECT_EQ(NewsDetailViewController::pageAddress(own("/a?b=1")), own("/a?b=1&__id=&_platform=ios"));
+    EXPECT_EQ(NewsDetailViewController::pageAddress(own("/a?b=1")),
+              own("/a?b=1&__id=&_platform=ios"));
 }
 
 TEST_F(ArticlePageTest, ALateAnswerForAClosedPageChangesNothing) {
@@ -451,7 +514,12 @@ TEST_F(ArticlePageTest, FollowingALinkTurnsTheArticleIntoAPlainPage) {
     ASSERT_NO_FATAL_FAILURE(openArticle());
     const auto& scrollView = page_->webView()->scrollView();
     (void)page_->webView()->evaluateJavaScript("document.getElementById('own-link').click()");
-    ASSERT_TRUE(waitFor([&] { return page_->webView()->url().path() == "/web/notice.html" && !page_->webView()->isLoading(); }, 20));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return page_->webView()->url().path() == "/web/notice.html" &&
+                   !page_->webView()->isLoading();
+        },
+        20));
     advance(0.5);
     EXPECT_TRUE(page_->isFollowingLinks());
     EXPECT_EQ(scrollView->contentInset().top, 0);
@@ -464,7 +532,9 @@ TEST_F(ArticlePageTest, AVideoArticleShowsItsPosterAndPlaysInIt) {
     ASSERT_NO_FATAL_FAILURE(openArticle("1002"));
     ASSERT_TRUE(page_->videoImageView());
     EXPECT_EQ(page_->videoImageView()->superview(), page_->webView()->scrollView().get());
-    EXPECT_EQ(page_->headerHeight(), static_cast<int>(news::headerMetrics(page_->titleLabel()->text(), true, 375).headerHeight));
+    EXPECT_EQ(
+        page_->headerHeight(),
+        static_cast<int>(news::headerMetrics(page_->titleLabel()->text(), true, 375).headerHeight));
     page_->playVideo();
     advance(0.5);
     ASSERT_TRUE(page_->videoController());
@@ -479,10 +549,11 @@ TEST_F(ArticlePageTest, AVideoArticleShowsItsPosterAndPlaysInIt) {
     EXPECT_TRUE(toasts_.contains("无法播放，请检测网络"));
 }
 
-// --- Search ---------------------------------------------------------------------------------------------
+// --- Search
+// ---------------------------------------------------------------------------------------------
 
 class SearchPageTest : public ArticlePageTest {
-protected:
+  protected:
     void search(const QString& keyword) {
         search_ = std::make_shared<news::SearchViewController>(keyword);
         stack_->pushViewController(search_, false);
@@ -515,7 +586,8 @@ TEST_F(SearchPageTest, ResultsComePageByPageAndAnEmptyResultShowsThePicture) {
     const auto first = foundation::readString(search_->dataArray()[0].toMap(), "type");
     search_->didSelectRowAtIndexPath(*search_->tableView(), {0, 0});
     advance(0.5);
-    if (first == "article") EXPECT_EQ(stack_->viewControllers().back()->className(), "NewsDetailViewController");
+    if (first == "article")
+        EXPECT_EQ(stack_->viewControllers().back()->className(), "NewsDetailViewController");
     stack_->popToRootViewControllerAnimated(false);
     advance(0.5);
 
@@ -531,7 +603,7 @@ TEST_F(SearchPageTest, AnOlderPagesAnswerIsNotAddedToANewerFirstPage) {
     setFault("article/search", "slow:600");
     search_->loadMoreData();  // page 2, slow
     advance(0.1);
-    search_->loadNewData();   // a newer first page, slow as well
+    search_->loadNewData();  // a newer first page, slow as well
     ASSERT_TRUE(waitFor([] { return foundation::HttpClient::pendingCount() == 0; }, 10));
     advance(0.5);
     EXPECT_EQ(search_->dataArray().size(), 4);

@@ -11,8 +11,9 @@ using news::RowKind;
 
 namespace {
 
-const Dict kArticle{{"type", "article"}, {"id", "11"}, {"catid", "4"}, {"title", "标题"}, {"url", "http://a/1"},
-                    {"video", "http://v/1.mp4"}, {"thumb", "http://t/1.png"}};
+const Dict kArticle{{"type", "article"},        {"id", "11"},          {"catid", "4"},
+                    {"title", "标题"},          {"url", "http://a/1"}, {"video", "http://v/1.mp4"},
+                    {"thumb", "http://t/1.png"}};
 
 struct ItemRouteCase {
     const char* name;
@@ -35,30 +36,71 @@ TEST_P(ItemRoutes, RowOpensWhatItsTypeNames) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ItemRoutes,
     ::testing::Values(
-        ItemRouteCase{"article", kArticle, Route::Kind::Detail,
-                      Dict{{"type", "article"}, {"con", "11"}, {"catid", "4"}, {"video", "http://v/1.mp4"},
-                           {"title", "标题"}, {"url", "http://a/1"}},
+        ItemRouteCase{"article",
+                      kArticle,
+                      Route::Kind::Detail,
+                      Dict{{"type", "article"},
+                           {"con", "11"},
+                           {"catid", "4"},
+                           {"video", "http://v/1.mp4"},
+                           {"title", "标题"},
+                           {"url", "http://a/1"}},
                       {}},
         ItemRouteCase{"ad",
-                      Dict{{"type", "ad"}, {"url", "https://ad/x"}, {"title", "广告"}, {"shareicon", "http://s.png"}},
+                      Dict{{"type", "ad"},
+                           {"url", "https://ad/x"},
+                           {"title", "广告"},
+                           {"shareicon", "http://s.png"}},
                       Route::Kind::Detail,
-                      Dict{{"type", "url"}, {"con", "https://ad/x"}, {"title", "广告"}, {"thumb", "http://s.png"}}, {}},
-        ItemRouteCase{"gallery keeps no catid", Dict{{"type", "gallery"}, {"id", "7"}, {"catid", "33"}},
-                      Route::Kind::Gallery, {}, "7"},
+                      Dict{{"type", "url"},
+                           {"con", "https://ad/x"},
+                           {"title", "广告"},
+                           {"thumb", "http://s.png"}},
+                      {}},
+        ItemRouteCase{"gallery keeps no catid",
+                      Dict{{"type", "gallery"}, {"id", "7"}, {"catid", "33"}},
+                      Route::Kind::Gallery,
+                      {},
+                      "7"},
         ItemRouteCase{"photo", Dict{{"type", "photo"}, {"id", "8"}}, Route::Kind::Gallery, {}, "8"},
-        ItemRouteCase{"video row itself", Dict{{"type", "video"}, {"id", "9"}}, Route::Kind::None, {}, {}},
-        ItemRouteCase{"live", Dict{{"type", "live"}, {"id", "5"}, {"thumb", "http://t.png"}}, Route::Kind::Live, {}, "5"},
-        ItemRouteCase{"clue ignores its url", Dict{{"type", "clue"}, {"id", "3"}, {"url", "http://x"}},
-                      Route::Kind::Detail, Dict{{"type", "breaknews"}, {"con", "3"}, {"video", ""}}, {}},
-        ItemRouteCase{"unknown type is a web link",
-                      Dict{{"type", "special"}, {"url", "http://w/p"}, {"title", "专题"}, {"thumb", "http://t"}},
+        ItemRouteCase{
+            "video row itself", Dict{{"type", "video"}, {"id", "9"}}, Route::Kind::None, {}, {}},
+        ItemRouteCase{"live",
+                      Dict{{"type", "live"}, {"id", "5"}, {"thumb", "http://t.png"}},
+                      Route::Kind::Live,
+                      {},
+                      "5"},
+        ItemRouteCase{"clue ignores its url",
+                      Dict{{"type", "clue"}, {"id", "3"}, {"url", "http://x"}},
                       Route::Kind::Detail,
-                      Dict{{"type", "special"}, {"con", "http://w/p"}, {"title", "专题"}, {"thumb", "http://t"}}, {}},
-        ItemRouteCase{"web link of another scheme", Dict{{"type", "url"}, {"url", "file:///etc/passwd"}},
-                      Route::Kind::None, {}, {}},
-        ItemRouteCase{"ad with a script link", Dict{{"type", "ad"}, {"url", "javascript:alert(1)"}}, Route::Kind::None, {}, {}},
-        ItemRouteCase{"web link to the bridge scheme", Dict{{"type", "url"}, {"url", "ios:openLoginView:"}},
-                      Route::Kind::None, {}, {}}),
+                      Dict{{"type", "breaknews"}, {"con", "3"}, {"video", ""}},
+                      {}},
+        ItemRouteCase{"unknown type is a web link",
+                      Dict{{"type", "special"},
+                           {"url", "http://w/p"},
+                           {"title", "专题"},
+                           {"thumb", "http://t"}},
+                      Route::Kind::Detail,
+                      Dict{{"type", "special"},
+                           {"con", "http://w/p"},
+                           {"title", "专题"},
+                           {"thumb", "http://t"}},
+                      {}},
+        ItemRouteCase{"web link of another scheme",
+                      Dict{{"type", "url"}, {"url", "file:///etc/passwd"}},
+                      Route::Kind::None,
+                      {},
+                      {}},
+        ItemRouteCase{"ad with a script link",
+                      Dict{{"type", "ad"}, {"url", "javascript:alert(1)"}},
+                      Route::Kind::None,
+                      {},
+                      {}},
+        ItemRouteCase{"web link to the bridge scheme",
+                      Dict{{"type", "url"}, {"url", "ios:openLoginView:"}},
+                      Route::Kind::None,
+                      {},
+                      {}}),
     [](const auto& info) {
         std::string name = info.param.name;
         for (char& c : name) {
@@ -69,15 +111,25 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SlideRoutes, GalleryLiveAndEveryOtherKind) {
     EXPECT_EQ(news::routeForSlide(Dict{{"type", "gallery"}, {"con", "1003"}}).id, "1003");
-    const Route live = news::routeForSlide(Dict{{"type", "live"}, {"con", "52"}, {"img", "http://i.png"}});
+    const Route live =
+        news::routeForSlide(Dict{{"type", "live"}, {"con", "52"}, {"img", "http://i.png"}});
     EXPECT_EQ(live.kind, Route::Kind::Live);
     EXPECT_EQ(live.image, "http://i.png");
-    const Route article =
-        news::routeForSlide(Dict{{"type", "article"}, {"con", "1001"}, {"img", "http://i.png"}, {"title", "t"}, {"video", ""}});
-    EXPECT_EQ(article.target, (Dict{{"type", "article"}, {"con", "1001"}, {"catid", "0"}, {"video", ""}, {"title", "t"},
-                                   {"thumb", "http://i.png"}}));
-    EXPECT_EQ(news::routeForSlide(Dict{{"type", "url"}, {"con", "https://w/n"}}).kind, Route::Kind::Detail);
-    EXPECT_EQ(news::routeForSlide(Dict{{"type", "url"}, {"con", "data:text/html,x"}}).kind, Route::Kind::None);
+    const Route article = news::routeForSlide(Dict{{"type", "article"},
+                                                   {"con", "1001"},
+                                                   {"img", "http://i.png"},
+                                                   {"title", "t"},
+                                                   {"video", ""}});
+    EXPECT_EQ(article.target, (Dict{{"type", "article"},
+                                    {"con", "1001"},
+                                    {"catid", "0"},
+                                    {"video", ""},
+                                    {"title", "t"},
+                                    {"thumb", "http://i.png"}}));
+    EXPECT_EQ(news::routeForSlide(Dict{{"type", "url"}, {"con", "https://w/n"}}).kind,
+              Route::Kind::Detail);
+    EXPECT_EQ(news::routeForSlide(Dict{{"type", "url"}, {"con", "data:text/html,x"}}).kind,
+              Route::Kind::None);
 }
 
 struct HeightCase {
@@ -94,12 +146,14 @@ TEST_P(RowHeights, PerScreenWidth) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RowHeights,
-    ::testing::Values(HeightCase{320, RowKind::Video, 290 / 3.3 * 0.75 + 65}, HeightCase{375, RowKind::Video, 345 / 3.3 * 0.75 + 65},
-                      HeightCase{414, RowKind::Video, 384 / 3.3 * 0.75 + 65}, HeightCase{320, RowKind::Top, 180},
-                      HeightCase{375, RowKind::Top, 210.9375}, HeightCase{414, RowKind::Top, 232.875},
-                      HeightCase{375, RowKind::Photo, 210.9375 + 75}, HeightCase{414, RowKind::Gallery, 130},
-                      HeightCase{320, RowKind::Ad, 100}, HeightCase{375, RowKind::Live, 100},
-                      HeightCase{414, RowKind::Other, 100}));
+    ::testing::Values(HeightCase{320, RowKind::Video, 290 / 3.3 * 0.75 + 65},
+                      HeightCase{375, RowKind::Video, 345 / 3.3 * 0.75 + 65},
+                      HeightCase{414, RowKind::Video, 384 / 3.3 * 0.75 + 65},
+                      HeightCase{320, RowKind::Top, 180}, HeightCase{375, RowKind::Top, 210.9375},
+                      HeightCase{414, RowKind::Top, 232.875},
+                      HeightCase{375, RowKind::Photo, 210.9375 + 75},
+                      HeightCase{414, RowKind::Gallery, 130}, HeightCase{320, RowKind::Ad, 100},
+                      HeightCase{375, RowKind::Live, 100}, HeightCase{414, RowKind::Other, 100}));
 
 TEST(RowKinds, UnknownTypesTakeTheStandardRow) {
     EXPECT_EQ(news::rowKindFor("url"), RowKind::Other);

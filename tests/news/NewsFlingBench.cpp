@@ -41,30 +41,51 @@ std::string png(int seed) {
 }
 
 class NewsFlingBench : public testing_support::UITest {
-protected:
+  protected:
     QSizeF screenSize() const override { return {375, 667}; }
     testing_support::ScriptedServer server_;
 };
 
 TEST_F(NewsFlingBench, DISABLED_FlingThroughFiveHundredRows) {
-    ASSERT_FALSE(testing_support::useDevelopmentSettings(QString::fromStdString(server_.baseURL()) + "v2/"));
-    for (int i = 0; i < 12; ++i) server_.answer("/img/p" + std::to_string(i) + ".png", {200, png(i), "image/png"});
-    const auto picture = [&](int i) { return server_.baseURL() + "img/p" + std::to_string(i % 12) + ".png"; };
+    ASSERT_FALSE(
+        testing_support::useDevelopmentSettings(QString::fromStdString(server_.baseURL()) + "v2/"));
+    for (int i = 0; i < 12; ++i)
+        server_.answer("/img/p" + std::to_string(i) + ".png", {200, png(i), "image/png"});
+    const auto picture = [&](int i) {
+        return server_.baseURL() + "img/p" + std::to_string(i % 12) + ".png";
+    };
     json rows = json::array();
     for (int i = 0; i < 500; ++i) {
         const std::string id = std::to_string(i);
         if (i % 10 == 4) {
-            rows.push_back({{"type", "gallery"}, {"id", id}, {"title", "图集 " + id},
+            rows.push_back({{"type", "gallery"},
+                            {"id", id},
+                            {"title", "图集 " + id},
                             {"gallery", {picture(i), picture(i + 1), picture(i + 2)}}});
         } else if (i % 25 == 7) {
             json videos = json::array();
-            for (int v = 0; v < 6; ++v) videos.push_back({{"id", std::to_string(v)}, {"thumb", picture(v)}, {"title", "视频"}, {"duration", "01:00"}});
+            for (int v = 0; v < 6; ++v)
+                videos.push_back({{"id", std::to_string(v)},
+                                  {"thumb", picture(v)},
+                                  {"title", "视频"},
+                                  {"duration", "01:00"}});
             rows.push_back({{"type", "video"}, {"id", id}, {"videos", videos}});
         } else if (i % 25 == 13) {
-            rows.push_back({{"type", "photo"}, {"id", id}, {"title", "影像 " + id}, {"thumb", picture(i)}, {"date", "5月9日"}, {"likenum", "3"}});
+            rows.push_back({{"type", "photo"},
+                            {"id", id},
+                            {"title", "影像 " + id},
+                            {"thumb", picture(i)},
+                            {"date", "5月9日"},
+                            {"likenum", "3"}});
         } else {
-            rows.push_back({{"type", "article"}, {"id", id}, {"title", "第" + id + "条新闻的标题有两行那么长一些"}, {"thumb", picture(i)},
-                            {"date", i % 2 ? "5月9日" : "3小时前"}, {"catname", "头条"}, {"likenum", "12"}, {"video", ""}});
+            rows.push_back({{"type", "article"},
+                            {"id", id},
+                            {"title", "第" + id + "条新闻的标题有两行那么长一些"},
+                            {"thumb", picture(i)},
+                            {"date", i % 2 ? "5月9日" : "3小时前"},
+                            {"catname", "头条"},
+                            {"likenum", "12"},
+                            {"video", ""}});
         }
     }
     server_.answer("/v2/article/list", {200, json{{"status", 1}, {"data", rows}}.dump()});
@@ -101,8 +122,10 @@ TEST_F(NewsFlingBench, DISABLED_FlingThroughFiveHundredRows) {
     std::sort(times.begin(), times.end());
     const double median = times[times.size() / 2];
     const double worst = times.back();
-    std::printf("first rows after the answer: %.2f ms\nframes: %zu, median %.2f ms, 99th %.2f ms, worst %.2f ms\n", firstRows,
-                times.size(), median, times[times.size() * 99 / 100], worst);
+    std::printf(
+        "first rows after the answer: %.2f ms\nframes: %zu, median %.2f ms, 99th %.2f ms, worst "
+        "%.2f ms\n",
+        firstRows, times.size(), median, times[times.size() * 99 / 100], worst);
     common::AppConfig::reset();
 }
 

@@ -17,19 +17,23 @@ namespace {
 
 struct WidthCase {
     double width;
-    double titleWidth;    ///< standard row title
-    double countX;        ///< count label x on the standard and large-picture rows
-    double iconX;         ///< count icon x
-    double photoY;        ///< gallery pictures
+    double titleWidth;  ///< standard row title
+    double countX;      ///< count label x on the standard and large-picture rows
+    double iconX;       ///< count icon x
+    double photoY;      ///< gallery pictures
     double photoHeight;
-    double coverHeight;   ///< large-picture cover
-    double tileFont;      ///< video tile title
-    double adFill;        ///< 1 when the advertisement fills its frame
+    double coverHeight;  ///< large-picture cover
+    double tileFont;     ///< video tile title
+    double adFill;       ///< 1 when the advertisement fills its frame
 };
 
 class LayoutTest : public testing_support::UITest, public ::testing::WithParamInterface<WidthCase> {
-protected:
-    QSizeF screenSize() const override { return {GetParam().width, GetParam().width == 320 ? 568.0 : GetParam().width == 375 ? 667.0 : 736.0}; }
+  protected:
+    QSizeF screenSize() const override {
+        return {GetParam().width, GetParam().width == 320   ? 568.0
+                                  : GetParam().width == 375 ? 667.0
+                                                            : 736.0};
+    }
 };
 
 TEST_P(LayoutTest, RowsFollowTheScreenWidth) {
@@ -64,7 +68,9 @@ TEST_P(LayoutTest, RowsFollowTheScreenWidth) {
 TEST_P(LayoutTest, VideoStripTilesReachTheEnd) {
     const double W = GetParam().width;
     Array videos;
-    for (int i = 0; i < 10; ++i) videos << Dict{{"id", QString::number(i)}, {"title", "片"}, {"duration", "01:00"}, {"thumb", ""}};
+    for (int i = 0; i < 10; ++i)
+        videos << Dict{
+            {"id", QString::number(i)}, {"title", "片"}, {"duration", "01:00"}, {"thumb", ""}};
     auto strip = ui::make<news::ImageScrollView>(QRectF(0, 10, W, 160));
     strip->initPageViewWithViewController(videos);
     const double T = (W - 30) / 3.3;
@@ -85,9 +91,10 @@ TEST_P(LayoutTest, VideoStripTilesReachTheEnd) {
 TEST_P(LayoutTest, BannerGeometry) {
     const double W = GetParam().width;
     const double h = W * 9 / 16;
-    auto banner = ui::make<news::HMBannerView>(QRectF(0, 0, W, h), 0,
-                                               Array{Dict{{"type", "live"}, {"img", ""}, {"title", "一"}},
-                                                     Dict{{"type", "article"}, {"img", ""}, {"title", "二"}, {"video", "v"}}});
+    auto banner = ui::make<news::HMBannerView>(
+        QRectF(0, 0, W, h), 0,
+        Array{Dict{{"type", "live"}, {"img", ""}, {"title", "一"}},
+              Dict{{"type", "article"}, {"img", ""}, {"title", "二"}, {"video", "v"}}});
     banner->setPageControlStyle(2);
     EXPECT_EQ(banner->pageControl()->frame(), QRectF(W - 65, h - 22, 60, 15));
     EXPECT_EQ(banner->titleLabel()->frame(), QRectF(38, h - 30, W - 108, 30));
@@ -108,11 +115,12 @@ TEST_P(LayoutTest, EditorGridAndBarScrollRule) {
     EXPECT_EQ(news::BYListBar::scrollTarget(900, 1000, W), 1000 - k - 32);
 }
 
-INSTANTIATE_TEST_SUITE_P(Widths, LayoutTest,
-                         ::testing::Values(WidthCase{320, 180, 290, 275, 48, 70, 300 * 9.0 / 16, 12, 0},
-                                           WidthCase{375, 220, 317, 302, 40, 80, 199.6875, 13, 0},
-                                           WidthCase{414, 259, 356, 341, 40, 80, 394 * 9.0 / 16, 13, 1}),
-                         [](const auto& info) { return std::to_string(static_cast<int>(info.param.width)); });
+INSTANTIATE_TEST_SUITE_P(
+    Widths, LayoutTest,
+    ::testing::Values(WidthCase{320, 180, 290, 275, 48, 70, 300 * 9.0 / 16, 12, 0},
+                      WidthCase{375, 220, 317, 302, 40, 80, 199.6875, 13, 0},
+                      WidthCase{414, 259, 356, 341, 40, 80, 394 * 9.0 / 16, 13, 1}),
+    [](const auto& info) { return std::to_string(static_cast<int>(info.param.width)); });
 
 TEST(ScrollTarget, OtherWidthsLeaveTheBarWhereItIs) {
     EXPECT_FALSE(news::BYListBar::scrollTarget(900, 1000, 360).has_value());

@@ -28,8 +28,11 @@ using testing_support::ScriptedServer;
 namespace {
 
 json article(int id) {
-    return {{"type", "article"}, {"id", std::to_string(id)}, {"catid", "4"}, {"title", "第" + std::to_string(id) + "条"},
-            {"thumb", ""}, {"date", "5月9日"}, {"catname", "体育"}, {"likenum", "1"}, {"video", ""}, {"url", ""}};
+    return {{"type", "article"}, {"id", std::to_string(id)},
+            {"catid", "4"},      {"title", "第" + std::to_string(id) + "条"},
+            {"thumb", ""},       {"date", "5月9日"},
+            {"catname", "体育"}, {"likenum", "1"},
+            {"video", ""},       {"url", ""}};
 }
 
 std::string page(std::initializer_list<int> ids) {
@@ -38,7 +41,9 @@ std::string page(std::initializer_list<int> ids) {
     return json{{"status", 1}, {"data", data}}.dump();
 }
 
-std::string envelope(const json& data, int status = 1) { return json{{"status", status}, {"data", data}}.dump(); }
+std::string envelope(const json& data, int status = 1) {
+    return json{{"status", status}, {"data", data}}.dump();
+}
 
 QStringList ids(const Array& rows) {
     QStringList list;
@@ -47,14 +52,19 @@ QStringList ids(const Array& rows) {
 }
 
 class NewsListPageTest : public testing_support::UITest {
-protected:
+  protected:
     void SetUp() override {
         UITest::SetUp();
-        ASSERT_FALSE(testing_support::useDevelopmentSettings(QString::fromStdString(server_.baseURL()) + "v2/"));
+        ASSERT_FALSE(testing_support::useDevelopmentSettings(
+            QString::fromStdString(server_.baseURL()) + "v2/"));
         common::Toast::setPresenter([this](const QString& text, double) { toasts_ << text; });
-        news::routes::setRecorder([this](const QString& op, const QVariantList& args) { opened_.push_back({op, args}); });
+        news::routes::setRecorder([this](const QString& op, const QVariantList& args) {
+            opened_.push_back({op, args});
+        });
         server_.answer("/v2/slide", {200, envelope(json::array())});
-        server_.answer("/v2/rock", {200, json{{"status", 0}, {"zovstatus", "0"}, {"data", json::object()}}.dump()});
+        server_.answer(
+            "/v2/rock",
+            {200, json{{"status", 0}, {"zovstatus", "0"}, {"data", json::object()}}.dump()});
     }
     void TearDown() override {
         news::routes::setRecorder(nullptr);
@@ -75,7 +85,8 @@ protected:
         for (int round = 0; round < 3; ++round) {
             waitFor([&] {
                 const auto& header = list->tableView()->refreshHeader();
-                return foundation::HttpClient::pendingCount() == 0 && !(header && header->isRefreshing());
+                return foundation::HttpClient::pendingCount() == 0 &&
+                       !(header && header->isRefreshing());
             });
             advance(1);
         }
@@ -104,7 +115,8 @@ TEST_F(NewsListPageTest, PagesAppendWithoutRepeatsAndAnEmptyPageIsAskedAgain) {
     server_.answer("/v2/article/list", {200, page({3, 4})});
     list->loadMoreData();
     settle(list);
-    EXPECT_EQ(ids(list->dataArray()), QStringList({"1", "2", "3", "4"})) << "the repeated item moves to its new place";
+    EXPECT_EQ(ids(list->dataArray()), QStringList({"1", "2", "3", "4"}))
+        << "the repeated item moves to its new place";
     EXPECT_EQ(list->page(), 2);
     EXPECT_EQ(server_.last("/v2/article/list").params.count("city"), 0u);
 
@@ -121,7 +133,11 @@ TEST_F(NewsListPageTest, PagesAppendWithoutRepeatsAndAnEmptyPageIsAskedAgain) {
 }
 
 TEST_F(NewsListPageTest, FirstPageIsKeptOfflineAndShownWhenTheServerFails) {
-    server_.answer("/v2/slide", {200, envelope(json::array({{{"type", "article"}, {"con", "1"}, {"img", ""}, {"title", "幻灯"}, {"video", ""}}}))});
+    server_.answer("/v2/slide", {200, envelope(json::array({{{"type", "article"},
+                                                             {"con", "1"},
+                                                             {"img", ""},
+                                                             {"title", "幻灯"},
+                                                             {"video", ""}}}))});
     server_.answer("/v2/article/list", {200, page({1, 2})});
     const auto list = open("column", "4");
     EXPECT_EQ(foundation::readString(list->dataArray().first().toMap(), "type"), "top");
@@ -165,21 +181,26 @@ TEST_F(NewsListPageTest, ALateLoadMoreAnswerOfThePreviousChannelIsDropped) {
 }
 
 TEST_F(NewsListPageTest, AReusedVideoRowShowsAndOpensItsOwnVideos) {
-    const json strip1 = json::array({{{"id", "a1"}, {"catid", "12"}, {"thumb", ""}, {"title", "甲"}, {"duration", "01:00"}}});
-    const json strip2 = json::array({{{"id", "b1"}, {"catid", "12"}, {"thumb", ""}, {"title", "乙"}, {"duration", "02:00"}},
-                                     {{"id", "b2"}, {"catid", "12"}, {"thumb", ""}, {"title", "丙"}, {"duration", "03:00"}}});
+    const json strip1 = json::array(
+        {{{"id", "a1"}, {"catid", "12"}, {"thumb", ""}, {"title", "甲"}, {"duration", "01:00"}}});
+    const json strip2 = json::array(
+        {{{"id", "b1"}, {"catid", "12"}, {"thumb", ""}, {"title", "乙"}, {"duration", "02:00"}},
+         {{"id", "b2"}, {"catid", "12"}, {"thumb", ""}, {"title", "丙"}, {"duration", "03:00"}}});
     json rows = json::array();
     rows.push_back({{"type", "video"}, {"id", "v1"}, {"videos", strip1}});
     for (int i = 0; i < 12; ++i) rows.push_back(article(100 + i));
     rows.push_back({{"type", "video"}, {"id", "v2"}, {"videos", strip2}});
     server_.answer("/v2/article/list", {200, envelope(rows)});
     const auto list = open("column", "12");
-    const auto first = std::dynamic_pointer_cast<news::VideoScrollTableViewCell>(list->tableView()->cellForRowAtIndexPath({0, 0}));
+    const auto first = std::dynamic_pointer_cast<news::VideoScrollTableViewCell>(
+        list->tableView()->cellForRowAtIndexPath({0, 0}));
     ASSERT_TRUE(first);
 
-    list->tableView()->scrollToRowAtIndexPath({0, 13}, ui::TableView::ScrollPosition::Bottom, false);
+    list->tableView()->scrollToRowAtIndexPath({0, 13}, ui::TableView::ScrollPosition::Bottom,
+                                              false);
     list->tableView()->layoutIfNeeded();
-    const auto last = std::dynamic_pointer_cast<news::VideoScrollTableViewCell>(list->tableView()->cellForRowAtIndexPath({0, 13}));
+    const auto last = std::dynamic_pointer_cast<news::VideoScrollTableViewCell>(
+        list->tableView()->cellForRowAtIndexPath({0, 13}));
     ASSERT_TRUE(last);
     EXPECT_EQ(last.get(), first.get()) << "the table reused the first video row";
     EXPECT_EQ(last->scrollVideoView->imagesArray().size(), 2);
@@ -192,8 +213,9 @@ TEST_F(NewsListPageTest, AReusedVideoRowShowsAndOpensItsOwnVideos) {
 }
 
 TEST_F(NewsListPageTest, TheBannerRowShowsOnlyTheCurrentCarousel) {
-    const json slides = json::array({{{"type", "article"}, {"con", "1"}, {"img", ""}, {"title", "一"}, {"video", ""}},
-                                     {{"type", "live"}, {"con", "2"}, {"img", ""}, {"title", "二"}, {"video", ""}}});
+    const json slides = json::array(
+        {{{"type", "article"}, {"con", "1"}, {"img", ""}, {"title", "一"}, {"video", ""}},
+         {{"type", "live"}, {"con", "2"}, {"img", ""}, {"title", "二"}, {"video", ""}}});
     server_.answer("/v2/slide", {200, envelope(slides)});
     server_.answer("/v2/article/list", {200, page({1})});
     const auto list = open("column", "5");
@@ -202,10 +224,12 @@ TEST_F(NewsListPageTest, TheBannerRowShowsOnlyTheCurrentCarousel) {
     list->loadNewData();
     settle(list);
     ASSERT_NE(list->bannerView(), firstBanner);
-    const auto cell = std::dynamic_pointer_cast<news::TopScrollTableViewCell>(list->tableView()->cellForRowAtIndexPath({0, 0}));
+    const auto cell = std::dynamic_pointer_cast<news::TopScrollTableViewCell>(
+        list->tableView()->cellForRowAtIndexPath({0, 0}));
     ASSERT_TRUE(cell);
     int banners = 0;
-    for (const auto& child : cell->contentView()->subviews()) banners += child->className() == "HMBannerView";
+    for (const auto& child : cell->contentView()->subviews())
+        banners += child->className() == "HMBannerView";
     EXPECT_EQ(banners, 1);
     EXPECT_EQ(cell->banner(), list->bannerView().get());
     EXPECT_FALSE(firstBanner->enableRolling());
@@ -213,10 +237,16 @@ TEST_F(NewsListPageTest, TheBannerRowShowsOnlyTheCurrentCarousel) {
 }
 
 TEST_F(NewsListPageTest, RowTapsOpenThePageOfTheirType) {
-    json rows = json::array({article(1),
-                             {{"type", "ad"}, {"id", "2"}, {"url", "https://ad.example/x"}, {"title", "广告"}, {"thumb", ""}, {"shareicon", ""}},
-                             {{"type", "live"}, {"id", "3"}, {"thumb", "http://i/3.png"}, {"title", "直播"}},
-                             {{"type", "url"}, {"id", "4"}, {"url", "file:///etc/passwd"}, {"title", "坏链接"}}});
+    json rows = json::array(
+        {article(1),
+         {{"type", "ad"},
+          {"id", "2"},
+          {"url", "https://ad.example/x"},
+          {"title", "广告"},
+          {"thumb", ""},
+          {"shareicon", ""}},
+         {{"type", "live"}, {"id", "3"}, {"thumb", "http://i/3.png"}, {"title", "直播"}},
+         {{"type", "url"}, {"id", "4"}, {"url", "file:///etc/passwd"}, {"title", "坏链接"}}});
     server_.answer("/v2/article/list", {200, envelope(rows)});
     const auto list = open("column", "12");
     for (int row = 0; row < 4; ++row) list->didSelectRowAtIndexPath(*list->tableView(), {0, row});
@@ -230,7 +260,11 @@ TEST_F(NewsListPageTest, RowTapsOpenThePageOfTheirType) {
 }
 
 TEST_F(NewsListPageTest, GalleryRowsFetchTheGalleryWithCatidZero) {
-    server_.answer("/v2/article/list", {200, envelope(json::array({{{"type", "gallery"}, {"id", "77"}, {"catid", "33"}, {"gallery", json::array()}}}))});
+    server_.answer(
+        "/v2/article/list",
+        {200,
+         envelope(json::array(
+             {{{"type", "gallery"}, {"id", "77"}, {"catid", "33"}, {"gallery", json::array()}}}))});
     server_.answer("/v2/article", {200, envelope({{"gallery", json::array()}, {"title", "图集"}})});
     const auto list = open("column", "12");
     list->didSelectRowAtIndexPath(*list->tableView(), {0, 0});
@@ -245,13 +279,20 @@ TEST_F(NewsListPageTest, GalleryRowsFetchTheGalleryWithCatidZero) {
 
 TEST_F(NewsListPageTest, TheLotteryButtonFollowsTheLatestAnnouncement) {
     server_.answer("/v2/article/list", {200, page({1})});
-    server_.answer("/v2/rock", {200, json{{"status", 1}, {"zovstatus", "1"}, {"data", {{"id", 7}, {"begin", 1}, {"start", "100"}}}}.dump()});
+    server_.answer("/v2/rock", {200, json{{"status", 1},
+                                          {"zovstatus", "1"},
+                                          {"data", {{"id", 7}, {"begin", 1}, {"start", "100"}}}}
+                                         .dump()});
     const auto list = open("headline", "0");
     ASSERT_TRUE(list->addLuckDrawButton());
     EXPECT_EQ(list->addLuckDrawButton()->tag(), 7);
-    EXPECT_EQ(*UserDefaults::standard().dictionaryForKey("ISRIZAZEZOZURIVI"), (Dict{{"status", "1"}}));
+    EXPECT_EQ(*UserDefaults::standard().dictionaryForKey("ISRIZAZEZOZURIVI"),
+              (Dict{{"status", "1"}}));
 
-    server_.answer("/v2/rock", {200, json{{"status", 1}, {"zovstatus", "0"}, {"data", {{"id", 9}, {"begin", 1}, {"start", "200"}}}}.dump()});
+    server_.answer("/v2/rock", {200, json{{"status", 1},
+                                          {"zovstatus", "0"},
+                                          {"data", {{"id", 9}, {"begin", 1}, {"start", "200"}}}}
+                                         .dump()});
     foundation::NotificationCenter::defaultCenter().post("addLuckDraw");
     waitFor([&] { return list->addLuckDrawButton()->tag() == 9; });
     EXPECT_EQ(list->addLuckDrawButton()->tag(), 9) << "a later lottery opens its own page";
@@ -269,11 +310,13 @@ TEST_F(NewsListPageTest, TheLotteryButtonFollowsTheLatestAnnouncement) {
     EXPECT_EQ(opened_[1].op, "showShakeView");
     EXPECT_EQ(opened_[1].args[0].toString(), "9");
 
-    server_.answer("/v2/rock", {200, json{{"status", 0}, {"zovstatus", "0"}, {"data", json::object()}}.dump()});
+    server_.answer("/v2/rock",
+                   {200, json{{"status", 0}, {"zovstatus", "0"}, {"data", json::object()}}.dump()});
     list->addLuckDraw();
     waitFor([&] { return list->addLuckDrawButton()->isHidden(); });
     EXPECT_TRUE(list->addLuckDrawButton()->isHidden());
-    EXPECT_EQ(*UserDefaults::standard().dictionaryForKey("ISRIZAZEZOZURIVI"), (Dict{{"status", "0"}}));
+    EXPECT_EQ(*UserDefaults::standard().dictionaryForKey("ISRIZAZEZOZURIVI"),
+              (Dict{{"status", "0"}}));
 }
 
 TEST_F(NewsListPageTest, SearchOpensOnlyForTypedText) {

@@ -24,10 +24,11 @@ using foundation::UserDefaults;
 namespace {
 
 class NewsTabTest : public testing_support::UITest {
-protected:
+  protected:
     void SetUp() override {
         UITest::SetUp();
-        ASSERT_FALSE(testing_support::useDevelopmentSettings(QString::fromStdString(server_.baseURL()) + "v2/"));
+        ASSERT_FALSE(testing_support::useDevelopmentSettings(
+            QString::fromStdString(server_.baseURL()) + "v2/"));
         common::Toast::setPresenter([this](const QString& text, double) { toasts_ << text; });
         news::routes::setRecorder([](const QString&, const QVariantList&) {});
         auto& defaults = UserDefaults::standard();
@@ -35,14 +36,16 @@ protected:
         // "无名" has no channel id: its page stays empty, the later ones keep their positions.
         defaults.setObject(QStringList{"体育", "无名", "时政", "娱乐"}, "TopList");
         defaults.setObject(QStringList{"活动"}, "BottomList");
-        defaults.setObject(Dict{{"体育", "4"}, {"时政", "33"}, {"娱乐", "5"}, {"活动", "32"}}, "ColumnList");
+        defaults.setObject(Dict{{"体育", "4"}, {"时政", "33"}, {"娱乐", "5"}, {"活动", "32"}},
+                           "ColumnList");
         defaults.setObject(Dict{{"济南", "8"}, {"青岛", "9"}}, "CityList");
-        const std::string empty = nlohmann::json{{"status", 1}, {"data", nlohmann::json::array()}}.dump();
+        const std::string empty =
+            nlohmann::json{{"status", 1}, {"data", nlohmann::json::array()}}.dump();
         server_.answer("/v2/article/list", {200, empty});
         server_.answer("/v2/slide", {200, empty});
         server_.answer("/v2/rock", {200, R"({"status":0,"zovstatus":"0","data":{}})"});
-        foundation::NotificationCenter::defaultCenter().addObserver(token_, "HiddenSearch",
-                                                                    [this](const foundation::Notification&) { ++hiddenSearch_; });
+        foundation::NotificationCenter::defaultCenter().addObserver(
+            token_, "HiddenSearch", [this](const foundation::Notification&) { ++hiddenSearch_; });
     }
     void TearDown() override {
         news::routes::setRecorder(nullptr);
@@ -66,13 +69,16 @@ protected:
 
 TEST_F(NewsTabTest, EveryPositionKeepsItsPageEvenWhenAChannelHasNone) {
     const auto tab = openTab();
-    EXPECT_EQ(tab->listBar()->visibleItemList(), QStringList({"头条", "订阅", "济南", "体育", "无名", "时政", "娱乐"}));
+    EXPECT_EQ(tab->listBar()->visibleItemList(),
+              QStringList({"头条", "订阅", "济南", "体育", "无名", "时政", "娱乐"}));
     ASSERT_EQ(tab->pages().size(), 8u);
     EXPECT_FALSE(tab->pageAt(4)) << "no page for a channel without id";
     const auto politics = std::dynamic_pointer_cast<news::NewsBaseViewController>(tab->pageAt(5));
     ASSERT_TRUE(politics);
     EXPECT_EQ(politics->listCid(), "33");
-    EXPECT_EQ(std::dynamic_pointer_cast<news::NewsBaseViewController>(tab->pageAt(7))->listCid(), "32") << "hidden columns too";
+    EXPECT_EQ(std::dynamic_pointer_cast<news::NewsBaseViewController>(tab->pageAt(7))->listCid(),
+              "32")
+        << "hidden columns too";
     EXPECT_EQ(tab->mainScroller()->contentSize().width(), 7 * 375);
     EXPECT_TRUE(tab->pageAt(0)->view()->superview()) << "page 0 is shown at start";
     EXPECT_FALSE(politics->view()->superview());
@@ -94,7 +100,8 @@ TEST_F(NewsTabTest, SwipingThePagerMovesTheBarAndTheOtherWayRound) {
     EXPECT_EQ(tab->currentIndex(), 3);
     EXPECT_EQ(tab->listBar()->btnSelect(), tab->listBar()->btnLists()[3].get());
     advance(1);
-    EXPECT_EQ(tab->listBar()->btnBackView()->frame().x(), tab->listBar()->btnLists()[3]->frame().x() - 10);
+    EXPECT_EQ(tab->listBar()->btnBackView()->frame().x(),
+              tab->listBar()->btnLists()[3]->frame().x() - 10);
     const int before = hiddenSearch_;
     tab->listBar()->itemClickByScrollerWithIndex(0);
     EXPECT_EQ(hiddenSearch_, before) << "the headline keeps its search bar";
@@ -107,7 +114,8 @@ TEST_F(NewsTabTest, CityChangeRebuildsTheBarAndSwitchesTheCityPage) {
     const auto city = std::dynamic_pointer_cast<news::NewsBaseViewController>(tab->pageAt(2));
     ASSERT_TRUE(city);
     UserDefaults::standard().setObject(QStringList{"头条", "订阅", "青岛"}, "TopBase");
-    foundation::NotificationCenter::defaultCenter().post("ChangeTopList", Dict{{"cid", "9"}, {"type", "nofirst"}});
+    foundation::NotificationCenter::defaultCenter().post("ChangeTopList",
+                                                         Dict{{"cid", "9"}, {"type", "nofirst"}});
     EXPECT_EQ(tab->listBar()->visibleItemList()[2], "青岛");
     EXPECT_EQ(tab->currentIndex(), 2);
     EXPECT_EQ(city->listCid(), "9");
@@ -147,8 +155,10 @@ TEST_F(NewsTabTest, EditorTilesStoreTheOrderAndReportToTheBar) {
     EXPECT_TRUE(editor.topView()[0]->isSortMode());
     // In sort mode a tap moves a visible column to the front of the hidden ones.
     editor.topView()[1]->operationWithoutHidBtn();
-    EXPECT_EQ(UserDefaults::standard().objectForKey("TopList").toStringList(), QStringList({"体育", "时政", "娱乐"}));
-    EXPECT_EQ(UserDefaults::standard().objectForKey("BottomList").toStringList(), QStringList({"无名", "活动"}));
+    EXPECT_EQ(UserDefaults::standard().objectForKey("TopList").toStringList(),
+              QStringList({"体育", "时政", "娱乐"}));
+    EXPECT_EQ(UserDefaults::standard().objectForKey("BottomList").toStringList(),
+              QStringList({"无名", "活动"}));
     EXPECT_EQ(tab->listBar()->visibleItemList().indexOf("无名"), -1);
     tab->deleteBar()->sortBtnClick(*tab->deleteBar()->sortBtn());
     EXPECT_EQ(tab->deleteBar()->sortBtn()->titleForState(ui::Control::Normal), "编辑");
@@ -160,25 +170,27 @@ TEST_F(NewsTabTest, StatusStripScrollsTheVisiblePageToItsTop) {
     const auto headline = std::dynamic_pointer_cast<news::NewsBaseViewController>(tab->pageAt(0));
     tab->addStatusView(headline->tableView().get(), true);
     ASSERT_TRUE(tab->statusButton());
-    EXPECT_EQ(tab->statusButton()->superview(), tab->view().get()) << "under the status bar, not inside the touched view";
+    EXPECT_EQ(tab->statusButton()->superview(), tab->view().get())
+        << "under the status bar, not inside the touched view";
     headline->tableView()->setContentSize(QSizeF(375, 3000));
     headline->tableView()->setContentOffset(QPointF(0, 900));
     tab->scrollToTop();
     advance(1);
-    EXPECT_EQ(headline->tableView()->contentOffset().y(), 44) << "the headline stops under its search bar";
+    EXPECT_EQ(headline->tableView()->contentOffset().y(), 44)
+        << "the headline stops under its search bar";
     tab->addStatusView(tab->view().get(), false);
     EXPECT_FALSE(tab->statusButton());
 }
 
 class CityPickerTest : public testing_support::UITest {
-protected:
+  protected:
     void SetUp() override {
         UITest::SetUp();
         common::Toast::setPresenter([this](const QString& text, double) { toasts_ << text; });
         UserDefaults::standard().setObject(Dict{{"济南", "8"}, {"青岛", "9"}}, "CityList");
-        foundation::NotificationCenter::defaultCenter().addObserver(token_, "ChangeTopList", [this](const foundation::Notification& n) {
-            posted_.push_back(n.object.toMap());
-        });
+        foundation::NotificationCenter::defaultCenter().addObserver(
+            token_, "ChangeTopList",
+            [this](const foundation::Notification& n) { posted_.push_back(n.object.toMap()); });
         picker_ = std::make_shared<news::CityViewController>();
         show(std::make_shared<ui::NavigationController>(picker_));
     }
@@ -186,7 +198,9 @@ protected:
         common::Toast::setPresenter(nullptr);
         UITest::TearDown();
     }
-    void tapRow(int section, int row) { picker_->didSelectRowAtIndexPath(*picker_->tableView(), {section, row}); }
+    void tapRow(int section, int row) {
+        picker_->didSelectRowAtIndexPath(*picker_->tableView(), {section, row});
+    }
 
     std::shared_ptr<news::CityViewController> picker_;
     std::shared_ptr<int> token_ = std::make_shared<int>(0);
@@ -197,10 +211,12 @@ protected:
 TEST_F(CityPickerTest, ChoosingACityRewritesTheBaseAndPostsItsChannel) {
     EXPECT_EQ(picker_->numberOfRowsInSection(*picker_->tableView(), 1), 17);
     tapRow(1, 1);
-    EXPECT_EQ(UserDefaults::standard().objectForKey("TopBase").toStringList(), QStringList({"头条", "订阅", "青岛"}));
+    EXPECT_EQ(UserDefaults::standard().objectForKey("TopBase").toStringList(),
+              QStringList({"头条", "订阅", "青岛"}));
     ASSERT_EQ(posted_.size(), 1u);
     EXPECT_EQ(posted_[0], (Dict{{"cid", "9"}, {"type", "nofirst"}}));
-    EXPECT_TRUE(UserDefaults::standard().stringForKey("CurrentCity").isEmpty()) << "the located city stays";
+    EXPECT_TRUE(UserDefaults::standard().stringForKey("CurrentCity").isEmpty())
+        << "the located city stays";
 }
 
 TEST_F(CityPickerTest, TheLocatedCityRow) {

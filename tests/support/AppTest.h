@@ -13,7 +13,7 @@
 namespace testing_support {
 
 class AppTest : public PlatformTest {
-protected:
+  protected:
     struct ShownToast {
         QString text;
         double seconds;
@@ -21,11 +21,12 @@ protected:
 
     void SetUp() override {
         PlatformTest::SetUp();
-        const auto problem =
-            useDevelopmentSettings(QString::fromStdString(server_.baseURL()) + QStringLiteral("v2/"));
+        const auto problem = useDevelopmentSettings(QString::fromStdString(server_.baseURL()) +
+                                                    QStringLiteral("v2/"));
         ASSERT_FALSE(problem.has_value()) << problem->toStdString();
-        common::Toast::setPresenter(
-            [this](const QString& text, double seconds) { toasts_.push_back({text, seconds}); });
+        common::Toast::setPresenter([this](const QString& text, double seconds) {
+            toasts_.push_back({text, seconds});
+        });
     }
 
     void TearDown() override {

@@ -23,11 +23,16 @@ AutomationClient::Result resultOf(const httplib::Result& answer) {
 
 }  // namespace
 
-QJsonObject AutomationClient::Result::json() const { return QJsonDocument::fromJson(body).object(); }
+QJsonObject AutomationClient::Result::json() const {
+    return QJsonDocument::fromJson(body).object();
+}
 
-QString AutomationClient::Result::error() const { return json().value("error").toString(); }
+QString AutomationClient::Result::error() const {
+    return json().value("error").toString();
+}
 
-AutomationClient::AutomationClient(int port, std::string host) : host_(std::move(host)), port_(port) {}
+AutomationClient::AutomationClient(int port, std::string host)
+    : host_(std::move(host)), port_(port) {}
 
 AutomationClient::Result AutomationClient::get(const std::string& path) const {
     httplib::Client client(host_, port_);
@@ -35,14 +40,18 @@ AutomationClient::Result AutomationClient::get(const std::string& path) const {
     return resultOf(client.Get(path));
 }
 
-AutomationClient::Result AutomationClient::post(const std::string& path, const QJsonObject& body) const {
+AutomationClient::Result AutomationClient::post(const std::string& path,
+                                                const QJsonObject& body) const {
     httplib::Client client(host_, port_);
     client.set_read_timeout(kReadTimeoutSeconds);
-    return resultOf(client.Post(path, QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(),
+    return resultOf(client.Post(path,
+                                QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(),
                                 "application/json"));
 }
 
-QJsonObject AutomationClient::tree() const { return get("/tree").json(); }
+QJsonObject AutomationClient::tree() const {
+    return get("/tree").json();
+}
 
 AutomationClient::Result AutomationClient::tap(double x, double y) const {
     return post("/tap", {{"x", x}, {"y", y}});
@@ -67,7 +76,9 @@ AutomationClient::Result AutomationClient::type(const QString& text) const {
     return post("/type", {{"text", text}});
 }
 
-AutomationClient::Result AutomationClient::shake() const { return post("/shake", {}); }
+AutomationClient::Result AutomationClient::shake() const {
+    return post("/shake", {});
+}
 
 AutomationClient::Result AutomationClient::lifecycle(const QString& event) const {
     return post("/lifecycle", {{"event", event}});
@@ -77,11 +88,14 @@ AutomationClient::Result AutomationClient::openURL(const QString& url) const {
     return post("/open-url", {{"url", url}});
 }
 
-AutomationClient::Result AutomationClient::push(const QJsonObject& payload, const QString& state) const {
+AutomationClient::Result AutomationClient::push(const QJsonObject& payload,
+                                                const QString& state) const {
     return post("/push", {{"payload", payload}, {"state", state}});
 }
 
-QJsonObject AutomationClient::defaults() const { return get("/defaults").json(); }
+QJsonObject AutomationClient::defaults() const {
+    return get("/defaults").json();
+}
 
 QByteArray AutomationClient::screenshot() const {
     const Result result = get("/screenshot");
@@ -92,7 +106,8 @@ bool AutomationClient::waitIdle(double timeout) const {
     return get("/idle?timeout=" + std::to_string(timeout)).json().value("idle").toBool();
 }
 
-std::optional<QJsonObject> AutomationClient::findNode(const QJsonObject& tree, const NodeTest& test) {
+std::optional<QJsonObject> AutomationClient::findNode(const QJsonObject& tree,
+                                                      const NodeTest& test) {
     if (test(tree)) return tree;
     for (const QJsonValue& child : tree.value("children").toArray()) {
         if (auto found = findNode(child.toObject(), test)) return found;
@@ -100,17 +115,21 @@ std::optional<QJsonObject> AutomationClient::findNode(const QJsonObject& tree, c
     return std::nullopt;
 }
 
-std::optional<QJsonObject> AutomationClient::findByText(const QJsonObject& tree, const QString& text) {
-    return findNode(tree, [&](const QJsonObject& node) { return node.value("text").toString() == text; });
+std::optional<QJsonObject> AutomationClient::findByText(const QJsonObject& tree,
+                                                        const QString& text) {
+    return findNode(tree,
+                    [&](const QJsonObject& node) { return node.value("text").toString() == text; });
 }
 
-std::optional<QJsonObject> AutomationClient::findByClass(const QJsonObject& tree, const QString& className) {
-    return findNode(tree,
-                    [&](const QJsonObject& node) { return node.value("class").toString() == className; });
+std::optional<QJsonObject> AutomationClient::findByClass(const QJsonObject& tree,
+                                                         const QString& className) {
+    return findNode(
+        tree, [&](const QJsonObject& node) { return node.value("class").toString() == className; });
 }
 
 std::optional<QJsonObject> AutomationClient::findById(const QJsonObject& tree, const QString& id) {
-    return findNode(tree, [&](const QJsonObject& node) { return node.value("id").toString() == id; });
+    return findNode(tree,
+                    [&](const QJsonObject& node) { return node.value("id").toString() == id; });
 }
 
 QRectF AutomationClient::frameOf(const QJsonObject& node) {

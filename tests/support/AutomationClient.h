@@ -16,7 +16,7 @@
 namespace testing_support {
 
 class AutomationClient {
-public:
+  public:
     /// What the interface answered: the HTTP status (0 when no answer came) and the body.
     struct Result {
         int status = 0;
@@ -56,14 +56,18 @@ public:
     // Looking things up in a tree ------------------------------------------------------------
     using NodeTest = std::function<bool(const QJsonObject&)>;
     /// The first node, depth first, that passes the test.
-    [[nodiscard]] static std::optional<QJsonObject> findNode(const QJsonObject& tree, const NodeTest& test);
-    [[nodiscard]] static std::optional<QJsonObject> findByText(const QJsonObject& tree, const QString& text);
-    [[nodiscard]] static std::optional<QJsonObject> findByClass(const QJsonObject& tree, const QString& className);
-    [[nodiscard]] static std::optional<QJsonObject> findById(const QJsonObject& tree, const QString& id);
+    [[nodiscard]] static std::optional<QJsonObject> findNode(const QJsonObject& tree,
+                                                             const NodeTest& test);
+    [[nodiscard]] static std::optional<QJsonObject> findByText(const QJsonObject& tree,
+                                                               const QString& text);
+    [[nodiscard]] static std::optional<QJsonObject> findByClass(const QJsonObject& tree,
+                                                                const QString& className);
+    [[nodiscard]] static std::optional<QJsonObject> findById(const QJsonObject& tree,
+                                                             const QString& id);
     /// A node's frame as a rectangle.
     [[nodiscard]] static QRectF frameOf(const QJsonObject& node);
 
-private:
+  private:
     std::string host_;
     int port_;
 };

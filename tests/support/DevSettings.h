@@ -12,7 +12,8 @@ namespace testing_support {
 /// `apiBaseURL` (ending in "/v2/"); returns the problem when the file cannot be used.
 [[nodiscard]] inline std::optional<QString> useDevelopmentSettings(const QString& apiBaseURL) {
     common::AppConfig::reset();
-    auto problem = common::AppConfig::load(QStringLiteral(ZOVELLE_SOURCE_DIR "/config/zovelle.dev.json"));
+    auto problem =
+        common::AppConfig::load(QStringLiteral(ZOVELLE_SOURCE_DIR "/config/zovelle.dev.json"));
     if (!problem) common::AppConfig::set(QStringLiteral("apiBaseURL"), apiBaseURL);
     return problem;
 }

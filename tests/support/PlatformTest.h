@@ -16,7 +16,7 @@
 namespace testing_support {
 
 class PlatformTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(dataDir_.isValid());
         foundation::Paths::setDataDir(dataDir_.path());

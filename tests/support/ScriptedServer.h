@@ -14,7 +14,7 @@
 namespace testing_support {
 
 class ScriptedServer {
-public:
+  public:
     struct Answer {
         int status = 200;
         std::string body;
@@ -25,7 +25,7 @@ public:
     struct Received {
         std::string method;
         std::string path;
-        std::string rawQuery;  ///< the query exactly as sent
+        std::string rawQuery;                            ///< the query exactly as sent
         std::multimap<std::string, std::string> params;  ///< query and form fields, decoded
         std::string body;
         std::string contentType;
@@ -45,7 +45,7 @@ public:
     /// The last request to a path; an empty record when none came.
     [[nodiscard]] Received last(const std::string& path) const;
 
-private:
+  private:
     void handle(const httplib::Request& request, httplib::Response& response);
 
     httplib::Server server_;

@@ -7,8 +7,8 @@
 #include <QApplication>
 #include <QDir>
 
-#include <cstring>
 #include <unistd.h>
+#include <cstring>
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
@@ -20,10 +20,11 @@ int main(int argc, char** argv) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     }
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-        const QString runtime = QDir::tempPath() + QStringLiteral("/zovelle-test-runtime-%1").arg(getuid());
+        const QString runtime =
+            QDir::tempPath() + QStringLiteral("/zovelle-test-runtime-%1").arg(getuid());
         QDir().mkpath(runtime);
-        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                           QFileDevice::ExeOwner);
+        QFile::setPermissions(
+            runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
     }
     // The web engine, loaded with the first web view, shares its OpenGL context with the

@@ -15,7 +15,9 @@ int nextTouchId() {
     return ++id;
 }
 
-double now() { return foundation::RunLoop::main().now(); }
+double now() {
+    return foundation::RunLoop::main().now();
+}
 
 void advanceClock(double seconds) {
     if (foundation::RunLoop::main().isVirtual()) foundation::RunLoop::main().advance(seconds);
@@ -23,7 +25,9 @@ void advanceClock(double seconds) {
 
 }  // namespace
 
-ui::Window* EventGenerator::windowAt(const QPointF& point) { return ui::Window::windowAt(point); }
+ui::Window* EventGenerator::windowAt(const QPointF& point) {
+    return ui::Window::windowAt(point);
+}
 
 void EventGenerator::tap(const QPointF& point) {
     ui::Window* window = windowAt(point);
@@ -39,7 +43,8 @@ void EventGenerator::tap(const ui::View& view) {
     tap(view.convertPointTo(view.bounds().center(), nullptr));
 }
 
-void EventGenerator::swipe(const QPointF& from, const QPointF& to, double seconds, int steps, bool lift) {
+void EventGenerator::swipe(const QPointF& from, const QPointF& to, double seconds, int steps,
+                           bool lift) {
     ui::Window* window = windowAt(from);
     if (window == nullptr) return;
     const int id = nextTouchId();

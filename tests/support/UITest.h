@@ -24,7 +24,7 @@ bool keepScreenshot(const QImage& image, const QString& name);
 
 /// Sends touches to the window under a screen point, as a finger would.
 class EventGenerator {
-public:
+  public:
     /// A tap: down and up at the point, 0.05 s apart.
     static void tap(const QPointF& point);
     /// A tap at the centre of a view.
@@ -40,7 +40,7 @@ public:
 };
 
 class UITest : public PlatformTest {
-protected:
+  protected:
     void SetUp() override {
         PlatformTest::SetUp();
         ui::Screen::configure(screenSize());

@@ -24,27 +24,27 @@ namespace {
 
 /// A view that shows a text and a named image, as labels and image views do.
 class Caption : public View {
-public:
+  public:
     Caption(const QRectF& frame, QString text, QString image = {})
         : View(frame), text_(std::move(text)), image_(std::move(image)) {}
-    [[nodiscard]] QString className() const override { return QStringLiteral("Caption"); }
+    UI_CLASS_NAME(Caption)
     [[nodiscard]] QString displayedText() const override { return text_; }
     [[nodiscard]] QString displayedImageName() const override { return image_; }
 
-private:
+  private:
     QString text_;
     QString image_;
 };
 
 class ListPage : public ViewController {
-public:
-    [[nodiscard]] QString className() const override { return QStringLiteral("ListPage"); }
+  public:
+    UI_CLASS_NAME(ListPage)
     void motionShakeEnded() override { ++shakes; }
     int shakes = 0;
 };
 
 class RecordingDelegate : public ApplicationDelegate {
-public:
+  public:
     void didEnterBackground() override { calls << "background"; }
     void willEnterForeground() override { calls << "foreground"; }
     bool openURL(const QUrl& url, const QString&) override {
@@ -64,7 +64,7 @@ public:
 // The server answers only once the main thread did the work, and the main thread of a test is
 // the test itself: requests go out from a helper thread while this one processes events.
 class AutomationTest : public testing_support::UITest {
-protected:
+  protected:
     void SetUp() override {
         UITest::SetUp();
         foundation::RunLoop::main().useRealClock();
@@ -103,7 +103,8 @@ protected:
         auto panel = make<View>(QRectF(10, 100, 300, 200));
         panel->setAccessibilityIdentifier("panel");
         page->view()->addSubview(panel);
-        auto title = make<Caption>(QRectF(20, 30, 100, 40), QStringLiteral("今日头条"), "icon_news");
+        auto title =
+            make<Caption>(QRectF(20, 30, 100, 40), QStringLiteral("今日头条"), "icon_news");
         title->setAccessibilityIdentifier("title");
         title->addGestureRecognizer(
             std::make_shared<TapGestureRecognizer>([this](GestureRecognizer&) { ++titleTaps_; }));
@@ -168,7 +169,8 @@ TEST_F(AutomationTest, TapsGoThroughHitTesting) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         titleTaps_ = 0;
-        const auto result = request([&](const AutomationClient& a) { return a.post("/tap", c.body); });
+        const auto result =
+            request([&](const AutomationClient& a) { return a.post("/tap", c.body); });
         EXPECT_EQ(result.status, c.status) << result.body.constData();
         if (c.status != 200) {
             EXPECT_FALSE(result.error().isEmpty());
@@ -197,7 +199,7 @@ TEST_F(AutomationTest, SwipeDrivesAPanInRealTimeAndAnswersWhenItEnded) {
     ASSERT_GE(states.size(), 3);
     EXPECT_EQ(states.first(), "1");  // began
     EXPECT_TRUE(states.contains("2"));
-    EXPECT_EQ(states.last(), "3");   // ended before the answer came
+    EXPECT_EQ(states.last(), "3");  // ended before the answer came
     EXPECT_EQ(translation, QPointF(200, -50));
 }
 
@@ -272,11 +274,17 @@ TEST_F(AutomationTest, ActionsReachTheDelegateTheKeyWindowAndTheKeyboard) {
     Application::shared().setDelegate(delegate);
     EXPECT_TRUE(post("/lifecycle", {{"event", "background"}}).ok());
     EXPECT_TRUE(post("/lifecycle", {{"event", "foreground"}}).ok());
-    EXPECT_TRUE(post("/open-url", {{"url", "pay123://done?ok=1"}}).json().value("handled").toBool());
-    EXPECT_FALSE(post("/open-url", {{"url", "https://share.example/item/5"}}).json().value("handled").toBool());
-    EXPECT_TRUE(post("/push", {{"payload", QJsonObject{{"id", "42"}}}, {"state", "inactive"}}).ok());
-    EXPECT_EQ(delegate->calls, QStringList({"background", "foreground", "open pay123://done?ok=1",
-                                            "activity https://share.example/item/5", "push 42 inactive"}));
+    EXPECT_TRUE(
+        post("/open-url", {{"url", "pay123://done?ok=1"}}).json().value("handled").toBool());
+    EXPECT_FALSE(post("/open-url", {{"url", "https://share.example/item/5"}})
+                     .json()
+                     .value("handled")
+                     .toBool());
+    EXPECT_TRUE(
+        post("/push", {{"payload", QJsonObject{{"id", "42"}}}, {"state", "inactive"}}).ok());
+    EXPECT_EQ(delegate->calls,
+              QStringList({"background", "foreground", "open pay123://done?ok=1",
+                           "activity https://share.example/item/5", "push 42 inactive"}));
 
     EXPECT_TRUE(post("/shake", {}).ok());
     EXPECT_EQ(page->shakes, 1);

@@ -19,10 +19,18 @@ TEST(CollectionViewFlowLayoutTest, LinesFillTheWidthAndSpreadTheRestBetweenItems
     const double w = (375 - 45) / 2.0;
     const double h = w * 9 / 16;
     const Case cases[] = {
-        {"vertical grid", CollectionViewFlowLayout::ScrollDirection::Vertical, 5,
-         {{15, 0, w, h}, {375 - 15 - w, 0, w, h}, {15, h + 10, w, h}, {375 - 15 - w, h + 10, w, h}, {15, 2 * (h + 10), w, h}},
+        {"vertical grid",
+         CollectionViewFlowLayout::ScrollDirection::Vertical,
+         5,
+         {{15, 0, w, h},
+          {375 - 15 - w, 0, w, h},
+          {15, h + 10, w, h},
+          {375 - 15 - w, h + 10, w, h},
+          {15, 2 * (h + 10), w, h}},
          {375, 3 * h + 2 * 10 + 15}},
-        {"horizontal columns", CollectionViewFlowLayout::ScrollDirection::Horizontal, 3,
+        {"horizontal columns",
+         CollectionViewFlowLayout::ScrollDirection::Horizontal,
+         3,
          {{15, 0, w, h}, {15, 285 - h, w, h}, {15 + w + 10, 0, w, h}},
          {15 + w + 10 + w + 15, 300}},
     };
@@ -32,9 +40,11 @@ TEST(CollectionViewFlowLayoutTest, LinesFillTheWidthAndSpreadTheRestBetweenItems
         layout.itemSize = {w, h};
         layout.sectionInset = {0, 15, 15, 15};
         layout.scrollDirection = c.direction;
-        const QSizeF view = c.direction == CollectionViewFlowLayout::ScrollDirection::Vertical ? QSizeF(375, 667)
-                                                                                               : QSizeF(375, 300);
-        const auto result = layout.layout(view, {std::vector<QSizeF>(static_cast<std::size_t>(c.items), {w, h})});
+        const QSizeF view = c.direction == CollectionViewFlowLayout::ScrollDirection::Vertical
+                                ? QSizeF(375, 667)
+                                : QSizeF(375, 300);
+        const auto result =
+            layout.layout(view, {std::vector<QSizeF>(static_cast<std::size_t>(c.items), {w, h})});
         for (std::size_t i = 0; i < c.expectedFrames.size(); ++i) {
             SCOPED_TRACE(i);
             const QRectF f = result.items[0][i];
@@ -59,21 +69,24 @@ TEST(CollectionViewFlowLayoutTest, ItemsOfALineAreCentredOnItsTallestAndHeadersC
 }
 
 class Items : public CollectionViewDataSource, public CollectionViewDelegate {
-public:
+  public:
     int numberOfItemsInSection(CollectionView&, int) override { return count; }
-    std::shared_ptr<CollectionViewCell> cellForItemAtIndexPath(CollectionView& view, const IndexPath& path) override {
+    std::shared_ptr<CollectionViewCell> cellForItemAtIndexPath(CollectionView& view,
+                                                               const IndexPath& path) override {
         auto cell = view.dequeueReusableCell("tile", path);
         if (cell) cell->setTag(path.item());
         return cell;
     }
-    void didSelectItemAtIndexPath(CollectionView&, const IndexPath& path) override { selected.push_back(path); }
+    void didSelectItemAtIndexPath(CollectionView&, const IndexPath& path) override {
+        selected.push_back(path);
+    }
 
     int count = 1000;
     std::vector<IndexPath> selected;
 };
 
 class CollectionViewTest : public testing_support::UITest {
-protected:
+  protected:
     void SetUp() override {
         UITest::SetUp();
         CollectionViewFlowLayout layout;

@@ -18,12 +18,12 @@ using testing_support::EventGenerator;
 namespace {
 
 class ControlsTest : public testing_support::UITest {
-protected:
+  protected:
     /// Records the events a control sends as short names, in order.
     void record(Control& control) {
         const std::pair<Control::ControlEvent, const char*> names[] = {
-            {Control::TouchDown, "down"},         {Control::TouchUpInside, "up-in"},
-            {Control::TouchUpOutside, "up-out"},  {Control::TouchCancel, "cancel"},
+            {Control::TouchDown, "down"},        {Control::TouchUpInside, "up-in"},
+            {Control::TouchUpOutside, "up-out"}, {Control::TouchCancel, "cancel"},
             {Control::ValueChanged, "changed"},
         };
         for (const auto& [event, name] : names) {
@@ -34,7 +34,8 @@ protected:
 };
 
 const QString kLongChinese = QStringLiteral(
-    "本台记者从市气象部门获悉，受冷空气影响，明天起全市将出现明显降温和大风天气，请市民注意添衣保暖。");
+    "本台记者从市气象部门获悉，受冷空气影响，明天起全市将出现明显降温和大风天气，请市民注意添衣保暖"
+    "。");
 
 TEST_F(ControlsTest, ButtonSendsTouchUpInsideOnlyWhenTheFingerLiftsNearIt) {
     auto button = make<Button>(QRectF(100, 100, 80, 40));
@@ -70,8 +71,8 @@ TEST_F(ControlsTest, ButtonShowsEachStatesTitleOrFallsBackToNormal) {
         const char* title;
     };
     const Case cases[] = {
-        {false, false, true, "normal"},   {true, false, true, "pressed"},
-        {false, true, true, "chosen"},    {true, true, true, "normal"},  // no own title for the pair
+        {false, false, true, "normal"},  {true, false, true, "pressed"},
+        {false, true, true, "chosen"},   {true, true, true, "normal"},  // no own title for the pair
         {false, false, false, "normal"},
     };
     for (const Case& c : cases) {

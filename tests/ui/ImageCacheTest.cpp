@@ -36,7 +36,7 @@ QString expectedDiskPath(const QString& url) {
 }
 
 class ImageCacheTest : public testing_support::PlatformTest {
-protected:
+  protected:
     struct Result {
         int calls = 0;
         QImage image;
@@ -47,12 +47,13 @@ protected:
     std::shared_ptr<Result> load(ImageCache& cache, const QString& url,
                                  const std::shared_ptr<void>& receiver) {
         auto result = std::make_shared<Result>();
-        cache.loadImage(url, receiver, [result](const QImage& image, bool fromCache, const QString& u) {
-            ++result->calls;
-            result->image = image;
-            result->fromCache = fromCache;
-            result->url = u;
-        });
+        cache.loadImage(url, receiver,
+                        [result](const QImage& image, bool fromCache, const QString& u) {
+                            ++result->calls;
+                            result->image = image;
+                            result->fromCache = fromCache;
+                            result->url = u;
+                        });
         EXPECT_EQ(result->calls, 0) << "completions never run inside loadImage";
         return result;
     }
@@ -180,7 +181,7 @@ TEST_F(ImageCacheTest, FailuresAndOversizedPicturesGiveANullImageAndStoreNothing
         bool decodes;
     };
     const Case cases[] = {
-        {"edge.png", true}, {"wide.png", false}, {"tall.png", false},
+        {"edge.png", true}, {"wide.png", false},    {"tall.png", false},
         {"text", false},    {"missing.png", false},  // the server answers 404
     };
     for (const Case& c : cases) {
@@ -216,7 +217,7 @@ TEST_F(ImageCacheTest, StoredImagesSurviveMemoryClearingUntilTheDiskIsCleared) {
 
 // Pictures on disk only: stored through one cache, then asked of a fresh one (as after a restart).
 class ImageCacheDiskTest : public ImageCacheTest {
-protected:
+  protected:
     static QImage picture(int width, int height, QImage::Format format = QImage::Format_ARGB32) {
         QImage image(width, height, format);
         image.fill(QColor(30, 120, 200));
@@ -238,9 +239,10 @@ TEST_F(ImageCacheDiskTest, DiskReadsArriveLaterWithoutBlockingAndInTheOrderAsked
     const auto receiver = std::make_shared<int>(0);
     QStringList arrived;
     for (const QString& address : {big, small, tiny}) {
-        cache_->loadImage(address, receiver, [&arrived](const QImage& image, bool fromCache, const QString& u) {
-            arrived << u.section(u'/', -1) + (image.isNull() || !fromCache ? ":wrong" : ":ok");
-        });
+        cache_->loadImage(
+            address, receiver, [&arrived](const QImage& image, bool fromCache, const QString& u) {
+                arrived << u.section(u'/', -1) + (image.isNull() || !fromCache ? ":wrong" : ":ok");
+            });
     }
     EXPECT_TRUE(cache_->imageFromMemory(big).isNull()) << "not decoded inside loadImage";
     EXPECT_TRUE(arrived.isEmpty());
@@ -305,7 +307,8 @@ TEST_F(ImageCacheDiskTest, PicturesComeInFormatsDrawnWithoutConversion) {
         {"opaque.png", picture(4, 4, QImage::Format_RGB32), QImage::Format_RGB32},
         {"alpha.png", translucent, QImage::Format_ARGB32_Premultiplied},
         {"grey.png", picture(4, 4, QImage::Format_Grayscale8), QImage::Format_RGB32},
-        {"indexed.png", picture(4, 4, QImage::Format_RGB32).convertToFormat(QImage::Format_Indexed8),
+        {"indexed.png",
+         picture(4, 4, QImage::Format_RGB32).convertToFormat(QImage::Format_Indexed8),
          QImage::Format_RGB32},
     };
     for (const Case& c : cases) {
@@ -314,7 +317,8 @@ TEST_F(ImageCacheDiskTest, PicturesComeInFormatsDrawnWithoutConversion) {
         EXPECT_EQ(ImageCache().cachedImage(address).format(), c.expected) << c.name;
     }
     server_.answer("/downloaded.png", png(4, 4));
-    EXPECT_EQ(loadAndWait(*cache_, url("downloaded.png")).image.format(), QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(loadAndWait(*cache_, url("downloaded.png")).image.format(),
+              QImage::Format_ARGB32_Premultiplied);
 }
 
 TEST_F(ImageCacheTest, PicturesAreDecodedAtTheSizeShownAndKeptOncePerSize) {
@@ -326,11 +330,13 @@ TEST_F(ImageCacheTest, PicturesAreDecodedAtTheSizeShownAndKeptOncePerSize) {
     const auto small = load(*cache_, photo, thumb);
     auto wide = std::make_shared<Result>();
     cache_->loadImage(
-        photo, other, [wide](const QImage& image, bool, const QString&) { ++wide->calls, wide->image = image; },
+        photo, other,
+        [wide](const QImage& image, bool, const QString&) { ++wide->calls, wide->image = image; },
         QSize(200, 100));
     ASSERT_TRUE(waitFor([&] { return small->calls && wide->calls; }));
     EXPECT_EQ(small->image.size(), QSize(400, 300)) << "no size asked: the full picture";
-    // The smallest size that covers 200 x 100, in pixels, keeping the full picture's size in points.
+    // The smallest size that covers 200 x 100, in pixels, keeping the full picture's size in
+    // points.
     EXPECT_EQ(wide->image.size(), QSize(200, 150));
     EXPECT_NEAR(wide->image.deviceIndependentSize().width(), 400, 0.5);
     EXPECT_NEAR(wide->image.deviceIndependentSize().height(), 300, 0.5);
@@ -354,7 +360,8 @@ TEST_F(ImageCacheTest, PicturesAreDecodedAtTheSizeShownAndKeptOncePerSize) {
     };
     EXPECT_EQ(loadSized(QSize(80, 80)).size(), QSize(106, 80));
     EXPECT_TRUE(sized->fromCache);
-    EXPECT_TRUE(cache_->imageFromMemory(photo).isNull()) << "the full picture is not kept for a thumbnail";
+    EXPECT_TRUE(cache_->imageFromMemory(photo).isNull())
+        << "the full picture is not kept for a thumbnail";
     EXPECT_EQ(cache_->imageFromMemory(photo, QSize(80, 80)).size(), QSize(106, 80));
     const QImage larger = loadSized(QSize(1000, 1000));
     EXPECT_EQ(larger.size(), QSize(400, 300));
@@ -378,12 +385,14 @@ TEST_F(ImageCacheTest, LoadIntoDecodesAtTheViewsSizeUnlessAskedForEveryPixel) {
     QImage shown;
     const auto apply = [&](const QImage& image) { shown = image; };
     bool done = false;
-    loadInto(view, url("big.png"), QImage(), apply, [&](const QImage&, bool, const QString&) { done = true; });
+    loadInto(view, url("big.png"), QImage(), apply,
+             [&](const QImage&, bool, const QString&) { done = true; });
     ASSERT_TRUE(waitFor([&] { return done; }));
     EXPECT_EQ(shown.size(), QSize(60, 40));
     done = false;
-    loadInto(view, url("big.png"), QImage(), apply, [&](const QImage&, bool, const QString&) { done = true; },
-             LoadSize::Full);
+    loadInto(
+        view, url("big.png"), QImage(), apply,
+        [&](const QImage&, bool, const QString&) { done = true; }, LoadSize::Full);
     ASSERT_TRUE(waitFor([&] { return done; }));
     EXPECT_EQ(shown.size(), QSize(600, 400));
     ImageCache::shared().clearMemory();

@@ -23,7 +23,11 @@ QByteArray solidGif(int width, int height, const std::vector<int>& frameColours)
     gif.append(static_cast<char>(0xf1));  // global table of 4 colours
     gif.append('\0');
     gif.append('\0');
-    gif.append(QByteArray::fromHex("ff0000" "00ff00" "0000ff" "ffffff"));
+    gif.append(
+        QByteArray::fromHex("ff0000"
+                            "00ff00"
+                            "0000ff"
+                            "ffffff"));
     for (const int colour : frameColours) {
         gif.append(QByteArray::fromHex("21f904000a000000"));  // 0.1 s per frame
         gif.append(',');
@@ -63,7 +67,7 @@ QByteArray solidGif(int width, int height, const std::vector<int>& frameColours)
 }
 
 class ImageNamedTest : public testing_support::PlatformTest {
-protected:
+  protected:
     void SetUp() override {
         PlatformTest::SetUp();
         ASSERT_TRUE(resources_.isValid());
@@ -90,8 +94,9 @@ protected:
     }
 
     int logCount(const QString& text) const {
-        return static_cast<int>(std::count_if(logLines_.begin(), logLines_.end(),
-                                              [&](const QString& line) { return line.contains(text); }));
+        return static_cast<int>(
+            std::count_if(logLines_.begin(), logLines_.end(),
+                          [&](const QString& line) { return line.contains(text); }));
     }
 
     QTemporaryDir resources_;
@@ -113,8 +118,8 @@ TEST_F(ImageNamedTest, FilesAreTriedInOrderAndScaledToPoints) {
         qreal scale;
     };
     const Case cases[] = {
-        {"both", {20, 10}, 2},   {"single", {7, 9}, 1},  {"triple", {10, 20}, 3},
-        {"photo", {12, 8}, 1},   {"anim", {3, 2}, 1},    {"single.png", {7, 9}, 1},
+        {"both", {20, 10}, 2},    {"single", {7, 9}, 1},     {"triple", {10, 20}, 3},
+        {"photo", {12, 8}, 1},    {"anim", {3, 2}, 1},       {"single.png", {7, 9}, 1},
         {"Arrow.png", {8, 8}, 2}, {"photo.jpg", {12, 8}, 1},
     };
     for (const Case& c : cases) {

@@ -15,7 +15,7 @@ using testing_support::EventGenerator;
 namespace {
 
 class KeyboardManagerTest : public testing_support::UITest {
-protected:
+  protected:
     void SetUp() override {
         UITest::SetUp();
         // The application makes the manager at launch; each test starts with it in place.
@@ -66,7 +66,12 @@ TEST_F(KeyboardManagerTest, ACoveredInputIsLiftedJustClearOfTheKeyboardAndPutBac
         {"own accessory view, no toolbar", {20, 600, 200, 30}, true, 40, false, 630 + 10 - 411},
         {"just clear already", {20, 367, 200, 30}, true, 0, false, 0},
         {"in view", {20, 100, 200, 30}, true, 0, false, 0},
-        {"taller than the room left: its top stays in the window", {20, 150, 300, 500}, true, 0, true, 150},
+        {"taller than the room left: its top stays in the window",
+         {20, 150, 300, 500},
+         true,
+         0,
+         true,
+         150},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -77,7 +82,8 @@ TEST_F(KeyboardManagerTest, ACoveredInputIsLiftedJustClearOfTheKeyboardAndPutBac
             page_->view()->addSubview(input);
         } else {
             auto field = addField(c.frame);
-            if (c.accessoryHeight > 0) field->setInputAccessoryView(make<View>(QRectF(0, 0, 375, c.accessoryHeight)));
+            if (c.accessoryHeight > 0)
+                field->setInputAccessoryView(make<View>(QRectF(0, 0, 375, c.accessoryHeight)));
             input = field;
         }
         ASSERT_TRUE(input->becomeFirstResponder());
@@ -91,7 +97,8 @@ TEST_F(KeyboardManagerTest, ACoveredInputIsLiftedJustClearOfTheKeyboardAndPutBac
             EXPECT_GT(drawnTop, -c.lift);
         }
         advance(Keyboard::kAnimationDuration);
-        const double barTop = Keyboard::shared().frame().top() - (toolbarShown() ? KeyboardManager::kToolbarHeight : 0);
+        const double barTop = Keyboard::shared().frame().top() -
+                              (toolbarShown() ? KeyboardManager::kToolbarHeight : 0);
         const QRectF onScreen = input->convertRectTo(input->bounds(), nullptr);
         if (c.lift == 0) {
             EXPECT_LE(onScreen.bottom() + KeyboardManager::kKeyboardDistance, barTop);
@@ -188,7 +195,8 @@ TEST_F(KeyboardManagerTest, APageThatGoesWhileAnotherWindowIsKeyIsNeverTouchedAg
     const QRectF keys(0, 667 - 216, 375, 216);
     foundation::NotificationCenter::defaultCenter().post(
         kKeyboardWillShowNotification, {},
-        {{QStringLiteral("frameEnd"), QVariant(keys)}, {QStringLiteral("duration"), Keyboard::kAnimationDuration}});
+        {{QStringLiteral("frameEnd"), QVariant(keys)},
+         {QStringLiteral("duration"), Keyboard::kAnimationDuration}});
     advance(0.3);
     EXPECT_EQ(manager().liftedBy(), 0);
     EXPECT_EQ(Keyboard::currentInput(), nullptr);

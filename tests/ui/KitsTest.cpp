@@ -21,7 +21,7 @@ namespace {
 
 /// Stands in for the application delegate: keeps the URLs other applications return through.
 class ReturnRecorder : public ui::ApplicationDelegate {
-public:
+  public:
     bool openURL(const QUrl& url, const QString& sourceApplication) override {
         urls.push_back(url);
         sources.push_back(sourceApplication);
@@ -32,7 +32,7 @@ public:
 };
 
 class PayResponses : public WeChatDelegate {
-public:
+  public:
     void onResp(const PayResp& response) override { codes.push_back(response.errCode); }
     std::vector<int> codes;
 };
@@ -40,7 +40,7 @@ public:
 const QString kWeChatAppId = QStringLiteral("wx0123456789abcdef");
 
 class KitsTest : public testing_support::PlatformTest {
-protected:
+  protected:
     void SetUp() override {
         PlatformTest::SetUp();
         PushClient::shared().reset();
@@ -81,7 +81,8 @@ TEST_F(KitsTest, PushClientLogsInHalfASecondAfterSetupKeepingItsRegistrationIDAc
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_FALSE(posted[0].isValid()) << "posted with no object";
     const QString first = push.registrationID();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{19}$")).match(first).hasMatch()) << first.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{19}$")).match(first).hasMatch())
+        << first.toStdString();
     ASSERT_EQ(push.calls().size(), 2u);
     EXPECT_EQ(push.calls()[0].arguments.value(QStringLiteral("types")).toInt(), 7);
 
@@ -107,7 +108,8 @@ TEST_F(KitsTest, AlipayReturnsThroughTheApplicationWithTheConfiguredStatus) {
         delegate_->urls.clear();
         Alipay::shared().setResultStatus(status);
         bool completionCalled = false;
-        Alipay::shared().payOrder(QStringLiteral("app_id=1&biz_content=x&sign=abc"), QStringLiteral("iOSZovelle"),
+        Alipay::shared().payOrder(QStringLiteral("app_id=1&biz_content=x&sign=abc"),
+                                  QStringLiteral("iOSZovelle"),
                                   [&](const QVariantMap&) { completionCalled = true; });
         EXPECT_TRUE(delegate_->urls.empty()) << "returns only after a moment";
         advance(0.5);
@@ -118,7 +120,8 @@ TEST_F(KitsTest, AlipayReturnsThroughTheApplicationWithTheConfiguredStatus) {
         EXPECT_EQ(delegate_->sources.last(), Alipay::kSourceApplication);
 
         QVariantMap result;
-        Alipay::shared().processOrderWithPaymentResult(url, [&](const QVariantMap& r) { result = r; });
+        Alipay::shared().processOrderWithPaymentResult(url,
+                                                       [&](const QVariantMap& r) { result = r; });
         EXPECT_EQ(result.value(QStringLiteral("resultStatus")).toString(), status);
         EXPECT_TRUE(result.contains(QStringLiteral("memo")));
         EXPECT_FALSE(completionCalled);
@@ -126,11 +129,13 @@ TEST_F(KitsTest, AlipayReturnsThroughTheApplicationWithTheConfiguredStatus) {
 }
 
 TEST_F(KitsTest, AlipayReadsAURLWithoutAResultAsCancelled) {
-    for (const char* text : {"iOSZovelle://safepay/", "iOSZovelle://safepay/?not-json", "iOSZovelle://other/?%7B%7D"}) {
+    for (const char* text : {"iOSZovelle://safepay/", "iOSZovelle://safepay/?not-json",
+                             "iOSZovelle://other/?%7B%7D"}) {
         QVariantMap result;
         Alipay::shared().processOrderWithPaymentResult(QUrl(QString::fromLatin1(text)),
                                                        [&](const QVariantMap& r) { result = r; });
-        EXPECT_EQ(result, (QVariantMap{{QStringLiteral("resultStatus"), QStringLiteral("6001")}})) << text;
+        EXPECT_EQ(result, (QVariantMap{{QStringLiteral("resultStatus"), QStringLiteral("6001")}}))
+            << text;
     }
 }
 
@@ -144,8 +149,8 @@ TEST_F(KitsTest, WeChatPayReturnsThroughTheApplicationToTheDelegate) {
         responses->codes.clear();
         wechat.setPayOutcome(outcome);
         EXPECT_TRUE(wechat.sendPayReq({QStringLiteral("1900000109"), QStringLiteral("wx2017"),
-                                       QStringLiteral("nonce"), 1500000000u, QStringLiteral("Sign=WXPay"),
-                                       QStringLiteral("C380BEC2")}));
+                                       QStringLiteral("nonce"), 1500000000u,
+                                       QStringLiteral("Sign=WXPay"), QStringLiteral("C380BEC2")}));
         advance(0.5);
         ASSERT_EQ(delegate_->urls.size(), 1u);
         EXPECT_EQ(delegate_->sources.last(), WeChat::kSourceApplication);
@@ -157,7 +162,8 @@ TEST_F(KitsTest, WeChatPayReturnsThroughTheApplicationToTheDelegate) {
     EXPECT_EQ(wechat.payRequests()[0].sign, "C380BEC2");
 
     EXPECT_FALSE(wechat.handleOpenURL(QUrl(QStringLiteral("iOSZovelle://safepay/?x")), responses));
-    EXPECT_FALSE(wechat.handleOpenURL(QUrl(kWeChatAppId + QStringLiteral("://oauth?code=1")), responses));
+    EXPECT_FALSE(
+        wechat.handleOpenURL(QUrl(kWeChatAppId + QStringLiteral("://oauth?code=1")), responses));
     EXPECT_EQ(responses->codes.size(), 1u) << "URLs that are not pay results reach no delegate";
 }
 
@@ -201,14 +207,18 @@ TEST_F(KitsTest, LocationAnswersFromItsConfiguration) {
         const char* name;
         QVariantMap settings;
         Status status;
-        QString city;      // expected result's city, when a result is expected
-        int errorCode;     // expected error code, when an error is expected (else 0)
+        QString city;   // expected result's city, when a result is expected
+        int errorCode;  // expected error code, when an error is expected (else 0)
     } cases[] = {
         {"city", {{"city", "青岛市"}, {"province", "山东省"}}, Status::Authorized, "青岛市", 0},
         {"no city", {{"city", ""}}, Status::Authorized, "", 0},
         {"error", {{"error", -1}, {"description", "定位失败"}}, Status::Authorized, {}, -1},
         {"denied", {{"city", "青岛市"}, {"authorization", "denied"}}, Status::Denied, {}, 1},
-        {"restricted", {{"city", "青岛市"}, {"authorization", "restricted"}}, Status::Restricted, {}, 1},
+        {"restricted",
+         {{"city", "青岛市"}, {"authorization", "restricted"}},
+         Status::Restricted,
+         {},
+         1},
         {"unconfigured", {}, Status::Authorized, {}, 4},
     };
     for (const auto& c : cases) {
@@ -281,7 +291,9 @@ TEST_F(KitsTest, AnalyticsAppendsEachEventAsAJsonLine) {
     const auto first = foundation::parseJson(lines[0]);
     const auto second = foundation::parseJson(lines[1]);
     ASSERT_TRUE(first && second);
-    EXPECT_EQ(first->toMap(), (QVariantMap{{"name", "MobClick_mainView_button"}, {"label", "直播"}, {"seconds", 0}}));
+    EXPECT_EQ(
+        first->toMap(),
+        (QVariantMap{{"name", "MobClick_mainView_button"}, {"label", "直播"}, {"seconds", 0}}));
     EXPECT_EQ(foundation::readString(second->toMap(), QStringLiteral("label")), "标题");
     EXPECT_DOUBLE_EQ(foundation::readDouble(second->toMap(), QStringLiteral("seconds")), 2.5);
 }
@@ -290,14 +302,17 @@ TEST_F(KitsTest, NoKeySecretOrSignatureReachesTheLog) {
     const QString secret = QStringLiteral("f00dfacef00dfacef00dface");
     PushClient::shared().setup({}, secret, {}, true);
     PushClient::shared().registerDeviceToken(secret.toLatin1());
-    ShareKit::shared().registerApp(secret, {ShareKit::kSinaWeibo, ShareKit::kWeChat, ShareKit::kQQ});
-    ShareKit::shared().configurePlatform(ShareKit::kWeChat, {{"appId", kWeChatAppId}, {"appSecret", secret}});
+    ShareKit::shared().registerApp(secret,
+                                   {ShareKit::kSinaWeibo, ShareKit::kWeChat, ShareKit::kQQ});
+    ShareKit::shared().configurePlatform(ShareKit::kWeChat,
+                                         {{"appId", kWeChatAppId}, {"appSecret", secret}});
     SmsKit::shared().registerApp(secret, secret);
     LocationKit::shared().setApiKey(secret);
     ASSERT_TRUE(WeChat::shared().registerApp(kWeChatAppId, QStringLiteral("zov")));
     WeChat::shared().sendPayReq({QStringLiteral("1900000109"), secret, QStringLiteral("n"), 1u,
                                  QStringLiteral("Sign=WXPay"), secret});
-    Alipay::shared().payOrder(QStringLiteral("app_id=1&sign=") + secret, QStringLiteral("iOSZovelle"), {});
+    Alipay::shared().payOrder(QStringLiteral("app_id=1&sign=") + secret,
+                              QStringLiteral("iOSZovelle"), {});
     advance(1);
 
     ASSERT_FALSE(logLines_.isEmpty());
@@ -305,7 +320,8 @@ TEST_F(KitsTest, NoKeySecretOrSignatureReachesTheLog) {
         EXPECT_FALSE(line.contains(secret)) << line.toStdString();
         EXPECT_FALSE(line.contains(kWeChatAppId)) << line.toStdString();
     }
-    EXPECT_TRUE(logged(QStringLiteral("appId,appSecret"))) << "setting names are logged, not their values";
+    EXPECT_TRUE(logged(QStringLiteral("appId,appSecret")))
+        << "setting names are logged, not their values";
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ using av::MoviePlayerError;
 
 // One content server for the suite: making its media takes seconds.
 class MoviePlayerTest : public testing_support::UITest {
-protected:
+  protected:
     static void SetUpTestSuite() {
         if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty()) return;
         serverDir_ = new QTemporaryDir;
@@ -115,8 +115,8 @@ TEST_F(MoviePlayerTest, AFailureFinishesWithTheErrorItsAddressShows) {
         {base_ + QStringLiteral("/media/vod/missing.m3u8"), MoviePlayerError::Kind::NotFound, 404},
         {QStringLiteral("http://127.0.0.1:1/live.m3u8"), MoviePlayerError::Kind::ConnectionRefused,
          foundation::NetworkError::kCannotConnectToHost},
-        {QStringLiteral("http://nosuchhost.invalid/live.m3u8"), MoviePlayerError::Kind::HostNotFound,
-         foundation::NetworkError::kCannotFindHost},
+        {QStringLiteral("http://nosuchhost.invalid/live.m3u8"),
+         MoviePlayerError::Kind::HostNotFound, foundation::NetworkError::kCannotFindHost},
         // The server answers, but with an envelope, not a stream.
         {base_ + QStringLiteral("/v2/version"), MoviePlayerError::Kind::Unsupported, 0},
     };
@@ -162,12 +162,11 @@ TEST_F(PlayerReportsTest, ReportsGoToTheCallbackAndOutAsNotificationsFromThePlay
     player.fail({MoviePlayerError::Kind::HostNotFound, -1003, QStringLiteral("no host")});
 
     EXPECT_EQ(stateCallbacks, 2);  // playing, stopped
-    EXPECT_EQ(heard, (QStringList{av::kPlaybackStateDidChangeNotification,
-                                  av::kLoadStateDidChangeNotification,
-                                  av::kDurationAvailableNotification,
-                                  av::kReadyForDisplayDidChangeNotification,
-                                  av::kPlaybackStateDidChangeNotification,
-                                  av::kPlaybackDidFinishNotification}));
+    EXPECT_EQ(
+        heard,
+        (QStringList{av::kPlaybackStateDidChangeNotification, av::kLoadStateDidChangeNotification,
+                     av::kDurationAvailableNotification, av::kReadyForDisplayDidChangeNotification,
+                     av::kPlaybackStateDidChangeNotification, av::kPlaybackDidFinishNotification}));
     EXPECT_EQ(finishInfo.value(av::kPlaybackDidFinishReasonKey).toInt(), 1);
     const auto error = finishInfo.value(av::kPlaybackDidFinishErrorKey).toMap();
     EXPECT_EQ(error.value(QStringLiteral("kind")).toString(), QStringLiteral("host-not-found"));

@@ -11,9 +11,10 @@ using testing_support::EventGenerator;
 namespace {
 
 class Rows : public TableViewDataSource {
-public:
+  public:
     int numberOfRowsInSection(TableView&, int) override { return count; }
-    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& table, const IndexPath&) override {
+    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& table,
+                                                         const IndexPath&) override {
         auto cell = table.dequeueReusableCellWithIdentifier("row");
         return cell ? cell : make<TableViewCell>("row");
     }
@@ -31,7 +32,7 @@ std::vector<QImage> pictures(int count) {
 }
 
 class RefreshTest : public testing_support::UITest {
-protected:
+  protected:
     void SetUp() override {
         UITest::SetUp();
         table_ = make<TableView>(QRectF(0, 0, 375, 667));
@@ -149,7 +150,8 @@ TEST_F(RefreshTest, GifHeaderShowsThePictureMatchingThePull) {
         double percent;
         int index;
     };
-    const Case cases[] = {{0, 0, 0}, {-27, 0.5, 30}, {-53, 53 / 54.0, 58}, {-100, 1, 59}, {-13.5, 0.25, 15}};
+    const Case cases[] = {
+        {0, 0, 0}, {-27, 0.5, 30}, {-53, 53 / 54.0, 58}, {-100, 1, 59}, {-13.5, 0.25, 15}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.offset);
         table_->setContentOffset({0, c.offset});

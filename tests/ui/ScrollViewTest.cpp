@@ -10,7 +10,7 @@ namespace {
 
 // Records what a scroll view tells its delegate, repeated calls collapsed into one.
 class Recorder : public ScrollViewDelegate {
-public:
+  public:
     void scrollViewDidScroll(ScrollView&) override { add("scroll"); }
     void scrollViewWillBeginDragging(ScrollView&) override { add("beginDrag"); }
     void scrollViewDidEndDragging(ScrollView&, bool decelerate) override {
@@ -38,7 +38,7 @@ public:
 };
 
 class ScrollViewTest : public testing_support::UITest {
-protected:
+  protected:
     // A full-screen scroll view over content of the given size.
     std::shared_ptr<ScrollView> makeScrollView(const QSizeF& content) {
         auto view = make<ScrollView>(QRectF(0, 0, 375, 667));
@@ -91,7 +91,8 @@ TEST_F(ScrollViewTest, DraggingMovesTheOffsetAndDeceleratesToAStopWithinRange) {
             EXPECT_EQ(rest, c.expectedRest);
         }
         EXPECT_EQ(view->contentOffset().x(), 0);
-        EXPECT_EQ(recorder_->summary(), "beginDrag scroll endDrag+decelerate beginDecelerate scroll endDecelerate");
+        EXPECT_EQ(recorder_->summary(),
+                  "beginDrag scroll endDrag+decelerate beginDecelerate scroll endDecelerate");
         view->removeFromSuperview();
     }
 }
@@ -178,9 +179,10 @@ TEST_F(ScrollViewTest, ADragAcrossTheOnlyScrollingAxisIsLeftToOtherRecognizers) 
         auto page = make<View>(QRectF(0, 0, 375, 667));
         window_->addSubview(page);
         QStringList outer;
-        page->addGestureRecognizer(std::make_shared<PanGestureRecognizer>([&](GestureRecognizer& r) {
-            if (r.state() == GestureRecognizer::State::Began) outer << "began";
-        }));
+        page->addGestureRecognizer(
+            std::make_shared<PanGestureRecognizer>([&](GestureRecognizer& r) {
+                if (r.state() == GestureRecognizer::State::Began) outer << "began";
+            }));
         auto view = make<ScrollView>(QRectF(0, 0, 375, 667));
         view->setContentSize({375, 3000});
         page->addSubview(view);
@@ -224,22 +226,53 @@ TEST_F(ScrollViewTest, OffsetsSetInCodeReportDidScroll) {
         const char* events;
     };
     const Case cases[] = {
-        {"set", [](ScrollView& v) { v.setContentOffset({0, 300}); }, {0, 300}, "scroll"},
-        {"set animated", [](ScrollView& v) { v.setContentOffset({0, 300}, true); }, {0, 300},
-         "scroll endAnimation"},
-        {"same offset", [](ScrollView& v) { v.setContentOffset({0, 500}); }, {0, 500}, ""},
-        {"wheel", [](ScrollView& v) { v.scrollByWheel({0, 120}); }, {0, 620}, "scroll"},
-        {"wheel past the end stops there", [](ScrollView& v) { v.scrollByWheel({0, 5000}); }, {0, 2333},
+        {"set",
+         [](ScrollView& v) {
+             v.setContentOffset({0, 300});
+         },
+         {0, 300},
          "scroll"},
-        {"wheel across the content does nothing", [](ScrollView& v) { v.scrollByWheel({80, 0}); }, {0, 500},
+        {"set animated",
+         [](ScrollView& v) {
+             v.setContentOffset({0, 300}, true);
+         },
+         {0, 300},
+         "scroll endAnimation"},
+        {"same offset",
+         [](ScrollView& v) {
+             v.setContentOffset({0, 500});
+         },
+         {0, 500},
          ""},
-        {"scroll to top", [](ScrollView& v) { EXPECT_TRUE(v.scrollToTop()); }, {0, 0}, "scroll toTop"},
+        {"wheel",
+         [](ScrollView& v) {
+             v.scrollByWheel({0, 120});
+         },
+         {0, 620},
+         "scroll"},
+        {"wheel past the end stops there",
+         [](ScrollView& v) {
+             v.scrollByWheel({0, 5000});
+         },
+         {0, 2333},
+         "scroll"},
+        {"wheel across the content does nothing",
+         [](ScrollView& v) {
+             v.scrollByWheel({80, 0});
+         },
+         {0, 500},
+         ""},
+        {"scroll to top",
+         [](ScrollView& v) { EXPECT_TRUE(v.scrollToTop()); },
+         {0, 0},
+         "scroll toTop"},
         {"scroll to top turned off",
          [](ScrollView& v) {
              v.scrollsToTop = false;
              EXPECT_FALSE(v.scrollToTop());
          },
-         {0, 500}, ""},
+         {0, 500},
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

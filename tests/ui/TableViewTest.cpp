@@ -8,10 +8,12 @@ using testing_support::EventGenerator;
 
 namespace {
 
-QString text(const IndexPath& p) { return QStringLiteral("%1-%2").arg(p.section).arg(p.row); }
+QString text(const IndexPath& p) {
+    return QStringLiteral("%1-%2").arg(p.section).arg(p.row);
+}
 
 class CountingCell : public TableViewCell {
-public:
+  public:
     using TableViewCell::TableViewCell;
     void prepareForReuse() override { ++reuses; }
     int reuses = 0;
@@ -19,10 +21,13 @@ public:
 
 // Rows of one or more sections, counting the cells it makes and recording what it is told.
 class Rows : public TableViewDataSource, public TableViewDelegate {
-public:
+  public:
     int numberOfSections(TableView&) override { return static_cast<int>(rows.size()); }
-    int numberOfRowsInSection(TableView&, int section) override { return rows[static_cast<std::size_t>(section)]; }
-    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& table, const IndexPath& path) override {
+    int numberOfRowsInSection(TableView&, int section) override {
+        return rows[static_cast<std::size_t>(section)];
+    }
+    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& table,
+                                                         const IndexPath& path) override {
         auto cell = table.dequeueReusableCellWithIdentifier("row");
         if (!cell) {
             cell = make<CountingCell>("row");
@@ -35,10 +40,15 @@ public:
         if (heights.empty()) return std::nullopt;
         return heights[static_cast<std::size_t>(path.row) % heights.size()];
     }
-    std::optional<double> heightForHeaderInSection(TableView&, int) override { return headerHeight; }
-    bool canEditRowAtIndexPath(TableView&, const IndexPath& path) override { return path.row % 2 == 1; }
+    std::optional<double> heightForHeaderInSection(TableView&, int) override {
+        return headerHeight;
+    }
+    bool canEditRowAtIndexPath(TableView&, const IndexPath& path) override {
+        return path.row % 2 == 1;
+    }
     bool canMoveRowAtIndexPath(TableView&, const IndexPath&) override { return true; }
-    void commitEditingStyle(TableView& table, TableViewCell::EditingStyle, const IndexPath& path) override {
+    void commitEditingStyle(TableView& table, TableViewCell::EditingStyle,
+                            const IndexPath& path) override {
         log << "delete " + text(path);
         --rows[static_cast<std::size_t>(path.section)];
         table.deleteRowsAtIndexPaths({path});
@@ -46,10 +56,16 @@ public:
     void moveRowAtIndexPath(TableView&, const IndexPath& from, const IndexPath& to) override {
         log << "move " + text(from) + " " + text(to);
     }
-    void didSelectRowAtIndexPath(TableView&, const IndexPath& path) override { log << "select " + text(path); }
-    void didDeselectRowAtIndexPath(TableView&, const IndexPath& path) override { log << "deselect " + text(path); }
+    void didSelectRowAtIndexPath(TableView&, const IndexPath& path) override {
+        log << "select " + text(path);
+    }
+    void didDeselectRowAtIndexPath(TableView&, const IndexPath& path) override {
+        log << "deselect " + text(path);
+    }
     QString titleForDeleteConfirmationButton(TableView& table, const IndexPath& path) override {
-        return deleteTitle.isEmpty() ? TableViewDelegate::titleForDeleteConfirmationButton(table, path) : deleteTitle;
+        return deleteTitle.isEmpty()
+                   ? TableViewDelegate::titleForDeleteConfirmationButton(table, path)
+                   : deleteTitle;
     }
 
     std::vector<int> rows{100};
@@ -61,7 +77,7 @@ public:
 };
 
 class TableViewTest : public testing_support::UITest {
-protected:
+  protected:
     void SetUp() override {
         UITest::SetUp();
         table_ = make<TableView>(QRectF(0, 0, 375, 667));
@@ -93,12 +109,14 @@ TEST_F(TableViewTest, ReloadMakesCellsOnlyForVisibleRowsAndReusesThemWhileScroll
         ASSERT_FALSE(paths.empty());
         EXPECT_EQ(paths.front().row, static_cast<int>(y / 44));
         for (const auto& cell : table_->visibleCells()) {
-            EXPECT_EQ(cell->frame(), table_->rectForRowAtIndexPath(*table_->indexPathForCell(cell.get())));
+            EXPECT_EQ(cell->frame(),
+                      table_->rectForRowAtIndexPath(*table_->indexPathForCell(cell.get())));
         }
     }
     EXPECT_LE(rows_->created, 17);  // never more than fit on the screen at once
     EXPECT_EQ(table_->cellForRowAtIndexPath({0, 99})->tag(), 99);
-    const auto reused = std::static_pointer_cast<CountingCell>(table_->cellForRowAtIndexPath({0, 99}));
+    const auto reused =
+        std::static_pointer_cast<CountingCell>(table_->cellForRowAtIndexPath({0, 99}));
     EXPECT_GT(reused->reuses, 0);
 }
 
@@ -107,15 +125,23 @@ TEST_F(TableViewTest, RowGeometryFollowsHeightsAndSectionHeaders) {
     rows_->heights = {40, 60};
     rows_->headerHeight = 30;
     table_->reloadData();
-    // Section 0: header 0-30, rows 30-70, 70-130, 130-170; section 1: header 170-200, rows from 200.
+    // Section 0: header 0-30, rows 30-70, 70-130, 130-170; section 1: header 170-200, rows from
+    // 200.
     struct Case {
         double y;
         std::optional<IndexPath> row;
     };
     const Case cases[] = {
-        {10, std::nullopt}, {30, IndexPath{0, 0}}, {69.9, IndexPath{0, 0}}, {70, IndexPath{0, 1}},
-        {169, IndexPath{0, 2}}, {185, std::nullopt}, {200, IndexPath{1, 0}}, {245, IndexPath{1, 1}},
-        {200 + 100 * 100 - 1, IndexPath{1, 199}}, {200 + 100 * 100, std::nullopt},
+        {10, std::nullopt},
+        {30, IndexPath{0, 0}},
+        {69.9, IndexPath{0, 0}},
+        {70, IndexPath{0, 1}},
+        {169, IndexPath{0, 2}},
+        {185, std::nullopt},
+        {200, IndexPath{1, 0}},
+        {245, IndexPath{1, 1}},
+        {200 + 100 * 100 - 1, IndexPath{1, 199}},
+        {200 + 100 * 100, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.y);
@@ -180,7 +206,8 @@ TEST_F(TableViewTest, TapSelectsARowAndADragSelectsNothing) {
 TEST_F(TableViewTest, AHorizontalDragOnAVerticalTableDoesNotBeginItsPan) {
     table_->reloadData();
     std::vector<GestureRecognizer::State> states;
-    table_->panGestureRecognizer()->addTarget([&](GestureRecognizer& r) { states.push_back(r.state()); });
+    table_->panGestureRecognizer()->addTarget(
+        [&](GestureRecognizer& r) { states.push_back(r.state()); });
     EventGenerator::swipe({100, 300}, {300, 310}, 0.3, 10);
     EXPECT_TRUE(states.empty());
     EXPECT_EQ(table_->contentOffset(), QPointF(0, 0));
@@ -193,7 +220,8 @@ TEST_F(TableViewTest, SwipingAnEditableRowLeftThenTappingDeleteCommitsTheDeletio
         QString title;
         QString expectedTitle;
     };
-    const Case cases[] = {{"default title", {}, "删除"}, {"delegate's title", "取消关注", "取消关注"}};
+    const Case cases[] = {{"default title", {}, "删除"},
+                          {"delegate's title", "取消关注", "取消关注"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         rows_->rows = {100};
@@ -201,10 +229,12 @@ TEST_F(TableViewTest, SwipingAnEditableRowLeftThenTappingDeleteCommitsTheDeletio
         rows_->deleteTitle = c.title;
         table_->reloadData();
         // Row 2 cannot be edited: a swipe there shows nothing.
-        EventGenerator::swipe(centreOf({0, 2}) + QPointF(100, 0), centreOf({0, 2}) - QPointF(100, 0), 0.2, 10);
+        EventGenerator::swipe(centreOf({0, 2}) + QPointF(100, 0),
+                              centreOf({0, 2}) - QPointF(100, 0), 0.2, 10);
         EXPECT_EQ(table_->cellForRowAtIndexPath({0, 2})->deleteConfirmationButton(), nullptr);
 
-        EventGenerator::swipe(centreOf({0, 1}) + QPointF(100, 0), centreOf({0, 1}) - QPointF(100, 0), 0.2, 10);
+        EventGenerator::swipe(centreOf({0, 1}) + QPointF(100, 0),
+                              centreOf({0, 1}) - QPointF(100, 0), 0.2, 10);
         advance(0.5);
         View* button = table_->cellForRowAtIndexPath({0, 1})->deleteConfirmationButton();
         ASSERT_NE(button, nullptr);
@@ -221,7 +251,8 @@ TEST_F(TableViewTest, SwipingAnEditableRowLeftThenTappingDeleteCommitsTheDeletio
 
 TEST_F(TableViewTest, ATapBesideTheDeleteButtonPutsItAwayWithoutSelecting) {
     table_->reloadData();
-    EventGenerator::swipe(centreOf({0, 1}) + QPointF(100, 0), centreOf({0, 1}) - QPointF(100, 0), 0.2, 10);
+    EventGenerator::swipe(centreOf({0, 1}) + QPointF(100, 0), centreOf({0, 1}) - QPointF(100, 0),
+                          0.2, 10);
     advance(0.5);
     ASSERT_NE(table_->cellForRowAtIndexPath({0, 1})->deleteConfirmationButton(), nullptr);
     EventGenerator::tap(centreOf({0, 5}));

@@ -12,10 +12,11 @@ namespace {
 
 // Keeps at most `limit` characters and records what it was asked.
 class LimitingDelegate : public TextFieldDelegate {
-public:
+  public:
     explicit LimitingDelegate(int limit) : limit_(limit) {}
     bool shouldBeginEditing(TextField&) override { return allowsBegin; }
-    bool shouldChangeCharactersInRange(TextField&, TextRange range, const QString& string) override {
+    bool shouldChangeCharactersInRange(TextField&, TextRange range,
+                                       const QString& string) override {
         asked << QString("%1,%2:%3").arg(range.location).arg(range.length).arg(string);
         return range.location + string.size() <= limit_;
     }
@@ -28,22 +29,25 @@ public:
     QStringList asked;
     bool allowsBegin = true;
 
-private:
+  private:
     int limit_;
 };
 
 class TextInputTest : public testing_support::UITest {
-protected:
+  protected:
     void SetUp() override {
         UITest::SetUp();
         const std::pair<QString, const char*> names[] = {
-            {kKeyboardWillShowNotification, "will-show"},   {kKeyboardDidShowNotification, "did-show"},
-            {kKeyboardWillHideNotification, "will-hide"},   {kKeyboardDidHideNotification, "did-hide"},
+            {kKeyboardWillShowNotification, "will-show"},
+            {kKeyboardDidShowNotification, "did-show"},
+            {kKeyboardWillHideNotification, "will-hide"},
+            {kKeyboardDidHideNotification, "did-hide"},
             {kKeyboardWillChangeFrameNotification, "will-change"},
         };
         for (const auto& [name, shortName] : names) {
             foundation::NotificationCenter::defaultCenter().addObserver(
-                observer_, name, [this, n = QString(shortName)](const foundation::Notification& note) {
+                observer_, name,
+                [this, n = QString(shortName)](const foundation::Notification& note) {
                     notes_ << n;
                     lastInfo_ = note.userInfo;
                 });

@@ -86,7 +86,9 @@ TEST_F(ViewTest, TouchesAndConversionsFollowTheTransformAsDrawn) {
     box->addGestureRecognizer(std::make_shared<TapGestureRecognizer>(
         [&](GestureRecognizer& r) { tapped = r.locationInView(box.get()); }));
     const std::map<QString, std::pair<View*, QColor>> views = {
-        {"child", {child.get(), Qt::blue}}, {"box", {box.get(), Qt::red}}, {"window", {window_.get(), Qt::white}}};
+        {"child", {child.get(), Qt::blue}},
+        {"box", {box.get(), Qt::red}},
+        {"window", {window_.get(), Qt::white}}};
     const auto near = [](QPointF a, QPointF b) { return QLineF(a, b).length() < 1e-9; };
 
     for (const Case& c : cases) {
@@ -117,8 +119,9 @@ TEST_F(ViewTest, AnimationsRunOnTheVirtualClock) {
     auto view = make<View>(QRectF(0, 0, 10, 10));
     window_->addSubview(view);
     bool finished = false;
-    Animation::animate(1.0, 0, Animation::CurveLinear, [&] { view->setAlpha(0); },
-                       [&](bool done) { finished = done; });
+    Animation::animate(
+        1.0, 0, Animation::CurveLinear, [&] { view->setAlpha(0); },
+        [&](bool done) { finished = done; });
     EXPECT_EQ(view->alpha(), 0);  // the model changes at once
     advance(0.5);
     EXPECT_NEAR(Animation::presented(*view).alpha, 0.5, 1e-6);
@@ -130,7 +133,7 @@ TEST_F(ViewTest, AnimationsRunOnTheVirtualClock) {
 
 /// A view that counts the times it is drawn.
 class CountingView : public View {
-public:
+  public:
     using View::View;
     void draw(QPainter&, const QRectF&) override { ++draws; }
     void layoutSubviews() override { ++layouts; }
@@ -172,11 +175,13 @@ TEST_F(ViewTest, DrawingSkipsSubtreesOutOfSightButNotWhatReachesIntoIt) {
     EXPECT_EQ(below->draws, 1);
     EXPECT_EQ(belowChild->draws, 1);
     clipped->setBackgroundColor(Qt::red);
-    Animation::animate(1.0, 0, Animation::CurveLinear, [&] { clipped->setFrame(QRectF(0, 0, 375, 90)); });
+    Animation::animate(1.0, 0, Animation::CurveLinear,
+                       [&] { clipped->setFrame(QRectF(0, 0, 375, 90)); });
     EXPECT_TRUE(Animation::isAnimating(*clipped));
     advance(0.5);
     screen = Compositor::renderScreen(1);
-    EXPECT_EQ(screen.pixelColor(20, 245), QColor(Qt::red)) << "half way up, where the animation has it";
+    EXPECT_EQ(screen.pixelColor(20, 245), QColor(Qt::red))
+        << "half way up, where the animation has it";
     advance(0.6);
     EXPECT_FALSE(Animation::isAnimating(*clipped));
     screen = Compositor::renderScreen(1);
@@ -190,7 +195,8 @@ TEST_F(ViewTest, DrawingSkipsSubtreesOutOfSightButNotWhatReachesIntoIt) {
     list->addSubview(holder);
     (void)Compositor::renderScreen(1);
     EXPECT_EQ(mover->draws, 0);
-    Animation::animate(1.0, 0, Animation::CurveLinear, [&] { mover->setFrame(QRectF(0, -4900, 40, 40)); });
+    Animation::animate(1.0, 0, Animation::CurveLinear,
+                       [&] { mover->setFrame(QRectF(0, -4900, 40, 40)); });
     advance(1.0 - 1e-6);
     screen = Compositor::renderScreen(1);
     EXPECT_EQ(mover->draws, 1);
@@ -225,10 +231,10 @@ TEST_F(ViewTest, TapAndPanRecognizersTakeTouchesThroughHitTesting) {
     window_->addSubview(view);
     int taps = 0;
     QStringList pan;
-    view->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { ++taps; }));
-    auto panner = std::make_shared<PanGestureRecognizer>([&](GestureRecognizer& r) {
-        pan << QString::number(static_cast<int>(r.state()));
-    });
+    view->addGestureRecognizer(
+        std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { ++taps; }));
+    auto panner = std::make_shared<PanGestureRecognizer>(
+        [&](GestureRecognizer& r) { pan << QString::number(static_cast<int>(r.state())); });
     view->addGestureRecognizer(panner);
     EventGenerator::tap(QPointF(100, 100));
     EXPECT_EQ(taps, 1);

@@ -27,12 +27,13 @@ bool mapped(const QString& name) {
 
 // The messages Qt logs while the object lives.
 class QtMessages {
-public:
+  public:
     QtMessages() {
         messages_ = &lines_;
-        previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
-            if (messages_ != nullptr) messages_->append(text);
-        });
+        previous_ =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+                if (messages_ != nullptr) messages_->append(text);
+            });
     }
     ~QtMessages() {
         qInstallMessageHandler(previous_);
@@ -40,14 +41,14 @@ public:
     }
     [[nodiscard]] const QStringList& lines() const { return lines_; }
 
-private:
+  private:
     static inline QStringList* messages_ = nullptr;
     QtMessageHandler previous_ = nullptr;
     QStringList lines_;
 };
 
 class Recorder : public ui::WebViewDelegate {
-public:
+  public:
     bool shouldStartLoad(ui::WebView&, const ui::WebNavigation& navigation) override {
         if (navigation.url.scheme() == QStringLiteral("ios")) ++bridgeNavigations;
         return true;
@@ -60,14 +61,15 @@ public:
 };
 
 class WebEngineLoadingTest : public testing_support::UITest {
-protected:
+  protected:
     void SetUp() override {
         UITest::SetUp();
         server_.Get("/page", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(
                 "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>body { margin: 0; } "
                 "a { display: block; height: 100px; }</style>"
-                "<script>localStorage.setItem('seen', '1'); document.cookie = 'visit=1; max-age=3600';"
+                "<script>localStorage.setItem('seen', '1'); document.cookie = 'visit=1; "
+                "max-age=3600';"
                 "</script></head><body><a href=\"ios:openLoginView\">登录</a></body></html>",
                 "text/html; charset=utf-8");
         });
@@ -116,8 +118,10 @@ TEST_F(WebEngineLoadingTest, TheFirstWebViewLoadsTheEngineAndTheBridgeSchemeIsRe
     if (!loadedBefore) {
         EXPECT_TRUE(logged(QStringLiteral("web engine loaded in")));
         for (const QString& line : messages.lines()) {
-            EXPECT_FALSE(line.contains(QStringLiteral("scheme"), Qt::CaseInsensitive)) << line.toStdString();
-            EXPECT_FALSE(line.contains(QStringLiteral("AA_ShareOpenGLContexts"))) << line.toStdString();
+            EXPECT_FALSE(line.contains(QStringLiteral("scheme"), Qt::CaseInsensitive))
+                << line.toStdString();
+            EXPECT_FALSE(line.contains(QStringLiteral("AA_ShareOpenGLContexts")))
+                << line.toStdString();
         }
     }
 
@@ -132,12 +136,13 @@ TEST_F(WebEngineLoadingTest, TheFirstWebViewLoadsTheEngineAndTheBridgeSchemeIsRe
 
 TEST_F(WebEngineLoadingTest, TheEngineKeepsItsStateInTheDataFolderOnly) {
     const QString dataDir = foundation::Paths::dataDir();
-    const QString profile = QStringLiteral("zovelle-") +
-                            QString::fromLatin1(QCryptographicHash::hash(dataDir.toUtf8(), QCryptographicHash::Md5)
-                                                    .toHex()
-                                                    .left(16));
+    const QString profile =
+        QStringLiteral("zovelle-") +
+        QString::fromLatin1(
+            QCryptographicHash::hash(dataDir.toUtf8(), QCryptographicHash::Md5).toHex().left(16));
     ASSERT_NO_FATAL_FAILURE(showPage());
-    EXPECT_EQ(webView_->evaluateJavaScript(QStringLiteral("localStorage.getItem('seen')")), QStringLiteral("1"));
+    EXPECT_EQ(webView_->evaluateJavaScript(QStringLiteral("localStorage.getItem('seen')")),
+              QStringLiteral("1"));
     webView_->removeFromSuperview();
     webView_.reset();
     ui::WebContext::current()->releaseIdleProfiles();
@@ -145,9 +150,11 @@ TEST_F(WebEngineLoadingTest, TheEngineKeepsItsStateInTheDataFolderOnly) {
 
     EXPECT_FALSE(QDir(dataDir + QStringLiteral("/web")).isEmpty());
     // Nothing of this data folder's profile under the user's folders.
-    for (const auto location : {QStandardPaths::AppDataLocation, QStandardPaths::CacheLocation,
-                                QStandardPaths::AppLocalDataLocation, QStandardPaths::ConfigLocation}) {
-        const QString outside = QStandardPaths::writableLocation(location) + QStringLiteral("/QtWebEngine/") + profile;
+    for (const auto location :
+         {QStandardPaths::AppDataLocation, QStandardPaths::CacheLocation,
+          QStandardPaths::AppLocalDataLocation, QStandardPaths::ConfigLocation}) {
+        const QString outside =
+            QStandardPaths::writableLocation(location) + QStringLiteral("/QtWebEngine/") + profile;
         EXPECT_FALSE(QFileInfo::exists(outside)) << outside.toStdString();
     }
 }

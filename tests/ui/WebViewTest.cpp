@@ -53,7 +53,8 @@ std::string longPage() {
 // The colour of the long document at a document row.
 QColor longPageAt(double y) {
     if (y >= kLinkTop && y < kLinkTop + kLinkHeight) return QColor(kLink);
-    return QColor(kBands[std::clamp(static_cast<int>(std::floor(y / kBandHeight)), 0, kBandCount - 1)]);
+    return QColor(
+        kBands[std::clamp(static_cast<int>(std::floor(y / kBandHeight)), 0, kBandCount - 1)]);
 }
 
 // A document as tall as the long one with a link at its top to "#far", a band of its own
@@ -81,7 +82,7 @@ QColor anchorPageAt(double y) {
 
 // Serves the test pages on 127.0.0.1 and keeps the user agent of each request.
 class PageServer {
-public:
+  public:
     PageServer() {
         server_.Get("/page", [this](const httplib::Request& req, httplib::Response& res) {
             {
@@ -117,7 +118,7 @@ public:
         return userAgents_;
     }
 
-private:
+  private:
     httplib::Server server_;
     std::thread thread_;
     int port_ = 0;
@@ -127,7 +128,7 @@ private:
 
 // Records what the web view reports, and refuses paths it is told to.
 class RecordingDelegate : public ui::WebViewDelegate {
-public:
+  public:
     bool shouldStartLoad(ui::WebView&, const ui::WebNavigation& navigation) override {
         navigations.push_back(navigation);
         return !navigation.url.path().endsWith(QStringLiteral("/other"));
@@ -151,7 +152,7 @@ public:
 };
 
 class WebViewTest : public testing_support::UITest {
-protected:
+  protected:
     void SetUp() override {
         UITest::SetUp();
         webView_ = ui::make<ui::WebView>(QRectF(0, 64, 375, 603));
@@ -179,7 +180,8 @@ protected:
         webView_->scrollView()->setDelegate(scrolls);
         webView_->setBackgroundColor(kBackground);
         loadAndWait(server_.url(path));
-        ASSERT_TRUE(waitFor([&] { return webView_->scrollView()->contentSize() == QSizeF(375, kLongHeight); }));
+        ASSERT_TRUE(waitFor(
+            [&] { return webView_->scrollView()->contentSize() == QSizeF(375, kLongHeight); }));
     }
 
     void loadAndWait(const QUrl& url) {
@@ -195,11 +197,11 @@ protected:
     }
 
     // Waits until the window shows, at x = 100 on each row where the document may cross from
-    // one colour to the next (3 points either side of every 100 and of `edges`), the colour that `expected` gives for the
-    // document row under it at the scroll view's offset. While the engine catches up the rows
-    // may show the web view's own background, the engine's blank page or, on a busy machine, a
-    // stale picture for a moment; once the engine has settled every row must be right, and the
-    // rows still wrong then fail.
+    // one colour to the next (3 points either side of every 100 and of `edges`), the colour that
+    // `expected` gives for the document row under it at the scroll view's offset. While the engine
+    // catches up the rows may show the web view's own background, the engine's blank page or, on a
+    // busy machine, a stale picture for a moment; once the engine has settled every row must be
+    // right, and the rows still wrong then fail.
     void expectDocumentShown(const std::function<QColor(double)>& expected,
                              std::vector<double> edges = {}) {
         const double offset = webView_->scrollView()->contentOffset().y();
@@ -229,7 +231,8 @@ protected:
             return all;
         });
         EXPECT_TRUE(shown) << "offset " << offset;
-        EXPECT_TRUE(wrong.isEmpty()) << "offset " << offset << ": " << wrong.join(", ").toStdString();
+        EXPECT_TRUE(wrong.isEmpty())
+            << "offset " << offset << ": " << wrong.join(", ").toStdString();
     }
 
     static inline const QColor kBackground{0x20, 0x20, 0x20};
@@ -393,7 +396,8 @@ TEST_F(WebViewTest, DragsAndTheWheelScrollTheDocumentAndItsPicture) {
     EXPECT_EQ(scrollView->contentSize(), QSizeF(375, 5000));
     (void)webView_->evaluateJavaScript(QStringLiteral(
         "document.body.appendChild(document.createElement('div')).style.height = '500px'"));
-    EXPECT_TRUE(waitFor([&] { return scrollView->contentSize() == QSizeF(375, kLongHeight + 500); }));
+    EXPECT_TRUE(
+        waitFor([&] { return scrollView->contentSize() == QSizeF(375, kLongHeight + 500); }));
 }
 
 TEST_F(WebViewTest, AHeaderInTheTopInsetShowsAboveTheBodyAndScrollsAway) {
@@ -434,7 +438,8 @@ TEST_F(WebViewTest, ViewsBelowTheBodyTakeTheirOwnTapsAndLinksFarDownStillWork) {
     scrollView->setContentSize(QSizeF(375, listTop + 317));
     scrollView->addSubview(list);
 
-    for (int i = 0; i < 10 && scrollView->contentOffset() != scrollView->maximumContentOffset(); ++i) {
+    for (int i = 0; i < 10 && scrollView->contentOffset() != scrollView->maximumContentOffset();
+         ++i) {
         testing_support::EventGenerator::swipe(QPointF(187, 600), QPointF(187, 100), 0.2);
         advance(5);
     }
@@ -466,8 +471,8 @@ TEST_F(WebViewTest, TheScrollViewFollowsThePagesOwnScrollsAndDragsGoOnFromThere)
     const int scrollsBefore = scrolls->count;
     testing_support::EventGenerator::tap(QPointF(100, 64 + kLinkHeight / 2));
     ASSERT_TRUE(waitFor([&] { return scrollView->contentOffset() == QPointF(0, kAnchorTop); }))
-        << "offset " << scrollView->contentOffset().y() << ", engine at " << engineScrollY().toStdString()
-        << ", page " << webView_->url().toString().toStdString();
+        << "offset " << scrollView->contentOffset().y() << ", engine at "
+        << engineScrollY().toStdString() << ", page " << webView_->url().toString().toStdString();
     EXPECT_GT(scrolls->count, scrollsBefore);
     expectDocumentShown(anchorPageAt);
     (void)waitFor([] { return false; }, 0.3);  // nothing goes back to the engine

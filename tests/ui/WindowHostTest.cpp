@@ -18,13 +18,13 @@ using namespace ui;
 namespace {
 
 class ShakePage : public ViewController {
-public:
+  public:
     void motionShakeEnded() override { ++shakes; }
     int shakes = 0;
 };
 
 class LifeCycle : public ApplicationDelegate {
-public:
+  public:
     void didEnterBackground() override { events << "background"; }
     void willEnterForeground() override { events << "foreground"; }
     QStringList events;
@@ -32,7 +32,7 @@ public:
 
 // The host is not shown: events are handed to it as the platform would deliver them.
 class WindowHostTest : public testing_support::UITest {
-protected:
+  protected:
     void SetUp() override {
         UITest::SetUp();
         host_ = std::make_unique<WindowHost>();
@@ -66,10 +66,10 @@ TEST_F(WindowHostTest, MouseDragsAreTouchesOfTheWindowUnderThePointer) {
     window_->addSubview(view);
     int taps = 0;
     QStringList pan;
-    view->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { ++taps; }));
-    view->addGestureRecognizer(std::make_shared<PanGestureRecognizer>([&](GestureRecognizer& r) {
-        pan << QString::number(static_cast<int>(r.state()));
-    }));
+    view->addGestureRecognizer(
+        std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { ++taps; }));
+    view->addGestureRecognizer(std::make_shared<PanGestureRecognizer>(
+        [&](GestureRecognizer& r) { pan << QString::number(static_cast<int>(r.state())); }));
 
     mouse(QEvent::MouseButtonPress, QPointF(100, 100), Qt::LeftButton);
     advance(0.05);

@@ -44,21 +44,24 @@ const QString kPhone = QStringLiteral("13800000001");
 const QString kPassword = QStringLiteral("zovelle123");
 
 class LoginViewControllerTest : public testing_support::UITest {
-protected:
+  protected:
     void SetUp() override {
         UITest::SetUp();
         // The server checks the web identity token's time against its own clock.
-        foundation::RunLoop::main().useVirtualClock(static_cast<double>(QDateTime::currentSecsSinceEpoch()));
+        foundation::RunLoop::main().useVirtualClock(
+            static_cast<double>(QDateTime::currentSecsSinceEpoch()));
         ASSERT_TRUE(serverDir_.isValid());
         server_ = std::make_unique<devserver::DevServer>(serverDir_.path().toStdString());
         port_ = server_->start();
         host_ = QStringLiteral("127.0.0.1:%1").arg(port_);
         ASSERT_FALSE(testing_support::useDevelopmentSettings("http://" + host_ + "/v2/"));
-        common::Toast::setPresenter([this](const QString& text, double) { events_ << "toast " + text; });
+        common::Toast::setPresenter(
+            [this](const QString& text, double) { events_ << "toast " + text; });
         foundation::NotificationCenter::defaultCenter().addObserver(
             observer_, "RefreshMyView", [this](const foundation::Notification&) {
                 events_ << QStringLiteral("RefreshMyView") +
-                               (base_ && base_->presentedViewController() ? " (page still up)" : "");
+                               (base_ && base_->presentedViewController() ? " (page still up)"
+                                                                          : "");
             });
         Kit::shared().reset();
         delegate_ = std::make_shared<app::AppDelegate>();
@@ -84,7 +87,8 @@ protected:
     QString own(const QString& path) const { return "http://" + host_ + path; }
 
     // Shows a plain page and presents the login page over it in its own stack.
-    std::shared_ptr<user::LoginViewController> present(std::shared_ptr<user::LoginViewController> login = {}) {
+    std::shared_ptr<user::LoginViewController> present(
+        std::shared_ptr<user::LoginViewController> login = {}) {
         if (!login) login = std::make_shared<user::LoginViewController>();
         base_ = std::make_shared<ui::ViewController>();
         show(base_);
@@ -94,7 +98,8 @@ protected:
         return login;
     }
 
-    void typeAndSubmit(user::LoginViewController& login, const QString& phone, const QString& password) {
+    void typeAndSubmit(user::LoginViewController& login, const QString& phone,
+                       const QString& password) {
         login.username()->setText(phone);
         login.password()->setText(password);
         EventGenerator::tap(*login.submitButton());
@@ -107,7 +112,9 @@ protected:
     }
 
     bool stored() const {
-        return foundation::UserDefaults::standard().dictionaryForKey(common::kUserInfoKey).has_value();
+        return foundation::UserDefaults::standard()
+            .dictionaryForKey(common::kUserInfoKey)
+            .has_value();
     }
 
     void waitForPage(ui::WebView& webView) {
@@ -134,7 +141,9 @@ TEST_F(LoginViewControllerTest, PhoneLoginStoresTheUserClosesAndThenAnnouncesIt)
     typeAndSubmit(*login, kPhone, kPassword);
     settle();
 
-    const Dict user = foundation::UserDefaults::standard().dictionaryForKey(common::kUserInfoKey).value_or(Dict{});
+    const Dict user = foundation::UserDefaults::standard()
+                          .dictionaryForKey(common::kUserInfoKey)
+                          .value_or(Dict{});
     EXPECT_EQ(foundation::readString(user, "id"), "1");
     EXPECT_EQ(foundation::readString(user, "nickname"), "泉城小李");
     EXPECT_FALSE(common::Helper::verificationIsLogin().isEmpty());
@@ -142,7 +151,8 @@ TEST_F(LoginViewControllerTest, PhoneLoginStoresTheUserClosesAndThenAnnouncesIt)
     // After the dismissal, in this order.
     EXPECT_EQ(events_, (QStringList{"RefreshMyView", "toast 登录成功"}));
     EXPECT_EQ(foundation::UserDefaults::standard().objectForKey("LoginRestart"), QVariant(""));
-    for (const QString& line : logLines_) EXPECT_FALSE(line.contains(kPassword)) << line.toStdString();
+    for (const QString& line : logLines_)
+        EXPECT_FALSE(line.contains(kPassword)) << line.toStdString();
 }
 
 TEST_F(LoginViewControllerTest, FormChecksAndRefusalsToastAndKeepThePage) {
@@ -187,21 +197,25 @@ TEST_F(LoginViewControllerTest, BrowserPageAskingForALoginReloadsForTheNewUser) 
     (void)browser_->webView()->evaluateJavaScript("document.getElementById('login').click()");
     (void)waitFor([] { return false; }, 0.3);
     advance(1);
-    const auto presented = std::dynamic_pointer_cast<ui::NavigationController>(stack_->presentedViewController());
+    const auto presented =
+        std::dynamic_pointer_cast<ui::NavigationController>(stack_->presentedViewController());
     ASSERT_NE(presented, nullptr);
-    const auto login = std::dynamic_pointer_cast<user::LoginViewController>(presented->viewControllers().front());
+    const auto login =
+        std::dynamic_pointer_cast<user::LoginViewController>(presented->viewControllers().front());
     ASSERT_NE(login, nullptr);
     window_->layoutIfNeeded();
 
     typeAndSubmit(*login, kPhone, kPassword);
     settle();
     EXPECT_EQ(stack_->presentedViewController(), nullptr);
-    ASSERT_TRUE(waitFor([&] { return !QUrlQuery(browser_->webView()->url()).queryItemValue("__id").isEmpty(); }));
+    ASSERT_TRUE(waitFor(
+        [&] { return !QUrlQuery(browser_->webView()->url()).queryItemValue("__id").isEmpty(); }));
     waitForPage(*browser_->webView());
     const QUrlQuery query(browser_->webView()->url());
     EXPECT_EQ(query.queryItemValue("_platform"), "ios");
-    EXPECT_EQ(browser_->webView()->evaluateJavaScript("document.getElementById('user').textContent"),
-              "已登录：泉城小李");
+    EXPECT_EQ(
+        browser_->webView()->evaluateJavaScript("document.getElementById('user').textContent"),
+        "已登录：泉城小李");
     EXPECT_EQ(events_, (QStringList{"RefreshMyView", "toast 登录成功"}));
 }
 
@@ -216,9 +230,12 @@ TEST_F(LoginViewControllerTest, TheOpenersHandBackReloadsItsPageAfterALoginOnly)
         bool reloads;
     } cases[] = {
         {"plain page", nullptr, Dict{{"con", page}, {"url", page}}, true, false},
-        {"article page", &news::NewsDetailViewController::webLoginBack, Dict{{"con", page}}, true, true},
-        {"in-app browser", &app::ScanWebViewController::webLoginBack, Dict{{"url", page}}, true, true},
-        {"closed without a login", &news::NewsDetailViewController::webLoginBack, Dict{{"con", page}}, false, false},
+        {"article page", &news::NewsDetailViewController::webLoginBack, Dict{{"con", page}}, true,
+         true},
+        {"in-app browser", &app::ScanWebViewController::webLoginBack, Dict{{"url", page}}, true,
+         true},
+        {"closed without a login", &news::NewsDetailViewController::webLoginBack,
+         Dict{{"con", page}}, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -227,7 +244,9 @@ TEST_F(LoginViewControllerTest, TheOpenersHandBackReloadsItsPageAfterALoginOnly)
         const auto webView = ui::make<ui::WebView>(QRectF(0, 0, 375, 600));
         std::function<void()> handBack;
         if (c.handBack != nullptr) {
-            handBack = [f = c.handBack, held = std::weak_ptr<void>(webView), data = c.data] { f(held, data); };
+            handBack = [f = c.handBack, held = std::weak_ptr<void>(webView), data = c.data] {
+                f(held, data);
+            };
         }
         const auto login = present(std::make_shared<user::LoginViewController>(handBack));
         if (c.logIn) {
@@ -240,7 +259,8 @@ TEST_F(LoginViewControllerTest, TheOpenersHandBackReloadsItsPageAfterALoginOnly)
         EXPECT_EQ(stored(), c.logIn);
         EXPECT_EQ(events_.contains("RefreshMyView"), c.logIn);
         if (c.reloads) {
-            ASSERT_TRUE(waitFor([&] { return !webView->url().isEmpty() && !webView->isLoading(); }));
+            ASSERT_TRUE(
+                waitFor([&] { return !webView->url().isEmpty() && !webView->isLoading(); }));
             EXPECT_TRUE(webView->url().toString().startsWith(page));
             EXPECT_FALSE(QUrlQuery(webView->url()).queryItemValue("__id").isEmpty());
         } else {
@@ -253,8 +273,10 @@ TEST_F(LoginViewControllerTest, TheOpenersHandBackReloadsItsPageAfterALoginOnly)
 TEST_F(LoginViewControllerTest, SocialLoginSendsTheAccountOfTheTappedPlatform) {
     ScriptedServer scripted;
     common::AppConfig::set("apiBaseURL", QString::fromStdString(scripted.baseURL()) + "v2/");
-    scripted.answer("/v2/user/thirtylogin",
-                    {200, R"({"status": 1, "hash": "h2", "data": {"id": "9", "nickname": "微信用户", "hash": "h2"}})"});
+    scripted.answer(
+        "/v2/user/thirtylogin",
+        {200,
+         R"({"status": 1, "hash": "h2", "data": {"id": "9", "nickname": "微信用户", "hash": "h2"}})"});
     const struct {
         int tag;
         int kitPlatform;
@@ -262,17 +284,20 @@ TEST_F(LoginViewControllerTest, SocialLoginSendsTheAccountOfTheTappedPlatform) {
         std::optional<QVariantMap> rawData;
         const char* unionid;  // nullptr: not sent
     } cases[] = {
-        {user::LoginViewController::kWeChatTag, 22, "weixin", QVariantMap{{"unionid", "u-7"}}, "u-7"},
+        {user::LoginViewController::kWeChatTag, 22, "weixin", QVariantMap{{"unionid", "u-7"}},
+         "u-7"},
         {user::LoginViewController::kWeChatTag, 22, "weixin", std::nullopt, ""},
-        {user::LoginViewController::kWeiboTag, 1, "weibo", QVariantMap{{"unionid", "u-7"}}, nullptr},
+        {user::LoginViewController::kWeiboTag, 1, "weibo", QVariantMap{{"unionid", "u-7"}},
+         nullptr},
         {user::LoginViewController::kQQTag, 6, "qq", std::nullopt, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.platform);
         events_.clear();
         Kit::shared().reset();
-        Kit::shared().setAuthorizeOutcome(Kit::AuthorizeState::Success,
-                                          {"openid-1", "小王", "http://img.example/a.png", c.rawData, "token-1"});
+        Kit::shared().setAuthorizeOutcome(
+            Kit::AuthorizeState::Success,
+            {"openid-1", "小王", "http://img.example/a.png", c.rawData, "token-1"});
         const auto login = present();
         login->authorization(c.tag);
         advance(0);
@@ -294,10 +319,12 @@ TEST_F(LoginViewControllerTest, SocialLoginSendsTheAccountOfTheTappedPlatform) {
         EXPECT_EQ(param("avatar"), "http://img.example/a.png");
         EXPECT_EQ(param("access_token"), "token-1");
         EXPECT_TRUE(param("pushkey").has_value());
-        EXPECT_EQ(param("unionid"), c.unionid ? std::optional<std::string>(c.unionid) : std::nullopt);
-        EXPECT_EQ(foundation::readString(
-                      foundation::UserDefaults::standard().dictionaryForKey(common::kUserInfoKey).value_or(Dict{}),
-                      "id"),
+        EXPECT_EQ(param("unionid"),
+                  c.unionid ? std::optional<std::string>(c.unionid) : std::nullopt);
+        EXPECT_EQ(foundation::readString(foundation::UserDefaults::standard()
+                                             .dictionaryForKey(common::kUserInfoKey)
+                                             .value_or(Dict{}),
+                                         "id"),
                   "9");
         EXPECT_EQ(events_, (QStringList{"RefreshMyView", "toast 登录成功"}));
         foundation::UserDefaults::standard().removeObjectForKey(common::kUserInfoKey);
@@ -338,7 +365,8 @@ TEST_F(LoginViewControllerTest, SocialAccountsLogInOnlyWithTheirPlatformsToken) 
     events_.clear();
     Kit::shared().reset();
     httplib::Client platform("127.0.0.1", port_);
-    const auto granted = platform.Post("/dev/social/authorize", httplib::Params{{"platform", "weixin"}, {"openid", "local-1"}});
+    const auto granted = platform.Post(
+        "/dev/social/authorize", httplib::Params{{"platform", "weixin"}, {"openid", "local-1"}});
     ASSERT_TRUE(granted && granted->status == 200);
     const QString tokenOfAnother = foundation::parseJson(QByteArray::fromStdString(granted->body))
                                        ->toMap()
@@ -371,7 +399,8 @@ TEST_F(LoginViewControllerTest, CancelledSocialLoginSendsNothingAndRestartsTheBa
 TEST_F(LoginViewControllerTest, ADoubleTapSendsOneLoginAndALateAnswerAfterClosingIsDropped) {
     ScriptedServer scripted;
     common::AppConfig::set("apiBaseURL", QString::fromStdString(scripted.baseURL()) + "v2/");
-    ScriptedServer::Answer slow{200, R"({"status": 1, "hash": "h", "data": {"id": "1", "hash": "h"}})"};
+    ScriptedServer::Answer slow{200,
+                                R"({"status": 1, "hash": "h", "data": {"id": "1", "hash": "h"}})"};
     slow.delayMs = 300;
     scripted.answer("/v2/user/login", slow);
 
@@ -439,7 +468,8 @@ TEST_F(LoginViewControllerTest, BackgroundFreezesAfter118SecondsAndTheMarkChange
     advance(1);
     const auto* stack = login->navigationController();
     ASSERT_EQ(stack->viewControllers().size(), 2u);
-    const auto registration = std::dynamic_pointer_cast<user::RegisteredViewController>(stack->viewControllers().back());
+    const auto registration =
+        std::dynamic_pointer_cast<user::RegisteredViewController>(stack->viewControllers().back());
     ASSERT_NE(registration, nullptr);
     EXPECT_EQ(registration->type(), "login");
     EXPECT_FALSE(stack->isNavigationBarHidden());
@@ -455,8 +485,8 @@ TEST_F(LoginViewControllerTest, FinishedRegistrationClosesTheWholeStack) {
     const auto login = present();
     login->forget();
     advance(1);
-    const auto recovery =
-        std::dynamic_pointer_cast<user::RegisteredViewController>(login->navigationController()->viewControllers().back());
+    const auto recovery = std::dynamic_pointer_cast<user::RegisteredViewController>(
+        login->navigationController()->viewControllers().back());
     ASSERT_NE(recovery, nullptr);
     EXPECT_EQ(recovery->type(), "backPassword");
 
@@ -506,8 +536,9 @@ struct LayoutCase {
     double socialY;
 };
 
-class LoginLayoutTest : public testing_support::UITest, public ::testing::WithParamInterface<LayoutCase> {
-protected:
+class LoginLayoutTest : public testing_support::UITest,
+                        public ::testing::WithParamInterface<LayoutCase> {
+  protected:
     QSizeF screenSize() const override { return GetParam().screen; }
 };
 
@@ -525,26 +556,61 @@ TEST_P(LoginLayoutTest, FramesFollowTheScreenWidth) {
     QRectF forgot;
     QRectF other;
     for (const auto& view : root.subviews()) {
-        if (view->className() == "Button" && view->frame().width() == 48) social.push_back(view->frame());
+        if (view->className() == "Button" && view->frame().width() == 48)
+            social.push_back(view->frame());
         if (view->displayedText() == "忘记密码") forgot = view->frame();
         if (view->displayedText() == "其他登录方式") other = view->frame();
     }
     EXPECT_EQ(forgot, c.forgot);
     EXPECT_EQ(other, QRectF((w - 100) / 2, c.otherLoginY, 100, 30));
     const double g = (w - 144) / 4;
-    EXPECT_EQ(social, (std::vector<QRectF>{QRectF(g, c.socialY, 48, 48), QRectF(2 * g + 48, c.socialY, 48, 48),
+    EXPECT_EQ(social, (std::vector<QRectF>{QRectF(g, c.socialY, 48, 48),
+                                           QRectF(2 * g + 48, c.socialY, 48, 48),
                                            QRectF(3 * g + 96, c.socialY, 48, 48)}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Screens, LoginLayoutTest,
-    ::testing::Values(
-        LayoutCase{"W320H480", {320, 480}, 80, {70, 49, 175, 30}, {0, 81, 290, 50}, {10, 210, 100, 50}, 250, 285},
-        LayoutCase{"W320H568", {320, 568}, 110, {70, 49, 175, 30}, {0, 81, 290, 50}, {10, 240, 100, 50}, 280, 315},
-        LayoutCase{"W375", {375, 667}, 110, {70, 58, 230, 30}, {0, 97, 345, 50}, {10, 260, 100, 50}, 330, 365},
-        LayoutCase{"W414", {414, 736}, 110, {80, 63, 269, 30}, {0, 108, 384, 50}, {10, 280, 100, 50}, 350, 385},
-        LayoutCase{"OtherWidth", {360, 640}, 110, {70, 55, 215, 30}, {0, 97, 330, 50}, {10, 260, 100, 50}, 300, 335}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Screens, LoginLayoutTest,
+                         ::testing::Values(LayoutCase{"W320H480",
+                                                      {320, 480},
+                                                      80,
+                                                      {70, 49, 175, 30},
+                                                      {0, 81, 290, 50},
+                                                      {10, 210, 100, 50},
+                                                      250,
+                                                      285},
+                                           LayoutCase{"W320H568",
+                                                      {320, 568},
+                                                      110,
+                                                      {70, 49, 175, 30},
+                                                      {0, 81, 290, 50},
+                                                      {10, 240, 100, 50},
+                                                      280,
+                                                      315},
+                                           LayoutCase{"W375",
+                                                      {375, 667},
+                                                      110,
+                                                      {70, 58, 230, 30},
+                                                      {0, 97, 345, 50},
+                                                      {10, 260, 100, 50},
+                                                      330,
+                                                      365},
+                                           LayoutCase{"W414",
+                                                      {414, 736},
+                                                      110,
+                                                      {80, 63, 269, 30},
+                                                      {0, 108, 384, 50},
+                                                      {10, 280, 100, 50},
+                                                      350,
+                                                      385},
+                                           LayoutCase{"OtherWidth",
+                                                      {360, 640},
+                                                      110,
+                                                      {70, 55, 215, 30},
+                                                      {0, 97, 330, 50},
+                                                      {10, 260, 100, 50},
+                                                      300,
+                                                      335}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LoginViewControllerTest, LeavingShowsNoBarOverThePageBeneath) {
     // The login page shows its stack's bar again as it leaves; while the whole stack slides

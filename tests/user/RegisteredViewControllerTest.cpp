@@ -38,7 +38,7 @@ const QString kSamplePhone = QStringLiteral("13800000001");
 const QString kSamplePassword = QStringLiteral("zovelle123");
 
 class RegisteredViewControllerTest : public testing_support::UITest {
-protected:
+  protected:
     void SetUp() override {
         UITest::SetUp();
         ASSERT_TRUE(serverDir_.isValid());
@@ -48,10 +48,12 @@ protected:
         ASSERT_FALSE(testing_support::useDevelopmentSettings(base));
         kits::SmsKit::shared().reset();
         kits::SmsKit::shared().setServiceURL(base + "sms/send");
-        common::Toast::setPresenter([this](const QString& text, double) { events_ << "toast " + text; });
+        common::Toast::setPresenter(
+            [this](const QString& text, double) { events_ << "toast " + text; });
         foundation::setLogSink([this](const QString& line) { log_ << line; });
         lifetime_ += foundation::NotificationCenter::defaultCenter().observe(
-            QStringLiteral("RefreshMyView"), [this](const foundation::Notification&) { events_ << "RefreshMyView"; });
+            QStringLiteral("RefreshMyView"),
+            [this](const foundation::Notification&) { events_ << "RefreshMyView"; });
     }
 
     void TearDown() override {
@@ -78,7 +80,9 @@ protected:
         return login;
     }
 
-    ui::NavigationController& stack(user::LoginViewController& login) { return *login.navigationController(); }
+    ui::NavigationController& stack(user::LoginViewController& login) {
+        return *login.navigationController();
+    }
 
     template <class Page>
     std::shared_ptr<Page> top(user::LoginViewController& login) {
@@ -88,7 +92,8 @@ protected:
     }
 
     // Opens registration ("login") or recovery from the login page.
-    std::shared_ptr<user::RegisteredViewController> open(user::LoginViewController& login, bool recovery) {
+    std::shared_ptr<user::RegisteredViewController> open(user::LoginViewController& login,
+                                                         bool recovery) {
         recovery ? login.forget() : login.showRegist();
         return top<user::RegisteredViewController>(login);
     }
@@ -103,17 +108,20 @@ protected:
         page.phoneField()->setText(phone);
         EventGenerator::tap(*page.verificationButton());
         settle();
-        static const QRegularExpression line(QStringLiteral("sms: code for (\\d{3})\\*{5}(\\d{3}): (\\d{6})$"));
+        static const QRegularExpression line(
+            QStringLiteral("sms: code for (\\d{3})\\*{5}(\\d{3}): (\\d{6})$"));
         for (auto it = log_.crbegin(); it != log_.crend(); ++it) {
             const auto match = line.match(*it);
-            if (match.hasMatch() && match.captured(1) == phone.left(3) && match.captured(2) == phone.right(3)) {
+            if (match.hasMatch() && match.captured(1) == phone.left(3) &&
+                match.captured(2) == phone.right(3)) {
                 return match.captured(3);
             }
         }
         return {};
     }
 
-    void fillAndSubmit(user::RegisteredViewController& page, const QString& code, const QString& password) {
+    void fillAndSubmit(user::RegisteredViewController& page, const QString& code,
+                       const QString& password) {
         page.codeField()->setText(code);
         if (page.passwordField()) page.passwordField()->setText(password);
         EventGenerator::tap(*page.submitButton());
@@ -136,9 +144,12 @@ protected:
     // Makes every issued code expired, as if its time had passed.
     void expireCodes() {
         sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open((serverDir_.path() + "/devserver.sqlite").toUtf8().constData(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_open((serverDir_.path() + "/devserver.sqlite").toUtf8().constData(), &db),
+                  SQLITE_OK);
         sqlite3_busy_timeout(db, 5000);
-        EXPECT_EQ(sqlite3_exec(db, "UPDATE sms_codes SET expires_at = 0", nullptr, nullptr, nullptr), SQLITE_OK);
+        EXPECT_EQ(
+            sqlite3_exec(db, "UPDATE sms_codes SET expires_at = 0", nullptr, nullptr, nullptr),
+            SQLITE_OK);
         sqlite3_close(db);
     }
 
@@ -159,7 +170,8 @@ TEST_F(RegisteredViewControllerTest, ANewUserRegistersWithTheCodeAndLogsInWithIt
     const auto page = open(*login, false);
     ASSERT_TRUE(page);
     ASSERT_TRUE(page->passwordField());
-    EXPECT_TRUE(testing_support::keepScreenshot(ui::Compositor::renderScreen(2), "registration-page"));
+    EXPECT_TRUE(
+        testing_support::keepScreenshot(ui::Compositor::renderScreen(2), "registration-page"));
 
     const QString code = requestCode(*page, kNewPhone);
     ASSERT_EQ(code.size(), 6) << log_.join('\n').toStdString();
@@ -168,7 +180,9 @@ TEST_F(RegisteredViewControllerTest, ANewUserRegistersWithTheCodeAndLogsInWithIt
 
     events_.clear();
     fillAndSubmit(*page, code, QStringLiteral("brandnew1"));
-    const Dict user = foundation::UserDefaults::standard().dictionaryForKey(common::kUserInfoKey).value_or(Dict{});
+    const Dict user = foundation::UserDefaults::standard()
+                          .dictionaryForKey(common::kUserInfoKey)
+                          .value_or(Dict{});
     EXPECT_EQ(foundation::readString(user, "phone"), kNewPhone);
     EXPECT_EQ(foundation::readString(user, "nickname"), "139*****077");
     EXPECT_TRUE(loggedIn());
@@ -179,13 +193,16 @@ TEST_F(RegisteredViewControllerTest, ANewUserRegistersWithTheCodeAndLogsInWithIt
     // Logged out, the new account logs in with its password.
     foundation::UserDefaults::standard().removeObjectForKey(common::kUserInfoKey);
     EXPECT_EQ(logIn(kNewPhone, QStringLiteral("brandnew1")), "toast 登录成功");
-    EXPECT_EQ(foundation::readString(
-                  foundation::UserDefaults::standard().dictionaryForKey(common::kUserInfoKey).value_or(Dict{}), "phone"),
+    EXPECT_EQ(foundation::readString(foundation::UserDefaults::standard()
+                                         .dictionaryForKey(common::kUserInfoKey)
+                                         .value_or(Dict{}),
+                                     "phone"),
               kNewPhone);
     expectNoSecretInLog(QStringLiteral("brandnew1"));
 }
 
-TEST_F(RegisteredViewControllerTest, TheCountdownBlocksNewRequestsForSixtySecondsAndEndsWhenThePageIsLeft) {
+TEST_F(RegisteredViewControllerTest,
+       TheCountdownBlocksNewRequestsForSixtySecondsAndEndsWhenThePageIsLeft) {
     const auto login = presentLogin();
     const auto page = open(*login, false);
     ASSERT_FALSE(requestCode(*page, kNewPhone).isEmpty());
@@ -222,7 +239,8 @@ TEST_F(RegisteredViewControllerTest, AFailedSendIsShownAndStartsNoCountdown) {
     page->phoneField()->setText(kNewPhone);
     EventGenerator::tap(*page->verificationButton());
     settle();
-    EXPECT_TRUE(events_.contains("toast 验证码发送失败，请稍后重试")) << events_.join('|').toStdString();
+    EXPECT_TRUE(events_.contains("toast 验证码发送失败，请稍后重试"))
+        << events_.join('|').toStdString();
     EXPECT_FALSE(page->isWaiting());
     EXPECT_EQ(page->verificationButton()->titleLabel()->text(), "获取验证码");
 }
@@ -238,7 +256,8 @@ TEST_F(RegisteredViewControllerTest, APasswordResetLandsOnTheLoginPageAndTheNewP
     const auto reset = top<user::RequestPasswordViewController>(*login);
     ASSERT_TRUE(reset);
     EXPECT_FALSE(page->isWaiting());  // the countdown ended with the push
-    EXPECT_TRUE(testing_support::keepScreenshot(ui::Compositor::renderScreen(2), "reset-password-page"));
+    EXPECT_TRUE(
+        testing_support::keepScreenshot(ui::Compositor::renderScreen(2), "reset-password-page"));
 
     reset->pwsField()->setText(QStringLiteral("12345"));
     EventGenerator::tap(*reset->submitButton());
@@ -274,7 +293,8 @@ TEST_F(RegisteredViewControllerTest, WrongOrExpiredCodesAndBadPasswordsChangeNot
         {"registration, wrong code", false, true, false, "brandnew1", "验证码错误"},
         {"registration, expired code", false, false, true, "brandnew1", "验证码已过期，请重新获取"},
         {"registration, short password", false, false, false, "12345", "密码不能低于6位"},
-        {"registration, long password", false, false, false, "123456789012345678901", "密码不能高于20位"},
+        {"registration, long password", false, false, false, "123456789012345678901",
+         "密码不能高于20位"},
         {"registration, no password", false, false, false, "", "请填写密码"},
         {"recovery, wrong code", true, true, false, "", "验证码错误"},
         {"recovery, expired code", true, false, true, "", "验证码已过期，请重新获取"},
@@ -288,7 +308,9 @@ TEST_F(RegisteredViewControllerTest, WrongOrExpiredCodesAndBadPasswordsChangeNot
         const QString code = requestCode(*page, phone);
         ASSERT_FALSE(code.isEmpty());
         if (c.expire) expireCodes();
-        const QString sent = c.wrongCode ? (code == "000000" ? QStringLiteral("000001") : QStringLiteral("000000")) : code;
+        const QString sent =
+            c.wrongCode ? (code == "000000" ? QStringLiteral("000001") : QStringLiteral("000000"))
+                        : code;
         fillAndSubmit(*page, sent, QString::fromUtf8(c.password));
         EXPECT_EQ(events_.last(), QStringLiteral("toast ") + QString::fromUtf8(c.toast));
         EXPECT_FALSE(loggedIn());

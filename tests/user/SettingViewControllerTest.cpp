@@ -22,7 +22,7 @@ using testing_support::EventGenerator;
 namespace {
 
 class SettingViewControllerTest : public testing_support::UITest {
-protected:
+  protected:
     void SetUp() override {
         UITest::SetUp();
         common::Toast::setPresenter([this](const QString& text, double) { toasts_ << text; });
@@ -98,7 +98,8 @@ TEST_F(SettingViewControllerTest, AClearingThatLeavesFilesSaysSoAndShowsWhatIsLe
 
 TEST_F(SettingViewControllerTest, TheAboutRowPushesTheAboutPage) {
     tapRow(1);
-    const auto about = std::dynamic_pointer_cast<user::AboutUsViewController>(navigation_->topViewController());
+    const auto about =
+        std::dynamic_pointer_cast<user::AboutUsViewController>(navigation_->topViewController());
     ASSERT_TRUE(about);
     EXPECT_EQ(about->title(), "关于我们");
     EXPECT_EQ(about->versionLabel()->text(), "软件版本：1.0.0");
@@ -114,8 +115,9 @@ struct AboutLayout {
     QRectF version;
 };
 
-class AboutLayoutTest : public testing_support::UITest, public ::testing::WithParamInterface<AboutLayout> {
-protected:
+class AboutLayoutTest : public testing_support::UITest,
+                        public ::testing::WithParamInterface<AboutLayout> {
+  protected:
     QSizeF screenSize() const override { return GetParam().screen; }
 };
 
@@ -125,13 +127,16 @@ TEST_P(AboutLayoutTest, IconAndVersionFollowTheScreen) {
     EXPECT_EQ(about->icon()->frame(), GetParam().icon);
     EXPECT_EQ(about->versionLabel()->frame(), GetParam().version);
     testing_support::keepScreenshot(ui::Compositor::renderScreen(1),
-                                    QStringLiteral("about-%1x%2").arg(GetParam().screen.width()).arg(GetParam().screen.height()));
+                                    QStringLiteral("about-%1x%2")
+                                        .arg(GetParam().screen.width())
+                                        .arg(GetParam().screen.height()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, AboutLayoutTest,
-                         ::testing::Values(AboutLayout{{320, 480}, {20, 20, 80, 80}, {108, 65, 130, 21}},
-                                           AboutLayout{{320, 568}, {20, 20, 80, 80}, {108, 65, 130, 21}},
-                                           AboutLayout{{375, 667}, {40, 55, 80, 80}, {140, 70, 130, 21}},
-                                           AboutLayout{{414, 736}, {40, 55, 80, 80}, {159.5, 70, 130, 21}}));
+INSTANTIATE_TEST_SUITE_P(
+    Screens, AboutLayoutTest,
+    ::testing::Values(AboutLayout{{320, 480}, {20, 20, 80, 80}, {108, 65, 130, 21}},
+                      AboutLayout{{320, 568}, {20, 20, 80, 80}, {108, 65, 130, 21}},
+                      AboutLayout{{375, 667}, {40, 55, 80, 80}, {140, 70, 130, 21}},
+                      AboutLayout{{414, 736}, {40, 55, 80, 80}, {159.5, 70, 130, 21}}));
 
 }  // namespace

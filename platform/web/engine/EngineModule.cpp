@@ -9,8 +9,8 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QFile>
 #include <QEvent>
+#include <QFile>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QStringList>
@@ -72,7 +72,7 @@ int navigationType(QWebEnginePage::NavigationType type) {
 // Fails every request for a bridge address that did not come as a navigation (an image or a
 // script source), so nothing of the bridge is ever opened.
 class BridgeSchemeHandler : public QWebEngineUrlSchemeHandler {
-public:
+  public:
     using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
     void requestStarted(QWebEngineUrlRequestJob* job) override {
         job->fail(QWebEngineUrlRequestJob::RequestAborted);
@@ -81,7 +81,7 @@ public:
 
 // Tells the page whenever the engine's render widget repaints.
 class RepaintWatcher : public QObject {
-public:
+  public:
     RepaintWatcher(QObject* parent, std::function<void()> changed)
         : QObject(parent), changed_(std::move(changed)) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -91,14 +91,14 @@ public:
         return QObject::eventFilter(watched, event);
     }
 
-private:
+  private:
     std::function<void()> changed_;
 };
 
 // The engine page: asks the client before every navigation and never lets a bridge address
 // through.
 class BridgedPage : public QWebEnginePage {
-public:
+  public:
     BridgedPage(QWebEngineProfile* profile, PageClient* client, QObject* parent)
         : QWebEnginePage(profile, parent), client_(client) {}
 
@@ -112,19 +112,19 @@ public:
         return true;
     }
 
-protected:
+  protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
         if (client_ == nullptr) return false;
         const CallbackScope scope;
-        const bool go = client_->shouldNavigate(url, navigationType(type), isMainFrame,
-                                                this->url()) &&
-                        !isBridge(url);
+        const bool go =
+            client_->shouldNavigate(url, navigationType(type), isMainFrame, this->url()) &&
+            !isBridge(url);
         // A refused navigation of the main frame still reports a start and a failure.
         if (!go && isMainFrame) refused_.append(url);
         return go;
     }
 
-private:
+  private:
     PageClient* client_;
     QList<QUrl> refused_;
 };
@@ -134,15 +134,16 @@ private:
 // spelled out: the engine's threads may read the environment meanwhile, and replacing a value is
 // safe for them where removing one is not.
 class DataHomeInside {
-public:
+  public:
     explicit DataHomeInside(const QString& folder) {
         QDir().mkpath(folder);
         const QString home = QDir::homePath();
         for (const auto& [name, fallback] : {std::pair{"XDG_DATA_HOME", "/.local/share"},
                                              std::pair{"XDG_CACHE_HOME", "/.cache"}}) {
             const QByteArray former = qgetenv(name);
-            saved_.emplace_back(name, former.isEmpty() ? QFile::encodeName(home + QLatin1String(fallback))
-                                                       : former);
+            saved_.emplace_back(name, former.isEmpty()
+                                          ? QFile::encodeName(home + QLatin1String(fallback))
+                                          : former);
             qputenv(name, QFile::encodeName(folder));
         }
     }
@@ -152,7 +153,7 @@ public:
     DataHomeInside(const DataHomeInside&) = delete;
     DataHomeInside& operator=(const DataHomeInside&) = delete;
 
-private:
+  private:
     std::vector<std::pair<const char*, QByteArray>> saved_;
 };
 
@@ -161,7 +162,7 @@ class WebEngine;
 // One page: an engine view never shown as a window, with its page. Lives as a child of the
 // engine view, so it goes exactly when the view goes (which may be a turn after `release`).
 class EnginePage final : public QObject, public Page {
-public:
+  public:
     EnginePage(WebEngine& engine, QWebEngineProfile* profile, PageClient* client,
                const QSize& size);
     ~EnginePage() override;
@@ -193,7 +194,7 @@ public:
     QString userAgent() const override { return profile_->httpUserAgent(); }
     void setUserAgent(const QString& userAgent) override;
 
-private:
+  private:
     void watchRenderWidget();
 
     WebEngine& engine_;
@@ -206,7 +207,7 @@ private:
 };
 
 class WebEngine final : public Engine {
-public:
+  public:
     WebEngine() {
         QWebEngineUrlScheme scheme{QByteArray(kBridgeScheme)};
         scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
@@ -262,7 +263,7 @@ public:
         if (wanted != profile->httpUserAgent()) profile->setHttpUserAgent(wanted);
     }
 
-private:
+  private:
     // The profile whose storage lives below the data folder, made on first use; profiles of
     // other data folders that no page uses any more are released on the way.
     QWebEngineProfile* profileFor(const QString& dataDir) {
