@@ -4,10 +4,10 @@
 #include "common/Helper.h"
 #include "common/MJChiBaoZiHeader.h"
 #include "common/NotificationNames.h"
+#include "common/Router.h"
 #include "common/Toast.h"
 #include "news/CityViewController.h"
 #include "news/NewsListCells.h"
-#include "news/NewsRouter.h"
 #include "news/NewsStyle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -388,7 +388,7 @@ void NewsBaseViewController::searchBarSearchButtonClicked(ui::SearchBar& bar) {
     bar.setText(QString());
     bar.resignFirstResponder();
     fadeDim(0);
-    if (!keyword.isEmpty()) routes::searchPreview(keyword);
+    if (!keyword.isEmpty()) common::Router::instance().searchPreview(keyword);
 }
 
 void NewsBaseViewController::scrollViewDidScroll(ui::ScrollView&) {
@@ -455,7 +455,7 @@ void NewsBaseViewController::gotoLuckDraw() {
     const Dict user =
         UserDefaults::standard().dictionaryForKey(common::kUserInfoKey).value_or(Dict{});
     if (readString(user, QStringLiteral("id")).isEmpty()) {
-        routes::loginPreview();
+        common::Router::instance().loginPreview();
         return;
     }
     const auto page = self();
@@ -467,16 +467,17 @@ void NewsBaseViewController::gotoLuckDraw() {
             const Dict lottery = foundation::readDict(page->shakeDic_, QStringLiteral("data"));
             const qint64 begin = foundation::readInteger(lottery, QStringLiteral("begin"));
             if (begin == 2) {
-                routes::showNoStartShakeView(QStringLiteral("timeover1"), QString());
+                common::Router::instance().showNoStartShakeView(QStringLiteral("timeover1"),
+                                                                QString());
             } else if (begin == 1) {
-                routes::showShakeView(QString::number(
+                common::Router::instance().showShakeView(QString::number(
                     page->addLuckDrawButton_ ? page->addLuckDrawButton_->tag() : 0));
             } else {
-                routes::showNoStartShakeView(QStringLiteral("nostart"),
-                                             readString(lottery, QStringLiteral("start")));
+                common::Router::instance().showNoStartShakeView(
+                    QStringLiteral("nostart"), readString(lottery, QStringLiteral("start")));
             }
         })
-        .onRefused([](const QVariant&, const Dict&) { routes::loginPreview(); })
+        .onRefused([](const QVariant&, const Dict&) { common::Router::instance().loginPreview(); })
         .send();
 }
 
@@ -556,13 +557,13 @@ void NewsBaseViewController::didSelectRowAtIndexPath(ui::TableView& tableView,
 void NewsBaseViewController::route(const Route& target) {
     switch (target.kind) {
         case Route::Kind::Detail:
-            routes::newsDetail(target.target, QStringLiteral("0"));
+            common::Router::instance().newsDetail(target.target, QStringLiteral("0"));
             break;
         case Route::Kind::Gallery:
             galleryFetch(target.id);
             break;
         case Route::Kind::Live:
-            routes::liveDetailPreview(target.id, target.image, target.target);
+            common::Router::instance().liveDetailPreview(target.id, target.image, target.target);
             break;
         case Route::Kind::None:
             break;
@@ -575,13 +576,13 @@ void NewsBaseViewController::galleryFetch(const QString& id) {
         .param(QStringLiteral("catid"), QStringLiteral("0"))
         .hashAsParameter()
         .onSuccess([](const QVariant&, const Dict& envelope) {
-            routes::picturePreview(envelope, QStringLiteral("list"));
+            common::Router::instance().picturePreview(envelope, QStringLiteral("list"));
         })
         .send();
 }
 
 void NewsBaseViewController::showMaterial(qint64, const Dict& data) {
-    routes::videoPreview(data, QStringLiteral("0"));
+    common::Router::instance().videoPreview(data, QStringLiteral("0"));
 }
 
 void NewsBaseViewController::imageCachedDidFinish(HMBannerView& bannerView) {
