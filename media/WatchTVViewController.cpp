@@ -1,10 +1,9 @@
 #include "media/WatchTVViewController.h"
 
-#include "media/MediaRouter.h"
-
 #include "common/ApiRequest.h"
 #include "common/AppConfig.h"
 #include "common/NotificationNames.h"
+#include "common/Router.h"
 #include "common/Toast.h"
 #include "platform/av/AudioSession.h"
 #include "platform/av/RemoteControl.h"
@@ -591,9 +590,9 @@ void WatchTVViewController::loadRecommend(const QString& path, bool video) {
 
 void WatchTVViewController::showMaterial(int, const Dict& column) {
     if (isTVPage()) {
-        routes::videoPreview(column, QStringLiteral("video"));
+        common::Router::instance().videoPreview(column, QStringLiteral("video"));
     } else {
-        routes::audioPreview(column, QStringLiteral("more"));
+        common::Router::instance().audioPreview(column, QStringLiteral("more"));
     }
 }
 

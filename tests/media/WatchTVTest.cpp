@@ -5,7 +5,6 @@
 // copies.
 
 #include "media/LiveStreams.h"
-#include "media/MediaRouter.h"
 #include "media/WatchTVViewController.h"
 
 #include "common/AppConfig.h"
@@ -18,6 +17,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/foundation/UserDefaults.h"
+#include "tests/support/RecordingRouter.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/UITest.h"
 
@@ -50,14 +50,10 @@ class WatchTVTest : public testing_support::UITest {
         common::AppConfig::set(QStringLiteral("heartbeatKey"), QStringLiteral("a7c3e19f0b5d2486"));
         common::AppConfig::set(QStringLiteral("heartbeatIV"), QStringLiteral("5e0b9d2c7a4f1863"));
         common::Toast::setPresenter([this](const QString& text, double) { toasts_ << text; });
-        media::routes::setRecorder([this](const QString& op, const QVariantList& args) {
-            routed_ << op + QStringLiteral(" ") + args.value(1).toString();
-        });
     }
 
     void TearDown() override {
         page_.reset();
-        media::routes::setRecorder(nullptr);
         common::Toast::setPresenter(nullptr);
         common::AppConfig::reset();
         UITest::TearDown();
@@ -102,7 +98,7 @@ class WatchTVTest : public testing_support::UITest {
     std::shared_ptr<av::ScriptedMoviePlayer> tv_;
     std::shared_ptr<av::ScriptedMoviePlayer> radio_;
     QStringList toasts_;
-    QStringList routed_;
+    testing_support::RecordingRouter router_;
 };
 
 TEST_F(WatchTVTest, ThePagesSegmentAndFlagStayInStepHoweverThePageChanges) {
@@ -315,8 +311,9 @@ TEST_F(WatchTVTest, RecommendedColumnsAreStoredAndATileOpensItsColumnPage) {
     page_->showMaterial(0, page_->recommendVideo().at(2).toMap());
     page_->segmentSelected(1);
     page_->showMaterial(0, page_->recommendAudio().at(1).toMap());
-    EXPECT_EQ(routed_, (QStringList{QStringLiteral("videoPreview video"),
-                                    QStringLiteral("audioPreview more")}));
+    EXPECT_EQ(router_.calls,
+              (QStringList{QStringLiteral("videoPreview video catid=3 catname=视频2 img="),
+                           QStringLiteral("audioPreview more catid=2 catname=广播1 img=")}));
 }
 
 TEST_F(WatchTVTest, TheStartPictureFollowsTheLotteryStatus) {
