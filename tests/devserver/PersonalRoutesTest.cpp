@@ -129,7 +129,7 @@ TEST(DevServerPersonal, FavouritesOfEveryKindComeInPagesAndGoWhenRemoved) {
     const json first = user.favourites(1);
     const json second = user.favourites(2);
     ASSERT_EQ(first.size(), 10U);
-    ASSERT_EQ(second.size(), 4U);
+    ASSERT_EQ(second.size(), 3U);
     EXPECT_TRUE(user.favourites(3).empty());
     std::set<std::string> kinds;
     for (const json& page : {first, second}) {
@@ -137,17 +137,17 @@ TEST(DevServerPersonal, FavouritesOfEveryKindComeInPagesAndGoWhenRemoved) {
     }
     EXPECT_EQ(kinds,
               (std::set<std::string>{"article", "videoarticle", "live", "gallery", "photo"}));
-    EXPECT_EQ(first[0]["articleid"], "1001");
+    EXPECT_EQ(first[0]["articleid"], "1011");
     EXPECT_EQ(first[0]["date"], "2026-05-08");
     const auto live = std::find_if(first.begin(), first.end(),
                                    [](const json& item) { return item["type"] == "live"; });
     ASSERT_NE(live, first.end());
     EXPECT_EQ((*live)["thumb"], server.base() + "/img/thumb3.png");
 
-    ASSERT_EQ(user.call("DELETE", "favorite", "articleid=1003&type=gallery")["status"], 1);
+    ASSERT_EQ(user.call("DELETE", "favorite", "articleid=1013&type=gallery")["status"], 1);
     const std::vector<std::string> ids = field(user.favourites(1), "articleid");
-    EXPECT_EQ(std::count(ids.begin(), ids.end(), "1003"), 0);
-    EXPECT_EQ(user.favourites(2).size(), 3U);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), "1013"), 0);
+    EXPECT_EQ(user.favourites(2).size(), 2U);
 
     // A live event kept from its page brings its picture; the other user has none of these.
     auto client = server.client();

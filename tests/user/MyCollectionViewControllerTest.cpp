@@ -76,10 +76,10 @@ TEST_F(MyCollectionViewControllerTest, RowsShowTheirKindAndComeInPages) {
         const char* title;
         const char* kind;
     } rows[] = {
-        {0, "济南今年新增口袋公园三十处", "新闻"},
-        {1, "图集：趵突泉春日游园", "图集"},
+        {0, "地铁三号线延长线开始铺轨", "新闻"},
+        {1, "大明湖荷花初开", "图集"},
         {2, "泉城夜跑：环大明湖五公里直播", "直播"},
-        {3, "黄河大桥夜间灯光秀试运行", "视频"},
+        {3, "马拉松赛事报名人数创新高", "视频"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.row);
@@ -98,7 +98,7 @@ TEST_F(MyCollectionViewControllerTest, RowsShowTheirKindAndComeInPages) {
     }
     page_->loadMoreData();
     settle();
-    EXPECT_EQ(page_->items().size(), 14);
+    EXPECT_EQ(page_->items().size(), 13);
 }
 
 TEST_F(MyCollectionViewControllerTest, AFavouriteOpensThePageOfItsKind) {
@@ -109,9 +109,9 @@ TEST_F(MyCollectionViewControllerTest, AFavouriteOpensThePageOfItsKind) {
         QString opened;
     } cases[] = {
         {0,
-         "newsDetail 0 catid=0 con=1001 title=济南今年新增口袋公园三十处 type=article url= video="},
+         "newsDetail 0 catid=0 con=1011 title=地铁三号线延长线开始铺轨 type=article url= video="},
         {3,
-         "newsDetail 0 catid=0 con=1002 title=黄河大桥夜间灯光秀试运行 type=article url= "
+         "newsDetail 0 catid=4 con=1021 title=马拉松赛事报名人数创新高 type=article url= "
          "video=video"},
         {2, "liveDetailPreview 1 " + base + "/img/thumb3.png"},
         {1, "picturePreview list"},
@@ -148,7 +148,7 @@ TEST_F(MyCollectionViewControllerTest, TheSwipeButtonRemovesThatFavouriteOnly) {
     expected.removeAt(1);
     EXPECT_EQ(ids(), expected) << "the other rows keep their order, and the list is not reloaded";
     EXPECT_FALSE(serverFavourites().contains(before[1]));
-    EXPECT_EQ(serverFavourites().size(), 13);
+    EXPECT_EQ(serverFavourites().size(), 12);
     EXPECT_TRUE(stack_->canDragBack());
     EXPECT_EQ(cell(1)->cellState(), SWCellState::Center);
 }
@@ -168,7 +168,7 @@ TEST_F(MyCollectionViewControllerTest, ARefusedRemovalSaysSoAndLeavesTheRowOpen)
     EXPECT_EQ(events_, QStringList{"toast 用户hash不匹配"});
     EXPECT_EQ(page_->items().size(), 10);
     EXPECT_EQ(cell(0)->cellState(), SWCellState::Right);
-    EXPECT_EQ(serverFavourites().size(), 14);
+    EXPECT_EQ(serverFavourites().size(), 13);
 }
 
 TEST_F(MyCollectionViewControllerTest, RemovingTheOnlyFavouriteBringsUpThePicture) {
@@ -192,10 +192,10 @@ TEST_F(MyCollectionViewControllerTest, EveryAppearanceAsksAgainAndLeavingTurnsSw
     auto other = std::make_shared<ui::ViewController>();
     stack_->pushViewController(other, false);
     settle();
-    sql("DELETE FROM favourites WHERE userid = 1 AND articleid = 1001");
+    sql("DELETE FROM favourites WHERE userid = 1 AND articleid = 1011");
     stack_->popViewControllerAnimated(false);
     settle();
-    EXPECT_FALSE(ids().contains("1001"));
+    EXPECT_FALSE(ids().contains("1011"));
     EXPECT_EQ(page_->items().size(), 10);
 
     swipeOpen(0);
