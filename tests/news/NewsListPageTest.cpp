@@ -165,6 +165,23 @@ TEST_F(NewsListPageTest, AFailedFirstPageKeepsTheRowsOfAChannelWithoutCopy) {
     EXPECT_EQ(toasts_.last(), "服务器维护中");
 }
 
+TEST_F(NewsListPageTest, AFailedRefreshKeepsEveryPageShownEvenWhereACopyIsStored) {
+    server_.answer("/v2/article/list", {200, page({1, 2})});
+    const auto list = open("column", "28");  // a channel with an offline copy
+    server_.answer("/v2/article/list", {200, page({3})});
+    list->loadMoreData();
+    settle(list);
+    ASSERT_EQ(ids(list->dataArray()), QStringList({"1", "2", "3"}));
+
+    server_.answer("/v2/article/list", {500, "down"});
+    list->loadNewData();
+    settle(list);
+    EXPECT_EQ(ids(list->dataArray()), QStringList({"1", "2", "3"})) << "the copy holds page 1 only";
+    EXPECT_EQ(UserDefaults::standard().arrayForKey("Offline_zimeiti")->size(), 2);
+    EXPECT_EQ(list->overView()->alpha(), 0);
+    EXPECT_FALSE(list->tableView()->refreshHeader()->isRefreshing());
+}
+
 TEST_F(NewsListPageTest, ALateLoadMoreAnswerOfThePreviousChannelIsDropped) {
     server_.answer("/v2/article/list", {200, page({1, 2})});
     const auto list = open("city", "8");
