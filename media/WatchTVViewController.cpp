@@ -765,6 +765,7 @@ void WatchTVViewController::playingLook() {
     startButton_->setImage(QStringLiteral("audioStopButton"));
     gifView_->setHidden(false);
     gifView_->startAnimating();
+    av::RemoteControl::shared().setPlaying(true);
 }
 
 void WatchTVViewController::stoppedLook() {
@@ -773,6 +774,7 @@ void WatchTVViewController::stoppedLook() {
     startButton_->setImage(QStringLiteral("audioPlayButton"));
     gifView_->stopAnimating();
     gifView_->setHidden(true);
+    av::RemoteControl::shared().setPlaying(false);
 }
 
 void WatchTVViewController::prepareAudioOutput() {
