@@ -23,6 +23,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <functional>
 
 namespace e2e {
 namespace {
@@ -65,19 +66,40 @@ class WatchTVEndToEnd : public ::testing::Test {
         client_->setScreen(screen);
         const auto problem = client_->start();
         ASSERT_FALSE(problem.has_value()) << problem->toStdString();
-        // Until the tab shows its channels: a first start may still show its launch screen.
-        ASSERT_TRUE(waitUntil(
+        // Until the tab shows its channels. A first start shows the launch advertisement over the
+        // tabs for a few seconds (longer on a busy machine), and a tap then opens the
+        // advertisement's page over them: the tab's button is tapped only once it is uncovered.
+        const bool shown = waitUntil(
             [this] {
-                (void)ui().tapText(QStringLiteral("看电视"));
+                const QJsonObject tree = ui().tree();
+                if (AutomationClient::findById(tree, QStringLiteral("channel0"))) return true;
+                const auto tab = AutomationClient::findById(tree, QStringLiteral("tabbar.1"));
+                if (tab && !tab->value("covered").toBool() &&
+                    !AutomationClient::findById(tree, QStringLiteral("watchTVPager"))) {
+                    (void)ui().tapId(QStringLiteral("tabbar.1"));
+                }
                 QThread::msleep(300);
-                return AutomationClient::findById(ui().tree(), QStringLiteral("channel0"))
-                    .has_value();
+                return false;
             },
-            40))
-            << client_->log().toStdString();
+            40);
+        if (!shown) keep(QStringLiteral("watchtv-tab-not-shown"));
+        ASSERT_TRUE(shown) << "shown: " << controllersShown().join(' ').toStdString() << "\n"
+                           << client_->log().toStdString();
     }
 
     [[nodiscard]] const AutomationClient& ui() const { return client_->automation(); }
+
+    // The controllers whose views are in the tree, back to front.
+    QStringList controllersShown() const {
+        QStringList names;
+        std::function<void(const QJsonObject&)> walk = [&](const QJsonObject& node) {
+            if (const QString name = node.value("controller").toString(); !name.isEmpty())
+                names << name;
+            for (const QJsonValue& child : node.value("children").toArray()) walk(child.toObject());
+        };
+        walk(ui().tree());
+        return names;
+    }
 
     static json live(const std::string& post = {}) {
         httplib::Client http("127.0.0.1", serverPort_);
@@ -131,8 +153,7 @@ class WatchTVEndToEnd : public ::testing::Test {
     std::unique_ptr<ClientProcess> client_;
 };
 
-// Run by hand until it passes beside the whole suite: in a full parallel run it waits out its 45 s.
-TEST_F(WatchTVEndToEnd, DISABLED_AChannelPlaysWithItsHeartbeatAndAStationFollowsTheRemoteCommands) {
+TEST_F(WatchTVEndToEnd, AChannelPlaysWithItsHeartbeatAndAStationFollowsTheRemoteCommands) {
     ASSERT_NO_FATAL_FAILURE(startClient());
     const QJsonObject tree = ui().tree();
     for (int i = 0; i < 10; ++i)
@@ -168,7 +189,8 @@ TEST_F(WatchTVEndToEnd, DISABLED_AChannelPlaysWithItsHeartbeatAndAStationFollows
           Step{"previous", "正在播放：经济广播"}}) {
         SCOPED_TRACE(step.command);
         const auto result = ui().post("/remote", {{"command", step.command}});
-        ASSERT_TRUE(result.ok());
+        ASSERT_TRUE(result.ok()) << result.status << " " << result.error().toStdString()
+                                 << client_->log().toStdString();
         EXPECT_TRUE(result.json().value("taken").toBool());
         EXPECT_EQ(nowPlaying(), QString::fromUtf8(step.title));
     }
@@ -187,15 +209,14 @@ TEST_F(WatchTVEndToEnd, DISABLED_AChannelPlaysWithItsHeartbeatAndAStationFollows
     EXPECT_EQ(startImage(), QStringLiteral("audioStopButton"));
 
     // Leaving the tab pauses the radio.
-    ASSERT_TRUE(ui().tapText(QStringLiteral("新闻")).ok());
-    ASSERT_TRUE(ui().tapText(QStringLiteral("看电视")).ok());
+    ASSERT_TRUE(ui().tapId(QStringLiteral("tabbar.0")).ok());
+    ASSERT_TRUE(ui().tapId(QStringLiteral("tabbar.1")).ok());
     EXPECT_EQ(startImage(), QStringLiteral("audioPlayButton"));
     QThread::msleep(6000);
     EXPECT_LE(live()["heartbeats"].size(), beats + 1);  // at most one already under way
 }
 
-// Run by hand until it passes beside the whole suite: in a full parallel run it waits out its 45 s.
-TEST_F(WatchTVEndToEnd, DISABLED_RefusedAndDeadStreamsEndInTheFailureStateAfterAFewTries) {
+TEST_F(WatchTVEndToEnd, RefusedAndDeadStreamsEndInTheFailureStateAfterAFewTries) {
     struct Case {
         const char* name;
         QJsonObject overrides;
@@ -269,31 +290,45 @@ TEST_F(WatchTVEndToEnd, TapToFirstFrameAndChannelSwitchTimes) {
     EXPECT_LT(median, 10.0);  // the bound is generous here; the note reports the figure
 }
 
-// Resident memory of the client after the first channel switch and after 50; run by hand with
-// --gtest_also_run_disabled_tests (about a minute).
-TEST_F(WatchTVEndToEnd, DISABLED_MemoryAfterFiftyChannelSwitches) {
-    ASSERT_NO_FATAL_FAILURE(startClient());
-    const auto residentMB = [this] {
-        QFile status(QStringLiteral("/proc/%1/status").arg(client_->processId()));
-        if (!status.open(QIODevice::ReadOnly)) return -1.0;
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.startsWith("VmRSS:"))
-                return line.mid(6).trimmed().split(' ').front().toDouble() / 1024;
+// Resident memory of the client after the first channel switch and after `switches` more: each
+// switch replaces the player's pipeline, whose freed memory must not pile up (it did, by about
+// 5 MB a switch).
+class ChannelSwitchMemory : public WatchTVEndToEnd {
+  protected:
+    void measure(int switches) {
+        ASSERT_NO_FATAL_FAILURE(startClient());
+        const auto residentMB = [this] {
+            QFile status(QStringLiteral("/proc/%1/status").arg(client_->processId()));
+            if (!status.open(QIODevice::ReadOnly)) return -1.0;
+            for (const QByteArray& line : status.readAll().split('\n')) {
+                if (line.startsWith("VmRSS:"))
+                    return line.mid(6).trimmed().split(' ').front().toDouble() / 1024;
+            }
+            return -1.0;
+        };
+        double first = 0;
+        for (int i = 0; i <= switches; ++i) {
+            const int before = framesShown();
+            ASSERT_TRUE(ui().tapId(QStringLiteral("channel%1").arg(i % 3)).ok());
+            ASSERT_TRUE(waitForFrame(std::max(before, 0) + 1, 30));
+            if (i == 1) first = residentMB();
         }
-        return -1.0;
-    };
-    double first = 0;
-    for (int i = 0; i < 51; ++i) {
-        const int before = framesShown();
-        ASSERT_TRUE(ui().tapId(QStringLiteral("channel%1").arg(i % 3)).ok());
-        ASSERT_TRUE(waitForFrame(std::max(before, 0) + 1, 30));
-        if (i == 1) first = residentMB();
+        QThread::msleep(1000);
+        const double last = residentMB();
+        std::cout << "[ resident memory: " << first << " MB after the first switch, " << last
+                  << " MB after " << switches << " ]\n";
+        EXPECT_GT(first, 0);
+        EXPECT_LT(last - first, 30.0);
     }
-    QThread::msleep(1000);
-    const double last = residentMB();
-    std::cout << "[ resident memory: " << first << " MB after the first switch, " << last
-              << " MB after 50 ]\n";
-    EXPECT_LT(last - first, 30.0);
+};
+
+TEST_F(ChannelSwitchMemory, StaysFlatOverFifteenSwitches) {
+    measure(15);
+}
+
+// The figure of the closing note; run by hand with --gtest_also_run_disabled_tests (a minute).
+TEST_F(ChannelSwitchMemory, DISABLED_AfterFiftySwitches) {
+    measure(50);
 }
 
 }  // namespace

@@ -17,13 +17,20 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Compositor.h"
+#include "platform/ui/ProgressOverlay.h"
 #include "tests/support/RecordingRouter.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/UITest.h"
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QPainter>
 #include <QUrlQuery>
+
+#include <algorithm>
+#include <iostream>
 
 namespace {
 
@@ -215,6 +222,32 @@ TEST_F(WatchTVTest, NoNetworkRefusesTvButNotRadioAndKeepsTheGridsWithoutStoredCo
     EXPECT_EQ(radio_->playbackState(), av::PlaybackState::Playing);
 }
 
+TEST_F(WatchTVTest, OnTheCellularNetworkAPlayShowsTheTowerNoticeAndGoesOn) {
+    open();
+    foundation::Reachability::setOverride(foundation::Reachability::Status::Cellular);
+    ASSERT_EQ(WatchTVViewController::networkKind(), "3gnet");
+    const auto notice = [this]() -> ui::ProgressOverlay* {
+        for (const auto& view : window_->subviews()) {
+            if (auto* overlay = dynamic_cast<ui::ProgressOverlay*>(view.get())) return overlay;
+        }
+        return nullptr;
+    };
+    page_->changeChannel(1);
+    ui::ProgressOverlay* overlay = notice();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(overlay->mode, ui::ProgressOverlay::Mode::Image);
+    EXPECT_FALSE(overlay->image.isNull());  // "zov_tower"
+    EXPECT_EQ(overlay->labelText, QStringLiteral("您处于移动蜂窝网络"));
+    EXPECT_EQ(tv_->playCount(), 1);
+    advance(0.5);
+    EXPECT_TRUE(testing_support::keepScreenshot(ui::Compositor::renderScreen(2),
+                                                "watchtv-cellular-notice"));
+    advance(1.9);
+    EXPECT_NE(notice(), nullptr);
+    advance(1.0);
+    EXPECT_EQ(notice(), nullptr);
+}
+
 TEST_F(WatchTVTest, StationChoicesPlayTheChosenStationAndStopTheTv) {
     open();
     page_->changeChannel(5);
@@ -280,6 +313,8 @@ TEST_F(WatchTVTest, RemoteCommandsActOnTheCurrentStation) {
         EXPECT_EQ(radio_->playbackState(), step.state);
         EXPECT_EQ(page_->currentIndex(), step.station);
         EXPECT_EQ(page_->startButton()->isSelected(), step.state == av::PlaybackState::Playing);
+        // The desktop's media controls show the same state.
+        EXPECT_EQ(remote.isPlaying(), step.state == av::PlaybackState::Playing);
     }
 }
 
@@ -328,6 +363,47 @@ TEST_F(WatchTVTest, TheStartPictureFollowsTheLotteryStatus) {
     page_->segmentSelected(1);
     page_->segmentSelected(0);  // applied again when the TV page comes back
     EXPECT_EQ(page_->startView()->imageName(), "zov_bg_750");
+}
+
+// The figure of the closing note: the whole screen drawn 60 times a second while the tab plays,
+// a 25-frame video on the TV page, the equaliser turning on the radio page.
+TEST_F(WatchTVTest, ThePlayingTabIsCheapToDrawEachFrame) {
+    open();
+    QImage video(320, 180, QImage::Format_RGB32);
+    QImage screen(750, 1334, QImage::Format_ARGB32_Premultiplied);
+    const auto perFrameMs = [&](const char* name) {
+        constexpr int kFrames = 180;
+        std::vector<double> frames;
+        for (int i = 0; i < kFrames; ++i) {
+            advance(1.0 / 60);
+            if (i % 12 < 5) {  // 25 of every 60 display frames bring a new picture
+                video.fill(QColor::fromHsv(i % 360, 200, 200));
+                tv_->view()->setFrameImage(video);
+            }
+            QElapsedTimer clock;
+            clock.start();
+            QPainter painter(&screen);
+            painter.scale(2, 2);
+            ui::Compositor::drawScreen(painter);
+            painter.end();
+            frames.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+        }
+        std::sort(frames.begin(), frames.end());
+        const double median = frames[frames.size() / 2];
+        std::cout << "[ watch-TV tab, " << name << ": median " << median << " ms, 95th percentile "
+                  << frames[frames.size() * 95 / 100] << " ms drawing per frame ]\n";
+        return median;
+    };
+    page_->changeChannel(0);
+    advance(1);
+    const double tv = perFrameMs("TV page playing");
+    page_->segmentSelected(1);
+    page_->audioStart();
+    advance(1);
+    const double radio = perFrameMs("radio page playing");
+    // Generous on a loaded machine; the note reports the figures.
+    EXPECT_LT(tv, 30.0);
+    EXPECT_LT(radio, 30.0);
 }
 
 }  // namespace
