@@ -10,7 +10,9 @@
 #include "media/WatchTVViewController.h"
 #include "news/ViewController.h"
 #include "participation/BreakNewsTopViewController.h"
+#include "platform/device/CameraSource.h"
 #include "platform/device/DeviceInfo.h"
+#include "platform/device/ImagePickerController.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
@@ -101,6 +103,14 @@ bool AppDelegate::didFinishLaunching(const QVariantMap& options) {
     // The stand-in has the content server issue the codes.
     kits::SmsKit::shared().setServiceURL(common::AppConfig::shared().apiBaseURL() +
                                          QStringLiteral("sms/send"));
+
+    // The album and the camera of the picture pickers are folders and files of this machine.
+    device::ImagePickerController::setAlbumDirectory(
+        common::AppConfig::shared().string(QStringLiteral("album")));
+    if (device::CameraSource::source().isEmpty()) {
+        device::CameraSource::setSource(
+            common::AppConfig::shared().string(QStringLiteral("camera")));
+    }
 
     // 7. The root screen, with keyboard avoidance for the text inputs of every page.
     ui::KeyboardManager::shared();

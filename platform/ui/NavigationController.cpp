@@ -279,7 +279,7 @@ void NavigationController::transition(const std::shared_ptr<ViewController>& fro
                                       const std::shared_ptr<ViewController>& to, bool forward,
                                       bool animated, std::function<void()> cleanup) {
     const auto container = view();
-    const QRectF full = contentFrame();
+    QRectF full = contentFrame();
     const bool onScreen = isVisible();
     const auto toView = to->view();
     toView->setFrame(full);
@@ -288,6 +288,9 @@ void NavigationController::transition(const std::shared_ptr<ViewController>& fro
         if (from) from->beginAppearanceTransition(false, animated);
         to->beginAppearanceTransition(true, animated);
         updateBar();  // the items the page set as it began to appear
+        // The page may have shown the bar or made it opaque as it began to appear.
+        full = contentFrame();
+        toView->setFrame(full);
     }
     const std::weak_ptr<ViewController> weakSelf = weak_from_this();
     const auto finish = [weakSelf, from, to, onScreen, full, cleanup](bool) {

@@ -1,0 +1,217 @@
+// The "me" tab and the account page against the local content server, driven through the
+// automation interface: the tab shows the user's name, avatar and unread dot; nickname and sex
+// edits reach the server and survive a restart; a picture from the album becomes the
+// avatar; logging out leaves the guest; and screenshots of the pages at three screen sizes.
+
+#include "tests/e2e/ClientFixture.h"
+
+#include "tests/support/UITest.h"
+
+#include <sqlite3.h>
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QThread>
+
+namespace e2e {
+namespace {
+
+// Polls `done` every 100 ms until it holds, at most `seconds`.
+bool eventually(const std::function<bool()>& done, double seconds = 20) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < seconds * 1000) {
+        if (done()) return true;
+        QThread::msleep(100);
+    }
+    return done();
+}
+
+bool showsText(const QJsonObject& node, const QString& text) {
+    return AutomationClient::findNode(node,
+                                      [&](const QJsonObject& n) {
+                                          return n.value("text").toString() == text && isShown(n);
+                                      })
+        .has_value();
+}
+
+class MeEndToEnd : public ClientEndToEnd {
+  protected:
+    // The server's record of a user: nickname, sex, birthday, avatar.
+    static QStringList serverRecord(const QString& phone) {
+        QStringList values;
+        sqlite3* db = nullptr;
+        const QString file = serverDir_->path() + "/devserver.sqlite";
+        if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) !=
+            SQLITE_OK)
+            return values;
+        sqlite3_busy_timeout(db, 5000);
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db, "SELECT nickname, sex, birthday, avatar FROM users WHERE phone = ?1",
+                           -1, &statement, nullptr);
+        const QByteArray number = phone.toUtf8();
+        sqlite3_bind_text(statement, 1, number.constData(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(statement) == SQLITE_ROW) {
+            for (int i = 0; i < 4; ++i)
+                values << QString::fromUtf8(
+                    reinterpret_cast<const char*>(sqlite3_column_text(statement, i)));
+        }
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+        return values;
+    }
+
+    std::optional<QJsonObject> avatarView() const {
+        return AutomationClient::findByClass(ui().tree(), "PAImageView");
+    }
+
+    void openAccountPage() {
+        ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("me.account"))));
+        ASSERT_TRUE(eventually([&] { return controllers().contains("UserCenterViewController"); }))
+            << controllers().join(' ').toStdString() << "\n"
+            << client_->log().toStdString();
+        ASSERT_TRUE(ui().waitIdle());
+    }
+
+    void keep(const QString& name) {
+        const QByteArray png = ui().screenshot();
+        EXPECT_TRUE(testing_support::keepScreenshot(QImage::fromData(png), name));
+    }
+};
+
+TEST_F(MeEndToEnd, TheTabShowsTheUsersNameAvatarAndUnreadDot) {
+    const QJsonObject user = logIn(kUserWithUnread);
+    ASSERT_NO_FATAL_FAILURE(startAs(kUserWithUnread));
+    ASSERT_NO_FATAL_FAILURE(openMeTab());
+    const QString avatar = user.value("avatar").toString();
+    ASSERT_FALSE(avatar.isEmpty());
+    EXPECT_TRUE(eventually([&] {
+        return avatarView() && avatarView()->value("image").toString() == avatar;
+    })) << str(*avatarView());
+    const QJsonObject tree = ui().tree();
+    EXPECT_TRUE(showsText(tree, user.value("nickname").toString()));
+    EXPECT_TRUE(showsText(tree, QStringLiteral("普通用户")));
+    const auto dot = AutomationClient::findById(tree, QStringLiteral("me.unreaddot"));
+    ASSERT_TRUE(dot.has_value());
+    EXPECT_TRUE(isShown(*dot));
+}
+
+TEST_F(MeEndToEnd, NicknameAndSexEditsReachTheServerAndSurviveARestart) {
+    const QString phone = QStringLiteral("13800000004");
+    ASSERT_NO_FATAL_FAILURE(startAs(phone));
+    ASSERT_NO_FATAL_FAILURE(openMeTab());
+    ASSERT_NO_FATAL_FAILURE(openAccountPage());
+
+    ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("account.nickname"))));
+    ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("account.nicknameField"))));
+    ASSERT_TRUE(ui().type(QStringLiteral("泉城新名")).ok());
+    ASSERT_NO_FATAL_FAILURE(tap(ui().tapText(QStringLiteral("确定"))));
+    ASSERT_TRUE(eventually([&] {
+        return serverRecord(phone).value(0) == QStringLiteral("泉城新名");
+    })) << serverRecord(phone).join(", ").toStdString()
+        << "\n"
+        << client_->log().toStdString();
+
+    ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("account.sex"))));
+    ASSERT_NO_FATAL_FAILURE(tap(ui().tapText(QStringLiteral("女"))));
+    ASSERT_TRUE(eventually([&] { return serverRecord(phone).value(1) == QStringLiteral("2"); }));
+
+    // After a restart the tab and the page show what the server keeps.
+    ASSERT_NO_FATAL_FAILURE(startClient());
+    ASSERT_NO_FATAL_FAILURE(openMeTab());
+    EXPECT_TRUE(showsText(ui().tree(), QStringLiteral("泉城新名")));
+    ASSERT_NO_FATAL_FAILURE(openAccountPage());
+    const QJsonObject tree = ui().tree();
+    EXPECT_TRUE(showsText(tree, QStringLiteral("女")));
+}
+
+TEST_F(MeEndToEnd, APictureFromTheAlbumBecomesTheAvatar) {
+    const QString album = dir_.filePath(QStringLiteral("album"));
+    ASSERT_TRUE(QDir().mkpath(album));
+    QImage picture(240, 240, QImage::Format_RGB32);
+    picture.fill(QColor(30, 140, 200));
+    ASSERT_TRUE(picture.save(album + "/beach.jpg"));
+    const QString phone = kUserWithoutUnread;
+    const QJsonObject user = logIn(phone);
+    ASSERT_NO_FATAL_FAILURE(
+        afterFirstStart([&](QJsonObject& defaults) { defaults.insert("UserInfo", user); }));
+    QJsonObject settings = locatedIn(QStringLiteral("济南市"));
+    settings.insert("album", album);
+    ASSERT_NO_FATAL_FAILURE(startClient(settings));
+    ASSERT_NO_FATAL_FAILURE(openMeTab());
+    ASSERT_NO_FATAL_FAILURE(openAccountPage());
+    ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("account.avatar"))));
+    ASSERT_NO_FATAL_FAILURE(tap(ui().tapText(QStringLiteral("从手机相册选取"))));
+    ASSERT_TRUE(eventually([&] { return controllers().contains("ImagePickerController"); }));
+    ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("album.item.0"))));
+    ASSERT_TRUE(eventually([&] { return serverRecord(phone).value(3).contains("/avatar/"); }))
+        << client_->log().toStdString();
+    ASSERT_TRUE(eventually([&] { return !controllers().contains("ImagePickerController"); }));
+
+    ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("back"))));
+    const QString uploaded = serverRecord(phone).value(3);
+    EXPECT_TRUE(eventually([&] {
+        const auto view = avatarView();
+        return view && view->value("image").toString().endsWith(uploaded.section('/', -1));
+    })) << (avatarView() ? str(*avatarView()) : std::string());
+}
+
+TEST_F(MeEndToEnd, LoggingOutLeavesTheGuest) {
+    ASSERT_NO_FATAL_FAILURE(startAs(kUserWithUnread));
+    ASSERT_NO_FATAL_FAILURE(openMeTab());
+    ASSERT_NO_FATAL_FAILURE(openAccountPage());
+    ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("account.logout"))));
+    ASSERT_NO_FATAL_FAILURE(tap(ui().tapText(QStringLiteral("退出"))));
+    ASSERT_TRUE(eventually([&] { return !controllers().contains("UserCenterViewController"); }));
+    EXPECT_TRUE(eventually([&] { return showsText(ui().tree(), QStringLiteral("未登录游客")); }));
+    const QJsonObject record = ui().defaults().value("UserInfo").toObject();
+    EXPECT_FALSE(record.contains("id")) << str(record);
+    EXPECT_EQ(record.value("nickname").toString(), "");
+    const auto dot = AutomationClient::findById(ui().tree(), QStringLiteral("me.unreaddot"));
+    ASSERT_TRUE(dot.has_value());
+    EXPECT_FALSE(isShown(*dot));
+}
+
+struct ScreenCase {
+    std::string name;
+    QString screen;
+};
+
+class MeScreensEndToEnd : public MeEndToEnd, public ::testing::WithParamInterface<ScreenCase> {};
+
+TEST_P(MeScreensEndToEnd, TheTabTheAccountPageAndTheLoginPage) {
+    const QJsonObject user = logIn(kUserWithUnread);
+    ASSERT_NO_FATAL_FAILURE(
+        afterFirstStart([&](QJsonObject& defaults) { defaults.insert("UserInfo", user); }));
+    ASSERT_NO_FATAL_FAILURE(makeClient());
+    client_->setScreen(GetParam().screen);
+    const auto problem = client_->start();
+    ASSERT_FALSE(problem.has_value()) << problem->toStdString();
+    ASSERT_TRUE(ui().waitIdle(30));
+    ASSERT_NO_FATAL_FAILURE(openMeTab());
+    EXPECT_TRUE(eventually([&] {
+        return avatarView() &&
+               avatarView()->value("image").toString() == user.value("avatar").toString();
+    }));
+    keep(QStringLiteral("e2e-me-%1").arg(GetParam().screen));
+    ASSERT_NO_FATAL_FAILURE(openAccountPage());
+    (void)ui().waitIdle();
+    keep(QStringLiteral("e2e-account-%1").arg(GetParam().screen));
+    ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("account.logout"))));
+    ASSERT_NO_FATAL_FAILURE(tap(ui().tapText(QStringLiteral("退出"))));
+    ASSERT_TRUE(eventually([&] { return showsText(ui().tree(), QStringLiteral("未登录游客")); }));
+    keep(QStringLiteral("e2e-me-guest-%1").arg(GetParam().screen));
+    ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("me.login"))));
+    ASSERT_TRUE(eventually([&] { return controllers().contains("LoginViewController"); }));
+    (void)ui().waitIdle();
+    keep(QStringLiteral("e2e-login-%1").arg(GetParam().screen));
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, MeScreensEndToEnd,
+                         ::testing::Values(ScreenCase{"w320", "320x568"},
+                                           ScreenCase{"w375", "375x667"},
+                                           ScreenCase{"w414", "414x736"}),
+                         caseName<ScreenCase>);
+
+}  // namespace
+}  // namespace e2e
