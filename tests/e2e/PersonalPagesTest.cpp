@@ -71,12 +71,10 @@ class PersonalPagesEndToEnd : public ClientEndToEnd {
         return node && isShown(*node);
     }
 
-    /// Opens a row of the "me" tab by its id, or by its title where the tab names it otherwise.
-    void openFromMeTab(const QString& id, const QString& title) {
-        ASSERT_NO_FATAL_FAILURE(tap(ui().tapText(QStringLiteral("我的"))));
-        const QJsonObject tree = ui().tree();
-        ASSERT_NO_FATAL_FAILURE(
-            tap(AutomationClient::findById(tree, id) ? ui().tapId(id) : ui().tapText(title)));
+    /// Opens a row of the "me" tab by its id.
+    void openFromMeTab(const QString& id) {
+        ASSERT_NO_FATAL_FAILURE(openMeTab());
+        ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(id)));
     }
 
     /// The frame of a text on the favourites page (the news tab under it may show the same
@@ -98,8 +96,7 @@ class PersonalPagesEndToEnd : public ClientEndToEnd {
 
 TEST_F(PersonalPagesEndToEnd, MessagesMarkReadAndDeleteTheConfirmedOneAfterAReload) {
     ASSERT_NO_FATAL_FAILURE(startAs(kUserWithUnread));
-    ASSERT_NO_FATAL_FAILURE(
-        openFromMeTab(QStringLiteral("me.messages"), QStringLiteral("我的消息")));
+    ASSERT_NO_FATAL_FAILURE(openFromMeTab(QStringLiteral("me.messages")));
     ASSERT_TRUE(waitFor([](const QJsonObject& tree) { return shows(tree, kSecond); }))
         << client_->log().toStdString();
     EXPECT_TRUE(controllers().contains("MessageViewController"));
@@ -164,8 +161,7 @@ TEST_F(PersonalPagesEndToEnd, AFavouriteOpensItsPageAndASwipeRemovesIt) {
     const QString article = QStringLiteral("地铁三号线延长线开始铺轨");
     const QString gallery = QStringLiteral("大明湖荷花初开");
     ASSERT_NO_FATAL_FAILURE(startAs(kUserWithUnread));
-    ASSERT_NO_FATAL_FAILURE(
-        openFromMeTab(QStringLiteral("me.favourites"), QStringLiteral("我的收藏")));
+    ASSERT_NO_FATAL_FAILURE(openFromMeTab(QStringLiteral("me.favourites")));
     ASSERT_TRUE(waitFor([&](const QJsonObject&) { return !onFavourites(gallery).isNull(); }))
         << client_->log().toStdString();
 
