@@ -13,6 +13,7 @@
 #include "devserver/Crypto.h"
 #include "devserver/Envelope.h"
 #include "devserver/RouteModules.h"
+#include "devserver/Statement.h"
 #include "devserver/Store.h"
 
 #include <httplib.h>
@@ -78,43 +79,6 @@ const char* passwordProblem(const std::string& password) {
 bool sameText(const std::string& a, const std::string& b) {
     return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
-
-class Statement {
-  public:
-    Statement(sqlite3* db, const char* sql) : db_(db) {
-        if (sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr) != SQLITE_OK) {
-            throw std::runtime_error(sqlite3_errmsg(db));
-        }
-    }
-    ~Statement() { sqlite3_finalize(statement_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    Statement& bind(int index, const std::string& text) {
-        sqlite3_bind_text(statement_, index, text.c_str(), -1, SQLITE_TRANSIENT);
-        return *this;
-    }
-    Statement& bind(int index, std::int64_t value) {
-        sqlite3_bind_int64(statement_, index, value);
-        return *this;
-    }
-    // True while a row is there.
-    bool step() {
-        const int result = sqlite3_step(statement_);
-        if (result == SQLITE_ROW) return true;
-        if (result != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db_));
-        return false;
-    }
-    std::string text(int column) {
-        const auto* value = sqlite3_column_text(statement_, column);
-        return value ? reinterpret_cast<const char*>(value) : std::string();
-    }
-    std::int64_t integer(int column) { return sqlite3_column_int64(statement_, column); }
-
-  private:
-    sqlite3* db_;
-    sqlite3_stmt* statement_ = nullptr;
-};
 
 std::int64_t codeSeconds(Store& store) {
     const std::string text = store.setting("smsCodeSeconds");
