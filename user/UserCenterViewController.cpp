@@ -305,29 +305,56 @@ void UserCenterViewController::sendProfile(Change change, const QString& nicknam
                                            const QString& sex, const QString& birthday) {
     const quint64 id = ++sentChanges_;
     const QString sentUser = common::Helper::storedUserId();
-    common::ApiRequest(foundation::HttpMethod::Put, QStringLiteral("user"))
-        .hashInPath()
-        .params({{QStringLiteral("nickname"), nickname},
-                 {QStringLiteral("sex"), sex},
-                 {QStringLiteral("birthday"), birthday}})
-        .onSuccess(common::keep(
-            this,
-            [id, sentUser, change](UserCenterViewController& self, const QVariant& data,
-                                   const foundation::Dict&) {
-                // Answers may come back out of order: an older one than the last stored is dropped,
-                // and none is stored once another user (or nobody) is logged in.
-                if (id <= self.appliedChange_ || common::Helper::storedUserId() != sentUser) return;
-                self.appliedChange_ = id;
-                self.storeAnswer(data);
-                if (change == Change::Nickname) {
-                    self.isModifyName_ = true;
-                    self.tableView_->reloadRowsAtIndexPaths({ui::IndexPath{0, 1}});
-                    toastLater(QStringLiteral("修改成功"));
-                } else {
-                    self.tableView_->reloadData();
-                }
-            }))
-        .send();
+    // One request per change, one at a time, so that the server keeps the last change made.
+    const auto next = [](UserCenterViewController& self) {
+        self.changeUnderWay_ = false;
+        if (self.waitingChanges_.empty()) return;
+        auto send = std::move(self.waitingChanges_.front());
+        self.waitingChanges_.pop_front();
+        send();
+    };
+    auto send = [this, id, sentUser, change, nickname, sex, birthday, next] {
+        changeUnderWay_ = true;
+        common::ApiRequest(foundation::HttpMethod::Put, QStringLiteral("user"))
+            .hashInPath()
+            .params({{QStringLiteral("nickname"), nickname},
+                     {QStringLiteral("sex"), sex},
+                     {QStringLiteral("birthday"), birthday}})
+            .onSuccess(common::keep(
+                this,
+                [id, sentUser, change, next](UserCenterViewController& self, const QVariant& data,
+                                             const foundation::Dict&) {
+                    // None is stored once another user (or nobody) is logged in.
+                    if (id > self.appliedChange_ && common::Helper::storedUserId() == sentUser) {
+                        self.appliedChange_ = id;
+                        self.storeAnswer(data);
+                        if (change == Change::Nickname) {
+                            self.isModifyName_ = true;
+                            self.tableView_->reloadRowsAtIndexPaths({ui::IndexPath{0, 1}});
+                            toastLater(QStringLiteral("修改成功"));
+                        } else {
+                            self.tableView_->reloadData();
+                        }
+                    }
+                    next(self);
+                }))
+            .onRefused(common::keep(this,
+                                    [next](UserCenterViewController& self, const QVariant& data,
+                                           const foundation::Dict&) {
+                                        if (foundation::isString(data) &&
+                                            !data.toString().isEmpty())
+                                            common::Toast::showText(data.toString());
+                                        next(self);
+                                    }))
+            .onFailure(common::keep(this, [next](UserCenterViewController& self,
+                                                 const foundation::HttpError&) { next(self); }))
+            .send();
+    };
+    if (changeUnderWay_) {
+        waitingChanges_.push_back(std::move(send));
+    } else {
+        send();
+    }
 }
 
 void UserCenterViewController::storeAnswer(const QVariant& data) {

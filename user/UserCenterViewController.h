@@ -17,6 +17,8 @@
 
 #include <QDate>
 
+#include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -106,6 +108,9 @@ class UserCenterViewController : public ui::ViewController,
     bool loggingOut_ = false;
     quint64 sentChanges_ = 0;    ///< profile changes sent
     quint64 appliedChange_ = 0;  ///< the latest change whose answer was stored
+    /// Changes waiting for the one under way: the server takes them in the order they were made.
+    std::deque<std::function<void()>> waitingChanges_;
+    bool changeUnderWay_ = false;
 };
 
 }  // namespace user

@@ -128,7 +128,7 @@ std::vector<PageCase> pageCases() {
          [] { return std::make_shared<user::UserCenterViewController>(); },
          "UserCenterViewController",
          "",
-         "头像",
+         "完成",
          {}},
         {"live tab", [] { return std::make_shared<live::LiveViewController>(); },
          "LiveViewController", "直播", "直播",
