@@ -31,14 +31,6 @@ QTransform presentedTransform(const Animation::Presented& p) {
     return t;
 }
 
-// Whether a subtree drawn under `toParent` (its bounds coordinates to the parent's) may cover
-// part of `visible` (in the parent's bounds coordinates).
-bool mayShow(const View& child, const QTransform& toParent, const QRectF& visible) {
-    const std::optional<QRectF> extent = child.drawnExtent();
-    if (!extent) return true;
-    return toParent.mapRect(*extent).intersects(visible);
-}
-
 // `visible`: the part of the view's bounds coordinates that reaches the device through the clips
 // above it; subtrees wholly outside it are not visited.
 void drawView(QPainter& painter, const View& view, const Animation::Presented& p,
@@ -70,7 +62,13 @@ void drawView(QPainter& painter, const View& view, const Animation::Presented& p
     }
     const_cast<View&>(view).draw(painter, bounds);
     if (!inside.isEmpty()) {
-        for (const auto& child : view.subviews()) {
+        // The subviews' extents lie side by side: the rows of a long list that are out of sight
+        // cost one rectangle test each, without touching the views.
+        const std::vector<QRectF>& extents = view.subviewExtents();
+        const auto& children = view.subviews();
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            if (i < extents.size() && !extents[i].intersects(inside)) continue;
+            const auto& child = children[i];
             if (child->isHidden()) continue;
             if (!Animation::isAnimating(*child)) {
                 // Unanimated: drawn where it stands, so its extent says whether it shows.
@@ -82,7 +80,6 @@ void drawView(QPainter& painter, const View& view, const Animation::Presented& p
                 } else {
                     toParent = child->transformToSuperview();
                 }
-                if (!mayShow(*child, toParent, inside)) continue;
                 const Animation::Presented cp{child->center(), child->bounds(), child->transform(),
                                               child->alpha(), child->backgroundColor()};
                 painter.save();
