@@ -8,6 +8,10 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <sys/mman.h>
+
+#include <cstdint>
+
 namespace ui {
 
 namespace {
@@ -127,6 +131,44 @@ QRectF visibleArea(const QPainter& painter) {
     return area;
 }
 
+// A mapping of its own for a screen image, which the kernel may back with large pages: a new
+// screenful (the first frame above all) then takes a few page faults instead of one per 4 KB.
+struct ScreenMemory {
+    void* start;
+    std::size_t length;
+};
+
+QImage screenImage(QSize pixels) {
+    constexpr std::size_t kLargePage = std::size_t{2} << 20;
+    const qsizetype bytesPerLine = qsizetype{pixels.width()} * 4;
+    const std::size_t length =
+        (static_cast<std::size_t>(bytesPerLine) * static_cast<std::size_t>(pixels.height()) +
+         kLargePage - 1) /
+        kLargePage * kLargePage;
+    // Mapped one large page longer, then cut to a start on a large-page boundary.
+    void* mapped = mmap(nullptr, length + kLargePage, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) return QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    const auto begin = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t aligned = (begin + kLargePage - 1) & ~(kLargePage - 1);
+    if (aligned > begin) munmap(mapped, aligned - begin);
+    if (aligned + length < begin + length + kLargePage) {
+        munmap(reinterpret_cast<void*>(aligned + length), begin + kLargePage - aligned);
+    }
+    void* start = reinterpret_cast<void*>(aligned);
+    (void)madvise(start, length, MADV_HUGEPAGE);
+    auto* memory = new ScreenMemory{start, length};
+    return QImage(
+        static_cast<uchar*>(start), pixels.width(), pixels.height(), bytesPerLine,
+        QImage::Format_ARGB32_Premultiplied,
+        [](void* info) {
+            auto* memory = static_cast<ScreenMemory*>(info);
+            munmap(memory->start, memory->length);
+            delete memory;
+        },
+        memory);
+}
+
 }  // namespace
 
 void Compositor::drawTree(QPainter& painter, const View& view) {
@@ -157,7 +199,7 @@ QImage Compositor::renderScreen(double scale) {
     // taking (and faulting in) a new screenful of memory every frame.
     static QImage reused;
     if (reused.size() != pixels || !reused.isDetached()) {
-        reused = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        reused = screenImage(pixels);
     }
     reused.fill(Qt::black);
     reused.setDevicePixelRatio(scale);
