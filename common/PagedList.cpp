@@ -27,6 +27,7 @@ struct PagedList::State {
     [[nodiscard]] bool endsWith(const Array& page) const {
         switch (options.endRule) {
             case EndRule::Never:
+            case EndRule::RetryEmptyPage:
                 return false;
             case EndRule::EmptyPage:
                 return page.isEmpty();
@@ -77,6 +78,10 @@ void PagedList::setParameters(const Dict& parameters) {
 
 const Dict& PagedList::parameters() const {
     return state_->options.parameters;
+}
+
+void PagedList::setOptions(Options options) {
+    state_->options = std::move(options);
 }
 
 void PagedList::refresh() {
@@ -134,10 +139,11 @@ void PagedList::request(int page, bool first) {
         .param(s.options.pageParameter, page)
         .failureForm(s.options.failureForm);
     if (s.options.pageSize) request.param(s.options.pageSizeParameter, *s.options.pageSize);
+    if (first && s.options.firstPageParameters) request.params(s.options.firstPageParameters());
     if (s.options.hash == HashPlacement::Parameter) request.hashAsParameter();
     if (s.options.hash == HashPlacement::Path) request.hashInPath();
     request
-        .onSuccess([current, settle, first](const QVariant& data, const Dict& envelope) {
+        .onSuccess([current, settle, first, page](const QVariant& data, const Dict& envelope) {
             const auto state = current();
             if (!state) return;
             settle(*state);
@@ -145,15 +151,28 @@ void PagedList::request(int page, bool first) {
             Change change;
             change.newRows = static_cast<int>(rows.size());
             if (first) {
-                state->items = rows;
+                state->items = state->options.leadingItems + rows;
                 state->offline = false;
                 change.replaced = true;
+                change.newRows = static_cast<int>(state->items.size());
                 if (!state->options.offlineKey.isEmpty()) {
-                    foundation::UserDefaults::standard().setObject(rows, state->options.offlineKey);
+                    foundation::UserDefaults::standard().setObject(state->items,
+                                                                   state->options.offlineKey);
                 }
             } else {
+                if (state->options.moveRepeatedItems) {
+                    Array kept;
+                    for (const QVariant& item : state->items) {
+                        if (!rows.contains(item)) kept.append(item);
+                    }
+                    state->items = std::move(kept);
+                }
                 change.firstNewRow = static_cast<int>(state->items.size());
                 state->items.append(rows);
+                if (rows.isEmpty() && state->options.endRule == EndRule::RetryEmptyPage &&
+                    state->page == page) {
+                    state->page = page - 1;
+                }
             }
             if (state->endsWith(rows)) state->atEnd = true;
             state->notifyChanged(change);

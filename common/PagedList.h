@@ -43,6 +43,9 @@ class PagedList {
         Never,      ///< every load-more asks for the next page
         EmptyPage,  ///< a page without items ends the list
         ShortPage,  ///< a page with fewer items than `pageSize` ends the list
+        /// an empty page is not the end: the page counter steps back, so that the next load-more
+        /// asks for the same page again
+        RetryEmptyPage,
     };
 
     struct Options {
@@ -68,6 +71,14 @@ class PagedList {
             parse;
         /// The defaults key of the offline copy of the first page; none when empty.
         QString offlineKey;
+        /// Sent with the first page only, asked for each time one is sent (a news list's city).
+        std::function<foundation::Dict()> firstPageParameters;
+        /// Items put before the items of every first page (a banner row); they are part of the
+        /// offline copy.
+        foundation::Array leadingItems;
+        /// Whether an item of a later page that is already listed moves to its new place instead
+        /// of showing twice.
+        bool moveRepeatedItems = false;
     };
 
     /// What an answer changed.
@@ -100,6 +111,9 @@ class PagedList {
     /// next `refresh()`, which the caller makes.
     void setParameters(const foundation::Dict& parameters);
     [[nodiscard]] const foundation::Dict& parameters() const;
+    /// Replaces all options (a list that turns into another kind of channel); the items stay, and
+    /// the options take effect with the next `refresh()`.
+    void setOptions(Options options);
 
     /// Asks for the first page again (first load, pull-to-refresh, another channel); answers of
     /// older requests are dropped from now on.

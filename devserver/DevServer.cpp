@@ -564,6 +564,9 @@ Envelope DevServer::article(const Request& req) {
     }
     // The article is public; a missing or stale token only means an anonymous reader.
     const auto session = store_->authenticate(req.get_param_value("hash"), /*renew=*/true);
+    if (session) {
+        markForReader(*store_, *detail, session->userId);
+    }
     return Envelope::success(std::move(*detail),
                              session ? std::optional(session->hash) : std::nullopt);
 }

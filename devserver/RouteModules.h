@@ -4,6 +4,7 @@
 
 #include "devserver/Envelope.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -35,6 +36,9 @@ struct RouteContext {
 
 /// Comments, likes, favourites and galleries.
 void installComponentRoutes(RouteContext& context);
+/// Marks an ArticleDetail for the user reading it: "liked" and "favorited" are "1" where the
+/// user likes the article or keeps it among the favourites, else "0".
+void markForReader(Store& store, nlohmann::json& detail, std::int64_t userId);
 void installCommentRoutes(RouteContext& context);  ///< comment lists and new comments ("comment")
 /// Programme media: HLS and MP4 made at set-up, served as files.
 void installMediaRoutes(RouteContext& context);

@@ -190,6 +190,23 @@ void installFavouriteRoutes(RouteContext& context) {
 
 }  // namespace
 
+void markForReader(Store& store, json& detail, std::int64_t userId) {
+    const auto id = parseId(detail.value("id", std::string()));
+    if (!id) {
+        return;
+    }
+    bool liked = false;
+    bool favorited = false;
+    store.withDatabase([&](sqlite3* db) {
+        Sql like(db, "SELECT 1 FROM article_likes WHERE userid = ?1 AND articleid = ?2");
+        liked = like.bind(1, userId).bind(2, *id).step();
+        Sql favourite(db, "SELECT 1 FROM favourites WHERE userid = ?1 AND articleid = ?2");
+        favorited = favourite.bind(1, userId).bind(2, *id).step();
+    });
+    detail["liked"] = liked ? "1" : "0";
+    detail["favorited"] = favorited ? "1" : "0";
+}
+
 void installComponentRoutes(RouteContext& context) {
     installLikeRoutes(context);
     installFavouriteRoutes(context);

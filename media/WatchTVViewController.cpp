@@ -1,10 +1,9 @@
 #include "media/WatchTVViewController.h"
 
-#include "media/MediaRouter.h"
-
 #include "common/ApiRequest.h"
 #include "common/AppConfig.h"
 #include "common/NotificationNames.h"
+#include "common/Router.h"
 #include "common/Toast.h"
 #include "platform/av/AudioSession.h"
 #include "platform/av/RemoteControl.h"
@@ -591,9 +590,9 @@ void WatchTVViewController::loadRecommend(const QString& path, bool video) {
 
 void WatchTVViewController::showMaterial(int, const Dict& column) {
     if (isTVPage()) {
-        routes::videoPreview(column, QStringLiteral("video"));
+        common::Router::instance().videoPreview(column, QStringLiteral("video"));
     } else {
-        routes::audioPreview(column, QStringLiteral("more"));
+        common::Router::instance().audioPreview(column, QStringLiteral("more"));
     }
 }
 
@@ -766,6 +765,7 @@ void WatchTVViewController::playingLook() {
     startButton_->setImage(QStringLiteral("audioStopButton"));
     gifView_->setHidden(false);
     gifView_->startAnimating();
+    av::RemoteControl::shared().setPlaying(true);
 }
 
 void WatchTVViewController::stoppedLook() {
@@ -774,6 +774,7 @@ void WatchTVViewController::stoppedLook() {
     startButton_->setImage(QStringLiteral("audioPlayButton"));
     gifView_->stopAnimating();
     gifView_->setHidden(true);
+    av::RemoteControl::shared().setPlaying(false);
 }
 
 void WatchTVViewController::prepareAudioOutput() {

@@ -4,10 +4,11 @@
 #include "common/Helper.h"
 #include "common/MJChiBaoZiHeader.h"
 #include "common/NotificationNames.h"
+#include "common/PagedList.h"
+#include "common/Router.h"
 #include "common/Toast.h"
 #include "news/CityViewController.h"
 #include "news/NewsListCells.h"
-#include "news/NewsRouter.h"
 #include "news/NewsStyle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -42,7 +43,13 @@ Array storedArray(const QString& key) {
 
 NewsBaseViewController::NewsBaseViewController(const QString& type, const QString& catid,
                                                const QString& title)
-    : artType_(type), listCid_(catid), aTitle_(title) {}
+    : artType_(type),
+      listCid_(catid),
+      aTitle_(title),
+      list_(std::make_unique<common::PagedList>(listOptions())) {
+    list_->setChanged([this](const common::PagedList::Change& change) { listChanged(change); });
+    list_->setFailed([this](const common::PagedList::Failure& failure) { listFailed(failure); });
+}
 
 NewsBaseViewController::~NewsBaseViewController() {
     if (bannerView_) {
@@ -169,85 +176,51 @@ void NewsBaseViewController::viewWillDisappear(bool animated) {
 
 // --- Loading ---------------------------------------------------------------------------------
 
-void NewsBaseViewController::loadNewData() {
-    page_ = 1;
-    const quint64 generation = ++generation_;
-    if (isBannerChannel()) addBanner();
-    QString city = UserDefaults::standard().stringForKey(QStringLiteral("CurrentCity"));
-    if (city.isEmpty()) city = kDefaultCity;
-    const auto page = self();
-    const auto failed = [page, generation] {
-        if (page->generation_ != generation) return;
-        page->showOffLine();
-        page->fadeCover();
-        page->endHeaderRefreshing();
+common::PagedList::Options NewsBaseViewController::listOptions() const {
+    common::PagedList::Options options;
+    options.path = QStringLiteral("article/list");
+    options.parameters = {{QStringLiteral("catid"), listCid_}};
+    // Only the first page names the city; later pages go by the channel alone.
+    options.firstPageParameters = [] {
+        QString city = UserDefaults::standard().stringForKey(QStringLiteral("CurrentCity"));
+        if (city.isEmpty()) city = kDefaultCity;
+        return Dict{{QStringLiteral("city"), city}};
     };
-    common::ApiRequest(foundation::HttpMethod::Get, QStringLiteral("article/list"))
-        .param(QStringLiteral("page"), QStringLiteral("1"))
-        .param(QStringLiteral("catid"), listCid_)
-        .param(QStringLiteral("city"), city)
-        .onSuccess([page, generation](const QVariant& data, const Dict&) {
-            if (page->generation_ != generation) return;
-            page->dataArray_.clear();
-            if (page->isBannerChannel())
-                page->dataArray_.append(Dict{{QStringLiteral("type"), QStringLiteral("top")}});
-            page->dataArray_.append(data.toList());
-            const QString key = offlineListKey(page->artType_, page->listCid_);
-            if (!key.isEmpty()) UserDefaults::standard().setObject(page->dataArray_, key);
-            page->tableView_->reloadData();
-            page->endHeaderRefreshing();
-            if (page->isHeadline())
-                page->tableView_->setContentOffset(QPointF(0, kSearchBarHeight), true);
-            page->fadeCover();
-        })
-        .onRefused([failed](const QVariant& data, const Dict&) {
-            if (foundation::isString(data) && !data.toString().isEmpty())
-                common::Toast::showText(data.toString());
-            failed();
-        })
-        .onFailure([failed](const foundation::HttpError&) { failed(); })
-        .send();
+    // The footer never runs out: an empty page is asked for again by the next pull.
+    options.endRule = common::PagedList::EndRule::RetryEmptyPage;
+    options.moveRepeatedItems = true;
+    if (isBannerChannel())
+        options.leadingItems = {Dict{{QStringLiteral("type"), QStringLiteral("top")}}};
+    options.offlineKey = offlineListKey(artType_, listCid_);
+    return options;
+}
+
+void NewsBaseViewController::listChanged(const common::PagedList::Change& change) {
+    if (!list_->loadingMore()) endFooterRefreshing();
+    // A stored copy is shown by showOffLine, which reloads the table itself.
+    if (change.offlineCopy) return;
+    tableView_->reloadData();
+    if (!change.replaced) return;
+    endHeaderRefreshing();
+    if (isHeadline()) tableView_->setContentOffset(QPointF(0, kSearchBarHeight), true);
+    fadeCover();
+}
+
+void NewsBaseViewController::listFailed(const common::PagedList::Failure& failure) {
+    if (!list_->loadingMore()) endFooterRefreshing();
+    if (!failure.firstPage) return;
+    showOffLine();
+    fadeCover();
+    endHeaderRefreshing();
+}
+
+void NewsBaseViewController::loadNewData() {
+    if (isBannerChannel()) addBanner();
+    list_->refresh();
 }
 
 void NewsBaseViewController::loadMoreData() {
-    const int number = ++page_;
-    const quint64 generation = generation_;
-    const auto page = self();
-    // A page that brought nothing or failed is asked for again by the next pull; an answer that
-    // comes after the list was reloaded or switched belongs to rows no longer shown.
-    const auto stepBack = [page, number, generation] {
-        if (page->generation_ == generation && page->page_ == number) page->page_ = number - 1;
-        page->endFooterRefreshing();
-    };
-    common::ApiRequest(foundation::HttpMethod::Get, QStringLiteral("article/list"))
-        .param(QStringLiteral("page"), number)
-        .param(QStringLiteral("catid"), listCid_)
-        .onSuccess([page, generation, stepBack](const QVariant& data, const Dict&) {
-            if (page->generation_ != generation) {
-                page->endFooterRefreshing();
-                return;
-            }
-            const Array rows = data.toList();
-            if (rows.isEmpty()) {
-                stepBack();
-                return;
-            }
-            Array kept;
-            for (const QVariant& row : page->dataArray_) {
-                if (!rows.contains(row)) kept.append(row);
-            }
-            kept.append(rows);
-            page->dataArray_ = kept;
-            page->tableView_->reloadData();
-            page->endFooterRefreshing();
-        })
-        .onRefused([stepBack](const QVariant& data, const Dict&) {
-            if (foundation::isString(data) && !data.toString().isEmpty())
-                common::Toast::showText(data.toString());
-            stepBack();
-        })
-        .onFailure([stepBack](const foundation::HttpError&) { stepBack(); })
-        .send();
+    list_->loadMore();
 }
 
 void NewsBaseViewController::showOffLine() {
@@ -256,8 +229,9 @@ void NewsBaseViewController::showOffLine() {
         bannerArray_ = storedArray(bannerKey);
         if (!bannerArray_.isEmpty()) setBanner(bannerArray_);
     }
-    const QString listKey = offlineListKey(artType_, listCid_);
-    if (!listKey.isEmpty()) dataArray_ = storedArray(listKey);
+    // The stored rows stand in for none: rows already shown (pages beyond the first, or the
+    // rows of the channel shown before a switch) are kept.
+    if (list_->isEmpty()) list_->showOfflineCopy();
     if (artType_ == QStringLiteral("city")) addCityButton();
     tableView_->reloadData();
     if (isHeadline()) {
@@ -324,7 +298,7 @@ void NewsBaseViewController::refreshTable(const QString& type, const QString& ci
     overView_->setAlpha(1);
     artType_ = type;
     listCid_ = cid;
-    ++generation_;
+    list_->setOptions(listOptions());
     const std::weak_ptr<NewsBaseViewController> weak = self();
     auto header = std::make_shared<common::MJChiBaoZiHeader>([weak] {
         if (const auto strong = weak.lock()) strong->loadNewData();
@@ -388,7 +362,7 @@ void NewsBaseViewController::searchBarSearchButtonClicked(ui::SearchBar& bar) {
     bar.setText(QString());
     bar.resignFirstResponder();
     fadeDim(0);
-    if (!keyword.isEmpty()) routes::searchPreview(keyword);
+    if (!keyword.isEmpty()) common::Router::instance().searchPreview(keyword);
 }
 
 void NewsBaseViewController::scrollViewDidScroll(ui::ScrollView&) {
@@ -455,7 +429,7 @@ void NewsBaseViewController::gotoLuckDraw() {
     const Dict user =
         UserDefaults::standard().dictionaryForKey(common::kUserInfoKey).value_or(Dict{});
     if (readString(user, QStringLiteral("id")).isEmpty()) {
-        routes::loginPreview();
+        common::Router::instance().loginPreview();
         return;
     }
     const auto page = self();
@@ -467,35 +441,36 @@ void NewsBaseViewController::gotoLuckDraw() {
             const Dict lottery = foundation::readDict(page->shakeDic_, QStringLiteral("data"));
             const qint64 begin = foundation::readInteger(lottery, QStringLiteral("begin"));
             if (begin == 2) {
-                routes::showNoStartShakeView(QStringLiteral("timeover1"), QString());
+                common::Router::instance().showNoStartShakeView(QStringLiteral("timeover1"),
+                                                                QString());
             } else if (begin == 1) {
-                routes::showShakeView(QString::number(
+                common::Router::instance().showShakeView(QString::number(
                     page->addLuckDrawButton_ ? page->addLuckDrawButton_->tag() : 0));
             } else {
-                routes::showNoStartShakeView(QStringLiteral("nostart"),
-                                             readString(lottery, QStringLiteral("start")));
+                common::Router::instance().showNoStartShakeView(
+                    QStringLiteral("nostart"), readString(lottery, QStringLiteral("start")));
             }
         })
-        .onRefused([](const QVariant&, const Dict&) { routes::loginPreview(); })
+        .onRefused([](const QVariant&, const Dict&) { common::Router::instance().loginPreview(); })
         .send();
 }
 
 // --- Table -----------------------------------------------------------------------------------
 
 int NewsBaseViewController::numberOfRowsInSection(ui::TableView&, int) {
-    return static_cast<int>(dataArray_.size());
+    return static_cast<int>(list_->items().size());
 }
 
 std::optional<double> NewsBaseViewController::heightForRowAtIndexPath(ui::TableView&,
                                                                       const ui::IndexPath& path) {
-    const Dict item = dataArray_.value(path.row).toMap();
+    const Dict item = list_->items().value(path.row).toMap();
     return rowHeight(rowKindFor(readString(item, QStringLiteral("type"))),
                      ui::Screen::main().width());
 }
 
 std::shared_ptr<ui::TableViewCell> NewsBaseViewController::cellForRowAtIndexPath(
     ui::TableView& tableView, const ui::IndexPath& path) {
-    const Dict item = dataArray_.value(path.row).toMap();
+    const Dict item = list_->items().value(path.row).toMap();
     const RowKind kind = rowKindFor(readString(item, QStringLiteral("type")));
     auto reused = tableView.dequeueReusableCellWithIdentifier(cellIdentifier(kind));
     switch (kind) {
@@ -550,19 +525,19 @@ std::shared_ptr<ui::TableViewCell> NewsBaseViewController::cellForRowAtIndexPath
 void NewsBaseViewController::didSelectRowAtIndexPath(ui::TableView& tableView,
                                                      const ui::IndexPath& path) {
     tableView.deselectRowAtIndexPath(path, false);
-    route(routeForItem(dataArray_.value(path.row).toMap()));
+    route(routeForItem(list_->items().value(path.row).toMap()));
 }
 
 void NewsBaseViewController::route(const Route& target) {
     switch (target.kind) {
         case Route::Kind::Detail:
-            routes::newsDetail(target.target, QStringLiteral("0"));
+            common::Router::instance().newsDetail(target.target, QStringLiteral("0"));
             break;
         case Route::Kind::Gallery:
             galleryFetch(target.id);
             break;
         case Route::Kind::Live:
-            routes::liveDetailPreview(target.id, target.image, target.target);
+            common::Router::instance().liveDetailPreview(target.id, target.image, target.target);
             break;
         case Route::Kind::None:
             break;
@@ -575,13 +550,13 @@ void NewsBaseViewController::galleryFetch(const QString& id) {
         .param(QStringLiteral("catid"), QStringLiteral("0"))
         .hashAsParameter()
         .onSuccess([](const QVariant&, const Dict& envelope) {
-            routes::picturePreview(envelope, QStringLiteral("list"));
+            common::Router::instance().picturePreview(envelope, QStringLiteral("list"));
         })
         .send();
 }
 
 void NewsBaseViewController::showMaterial(qint64, const Dict& data) {
-    routes::videoPreview(data, QStringLiteral("0"));
+    common::Router::instance().videoPreview(data, QStringLiteral("0"));
 }
 
 void NewsBaseViewController::imageCachedDidFinish(HMBannerView& bannerView) {

@@ -6,6 +6,7 @@
 // cannot be loaded. The headline page adds a search bar and the lottery entry. Owned by the news
 // tab root (as a child page) or by the outer navigation stack.
 
+#include "common/PagedList.h"
 #include "news/ContentRouting.h"
 #include "news/HMBannerView/HMBannerView.h"
 #include "news/ImageScrollView.h"
@@ -95,8 +96,8 @@ class NewsBaseViewController : public ui::ViewController,
     /// Kept for the router's callers, which read the channel as type and catid.
     [[nodiscard]] const QString& type() const { return artType_; }
     [[nodiscard]] const QString& catid() const { return listCid_; }
-    [[nodiscard]] int page() const { return page_; }
-    [[nodiscard]] const foundation::Array& dataArray() const { return dataArray_; }
+    [[nodiscard]] int page() const { return list_->page(); }
+    [[nodiscard]] const foundation::Array& dataArray() const { return list_->items(); }
     [[nodiscard]] const foundation::Array& bannerArray() const { return bannerArray_; }
     [[nodiscard]] const std::shared_ptr<HMBannerView>& bannerView() const { return bannerView_; }
     [[nodiscard]] const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
@@ -115,6 +116,9 @@ class NewsBaseViewController : public ui::ViewController,
     [[nodiscard]] std::shared_ptr<NewsBaseViewController> self();
     [[nodiscard]] bool isHeadline() const { return artType_ == QStringLiteral("headline"); }
     [[nodiscard]] bool isBannerChannel() const;
+    [[nodiscard]] common::PagedList::Options listOptions() const;
+    void listChanged(const common::PagedList::Change& change);
+    void listFailed(const common::PagedList::Failure& failure);
     void initTableView();
     void initSearchBar();
     void setBanner(const foundation::Array& slides);
@@ -129,10 +133,8 @@ class NewsBaseViewController : public ui::ViewController,
     QString artType_;
     QString listCid_;
     QString aTitle_;
-    int page_ = 1;
-    // Bumped by every first-page load and channel switch; answers of older ones are dropped.
-    quint64 generation_ = 0;
-    foundation::Array dataArray_;
+    // The rows, paged; answers of an earlier load or channel are dropped.
+    std::unique_ptr<common::PagedList> list_;
     foundation::Array bannerArray_;
     foundation::Dict shakeDic_;
     std::shared_ptr<ui::TableView> tableView_;

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/HttpClient.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Memory.h"
 #include "platform/ui/Screen.h"
 
 #include <QAudioOutput>
@@ -150,6 +151,9 @@ void MoviePlayer::setContentURL(const QUrl& url) {
     view()->setFrameImage({});
     player_->setSource(url);
     needsReload_ = false;
+    // The movie before leaves its pipeline's memory free in the allocator's per-thread pools,
+    // where it stays unless given back: a few megabytes each time a channel changes.
+    foundation::releaseFreeMemorySoon();
 }
 
 void MoviePlayer::prepareToPlay() {

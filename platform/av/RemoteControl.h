@@ -1,9 +1,11 @@
 #pragma once
 // The lock screen's "now playing" information and the remote-control events (headset buttons,
-// the lock screen's and the desktop's media keys). The now-playing information is kept here and
-// read by tests and the automation interface; events come from `send` (the automation
-// interface, tests). One receiver at a time gets the events, and only between
-// `beginReceivingRemoteControlEvents` and `endReceivingRemoteControlEvents`.
+// the lock screen's and the desktop's media keys). While events are received and the process
+// has a D-Bus session bus, the desktop's media-player interface (MediaPlayerBus) shows the
+// information and the playing state and sends its controls here; without a bus nothing is
+// registered. Events also come from `send` (the automation interface, tests). One receiver at a
+// time gets the events, and only between `beginReceivingRemoteControlEvents` and
+// `endReceivingRemoteControlEvents`.
 
 #include "platform/foundation/Dict.h"
 
@@ -11,6 +13,8 @@
 
 #include <functional>
 #include <memory>
+
+class QDBusConnection;
 
 namespace av {
 
@@ -28,17 +32,30 @@ enum RemoteControlSubtype : int {
 inline const QString kNowPlayingTitle = QStringLiteral("title");
 inline const QString kNowPlayingArtwork = QStringLiteral("artwork");  ///< a QImage
 
+class MediaPlayerBus;
+
 class RemoteControl {
   public:
     static RemoteControl& shared();
+    ~RemoteControl();
 
     /// The information shown on the lock screen; empty shows nothing.
     void setNowPlayingInfo(const foundation::Dict& info);
     [[nodiscard]] const foundation::Dict& nowPlayingInfo() const { return info_; }
+    /// Whether what the information names plays (the desktop shows a pause or a play control).
+    void setPlaying(bool playing);
+    [[nodiscard]] bool isPlaying() const { return playing_; }
 
-    void beginReceivingRemoteControlEvents() { receiving_ = true; }
-    void endReceivingRemoteControlEvents() { receiving_ = false; }
+    /// Starts the events, and offers the desktop's media-player interface on the session bus
+    /// where there is one.
+    void beginReceivingRemoteControlEvents();
+    /// Ends the events and withdraws the media-player interface.
+    void endReceivingRemoteControlEvents();
     [[nodiscard]] bool isReceiving() const { return receiving_; }
+    /// Offers the media-player interface on that bus from now until the events end (tests use a
+    /// private bus); whether it is registered there.
+    bool registerOnBus(const QDBusConnection& connection);
+    [[nodiscard]] bool isOnBus() const { return bus_ != nullptr; }
 
     /// The object that gets the events (the first responder that wants them) while it lives.
     void setReceiver(std::weak_ptr<void> owner, std::function<void(int subtype)> handler);
@@ -46,8 +63,13 @@ class RemoteControl {
     bool send(int subtype);
 
   private:
+    RemoteControl();
+    void changed();
+
     foundation::Dict info_;
+    bool playing_ = false;
     bool receiving_ = false;
+    std::unique_ptr<MediaPlayerBus> bus_;
     std::weak_ptr<void> owner_;
     std::function<void(int)> handler_;
 };

@@ -124,6 +124,55 @@ TEST_F(PagedListTest, EndRulesAndPageSize) {
     }
 }
 
+// The options of a news channel: a city on the first page only, a banner row that leads the
+// items and their stored copy, repeated items moved to their new place, empty pages asked again.
+TEST_F(PagedListTest, FirstPageExtrasLeadingItemsRepeatsAndRetriedEmptyPages) {
+    QString city = QStringLiteral("济南");
+    PagedList::Options options;
+    options.parameters = {{"catid", "4"}};
+    options.firstPageParameters = [&city] { return Dict{{"city", city}}; };
+    options.leadingItems = {Dict{{"id", "top"}}};
+    options.moveRepeatedItems = true;
+    options.endRule = PagedList::EndRule::RetryEmptyPage;
+    options.path = QStringLiteral("list");
+    options.offlineKey = QStringLiteral("Offline_lead");
+    auto list = makeList(options);
+
+    server_.answer("/v2/list", {200, itemsAnswer(2, "a")});
+    list->refresh();
+    settle();
+    EXPECT_EQ(describe(*list), "ids=top a0 a1 page=1 end=0");
+    EXPECT_EQ(server_.last("/v2/list").params.find("city")->second, "济南");
+    EXPECT_EQ(*UserDefaults::standard().arrayForKey("Offline_lead"), list->items());
+
+    server_.answer("/v2/list", {200, R"({"status":1,"data":[{"id":"a0"},{"id":"b0"}]})"});
+    list->loadMore();
+    settle();
+    EXPECT_EQ(describe(*list), "ids=top a1 a0 b0 page=2 end=0");
+    EXPECT_EQ(server_.last("/v2/list").params.count("city"), 0u);
+    EXPECT_EQ(changes_.back().firstNewRow, 2);
+
+    server_.answer("/v2/list", {200, itemsAnswer(0, "")});
+    list->loadMore();
+    settle();
+    EXPECT_EQ(describe(*list), "ids=top a1 a0 b0 page=2 end=0");
+    list->loadMore();
+    settle();
+    EXPECT_EQ(askedPage(), "3");
+
+    // Another kind of channel: the rows stay until its first page comes, which asks for the
+    // city of now and has no leading row.
+    options.leadingItems = {};
+    list->setOptions(options);
+    EXPECT_EQ(list->items().size(), 4);
+    city = QStringLiteral("青岛");
+    server_.answer("/v2/list", {200, itemsAnswer(1, "c")});
+    list->refresh();
+    settle();
+    EXPECT_EQ(describe(*list), "ids=c0 page=1 end=0");
+    EXPECT_EQ(server_.last("/v2/list").params.find("city")->second, "青岛");
+}
+
 TEST_F(PagedListTest, AFailedPageRollsBackAndIsAskedForAgain) {
     PagedList::Options options;
     options.parse = [](const QVariant& data, const Dict&) {

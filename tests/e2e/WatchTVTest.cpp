@@ -23,6 +23,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <functional>
 
 namespace e2e {
 namespace {
@@ -65,19 +66,40 @@ class WatchTVEndToEnd : public ::testing::Test {
         client_->setScreen(screen);
         const auto problem = client_->start();
         ASSERT_FALSE(problem.has_value()) << problem->toStdString();
-        // Until the tab shows its channels: a first start may still show its launch screen.
-        ASSERT_TRUE(waitUntil(
+        // Until the tab shows its channels. A first start shows the launch advertisement over the
+        // tabs for a few seconds (longer on a busy machine), and a tap then opens the
+        // advertisement's page over them: the tab's button is tapped only once it is uncovered.
+        const bool shown = waitUntil(
             [this] {
-                (void)ui().tapText(QStringLiteral("看电视"));
+                const QJsonObject tree = ui().tree();
+                if (AutomationClient::findById(tree, QStringLiteral("channel0"))) return true;
+                const auto tab = AutomationClient::findById(tree, QStringLiteral("tabbar.1"));
+                if (tab && !tab->value("covered").toBool() &&
+                    !AutomationClient::findById(tree, QStringLiteral("watchTVPager"))) {
+                    (void)ui().tapId(QStringLiteral("tabbar.1"));
+                }
                 QThread::msleep(300);
-                return AutomationClient::findById(ui().tree(), QStringLiteral("channel0"))
-                    .has_value();
+                return false;
             },
-            40))
-            << client_->log().toStdString();
+            40);
+        if (!shown) keep(QStringLiteral("watchtv-tab-not-shown"));
+        ASSERT_TRUE(shown) << "shown: " << controllersShown().join(' ').toStdString() << "\n"
+                           << client_->log().toStdString();
     }
 
     [[nodiscard]] const AutomationClient& ui() const { return client_->automation(); }
+
+    // The controllers whose views are in the tree, back to front.
+    QStringList controllersShown() const {
+        QStringList names;
+        std::function<void(const QJsonObject&)> walk = [&](const QJsonObject& node) {
+            if (const QString name = node.value("controller").toString(); !name.isEmpty())
+                names << name;
+            for (const QJsonValue& child : node.value("children").toArray()) walk(child.toObject());
+        };
+        walk(ui().tree());
+        return names;
+    }
 
     static json live(const std::string& post = {}) {
         httplib::Client http("127.0.0.1", serverPort_);
@@ -131,8 +153,7 @@ class WatchTVEndToEnd : public ::testing::Test {
     std::unique_ptr<ClientProcess> client_;
 };
 
-// Run by hand until it passes beside the whole suite: in a full parallel run it waits out its 45 s.
-TEST_F(WatchTVEndToEnd, DISABLED_AChannelPlaysWithItsHeartbeatAndAStationFollowsTheRemoteCommands) {
+TEST_F(WatchTVEndToEnd, AChannelPlaysWithItsHeartbeatAndAStationFollowsTheRemoteCommands) {
     ASSERT_NO_FATAL_FAILURE(startClient());
     const QJsonObject tree = ui().tree();
     for (int i = 0; i < 10; ++i)
@@ -168,7 +189,8 @@ TEST_F(WatchTVEndToEnd, DISABLED_AChannelPlaysWithItsHeartbeatAndAStationFollows
           Step{"previous", "正在播放：经济广播"}}) {
         SCOPED_TRACE(step.command);
         const auto result = ui().post("/remote", {{"command", step.command}});
-        ASSERT_TRUE(result.ok());
+        ASSERT_TRUE(result.ok()) << result.status << " " << result.error().toStdString()
+                                 << client_->log().toStdString();
         EXPECT_TRUE(result.json().value("taken").toBool());
         EXPECT_EQ(nowPlaying(), QString::fromUtf8(step.title));
     }
@@ -187,15 +209,14 @@ TEST_F(WatchTVEndToEnd, DISABLED_AChannelPlaysWithItsHeartbeatAndAStationFollows
     EXPECT_EQ(startImage(), QStringLiteral("audioStopButton"));
 
     // Leaving the tab pauses the radio.
-    ASSERT_TRUE(ui().tapText(QStringLiteral("新闻")).ok());
-    ASSERT_TRUE(ui().tapText(QStringLiteral("看电视")).ok());
+    ASSERT_TRUE(ui().tapId(QStringLiteral("tabbar.0")).ok());
+    ASSERT_TRUE(ui().tapId(QStringLiteral("tabbar.1")).ok());
     EXPECT_EQ(startImage(), QStringLiteral("audioPlayButton"));
     QThread::msleep(6000);
     EXPECT_LE(live()["heartbeats"].size(), beats + 1);  // at most one already under way
 }
 
-// Run by hand until it passes beside the whole suite: in a full parallel run it waits out its 45 s.
-TEST_F(WatchTVEndToEnd, DISABLED_RefusedAndDeadStreamsEndInTheFailureStateAfterAFewTries) {
+TEST_F(WatchTVEndToEnd, RefusedAndDeadStreamsEndInTheFailureStateAfterAFewTries) {
     struct Case {
         const char* name;
         QJsonObject overrides;

@@ -5,7 +5,6 @@
 // copies.
 
 #include "media/LiveStreams.h"
-#include "media/MediaRouter.h"
 #include "media/WatchTVViewController.h"
 
 #include "common/AppConfig.h"
@@ -18,12 +17,19 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Compositor.h"
+#include "tests/support/RecordingRouter.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/UITest.h"
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QPainter>
 #include <QUrlQuery>
+
+#include <algorithm>
+#include <iostream>
 
 namespace {
 
@@ -50,14 +56,10 @@ class WatchTVTest : public testing_support::UITest {
         common::AppConfig::set(QStringLiteral("heartbeatKey"), QStringLiteral("a7c3e19f0b5d2486"));
         common::AppConfig::set(QStringLiteral("heartbeatIV"), QStringLiteral("5e0b9d2c7a4f1863"));
         common::Toast::setPresenter([this](const QString& text, double) { toasts_ << text; });
-        media::routes::setRecorder([this](const QString& op, const QVariantList& args) {
-            routed_ << op + QStringLiteral(" ") + args.value(1).toString();
-        });
     }
 
     void TearDown() override {
         page_.reset();
-        media::routes::setRecorder(nullptr);
         common::Toast::setPresenter(nullptr);
         common::AppConfig::reset();
         UITest::TearDown();
@@ -102,7 +104,7 @@ class WatchTVTest : public testing_support::UITest {
     std::shared_ptr<av::ScriptedMoviePlayer> tv_;
     std::shared_ptr<av::ScriptedMoviePlayer> radio_;
     QStringList toasts_;
-    QStringList routed_;
+    testing_support::RecordingRouter router_;
 };
 
 TEST_F(WatchTVTest, ThePagesSegmentAndFlagStayInStepHoweverThePageChanges) {
@@ -284,6 +286,8 @@ TEST_F(WatchTVTest, RemoteCommandsActOnTheCurrentStation) {
         EXPECT_EQ(radio_->playbackState(), step.state);
         EXPECT_EQ(page_->currentIndex(), step.station);
         EXPECT_EQ(page_->startButton()->isSelected(), step.state == av::PlaybackState::Playing);
+        // The desktop's media controls show the same state.
+        EXPECT_EQ(remote.isPlaying(), step.state == av::PlaybackState::Playing);
     }
 }
 
@@ -315,8 +319,9 @@ TEST_F(WatchTVTest, RecommendedColumnsAreStoredAndATileOpensItsColumnPage) {
     page_->showMaterial(0, page_->recommendVideo().at(2).toMap());
     page_->segmentSelected(1);
     page_->showMaterial(0, page_->recommendAudio().at(1).toMap());
-    EXPECT_EQ(routed_, (QStringList{QStringLiteral("videoPreview video"),
-                                    QStringLiteral("audioPreview more")}));
+    EXPECT_EQ(router_.calls,
+              (QStringList{QStringLiteral("videoPreview video catid=3 catname=视频2 img="),
+                           QStringLiteral("audioPreview more catid=2 catname=广播1 img=")}));
 }
 
 TEST_F(WatchTVTest, TheStartPictureFollowsTheLotteryStatus) {
@@ -331,6 +336,47 @@ TEST_F(WatchTVTest, TheStartPictureFollowsTheLotteryStatus) {
     page_->segmentSelected(1);
     page_->segmentSelected(0);  // applied again when the TV page comes back
     EXPECT_EQ(page_->startView()->imageName(), "zov_bg_750");
+}
+
+// The figure of the closing note: the whole screen drawn 60 times a second while the tab plays,
+// a 25-frame video on the TV page, the equaliser turning on the radio page.
+TEST_F(WatchTVTest, ThePlayingTabIsCheapToDrawEachFrame) {
+    open();
+    QImage video(320, 180, QImage::Format_RGB32);
+    QImage screen(750, 1334, QImage::Format_ARGB32_Premultiplied);
+    const auto perFrameMs = [&](const char* name) {
+        constexpr int kFrames = 180;
+        std::vector<double> frames;
+        for (int i = 0; i < kFrames; ++i) {
+            advance(1.0 / 60);
+            if (i % 12 < 5) {  // 25 of every 60 display frames bring a new picture
+                video.fill(QColor::fromHsv(i % 360, 200, 200));
+                tv_->view()->setFrameImage(video);
+            }
+            QElapsedTimer clock;
+            clock.start();
+            QPainter painter(&screen);
+            painter.scale(2, 2);
+            ui::Compositor::drawScreen(painter);
+            painter.end();
+            frames.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+        }
+        std::sort(frames.begin(), frames.end());
+        const double median = frames[frames.size() / 2];
+        std::cout << "[ watch-TV tab, " << name << ": median " << median << " ms, 95th percentile "
+                  << frames[frames.size() * 95 / 100] << " ms drawing per frame ]\n";
+        return median;
+    };
+    page_->changeChannel(0);
+    advance(1);
+    const double tv = perFrameMs("TV page playing");
+    page_->segmentSelected(1);
+    page_->audioStart();
+    advance(1);
+    const double radio = perFrameMs("radio page playing");
+    // Generous on a loaded machine; the note reports the figures.
+    EXPECT_LT(tv, 30.0);
+    EXPECT_LT(radio, 30.0);
 }
 
 }  // namespace

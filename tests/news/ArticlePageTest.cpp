@@ -224,6 +224,8 @@ class ArticlePageTest : public testing_support::UITest {
             Dict{{"id", "1"}, {"hash", hash}, {"nickname", "泉城小李"}}, common::kUserInfoKey);
     }
 
+    void clearFaults() { ASSERT_TRUE(httplib::Client("127.0.0.1", port_).Delete("/dev/fault")); }
+
     void setFault(const std::string& path, const std::string& fault) {
         httplib::Client client("127.0.0.1", port_);
         const auto answer =
@@ -394,6 +396,18 @@ TEST_F(ArticlePageTest, LikeAndFavouriteFollowTheServerAndShowTheRecordAgainWhen
     ASSERT_TRUE(idle());
     advance(0.5);
     EXPECT_EQ(page_->dataDic().value("favorited"), "1");
+    EXPECT_EQ(page_->favButtonStatus(), 1);
+    EXPECT_EQ(page_->favouriteButton()->imageForState(ui::Control::Normal),
+              ui::namedImage("zov_bt_fav2_2"));
+
+    // The article opened again starts liked and favourited, as the server keeps it.
+    ASSERT_NO_FATAL_FAILURE(clearFaults());
+    stack_->popViewControllerAnimated(false);
+    advance(0.5);
+    ASSERT_NO_FATAL_FAILURE(openArticle());
+    EXPECT_EQ(page_->dataDic().value("liked"), "1");
+    EXPECT_TRUE(page_->likeButton()->isZan());
+    EXPECT_EQ(page_->likeNum()->textColor(), QColor(255, 150, 0));
     EXPECT_EQ(page_->favButtonStatus(), 1);
     EXPECT_EQ(page_->favouriteButton()->imageForState(ui::Control::Normal),
               ui::namedImage("zov_bt_fav2_2"));

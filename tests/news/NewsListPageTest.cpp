@@ -2,6 +2,7 @@
 // banner row, reused rows, the lottery entry and the row taps.
 
 #include "tests/support/DevSettings.h"
+#include "tests/support/RecordingRouter.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/UITest.h"
 
@@ -9,7 +10,6 @@
 #include "common/Toast.h"
 #include "news/NewsBaseViewController.h"
 #include "news/NewsListCells.h"
-#include "news/NewsRouter.h"
 #include "platform/foundation/HttpClient.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
@@ -17,6 +17,7 @@
 #include "platform/ui/RefreshFooter.h"
 #include "platform/ui/RefreshHeader.h"
 
+#include <gmock/gmock.h>
 #include <nlohmann/json.hpp>
 
 #include <QBuffer>
@@ -26,6 +27,8 @@ using foundation::Dict;
 using foundation::UserDefaults;
 using news::NewsBaseViewController;
 using nlohmann::json;
+using testing::HasSubstr;
+using testing::StartsWith;
 using testing_support::ScriptedServer;
 
 namespace {
@@ -61,16 +64,12 @@ class NewsListPageTest : public testing_support::UITest {
         ASSERT_FALSE(testing_support::useDevelopmentSettings(
             QString::fromStdString(server_.baseURL()) + "v2/"));
         common::Toast::setPresenter([this](const QString& text, double) { toasts_ << text; });
-        news::routes::setRecorder([this](const QString& op, const QVariantList& args) {
-            opened_.push_back({op, args});
-        });
         server_.answer("/v2/slide", {200, envelope(json::array())});
         server_.answer(
             "/v2/rock",
             {200, json{{"status", 0}, {"zovstatus", "0"}, {"data", json::object()}}.dump()});
     }
     void TearDown() override {
-        news::routes::setRecorder(nullptr);
         common::Toast::setPresenter(nullptr);
         common::AppConfig::reset();
         UITest::TearDown();
@@ -100,13 +99,14 @@ class NewsListPageTest : public testing_support::UITest {
         return count;
     }
 
-    struct Opened {
-        QString op;
-        QVariantList args;
-    };
+    /// The `index`-th screen the page opened, as the router recorded it ("newsDetail 0 con=1 ...").
+    [[nodiscard]] std::string opened(int index) const {
+        return router_.calls.value(index).toStdString();
+    }
+
+    testing_support::RecordingRouter router_;
     ScriptedServer server_;
     QStringList toasts_;
-    std::vector<Opened> opened_;
 };
 
 TEST_F(NewsListPageTest, PagesAppendWithoutRepeatsAndAnEmptyPageIsAskedAgain) {
@@ -168,6 +168,23 @@ TEST_F(NewsListPageTest, AFailedFirstPageKeepsTheRowsOfAChannelWithoutCopy) {
     EXPECT_EQ(toasts_.last(), "服务器维护中");
 }
 
+TEST_F(NewsListPageTest, AFailedRefreshKeepsEveryPageShownEvenWhereACopyIsStored) {
+    server_.answer("/v2/article/list", {200, page({1, 2})});
+    const auto list = open("column", "28");  // a channel with an offline copy
+    server_.answer("/v2/article/list", {200, page({3})});
+    list->loadMoreData();
+    settle(list);
+    ASSERT_EQ(ids(list->dataArray()), QStringList({"1", "2", "3"}));
+
+    server_.answer("/v2/article/list", {500, "down"});
+    list->loadNewData();
+    settle(list);
+    EXPECT_EQ(ids(list->dataArray()), QStringList({"1", "2", "3"})) << "the copy holds page 1 only";
+    EXPECT_EQ(UserDefaults::standard().arrayForKey("Offline_zimeiti")->size(), 2);
+    EXPECT_EQ(list->overView()->alpha(), 0);
+    EXPECT_FALSE(list->tableView()->refreshHeader()->isRefreshing());
+}
+
 TEST_F(NewsListPageTest, ALateLoadMoreAnswerOfThePreviousChannelIsDropped) {
     server_.answer("/v2/article/list", {200, page({1, 2})});
     const auto list = open("city", "8");
@@ -208,11 +225,11 @@ TEST_F(NewsListPageTest, AReusedVideoRowShowsAndOpensItsOwnVideos) {
     EXPECT_EQ(last.get(), first.get()) << "the table reused the first video row";
     EXPECT_EQ(last->scrollVideoView->imagesArray().size(), 2);
     last->scrollVideoView->buttonClick(1);
-    ASSERT_EQ(opened_.size(), 1u);
-    EXPECT_EQ(opened_[0].op, "videoPreview");
-    EXPECT_EQ(foundation::readString(opened_[0].args[0].toMap(), "id"), "b2");
+    ASSERT_EQ(router_.calls.size(), 1);
+    EXPECT_THAT(opened(0), StartsWith("videoPreview 0 "));
+    EXPECT_THAT(opened(0), HasSubstr(" id=b2"));
     last->scrollVideoView->buttonClick(5);  // beyond the tiles: nothing
-    EXPECT_EQ(opened_.size(), 1u);
+    EXPECT_EQ(router_.calls.size(), 1);
 }
 
 TEST_F(NewsListPageTest, TheBannerRowShowsOnlyTheCurrentCarousel) {
@@ -285,13 +302,12 @@ TEST_F(NewsListPageTest, RowTapsOpenThePageOfTheirType) {
     server_.answer("/v2/article/list", {200, envelope(rows)});
     const auto list = open("column", "12");
     for (int row = 0; row < 4; ++row) list->didSelectRowAtIndexPath(*list->tableView(), {0, row});
-    ASSERT_EQ(opened_.size(), 3u);
-    EXPECT_EQ(opened_[0].op, "newsDetail");
-    EXPECT_EQ(foundation::readString(opened_[0].args[0].toMap(), "con"), "1");
-    EXPECT_EQ(opened_[1].op, "newsDetail");
-    EXPECT_EQ(foundation::readString(opened_[1].args[0].toMap(), "type"), "url");
-    EXPECT_EQ(opened_[2].op, "liveDetailPreview");
-    EXPECT_EQ(opened_[2].args[0].toString(), "3");
+    ASSERT_EQ(router_.calls.size(), 3);
+    EXPECT_THAT(opened(0), StartsWith("newsDetail 0 "));
+    EXPECT_THAT(opened(0), HasSubstr(" con=1"));
+    EXPECT_THAT(opened(1), StartsWith("newsDetail 0 "));
+    EXPECT_THAT(opened(1), HasSubstr(" type=url"));
+    EXPECT_THAT(opened(2), StartsWith("liveDetailPreview 3 "));
 }
 
 TEST_F(NewsListPageTest, GalleryRowsFetchTheGalleryWithCatidZero) {
@@ -303,10 +319,9 @@ TEST_F(NewsListPageTest, GalleryRowsFetchTheGalleryWithCatidZero) {
     server_.answer("/v2/article", {200, envelope({{"gallery", json::array()}, {"title", "图集"}})});
     const auto list = open("column", "12");
     list->didSelectRowAtIndexPath(*list->tableView(), {0, 0});
-    waitFor([&] { return !opened_.empty(); });
-    ASSERT_EQ(opened_.size(), 1u);
-    EXPECT_EQ(opened_[0].op, "picturePreview");
-    EXPECT_EQ(opened_[0].args[1].toString(), "list");
+    waitFor([&] { return !router_.calls.isEmpty(); });
+    ASSERT_EQ(router_.calls.size(), 1);
+    EXPECT_THAT(opened(0), StartsWith("picturePreview list"));
     const auto sent = server_.last("/v2/article");
     EXPECT_EQ(sent.params.find("id")->second, "77");
     EXPECT_EQ(sent.params.find("catid")->second, "0");
@@ -334,16 +349,13 @@ TEST_F(NewsListPageTest, TheLotteryButtonFollowsTheLatestAnnouncement) {
 
     // Logged out: straight to the login page, without a request.
     list->gotoLuckDraw();
-    ASSERT_EQ(opened_.size(), 1u);
-    EXPECT_EQ(opened_[0].op, "loginPreview");
+    EXPECT_EQ(router_.calls, QStringList{"loginPreview"});
 
     UserDefaults::standard().setObject(Dict{{"id", "1"}, {"hash", "h"}}, "UserInfo");
     server_.answer("/v2/user/checkhash", {200, envelope(json::object())});
     list->gotoLuckDraw();
-    waitFor([&] { return opened_.size() == 2; });
-    ASSERT_EQ(opened_.size(), 2u);
-    EXPECT_EQ(opened_[1].op, "showShakeView");
-    EXPECT_EQ(opened_[1].args[0].toString(), "9");
+    waitFor([&] { return router_.calls.size() == 2; });
+    EXPECT_EQ(router_.calls, (QStringList{"loginPreview", "showShakeView 9"}));
 
     server_.answer("/v2/rock",
                    {200, json{{"status", 0}, {"zovstatus", "0"}, {"data", json::object()}}.dump()});
@@ -360,15 +372,14 @@ TEST_F(NewsListPageTest, SearchOpensOnlyForTypedText) {
     ASSERT_TRUE(list->searchBar());
     list->searchBar()->setText("");
     list->searchBarSearchButtonClicked(*list->searchBar());
-    EXPECT_TRUE(opened_.empty());
+    EXPECT_TRUE(router_.calls.isEmpty());
     list->searchBarTextDidBeginEditing(*list->searchBar());
     advance(1);
     EXPECT_EQ(list->searchView()->alpha(), 1);
     list->searchBar()->setText("泉水");
     list->searchBarSearchButtonClicked(*list->searchBar());
     advance(1);
-    ASSERT_EQ(opened_.size(), 1u);
-    EXPECT_EQ(opened_[0].args[0].toString(), "泉水");
+    EXPECT_EQ(router_.calls, QStringList{"searchPreview 泉水"});
     EXPECT_EQ(list->searchBar()->text(), "");
     EXPECT_EQ(list->searchView()->alpha(), 0);
 }

@@ -2,6 +2,7 @@
 // step, the city change, editor operations and the status-bar strip.
 
 #include "tests/support/DevSettings.h"
+#include "tests/support/RecordingRouter.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/UITest.h"
 
@@ -10,7 +11,6 @@
 #include "news/BYDetailsList.h"
 #include "news/CityViewController.h"
 #include "news/NewsBaseViewController.h"
-#include "news/NewsRouter.h"
 #include "news/ViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
@@ -30,7 +30,6 @@ class NewsTabTest : public testing_support::UITest {
         ASSERT_FALSE(testing_support::useDevelopmentSettings(
             QString::fromStdString(server_.baseURL()) + "v2/"));
         common::Toast::setPresenter([this](const QString& text, double) { toasts_ << text; });
-        news::routes::setRecorder([](const QString&, const QVariantList&) {});
         auto& defaults = UserDefaults::standard();
         defaults.setObject(QStringList{"头条", "订阅", "济南"}, "TopBase");
         // "无名" has no channel id: its page stays empty, the later ones keep their positions.
@@ -48,7 +47,6 @@ class NewsTabTest : public testing_support::UITest {
             token_, "HiddenSearch", [this](const foundation::Notification&) { ++hiddenSearch_; });
     }
     void TearDown() override {
-        news::routes::setRecorder(nullptr);
         common::Toast::setPresenter(nullptr);
         common::AppConfig::reset();
         UITest::TearDown();
@@ -61,6 +59,7 @@ class NewsTabTest : public testing_support::UITest {
         return tab;
     }
 
+    testing_support::RecordingRouter router_;  // what the tab opens goes nowhere
     testing_support::ScriptedServer server_;
     QStringList toasts_;
     std::shared_ptr<int> token_ = std::make_shared<int>(0);
