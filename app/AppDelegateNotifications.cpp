@@ -4,6 +4,7 @@
 
 #include "common/ApiRequest.h"
 #include "common/AppConfig.h"
+#include "common/Guard.h"
 #include "common/Helper.h"
 #include "common/NotificationNames.h"
 #include "news/NewsDetailViewController.h"
@@ -131,16 +132,15 @@ void AppDelegate::notificationAlertAnswered(const ui::AlertView& alert, int inde
 }
 
 void AppDelegate::galleryFetch(const QString& id) {
-    const std::weak_ptr<AppDelegate> weak = weak_from_this();
     common::ApiRequest(foundation::HttpMethod::Get, QStringLiteral("article"))
         .param(QStringLiteral("id"), id)
         .param(QStringLiteral("catid"), QStringLiteral("0"))
         .hashAsParameter()
         .failureForm(common::FailureForm::LogOnly)
-        .onSuccess([weak](const QVariant&, const Dict& envelope) {
-            if (const auto self = weak.lock())
-                self->picturePreview(envelope, QStringLiteral("list"));
-        })
+        .onSuccess(common::guard(this,
+                                 [](AppDelegate& app, const QVariant&, const Dict& envelope) {
+                                     app.picturePreview(envelope, QStringLiteral("list"));
+                                 }))
         .send();
 }
 
@@ -192,17 +192,15 @@ bool AppDelegate::continueUserActivity(const QUrl& webpageURL) {
 
 bool AppDelegate::openURL(const QUrl& url, const QString& sourceApplication) {
     if (url.host() == QStringLiteral("safepay")) {
-        const std::weak_ptr<AppDelegate> weak = weak_from_this();
+        const auto paid = common::guard(this, [](AppDelegate& app) { app.paymentSucceeded(); });
         const bool withSource = !sourceApplication.isEmpty();
         kits::Alipay::shared().processOrderWithPaymentResult(
-            url, [weak, withSource](const QVariantMap& result) {
+            url, [paid, withSource](const QVariantMap& result) {
                 foundation::logFormat(
                     withSource ? QStringLiteral("支付结果 = %@") : QStringLiteral("result = %@"),
                     {result});
-                const auto self = weak.lock();
-                if (self &&
-                    readString(result, QStringLiteral("resultStatus")) == QStringLiteral("9000")) {
-                    self->paymentSucceeded();
+                if (readString(result, QStringLiteral("resultStatus")) == QStringLiteral("9000")) {
+                    paid();
                 }
             });
         return true;

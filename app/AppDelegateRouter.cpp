@@ -6,6 +6,7 @@
 
 #include "app/KKNavigationController.h"
 #include "common/ApiRequest.h"
+#include "common/Guard.h"
 #include "common/Helper.h"
 #include "common/NotificationNames.h"
 #include "components/PhotoBrowerViewController.h"
@@ -57,14 +58,12 @@ void AppDelegate::presentModally(const std::shared_ptr<ui::ViewController>& page
 
 void AppDelegate::loginGate(std::function<void()> open) {
     // The check answers with the current hash, which is not stored: only "status" counts.
-    const std::weak_ptr<AppDelegate> weak = weak_from_this();
     common::ApiRequest(foundation::HttpMethod::Get, QStringLiteral("user/checkhash"))
         .hashAsParameter()
         .keepStoredToken()
         .onSuccess([open](const QVariant&, const Dict&) { open(); })
-        .onRefused([weak](const QVariant&, const Dict&) {
-            if (const auto self = weak.lock()) self->loginPreview();
-        })
+        .onRefused(common::guard(
+            this, [](AppDelegate& app, const QVariant&, const Dict&) { app.loginPreview(); }))
         .send();
 }
 
@@ -155,32 +154,31 @@ void AppDelegate::authorizationPreview() {
             presentModally(std::make_shared<live::AddLiveViewController>(), true);
             return;
         }
-        const std::weak_ptr<AppDelegate> weak = weak_from_this();
         // The session goes with the question, so that the answer is about this user.
         common::ApiRequest(foundation::HttpMethod::Get, QStringLiteral("identity"))
             .hashAsParameter()
             .keepStoredToken()
             .failureForm(common::FailureForm::Silent)
-            .onSuccess([weak](const QVariant& data, const Dict&) {
-                const auto self = weak.lock();
-                if (!self) return;
-                const qint64 verify =
-                    foundation::readInteger(data.toMap(), QStringLiteral("verify"));
-                if (verify == 1) {
-                    common::Helper::improveRole(QStringLiteral("1"));
-                    foundation::NotificationCenter::defaultCenter().post(
-                        common::notifications::kRefreshMyView);
-                    self->presentModally(std::make_shared<live::AddLiveViewController>(), true);
-                } else if (verify == 0) {
-                    self->presentModally(
-                        std::make_shared<participation::NoAuthorizationViewController>(
-                            QStringLiteral("wait")),
-                        true);
-                } else {
-                    self->presentModally(
-                        std::make_shared<participation::NoAuthorizationViewController>(), true);
-                }
-            })
+            .onSuccess(common::guard(
+                this,
+                [](AppDelegate& app, const QVariant& data, const Dict&) {
+                    const qint64 verify =
+                        foundation::readInteger(data.toMap(), QStringLiteral("verify"));
+                    if (verify == 1) {
+                        common::Helper::improveRole(QStringLiteral("1"));
+                        foundation::NotificationCenter::defaultCenter().post(
+                            common::notifications::kRefreshMyView);
+                        app.presentModally(std::make_shared<live::AddLiveViewController>(), true);
+                    } else if (verify == 0) {
+                        app.presentModally(
+                            std::make_shared<participation::NoAuthorizationViewController>(
+                                QStringLiteral("wait")),
+                            true);
+                    } else {
+                        app.presentModally(
+                            std::make_shared<participation::NoAuthorizationViewController>(), true);
+                    }
+                }))
             .onRefused([](const QVariant&, const Dict&) {})
             .send();
     });

@@ -5,6 +5,7 @@
 #include "app/MiuTabBarController.h"
 #include "common/ApiRequest.h"
 #include "common/AppConfig.h"
+#include "common/Guard.h"
 #include "common/Helper.h"
 #include "common/NotificationNames.h"
 #include "news/ViewController.h"
@@ -23,24 +24,23 @@ constexpr int kVersionAlertTag = 2;
 }  // namespace
 
 void AppDelegate::checkVersion() {
-    const std::weak_ptr<AppDelegate> weak = weak_from_this();
     common::ApiRequest(foundation::HttpMethod::Get, QStringLiteral("version"))
         .param(QStringLiteral("version"), kApplicationVersion)
         .param(QStringLiteral("platform"), QStringLiteral("ios"))
         .failureForm(common::FailureForm::LogOnly)
-        .onSuccess([weak](const QVariant& data, const Dict&) {
-            const auto self = weak.lock();
-            const QVariant version = data.toMap().value(QStringLiteral("version"));
-            if (!self ||
-                (foundation::isString(version) && version.toString() == kApplicationVersion))
-                return;
-            auto alert = std::make_shared<ui::AlertView>(
-                QStringLiteral("检测到有最新版本"),
-                QStringLiteral("为了提高您的体验，建议及时更新您的APP"), weak,
-                QStringLiteral("取消"), std::vector<QString>{QStringLiteral("更新")});
-            alert->setTag(kVersionAlertTag);
-            alert->show();
-        })
+        .onSuccess(common::guard(
+            this,
+            [](AppDelegate& app, const QVariant& data, const Dict&) {
+                const QVariant version = data.toMap().value(QStringLiteral("version"));
+                if (foundation::isString(version) && version.toString() == kApplicationVersion)
+                    return;
+                auto alert = std::make_shared<ui::AlertView>(
+                    QStringLiteral("检测到有最新版本"),
+                    QStringLiteral("为了提高您的体验，建议及时更新您的APP"), app.weak_from_this(),
+                    QStringLiteral("取消"), std::vector<QString>{QStringLiteral("更新")});
+                alert->setTag(kVersionAlertTag);
+                alert->show();
+            }))
         .onRefused([](const QVariant&, const Dict&) {})
         .send();
 }
@@ -52,22 +52,21 @@ void AppDelegate::versionAlertAnswered(int index) {
 }
 
 void AppDelegate::checkIsRead() {
-    const std::weak_ptr<AppDelegate> weak = weak_from_this();
-    const auto hideDot = [weak] {
-        if (const auto self = weak.lock(); self && self->tabbarVC_)
-            self->tabbarVC_->setTipsView(true);
+    const auto hideDot = [](AppDelegate& app, const auto&...) {
+        if (app.tabbarVC_) app.tabbarVC_->setTipsView(true);
     };
     common::ApiRequest(foundation::HttpMethod::Get, QStringLiteral("msg/hasunread"))
         .hashInPath()
         .failureForm(common::FailureForm::LogOnly)
-        .onSuccess([weak](const QVariant& data, const Dict&) {
-            const auto self = weak.lock();
-            if (!self || !self->tabbarVC_) return;
-            self->tabbarVC_->setTipsView(
-                foundation::readInteger(data.toMap(), QStringLiteral("has")) == 0);
-        })
-        .onRefused([hideDot](const QVariant&, const Dict&) { hideDot(); })
-        .onFailure([hideDot](const foundation::HttpError&) { hideDot(); })
+        .onSuccess(common::guard(this,
+                                 [](AppDelegate& app, const QVariant& data, const Dict&) {
+                                     if (!app.tabbarVC_) return;
+                                     app.tabbarVC_->setTipsView(
+                                         foundation::readInteger(data.toMap(),
+                                                                 QStringLiteral("has")) == 0);
+                                 }))
+        .onRefused(common::guard(this, hideDot))
+        .onFailure(common::guard(this, hideDot))
         .send();
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/ApiRequest.h"
 #include "common/AppConfig.h"
+#include "common/Guard.h"
 #include "common/Helper.h"
 #include "common/Router.h"
 #include "common/Style.h"
@@ -51,21 +52,15 @@ QString AuthorizationMemberViewController::webUserRequest(const QString& action,
 
 void AuthorizationMemberViewController::viewDidLoad() {
     view()->setBackgroundColor(kPaper);
-    const std::weak_ptr<ViewController> weak = weak_from_this();
-    const auto page = [weak] {
-        return std::static_pointer_cast<AuthorizationMemberViewController>(weak.lock());
-    };
+    using Page = AuthorizationMemberViewController;
 
     closeButton_ = ui::make<ui::Button>(QRectF(0, 0, 45, 45));
     closeButton_->setTitle(QStringLiteral("关闭"));
     closeButton_->setTitleColor(kAccentOrange);
     closeButton_->setTitleColor(kHighlightedTitle, ui::Control::Highlighted);
     closeButton_->setBackgroundColor(QColor());
-    closeButton_->addTarget(
-        [page](ui::Control&) {
-            if (const auto self = page()) self->back();
-        },
-        ui::Control::TouchUpInside);
+    closeButton_->addTarget(common::guard(this, [](Page& page, ui::Control&) { page.back(); }),
+                            ui::Control::TouchUpInside);
     navigationItem().rightItems = {closeButton_};
 
     const Layout frames = layout(ui::Screen::main().width(), ui::Screen::main().height());
@@ -81,11 +76,8 @@ void AuthorizationMemberViewController::viewDidLoad() {
     loginButton_->setTitleColor(kHighlightedTitle, ui::Control::Highlighted);
     loginButton_->layer().cornerRadius = 10;
     loginButton_->setClipsToBounds(true);
-    loginButton_->addTarget(
-        [page](ui::Control&) {
-            if (const auto self = page()) self->login();
-        },
-        ui::Control::TouchUpInside);
+    loginButton_->addTarget(common::guard(this, [](Page& page, ui::Control&) { page.login(); }),
+                            ui::Control::TouchUpInside);
     view()->addSubview(loginButton_);
 }
 
@@ -110,14 +102,13 @@ void AuthorizationMemberViewController::login() {
         promptLogin();
         return;
     }
-    const std::weak_ptr<ViewController> weak = weak_from_this();
     common::ApiRequest(foundation::HttpMethod::Get, QString())
         .absoluteURL(webUserRequest(QStringLiteral("scanlogin"), webURL_,
                                     common::Helper::webIdentityToken()))
         .failureForm(common::FailureForm::Silent)
-        .onSuccess([weak](const QVariant&, const foundation::Dict&) {
-            if (const auto self = weak.lock()) self->dismissViewController(true);
-        })
+        .onSuccess(
+            common::guard(this, [](AuthorizationMemberViewController& page, const QVariant&,
+                                   const foundation::Dict&) { page.dismissViewController(true); }))
         .onRefused([](const QVariant& data, const foundation::Dict&) {
             common::Toast::showText(foundation::readString(
                 foundation::Dict{{QStringLiteral("data"), data}}, QStringLiteral("data")));
@@ -138,12 +129,9 @@ void AuthorizationMemberViewController::showTips() {
 
 void AuthorizationMemberViewController::promptLogin() {
     common::Toast::showText(kLogInFirst);
-    const std::weak_ptr<ViewController> weak = weak_from_this();
-    loginPrompt_.start(kLoginPromptDelay, false, [weak] {
-        if (const auto self =
-                std::static_pointer_cast<AuthorizationMemberViewController>(weak.lock()))
-            self->showTips();
-    });
+    loginPrompt_.start(
+        kLoginPromptDelay, false,
+        common::guard(this, [](AuthorizationMemberViewController& page) { page.showTips(); }));
 }
 
 }  // namespace app

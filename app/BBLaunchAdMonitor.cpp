@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "app/ZFProgressView.h"
 #include "common/ApiRequest.h"
+#include "common/Guard.h"
 #include "common/NotificationNames.h"
 #include "common/Router.h"
 #include "common/Style.h"
@@ -122,28 +123,24 @@ void BBLaunchAdMonitor::start(const std::shared_ptr<ui::View>& view, double seco
     cover_->setBackgroundColor(Qt::white);
     view->addSubview(cover_);
 
-    const std::weak_ptr<BBLaunchAdMonitor> weak = weak_from_this();
+    const auto noAd = [](BBLaunchAdMonitor& monitor, const auto&...) { monitor.endWithoutAd(); };
     common::ApiRequest(foundation::HttpMethod::Get, QStringLiteral("ads/launch"))
         .param(QStringLiteral("platform"), QStringLiteral("ios"))
         .timeout(kRequestTimeout)
         .failureForm(common::FailureForm::Silent)
-        .onSuccess([weak](const QVariant& data, const Dict& envelope) {
-            const auto self = weak.lock();
-            if (!self) return;
-            self->answer_ = envelope;
-            const QString img = foundation::readString(data.toMap(), QStringLiteral("img"));
-            if (img.isEmpty()) {
-                self->endWithoutAd();
-                return;
-            }
-            self->loadImageAtPath(img);
-        })
-        .onRefused([weak](const QVariant&, const Dict&) {
-            if (const auto self = weak.lock()) self->endWithoutAd();
-        })
-        .onFailure([weak](const foundation::HttpError&) {
-            if (const auto self = weak.lock()) self->endWithoutAd();
-        })
+        .onSuccess(common::guard(
+            this,
+            [](BBLaunchAdMonitor& monitor, const QVariant& data, const Dict& envelope) {
+                monitor.answer_ = envelope;
+                const QString img = foundation::readString(data.toMap(), QStringLiteral("img"));
+                if (img.isEmpty()) {
+                    monitor.endWithoutAd();
+                    return;
+                }
+                monitor.loadImageAtPath(img);
+            }))
+        .onRefused(common::guard(this, noAd))
+        .onFailure(common::guard(this, noAd))
         .send();
 }
 
@@ -152,31 +149,28 @@ void BBLaunchAdMonitor::loadImageAtPath(const QString& address) {
         endWithoutAd();
         return;
     }
-    const std::weak_ptr<BBLaunchAdMonitor> weak = weak_from_this();
     foundation::HttpRequest request;
     request.url = address;
     request.timeout = kPictureTimeout;
     process_ = Process::Loading;
     conn_ = foundation::HttpClient::send(
         request,
-        [weak](const foundation::HttpResponse& response) {
-            const auto self = weak.lock();
-            if (!self) return;
-            if (response.statusCode != 200) {
-                self->process_ = Process::Failed;
-                self->endWithoutAd();
-                return;
-            }
-            self->pictureArrived(response.body);
-        },
-        [weak](const foundation::HttpError& error) {
-            const auto self = weak.lock();
-            if (!self || error.code == foundation::NetworkError::kCancelled) return;
+        common::guard(this,
+                      [](BBLaunchAdMonitor& monitor, const foundation::HttpResponse& response) {
+                          if (response.statusCode != 200) {
+                              monitor.process_ = Process::Failed;
+                              monitor.endWithoutAd();
+                              return;
+                          }
+                          monitor.pictureArrived(response.body);
+                      }),
+        common::guard(this, [](BBLaunchAdMonitor& monitor, const foundation::HttpError& error) {
+            if (error.code == foundation::NetworkError::kCancelled) return;
             // An answer with another status is no failure of the transfer.
             if (error.statusCode == 0) foundation::logLine(QStringLiteral("图片数据获取失败"));
-            self->process_ = Process::Failed;
-            self->endWithoutAd();
-        });
+            monitor.process_ = Process::Failed;
+            monitor.endWithoutAd();
+        }));
 }
 
 void BBLaunchAdMonitor::pictureArrived(const QByteArray& bytes) {
@@ -220,13 +214,10 @@ void BBLaunchAdMonitor::showImageOnView(const std::shared_ptr<ui::View>& view, d
     conn_.reset();
     imgData_.clear();
 
-    const std::weak_ptr<BBLaunchAdMonitor> weak = weak_from_this();
     auto tapArea = ui::make<ui::Button>(QRectF(0, 80, W, H - 80));
     tapArea->setAccessibilityIdentifier(QStringLiteral("launchad.picture"));
     tapArea->addTarget(
-        [weak](ui::Control&) {
-            if (const auto self = weak.lock()) self->gotoDetail();
-        },
+        common::guard(this, [](BBLaunchAdMonitor& monitor, ui::Control&) { monitor.gotoDetail(); }),
         ui::Control::TouchUpInside);
     container_->addSubview(tapArea);
 
@@ -248,11 +239,9 @@ void BBLaunchAdMonitor::showImageOnView(const std::shared_ptr<ui::View>& view, d
     skipButton_->setBackgroundColor(ui::rgb(0, 0, 0, 0.2));
     skipButton_->layer().cornerRadius = layout.radius;
     skipButton_->setClipsToBounds(true);
-    skipButton_->addTarget(
-        [weak](ui::Control&) {
-            if (const auto self = weak.lock()) self->showAdDetail();
-        },
-        ui::Control::TouchUpInside);
+    skipButton_->addTarget(common::guard(this, [](BBLaunchAdMonitor& monitor,
+                                                  ui::Control&) { monitor.showAdDetail(); }),
+                           ui::Control::TouchUpInside);
     container_->addSubview(skipButton_);
 
     auto brand = ui::make<ui::ImageView>(QRectF(0, 0, W, H));
@@ -264,7 +253,8 @@ void BBLaunchAdMonitor::showImageOnView(const std::shared_ptr<ui::View>& view, d
     if (cover_) cover_->removeFromSuperview();
     cover_.reset();
 
-    foundation::RunLoop::main().schedule(seconds, [weak] { endOfDisplayTime(weak); });
+    foundation::RunLoop::main().schedule(seconds,
+                                         [weak = common::weakOf(this)] { endOfDisplayTime(weak); });
 }
 
 void BBLaunchAdMonitor::gotoDetail() {
@@ -297,12 +287,11 @@ void BBLaunchAdMonitor::close(bool postDetail) {
     closing_ = true;
     container_->setUserInteractionEnabled(false);
     const auto container = container_;
-    const std::weak_ptr<BBLaunchAdMonitor> weak = weak_from_this();
     ui::Animation::animate(
         kFadeDuration, [container] { container->setAlpha(0); },
-        [weak, postDetail](bool) {
-            if (const auto self = weak.lock()) self->teardown(postDetail);
-        });
+        common::guard(this, [postDetail](BBLaunchAdMonitor& monitor, bool) {
+            monitor.teardown(postDetail);
+        }));
 }
 
 void BBLaunchAdMonitor::teardown(bool postDetail) {

@@ -1,5 +1,6 @@
 #include "app/KKNavigationController.h"
 
+#include "common/Guard.h"
 #include "common/NotificationNames.h"
 #include "platform/foundation/Dict.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -175,30 +176,25 @@ void KKNavigationController::moveViewWithX(double x) {
 void KKNavigationController::panGestureRecognizerDidFinish(ui::GestureRecognizer& recognizer) {
     if (viewControllers().size() <= 1 || !canDragBack_) return;
     const QPointF touchPoint = locationInKeyWindow(recognizer);
-    const std::weak_ptr<ui::ViewController> weak = weak_from_this();
     const bool pop = recognizer.state() == ui::GestureRecognizer::State::Ended &&
                      touchPoint.x() - startTouch_.x() > kPopDistance;
     if (pop) {
         ui::Animation::animate(
             kSettleDuration, [this] { moveViewWithX(ui::Screen::main().width()); },
-            [weak](bool) {
-                const auto self = std::static_pointer_cast<KKNavigationController>(weak.lock());
-                if (!self) return;
-                self->popViewControllerAnimated(false);
-                QRectF frame = self->view()->frame();
+            common::guard(this, [](KKNavigationController& stack, bool) {
+                stack.popViewControllerAnimated(false);
+                QRectF frame = stack.view()->frame();
                 frame.moveLeft(0);
-                self->view()->setFrame(frame);
-                self->isMoving_ = false;
-            });
+                stack.view()->setFrame(frame);
+                stack.isMoving_ = false;
+            }));
     } else {
         ui::Animation::animate(
             kSettleDuration, [this] { moveViewWithX(0); },
-            [weak](bool) {
-                const auto self = std::static_pointer_cast<KKNavigationController>(weak.lock());
-                if (!self) return;
-                self->isMoving_ = false;
-                if (self->backgroundView_) self->backgroundView_->setHidden(true);
-            });
+            common::guard(this, [](KKNavigationController& stack, bool) {
+                stack.isMoving_ = false;
+                if (stack.backgroundView_) stack.backgroundView_->setHidden(true);
+            }));
     }
 }
 

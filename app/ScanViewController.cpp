@@ -3,6 +3,7 @@
 #include "app/ScanWebViewController.h"
 
 #include "common/AppConfig.h"
+#include "common/Guard.h"
 #include "common/Router.h"
 #include "common/Style.h"
 #include "platform/foundation/Log.h"
@@ -143,14 +144,10 @@ QRectF ScanViewController::scanRect() const {
 }
 
 void ScanViewController::viewDidLoad() {
-    const std::weak_ptr<ViewController> weak = weak_from_this();
     auto backButton = ui::make<ui::Button>(QRectF(0, 0, 45, 45));
     backButton->setImage(QStringLiteral("zov_bt_back1_a"));
     backButton->addTarget(
-        [weak](ui::Control&) {
-            if (const auto self = std::static_pointer_cast<ScanViewController>(weak.lock()))
-                self->back();
-        },
+        common::guard(this, [](ScanViewController& page, ui::Control&) { page.back(); }),
         ui::Control::TouchUpInside);
     navigationItem().leftItems = {backButton};
     view()->setBackgroundColor(Qt::black);
@@ -181,11 +178,8 @@ void ScanViewController::viewDidAppear(bool animated) {
         device::CameraSource::setSource(
             common::AppConfig::shared().string(QStringLiteral("camera")));
     }
-    const std::weak_ptr<ViewController> weak = weak_from_this();
-    const bool started = camera_.start([weak](const QImage& frame) {
-        if (const auto self = std::static_pointer_cast<ScanViewController>(weak.lock()))
-            self->frameArrived(frame);
-    });
+    const bool started = camera_.start(common::guard(
+        this, [](ScanViewController& page, const QImage& frame) { page.frameArrived(frame); }));
     if (!started) {
         showError(kCameraMessage);
         return;
@@ -280,11 +274,8 @@ void ScanViewController::popAlertMsgWithScanResult() {
     auto alert = std::make_shared<ui::AlertView>(
         QStringLiteral("友情提示"), QStringLiteral("暂不支持此类型二维码"),
         std::weak_ptr<ui::AlertViewDelegate>(), QStringLiteral("知道了"));
-    const std::weak_ptr<ViewController> weak = weak_from_this();
-    alert->onDismiss = [weak](int) {
-        if (const auto self = std::static_pointer_cast<ScanViewController>(weak.lock()))
-            self->startScanning();
-    };
+    alert->onDismiss =
+        common::guard(this, [](ScanViewController& page, int) { page.startScanning(); });
     alert->show();
 }
 

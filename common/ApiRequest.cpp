@@ -83,7 +83,9 @@ QString ApiRequest::url() const {
     QString url = absoluteURL_.isEmpty() ? AppConfig::shared().apiBaseURL() + path_ : absoluteURL_;
     if (hash_ == HashPlacement::Path) {
         // The token is escaped as a query value; tokens the server issues are unchanged by it.
-        url += QStringLiteral("?hash=") + foundation::formEscape(Helper::verificationIsLogin());
+        // A path that carries a query already ("msg?id=7") gets the token as one more field.
+        url += (url.contains(u'?') ? QStringLiteral("&hash=") : QStringLiteral("?hash=")) +
+               foundation::formEscape(Helper::verificationIsLogin());
     }
     return url;
 }

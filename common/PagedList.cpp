@@ -106,6 +106,17 @@ bool PagedList::showOfflineCopy() {
     return state_->loadOfflineCopy();
 }
 
+bool PagedList::removeFirst(const std::function<bool(const QVariant& item)>& matches) {
+    Array& items = state_->items;
+    for (auto it = items.begin(); it != items.end(); ++it) {
+        if (matches(*it)) {
+            items.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
 void PagedList::request(int page, bool first) {
     const State& s = *state_;
     const std::weak_ptr<State> weak = state_;

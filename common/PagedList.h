@@ -122,6 +122,9 @@ class PagedList {
     void loadMore();
     /// Shows the stored offline copy, if there is one; true when there was.
     bool showOfflineCopy();
+    /// Takes out the first item that `matches` (one deleted on the server), without asking for
+    /// anything; returns whether one was taken out. The page reloads its table itself.
+    bool removeFirst(const std::function<bool(const QVariant& item)>& matches);
 
     [[nodiscard]] const foundation::Array& items() const;
     [[nodiscard]] bool isEmpty() const { return items().isEmpty(); }

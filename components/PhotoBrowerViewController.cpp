@@ -1,5 +1,6 @@
 #include "components/PhotoBrowerViewController.h"
 
+#include "common/Guard.h"
 #include "common/NotificationNames.h"
 #include "components/CatZanButton.h"
 #include "components/ComponentStyle.h"
@@ -137,13 +138,10 @@ void PhotoBrowerViewController::viewDidLoad() {
 
     overView_ = ui::make<ui::View>(page->bounds());
     overView_->setHidden(true);
-    const std::weak_ptr<ViewController> weak = weak_from_this();
-    overView_->addGestureRecognizer(
-        std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
-            if (const auto browser =
-                    std::static_pointer_cast<PhotoBrowerViewController>(weak.lock()))
-                browser->dismissPopup();
-        }));
+    overView_->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
+        common::guard(this, [](PhotoBrowerViewController& browser, ui::GestureRecognizer&) {
+            browser.dismissPopup();
+        })));
     page->addSubview(overView_);
 
     favButtonStatus_ = recordFlag(QStringLiteral("favorited")) ? 1 : 0;
@@ -193,11 +191,8 @@ void PhotoBrowerViewController::buildBottomBar() {
                                        ui::namedImage(QStringLiteral("zov_bt_like2_a")));
     button_4_->setType(0);
     showLikeFromRecord();
-    const std::weak_ptr<ViewController> weak = weak_from_this();
-    button_4_->setClickHandler([weak](CatZanButton&) {
-        if (const auto browser = std::static_pointer_cast<PhotoBrowerViewController>(weak.lock()))
-            browser->likeClicked();
-    });
+    button_4_->setClickHandler(common::guard(
+        this, [](PhotoBrowerViewController& browser, CatZanButton&) { browser.likeClicked(); }));
     bar->addSubview(button_4_);
 
     shareButton_ = add(QRectF(xl + kButtonSize + g, 1, kButtonSize, kButtonSize),
@@ -208,15 +203,9 @@ std::shared_ptr<ui::Button> PhotoBrowerViewController::addBarButton(
     const QRectF& frame, const QString& image, void (PhotoBrowerViewController::*action)()) {
     auto button = ui::make<ui::Button>(frame);
     if (!image.isEmpty()) button->setImage(image);
-    const std::weak_ptr<ViewController> weak = weak_from_this();
-    button->addTarget(
-        [weak, action](ui::Control&) {
-            if (const auto browser =
-                    std::static_pointer_cast<PhotoBrowerViewController>(weak.lock())) {
-                ((*browser).*action)();
-            }
-        },
-        ui::Control::TouchUpInside);
+    button->addTarget(common::guard(this, [action](PhotoBrowerViewController& browser,
+                                                   ui::Control&) { (browser.*action)(); }),
+                      ui::Control::TouchUpInside);
     return button;
 }
 

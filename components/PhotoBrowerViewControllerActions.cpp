@@ -4,6 +4,7 @@
 #include "components/PhotoBrowerViewController.h"
 
 #include "common/ApiRequest.h"
+#include "common/Guard.h"
 #include "common/NotificationNames.h"
 #include "common/Router.h"
 #include "common/Toast.h"
@@ -60,35 +61,40 @@ void PhotoBrowerViewController::presentLogin() {
 // --- Like ---------------------------------------------------------------------------------------
 
 void PhotoBrowerViewController::likeClicked() {
-    const auto browser = self();
-    checkLogin([browser] { browser->sendLike(); },
-               [browser] {
-                   browser->showLikeFromRecord();
-                   browser->presentLogin();
-               });
+    checkLogin(common::keep(this, [](PhotoBrowerViewController& browser) { browser.sendLike(); }),
+               common::keep(this, [](PhotoBrowerViewController& browser) {
+                   browser.showLikeFromRecord();
+                   browser.presentLogin();
+               }));
 }
 
 void PhotoBrowerViewController::sendLike() {
     const bool liked = recordFlag(QStringLiteral("liked"));
-    const auto browser = self();
+    const auto settle = [](PhotoBrowerViewController& browser, const auto&...) {
+        browser.showLikeFromRecord();
+    };
     ApiRequest(liked ? HttpMethod::Delete : HttpMethod::Put, QStringLiteral("article/like"))
         .hashInPath()
         .param(QStringLiteral("id"), readString(record_, QStringLiteral("id")))
         .param(QStringLiteral("catid"), readString(record_, QStringLiteral("catid")))
         .param(QStringLiteral("type"), readString(record_, QStringLiteral("type")))
         .failureForm(FailureForm::LogOnly)
-        .onSuccess([browser, liked](const QVariant& data, const Dict&) {
-            browser->record_.insert(QStringLiteral("liked"),
-                                    liked ? QStringLiteral("0") : QStringLiteral("1"));
-            browser->showLikeFromRecord();
-            browser->like_num_->setText(QString::number(foundation::integerValue(data)));
-        })
+        .onSuccess(common::keep(
+            this,
+            [liked](PhotoBrowerViewController& browser, const QVariant& data, const Dict&) {
+                browser.record_.insert(QStringLiteral("liked"),
+                                       liked ? QStringLiteral("0") : QStringLiteral("1"));
+                browser.showLikeFromRecord();
+                browser.like_num_->setText(QString::number(foundation::integerValue(data)));
+            }))
         // A refused or lost request leaves the record as it was, and the button shows it again.
-        .onRefused([browser](const QVariant& data, const Dict&) {
-            toastData(data);
-            browser->showLikeFromRecord();
-        })
-        .onFailure([browser](const foundation::HttpError&) { browser->showLikeFromRecord(); })
+        .onRefused(
+            common::keep(this,
+                         [](PhotoBrowerViewController& browser, const QVariant& data, const Dict&) {
+                             toastData(data);
+                             browser.showLikeFromRecord();
+                         }))
+        .onFailure(common::keep(this, settle))
         .send();
 }
 
@@ -98,26 +104,28 @@ void PhotoBrowerViewController::showLikeFromRecord() {
     like_num_->setTextColor(liked ? kAccentOrange : QColor(Qt::white));
 }
 
-// --- Favourite
-// ------------------------------------------------------------------------------------
+// --- Favourite -----------------------------------------------------------------------------------
 
 void PhotoBrowerViewController::collect() {
-    const auto browser = self();
     checkLogin(
-        [browser] {
-            // The look flips at once; the answer settles it to what the server keeps.
-            browser->button_2_->setImage(
-                QStringLiteral("zov_bt_fav1_%1").arg(2 - browser->favButtonStatus_ % 2));
-            browser->popFavouriteButton();
-            ++browser->favButtonStatus_;
-            browser->sendFavourite();
-        },
-        [browser] { browser->presentLogin(); });
+        common::keep(
+            this,
+            [](PhotoBrowerViewController& browser) {
+                // The look flips at once; the answer settles it to what the server keeps.
+                browser.button_2_->setImage(
+                    QStringLiteral("zov_bt_fav1_%1").arg(2 - browser.favButtonStatus_ % 2));
+                browser.popFavouriteButton();
+                ++browser.favButtonStatus_;
+                browser.sendFavourite();
+            }),
+        common::keep(this, [](PhotoBrowerViewController& browser) { browser.presentLogin(); }));
 }
 
 void PhotoBrowerViewController::sendFavourite() {
     const bool favorited = recordFlag(QStringLiteral("favorited"));
-    const auto browser = self();
+    const auto settle = [](PhotoBrowerViewController& browser, const auto&...) {
+        browser.showFavouriteFromRecord();
+    };
     ApiRequest request(favorited ? HttpMethod::Delete : HttpMethod::Post,
                        QStringLiteral("favorite"));
     request.hashInPath().param(QStringLiteral("articleid"),
@@ -127,16 +135,19 @@ void PhotoBrowerViewController::sendFavourite() {
             request.param(QString::fromLatin1(key), readString(record_, QString::fromLatin1(key)));
         }
     }
+    // The browser is kept until the answer ran: its toast shows even after the browser closed.
     request.failureForm(FailureForm::LogOnly)
-        .onSuccess([browser, favorited](const QVariant&, const Dict&) {
-            browser->record_.insert(QStringLiteral("favorited"),
-                                    favorited ? QStringLiteral("0") : QStringLiteral("1"));
-            browser->showFavouriteFromRecord();
-            common::Toast::showText(favorited ? QStringLiteral("取消收藏")
-                                              : QStringLiteral("收藏成功"));
-        })
-        .onRefused([browser](const QVariant&, const Dict&) { browser->showFavouriteFromRecord(); })
-        .onFailure([browser](const foundation::HttpError&) { browser->showFavouriteFromRecord(); })
+        .onSuccess(common::keep(
+            this,
+            [favorited](PhotoBrowerViewController& browser, const QVariant&, const Dict&) {
+                browser.record_.insert(QStringLiteral("favorited"),
+                                       favorited ? QStringLiteral("0") : QStringLiteral("1"));
+                browser.showFavouriteFromRecord();
+                common::Toast::showText(favorited ? QStringLiteral("取消收藏")
+                                                  : QStringLiteral("收藏成功"));
+            }))
+        .onRefused(common::keep(this, settle))
+        .onFailure(common::keep(this, settle))
         .send();
 }
 
@@ -161,24 +172,23 @@ void PhotoBrowerViewController::popFavouriteButton() {
         [button](bool) { button->setTransform(QTransform()); });
 }
 
-// --- Comments
-// ---------------------------------------------------------------------------------------
+// --- Comments ------------------------------------------------------------------------------------
 
 void PhotoBrowerViewController::commentList() {
-    const auto browser = self();
     checkLogin(
-        [browser] {
-            if (auto* stack = browser->navigationController()) {
-                stack->pushViewController(std::make_shared<CommListViewController>(
-                                              browser->record_, QStringLiteral("photo")),
-                                          true);
-            }
-        },
-        [browser] { browser->presentLogin(); });
+        common::keep(this,
+                     [](PhotoBrowerViewController& browser) {
+                         if (auto* stack = browser.navigationController()) {
+                             stack->pushViewController(
+                                 std::make_shared<CommListViewController>(browser.record_,
+                                                                          QStringLiteral("photo")),
+                                 true);
+                         }
+                     }),
+        common::keep(this, [](PhotoBrowerViewController& browser) { browser.presentLogin(); }));
 }
 
-// --- Share
-// --------------------------------------------------------------------------------------------
+// --- Share ---------------------------------------------------------------------------------------
 
 void PhotoBrowerViewController::share() {
     foundation::NotificationCenter::defaultCenter().post(common::notifications::kIsGesture,
@@ -186,12 +196,10 @@ void PhotoBrowerViewController::share() {
     auto popup = std::make_shared<SamplePopupViewController>();
     popup->setDelegate(std::shared_ptr<SamplePopupViewDelegate>(
         self(), static_cast<SamplePopupViewDelegate*>(this)));
-    const std::weak_ptr<ViewController> weak = weak_from_this();
-    PopupPresenter::presentPopup(*this, popup, true, [weak] {
-        if (const auto browser = std::static_pointer_cast<PhotoBrowerViewController>(weak.lock())) {
-            browser->overView_->setHidden(false);
-        }
-    });
+    PopupPresenter::presentPopup(*this, popup, true,
+                                 common::guard(this, [](PhotoBrowerViewController& browser) {
+                                     browser.overView_->setHidden(false);
+                                 }));
 }
 
 void PhotoBrowerViewController::dismissPopup() {

@@ -358,6 +358,7 @@ void DevServer::installRoutes() {
     installArticleRoutes(modules);
     installNewsRoutes(modules);
     installUserRoutes(modules);
+    installPersonalRoutes(modules);
     live_ = installLiveRoutes(modules);
 
     for (const auto& step : modules.finishing) {

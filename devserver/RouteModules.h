@@ -64,5 +64,7 @@ void installArticleRoutes(RouteContext& context);
 void installNewsRoutes(RouteContext& context);
 /// Accounts: the SMS code stand-in ("sms/send"), registration and password reset with codes.
 void installUserRoutes(RouteContext& context);
+/// The logged-in user's messages ("msg": list, mark read, delete) and favourites list.
+void installPersonalRoutes(RouteContext& context);
 
 }  // namespace devserver

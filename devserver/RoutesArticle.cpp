@@ -25,7 +25,7 @@ using nlohmann::json;
 // Related items answered at most, whatever "pagesize" asks.
 constexpr int kMaxRelated = 10;
 // Results of one search page.
-constexpr int kSearchPageSize = 4;
+constexpr int kSearchPageSize = 10;
 
 std::optional<std::int64_t> parseNumber(const std::string& text) {
     std::int64_t value = 0;

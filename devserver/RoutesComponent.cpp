@@ -132,11 +132,18 @@ CREATE TABLE IF NOT EXISTS favourites (
     title TEXT NOT NULL,
     url TEXT NOT NULL,
     created INTEGER NOT NULL,
+    thumb TEXT NOT NULL DEFAULT '',
     PRIMARY KEY (userid, articleid)
 ))";
 
-// POST adds (or refreshes) a favourite: articleid, title, catid, type, url. Favourites may be
-// live events as well as articles, so the id is not looked up.
+// Whether the favourites table has its "thumb" column (tables made before it do not).
+bool hasThumbColumn(sqlite3* db) {
+    Sql columns(db, "SELECT COUNT(*) FROM pragma_table_info('favourites') WHERE name = 'thumb'");
+    return columns.step() && columns.integer(0) > 0;
+}
+
+// POST adds (or refreshes) a favourite: articleid, title, catid, type, url and (for live events)
+// thumb. Favourites may be live events as well as articles, so the id is not looked up.
 Envelope addFavourite(Store& store, const Request& req) {
     const auto id = parseId(req.get_param_value("articleid"));
     if (!id) {
@@ -149,14 +156,15 @@ Envelope addFavourite(Store& store, const Request& req) {
     store.withDatabase([&](sqlite3* db) {
         Sql insert(db,
                    "INSERT OR REPLACE INTO favourites (userid, articleid, type, catid, title, url, "
-                   "created) "
-                   "VALUES (?1, ?2, ?3, ?4, ?5, ?6, strftime('%s', 'now'))");
+                   "created, thumb) "
+                   "VALUES (?1, ?2, ?3, ?4, ?5, ?6, strftime('%s', 'now'), ?7)");
         insert.bind(1, session->userId)
             .bind(2, *id)
             .bind(3, req.get_param_value("type"))
             .bind(4, req.get_param_value("catid"))
             .bind(5, req.get_param_value("title"))
             .bind(6, req.get_param_value("url"))
+            .bind(7, req.get_param_value("thumb"))
             .step();
     });
     return Envelope::success(nullptr, session->hash);
@@ -180,7 +188,11 @@ Envelope removeFavourite(Store& store, const Request& req) {
 }
 
 void installFavouriteRoutes(RouteContext& context) {
-    context.store.withDatabase([](sqlite3* db) { executeSql(db, kFavouritesSchema); });
+    context.store.withDatabase([](sqlite3* db) {
+        executeSql(db, kFavouritesSchema);
+        if (!hasThumbColumn(db))
+            executeSql(db, "ALTER TABLE favourites ADD COLUMN thumb TEXT NOT NULL DEFAULT ''");
+    });
     Store& store = context.store;
     context.api("POST", "favorite",
                 [&store](const Request& req) { return addFavourite(store, req); });

@@ -660,6 +660,15 @@ void WatchTVViewController::showTVPlayer() {
     ui::Animation::animate(0.3, [view] { view->setAlpha(1); });
 }
 
+void WatchTVViewController::showCellularNotice() {
+    ui::Window* window = ui::Window::keyWindow();
+    if (!window) return;
+    auto overlay =
+        ui::ProgressOverlay::showOn(*window, ui::ProgressOverlay::Mode::Image, kCellular, true);
+    overlay->image = ui::namedImage(QStringLiteral("zov_tower"));
+    overlay->hide(true, 2.5);
+}
+
 void WatchTVViewController::playVideo() {
     if (networkKind() == kNoNet) {
         common::Toast::showText(kCannotPlay);
@@ -671,11 +680,7 @@ void WatchTVViewController::playVideo() {
     if (!isTVPage()) return;
     resetToken();
     if (networkKind() == kCellularNet) {
-        if (ui::Window* window = ui::Window::keyWindow()) {
-            auto overlay = ui::ProgressOverlay::showOn(*window, ui::ProgressOverlay::Mode::Text,
-                                                       kCellular, true);
-            overlay->hide(true, 2.5);
-        }
+        showCellularNotice();
     }
     // The player's play action stops and starts the heartbeat itself: one restart, one beat.
     showTVPlayer();
@@ -693,11 +698,7 @@ void WatchTVViewController::changeChannel(int tag) {
     if (!isTVPage()) return;
     currentIndex_v_ = tag;
     if (networkKind() == kCellularNet) {
-        if (ui::Window* window = ui::Window::keyWindow()) {
-            auto overlay = ui::ProgressOverlay::showOn(*window, ui::ProgressOverlay::Mode::Text,
-                                                       kCellular, true);
-            overlay->hide(true, 2.5);
-        }
+        showCellularNotice();
     }
     audioController_->stop();
     stoppedLook();

@@ -141,6 +141,8 @@ class WatchTVViewController : public ui::ViewController,
     void stopTV();
     void scrollStationList(int index, int column);
     void showTVPlayer();
+    /// The status overlay of a play on the cellular network, for 2.5 s.
+    void showCellularNotice();
     void tvPlaybackFailed();
     void markChannelButtons(ui::View* cell);
     void signRow(int index, const QString& expiry, const QString& deviceId);

@@ -2,7 +2,12 @@
 
 #include "platform/ui/ImageNamed.h"
 
+#include <QCache>
+#include <QHashFunctions>
 #include <QPainter>
+
+#include <cmath>
+#include <cstdlib>
 
 namespace ui {
 
@@ -62,11 +67,84 @@ QSizeF ImageView::sizeThatFits(const QSizeF& size) const {
     return image.isNull() ? View::sizeThatFits(size) : image.deviceIndependentSize();
 }
 
+namespace {
+
+// Pictures scaled to the size they are drawn at, shared by every view that draws the same picture
+// at the same size (a placeholder in every row). A copy is made the second time a picture is
+// asked for at a size, so that sizes that change every frame (a view under a scaling animation)
+// are never copied; the least recently drawn copies go first.
+class SizedCopies {
+  public:
+    const QImage* find(const QImage& image, QSize pixels) {
+        const Key key{image.cacheKey(), pixels.width(), pixels.height()};
+        if (const QImage* copy = copies_.object(key)) return copy;
+        const qint64 kilobytes = qint64{pixels.width()} * pixels.height() * 4 / 1024 + 1;
+        if (kilobytes > kMaxCopyKilobytes) return nullptr;
+        if (!asked_.remove(key)) {
+            asked_.insert(key, new bool(true));
+            return nullptr;
+        }
+        auto* copy =
+            new QImage(image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        if (!copies_.insert(key, copy, kilobytes)) return nullptr;
+        return copies_.object(key);
+    }
+
+  private:
+    struct Key {
+        qint64 source;
+        int width;
+        int height;
+        bool operator==(const Key& other) const {
+            return source == other.source && width == other.width && height == other.height;
+        }
+    };
+    friend size_t qHash(const Key& key, size_t seed) {
+        return qHashMulti(seed, key.source, key.width, key.height);
+    }
+
+    static constexpr qint64 kMaxCopyKilobytes = 8 * 1024;
+    QCache<Key, QImage> copies_{24 * 1024};  // kilobytes
+    QCache<Key, bool> asked_{512};
+};
+
+SizedCopies& sizedCopies() {
+    static SizedCopies copies;
+    return copies;
+}
+
+bool fits(QSize image, QSize pixels) {
+    return std::abs(image.width() - pixels.width()) <= 1 &&
+           std::abs(image.height() - pixels.height()) <= 1;
+}
+
+}  // namespace
+
 void ImageView::draw(QPainter& painter, const QRectF& rect) {
     const QImage& image = displayedImage();
     if (image.isNull()) return;
     const QRectF target = contentRect(rect, image.deviceIndependentSize(), contentMode());
-    painter.drawImage(target, image);
+    const QTransform device = painter.deviceTransform();
+    const QRectF onDevice = device.mapRect(target);
+    const QSize pixels(qRound(onDevice.width()), qRound(onDevice.height()));
+    if (device.type() > QTransform::TxScale || device.m11() <= 0 || device.m22() <= 0 ||
+        pixels.isEmpty()) {
+        painter.drawImage(target, image);
+        return;
+    }
+    const QImage* shown = &image;
+    if (!fits(image.size(), pixels)) shown = sizedCopies().find(image, pixels);
+    if (shown == nullptr) {
+        painter.drawImage(target, image);  // filtered, until a copy of this size is kept
+        return;
+    }
+    // Pixel for pixel on whole device pixels, without filtering: a plain copy.
+    const QRectF whole(QPointF(std::round(onDevice.x()), std::round(onDevice.y())),
+                       QSizeF(shown->size()));
+    const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(device.inverted().mapRect(whole), *shown);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
 }
 
 QString ImageView::displayedImageName() const {

@@ -90,6 +90,10 @@ QRectF ProgressOverlay::boxRect() const {
     if (mode == Mode::Indeterminate) {
         w = std::max(w, kSpinner + 2 * kMargin);
         h += kSpinner + (labelText.isEmpty() ? 0 : 8);
+    } else if (mode == Mode::Image && !image.isNull()) {
+        const QSizeF picture = image.deviceIndependentSize();
+        w = std::max(w, picture.width() + 2 * kMargin);
+        h += picture.height() + (labelText.isEmpty() ? 0 : 8);
     }
     return QRectF(bounds().center() - QPointF(w / 2, h / 2), QSizeF(w, h));
 }
@@ -112,6 +116,11 @@ void ProgressOverlay::draw(QPainter& painter, const QRectF& rect) {
                              c + QPointF(std::cos(a), std::sin(a)) * 16);
         }
         textTop += kSpinner + 8;
+    } else if (mode == Mode::Image && !image.isNull()) {
+        const QSizeF picture = image.deviceIndependentSize();
+        painter.drawImage(QRectF(QPointF(box.center().x() - picture.width() / 2, textTop), picture),
+                          image);
+        textTop += picture.height() + 8;
     }
     if (!labelText.isEmpty()) {
         painter.setPen(Qt::white);

@@ -1,10 +1,13 @@
 #pragma once
 // The progress overlay laid over a view (usually the key window): a rounded dark box with a
-// spinner above a label, or the label alone (text mode, for toasts). Shown and hidden with a
+// spinner above a label, a picture above a label (status notices), or the label alone (text
+// mode, for toasts). Shown and hidden with a
 // short fade; it can hide itself after a delay and removes itself from its view once hidden.
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/View.h"
+
+#include <QImage>
 
 #include <functional>
 
@@ -12,7 +15,7 @@ namespace ui {
 
 class ProgressOverlay : public View {
   public:
-    enum class Mode { Indeterminate, Text };
+    enum class Mode { Indeterminate, Text, Image };
 
     /// An overlay covering the view's bounds, not yet shown.
     explicit ProgressOverlay(const View& over);
@@ -23,6 +26,8 @@ class ProgressOverlay : public View {
 
     Mode mode = Mode::Indeterminate;
     QString labelText;
+    /// The picture above the label in image mode.
+    QImage image;
     /// Dims everything under the overlay (the blocking overlay of uploads).
     bool dimBackground = false;
     /// Hides and removes the overlay, after a delay in seconds.

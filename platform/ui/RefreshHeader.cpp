@@ -181,10 +181,12 @@ void RefreshHeader::endRefreshing() {
     insetAdded_ = 0;
     view->setContentInset(inset);
     setState(RefreshState::Idle);
-    if (view->contentOffset().y() < -inset.top && !view->isDragging()) {
-        view->animateContentOffset(QPointF(view->contentOffset().x(), -inset.top),
-                                   kInsetAnimationDuration);
-    }
+    if (view->isDragging() || view->isDecelerating()) return;
+    // Back to rest; this also replaces the move down to the refreshing place when the answer
+    // came before that move ended (it would go on and leave the header open).
+    const QPointF offset = view->contentOffset();
+    view->animateContentOffset(QPointF(offset.x(), std::max(offset.y(), -inset.top)),
+                               kInsetAnimationDuration);
 }
 
 void RefreshHeader::didAttach() {

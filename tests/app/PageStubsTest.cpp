@@ -27,9 +27,7 @@
 #include "subscriptions/PMangerViewController.h"
 #include "subscriptions/PersonalTailorViewController.h"
 #include "user/LoginViewController.h"
-#include "user/MessageViewController.h"
 #include "user/MyCenterViewController.h"
-#include "user/MyCollectionViewController.h"
 #include "user/UserCenterViewController.h"
 
 #include <functional>
@@ -132,18 +130,6 @@ std::vector<PageCase> pageCases() {
          "",
          "个人资料",
          {}},
-        {"messages",
-         [] { return std::make_shared<user::MessageViewController>(); },
-         "MessageViewController",
-         "",
-         "我的消息",
-         {}},
-        {"favourites",
-         [] { return std::make_shared<user::MyCollectionViewController>("collection"); },
-         "MyCollectionViewController", "", "我的收藏",
-         [](ui::ViewController& p) {
-             EXPECT_EQ(as<user::MyCollectionViewController>(p).type(), "collection");
-         }},
         {"live tab", [] { return std::make_shared<live::LiveViewController>(); },
          "LiveViewController", "直播", "直播",
          [](ui::ViewController& p) {

@@ -101,6 +101,9 @@ TEST_F(ApiRequestTest, TheTokenInThePathIsEscapedAsAQueryValue) {
     logIn({{"hash", "a+b&c#d"}});
     EXPECT_EQ(ApiRequest(HttpMethod::Get, "msg/hasunread").hashInPath().url(),
               QString::fromStdString(server_.baseURL()) + "v2/msg/hasunread?hash=a%2Bb%26c%23d");
+    // A path with a query of its own gets the token as one more field.
+    EXPECT_EQ(ApiRequest(HttpMethod::Put, "msg?id=7").hashInPath().url(),
+              QString::fromStdString(server_.baseURL()) + "v2/msg?id=7&hash=a%2Bb%26c%23d");
 }
 
 TEST_F(ApiRequestTest, RefusalShowsDataAsAToastWhenItIsText) {

@@ -82,10 +82,16 @@ TEST_F(PagedListTest, PagesAppendUntilAnEmptyPageEndsTheListAndRefreshStartsOver
     EXPECT_EQ(changes_[1].firstNewRow, 2);
     EXPECT_EQ(changes_[1].newRows, 1);
 
+    // An item deleted on the server leaves the list by what it is; the page stays.
+    const auto isA1 = [](const QVariant& item) { return readString(item.toMap(), "id") == "a1"; };
+    EXPECT_TRUE(list->removeFirst(isA1));
+    EXPECT_FALSE(list->removeFirst(isA1));
+    EXPECT_EQ(describe(*list), "ids=a0 b0 page=2 end=0");
+
     server_.answer("/v2/list", {200, itemsAnswer(0, "")});
     list->loadMore();
     settle();
-    EXPECT_EQ(describe(*list), "ids=a0 a1 b0 page=3 end=1");
+    EXPECT_EQ(describe(*list), "ids=a0 b0 page=3 end=1");
     const auto sent = server_.received().size();
     list->loadMore();  // at the end: nothing is asked
     EXPECT_EQ(server_.received().size(), sent);

@@ -59,7 +59,7 @@ TEST(DevServerArticle, SearchPagesUpToAnEmptyPageAndAWordWithoutResults) {
             server.get("article/search?keyword=%E6%B5%8E%E5%8D%97&page=" + std::to_string(page));
         ASSERT_EQ(answer["status"], 1) << answer.dump();
         const json& items = answer["data"];
-        ASSERT_LE(items.size(), 4u);
+        ASSERT_LE(items.size(), 10u);
         if (items.empty()) break;
         ++pages;
         for (const json& item : items) {

@@ -290,31 +290,45 @@ TEST_F(WatchTVEndToEnd, TapToFirstFrameAndChannelSwitchTimes) {
     EXPECT_LT(median, 10.0);  // the bound is generous here; the note reports the figure
 }
 
-// Resident memory of the client after the first channel switch and after 50; run by hand with
-// --gtest_also_run_disabled_tests (about a minute).
-TEST_F(WatchTVEndToEnd, DISABLED_MemoryAfterFiftyChannelSwitches) {
-    ASSERT_NO_FATAL_FAILURE(startClient());
-    const auto residentMB = [this] {
-        QFile status(QStringLiteral("/proc/%1/status").arg(client_->processId()));
-        if (!status.open(QIODevice::ReadOnly)) return -1.0;
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.startsWith("VmRSS:"))
-                return line.mid(6).trimmed().split(' ').front().toDouble() / 1024;
+// Resident memory of the client after the first channel switch and after `switches` more: each
+// switch replaces the player's pipeline, whose freed memory must not pile up (it did, by about
+// 5 MB a switch).
+class ChannelSwitchMemory : public WatchTVEndToEnd {
+  protected:
+    void measure(int switches) {
+        ASSERT_NO_FATAL_FAILURE(startClient());
+        const auto residentMB = [this] {
+            QFile status(QStringLiteral("/proc/%1/status").arg(client_->processId()));
+            if (!status.open(QIODevice::ReadOnly)) return -1.0;
+            for (const QByteArray& line : status.readAll().split('\n')) {
+                if (line.startsWith("VmRSS:"))
+                    return line.mid(6).trimmed().split(' ').front().toDouble() / 1024;
+            }
+            return -1.0;
+        };
+        double first = 0;
+        for (int i = 0; i <= switches; ++i) {
+            const int before = framesShown();
+            ASSERT_TRUE(ui().tapId(QStringLiteral("channel%1").arg(i % 3)).ok());
+            ASSERT_TRUE(waitForFrame(std::max(before, 0) + 1, 30));
+            if (i == 1) first = residentMB();
         }
-        return -1.0;
-    };
-    double first = 0;
-    for (int i = 0; i < 51; ++i) {
-        const int before = framesShown();
-        ASSERT_TRUE(ui().tapId(QStringLiteral("channel%1").arg(i % 3)).ok());
-        ASSERT_TRUE(waitForFrame(std::max(before, 0) + 1, 30));
-        if (i == 1) first = residentMB();
+        QThread::msleep(1000);
+        const double last = residentMB();
+        std::cout << "[ resident memory: " << first << " MB after the first switch, " << last
+                  << " MB after " << switches << " ]\n";
+        EXPECT_GT(first, 0);
+        EXPECT_LT(last - first, 30.0);
     }
-    QThread::msleep(1000);
-    const double last = residentMB();
-    std::cout << "[ resident memory: " << first << " MB after the first switch, " << last
-              << " MB after 50 ]\n";
-    EXPECT_LT(last - first, 30.0);
+};
+
+TEST_F(ChannelSwitchMemory, StaysFlatOverFifteenSwitches) {
+    measure(15);
+}
+
+// The figure of the closing note; run by hand with --gtest_also_run_disabled_tests (a minute).
+TEST_F(ChannelSwitchMemory, DISABLED_AfterFiftySwitches) {
+    measure(50);
 }
 
 }  // namespace

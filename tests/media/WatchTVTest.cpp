@@ -18,6 +18,7 @@
 #include "platform/foundation/Reachability.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Compositor.h"
+#include "platform/ui/ProgressOverlay.h"
 #include "tests/support/RecordingRouter.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/UITest.h"
@@ -219,6 +220,32 @@ TEST_F(WatchTVTest, NoNetworkRefusesTvButNotRadioAndKeepsTheGridsWithoutStoredCo
     page_->segmentSelected(1);
     page_->audioStart();
     EXPECT_EQ(radio_->playbackState(), av::PlaybackState::Playing);
+}
+
+TEST_F(WatchTVTest, OnTheCellularNetworkAPlayShowsTheTowerNoticeAndGoesOn) {
+    open();
+    foundation::Reachability::setOverride(foundation::Reachability::Status::Cellular);
+    ASSERT_EQ(WatchTVViewController::networkKind(), "3gnet");
+    const auto notice = [this]() -> ui::ProgressOverlay* {
+        for (const auto& view : window_->subviews()) {
+            if (auto* overlay = dynamic_cast<ui::ProgressOverlay*>(view.get())) return overlay;
+        }
+        return nullptr;
+    };
+    page_->changeChannel(1);
+    ui::ProgressOverlay* overlay = notice();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(overlay->mode, ui::ProgressOverlay::Mode::Image);
+    EXPECT_FALSE(overlay->image.isNull());  // "zov_tower"
+    EXPECT_EQ(overlay->labelText, QStringLiteral("您处于移动蜂窝网络"));
+    EXPECT_EQ(tv_->playCount(), 1);
+    advance(0.5);
+    EXPECT_TRUE(testing_support::keepScreenshot(ui::Compositor::renderScreen(2),
+                                                "watchtv-cellular-notice"));
+    advance(1.9);
+    EXPECT_NE(notice(), nullptr);
+    advance(1.0);
+    EXPECT_EQ(notice(), nullptr);
 }
 
 TEST_F(WatchTVTest, StationChoicesPlayTheChosenStationAndStopTheTv) {

@@ -568,6 +568,7 @@ TEST_F(ArticlePageTest, AVideoArticleShowsItsPosterAndPlaysInIt) {
 
 class SearchPageTest : public ArticlePageTest {
   protected:
+    static constexpr qsizetype kPage = 10;  // results of one page
     void search(const QString& keyword) {
         search_ = std::make_shared<news::SearchViewController>(keyword);
         stack_->pushViewController(search_, false);
@@ -580,7 +581,7 @@ class SearchPageTest : public ArticlePageTest {
 
 TEST_F(SearchPageTest, ResultsComePageByPageAndAnEmptyResultShowsThePicture) {
     ASSERT_NO_FATAL_FAILURE(search("济南"));
-    EXPECT_EQ(search_->dataArray().size(), 4);
+    EXPECT_EQ(search_->dataArray().size(), kPage);
     EXPECT_EQ(search_->tipsView()->alpha(), 0);
     EXPECT_FALSE(stack_->isNavigationBarHidden());
     testing_support::keepScreenshot(window_->renderImage(2.0), "search-375");
@@ -593,8 +594,8 @@ TEST_F(SearchPageTest, ResultsComePageByPageAndAnEmptyResultShowsThePicture) {
     }
     EXPECT_TRUE(search_->isAtEnd());
     EXPECT_GT(search_->page(), 1);
-    EXPECT_GT(search_->dataArray().size(), 4 * (search_->page() - 1));
-    EXPECT_LE(search_->dataArray().size(), 4 * search_->page());
+    EXPECT_GT(search_->dataArray().size(), kPage * (search_->page() - 1));
+    EXPECT_LE(search_->dataArray().size(), kPage * search_->page());
 
     // A tap on an article row opens its page on the search's stack.
     const auto first = foundation::readString(search_->dataArray()[0].toMap(), "type");
@@ -613,14 +614,14 @@ TEST_F(SearchPageTest, ResultsComePageByPageAndAnEmptyResultShowsThePicture) {
 
 TEST_F(SearchPageTest, AnOlderPagesAnswerIsNotAddedToANewerFirstPage) {
     ASSERT_NO_FATAL_FAILURE(search("济南"));
-    ASSERT_EQ(search_->dataArray().size(), 4);
+    ASSERT_EQ(search_->dataArray().size(), kPage);
     setFault("article/search", "slow:600");
     search_->loadMoreData();  // page 2, slow
     advance(0.1);
     search_->loadNewData();  // a newer first page, slow as well
     ASSERT_TRUE(waitFor([] { return foundation::HttpClient::pendingCount() == 0; }, 10));
     advance(0.5);
-    EXPECT_EQ(search_->dataArray().size(), 4);
+    EXPECT_EQ(search_->dataArray().size(), kPage);
     EXPECT_EQ(search_->page(), 1);
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Compositor.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -290,6 +291,47 @@ TEST_F(ControlsTest, ImageViewPlaysItsFramesTheGivenNumberOfTimes) {
     advance(0.1);
     EXPECT_FALSE(view->isAnimating());
     EXPECT_TRUE(view->displayedImage().isNull());
+}
+
+// A picture drawn at the size it shows is copied pixel for pixel, even at a position between
+// device pixels: no filtering greys a pattern of black and white columns. One of another size
+// looks the same in the first frame (filtered) and in the later ones (from a scaled copy).
+TEST_F(ControlsTest, ImageViewDrawsPicturesPixelForPixel) {
+    QImage columns(20, 10, QImage::Format_RGB32);
+    for (int x = 0; x < 20; ++x) {
+        for (int y = 0; y < 10; ++y) columns.setPixelColor(x, y, x % 2 ? Qt::white : Qt::black);
+    }
+    auto box = make<View>(QRectF(0, 0, 30, 20));
+    auto view = make<ImageView>(QRectF(5.3, 5.2, 10, 5));
+    view->setImage(columns);
+    view->setContentMode(ContentMode::ScaleToFill);
+    box->addSubview(view);
+    const QImage shown = Compositor::render(*box, 2);
+    QString row;  // device pixels 9 to 32 of a line through the picture, which starts at 10.6
+    for (int x = 9; x <= 32; ++x) {
+        const QColor c = shown.pixelColor(x, 15);
+        row += c.alpha() == 0 ? '.' : c.red() == 0 ? 'b' : c.red() == 255 ? 'w' : '?';
+    }
+    EXPECT_EQ(row, "..bwbwbwbwbwbwbwbwbwbw..");
+
+    QImage gradient(16, 8, QImage::Format_RGB32);
+    for (int x = 0; x < 16; ++x) {
+        for (int y = 0; y < 8; ++y) gradient.setPixelColor(x, y, QColor(x * 16, y * 32, 128));
+    }
+    view->setImage(gradient);  // drawn at twice its pixels
+    const QImage first = Compositor::render(*box, 2);
+    const QImage later = Compositor::render(*box, 2);
+    const QImage again = Compositor::render(*box, 2);
+    EXPECT_EQ(later, again);
+    int worst = 0;
+    for (int x = 14; x < 28; ++x) {
+        for (int y = 12; y < 18; ++y) {
+            worst = std::max(
+                {worst, std::abs(first.pixelColor(x, y).red() - later.pixelColor(x, y).red()),
+                 std::abs(first.pixelColor(x, y).green() - later.pixelColor(x, y).green())});
+        }
+    }
+    EXPECT_LE(worst, 24);
 }
 
 }  // namespace

@@ -130,6 +130,17 @@ TEST_F(RefreshTest, BeginRefreshingShowsTheHeaderAndCallsTheBlockAtOnce) {
     }
 }
 
+TEST_F(RefreshTest, AnAnswerBeforeTheHeaderHasMovedDownStillClosesIt) {
+    auto header = make<RefreshHeader>([this] { ++refreshes_; });
+    table_->setRefreshHeader(header);
+    header->beginRefreshing();
+    header->endRefreshing();  // the answer came before the header had moved down
+    advance(1);
+    EXPECT_EQ(header->state(), RefreshState::Idle);
+    EXPECT_EQ(table_->contentInset().top, 0);
+    EXPECT_EQ(table_->contentOffset(), QPointF(0, 0));
+}
+
 TEST_F(RefreshTest, ReplacingARefreshingHeaderGivesItsInsetBack) {
     auto first = make<RefreshHeader>();
     table_->setRefreshHeader(first);
