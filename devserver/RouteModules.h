@@ -62,7 +62,8 @@ void installAuthRoutes(RouteContext& context);
 void installArticleRoutes(RouteContext& context);
 /// The news tab: the channel lists and banners of sample/news.json, the lottery "rock".
 void installNewsRoutes(RouteContext& context);
-/// Accounts: the SMS code stand-in ("sms/send"), registration and password reset with codes.
+/// Accounts: the SMS code stand-in ("sms/send"), registration and password reset with codes,
+/// profile edits ("user" PUT) and avatars ("user/avatar", served at "/avatar/<name>").
 void installUserRoutes(RouteContext& context);
 /// The logged-in user's messages ("msg": list, mark read, delete) and favourites list.
 void installPersonalRoutes(RouteContext& context);

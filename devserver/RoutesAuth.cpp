@@ -15,6 +15,7 @@
 #include "devserver/Crypto.h"
 #include "devserver/Envelope.h"
 #include "devserver/RouteModules.h"
+#include "devserver/Statement.h"
 #include "devserver/Store.h"
 #include "devserver/WebIdentity.h"
 
@@ -27,7 +28,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -69,16 +69,7 @@ std::optional<std::int64_t> webIdentityUser(Store& store, const std::string& tok
 
 void exec(sqlite3* db, const char* sql, const std::string& code, std::int64_t userId,
           std::int64_t seconds) {
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) {
-        throw std::runtime_error(sqlite3_errmsg(db));
-    }
-    sqlite3_bind_text(statement, 1, code.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_int64(statement, 2, userId);
-    sqlite3_bind_int64(statement, 3, seconds);
-    const int result = sqlite3_step(statement);
-    sqlite3_finalize(statement);
-    if (result != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db));
+    Statement(db, sql).bind(1, code).bind(2, userId).bind(3, seconds).step();
 }
 
 // Whether the user scanned the code recently and it is not used yet; marks it confirmed.
@@ -104,25 +95,6 @@ bool isSocialPlatform(const std::string& platform) {
     return platform == "weixin" || platform == "weibo" || platform == "qq";
 }
 
-// A text bound to a statement parameter; statements are always prepared, never pasted together.
-void bindText(sqlite3_stmt* statement, int index, const std::string& text) {
-    sqlite3_bind_text(statement, index, text.c_str(), -1, SQLITE_TRANSIENT);
-}
-
-sqlite3_stmt* prepare(sqlite3* db, const char* sql) {
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) {
-        throw std::runtime_error(sqlite3_errmsg(db));
-    }
-    return statement;
-}
-
-void finishStep(sqlite3* db, sqlite3_stmt* statement) {
-    const int result = sqlite3_step(statement);
-    sqlite3_finalize(statement);
-    if (result != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db));
-}
-
 // The user of a platform's account, made on its first login with the account's nickname and
 // avatar. Such a user has no phone number and no password: its phone column holds a text that is
 // no number, so that phone logins never reach it.
@@ -131,30 +103,28 @@ std::int64_t socialAccountUser(Store& store, const std::string& platform, const 
                                const std::string& avatar) {
     std::int64_t userId = 0;
     store.withDatabase([&](sqlite3* db) {
-        sqlite3_stmt* find =
-            prepare(db, "SELECT user_id FROM social_accounts WHERE platform = ?1 AND openid = ?2");
-        bindText(find, 1, platform);
-        bindText(find, 2, openid);
-        if (sqlite3_step(find) == SQLITE_ROW) userId = sqlite3_column_int64(find, 0);
-        sqlite3_finalize(find);
+        Statement find(db,
+                       "SELECT user_id FROM social_accounts WHERE platform = ?1 AND openid = ?2");
+        if (find.bind(1, platform).bind(2, openid).step()) userId = find.integer(0);
         if (userId != 0) return;
 
-        sqlite3_stmt* user = prepare(
-            db, "INSERT INTO users (phone, password, nickname, avatar) VALUES (?1, '!', ?2, ?3)");
-        bindText(user, 1, platform + ":" + openid);
-        bindText(user, 2, nickname);
-        bindText(user, 3, avatar);
-        finishStep(db, user);
+        Statement(db,
+                  "INSERT INTO users (phone, password, nickname, avatar) VALUES (?1, '!', ?2, ?3)")
+            .bind(1, platform + ":" + openid)
+            .bind(2, nickname)
+            .bind(3, avatar)
+            .step();
         userId = sqlite3_last_insert_rowid(db);
 
-        sqlite3_stmt* account = prepare(db,
-                                        "INSERT INTO social_accounts (platform, openid, unionid, "
-                                        "user_id) VALUES (?1, ?2, ?3, ?4)");
-        bindText(account, 1, platform);
-        bindText(account, 2, openid);
-        bindText(account, 3, unionid);
-        sqlite3_bind_int64(account, 4, userId);
-        finishStep(db, account);
+        Statement(
+            db,
+            "INSERT INTO social_accounts (platform, openid, unionid, user_id) VALUES (?1, ?2, "
+            "?3, ?4)")
+            .bind(1, platform)
+            .bind(2, openid)
+            .bind(3, unionid)
+            .bind(4, userId)
+            .step();
     });
     return userId;
 }
@@ -163,17 +133,17 @@ std::int64_t socialAccountUser(Store& store, const std::string& platform, const 
 std::string grantSocialToken(Store& store, const std::string& platform, const std::string& openid) {
     const std::string token = randomHex(32);
     store.withDatabase([&](sqlite3* db) {
-        sqlite3_stmt* stale = prepare(db, "DELETE FROM social_grants WHERE expires_at < ?1");
-        sqlite3_bind_int64(stale, 1, nowSeconds());
-        finishStep(db, stale);
-        sqlite3_stmt* grant = prepare(db,
-                                      "INSERT INTO social_grants (token, platform, openid, "
-                                      "expires_at) VALUES (?1, ?2, ?3, ?4)");
-        bindText(grant, 1, token);
-        bindText(grant, 2, platform);
-        bindText(grant, 3, openid);
-        sqlite3_bind_int64(grant, 4, nowSeconds() + kSocialTokenValidSeconds);
-        finishStep(db, grant);
+        Statement(db, "DELETE FROM social_grants WHERE expires_at < ?1")
+            .bind(1, nowSeconds())
+            .step();
+        Statement(db,
+                  "INSERT INTO social_grants (token, platform, openid, expires_at) VALUES (?1, ?2, "
+                  "?3, ?4)")
+            .bind(1, token)
+            .bind(2, platform)
+            .bind(3, openid)
+            .bind(4, nowSeconds() + kSocialTokenValidSeconds)
+            .step();
     });
     return token;
 }
@@ -185,15 +155,14 @@ bool takeSocialToken(Store& store, const std::string& platform, const std::strin
     if (token.empty()) return false;
     bool valid = false;
     store.withDatabase([&](sqlite3* db) {
-        sqlite3_stmt* take =
-            prepare(db,
-                    "DELETE FROM social_grants WHERE token = ?1 AND platform = ?2 AND openid = ?3 "
-                    "AND expires_at >= ?4");
-        bindText(take, 1, token);
-        bindText(take, 2, platform);
-        bindText(take, 3, openid);
-        sqlite3_bind_int64(take, 4, nowSeconds());
-        finishStep(db, take);
+        Statement(db,
+                  "DELETE FROM social_grants WHERE token = ?1 AND platform = ?2 AND openid = ?3 "
+                  "AND expires_at >= ?4")
+            .bind(1, token)
+            .bind(2, platform)
+            .bind(3, openid)
+            .bind(4, nowSeconds())
+            .step();
         valid = sqlite3_changes(db) == 1;
     });
     return valid;

@@ -4,6 +4,7 @@
 // stored and listed again).
 
 #include "devserver/RouteModules.h"
+#include "devserver/Statement.h"
 #include "devserver/Store.h"
 
 #include <httplib.h>
@@ -29,53 +30,6 @@ struct CommentRow {
     std::int64_t userId = 0;
     std::string comment;
     std::string date;
-};
-
-// A prepared statement that finalizes itself; errors throw.
-class Query {
-  public:
-    Query(sqlite3* db, const char* sql) : db_(db) {
-        if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) fail();
-    }
-    ~Query() { sqlite3_finalize(stmt_); }
-    Query(const Query&) = delete;
-    Query& operator=(const Query&) = delete;
-
-    Query& bind(int index, const std::string& value) {
-        if (sqlite3_bind_text(stmt_, index, value.data(), static_cast<int>(value.size()),
-                              SQLITE_TRANSIENT) != SQLITE_OK) {
-            fail();
-        }
-        return *this;
-    }
-    Query& bind(int index, std::int64_t value) {
-        if (sqlite3_bind_int64(stmt_, index, value) != SQLITE_OK) fail();
-        return *this;
-    }
-    // Steps once; true while a row is available.
-    bool step() {
-        const int result = sqlite3_step(stmt_);
-        if (result == SQLITE_ROW) return true;
-        if (result != SQLITE_DONE) fail();
-        return false;
-    }
-    [[nodiscard]] std::string text(int column) const {
-        const auto* value = sqlite3_column_text(stmt_, column);
-        return value ? std::string(reinterpret_cast<const char*>(value),
-                                   static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)))
-                     : std::string();
-    }
-    [[nodiscard]] std::int64_t integer(int column) const {
-        return sqlite3_column_int64(stmt_, column);
-    }
-
-  private:
-    [[noreturn]] void fail() const {
-        throw std::runtime_error(std::string("comments: ") + sqlite3_errmsg(db_));
-    }
-
-    sqlite3* db_;
-    sqlite3_stmt* stmt_ = nullptr;
 };
 
 std::optional<std::int64_t> positive(const std::string& text) {
@@ -130,7 +84,7 @@ void addSampleComments(sqlite3* db) {
         std::int64_t comments = 0;
     };
     std::vector<Article> articles;
-    Query list(
+    Statement list(
         db,
         "SELECT id, catid, type, commentnum FROM articles AS a WHERE commentnum > 0 AND NOT EXISTS "
         "(SELECT 1 FROM comments AS c WHERE c.articleid = CAST(a.id AS TEXT) AND c.type = a.type) "
@@ -146,9 +100,9 @@ void addSampleComments(sqlite3* db) {
             std::snprintf(date, sizeof date, "2026-05-%02d %02d:%02d",
                           static_cast<int>(10 + minute / (24 * 60)),
                           static_cast<int>(minute / 60 % 24), static_cast<int>(minute % 60));
-            Query insert(db,
-                         "INSERT INTO comments (articleid, catid, type, userid, comment, date) "
-                         "VALUES (?, ?, ?, ?, ?, ?)");
+            Statement insert(db,
+                             "INSERT INTO comments (articleid, catid, type, userid, comment, date) "
+                             "VALUES (?, ?, ?, ?, ?, ?)");
             insert.bind(1, article.id)
                 .bind(2, article.catid)
                 .bind(3, article.type)
@@ -161,7 +115,7 @@ void addSampleComments(sqlite3* db) {
 }
 
 std::int64_t countComments(sqlite3* db, const std::string& articleId, const std::string& type) {
-    Query count(db, "SELECT COUNT(*) FROM comments WHERE articleid = ? AND type = ?");
+    Statement count(db, "SELECT COUNT(*) FROM comments WHERE articleid = ? AND type = ?");
     count.bind(1, articleId).bind(2, type);
     return count.step() ? count.integer(0) : 0;
 }
@@ -198,7 +152,7 @@ void installCommentRoutes(RouteContext& context) {
         if (articleId.empty() || !page) return Envelope::failure(failure::kBadParameters);
         std::vector<CommentRow> rows;
         store.withDatabase([&](sqlite3* db) {
-            Query query(
+            Statement query(
                 db,
                 "SELECT userid, comment, date FROM comments WHERE articleid = ? AND type = ? "
                 "ORDER BY id DESC LIMIT ? OFFSET ?");
@@ -233,9 +187,9 @@ void installCommentRoutes(RouteContext& context) {
         if (articleId.empty() || comment.empty()) return Envelope::failure(failure::kBadParameters);
         std::int64_t count = 0;
         store.withDatabase([&](sqlite3* db) {
-            Query insert(db,
-                         "INSERT INTO comments (articleid, catid, type, userid, comment, date) "
-                         "VALUES (?, ?, ?, ?, ?, ?)");
+            Statement insert(db,
+                             "INSERT INTO comments (articleid, catid, type, userid, comment, date) "
+                             "VALUES (?, ?, ?, ?, ?, ?)");
             insert.bind(1, articleId)
                 .bind(2, req.get_param_value("catid"))
                 .bind(3, type)
@@ -245,7 +199,7 @@ void installCommentRoutes(RouteContext& context) {
                 .step();
             count = countComments(db, articleId, type);
             // The article's own count follows, for its page and its list row.
-            Query update(db, "UPDATE articles SET commentnum = ? WHERE id = ? AND type = ?");
+            Statement update(db, "UPDATE articles SET commentnum = ? WHERE id = ? AND type = ?");
             update.bind(1, count).bind(2, articleId).bind(3, type).step();
         });
         return Envelope::success(std::to_string(count), session->hash);

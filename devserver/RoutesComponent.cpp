@@ -2,6 +2,7 @@
 // section. Each user likes an article at most once; the article's like count follows.
 
 #include "devserver/RouteModules.h"
+#include "devserver/Statement.h"
 #include "devserver/Store.h"
 
 #include <httplib.h>
@@ -31,45 +32,6 @@ std::optional<std::int64_t> parseId(const std::string& text) {
     return value;
 }
 
-// One prepared statement, finalized when it goes out of scope.
-class Sql {
-  public:
-    Sql(sqlite3* db, const char* text) : db_(db) {
-        if (sqlite3_prepare_v2(db, text, -1, &statement_, nullptr) != SQLITE_OK) {
-            throw std::runtime_error(std::string("sqlite: ") + sqlite3_errmsg(db));
-        }
-    }
-    ~Sql() { sqlite3_finalize(statement_); }
-    Sql(const Sql&) = delete;
-    Sql& operator=(const Sql&) = delete;
-
-    Sql& bind(int index, std::int64_t value) {
-        sqlite3_bind_int64(statement_, index, value);
-        return *this;
-    }
-    Sql& bind(int index, const std::string& value) {
-        sqlite3_bind_text(statement_, index, value.c_str(), static_cast<int>(value.size()),
-                          SQLITE_TRANSIENT);
-        return *this;
-    }
-    // Runs the statement; true while it yields a row.
-    bool step() {
-        const int result = sqlite3_step(statement_);
-        if (result != SQLITE_ROW && result != SQLITE_DONE) {
-            throw std::runtime_error(std::string("sqlite: ") + sqlite3_errmsg(db_));
-        }
-        return result == SQLITE_ROW;
-    }
-    [[nodiscard]] std::int64_t integer(int column) const {
-        return sqlite3_column_int64(statement_, column);
-    }
-    [[nodiscard]] int changes() const { return sqlite3_changes(db_); }
-
-  private:
-    sqlite3* db_;
-    sqlite3_stmt* statement_ = nullptr;
-};
-
 // --- Likes ("article/like") ----------------------------------------------------------------------
 
 constexpr char kLikesSchema[] = R"(
@@ -95,17 +57,17 @@ Envelope changeLike(Store& store, const Request& req, bool like) {
     }
     std::int64_t count = 0;
     store.withDatabase([&](sqlite3* db) {
-        Sql change(db,
-                   like ? "INSERT OR IGNORE INTO article_likes (userid, articleid) VALUES (?1, ?2)"
-                        : "DELETE FROM article_likes WHERE userid = ?1 AND articleid = ?2");
+        Statement change(
+            db, like ? "INSERT OR IGNORE INTO article_likes (userid, articleid) VALUES (?1, ?2)"
+                     : "DELETE FROM article_likes WHERE userid = ?1 AND articleid = ?2");
         change.bind(1, session->userId).bind(2, *id).step();
         if (change.changes() > 0) {
-            Sql update(db, like
-                               ? "UPDATE articles SET likenum = likenum + 1 WHERE id = ?1"
-                               : "UPDATE articles SET likenum = MAX(likenum - 1, 0) WHERE id = ?1");
+            Statement update(
+                db, like ? "UPDATE articles SET likenum = likenum + 1 WHERE id = ?1"
+                         : "UPDATE articles SET likenum = MAX(likenum - 1, 0) WHERE id = ?1");
             update.bind(1, *id).step();
         }
-        Sql read(db, "SELECT likenum FROM articles WHERE id = ?1");
+        Statement read(db, "SELECT likenum FROM articles WHERE id = ?1");
         read.bind(1, *id);
         if (read.step()) count = read.integer(0);
     });
@@ -138,7 +100,8 @@ CREATE TABLE IF NOT EXISTS favourites (
 
 // Whether the favourites table has its "thumb" column (tables made before it do not).
 bool hasThumbColumn(sqlite3* db) {
-    Sql columns(db, "SELECT COUNT(*) FROM pragma_table_info('favourites') WHERE name = 'thumb'");
+    Statement columns(db,
+                      "SELECT COUNT(*) FROM pragma_table_info('favourites') WHERE name = 'thumb'");
     return columns.step() && columns.integer(0) > 0;
 }
 
@@ -154,10 +117,11 @@ Envelope addFavourite(Store& store, const Request& req) {
         return Envelope::failure(failure::kHashMismatch);
     }
     store.withDatabase([&](sqlite3* db) {
-        Sql insert(db,
-                   "INSERT OR REPLACE INTO favourites (userid, articleid, type, catid, title, url, "
-                   "created, thumb) "
-                   "VALUES (?1, ?2, ?3, ?4, ?5, ?6, strftime('%s', 'now'), ?7)");
+        Statement insert(
+            db,
+            "INSERT OR REPLACE INTO favourites (userid, articleid, type, catid, title, url, "
+            "created, thumb) "
+            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, strftime('%s', 'now'), ?7)");
         insert.bind(1, session->userId)
             .bind(2, *id)
             .bind(3, req.get_param_value("type"))
@@ -181,7 +145,7 @@ Envelope removeFavourite(Store& store, const Request& req) {
         return Envelope::failure(failure::kHashMismatch);
     }
     store.withDatabase([&](sqlite3* db) {
-        Sql remove(db, "DELETE FROM favourites WHERE userid = ?1 AND articleid = ?2");
+        Statement remove(db, "DELETE FROM favourites WHERE userid = ?1 AND articleid = ?2");
         remove.bind(1, session->userId).bind(2, *id).step();
     });
     return Envelope::success(nullptr, session->hash);
@@ -210,9 +174,9 @@ void markForReader(Store& store, json& detail, std::int64_t userId) {
     bool liked = false;
     bool favorited = false;
     store.withDatabase([&](sqlite3* db) {
-        Sql like(db, "SELECT 1 FROM article_likes WHERE userid = ?1 AND articleid = ?2");
+        Statement like(db, "SELECT 1 FROM article_likes WHERE userid = ?1 AND articleid = ?2");
         liked = like.bind(1, userId).bind(2, *id).step();
-        Sql favourite(db, "SELECT 1 FROM favourites WHERE userid = ?1 AND articleid = ?2");
+        Statement favourite(db, "SELECT 1 FROM favourites WHERE userid = ?1 AND articleid = ?2");
         favorited = favourite.bind(1, userId).bind(2, *id).step();
     });
     detail["liked"] = liked ? "1" : "0";

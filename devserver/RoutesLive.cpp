@@ -16,20 +16,16 @@
 // heartbeats are recorded; tests read them at GET "/dev/live" and change the down list with
 // POST "/dev/live" {"down": [...]} (loopback only).
 
+#include "devserver/Ffmpeg.h"
 #include "devserver/RouteModules.h"
 #include "devserver/Store.h"
 
-#include <fcntl.h>
 #include <httplib.h>
 #include <openssl/evp.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -44,8 +40,6 @@
 #include <sstream>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace devserver {
 namespace {
@@ -226,12 +220,6 @@ class LoopMaker {
   public:
     explicit LoopMaker(fs::path root) : root_(std::move(root)) {}
 
-    ~LoopMaker() {
-        const std::lock_guard lock(mutex_);
-        cancelled_ = true;
-        for (const pid_t child : children_) kill(child, SIGKILL);
-    }
-
     // The loop of a stream ("tv-<key>" or "radio-<path>"), made on first use; nothing when it
     // cannot be made. Requests for the same stream wait for one making.
     std::optional<Loop> loop(const std::string& name, bool video, unsigned variant) {
@@ -298,7 +286,7 @@ class LoopMaker {
                                                (work / "%d.ts").string(),
                                                (work / "index.m3u8").string()};
         arguments.insert(arguments.end(), tail.begin(), tail.end());
-        if (!ffmpeg(arguments)) {
+        if (!ffmpeg_.run(arguments)) {
             fs::remove_all(work, error);
             return std::nullopt;
         }
@@ -308,52 +296,10 @@ class LoopMaker {
         return readLoop(final);
     }
 
-    bool ffmpeg(const std::vector<std::string>& arguments) {
-        std::vector<std::string> words = {"ffmpeg", "-hide_banner", "-loglevel",
-                                          "error",  "-nostdin",     "-y"};
-        words.insert(words.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (auto& word : words) argv.push_back(word.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        pid_t pid = -1;
-        int status = 0;
-        {
-            const std::lock_guard lock(mutex_);
-            if (cancelled_) {
-                posix_spawn_file_actions_destroy(&actions);
-                return false;
-            }
-            status = posix_spawnp(&pid, "ffmpeg", &actions, nullptr, argv.data(), environ);
-            if (status == 0) children_.insert(pid);
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        if (status != 0) {
-            std::cerr << "zovelle-devserver: ffmpeg is not available; no live streams served\n";
-            return false;
-        }
-        int exit = 0;
-        while (waitpid(pid, &exit, 0) < 0 && errno == EINTR) {
-        }
-        {
-            const std::lock_guard lock(mutex_);
-            children_.erase(pid);
-        }
-        if (!WIFEXITED(exit) || WEXITSTATUS(exit) != 0) {
-            std::cerr << "zovelle-devserver: ffmpeg failed making a live stream\n";
-            return false;
-        }
-        return true;
-    }
-
     fs::path root_;
     std::mutex mutex_;
     std::map<std::string, std::shared_ptr<Entry>> entries_;
-    std::set<pid_t> children_;
-    bool cancelled_ = false;
+    FfmpegRunner ffmpeg_{"live streams", "making a live stream"};
 };
 
 // The live window at a time: media sequence numbers of the last kWindowSegments segments that

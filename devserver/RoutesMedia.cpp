@@ -3,18 +3,13 @@
 // served under "/media/". Making them takes seconds, so it runs on a worker thread, started by
 // the first request for them, which waits for it. Without ffmpeg nothing is served.
 
+#include "devserver/Ffmpeg.h"
 #include "devserver/RouteModules.h"
 
-#include <fcntl.h>
 #include <httplib.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -27,8 +22,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace devserver {
 namespace {
@@ -82,11 +75,7 @@ class MediaMaker {
         : mediaDir_(dataDir / "media"), workDir_(dataDir / "media-work") {}
 
     ~MediaMaker() {
-        {
-            const std::lock_guard lock(mutex_);
-            cancelled_ = true;
-            if (child_ > 0) kill(child_, SIGKILL);
-        }
+        ffmpeg_.cancel();
         if (worker_.joinable()) worker_.join();
     }
 
@@ -151,55 +140,12 @@ class MediaMaker {
                                                  "-movflags",
                                                  "+faststart",
                                                  (workDir_ / "programme.mp4").string()};
-        if (!ffmpeg(encode) || !ffmpeg(repack)) return false;
+        if (!ffmpeg_.run(encode) || !ffmpeg_.run(repack)) return false;
         fs::remove_all(mediaDir_ / "vod", error);
         fs::rename(workDir_ / "vod", mediaDir_ / "vod", error);
         if (!error) fs::rename(workDir_ / "programme.mp4", mediaDir_ / "programme.mp4", error);
         fs::remove_all(workDir_, error);
         return complete();
-    }
-
-    // Runs ffmpeg with the arguments, quietly; true when it succeeded.
-    bool ffmpeg(const std::vector<std::string>& arguments) {
-        std::vector<std::string> words = {"ffmpeg", "-hide_banner", "-loglevel",
-                                          "error",  "-nostdin",     "-y"};
-        words.insert(words.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (auto& word : words) argv.push_back(word.data());
-        argv.push_back(nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        pid_t pid = -1;
-        int status = 0;
-        {
-            const std::lock_guard lock(mutex_);
-            if (cancelled_) {
-                posix_spawn_file_actions_destroy(&actions);
-                return false;
-            }
-            status = posix_spawnp(&pid, "ffmpeg", &actions, nullptr, argv.data(), environ);
-            if (status == 0) child_ = pid;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        if (status != 0) {
-            std::cerr << "zovelle-devserver: ffmpeg is not available; no programme media served\n";
-            return false;
-        }
-        int exit = 0;
-        while (waitpid(pid, &exit, 0) < 0 && errno == EINTR) {
-        }
-        {
-            const std::lock_guard lock(mutex_);
-            child_ = -1;
-        }
-        if (!WIFEXITED(exit) || WEXITSTATUS(exit) != 0) {
-            std::cerr << "zovelle-devserver: ffmpeg failed making the programme media\n";
-            return false;
-        }
-        return true;
     }
 
     void finish(bool ready) {
@@ -217,8 +163,7 @@ class MediaMaker {
     std::once_flag started_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    pid_t child_ = -1;
-    bool cancelled_ = false;
+    FfmpegRunner ffmpeg_{"programme media", "making the programme media"};
     bool done_ = false;
     bool ready_ = false;
 };

@@ -3,6 +3,7 @@
 // the animated advertisement picture.
 
 #include "devserver/RouteModules.h"
+#include "devserver/Statement.h"
 #include "devserver/Store.h"
 
 #include <httplib.h>
@@ -33,41 +34,6 @@ const json kDefaultLottery = {
     {"data", {{"id", 7}, {"begin", 1}, {"start", "1767225600"}}},
 };
 
-// One prepared statement, finalized when it goes out of scope; values are always bound.
-class Sql {
-  public:
-    Sql(sqlite3* db, const char* text) : db_(db) {
-        if (sqlite3_prepare_v2(db, text, -1, &statement_, nullptr) != SQLITE_OK) {
-            throw std::runtime_error(std::string("sqlite: ") + sqlite3_errmsg(db));
-        }
-    }
-    ~Sql() { sqlite3_finalize(statement_); }
-    Sql(const Sql&) = delete;
-    Sql& operator=(const Sql&) = delete;
-
-    Sql& bind(int index, std::int64_t value) {
-        sqlite3_bind_int64(statement_, index, value);
-        return *this;
-    }
-    Sql& bind(int index, const std::string& value) {
-        sqlite3_bind_text(statement_, index, value.c_str(), static_cast<int>(value.size()),
-                          SQLITE_TRANSIENT);
-        return *this;
-    }
-    void run() {
-        const int result = sqlite3_step(statement_);
-        if (result != SQLITE_ROW && result != SQLITE_DONE) {
-            throw std::runtime_error(std::string("sqlite: ") + sqlite3_errmsg(db_));
-        }
-        sqlite3_reset(statement_);
-        sqlite3_clear_bindings(statement_);
-    }
-
-  private:
-    sqlite3* db_;
-    sqlite3_stmt* statement_ = nullptr;
-};
-
 std::string textOf(const json& object, const char* key) {
     const auto value = object.find(key);
     if (value == object.end() || value->is_null()) return {};
@@ -82,9 +48,10 @@ void addSampleNews(sqlite3* db) {
 
     executeSql(db, "BEGIN IMMEDIATE");
     try {
-        Sql article(db,
-                    "INSERT OR IGNORE INTO articles (id, catid, position, type, title, likenum, "
-                    "commentnum, fields) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+        Statement article(
+            db,
+            "INSERT OR IGNORE INTO articles (id, catid, position, type, title, likenum, "
+            "commentnum, fields) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
         std::int64_t position = kPositionBase;
         for (const auto& record : sample.at("articles")) {
             json fields = record;
@@ -101,7 +68,7 @@ void addSampleNews(sqlite3* db) {
                 .bind(8, fields.dump());
             article.run();
         }
-        Sql slide(
+        Statement slide(
             db, "INSERT OR IGNORE INTO slides (id, catid, position, item) VALUES (?1, ?2, ?3, ?4)");
         position = kPositionBase;
         for (const auto& record : sample.at("slides")) {

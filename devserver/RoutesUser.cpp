@@ -9,10 +9,15 @@
 // logs the new user in. "user/checkphonecode" proves a registered phone with its code and answers
 // two one-time proofs ("code", "verifycode", valid ten minutes); "user/resetpassword" takes both
 // with the new password. Passwords are kept only as salted hashes.
+//
+// "user" (PUT) changes the session's nickname, sex and birthday; "user/avatar" takes a JPEG or
+// PNG picture of at most kMaxAvatarBytes, keeps it under a random name in the data folder's
+// "avatars/" and serves it back at "/avatar/<name>".
 
 #include "devserver/Crypto.h"
 #include "devserver/Envelope.h"
 #include "devserver/RouteModules.h"
+#include "devserver/Statement.h"
 #include "devserver/Store.h"
 
 #include <httplib.h>
@@ -20,8 +25,11 @@
 #include <sqlite3.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 
@@ -43,6 +51,15 @@ constexpr char kPhoneUnknown[] = "该手机号未注册";
 constexpr char kPasswordTooShort[] = "密码不能低于6位";
 constexpr char kPasswordTooLong[] = "密码不能高于20位";
 constexpr char kProofInvalid[] = "验证已失效，请重新获取验证码";
+constexpr char kBadNickname[] = "昵称应为1到20个字";
+constexpr char kBadSex[] = "性别不正确";
+constexpr char kBadBirthday[] = "生日不正确";
+constexpr char kNoPicture[] = "请选择头像图片";
+constexpr char kPictureTooLarge[] = "头像图片不能超过2M";
+constexpr char kNotAPicture[] = "头像只能是JPEG或PNG图片";
+
+constexpr std::size_t kMaxAvatarBytes = 2u << 20;
+constexpr std::size_t kMaxNicknameCharacters = 20;
 
 std::int64_t nowSeconds() {
     return std::chrono::duration_cast<std::chrono::seconds>(
@@ -78,43 +95,6 @@ const char* passwordProblem(const std::string& password) {
 bool sameText(const std::string& a, const std::string& b) {
     return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
-
-class Statement {
-  public:
-    Statement(sqlite3* db, const char* sql) : db_(db) {
-        if (sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr) != SQLITE_OK) {
-            throw std::runtime_error(sqlite3_errmsg(db));
-        }
-    }
-    ~Statement() { sqlite3_finalize(statement_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    Statement& bind(int index, const std::string& text) {
-        sqlite3_bind_text(statement_, index, text.c_str(), -1, SQLITE_TRANSIENT);
-        return *this;
-    }
-    Statement& bind(int index, std::int64_t value) {
-        sqlite3_bind_int64(statement_, index, value);
-        return *this;
-    }
-    // True while a row is there.
-    bool step() {
-        const int result = sqlite3_step(statement_);
-        if (result == SQLITE_ROW) return true;
-        if (result != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db_));
-        return false;
-    }
-    std::string text(int column) {
-        const auto* value = sqlite3_column_text(statement_, column);
-        return value ? reinterpret_cast<const char*>(value) : std::string();
-    }
-    std::int64_t integer(int column) { return sqlite3_column_int64(statement_, column); }
-
-  private:
-    sqlite3* db_;
-    sqlite3_stmt* statement_ = nullptr;
-};
 
 std::int64_t codeSeconds(Store& store) {
     const std::string text = store.setting("smsCodeSeconds");
@@ -275,6 +255,128 @@ Envelope resetPassword(Store& store, const Request& req) {
     return Envelope::success("修改成功");
 }
 
+// --- Profile ------------------------------------------------------------------------------------
+
+nlohmann::json recordOf(const User& user, const std::string& hash) {
+    return {{"id", std::to_string(user.id)},
+            {"phone", user.phone},
+            {"nickname", user.nickname},
+            {"avatar", user.avatar},
+            {"sex", user.sex},
+            {"birthday", user.birthday},
+            {"role", user.role},
+            {"hash", hash}};
+}
+
+bool isLeapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+// "yyyy-MM-dd" naming a day of the years 1900 to 2100.
+bool isBirthday(const std::string& text) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+    for (const std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+        if (text[i] < '0' || text[i] > '9') return false;
+    }
+    const int year = std::stoi(text.substr(0, 4));
+    const int month = std::stoi(text.substr(5, 2));
+    const int day = std::stoi(text.substr(8, 2));
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (year < 1900 || year > 2100 || month < 1 || month > 12 || day < 1) return false;
+    return day <= kDays[month - 1] + (month == 2 && isLeapYear(year) ? 1 : 0);
+}
+
+// A nickname: 1 to 20 characters, none of them a control character.
+bool isNickname(const std::string& text) {
+    const std::size_t length = characters(text);
+    if (length < 1 || length > kMaxNicknameCharacters) return false;
+    return std::none_of(text.begin(), text.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+}
+
+Envelope updateProfile(Store& store, const Request& req) {
+    const auto session = store.authenticate(req.get_param_value("hash"), /*renew=*/true);
+    if (!session) return Envelope::failure(failure::kHashMismatch);
+    const std::string nickname = req.get_param_value("nickname");
+    const std::string sex = req.get_param_value("sex");
+    const std::string birthday = req.get_param_value("birthday");
+    if (!isNickname(nickname)) return Envelope::failure(kBadNickname);
+    // "0" and "" are what a record that was never set holds; they mean "not told".
+    if (sex != "1" && sex != "2" && sex != "3" && sex != "0" && !sex.empty())
+        return Envelope::failure(kBadSex);
+    if (!birthday.empty() && !isBirthday(birthday)) return Envelope::failure(kBadBirthday);
+    store.withDatabase([&](sqlite3* db) {
+        Statement update(db,
+                         "UPDATE users SET nickname = ?2, sex = ?3, birthday = ?4 WHERE id = ?1");
+        update.bind(1, session->userId)
+            .bind(2, nickname)
+            .bind(3, sex == "1" || sex == "2" ? sex : std::string("3"));
+        update.bind(4, birthday).step();
+    });
+    const auto user = store.userById(session->userId);
+    if (!user) return Envelope::failure(failure::kNoSuchUser);
+    return Envelope::success(recordOf(*user, session->hash), session->hash);
+}
+
+// The extension a picture's bytes call for: ".jpg" or ".png", or nothing for anything else.
+std::optional<std::string> pictureExtension(const std::string& bytes) {
+    if (bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+        static_cast<unsigned char>(bytes[1]) == 0xD8 &&
+        static_cast<unsigned char>(bytes[2]) == 0xFF) {
+        return ".jpg";
+    }
+    if (bytes.size() >= 8 && bytes.compare(0, 8, "\x89PNG\r\n\x1a\n", 8) == 0) return ".png";
+    return std::nullopt;
+}
+
+constexpr char kAvatarPrefix[] = "{base}/avatar/";
+
+// A stored avatar's file name: 32 hex digits and ".jpg" or ".png".
+bool isAvatarName(const std::string& name) {
+    if (name.size() != 36) return false;
+    const std::string extension = name.substr(32);
+    if (extension != ".jpg" && extension != ".png") return false;
+    return std::all_of(name.begin(), name.begin() + 32,
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+Envelope uploadAvatar(Store& store, const std::filesystem::path& folder, const Request& req) {
+    const auto session = store.authenticate(req.get_param_value("hash"), /*renew=*/true);
+    if (!session) return Envelope::failure(failure::kHashMismatch);
+    if (!req.has_file("filedata")) return Envelope::failure(kNoPicture);
+    const std::string bytes = req.get_file_value("filedata").content;
+    if (bytes.empty()) return Envelope::failure(kNoPicture);
+    if (bytes.size() > kMaxAvatarBytes) return Envelope::failure(kPictureTooLarge);
+    const auto extension = pictureExtension(bytes);
+    if (!extension) return Envelope::failure(kNotAPicture);
+
+    std::filesystem::create_directories(folder);
+    const std::string name = randomHex(16) + *extension;
+    const std::filesystem::path file = folder / name;
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!out) throw std::runtime_error("cannot write " + file.string());
+    }
+    std::string previous;
+    store.withDatabase([&](sqlite3* db) {
+        Statement find(db, "SELECT avatar FROM users WHERE id = ?1");
+        find.bind(1, session->userId);
+        if (find.step()) previous = find.text(0);
+        Statement update(db, "UPDATE users SET avatar = ?2 WHERE id = ?1");
+        update.bind(1, session->userId).bind(2, kAvatarPrefix + name).step();
+    });
+    // The picture it replaces goes, when it was one of ours.
+    if (previous.starts_with(kAvatarPrefix)) {
+        const std::string old = previous.substr(sizeof(kAvatarPrefix) - 1);
+        std::error_code ignored;
+        if (isAvatarName(old)) std::filesystem::remove(folder / old, ignored);
+    }
+    const auto user = store.userById(session->userId);
+    if (!user) return Envelope::failure(failure::kNoSuchUser);
+    return Envelope::success(recordOf(*user, session->hash), session->hash);
+}
+
 }  // namespace
 
 void installUserRoutes(RouteContext& context) {
@@ -295,6 +397,22 @@ void installUserRoutes(RouteContext& context) {
                 [&store](const Request& req) { return checkPhoneCode(store, req); });
     context.api("POST", "user/resetpassword",
                 [&store](const Request& req) { return resetPassword(store, req); });
+
+    context.api("PUT", "user", [&store](const Request& req) { return updateProfile(store, req); });
+    const std::filesystem::path avatars = std::filesystem::path(context.dataDir) / "avatars";
+    context.api("POST", "user/avatar", [&store, avatars](const Request& req) {
+        return uploadAvatar(store, avatars, req);
+    });
+    context.http.Get(R"(/avatar/([^/]+))", [avatars](const Request& req, httplib::Response& res) {
+        const std::string name = req.matches[1];
+        std::ifstream in(avatars / name, std::ios::binary);
+        if (!isAvatarName(name) || !in) {
+            res.status = 404;
+            return;
+        }
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        res.set_content(std::move(bytes), name.ends_with(".png") ? "image/png" : "image/jpeg");
+    });
 }
 
 }  // namespace devserver

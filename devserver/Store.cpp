@@ -1,6 +1,7 @@
 #include "devserver/Store.h"
 
 #include "devserver/Crypto.h"
+#include "devserver/Statement.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -155,84 +156,6 @@ CREATE TABLE settings (
     value TEXT NOT NULL
 );
 )sql";
-
-[[noreturn]] void fail(sqlite3* db, const std::string& what) {
-    throw std::runtime_error(what + ": " + sqlite3_errmsg(db));
-}
-
-// One prepared statement; parameters are always bound, never pasted into the SQL. Either its own
-// (finalized at the end) or one a connection keeps prepared (reset at the end).
-class Statement {
-  public:
-    Statement(sqlite3* db, const char* sql) : db_(db) {
-        if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
-            fail(db, "prepare");
-        }
-    }
-    explicit Statement(Store::Connection& connection, const char* sql);
-    ~Statement() {
-        if (kept_) {
-            sqlite3_reset(stmt_);
-            sqlite3_clear_bindings(stmt_);
-        } else {
-            sqlite3_finalize(stmt_);
-        }
-    }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    Statement& bind(int index, const std::string& value) {
-        check(sqlite3_bind_text(stmt_, index, value.data(), static_cast<int>(value.size()),
-                                SQLITE_TRANSIENT));
-        return *this;
-    }
-    Statement& bind(int index, std::int64_t value) {
-        check(sqlite3_bind_int64(stmt_, index, value));
-        return *this;
-    }
-
-    // Runs to the next row; false when there is none.
-    bool step() {
-        const int result = sqlite3_step(stmt_);
-        if (result == SQLITE_ROW) {
-            return true;
-        }
-        if (result != SQLITE_DONE) {
-            fail(db_, "step");
-        }
-        return false;
-    }
-
-    std::string text(int column) const {
-        const auto* value = sqlite3_column_text(stmt_, column);
-        return value ? std::string(reinterpret_cast<const char*>(value),
-                                   static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)))
-                     : std::string();
-    }
-    // The column's text without a copy; valid until the next step.
-    std::string_view view(int column) const {
-        const auto* value = sqlite3_column_text(stmt_, column);
-        return value
-                   ? std::string_view(reinterpret_cast<const char*>(value),
-                                      static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)))
-                   : std::string_view();
-    }
-    std::int64_t integer(int column) const { return sqlite3_column_int64(stmt_, column); }
-
-  private:
-    void check(int result) {
-        if (result != SQLITE_OK) {
-            fail(db_, "bind");
-        }
-    }
-
-    sqlite3* db_;
-    sqlite3_stmt* stmt_ = nullptr;
-    bool kept_ = false;
-};
-
-Statement::Statement(Store::Connection& connection, const char* sql)
-    : db_(connection.db()), stmt_(connection.prepared(sql)), kept_(true) {}
 
 // Commits when told to; rolls back when left without a commit (an exception on the way).
 class Transaction {

@@ -1,5 +1,7 @@
 #include "user/AccountForm.h"
 
+#include "common/PageBar.h"
+
 #include "platform/ui/Font.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -40,28 +42,8 @@ std::shared_ptr<ui::Button> makeButton(const QRectF& frame, const QString& title
 
 void setPageBar(ui::ViewController& page, const QString& title) {
     page.setTitle(title);
-    auto label = ui::make<ui::Label>(QRectF(0, 0, 100, 21));
-    label->setText(title);
-    label->setFont(ui::systemFont(19));
-    label->setTextColor(Qt::black);
-    label->setTextAlignment(Qt::AlignCenter);
-    label->setBackgroundColor(QColor());
-    page.navigationItem().titleView = label;
-
-    auto back = ui::make<ui::Button>(QRectF(0, 0, 45, 45));
-    back->setImage(QStringLiteral("zov_bt_back1_a"));
-    back->setImage(QStringLiteral("zov_bt_back1_b"), ui::Control::Highlighted);
-    back->setBackgroundColor(QColor());
-    std::weak_ptr<ui::ViewController> weakPage = page.weak_from_this();
-    back->addTarget(
-        [weakPage](ui::Control&) {
-            const auto self = weakPage.lock();
-            if (!self) return;
-            if (ui::NavigationController* stack = self->navigationController())
-                stack->popViewControllerAnimated(true);
-        },
-        ui::Control::TouchUpInside);
-    page.navigationItem().leftItems = {back};
+    common::setTitleLabel(page, title);
+    common::setBackBarButton(page);
 }
 
 QString passwordProblem(const QString& password) {

@@ -1,5 +1,7 @@
 #include "platform/foundation/HttpClient.h"
 
+#include "platform/foundation/HttpProgress.h"
+
 #include "platform/foundation/Escaping.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/foundation/RunLoop.h"
@@ -132,9 +134,14 @@ class Task final : public HttpTask, public std::enable_shared_from_this<Task> {
         }
         const std::weak_ptr<Task> weak = shared_from_this();
         armTimeout();
-        QObject::connect(reply_, &QNetworkReply::downloadProgress, reply_, [weak](qint64, qint64) {
-            if (const auto self = weak.lock()) self->armTimeout();
-        });
+        QObject::connect(reply_, &QNetworkReply::downloadProgress, reply_,
+                         [weak](qint64 received, qint64 expected) {
+                             const auto self = weak.lock();
+                             if (!self) return;
+                             self->armTimeout();
+                             if (self->progress_ && !self->done_)
+                                 self->progress_(received, expected);
+                         });
         QObject::connect(reply_, &QNetworkReply::uploadProgress, reply_, [weak](qint64, qint64) {
             if (const auto self = weak.lock()) self->armTimeout();
         });
@@ -229,9 +236,14 @@ class Task final : public HttpTask, public std::enable_shared_from_this<Task> {
     void release() {
         success_ = nullptr;
         failure_ = nullptr;
+        progress_ = nullptr;
         self_.reset();  // may destroy this task: nothing may follow
     }
 
+  public:
+    DownloadProgress progress_;
+
+  private:
     HttpRequest request_;
     HttpClient::Success success_;
     HttpClient::Failure failure_;
@@ -251,6 +263,15 @@ QString HttpError::description() const {
 std::shared_ptr<HttpTask> HttpClient::send(const HttpRequest& request, Success success,
                                            Failure failure) {
     auto task = std::make_shared<Task>(request, std::move(success), std::move(failure));
+    task->start();
+    return task;
+}
+
+std::shared_ptr<HttpTask> sendWithProgress(const HttpRequest& request, DownloadProgress progress,
+                                           HttpClient::Success success,
+                                           HttpClient::Failure failure) {
+    auto task = std::make_shared<Task>(request, std::move(success), std::move(failure));
+    task->progress_ = std::move(progress);
     task->start();
     return task;
 }

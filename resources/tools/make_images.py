@@ -1319,6 +1319,112 @@ def article_pictures():
     return images
 
 
+# --------------------------------------------------------------------------------------------
+# The "me" tab, the account pages and the password pages.
+
+def g_chevron_right(c, cx, cy, s, col, alpha=1.0):
+    c.fill(polyline([(cx - 0.18 * s, cy - 0.36 * s), (cx + 0.18 * s, cy), (cx - 0.18 * s, cy + 0.36 * s)],
+                    0.12 * s), col, alpha)
+
+
+def g_gear(c, cx, cy, s, col, alpha=1.0):
+    teeth = [circle(cx + 0.36 * s * math.cos(k * math.pi / 4), cy + 0.36 * s * math.sin(k * math.pi / 4), 0.1 * s)
+             for k in range(8)]
+    c.fill(subtract(union(circle(cx, cy, 0.32 * s), *teeth), circle(cx, cy, 0.13 * s)), col, alpha)
+
+
+def g_key(c, cx, cy, s, col, alpha=1.0):
+    c.fill(subtract(circle(cx - 0.2 * s, cy, 0.2 * s), circle(cx - 0.2 * s, cy, 0.08 * s)), col, alpha)
+    c.fill(union(line(cx, cy, cx + 0.42 * s, cy, 0.09 * s), line(cx + 0.3 * s, cy, cx + 0.3 * s, cy + 0.14 * s, 0.08 * s),
+                 line(cx + 0.4 * s, cy, cx + 0.4 * s, cy + 0.1 * s, 0.08 * s)), col, alpha)
+
+
+def badge_icon(glyph, colour, **kw):
+    """The role badge's icon, 25 x 25: a white disc with the glyph in the badge's colour."""
+    c = Canvas(25, 25)
+    c.fill(circle(12.5, 12.5, 11.5), WHITE)
+    glyph(c, 12.5, 12.5, 15, colour, **kw)
+    return c
+
+
+def header_backdrop(logged_in):
+    """The personal-centre header's picture, 375 x 211 (W x W * 180 / 320): warm orange when
+    somebody is logged in, the paper tone of the tab when nobody is."""
+    c = Canvas(375, 211)
+    if logged_in:
+        c.vertical_gradient((255, 178, 76), (240, 118, 40))
+        colours = (WHITE, (255, 214, 150))
+    else:
+        c.vertical_gradient((214, 196, 176), (176, 154, 132))
+        colours = (WHITE, PAPER)
+    scatter(c, 44 if logged_in else 45, 26, colours, (4, 22), 0.14)
+    fill_below(c, lambda x: 176 + 10 * math.sin(x * 0.018 + 1.2), WHITE, 0.12)
+    fill_below(c, lambda x: 190 + 8 * math.sin(x * 0.026), WHITE, 0.16)
+    return c
+
+
+def password_scene(width, height, glyph, seed):
+    """A still picture for the foot of a password page, drawn over the whole screen: clear above
+    the form, a soft hill with a round mark near the bottom."""
+    c = Canvas(width, height)
+    base = height * 0.72
+    fill_below(c, lambda x: base + 18 * math.sin(x * 0.017 + seed), PAPER)
+    fill_below(c, lambda x: base + 46 + 12 * math.sin(x * 0.023 + seed * 2), (250, 226, 196))
+    cx, cy = width / 2, base - 6
+    c.fill(circle(cx, cy, 44), ORANGE)
+    c.fill(outline(circle(cx, cy, 44), 2.5), WHITE)
+    glyph(c, cx, cy, 52, WHITE)
+    rng = Lcg(seed)
+    for _ in range(7):
+        x = 20 + rng.next() * (width - 40)
+        y = base - 80 + rng.next() * 60
+        c.fill(circle(x, y, 2 + rng.next() * 3), ORANGE, 0.35)
+    return c
+
+
+def register_frame(frame):
+    """A frame of the registration page's animation, 310 x 250 (the page's W x W * 500 / 621):
+    a phone receiving its code, the message bubble rising and the dots filling in."""
+    c = Canvas(310, 250)
+    fill_below(c, lambda x: 200 + 10 * math.sin(x * 0.02), PAPER)
+    px, py = 155, 132
+    c.fill(box(px - 38, py - 70, 76, 136, 12), GREY_DARK)
+    c.fill(box(px - 32, py - 58, 64, 108, 4), WHITE)
+    c.fill(circle(px, py + 58, 4), WHITE, 0.8)
+    lift = (frame % 6) * 3.0
+    bx, by = px + 44, py - 62 - lift
+    c.fill(box(bx - 34, by - 17, 68, 34, 10), ORANGE)
+    c.fill(polygon([(bx - 22, by + 15), (bx - 30, by + 28), (bx - 8, by + 15)]), ORANGE)
+    for k in range(4):
+        shown = k < (frame % 6) or frame % 6 == 5
+        c.fill(circle(bx - 18 + k * 12, by, 3.6), WHITE, 1.0 if shown else 0.35)
+    for k in range(3):
+        c.fill(box(px - 24, py - 44 + k * 16, 48 - k * 10, 5, 2.5), TINT_INK, 0.8)
+    return c
+
+
+def account_pictures():
+    return {
+        "main_touxiangbeijing_denglu": lambda: header_backdrop(True),
+        "main_touxiangbeijing_weidenglu": lambda: header_backdrop(False),
+        "main_setting": lambda: icon(30, g_gear, WHITE, 24),
+        "main_renzheng_v": lambda: badge_icon(g_check, (250, 120, 40), width=0.16),
+        "main_renzheng_p": lambda: badge_icon(g_person, (174, 174, 174)),
+        "main_renzheng_i": lambda: badge_icon(g_person, (170, 148, 125)),
+        "main_message": lambda: icon(25, g_envelope, ORANGE, 22),
+        "main_live": lambda: icon(25, g_live, ORANGE, 22),
+        "main_tipoff": lambda: icon(25, g_megaphone, ORANGE, 22),
+        "main_collection": lambda: icon(25, g_star, ORANGE, 22, filled=False),
+        "main_arrow": lambda: icon((10, 20), g_chevron_right, GREY_LIGHT, 14),
+        "resetpwdbg": lambda: password_scene(375, 667, g_key, 5),
+        "backpwd": lambda: password_scene(375, 667, g_lock, 9),
+    }
+
+
+def account_animations():
+    return {"registergif": lambda: gif([register_frame(k) for k in range(6)], 30)}
+
+
 def all_pictures():
     images = {}
     images.update(tab_icons())
@@ -1326,6 +1432,7 @@ def all_pictures():
     images.update(zov_pictures())
     images.update(chat_and_launch_pictures())
     images.update(article_pictures())
+    images.update(account_pictures())
     return images
 
 
@@ -1333,17 +1440,22 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--out", default=os.path.join(here, os.pardir, "images"))
+    parser.add_argument("--only", nargs="*", help="draw only these names")
     args = parser.parse_args()
     out = os.path.normpath(args.out)
     os.makedirs(out, exist_ok=True)
     total = 0
     pictures = all_pictures()
+    marks = animated_marks()
+    marks.update(account_animations())
+    if args.only:
+        pictures = {k: v for k, v in pictures.items() if k in args.only}
+        marks = {k: v for k, v in marks.items() if k in args.only}
     for name in sorted(pictures):
         data = pictures[name]().png()
         with open(os.path.join(out, name + "@2x.png"), "wb") as f:
             f.write(data)
         total += len(data)
-    marks = animated_marks()
     for name in sorted(marks):
         data = marks[name]()
         with open(os.path.join(out, name + ".gif"), "wb") as f:

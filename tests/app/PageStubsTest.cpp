@@ -122,7 +122,7 @@ std::vector<PageCase> pageCases() {
          [] { return std::make_shared<user::MyCenterViewController>(); },
          "MyCenterViewController",
          "我的",
-         "未登录",
+         "未登录游客",
          {}},
         {"account",
          [] { return std::make_shared<user::UserCenterViewController>(); },
@@ -348,46 +348,6 @@ TEST_F(PageStubsTest, SubscriptionManagerBackButtonPops) {
     window_->layoutIfNeeded();
     tapBarButton("返回");
     EXPECT_EQ(stack->topViewController(), root);
-}
-
-TEST_F(PageStubsTest, MeTabRereadsTheUserAndCallsItsRoutes) {
-    auto& defaults = foundation::UserDefaults::standard();
-    defaults.setObject(Dict{{"nickname", "小周"}, {"hash", "h"}}, "UserInfo");
-    const auto me = std::make_shared<user::MyCenterViewController>();
-    int appeared = 0;
-    me->onAppear = [&] { ++appeared; };
-    testing_support::RecordingRouter router;
-    show(me);
-    EXPECT_EQ(appeared, 1);
-    EXPECT_NE(findText(*me->view(), "小周"), nullptr);
-
-    // Logging out rewrites the record and tells the tab.
-    defaults.setObject(Dict{{"nickname", ""}, {"hash", ""}}, "UserInfo");
-    EXPECT_EQ(foundation::readString(me->userInfo(), "hash"), "h");
-    foundation::NotificationCenter::defaultCenter().post("RefreshMyView");
-    EXPECT_EQ(foundation::readString(me->userInfo(), "hash"), "");
-    EXPECT_NE(findText(*me->view(), "未登录"), nullptr);
-
-    const std::pair<const char*, const char*> rows[] = {
-        {"me.favourites", "collectionPreview"},
-        {"me.messages", "myMessagePreview"},
-        {"me.breaknews", "breakNewsView"},
-        {"me.live", "myLivePreview"},
-        {"me.scan", "showScanView"},
-        {"me.settings", "settingPreview"},
-        {"me.account", "mySettingView"},
-        {"me.login", "loginPreview"},
-        {"me.authorization", "authorizationPreview"},
-    };
-    for (const auto& [id, expected] : rows) {
-        router.calls.clear();
-        ui::View* row = findView(*me->view(), [id = QString(id)](const ui::View& v) {
-            return v.accessibilityIdentifier() == id;
-        });
-        ASSERT_NE(row, nullptr) << id;
-        EventGenerator::tap(*row);
-        EXPECT_EQ(router.calls, QStringList{expected}) << id;
-    }
 }
 
 TEST_F(PageStubsTest, ArticlePageTimesItsLifeLabelledWithTheTitle) {

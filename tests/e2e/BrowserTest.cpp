@@ -92,7 +92,7 @@ class ClientBrowserEndToEnd : public ClientEndToEnd,
     bool shows(const QString& controller) const { return controllers().contains(controller); }
 
     void openFromScanPage() {
-        ASSERT_NO_FATAL_FAILURE(tap(ui().tapText(QStringLiteral("我的"))));
+        ASSERT_NO_FATAL_FAILURE(openMeTab());
         ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("me.scan"))));
         ASSERT_TRUE(eventually([&] { return shows("ScanWebViewController"); }))
             << controllers().join(' ').toStdString() << "\n"

@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <functional>
 #include <memory>
@@ -188,6 +189,25 @@ class ClientEndToEnd : public ::testing::Test {
     }
 
     [[nodiscard]] QStringList controllers() const { return shownControllers(ui().tree()); }
+
+    /// Taps the "我的" tab button, once the launch advertisement has gone, until the tab's table
+    /// shows (a busy machine may still show the advertisement after the first wait).
+    void openMeTab() {
+        for (int attempt = 0; attempt < 40; ++attempt) {
+            // A tap on the advertisement would open its article instead.
+            if (AutomationClient::findById(ui().tree(), QStringLiteral("launchad.picture"))) {
+                QThread::msleep(250);
+                continue;
+            }
+            (void)ui().tapId(QStringLiteral("tabbar.4"));
+            (void)ui().waitIdle();
+            const auto table = AutomationClient::findById(ui().tree(), QStringLiteral("me.table"));
+            if (table && isShown(*table) && !table->value("covered").toBool()) return;
+            QThread::msleep(250);
+        }
+        FAIL() << "the me tab did not show: " << controllers().join(' ').toStdString() << "\n"
+               << client_->log().toStdString();
+    }
 
     static inline QTemporaryDir* serverDir_ = nullptr;
     static inline devserver::DevServer* server_ = nullptr;

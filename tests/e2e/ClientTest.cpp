@@ -111,7 +111,7 @@ TEST_P(ClientUserEndToEnd, RedDotFollowsTheUnreadMessages) {
 
 TEST_P(ClientUserEndToEnd, FavouritesPassTheLoginGate) {
     ASSERT_NO_FATAL_FAILURE(startAs(GetParam().phone));
-    ASSERT_NO_FATAL_FAILURE(tap(ui().tapText(QStringLiteral("我的"))));
+    ASSERT_NO_FATAL_FAILURE(openMeTab());
     ASSERT_TRUE(
         AutomationClient::findById(ui().tree(), QStringLiteral("me.favourites")).has_value());
     ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("me.favourites"))));
@@ -253,7 +253,7 @@ TEST_P(ClientForegroundEndToEnd, ForegroundPostsTheLuckDrawAndMaybeTheLoginMotio
     }
     ASSERT_NO_FATAL_FAILURE(startClient());
     if (GetParam().before == Before::LoginPageShown) {
-        ASSERT_NO_FATAL_FAILURE(tap(ui().tapText(QStringLiteral("我的"))));
+        ASSERT_NO_FATAL_FAILURE(openMeTab());
         ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("me.login"))));
         ASSERT_TRUE(controllers().contains("LoginViewController"));
     }

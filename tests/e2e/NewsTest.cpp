@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <QThread>
@@ -99,7 +100,7 @@ class NewsEndToEnd : public ::testing::Test {
 
     [[nodiscard]] QString dataDir() const { return dir_.filePath(QStringLiteral("client")); }
 
-    void startClient(int port = serverPort_) {
+    void startClient(int port = serverPort_, const QString& screen = {}) {
         if (client_) client_->stop();
         const QString file = dir_.filePath(QStringLiteral("zovelle.json"));
         const QJsonObject location{{"location", QJsonObject{{"city", QStringLiteral("济南市")},
@@ -107,6 +108,7 @@ class NewsEndToEnd : public ::testing::Test {
                                                             {"delay", 0}}}};
         ASSERT_TRUE(writeSettings(file, port, location));
         client_ = std::make_unique<ClientProcess>(file, dataDir());
+        client_->setScreen(screen);
         const auto problem = client_->start();
         ASSERT_FALSE(problem.has_value()) << problem->toStdString();
         ASSERT_TRUE(waitFor([this] {
@@ -279,6 +281,67 @@ TEST_F(NewsEndToEnd, AFailingAnswerShowsItsToastAndKeepsTheRows) {
     EXPECT_TRUE(failed());
     EXPECT_TRUE(waitFor(
         [&] { return showsText(ui().tree(), QStringLiteral("济南今年新增口袋公园三十处")); }));
+}
+
+// Run by hand (--gtest_also_run_disabled_tests): the tab's first screen at the three widths, kept
+// as PNG files in ZOVELLE_SCREENSHOT_DIR (else the temporary folder), then the client's memory
+// after paging through every channel twice, scrolling each list into its second page.
+TEST_F(NewsEndToEnd, DISABLED_ScreensAndMemoryAfterTwoPasses) {
+    const QString folder = qEnvironmentVariable("ZOVELLE_SCREENSHOT_DIR", QDir::tempPath());
+    for (const QString screen :
+         {QStringLiteral("320x568"), QStringLiteral("414x736"), QStringLiteral("375x667")}) {
+        ASSERT_NO_FATAL_FAILURE(startClient(serverPort_, screen));
+        waitFor([] { return false; });  // pictures in, the banner's first roll
+        QFile file(QDir(folder).filePath(QStringLiteral("news-tab-%1.png").arg(screen)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(ui().screenshot());
+    }
+    // A video row of the headline list, scrolled into view.
+    const auto videoRowShown = [&] {
+        for (const QJsonObject& row :
+             byClass(ui().tree(), QStringLiteral("VideoScrollTableViewCell"))) {
+            const QRectF frame = AutomationClient::frameOf(row);
+            if (frame.top() >= 65 && frame.bottom() <= 618) return true;
+        }
+        return false;
+    };
+    for (int i = 0; i < 30 && !videoRowShown(); ++i) swipe({180, 500}, {180, 400}, 0.5);
+    if (videoRowShown()) {
+        QFile file(QDir(folder).filePath(QStringLiteral("news-video-row-375x667.png")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(ui().screenshot());
+    }
+    const auto residentMegabytes = [&] {
+        QFile status(QStringLiteral("/proc/%1/status").arg(client_->processId()));
+        if (!status.open(QIODevice::ReadOnly)) return -1.0;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ')[0].toDouble() / 1024;
+        }
+        return -1.0;
+    };
+    const int channels = static_cast<int>(barTitles(ui().tree()).size());
+    std::vector<double> afterPass;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int channel = 0; channel < channels; ++channel) {
+            for (int i = 0; i < 4; ++i) swipe({180, 560}, {180, 160}, 0.3);
+            if (channel + 1 < channels) {
+                // The next channel: to the left on the first pass, back on the second.
+                if (pass == 0) swipe({360, 450}, {15, 450}, 0.3);
+                if (pass == 1) swipe({15, 450}, {360, 450}, 0.3);
+            }
+        }
+        ui().waitIdle(20);
+        const QStringList titles = barTitles(ui().tree());
+        const QPointF at = underlineAndSelection(pass == 0 ? titles.last() : titles.first());
+        std::printf("pass %d ends under %s: %s\n", pass + 1,
+                    qPrintable(pass == 0 ? titles.last() : titles.first()),
+                    at.x() == at.y() - 10 ? "yes" : "no");
+        afterPass.push_back(residentMegabytes());
+    }
+    std::printf("resident memory: %.1f MB after the first pass, %.1f MB after the second (+%.1f)\n",
+                afterPass[0], afterPass[1], afterPass[1] - afterPass[0]);
+    EXPECT_LE(afterPass[1] - afterPass[0], 20);
 }
 
 }  // namespace
