@@ -279,16 +279,20 @@ void NavigationController::transition(const std::shared_ptr<ViewController>& fro
                                       const std::shared_ptr<ViewController>& to, bool forward,
                                       bool animated, std::function<void()> cleanup) {
     const auto container = view();
-    const QRectF full = contentFrame();
     const bool onScreen = isVisible();
     const auto toView = to->view();
-    toView->setFrame(full);
+    const QRectF fromFrame = from && from->isViewLoaded() ? from->view()->frame() : contentFrame();
+    toView->setFrame(contentFrame());
     container->insertSubviewBelow(toView, bar_.get());
     if (onScreen) {
         if (from) from->beginAppearanceTransition(false, animated);
         to->beginAppearanceTransition(true, animated);
         updateBar();  // the items the page set as it began to appear
     }
+    // The page may have shown or hidden the bar, or made it opaque, as it began to appear: it
+    // takes the place below the bar as it is now.
+    const QRectF full = contentFrame();
+    toView->setFrame(full);
     const std::weak_ptr<ViewController> weakSelf = weak_from_this();
     const auto finish = [weakSelf, from, to, onScreen, full, cleanup](bool) {
         if (from && from->isViewLoaded() && from != to) {
@@ -322,7 +326,7 @@ void NavigationController::transition(const std::shared_ptr<ViewController>& fro
         kPushDuration, 0, Animation::CurveEaseOut,
         [&] {
             toView->setFrame(full);
-            fromView->setFrame(full.translated(forward ? -w * 0.3 : w, 0));
+            fromView->setFrame(fromFrame.translated(forward ? -w * 0.3 : w, 0));
         },
         finish);
 }

@@ -297,4 +297,30 @@ TEST_F(ViewTest, NavigationPushAndPopCallTheLifeCycle) {
     EXPECT_EQ(nav->viewControllers().size(), 1u);
 }
 
+TEST_F(ViewTest, APushedPageThatShowsAnOpaqueBarAsItAppearsStandsBelowIt) {
+    // The root hides the bar; the pushed page shows it, opaque, as it begins to appear.
+    struct Page : ViewController {
+        bool showsBar = false;
+        void viewWillAppear(bool animated) override {
+            ViewController::viewWillAppear(animated);
+            navigationController()->setNavigationBarHidden(!showsBar, animated);
+            if (showsBar) navigationController()->navigationBar().setTranslucent(false);
+        }
+    };
+    auto root = std::make_shared<Page>();
+    auto nav = std::make_shared<NavigationController>(root);
+    show(nav);
+    const double H = Screen::main().height();
+    EXPECT_EQ(root->view()->frame(), QRectF(0, 0, 375, H));
+    auto next = std::make_shared<Page>();
+    next->showsBar = true;
+    nav->pushViewController(next, true);
+    advance(0.31);
+    EXPECT_EQ(next->view()->frame(),
+              QRectF(0, NavigationBar::kHeight, 375, H - NavigationBar::kHeight));
+    nav->popViewControllerAnimated(true);
+    advance(0.31);
+    EXPECT_EQ(root->view()->frame(), QRectF(0, 0, 375, H));
+}
+
 }  // namespace

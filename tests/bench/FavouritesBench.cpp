@@ -1,0 +1,229 @@
+// Frames of the favourites list, run by hand: zovelle-favourites-bench
+// The list is the real page against the content server in-process, with 1,000 favourites loaded
+// page by page; a frame is the whole screen (375 x 667 at scale 2) composed after the change.
+//  - BM_SwipeCellFollowsFinger: a finger drags a row's content left and back in 3-point moves
+//    (each move is one frame: the touch handled, the row laid out, the screen composed), then
+//    lifts and the row settles. Budget: no frame over 8 ms.
+//  - BM_FavouritesScroll: the list scrolls 1,000 rows in 12-point steps, one frame a step.
+//    Budget: median frame at most 3 ms.
+// The counters give the slowest and the median frame and how many went over the budget.
+
+#include "app/KKNavigationController.h"
+#include "common/AppConfig.h"
+#include "common/Helper.h"
+#include "devserver/DevServer.h"
+#include "platform/foundation/HttpClient.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Compositor.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+#include "user/MyCollectionViewController.h"
+#include "user/SWTableViewCell.h"
+
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+#include <sqlite3.h>
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kFavourites = 1000;
+constexpr double kSwipeBudgetMs = 8;
+constexpr double kScrollBudgetMs = 3;
+
+double now() {
+    return foundation::RunLoop::main().now();
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The content server with 1,000 favourites of user 1, and the page showing all of them.
+class Fixture {
+  public:
+    static Fixture& shared() {
+        static Fixture fixture;
+        return fixture;
+    }
+
+    std::shared_ptr<user::MyCollectionViewController> page;
+    std::shared_ptr<ui::Window> window;
+    bool ready = false;
+
+    /// Composes the screen; gives the milliseconds since `timer` started.
+    static double frame(const QElapsedTimer& timer) {
+        QImage screen = ui::Compositor::renderScreen(ui::Screen::main().scale());
+        benchmark::DoNotOptimize(screen.constBits());
+        return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    }
+
+  private:
+    Fixture() {
+        ui::Screen::configure(QSizeF(375, 667));
+        foundation::Paths::setDataDir(dataDir_.path());
+        foundation::UserDefaults::openStandard(foundation::Paths::defaultsFile());
+        server_ = std::make_unique<devserver::DevServer>(serverDir_.path().toStdString());
+        const int port = server_->start();
+        common::AppConfig::set(QStringLiteral("apiBaseURL"),
+                               QStringLiteral("http://127.0.0.1:%1/v2/").arg(port));
+        addFavourites();
+        logIn(port);
+
+        page = std::make_shared<user::MyCollectionViewController>(QStringLiteral("collection"));
+        window = std::make_shared<ui::Window>();
+        window->makeKeyAndVisible();
+        window->setRootViewController(std::make_shared<app::KKNavigationController>(page));
+        const auto idle = [] { return foundation::HttpClient::pendingCount() == 0; };
+        foundation::RunLoop::main().runUntil(idle, 30);
+        while (page->items().size() < kFavourites) {
+            const auto before = page->items().size();
+            page->loadMoreData();
+            foundation::RunLoop::main().runUntil(idle, 30);
+            if (page->items().size() == before) break;
+        }
+        foundation::RunLoop::main().advance(2);
+        window->layoutIfNeeded();
+        ready = page->items().size() >= kFavourites;
+        if (!ready)
+            std::fprintf(stderr, "only %lld favourites loaded\n",
+                         static_cast<long long>(page->items().size()));
+    }
+
+    void addFavourites() {
+        sqlite3* db = nullptr;
+        sqlite3_open((serverDir_.path() + "/devserver.sqlite").toUtf8().constData(), &db);
+        sqlite3_busy_timeout(db, 5000);
+        sqlite3_exec(db, "DELETE FROM favourites WHERE userid = 1; BEGIN", nullptr, nullptr,
+                     nullptr);
+        const char* kinds[] = {"article", "videoarticle", "live", "gallery"};
+        for (int i = 0; i < kFavourites; ++i) {
+            const std::string insert =
+                "INSERT INTO favourites (userid, articleid, type, catid, title, url, created) "
+                "VALUES (1, " +
+                std::to_string(5000 + i) + ", '" + kinds[i % 4] + "', '0', '第" +
+                std::to_string(i + 1) + "条收藏：泉城广场周末将举办非遗文化展演活动', '', " +
+                std::to_string(1778000000 - i * 600) + ")";
+            sqlite3_exec(db, insert.c_str(), nullptr, nullptr, nullptr);
+        }
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+
+    static void logIn(int port) {
+        httplib::Client http("127.0.0.1", port);
+        const auto answer = http.Post(
+            "/v2/user/login",
+            httplib::Params{{"phone", "13800000001"}, {"password", "zovelle123"}, {"pushkey", ""}});
+        if (!answer) return;
+        const QVariantMap record = QJsonDocument::fromJson(QByteArray::fromStdString(answer->body))
+                                       .object()
+                                       .value("data")
+                                       .toObject()
+                                       .toVariantMap();
+        foundation::UserDefaults::standard().setObject(record, common::kUserInfoKey);
+    }
+
+    QTemporaryDir dataDir_;
+    QTemporaryDir serverDir_;
+    std::unique_ptr<devserver::DevServer> server_;
+};
+
+void BM_SwipeCellFollowsFinger(benchmark::State& state) {
+    Fixture& fixture = Fixture::shared();
+    if (!fixture.ready) {
+        state.SkipWithError("the favourites did not load");
+        return;
+    }
+    ui::Window& window = *fixture.window;
+    const auto& table = fixture.page->tableView();
+    table->setContentOffset(QPointF(0, 0));
+    window.layoutIfNeeded();
+    const auto cell =
+        std::dynamic_pointer_cast<user::SWTableViewCell>(table->cellForRowAtIndexPath({0, 1}));
+    const QPointF start = cell->convertPointTo(cell->bounds().center() + QPointF(120, 0), &window);
+    QElapsedTimer warmUp;
+    warmUp.start();
+    (void)Fixture::frame(warmUp);  // the first composition of the rows' fonts and pictures
+    std::vector<double> frames;
+    int step = 0;
+    int touch = 1;
+    constexpr int kSteps = 50;  // 150 points left, then back
+    window.touchDown(touch, start, now());
+    for (auto _ : state) {
+        const int phase = step % (2 * kSteps);
+        const double dx = phase < kSteps ? -3.0 * (phase + 1) : -3.0 * (2 * kSteps - phase - 1);
+        QElapsedTimer timer;
+        timer.start();
+        window.touchMove(touch, start + QPointF(dx, 0), now());
+        frames.push_back(Fixture::frame(timer));
+        if (++step % (2 * kSteps) == 0) {
+            state.PauseTiming();
+            window.touchUp(touch, start, now());
+            foundation::RunLoop::main().advance(1);
+            window.touchDown(++touch, start, now());
+            state.ResumeTiming();
+        }
+    }
+    window.touchUp(touch, start, now());
+    foundation::RunLoop::main().advance(1);
+    state.counters["slowest_ms"] = *std::max_element(frames.begin(), frames.end());
+    state.counters["median_ms"] = median(frames);
+    state.counters["frames_over_8ms"] = static_cast<double>(
+        std::count_if(frames.begin(), frames.end(), [](double ms) { return ms > kSwipeBudgetMs; }));
+}
+BENCHMARK(BM_SwipeCellFollowsFinger)->Unit(benchmark::kMillisecond)->Iterations(1000);
+
+void BM_FavouritesScroll(benchmark::State& state) {
+    Fixture& fixture = Fixture::shared();
+    if (!fixture.ready) {
+        state.SkipWithError("the favourites did not load");
+        return;
+    }
+    const auto& table = fixture.page->tableView();
+    const double end = table->maximumContentOffset().y();
+    double y = 0;
+    std::vector<double> frames;
+    for (auto _ : state) {
+        y += 12;
+        if (y > end) y = 0;
+        QElapsedTimer timer;
+        timer.start();
+        table->setContentOffset(QPointF(0, y));
+        frames.push_back(Fixture::frame(timer));
+    }
+    state.counters["median_ms"] = median(frames);
+    state.counters["slowest_ms"] = *std::max_element(frames.begin(), frames.end());
+    state.counters["frames_over_3ms"] = static_cast<double>(std::count_if(
+        frames.begin(), frames.end(), [](double ms) { return ms > kScrollBudgetMs; }));
+    state.counters["rows"] = static_cast<double>(fixture.page->items().size());
+}
+BENCHMARK(BM_FavouritesScroll)->Unit(benchmark::kMillisecond)->Iterations(8400);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    foundation::RunLoop::main().useVirtualClock();  // nothing fires behind the measurements
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
