@@ -21,13 +21,14 @@ void MoviePlayerView::draw(QPainter& painter, const QRectF&) {
     QRectF target = ui::contentRect(bounds(), size, contentMode());
     // A frame the player made for this view's size covers its place pixel for pixel: drawn at
     // exactly its own size, the painter copies it instead of scaling it.
-    if (std::abs(target.width() - size.width()) < 1 &&
-        std::abs(target.height() - size.height()) < 1) {
+    // (Smoothing asked for would keep the painter from copying, though it changes nothing then.)
+    const bool exact = std::abs(target.width() - size.width()) < 1 &&
+                       std::abs(target.height() - size.height()) < 1;
+    if (exact)
         target = QRectF(target.center() - QPointF(size.width() / 2, size.height() / 2), size);
-    }
     painter.save();
     painter.setClipRect(bounds(), Qt::IntersectClip);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, !exact);
     painter.drawImage(target, frame_);
     painter.restore();
 }
