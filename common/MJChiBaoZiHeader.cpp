@@ -12,11 +12,11 @@ constexpr int kLoadingPictures = 3;
 }  // namespace
 
 MJChiBaoZiHeader::MJChiBaoZiHeader(Block refreshingBlock)
-    : ui::RefreshGifHeader(std::move(refreshingBlock)) {
-    prepare();
-}
+    : ui::RefreshGifHeader(std::move(refreshingBlock)) {}
 
 void MJChiBaoZiHeader::prepare() {
+    if (prepared_) return;
+    prepared_ = true;
     std::vector<QImage> idle;
     for (int i = 1; i <= kIdlePictures; ++i) idle.push_back(ui::namedImage(QString::number(i)));
     setImages(idle, ui::RefreshState::Idle);
@@ -26,6 +26,16 @@ void MJChiBaoZiHeader::prepare() {
     }
     setImages(loading, ui::RefreshState::Pulling);
     setImages(loading, ui::RefreshState::Refreshing);
+}
+
+void MJChiBaoZiHeader::stateDidChange(ui::RefreshState previous) {
+    if (state() != ui::RefreshState::Idle) prepare();
+    RefreshGifHeader::stateDidChange(previous);
+}
+
+void MJChiBaoZiHeader::pullingPercentDidChange() {
+    if (pullingPercent() > 0) prepare();
+    RefreshGifHeader::pullingPercentDidChange();
 }
 
 }  // namespace common

@@ -10,9 +10,17 @@ class MJChiBaoZiHeader : public ui::RefreshGifHeader {
   public:
     /// A header that runs the block when the user pulls far enough (or `beginRefreshing`).
     explicit MJChiBaoZiHeader(Block refreshingBlock);
-    /// Loads the pictures of each state.
+    /// Loads the pictures of each state. Done when the header is first pulled or refreshes: a
+    /// list that is never pulled never decodes them.
     void prepare();
     UI_CLASS_NAME(MJChiBaoZiHeader)
+
+  protected:
+    void stateDidChange(ui::RefreshState previous) override;
+    void pullingPercentDidChange() override;
+
+  private:
+    bool prepared_ = false;
 };
 
 }  // namespace common

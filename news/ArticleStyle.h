@@ -1,19 +1,20 @@
 #pragma once
-// Colours and measures of the article page, its related list and the search page.
+// Colours and measures of the article page, its related list and the search page; the house
+// colours come from common/Style.h.
 
-#include "platform/ui/Types.h"
+#include "common/Style.h"
 
 #include <QColor>
 
 namespace news {
 
-inline const QColor kAccentOrange = ui::rgb(255, 150, 0);
+using common::kAccentOrange;
 /// Count labels and the related list's heading.
-inline const QColor kSecondaryText = ui::rgb(80, 72, 75);
+inline const QColor& kSecondaryText = common::kDarkText;
 /// The header's source line.
-inline const QColor kSourceLineText = ui::rgb(170, 148, 125);
+inline const QColor& kSourceLineText = common::kInactiveTitle;
 /// The action bar and the strip behind the status bar.
-inline const QColor kBarBackground = ui::rgb(248, 248, 248);
+inline const QColor& kBarBackground = common::kListBackground;
 
 /// Seconds of the player's and play button's fades.
 inline constexpr double kFadeSeconds = 0.3;

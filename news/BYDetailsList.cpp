@@ -39,7 +39,7 @@ void BYDetailsList::setListAll(const QList<QStringList>& listAll) {
     const int n = static_cast<int>(mine.size());
     sectionHeaderView_ =
         ui::make<ui::View>(QRectF(0, n == 0 ? 60 : BYListItem::topViewMaxY(n), W, 30));
-    sectionHeaderView_->setBackgroundColor(kLightGrey);
+    sectionHeaderView_->setBackgroundColor(kListBackground);
     auto header = ui::make<ui::Label>(QRectF(20, 0, 100, 30));
     header->setText(QStringLiteral("添加栏目"));
     header->setTextColor(kDarkText);
@@ -89,7 +89,7 @@ BYDeleteBar::BYDeleteBar(const QRectF& frame) : ui::View(frame) {
 
 void BYDeleteBar::makeNewBar() {
     const double W = ui::Screen::main().width();
-    setBackgroundColor(kLightGrey);
+    setBackgroundColor(kListBackground);
     auto title = ui::make<ui::Label>(QRectF(20, 0, 80, 30));
     title->setFont(ui::systemFont(16));
     title->setTextColor(kDarkText);

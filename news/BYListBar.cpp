@@ -40,7 +40,7 @@ void BYListBar::setVisibleItemList(const QStringList& list) {
     btnBackView_->layer().cornerRadius = 2;
     addSubview(btnBackView_);
     maxWidth_ = 20;
-    setBackgroundColor(kLightGrey);
+    setBackgroundColor(kListBackground);
     setContentInset({});
     showsHorizontalScrollIndicator = false;
     for (const QString& name : list) makeItemWithTitle(name);

@@ -129,7 +129,7 @@ std::shared_ptr<ui::TableViewCell> CityViewController::cellForRowAtIndexPath(
 std::shared_ptr<ui::View> CityViewController::viewForHeaderInSection(ui::TableView&, int section) {
     const double W = ui::Screen::main().width();
     auto header = ui::make<ui::View>(QRectF(0, 0, W, 30));
-    header->setBackgroundColor(kLightGrey);
+    header->setBackgroundColor(kListBackground);
     auto label = ui::make<ui::Label>(QRectF(10, 0, W, 30));
     label->setFont(ui::systemFont(15));
     label->setTextColor(Qt::black);

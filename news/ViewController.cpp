@@ -81,7 +81,7 @@ void ViewController::viewDidLoad() {
             if (const auto strong = weak.lock()) strong->changeTopList(note.object.toMap());
         });
     auto strip = ui::make<ui::View>(QRectF(0, 0, W, 20));
-    strip->setBackgroundColor(kLightGrey);
+    strip->setBackgroundColor(kListBackground);
     view()->addSubview(strip);
 }
 
@@ -191,7 +191,7 @@ void ViewController::makeContent() {
             addChildViewController(page);
             page->view()->setFrame(QRectF(i * Ws, 0, Ws, Hs));
             if (std::dynamic_pointer_cast<NewsBaseViewController>(page))
-                page->view()->setBackgroundColor(kLightGrey);
+                page->view()->setBackgroundColor(kListBackground);
         }
     }
     changeIndex(0);
@@ -253,7 +253,7 @@ void ViewController::changeTopList(const Dict& change) {
             QStringLiteral("city"), foundation::readString(change, QStringLiteral("cid")));
         pages_[2] = cityPage;
         addChildViewController(cityPage);
-        cityPage->view()->setBackgroundColor(kLightGrey);
+        cityPage->view()->setBackgroundColor(kListBackground);
     }
     if (!cityPage) return;
     const QRectF frame = mainScroller_->frame();

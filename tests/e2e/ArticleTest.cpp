@@ -67,13 +67,7 @@ class ClientArticleEndToEnd : public ClientEndToEnd {
         return false;
     }
     bool waitFor(const std::function<bool()>& done, double seconds = 20) {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < seconds * 1000) {
-            if (done()) return true;
-            QThread::msleep(100);
-        }
-        return done();
+        return eventually(done, seconds);
     }
     bool waitForText(const QString& text) {
         return waitForTree(

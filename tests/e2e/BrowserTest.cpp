@@ -34,15 +34,10 @@ struct BrowserCase {
     QString beneath;  ///< the page shown after leaving it
 };
 
-// Polls `done` every 100 ms until it holds, at most `seconds`.
-bool eventually(const std::function<bool()>& done, double seconds = kPageWait) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < seconds * 1000) {
-        if (done()) return true;
-        QThread::msleep(100);
-    }
-    return done();
+using e2e::eventually;
+// Polls `done` until it holds, as long as a page may take to come.
+bool eventually(const std::function<bool()>& done) {
+    return e2e::eventually(done, kPageWait);
 }
 
 // The centre, in screen points, of the pixels of one colour in a screenshot; none when fewer

@@ -2,9 +2,7 @@
 // The fixture of the end-to-end tests: one content server for a suite, a client per test on a
 // data folder of its own, and helpers that read the automation tree.
 
-#include "tests/e2e/ClientProcess.h"
-
-#include "devserver/DevServer.h"
+#include "tests/e2e/ServerSuite.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -103,21 +101,8 @@ std::string caseName(const ::testing::TestParamInfo<Case>& info) {
 
 }  // namespace
 
-class ClientEndToEnd : public ::testing::Test {
+class ClientEndToEnd : public ServerSuite {
   protected:
-    static void SetUpTestSuite() {
-        serverDir_ = new QTemporaryDir();
-        server_ = new devserver::DevServer(serverDir_->path().toStdString());
-        serverPort_ = server_->start();
-    }
-
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-        delete serverDir_;
-        serverDir_ = nullptr;
-    }
-
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
         ASSERT_TRUE(QDir().mkpath(dataDir()));
@@ -180,8 +165,6 @@ class ClientEndToEnd : public ::testing::Test {
         ASSERT_NO_FATAL_FAILURE(startClient());
     }
 
-    [[nodiscard]] const AutomationClient& ui() const { return client_->automation(); }
-
     /// Taps and waits until the client is quiet again.
     void tap(const AutomationClient::Result& tapped) {
         ASSERT_TRUE(tapped.ok()) << tapped.error().toStdString();
@@ -208,13 +191,6 @@ class ClientEndToEnd : public ::testing::Test {
         FAIL() << "the me tab did not show: " << controllers().join(' ').toStdString() << "\n"
                << client_->log().toStdString();
     }
-
-    static inline QTemporaryDir* serverDir_ = nullptr;
-    static inline devserver::DevServer* server_ = nullptr;
-    static inline int serverPort_ = 0;
-
-    QTemporaryDir dir_;
-    std::unique_ptr<ClientProcess> client_;
 };
 
 }  // namespace e2e

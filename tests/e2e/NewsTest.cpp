@@ -2,7 +2,7 @@
 // channel bar and the pager, a list with its pages, the banner, the city picker, the offline
 // copies after a restart without the server, and a failing answer.
 
-#include "tests/e2e/ClientProcess.h"
+#include "tests/e2e/ServerSuite.h"
 
 #include "devserver/DevServer.h"
 
@@ -77,19 +77,8 @@ bool showsAnywhere(const QJsonObject& tree, const QString& text) {
     return !found.empty();
 }
 
-class NewsEndToEnd : public ::testing::Test {
+class NewsEndToEnd : public ServerSuite {
   protected:
-    static void SetUpTestSuite() {
-        serverDir_ = new QTemporaryDir();
-        server_ = new devserver::DevServer(serverDir_->path().toStdString());
-        serverPort_ = server_->start();
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-        delete serverDir_;
-        serverDir_ = nullptr;
-    }
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
         ASSERT_TRUE(QDir().mkpath(dataDir()));
@@ -122,8 +111,6 @@ class NewsEndToEnd : public ::testing::Test {
                       ->status,
                   200);
     }
-
-    [[nodiscard]] const AutomationClient& ui() const { return client_->automation(); }
 
     void tap(const AutomationClient::Result& tapped) {
         ASSERT_TRUE(tapped.ok()) << tapped.error().toStdString();
@@ -159,12 +146,6 @@ class NewsEndToEnd : public ::testing::Test {
         }
         return {underline, selected};
     }
-
-    static inline QTemporaryDir* serverDir_ = nullptr;
-    static inline devserver::DevServer* server_ = nullptr;
-    static inline int serverPort_ = 0;
-    QTemporaryDir dir_;
-    std::unique_ptr<ClientProcess> client_;
 };
 
 TEST_F(NewsEndToEnd, BarShowsTheStoredChannelsAndMovesWithThePager) {

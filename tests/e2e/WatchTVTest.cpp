@@ -5,7 +5,7 @@
 // remote commands change it, and leaving the tab pauses. Screens of both pages, playing, at the
 // three screen sizes, go to ZOVELLE_SCREENSHOT_DIR.
 
-#include "tests/e2e/ClientProcess.h"
+#include "tests/e2e/ServerSuite.h"
 #include "tests/support/UITest.h"
 
 #include "devserver/DevServer.h"
@@ -33,21 +33,8 @@ using testing_support::AutomationClient;
 
 constexpr double kPlayTimeout = 90;  // the first play of a channel also makes its programme
 
-class WatchTVEndToEnd : public ::testing::Test {
+class WatchTVEndToEnd : public ServerSuite {
   protected:
-    static void SetUpTestSuite() {
-        serverDir_ = new QTemporaryDir();
-        server_ = new devserver::DevServer(serverDir_->path().toStdString());
-        serverPort_ = server_->start();
-    }
-
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-        delete serverDir_;
-        serverDir_ = nullptr;
-    }
-
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
         ASSERT_TRUE(QDir().mkpath(dir_.filePath("client")));
@@ -69,7 +56,7 @@ class WatchTVEndToEnd : public ::testing::Test {
         // Until the tab shows its channels. A first start shows the launch advertisement over the
         // tabs for a few seconds (longer on a busy machine), and a tap then opens the
         // advertisement's page over them: the tab's button is tapped only once it is uncovered.
-        const bool shown = waitUntil(
+        const bool shown = eventually(
             [this] {
                 const QJsonObject tree = ui().tree();
                 if (AutomationClient::findById(tree, QStringLiteral("channel0"))) return true;
@@ -86,8 +73,6 @@ class WatchTVEndToEnd : public ::testing::Test {
         ASSERT_TRUE(shown) << "shown: " << controllersShown().join(' ').toStdString() << "\n"
                            << client_->log().toStdString();
     }
-
-    [[nodiscard]] const AutomationClient& ui() const { return client_->automation(); }
 
     // The controllers whose views are in the tree, back to front.
     QStringList controllersShown() const {
@@ -129,28 +114,11 @@ class WatchTVEndToEnd : public ::testing::Test {
 
     QString nowPlaying() const { return ui().get("/now-playing").json().value("title").toString(); }
 
-    bool waitUntil(const std::function<bool()>& done, double seconds) const {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < seconds * 1000) {
-            if (done()) return true;
-            QThread::msleep(100);
-        }
-        return done();
-    }
-
     void keep(const QString& name) const {
         const QImage image = QImage::fromData(ui().screenshot(), "PNG");
         ASSERT_FALSE(image.isNull());
         EXPECT_TRUE(testing_support::keepScreenshot(image, name));
     }
-
-    static inline QTemporaryDir* serverDir_ = nullptr;
-    static inline devserver::DevServer* server_ = nullptr;
-    static inline int serverPort_ = 0;
-
-    QTemporaryDir dir_;
-    std::unique_ptr<ClientProcess> client_;
 };
 
 TEST_F(WatchTVEndToEnd, AChannelPlaysWithItsHeartbeatAndAStationFollowsTheRemoteCommands) {
@@ -161,7 +129,7 @@ TEST_F(WatchTVEndToEnd, AChannelPlaysWithItsHeartbeatAndAStationFollowsTheRemote
 
     ASSERT_TRUE(ui().tapId(QStringLiteral("channel0")).ok());
     ASSERT_TRUE(waitForFrame(0)) << client_->log().toStdString();
-    ASSERT_TRUE(waitUntil([] { return live()["heartbeats"].size() >= 2; }, 15));
+    ASSERT_TRUE(eventually([] { return live()["heartbeats"].size() >= 2; }, 15));
     const json state = live();
     const auto& accepted = state["streams"].back();
     EXPECT_EQ(accepted["channel"], "zonghe");
@@ -234,7 +202,7 @@ TEST_F(WatchTVEndToEnd, RefusedAndDeadStreamsEndInTheFailureStateAfterAFewTries)
         ASSERT_TRUE(ui().tapId(QString::fromLatin1(c.channel)).ok());
         // The first try and three more, 1 + 2 + 4 s apart, then the start picture again.
         ASSERT_TRUE(
-            waitUntil([this] { return framesShown() == -1 && live()["streams"].size() >= 4; }, 40))
+            eventually([this] { return framesShown() == -1 && live()["streams"].size() >= 4; }, 40))
             << live().dump() << client_->log().toStdString();
         const json streams = live()["streams"];
         for (const auto& s : streams) EXPECT_EQ(s["status"], c.status) << s.dump();

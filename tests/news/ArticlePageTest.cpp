@@ -324,8 +324,44 @@ TEST_F(ArticlePageTest, AnArticleShowsItsHeaderBodyPicturesRelatedListAndFullBar
     scrollView->setContentOffset(
         QPointF(0, scrollView->contentSize().height() - scrollView->bounds().height()));
     (void)waitFor([] { return false; }, 0.5);
+    advance(1);  // the row pictures fade in
     testing_support::keepScreenshot(window_->renderImage(2.0), "article-bottom-375");
 }
+
+// The same article on the narrow and the wide screen: everything follows the screen's width.
+class ArticlePageSizeTest : public ArticlePageTest, public ::testing::WithParamInterface<QSizeF> {
+  protected:
+    QSizeF screenSize() const override { return GetParam(); }
+};
+
+TEST_P(ArticlePageSizeTest, HeaderRelatedListAndBarFollowTheScreenWidth) {
+    const double W = GetParam().width();
+    const double H = GetParam().height();
+    ASSERT_NO_FATAL_FAILURE(openArticle());
+    EXPECT_EQ(page_->titleLabel()->frame().width(), W - 30);
+    EXPECT_EQ(page_->webView()->frame(), QRectF(0, 20, W, H - 64));
+    ASSERT_TRUE(page_->tableView());
+    EXPECT_EQ(page_->tableView()->frame().width(), W);
+    EXPECT_EQ(page_->bottomView()->frame(), QRectF(0, H - 50, W, 50));
+    const double gap = (W - 245) / 4;
+    EXPECT_DOUBLE_EQ(page_->favouriteButton()->frame().x(), 55 + gap);
+    EXPECT_DOUBLE_EQ(page_->likeButton()->frame().x(), 145 + 3 * gap);
+    EXPECT_DOUBLE_EQ(page_->shareButton()->frame().x(), W - 55);
+    const QString size = QString::number(W);
+    testing_support::keepScreenshot(window_->renderImage(2.0), "article-top-" + size);
+    const auto& scrollView = page_->webView()->scrollView();
+    scrollView->setContentOffset(
+        QPointF(0, scrollView->contentSize().height() - scrollView->bounds().height()));
+    (void)waitFor([] { return false; }, 0.5);
+    advance(1);  // the row pictures fade in
+    testing_support::keepScreenshot(window_->renderImage(2.0), "article-bottom-" + size);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ArticlePageSizeTest,
+                         ::testing::Values(QSizeF(320, 568), QSizeF(414, 736)),
+                         [](const auto& info) {
+                             return "W" + std::to_string(static_cast<int>(info.param.width()));
+                         });
 
 TEST_F(ArticlePageTest, APictureTapOpensThePhotoBrowserAtThePictureTapped) {
     ASSERT_NO_FATAL_FAILURE(openArticle());
