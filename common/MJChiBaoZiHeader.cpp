@@ -15,11 +15,21 @@ MJChiBaoZiHeader::MJChiBaoZiHeader(Block refreshingBlock)
     : ui::RefreshGifHeader(std::move(refreshingBlock)) {}
 
 void MJChiBaoZiHeader::prepare() {
-    if (prepared_) return;
-    prepared_ = true;
+    prepareLoading();
+    prepareIdle();
+}
+
+void MJChiBaoZiHeader::prepareIdle() {
+    if (idleReady_) return;
+    idleReady_ = true;
     std::vector<QImage> idle;
     for (int i = 1; i <= kIdlePictures; ++i) idle.push_back(ui::namedImage(QString::number(i)));
     setImages(idle, ui::RefreshState::Idle);
+}
+
+void MJChiBaoZiHeader::prepareLoading() {
+    if (loadingReady_) return;
+    loadingReady_ = true;
     std::vector<QImage> loading;
     for (int i = 1; i <= kLoadingPictures; ++i) {
         loading.push_back(ui::namedImage(QStringLiteral("dropdown_loading_%1").arg(i)));
@@ -29,12 +39,12 @@ void MJChiBaoZiHeader::prepare() {
 }
 
 void MJChiBaoZiHeader::stateDidChange(ui::RefreshState previous) {
-    if (state() != ui::RefreshState::Idle) prepare();
+    if (state() != ui::RefreshState::Idle) prepareLoading();
     RefreshGifHeader::stateDidChange(previous);
 }
 
 void MJChiBaoZiHeader::pullingPercentDidChange() {
-    if (pullingPercent() > 0) prepare();
+    if (state() == ui::RefreshState::Idle && pullingPercent() > 0) prepareIdle();
     RefreshGifHeader::pullingPercentDidChange();
 }
 

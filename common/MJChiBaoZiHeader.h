@@ -10,8 +10,9 @@ class MJChiBaoZiHeader : public ui::RefreshGifHeader {
   public:
     /// A header that runs the block when the user pulls far enough (or `beginRefreshing`).
     explicit MJChiBaoZiHeader(Block refreshingBlock);
-    /// Loads the pictures of each state. Done when the header is first pulled or refreshes: a
-    /// list that is never pulled never decodes them.
+    /// Loads the pictures of each state. Each state's are otherwise loaded when first needed:
+    /// the loading pictures when the header first pulls far enough or refreshes, the sixty still
+    /// ones when it is first pulled while idle.
     void prepare();
     UI_CLASS_NAME(MJChiBaoZiHeader)
 
@@ -20,7 +21,11 @@ class MJChiBaoZiHeader : public ui::RefreshGifHeader {
     void pullingPercentDidChange() override;
 
   private:
-    bool prepared_ = false;
+    void prepareIdle();
+    void prepareLoading();
+
+    bool idleReady_ = false;
+    bool loadingReady_ = false;
 };
 
 }  // namespace common
