@@ -119,7 +119,7 @@ ContentRowCell::ContentRowCell(Layout layout, double width)
 void ContentRowCell::loadPicture(const std::shared_ptr<ui::ImageView>& view, const QString& url,
                                  const QString& placeholder) {
     // Pictures already seen show at once; downloaded ones fade in.
-    const QImage cached = ui::ImageCache::shared().imageFromMemory(url);
+    const QImage cached = ui::ImageCache::shared().imageFromMemory(url, ui::pixelsShown(*view));
     if (!cached.isNull()) {
         ui::ImageCache::shared().cancel(view.get());
         view->setImage(cached);

@@ -71,7 +71,9 @@ std::vector<QImage> gifFrames(const QByteArray& bytes, double& seconds) {
 void setRowPicture(const std::shared_ptr<ui::ImageView>& view, const QString& url,
                    const QString& placeholder, std::function<void(const QImage&, bool)> done) {
     // A picture already in memory shows at once, without a round through the cache's queue.
-    const QImage cached = url.isEmpty() ? QImage() : ui::ImageCache::shared().imageFromMemory(url);
+    const QImage cached =
+        url.isEmpty() ? QImage()
+                      : ui::ImageCache::shared().imageFromMemory(url, ui::pixelsShown(*view));
     if (!cached.isNull()) {
         ui::ImageCache::shared().cancel(view.get());
         view->setImage(cached);

@@ -59,21 +59,34 @@ formatted_at_base() {
     cmp -s <(git show "$base:$file") <(git show "$base:$file" | "$formatter" --assume-filename="$file")
 }
 
-checked=0
-differ=0
+selected=()
 for file in "${files[@]}"; do
     [ -f "$file" ] || continue
     if [ "$strict" = 0 ] && ! formatted_at_base "$file"; then
         continue
     fi
-    checked=$((checked + 1))
-    if [ "$fix" = 1 ]; then
-        "$formatter" -i "$file"
-    elif ! cmp -s "$file" <("$formatter" "$file"); then
-        echo "$file: not formatted (scripts/format-check.sh --fix $file)"
-        differ=$((differ + 1))
-    fi
+    selected+=("$file")
 done
+checked=${#selected[@]}
+differ=0
+jobs="$(nproc 2> /dev/null || echo 4)"
+
+# One formatter process for a batch of files, several batches at once: a per-file loop took
+# minutes on a busy machine.
+if [ "$checked" -gt 0 ]; then
+    if [ "$fix" = 1 ]; then
+        printf '%s\0' "${selected[@]}" | xargs -0 -P "$jobs" -n 25 "$formatter" -i
+    else
+        mapfile -t unformatted < <(printf '%s\0' "${selected[@]}" |
+            xargs -0 -P "$jobs" -n 25 "$formatter" --dry-run --Werror --ferror-limit=1 2>&1 |
+            sed -n 's/^\([^:]*\):[0-9]*:[0-9]*: error: code should be clang-formatted.*/\1/p' |
+            sort -u)
+        for file in "${unformatted[@]}"; do
+            echo "$file: not formatted (scripts/format-check.sh --fix $file)"
+        done
+        differ=${#unformatted[@]}
+    fi
+fi
 
 if [ "$differ" -gt 0 ]; then
     echo "$differ of $checked file(s) differ from .clang-format" >&2

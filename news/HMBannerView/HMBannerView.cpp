@@ -154,13 +154,18 @@ void HMBannerView::startDownloadImage() {
     cache.cancel(downloads_.get());
     const std::weak_ptr<HMBannerView> weak =
         std::static_pointer_cast<HMBannerView>(shared_from_this());
+    // Decoded at the size a slide is shown at: the slots find them in memory by that size.
+    const QSize pixels = ui::pixelsShown(*slot(0));
     for (const QVariant& slide : imagesArray_) {
         const QString url = readString(slide.toMap(), QStringLiteral("img"));
         if (url.isEmpty()) continue;
-        cache.loadImage(url, downloads_, [weak](const QImage& image, bool, const QString&) {
-            const auto banner = weak.lock();
-            if (banner && !image.isNull()) banner->imageArrived();
-        });
+        cache.loadImage(
+            url, downloads_,
+            [weak](const QImage& image, bool, const QString&) {
+                const auto banner = weak.lock();
+                if (banner && !image.isNull()) banner->imageArrived();
+            },
+            pixels);
     }
     refreshScrollView();
 }
@@ -184,7 +189,7 @@ void HMBannerView::refreshScrollView() {
         const auto view = slot(i);
         const QString url = readString(slideOfPage(pages[i]), QStringLiteral("img"));
         if (url.isEmpty()) continue;
-        const QImage cached = ui::ImageCache::shared().imageFromMemory(url);
+        const QImage cached = ui::ImageCache::shared().imageFromMemory(url, ui::pixelsShown(*view));
         if (!cached.isNull()) {
             ui::ImageCache::shared().cancel(view.get());
             view->setImage(cached);

@@ -3,6 +3,7 @@
 #include "platform/foundation/HttpClient.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Memory.h"
+#include "platform/ui/Screen.h"
 
 #include <QAudioOutput>
 #include <QFileInfo>
@@ -38,6 +39,30 @@ MoviePlayerError errorFromProbe(const foundation::HttpError& failure) {
     }
 }
 
+// A frame at the pixels it covers in a view of that size and content mode, marked with the
+// screen's scale, so that the main thread draws it without scaling. Modes that show a frame at
+// its own size leave it as it is.
+QImage fitToView(QImage image, QSizeF viewSize, ui::ContentMode mode, double scale) {
+    if (viewSize.isEmpty() || scale <= 0) return image;
+    if (mode != ui::ContentMode::ScaleToFill && mode != ui::ContentMode::ScaleAspectFit &&
+        mode != ui::ContentMode::ScaleAspectFill) {
+        return image;
+    }
+    const QSizeF points =
+        ui::contentRect(QRectF(QPointF(), viewSize), QSizeF(image.size()), mode).size();
+    const QSize pixels = (points * scale).toSize();
+    if (pixels.isEmpty()) return image;
+    if (pixels != image.size()) {
+        image = image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    if (image.format() != QImage::Format_RGB32 &&
+        image.format() != QImage::Format_ARGB32_Premultiplied) {
+        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+    image.setDevicePixelRatio(scale);
+    return image;
+}
+
 }  // namespace
 
 // The frame waiting for conversion, shared by the sink's thread, the converter and the player.
@@ -49,6 +74,18 @@ struct MoviePlayer::FrameQueue {
     QObject* context = nullptr;
     MoviePlayer* player = nullptr;
     quint64 generation = 0;  // of the movie the pending frame belongs to
+    // Where frames are shown, as the main thread saw it last.
+    QSizeF viewSize;
+    ui::ContentMode mode = ui::ContentMode::ScaleToFill;
+    double scale = 1;
+
+    /// Main thread: frames from now on are made for the view as it stands.
+    void noteView(const ui::View& view) {
+        const std::lock_guard lock(mutex);
+        viewSize = view.bounds().size();
+        mode = view.contentMode();
+        scale = ui::Screen::main().scale();
+    }
 };
 
 MoviePlayer::MoviePlayer()
@@ -130,6 +167,7 @@ void MoviePlayer::prepareToPlay() {
 
 void MoviePlayer::play() {
     if (url_.isEmpty()) return;
+    frames_->noteView(*view());
     prepareToPlay();
     player_->play();
     // Qt reports the state change later; the pages expect it at once.
@@ -224,6 +262,9 @@ void MoviePlayer::frameArrived(const std::shared_ptr<FrameQueue>& queue, QThread
         for (;;) {
             QVideoFrame next;
             quint64 generation = 0;
+            QSizeF viewSize;
+            ui::ContentMode mode = ui::ContentMode::ScaleToFill;
+            double scale = 1;
             {
                 const std::lock_guard lock(queue->mutex);
                 if (queue->stopped || !queue->pending.isValid()) {
@@ -233,9 +274,13 @@ void MoviePlayer::frameArrived(const std::shared_ptr<FrameQueue>& queue, QThread
                 next = std::move(queue->pending);
                 queue->pending = QVideoFrame();
                 generation = queue->generation;
+                viewSize = queue->viewSize;
+                mode = queue->mode;
+                scale = queue->scale;
             }
-            const QImage image = next.toImage();
+            QImage image = next.toImage();
             if (image.isNull()) continue;
+            image = fitToView(std::move(image), viewSize, mode, scale);
             const std::lock_guard lock(queue->mutex);
             if (queue->stopped) continue;
             MoviePlayer* const player = queue->player;
@@ -253,7 +298,12 @@ void MoviePlayer::frameConverted(const QImage& image, quint64 generation) {
         if (generation != frames_->generation) return;
     }
     if (failed_) return;
+    // The frame before is let go on the converter's thread: giving a frame's memory back to the
+    // system (a mapping of its own) takes long enough to cost the main thread frames.
+    QImage previous = view()->frameImage();
     view()->setFrameImage(image);
+    converter_->start([previous = std::move(previous)]() mutable { previous = QImage(); });
+    frames_->noteView(*view());
     setReadyForDisplay(true);
 }
 

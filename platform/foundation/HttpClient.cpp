@@ -94,7 +94,8 @@ class Task final : public HttpTask, public std::enable_shared_from_this<Task> {
             failLater(NetworkError::kBadURL, QStringLiteral("unsupported URL"));
             return;
         }
-        if (Reachability::status() == Reachability::Status::NotReachable && !isLoopback(url)) {
+        // Loopback needs no network, nor the system's network information (loaded on first ask).
+        if (!isLoopback(url) && Reachability::status() == Reachability::Status::NotReachable) {
             failLater(NetworkError::kNotConnectedToInternet,
                       QStringLiteral("The Internet connection appears to be offline."));
             return;

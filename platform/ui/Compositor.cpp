@@ -8,6 +8,10 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <sys/mman.h>
+
+#include <cstdint>
+
 namespace ui {
 
 namespace {
@@ -29,14 +33,6 @@ QTransform presentedTransform(const Animation::Presented& p) {
     t *= p.transform;
     t *= QTransform::fromTranslate(p.center.x(), p.center.y());
     return t;
-}
-
-// Whether a subtree drawn under `toParent` (its bounds coordinates to the parent's) may cover
-// part of `visible` (in the parent's bounds coordinates).
-bool mayShow(const View& child, const QTransform& toParent, const QRectF& visible) {
-    const std::optional<QRectF> extent = child.drawnExtent();
-    if (!extent) return true;
-    return toParent.mapRect(*extent).intersects(visible);
 }
 
 // `visible`: the part of the view's bounds coordinates that reaches the device through the clips
@@ -70,7 +66,13 @@ void drawView(QPainter& painter, const View& view, const Animation::Presented& p
     }
     const_cast<View&>(view).draw(painter, bounds);
     if (!inside.isEmpty()) {
-        for (const auto& child : view.subviews()) {
+        // The subviews' extents lie side by side: the rows of a long list that are out of sight
+        // cost one rectangle test each, without touching the views.
+        const std::vector<QRectF>& extents = view.subviewExtents();
+        const auto& children = view.subviews();
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            if (i < extents.size() && !extents[i].intersects(inside)) continue;
+            const auto& child = children[i];
             if (child->isHidden()) continue;
             if (!Animation::isAnimating(*child)) {
                 // Unanimated: drawn where it stands, so its extent says whether it shows.
@@ -82,7 +84,6 @@ void drawView(QPainter& painter, const View& view, const Animation::Presented& p
                 } else {
                     toParent = child->transformToSuperview();
                 }
-                if (!mayShow(*child, toParent, inside)) continue;
                 const Animation::Presented cp{child->center(), child->bounds(), child->transform(),
                                               child->alpha(), child->backgroundColor()};
                 painter.save();
@@ -130,6 +131,44 @@ QRectF visibleArea(const QPainter& painter) {
     return area;
 }
 
+// A mapping of its own for a screen image, which the kernel may back with large pages: a new
+// screenful (the first frame above all) then takes a few page faults instead of one per 4 KB.
+struct ScreenMemory {
+    void* start;
+    std::size_t length;
+};
+
+QImage screenImage(QSize pixels) {
+    constexpr std::size_t kLargePage = std::size_t{2} << 20;
+    const qsizetype bytesPerLine = qsizetype{pixels.width()} * 4;
+    const std::size_t length =
+        (static_cast<std::size_t>(bytesPerLine) * static_cast<std::size_t>(pixels.height()) +
+         kLargePage - 1) /
+        kLargePage * kLargePage;
+    // Mapped one large page longer, then cut to a start on a large-page boundary.
+    void* mapped = mmap(nullptr, length + kLargePage, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) return QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    const auto begin = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t aligned = (begin + kLargePage - 1) & ~(kLargePage - 1);
+    if (aligned > begin) munmap(mapped, aligned - begin);
+    if (aligned + length < begin + length + kLargePage) {
+        munmap(reinterpret_cast<void*>(aligned + length), begin + kLargePage - aligned);
+    }
+    void* start = reinterpret_cast<void*>(aligned);
+    (void)madvise(start, length, MADV_HUGEPAGE);
+    auto* memory = new ScreenMemory{start, length};
+    return QImage(
+        static_cast<uchar*>(start), pixels.width(), pixels.height(), bytesPerLine,
+        QImage::Format_ARGB32_Premultiplied,
+        [](void* info) {
+            auto* memory = static_cast<ScreenMemory*>(info);
+            munmap(memory->start, memory->length);
+            delete memory;
+        },
+        memory);
+}
+
 }  // namespace
 
 void Compositor::drawTree(QPainter& painter, const View& view) {
@@ -160,7 +199,7 @@ QImage Compositor::renderScreen(double scale) {
     // taking (and faulting in) a new screenful of memory every frame.
     static QImage reused;
     if (reused.size() != pixels || !reused.isDetached()) {
-        reused = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        reused = screenImage(pixels);
     }
     reused.fill(Qt::black);
     reused.setDevicePixelRatio(scale);

@@ -472,6 +472,12 @@ void ImageCache::deliverDiskReadsLater() {
         context_.get(), [this] { deliverDiskReads(); }, Qt::QueuedConnection);
 }
 
+QSize pixelsShown(const View& view) {
+    const QSizeF shown = view.bounds().size() * Screen::main().scale();
+    return {static_cast<int>(std::ceil(shown.width())),
+            static_cast<int>(std::ceil(shown.height()))};
+}
+
 void loadInto(const std::shared_ptr<View>& view, const QString& url, const QImage& placeholder,
               std::function<void(const QImage&)> apply,
               std::function<void(const QImage&, bool, const QString&)> completion, LoadSize size) {
@@ -479,13 +485,7 @@ void loadInto(const std::shared_ptr<View>& view, const QString& url, const QImag
     if (apply) apply(placeholder);
     ImageCache& cache = ImageCache::shared();
     cache.cancel(view.get());
-    QSize pixels;
-    if (size == LoadSize::View) {
-        const double scale = Screen::main().scale();
-        const QSizeF shown = view->bounds().size() * scale;
-        pixels = QSize(static_cast<int>(std::ceil(shown.width())),
-                       static_cast<int>(std::ceil(shown.height())));
-    }
+    const QSize pixels = size == LoadSize::View ? pixelsShown(*view) : QSize();
     cache.loadImage(
         url, view,
         [apply = std::move(apply), completion = std::move(completion)](

@@ -129,6 +129,10 @@ class ImageCache {
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
+/// The pixels a view covers on screen (its size at the screen's scale, rounded up): the size
+/// `loadInto` decodes its pictures at, and the size to find them by in memory.
+[[nodiscard]] QSize pixelsShown(const View& view);
+
 /// The size `loadInto` decodes a picture at.
 enum class LoadSize {
     View,  ///< the view's size at the screen's scale (the full picture while the view has no size)

@@ -158,6 +158,7 @@ void View::attach(const std::shared_ptr<View>& view, std::size_t index) {
         list.erase(it);
         if (oldIndex < index) --index;
         list.insert(list.begin() + static_cast<std::ptrdiff_t>(std::min(index, list.size())), view);
+        invalidateSubviewExtents();
         return;
     }
     view->willMoveToSuperview(this);
@@ -199,6 +200,7 @@ void View::bringSubviewToFront(const View* view) {
     auto keep = *it;
     subviews_.erase(it);
     subviews_.push_back(keep);
+    invalidateSubviewExtents();
 }
 
 void View::sendSubviewToBack(const View* view) {
@@ -208,6 +210,7 @@ void View::sendSubviewToBack(const View* view) {
     auto keep = *it;
     subviews_.erase(it);
     subviews_.insert(subviews_.begin(), keep);
+    invalidateSubviewExtents();
 }
 
 void View::detachFromSuperview() {
@@ -343,7 +346,11 @@ QImage View::renderImage(double scale) const {
 }
 
 void View::invalidateExtent() {
-    for (View* v = superview_; v != nullptr && v->subviewsExtentValid_; v = v->superview_) {
+    if (superview_ != nullptr) superview_->invalidateSubviewExtents();
+}
+
+void View::invalidateSubviewExtents() {
+    for (View* v = this; v != nullptr && v->subviewsExtentValid_; v = v->superview_) {
         v->subviewsExtentValid_ = false;
     }
 }
@@ -356,27 +363,34 @@ std::optional<QRectF> View::drawnExtent() const {
         own |= bounds_.translated(layer_.shadowOffset).adjusted(-spread, -spread, spread, spread);
     }
     if (clipsToBounds_ || subviews_.empty()) return own;
-    if (!subviewsExtentValid_) {
-        QRectF all;
-        bool bounded = true;
-        for (const auto& child : subviews_) {
-            const std::optional<QRectF> extent = child->drawnExtent();
-            if (!extent) {
-                bounded = false;
-                continue;
-            }
-            if (child->transform_.isIdentity()) {
-                all |= extent->translated(child->center_ - child->bounds_.center());
-            } else {
-                all |= child->transformToSuperview().mapRect(*extent);
-            }
-        }
-        subviewsExtent_ = all;
-        subviewsExtentBounded_ = bounded;
-        subviewsExtentValid_ = true;
-    }
+    if (!subviewsExtentValid_) measureSubviews();
     if (!subviewsExtentBounded_) return std::nullopt;
     return own | subviewsExtent_;
+}
+
+void View::measureSubviews() const {
+    // Meets every rectangle it may be tested against.
+    static const QRectF kUnbounded(-1e15, -1e15, 2e15, 2e15);
+    subviewExtents_.resize(subviews_.size());
+    QRectF all;
+    bool bounded = true;
+    for (std::size_t i = 0; i < subviews_.size(); ++i) {
+        const View& child = *subviews_[i];
+        const std::optional<QRectF> extent = child.drawnExtent();
+        if (!extent) {
+            bounded = false;
+            subviewExtents_[i] = kUnbounded;
+            continue;
+        }
+        const QRectF placed = child.transform_.isIdentity()
+                                  ? extent->translated(child.center_ - child.bounds_.center())
+                                  : child.transformToSuperview().mapRect(*extent);
+        subviewExtents_[i] = placed;
+        all |= placed;
+    }
+    subviewsExtent_ = all;
+    subviewsExtentBounded_ = bounded;
+    subviewsExtentValid_ = true;
 }
 
 // Coordinates -------------------------------------------------------------------------------

@@ -182,6 +182,13 @@ class View : public Responder, public std::enable_shared_from_this<View> {
     /// The view's place or its subtree changed in a way the views above cannot see (an animation
     /// began or ended): the extents kept above it are measured again.
     void invalidateExtent();
+    /// The drawn extent of each subview in this view's bounds coordinates, in the order of
+    /// `subviews()` (unbounded for a subview without one), kept between frames with
+    /// `drawnExtent`: drawing tests these rectangles and touches only the subviews that may show.
+    [[nodiscard]] const std::vector<QRectF>& subviewExtents() const {
+        if (!subviewsExtentValid_) measureSubviews();
+        return subviewExtents_;
+    }
 
     // Coordinates ---------------------------------------------------------------------------
     /// Converts a point from this view's coordinates to another view's (the window's when null).
@@ -230,6 +237,9 @@ class View : public Responder, public std::enable_shared_from_this<View> {
     void attach(const std::shared_ptr<View>& view, std::size_t index);
     void detachFromSuperview();
     void notifyWindowChange();
+    void measureSubviews() const;
+    // The kept extents of this view's subviews no longer hold (nor those of the views above).
+    void invalidateSubviewExtents();
 
     QPointF center_;
     QRectF bounds_;
@@ -251,8 +261,10 @@ class View : public Responder, public std::enable_shared_from_this<View> {
     bool subtreeNeedsLayout_ = false;  // a view below is marked
     QString accessibilityIdentifier_;
     ViewController* controller_ = nullptr;
-    // The union of the subviews' drawn extents in bounds coordinates, kept between frames. When
-    // it is not valid here, it is not valid in any superview that depends on it.
+    // The subviews' drawn extents in bounds coordinates, one by one and their union, kept
+    // between frames. When they are not valid here, they are not valid in any superview that
+    // depends on them.
+    mutable std::vector<QRectF> subviewExtents_;
     mutable QRectF subviewsExtent_;
     mutable bool subviewsExtentValid_ = false;
     mutable bool subviewsExtentBounded_ = true;

@@ -125,10 +125,20 @@ TEST_F(SharedViewsTest, RefreshHeaderShowsThePictureForHowFarItIsPulled) {
     int refreshed = 0;
     auto header = std::make_shared<common::MJChiBaoZiHeader>([&] { ++refreshed; });
     scroll->setRefreshHeader(header);
+    EXPECT_EQ(header->currentImageIndex(), -1) << "pictures are decoded when first pulled";
     const double threshold = header->bounds().height();
     scroll->setContentOffset(QPointF(0, -threshold / 2), false);
     EXPECT_EQ(header->currentImageIndex(), 30);  // the picture named "31"
     EXPECT_EQ(refreshed, 0);
+
+    // A header that refreshes before anyone pulled it shows its loading pictures all the same.
+    auto other = make<ScrollView>(QRectF(0, 0, 375, 667));
+    window_->addSubview(other);
+    auto refreshing = std::make_shared<common::MJChiBaoZiHeader>([] {});
+    other->setRefreshHeader(refreshing);
+    refreshing->beginRefreshing();
+    EXPECT_TRUE(refreshing->gifView()->isAnimating());
+    EXPECT_GE(refreshing->currentImageIndex(), 0);
 }
 
 }  // namespace

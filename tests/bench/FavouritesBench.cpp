@@ -215,6 +215,31 @@ void BM_FavouritesScroll(benchmark::State& state) {
 }
 BENCHMARK(BM_FavouritesScroll)->Unit(benchmark::kMillisecond)->Iterations(8400);
 
+// Diagnostics: the same screen without moving, and the move without composing.
+void BM_FavouritesStill(benchmark::State& state) {
+    Fixture& fixture = Fixture::shared();
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        benchmark::DoNotOptimize(Fixture::frame(timer));
+    }
+}
+BENCHMARK(BM_FavouritesStill)->Unit(benchmark::kMillisecond)->Iterations(500);
+
+void BM_FavouritesMoveOnly(benchmark::State& state) {
+    Fixture& fixture = Fixture::shared();
+    const auto& table = fixture.page->tableView();
+    const double end = table->maximumContentOffset().y();
+    double y = 0;
+    for (auto _ : state) {
+        y += 12;
+        if (y > end) y = 0;
+        table->setContentOffset(QPointF(0, y));
+        fixture.window->layoutIfNeeded();
+    }
+}
+BENCHMARK(BM_FavouritesMoveOnly)->Unit(benchmark::kMillisecond)->Iterations(8400);
+
 }  // namespace
 
 int main(int argc, char** argv) {

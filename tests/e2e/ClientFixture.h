@@ -115,8 +115,17 @@ class ClientEndToEnd : public ServerSuite {
         ASSERT_NO_FATAL_FAILURE(makeClient(settings));
         const auto problem = client_->start();
         ASSERT_FALSE(problem.has_value()) << problem->toStdString();
-        // On a busy machine the launch advertisement may still be up after the first wait.
+        // On a busy machine the launch advertisement may still be up after the first wait; a
+        // tap meant for the page beneath would open the advertisement's article instead.
         ASSERT_TRUE(ui().waitIdle(30)) << client_->log().toStdString();
+        ASSERT_TRUE(eventually(
+            [&] {
+                return !AutomationClient::findById(ui().tree(), QStringLiteral("launchad.picture"))
+                            .has_value();
+            },
+            30))
+            << "the launch advertisement did not go\n"
+            << client_->log().toStdString();
     }
 
     /// Stops the running client and makes (without starting) the next one, with those settings.

@@ -179,9 +179,15 @@ TEST_F(ClientEndToEnd, NotificationWhileActiveAsksBeforeOpening) {
     EXPECT_FALSE(controllers().contains("NewsDetailViewController"));
 
     ASSERT_NO_FATAL_FAILURE(tap(ui().tapText(QStringLiteral("查看"))));
-    const QJsonObject tree = ui().tree();
-    EXPECT_FALSE(AutomationClient::findByClass(tree, QStringLiteral("AlertView")).has_value());
-    EXPECT_TRUE(shownControllers(tree).contains("NewsDetailViewController"));
+    // The alert fades out while the article slides in; a busy machine may still be drawing both.
+    EXPECT_TRUE(eventually(
+        [&] {
+            const QJsonObject tree = ui().tree();
+            return !AutomationClient::findByClass(tree, QStringLiteral("AlertView")).has_value() &&
+                   shownControllers(tree).contains("NewsDetailViewController");
+        },
+        10))
+        << controllers().join(' ').toStdString();
 }
 
 // A universal link and the page it opens.

@@ -13,11 +13,14 @@
 #include "platform/foundation/HttpClient.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/ImageCache.h"
 #include "platform/ui/RefreshFooter.h"
 #include "platform/ui/RefreshHeader.h"
 
 #include <gmock/gmock.h>
 #include <nlohmann/json.hpp>
+
+#include <QBuffer>
 
 using foundation::Array;
 using foundation::Dict;
@@ -251,6 +254,38 @@ TEST_F(NewsListPageTest, TheBannerRowShowsOnlyTheCurrentCarousel) {
     EXPECT_EQ(cell->banner(), list->bannerView().get());
     EXPECT_FALSE(firstBanner->enableRolling());
     EXPECT_FALSE(firstBanner->isAdvanceScheduled());
+}
+
+TEST_F(NewsListPageTest, BannerSlidesAreDecodedAtTheSizeTheyAreShown) {
+    QImage photo(1280, 960, QImage::Format_RGB32);
+    photo.fill(Qt::darkGreen);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    photo.save(&buffer, "JPEG");
+    server_.answer("/img/large-slide.jpg", {200, jpeg.toStdString(), "image/jpeg"});
+    const std::string url = server_.baseURL() + "img/large-slide.jpg";
+    const json slides = json::array(
+        {{{"type", "article"}, {"con", "1"}, {"img", url}, {"title", "一"}, {"video", ""}},
+         {{"type", "article"}, {"con", "2"}, {"img", url}, {"title", "二"}, {"video", ""}}});
+    server_.answer("/v2/slide", {200, envelope(slides)});
+    server_.answer("/v2/article/list", {200, page({1})});
+    const auto list = open("column", "5");
+    const auto banner = list->bannerView();
+    ASSERT_TRUE(banner);
+    const auto slide = banner->slot(1);
+    const QSize pixels = ui::pixelsShown(*slide);
+    const auto arrived = [&] {
+        const QSizeF points = slide->image().deviceIndependentSize();
+        return std::abs(points.width() - 1280) < 1 && std::abs(points.height() - 960) < 1;
+    };
+    ASSERT_TRUE(waitFor(arrived)) << slide->image().width() << "x" << slide->image().height()
+                                  << " @" << slide->image().devicePixelRatio();
+    EXPECT_LT(slide->image().width(), 1280);
+    EXPECT_GE(slide->image().width(), pixels.width());
+    EXPECT_GE(slide->image().height(), pixels.height());
+    EXPECT_TRUE(ui::ImageCache::shared().imageFromMemory(QString::fromStdString(url)).isNull())
+        << "the full picture was never decoded";
 }
 
 TEST_F(NewsListPageTest, RowTapsOpenThePageOfTheirType) {

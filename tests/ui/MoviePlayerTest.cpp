@@ -9,6 +9,7 @@
 #include "platform/foundation/HttpClient.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Compositor.h"
+#include "platform/ui/Screen.h"
 
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -92,6 +93,15 @@ TEST_F(MoviePlayerTest, PlaysTheLocalProgrammeToAFirstFrameQuicklyWithItsDuratio
     // while many tests run at once, and a player that waited for a retry or a time-out would not.
     EXPECT_LT(firstFrame, 3.0);
     EXPECT_EQ(player.view()->frameImage().size(), QSize(320, 240));
+
+    // Once the view has a size, frames come at the pixels they are shown at (4:3 fitted into
+    // 160 x 90 points: 120 x 90), so that drawing them copies pixels.
+    player.view()->setFrame(QRectF(0, 0, 160, 90));
+    const int shown = player.view()->framesShown();
+    ASSERT_TRUE(waitFor([&] { return player.view()->framesShown() > shown + 1; }, 10));
+    const double scale = ui::Screen::main().scale();
+    EXPECT_EQ(player.view()->frameImage().size(), QSize(qRound(120 * scale), qRound(90 * scale)));
+    EXPECT_EQ(player.view()->frameImage().deviceIndependentSize(), QSizeF(120, 90));
 
     ASSERT_TRUE(waitFor([&] { return player.duration() > 0; }, 10));
     EXPECT_NEAR(player.duration(), 8.0, 0.5);

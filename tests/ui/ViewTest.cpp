@@ -8,6 +8,7 @@
 
 #include <QLineF>
 
+#include <functional>
 #include <map>
 
 using namespace ui;
@@ -201,6 +202,32 @@ TEST_F(ViewTest, DrawingSkipsSubtreesOutOfSightButNotWhatReachesIntoIt) {
     screen = Compositor::renderScreen(1);
     EXPECT_EQ(mover->draws, 1);
     EXPECT_EQ(screen.pixelColor(20, 120), QColor(Qt::green));
+}
+
+TEST_F(ViewTest, ReorderedSubviewsAreDrawnWhereTheyStand) {
+    auto list = make<View>(QRectF(0, 0, 375, 667));
+    list->setClipsToBounds(true);
+    window_->addSubview(list);
+    auto shown = make<CountingView>(QRectF(0, 0, 100, 100));
+    auto away = make<CountingView>(QRectF(0, 3000, 100, 100));
+    list->addSubview(shown);
+    list->addSubview(away);
+    (void)Compositor::renderScreen(1);
+    ASSERT_EQ(shown->draws, 1);
+    // Each reordering keeps the extents kept for drawing in step with the subviews.
+    const std::vector<std::pair<const char*, std::function<void()>>> reorderings = {
+        {"brought to the front", [&] { list->bringSubviewToFront(shown.get()); }},
+        {"sent to the back", [&] { list->sendSubviewToBack(shown.get()); }},
+        {"inserted again below", [&] { list->insertSubview(away, 0); }},
+        {"added again on top", [&] { list->addSubview(away); }},
+    };
+    int expected = 1;
+    for (const auto& [what, reorder] : reorderings) {
+        reorder();
+        (void)Compositor::renderScreen(1);
+        EXPECT_EQ(shown->draws, ++expected) << what;
+        EXPECT_EQ(away->draws, 0) << what;
+    }
 }
 
 TEST_F(ViewTest, LayoutVisitsOnlyMarkedSubtrees) {
