@@ -113,6 +113,18 @@ SizedCopies& sizedCopies() {
     return copies;
 }
 
+// The pixel size each view was last drawn at. A view whose size changes from one frame to the
+// next (a header stretched by the finger, a view under a scaling animation) is drawn filtered:
+// a copy per size would cost a scaling and a fresh allocation every frame. Only compared, never
+// followed, so an entry of a view that is gone does no harm; the oldest entries go first.
+bool drawnAtSteadySize(const ImageView* view, QSize pixels) {
+    static QCache<const ImageView*, QSize> lastDrawn(1024);
+    const QSize* last = lastDrawn.object(view);
+    const bool steady = last != nullptr && *last == pixels;
+    if (!steady) lastDrawn.insert(view, new QSize(pixels));
+    return steady;
+}
+
 bool fits(QSize image, QSize pixels) {
     return std::abs(image.width() - pixels.width()) <= 1 &&
            std::abs(image.height() - pixels.height()) <= 1;
@@ -133,7 +145,9 @@ void ImageView::draw(QPainter& painter, const QRectF& rect) {
         return;
     }
     const QImage* shown = &image;
-    if (!fits(image.size(), pixels)) shown = sizedCopies().find(image, pixels);
+    if (!fits(image.size(), pixels)) {
+        shown = drawnAtSteadySize(this, pixels) ? sizedCopies().find(image, pixels) : nullptr;
+    }
     if (shown == nullptr) {
         painter.drawImage(target, image);  // filtered, until a copy of this size is kept
         return;

@@ -320,6 +320,8 @@ TEST_F(ControlsTest, ImageViewDrawsPicturesPixelForPixel) {
     }
     view->setImage(gradient);  // drawn at twice its pixels
     const QImage first = Compositor::render(*box, 2);
+    // A scaled copy is kept only once the view has stayed at one size for a few frames.
+    (void)Compositor::render(*box, 2);
     const QImage later = Compositor::render(*box, 2);
     const QImage again = Compositor::render(*box, 2);
     EXPECT_EQ(later, again);
