@@ -5,6 +5,7 @@
 #include "common/MJChiBaoZiHeader.h"
 #include "common/PageBar.h"
 #include "common/PagedList.h"
+#include "common/PagedListRefresh.h"
 #include "platform/foundation/Escaping.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Animation.h"
@@ -128,13 +129,7 @@ void MessageViewController::loadMoreData() {
 }
 
 void MessageViewController::endRefreshing() {
-    if (!tableView_) return;
-    if (!list_->refreshing()) {
-        if (const auto& header = tableView_->refreshHeader()) header->endRefreshing();
-    }
-    if (!list_->loadingMore()) {
-        if (const auto& footer = tableView_->refreshFooter()) footer->endRefreshing();
-    }
+    if (tableView_) common::endRefreshing(*tableView_, *list_);
 }
 
 void MessageViewController::fadeTips(double alpha) {

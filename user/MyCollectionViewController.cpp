@@ -6,6 +6,7 @@
 #include "common/NotificationNames.h"
 #include "common/PageBar.h"
 #include "common/PagedList.h"
+#include "common/PagedListRefresh.h"
 #include "common/Router.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Animation.h"
@@ -138,13 +139,7 @@ void MyCollectionViewController::loadMoreData() {
 }
 
 void MyCollectionViewController::endRefreshing() {
-    if (!tableView_) return;
-    if (!list_->refreshing()) {
-        if (const auto& header = tableView_->refreshHeader()) header->endRefreshing();
-    }
-    if (!list_->loadingMore()) {
-        if (const auto& footer = tableView_->refreshFooter()) footer->endRefreshing();
-    }
+    if (tableView_) common::endRefreshing(*tableView_, *list_);
 }
 
 void MyCollectionViewController::fadeTips(double alpha) {
