@@ -277,7 +277,9 @@ class ChannelSwitchMemory : public WatchTVEndToEnd {
         double first = 0;
         for (int i = 0; i <= switches; ++i) {
             const int before = framesShown();
-            ASSERT_TRUE(ui().tapId(QStringLiteral("channel%1").arg(i % 3)).ok());
+            // The channel may still be covered for a moment (the tab settling on a busy machine).
+            ASSERT_TRUE(eventually(
+                [&] { return ui().tapId(QStringLiteral("channel%1").arg(i % 3)).ok(); }, 10));
             ASSERT_TRUE(waitForFrame(std::max(before, 0) + 1, 30));
             if (i == 1) first = residentMB();
         }
