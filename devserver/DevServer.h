@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace httplib {
@@ -114,6 +115,11 @@ class DevServer {
     int foreignPort_ = 0;
     mutable std::mutex visitsMutex_;
     std::deque<PageVisit> visits_;
+
+    // The API requests answered, oldest first, as method and endpoint path (nothing of their
+    // parameters); tests read them at GET "/dev/requests".
+    std::mutex requestsMutex_;
+    std::vector<std::pair<std::string, std::string>> requests_;
 
     std::mutex stopMutex_;
     std::condition_variable stopped_;
