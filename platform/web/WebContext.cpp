@@ -1,14 +1,10 @@
 #include "platform/web/WebContext.h"
 
-#include "platform/foundation/Log.h"
+#include "platform/foundation/Module.h"
 #include "platform/web/WebEngine.h"
 #include "platform/web/WebView.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QFileInfo>
-#include <QLibrary>
-#include <QStringList>
+#include <QString>
 
 namespace ui {
 
@@ -16,52 +12,24 @@ namespace {
 
 WebContext* gCurrent = nullptr;
 
-// The module, loaded once per process and never unloaded (the engine cannot be).
-engine::Engine* gEngine = nullptr;
-bool gLoadFailed = false;
-
-// Where the module may be: beside the program, then where the build put it.
-QStringList moduleCandidates() {
-    QStringList candidates;
-    if (QCoreApplication::instance() != nullptr) {
-        candidates << QCoreApplication::applicationDirPath() + QStringLiteral("/libzovelle_web.so");
-    }
+// The web engine's module: opened with the first web view, never unloaded (the engine cannot be).
+foundation::Module& engineModule() {
 #ifdef ZOVELLE_WEB_MODULE
-    candidates << QStringLiteral(ZOVELLE_WEB_MODULE);
+    const QString buildPath = QStringLiteral(ZOVELLE_WEB_MODULE);
+#else
+    const QString buildPath;
 #endif
-    return candidates;
+    static foundation::Module module(QStringLiteral("web engine"),
+                                     QStringLiteral("libzovelle_web.so"), buildPath,
+                                     engine::kEntryPoint, engine::kInterfaceVersion);
+    return module;
 }
 
+engine::Engine* gEngine = nullptr;
+
 engine::Engine* loadEngine() {
-    if (gEngine != nullptr || gLoadFailed) return gEngine;
-    QElapsedTimer clock;
-    clock.start();
-    QStringList problems;
-    for (const QString& path : moduleCandidates()) {
-        if (!QFileInfo::exists(path)) continue;
-        QLibrary library(path);
-        // The engine's threads and exit handlers outlive any unloading.
-        library.setLoadHints(QLibrary::PreventUnloadHint);
-        if (!library.load()) {
-            problems << library.errorString();
-            continue;
-        }
-        using Entry = engine::Engine* (*)(int);
-        const auto entry = reinterpret_cast<Entry>(library.resolve(engine::kEntryPoint));
-        gEngine = entry != nullptr ? entry(engine::kInterfaceVersion) : nullptr;
-        if (gEngine == nullptr) {
-            problems << QStringLiteral("%1: not a web engine module of this build").arg(path);
-            continue;
-        }
-        foundation::logLine(QStringLiteral("web engine loaded in %1 ms")
-                                .arg(clock.nsecsElapsed() / 1e6, 0, 'f', 1));
-        return gEngine;
-    }
-    gLoadFailed = true;
-    if (problems.isEmpty()) problems << QStringLiteral("libzovelle_web.so not found");
-    foundation::logLine(QStringLiteral("WebView: no web engine (%1); web views stay empty")
-                            .arg(problems.join(QStringLiteral("; "))));
-    return nullptr;
+    if (gEngine == nullptr) gEngine = engineModule().get<engine::Engine>();
+    return gEngine;
 }
 
 }  // namespace
