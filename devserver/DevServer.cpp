@@ -389,6 +389,13 @@ void DevServer::installRoutes() {
                       faults_.clear();
                       controlAnswer(res, 200, {{"ok", true}});
                   }));
+    http_->Get("/dev/requests", control([this](const Request&, Response& res) {
+                   json list = json::array();
+                   std::lock_guard lock(requestsMutex_);
+                   for (const auto& [method, path] : requests_)
+                       list.push_back({{"method", method}, {"path", path}});
+                   controlAnswer(res, 200, {{"requests", list}});
+               }));
     http_->Post("/dev/ads",
                 control([this](const Request& req, Response& res) { setAds(req, res); }));
     http_->Post("/dev/version",
@@ -416,6 +423,12 @@ void DevServer::api(const std::string& method, const std::string& path, Endpoint
 
 void DevServer::answer(const std::string& path, const Endpoint& endpoint, const Request& req,
                        Response& res) {
+    {
+        constexpr std::size_t kKeptRequests = 10000;
+        std::lock_guard lock(requestsMutex_);
+        if (requests_.size() >= kKeptRequests) requests_.erase(requests_.begin());
+        requests_.emplace_back(req.method, path);
+    }
     std::optional<Fault> fault;
     if (req.has_header(kFaultHeader)) {
         fault = Fault::parse(req.get_header_value(kFaultHeader));

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace httplib {
 class Server;
@@ -85,6 +87,11 @@ class DevServer {
     int heartbeatPort_ = 0;
     std::shared_ptr<LiveHosts> live_;
     FaultSwitch faults_;
+
+    // The API requests answered, oldest first, as method and endpoint path (nothing of their
+    // parameters); tests read them at GET "/dev/requests".
+    std::mutex requestsMutex_;
+    std::vector<std::pair<std::string, std::string>> requests_;
 
     std::mutex stopMutex_;
     std::condition_variable stopped_;

@@ -226,11 +226,12 @@ class ArticlePageTest : public testing_support::UITest {
 
     void clearFaults() { ASSERT_TRUE(httplib::Client("127.0.0.1", port_).Delete("/dev/fault")); }
 
-    void setFault(const std::string& path, const std::string& fault) {
+    // `count` > 0 limits the fault to so many answers.
+    void setFault(const std::string& path, const std::string& fault, int count = 0) {
         httplib::Client client("127.0.0.1", port_);
-        const auto answer =
-            client.Post("/dev/fault", nlohmann::json{{"path", path}, {"fault", fault}}.dump(),
-                        "application/json");
+        nlohmann::json body{{"path", path}, {"fault", fault}};
+        if (count > 0) body["count"] = count;
+        const auto answer = client.Post("/dev/fault", body.dump(), "application/json");
         ASSERT_TRUE(answer && answer->status == 200);
     }
 
@@ -659,6 +660,25 @@ TEST_F(SearchPageTest, AnOlderPagesAnswerIsNotAddedToANewerFirstPage) {
     advance(0.5);
     EXPECT_EQ(search_->dataArray().size(), kPage);
     EXPECT_EQ(search_->page(), 1);
+}
+
+TEST_F(SearchPageTest, AnOlderFirstPageNeverReplacesTheNewerList) {
+    ASSERT_NO_FATAL_FAILURE(search("济南"));
+    // A pull whose first page is slow, then another pull answered at once.
+    setFault("article/search", "slow:1500", 1);
+    search_->loadNewData();
+    (void)waitFor([] { return false; }, 0.3);  // the slow request has reached the server
+    search_->loadNewData();
+    ASSERT_TRUE(waitFor([] { return foundation::HttpClient::pendingCount() == 1; }, 10));
+    advance(0.1);
+    search_->loadMoreData();
+    ASSERT_TRUE(waitFor([&] { return search_->dataArray().size() > kPage; }, 10));
+    const auto grown = search_->dataArray().size();
+    // The older first page arrives last and changes nothing.
+    ASSERT_TRUE(waitFor([] { return foundation::HttpClient::pendingCount() == 0; }, 10));
+    advance(0.5);
+    EXPECT_EQ(search_->dataArray().size(), grown);
+    EXPECT_EQ(search_->page(), 2);
 }
 
 }  // namespace
