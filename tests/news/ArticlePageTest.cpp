@@ -579,6 +579,47 @@ TEST_F(ArticlePageTest, FollowingALinkTurnsTheArticleIntoAPlainPage) {
     EXPECT_FALSE(page_->singleTap()->isEnabled());
 }
 
+// The body's link to another site: followed, it carries no token, and the stranger's page may
+// not call the application; the same page on the broadcaster's own site may.
+TEST_F(ArticlePageTest, AFollowedLinkToAnotherSiteGetsNoTokenAndNoBridge) {
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    ASSERT_NO_FATAL_FAILURE(openArticle());
+    const auto web = page_->webView();
+    const auto loaded = [&](const QString& host) {
+        return waitFor(
+            [&] {
+                return web->url().path() == "/web/parks.html" && web->url().host() == host &&
+                       !web->isLoading();
+            },
+            20);
+    };
+    const auto from = server_->pageVisits().size();
+    (void)web->evaluateJavaScript("document.getElementById('foreign-link').click()");
+    ASSERT_TRUE(loaded("127.0.0.2")) << web->url().toString().toStdString();
+    const auto visits = server_->pageVisits();
+    ASSERT_GT(visits.size(), from);
+    const auto& visit = visits.back();
+    EXPECT_TRUE(visit.foreign);
+    EXPECT_EQ(visit.path, "/web/parks.html");
+    EXPECT_FALSE(visit.hasToken);
+    EXPECT_EQ(visit.platform, "");
+
+    const auto tapLogin = [&] {
+        (void)web->evaluateJavaScript("document.getElementById('login').click()");
+        (void)waitFor([] { return false; }, 0.5);
+        advance(0.5);
+    };
+    tapLogin();
+    EXPECT_FALSE(page_->presentedViewController());
+
+    (void)web->evaluateJavaScript("location.href = '" + own("/web/parks.html") + "'");
+    ASSERT_TRUE(loaded("127.0.0.1"));
+    tapLogin();
+    ASSERT_TRUE(page_->presentedViewController());
+    page_->dismissViewController(false);
+    advance(0.5);
+}
+
 TEST_F(ArticlePageTest, AVideoArticleShowsItsPosterAndPlaysInIt) {
     ASSERT_NO_FATAL_FAILURE(openArticle("1002"));
     ASSERT_TRUE(page_->videoImageView());
