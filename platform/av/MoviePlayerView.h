@@ -22,9 +22,17 @@ class MoviePlayerView : public ui::View {
     void draw(QPainter& painter, const QRectF& rect) override;
     /// A new frame marks the view for display.
     [[nodiscard]] bool marksDisplayChanges() const override { return true; }
+    /// Where the frame is drawn (nothing without one).
+    [[nodiscard]] QRectF ownDrawingExtent() const override;
+    /// Where the frame is drawn, when it has no transparency.
+    [[nodiscard]] QRectF opaqueDrawingRect() const override;
     UI_CLASS_NAME(MoviePlayerView)
 
   private:
+    // Where the frame goes in the bounds: a frame made for the view's size exactly at its own
+    // size (so that the painter copies it).
+    [[nodiscard]] QRectF frameRect(bool* exact = nullptr) const;
+
     QImage frame_;
     int framesShown_ = 0;
 };

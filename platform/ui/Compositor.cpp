@@ -280,11 +280,26 @@ QRect pixelsOf(const QTransform& device, const QRectF& rect) {
     return device.mapRect(rect).toAlignedRect();
 }
 
+// The whole pixels inside a rectangle that the transform keeps upright; none otherwise.
+QRect wholePixelsIn(const QTransform& device, const QRectF& rect) {
+    if (rect.isEmpty() || device.type() > QTransform::TxScale || device.m11() <= 0 ||
+        device.m22() <= 0) {
+        return {};
+    }
+    const QRectF r = device.mapRect(rect);
+    const QPoint topLeft(static_cast<int>(std::ceil(r.left())),
+                         static_cast<int>(std::ceil(r.top())));
+    const QPoint end(static_cast<int>(std::floor(r.right())),
+                     static_cast<int>(std::floor(r.bottom())));
+    if (end.x() <= topLeft.x() || end.y() <= topLeft.y()) return {};
+    return {topLeft, end - QPoint(1, 1)};
+}
+
 // Gathers what each view on the screen presents, visiting the views drawing would visit with
 // the whole screen in sight, in the order they are drawn.
 void gatherView(std::vector<ScreenBuffer::Item>& out, const View& view,
                 const Animation::Presented& p, const QTransform& device, const QRect& clip,
-                double opacity, const QRectF& visible) {
+                const QRect& solidClip, double opacity, const QRectF& visible) {
     if (view.isHidden() || p.alpha < 0.01) return;
     ScreenBuffer::Item item;
     const Layer& layer = view.layer();
@@ -321,9 +336,26 @@ void gatherView(std::vector<ScreenBuffer::Item>& out, const View& view,
     }
     area &= clip;
     const QRect innerClip = view.clipsToBounds() ? clip & inBounds : clip;
-    if (content) area |= pixelsOf(device, view.ownDrawingExtent()) & innerClip;
+    // The pixels surely inside the clips: rounded clips leave none below them.
+    const QRect innerSolidClip = !view.clipsToBounds() ? solidClip
+                                 : layer.cornerRadius > 0
+                                     ? QRect()
+                                     : solidClip & wholePixelsIn(device, p.bounds);
+    if (content) {
+        const QRect drawn = pixelsOf(device, view.ownDrawingExtent()) & innerClip;
+        area |= drawn;
+        item.contentArea = drawn.isEmpty() ? QRect() : drawn.adjusted(-1, -1, 1, 1) & innerClip;
+    }
     // Edges drawn with antialiasing reach into the pixels around.
     item.area = area.isEmpty() ? QRect() : area.adjusted(-1, -1, 1, 1) & clip;
+    // Where its opaque background or drawing hides whatever was drawn before it.
+    if (item.opacity >= 1.0) {
+        if (item.hasBackground && qAlpha(item.background) == 255 && layer.cornerRadius <= 0) {
+            item.solid = wholePixelsIn(device, p.bounds) & solidClip;
+        } else if (content) {
+            item.solid = wholePixelsIn(device, view.opaqueDrawingRect()) & innerSolidClip;
+        }
+    }
     out.push_back(item);
 
     QRectF inside = visible;
@@ -346,10 +378,11 @@ void gatherView(std::vector<ScreenBuffer::Item>& out, const View& view,
         const QTransform back = toParent.inverted(&invertible);
         if (!invertible) {
             if (animating) continue;  // flattened to nothing
-            gatherView(out, child, cp, toParent * device, innerClip, item.opacity, child.bounds());
+            gatherView(out, child, cp, toParent * device, innerClip, innerSolidClip, item.opacity,
+                       child.bounds());
             continue;
         }
-        gatherView(out, child, cp, toParent * device, innerClip, item.opacity,
+        gatherView(out, child, cp, toParent * device, innerClip, innerSolidClip, item.opacity,
                    back.mapRect(inside));
     }
 }
@@ -376,13 +409,16 @@ void mergeRects(std::vector<QRect>& rects) {
 }  // namespace
 
 bool ScreenBuffer::Item::looksLike(const Item& o) const {
+    return version == o.version && !untracked && !o.untracked && samePlace(o);
+}
+
+bool ScreenBuffer::Item::samePlace(const Item& o) const {
     return device == o.device && bounds == o.bounds && clip == o.clip && opacity == o.opacity &&
            hasBackground == o.hasBackground && background == o.background &&
            cornerRadius == o.cornerRadius && borderWidth == o.borderWidth &&
            borderColor == o.borderColor && shadowColor == o.shadowColor &&
            shadowOpacity == o.shadowOpacity && shadowOffset == o.shadowOffset &&
-           shadowRadius == o.shadowRadius && contentMode == o.contentMode && version == o.version &&
-           !untracked && !o.untracked && area == o.area;
+           shadowRadius == o.shadowRadius && contentMode == o.contentMode && area == o.area;
 }
 
 ScreenBuffer::ScreenBuffer() = default;
@@ -397,7 +433,7 @@ void ScreenBuffer::gather(double scale, QRect screen) {
         bool invertible = true;
         const QTransform back = device.inverted(&invertible);
         if (!invertible) continue;
-        gatherView(items_, *window, p, device, screen, 1.0, back.mapRect(QRectF(screen)));
+        gatherView(items_, *window, p, device, screen, screen, 1.0, back.mapRect(QRectF(screen)));
     }
 }
 
@@ -432,8 +468,13 @@ QRegion ScreenBuffer::renderFrame(QSize pixels, double scale) {
             seen[index] = true;
             const Item& before = previous_[index];
             if (item.looksLike(before)) continue;
-            if (!item.area.isEmpty()) damage.push_back(item.area);
-            if (!before.area.isEmpty() && before.area != item.area) damage.push_back(before.area);
+            // Only its own drawing changed: where that drawing was and is.
+            const bool contentOnly = item.version != before.version && !item.untracked &&
+                                     !before.untracked && item.samePlace(before);
+            const QRect now = contentOnly ? item.contentArea : item.area;
+            const QRect then = contentOnly ? before.contentArea : before.area;
+            if (!now.isEmpty()) damage.push_back(now);
+            if (!then.isEmpty() && then != now) damage.push_back(then);
         }
         for (std::size_t i = 0; i < previous_.size() && !whole; ++i) {
             if (!seen[i] && !previous_[i].area.isEmpty()) damage.push_back(previous_[i].area);
@@ -472,8 +513,9 @@ QRegion ScreenBuffer::renderFrame(QSize pixels, double scale) {
         damage.assign(1, screen);
     }
     if (damage.empty()) return {};
-    // Each rectangle is drawn from the topmost view whose opaque background covers most of it,
-    // the rest of it around that view from the bottom.
+    // A rectangle that an opaque view covers whole is drawn from that view up (the topmost such
+    // view). Rectangles are never split: drawing cut at a clip edge that runs through a line
+    // need not match the same line drawn whole.
     struct Task {
         QRect rect;
         std::uint64_t cover = 0;
@@ -482,24 +524,16 @@ QRegion ScreenBuffer::renderFrame(QSize pixels, double scale) {
     QRegion region;
     for (const QRect& r : damage) {
         region |= r;
-        const Item* cover = nullptr;
+        std::uint64_t cover = 0;
         if (!whole) {
-            const qint64 area = qint64{r.width()} * r.height();
             for (auto it = previous_.rbegin(); it != previous_.rend(); ++it) {
-                const QRect under = it->solid & r;
-                if (!under.isEmpty() && qint64{under.width()} * under.height() * 2 >= area) {
-                    cover = &*it;
+                if (it->solid.contains(r)) {
+                    cover = it->view;
                     break;
                 }
             }
         }
-        if (cover == nullptr) {
-            tasks.push_back({r});
-            continue;
-        }
-        const QRect under = cover->solid & r;
-        tasks.push_back({under, cover->view});
-        for (const QRect& rest : QRegion(r).subtracted(under)) tasks.push_back({rest});
+        tasks.push_back({r, cover});
     }
     image_.setDevicePixelRatio(scale);
     QPainter painter(&image_);

@@ -86,8 +86,11 @@ class ScreenBuffer {
         bool untracked = false;         // redrawn every frame
         const View* unknown = nullptr;  // not drawn before: what it draws is learned this frame
         QRect area;                     // the pixels it covers
-        QRect solid;                    // pixels its opaque background surely covers (or none)
+        QRect contentArea;              // the pixels its own drawing may cover
+        QRect solid;  // pixels its opaque background or drawing surely covers (or none)
         [[nodiscard]] bool looksLike(const Item& other) const;
+        /// All but its own drawing is as in the other.
+        [[nodiscard]] bool samePlace(const Item& other) const;
     };
 
   private:

@@ -189,6 +189,9 @@ class View : public Responder, public std::enable_shared_from_this<View> {
     /// Where the view's own drawing may reach, in bounds coordinates: its bounds, unless the
     /// class draws beyond them (a picture filling past the edges of a view that does not clip).
     [[nodiscard]] virtual QRectF ownDrawingExtent() const { return bounds_; }
+    /// A rectangle in bounds coordinates that the view's own drawing fills with opaque pixels,
+    /// hiding what lies below, where the class knows one (nothing by default).
+    [[nodiscard]] virtual QRectF opaqueDrawingRect() const { return {}; }
     /// This view and its subtree as an image, at the given scale (the screen's by default).
     [[nodiscard]] QImage renderImage(double scale = 0) const;
     /// The area the view and its subtree cover when drawn (bounds, shadow, subviews not clipped

@@ -425,6 +425,12 @@ TEST_F(WatchTVTest, ThePlayingTabIsCheapToDrawEachFrame) {
     page_->changeChannel(0);
     advance(1);
     const double tv = perFrameMs("TV page playing");
+    // The player hands the view frames already at its pixels (scaled on its converter thread).
+    const QSizeF shown =
+        ui::contentRect(tv_->view()->bounds(), QSizeF(320, 180), tv_->view()->contentMode()).size();
+    video = QImage((shown * 2).toSize(), QImage::Format_RGB32);
+    video.setDevicePixelRatio(2);
+    perFrameMs("TV page playing, frames at the view's pixels as the player makes them");
     page_->segmentSelected(1);
     page_->audioStart();
     advance(1);
