@@ -109,6 +109,7 @@ std::shared_ptr<ui::TextField> makeField(const QRectF& frame, const QString& pla
     field->setPlaceholder(placeholder);
     field->setPlaceholderColor(kPlaceholderColor);
     field->setBackgroundColor(QColor());
+    field->setClearButtonMode(ui::TextField::ClearButtonMode::WhileEditing);
     return field;
 }
 

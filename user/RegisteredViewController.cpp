@@ -169,7 +169,7 @@ void RegisteredViewController::sendNmuber() {
         common::Toast::showText(QStringLiteral("手机号码格式错误"));
         return;
     }
-    common::Toast::showText(QStringLiteral("发送成功，请耐心等待"));
+    // "Sent" only once the kit says so: a failed send shows its error alone.
     kits::SmsKit::shared().getVerificationCode(
         phone, QStringLiteral("86"),
         common::guard(this, [](RegisteredViewController& self, const QString& error) {
@@ -177,6 +177,7 @@ void RegisteredViewController::sendNmuber() {
                 common::Toast::showText(error);
                 return;
             }
+            common::Toast::showText(QStringLiteral("发送成功，请耐心等待"));
             self.isPrescription_ = true;
             self.timerCount_ = kWaitSeconds;
             self.timer_ =

@@ -15,8 +15,8 @@
 #include "components/PhotoBrowerViewController.h"
 #include "components/SamplePopupViewController.h"
 #include "devserver/DevServer.h"
-#include "news/ContentRowCell.h"
 #include "news/NewsDetailViewController.h"
+#include "news/NewsListCells.h"
 #include "news/RowRouting.h"
 #include "news/SearchViewController.h"
 #include "platform/foundation/HttpClient.h"
@@ -314,6 +314,21 @@ TEST_F(ArticlePageTest, AnArticleShowsItsHeaderBodyPicturesRelatedListAndFullBar
     const double body = page_->tableView()->frame().y() + 17;
     EXPECT_EQ(page_->tableView()->frame().height(), rows + 40);
     EXPECT_NEAR(scrollView->contentSize().height(), body + rows + 30, 1);
+    // The news tab's rows: a gallery in its own, the rest as articles.
+    for (int i = 0; i < page_->dataArray().size(); ++i) {
+        const Dict item = page_->dataArray()[i].toMap();
+        const auto cell = page_->tableView()->cellForRowAtIndexPath({0, i});
+        ASSERT_TRUE(cell) << i;
+        if (foundation::readString(item, "type") == "gallery") {
+            EXPECT_EQ(cell->className(), "PhotosTableViewCell");
+            continue;
+        }
+        const auto row = std::dynamic_pointer_cast<news::NewsListTableViewCell>(cell);
+        ASSERT_TRUE(row) << cell->className().toStdString();
+        EXPECT_EQ(row->title->text(), foundation::readString(item, "title"));
+        EXPECT_EQ(row->column->text(), foundation::readString(item, "catname"));
+        EXPECT_TRUE(row->tipsLabel->isHidden());
+    }
 
     // The full bar with the record's counts.
     ASSERT_TRUE(page_->bottomView());
@@ -577,6 +592,47 @@ TEST_F(ArticlePageTest, FollowingALinkTurnsTheArticleIntoAPlainPage) {
     EXPECT_FALSE(page_->tableView()->superview());
     EXPECT_FALSE(page_->titleLabel()->superview());
     EXPECT_FALSE(page_->singleTap()->isEnabled());
+}
+
+// The body's link to another site: followed, it carries no token, and the stranger's page may
+// not call the application; the same page on the broadcaster's own site may.
+TEST_F(ArticlePageTest, AFollowedLinkToAnotherSiteGetsNoTokenAndNoBridge) {
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    ASSERT_NO_FATAL_FAILURE(openArticle());
+    const auto web = page_->webView();
+    const auto loaded = [&](const QString& host) {
+        return waitFor(
+            [&] {
+                return web->url().path() == "/web/parks.html" && web->url().host() == host &&
+                       !web->isLoading();
+            },
+            20);
+    };
+    const auto from = server_->pageVisits().size();
+    (void)web->evaluateJavaScript("document.getElementById('foreign-link').click()");
+    ASSERT_TRUE(loaded("127.0.0.2")) << web->url().toString().toStdString();
+    const auto visits = server_->pageVisits();
+    ASSERT_GT(visits.size(), from);
+    const auto& visit = visits.back();
+    EXPECT_TRUE(visit.foreign);
+    EXPECT_EQ(visit.path, "/web/parks.html");
+    EXPECT_FALSE(visit.hasToken);
+    EXPECT_EQ(visit.platform, "");
+
+    const auto tapLogin = [&] {
+        (void)web->evaluateJavaScript("document.getElementById('login').click()");
+        (void)waitFor([] { return false; }, 0.5);
+        advance(0.5);
+    };
+    tapLogin();
+    EXPECT_FALSE(page_->presentedViewController());
+
+    (void)web->evaluateJavaScript("location.href = '" + own("/web/parks.html") + "'");
+    ASSERT_TRUE(loaded("127.0.0.1"));
+    tapLogin();
+    ASSERT_TRUE(page_->presentedViewController());
+    page_->dismissViewController(false);
+    advance(0.5);
 }
 
 TEST_F(ArticlePageTest, AVideoArticleShowsItsPosterAndPlaysInIt) {

@@ -516,6 +516,9 @@ TEST_F(LoginViewControllerTest, FieldsTakeTheirKeyboardsAndATapOutsideEndsEditin
     EXPECT_EQ(login->password()->keyboardType(), ui::KeyboardType::Default);
     login->password()->setText("secret");
     EXPECT_FALSE(login->password()->displayedText().contains("secret"));
+    // Both fields offer their clear button while they are edited.
+    EXPECT_TRUE(login->password()->isClearButtonShown());
+    EXPECT_EQ(login->username()->clearButtonMode(), ui::TextField::ClearButtonMode::WhileEditing);
 
     EventGenerator::tap(QPointF(200, 20));  // the background, next to the title
     EXPECT_FALSE(login->password()->isEditing());
@@ -526,6 +529,7 @@ TEST_F(LoginViewControllerTest, FieldsTakeTheirKeyboardsAndATapOutsideEndsEditin
 TEST_F(LoginViewControllerTest, Screenshot) {
     const auto login = present();
     login->username()->setText(kPhone);
+    EventGenerator::tap(*login->username());  // edited: with its clear button and the keyboard
     advance(20);
     const QImage shot = ui::Compositor::renderScreen(2);
     EXPECT_EQ(shot.size(), QSize(750, 1334));
