@@ -93,6 +93,15 @@ class WebView::ContentView final : public View {
     void disown() { owner_ = nullptr; }
     UI_CLASS_NAME(WebContentView)
 
+    // The web view marks every new picture and every change of where it stands.
+    [[nodiscard]] bool marksDisplayChanges() const override { return true; }
+    // A picture taken before the engine's last scroll reaches past the view's bounds.
+    [[nodiscard]] QRectF ownDrawingExtent() const override {
+        if (owner_ == nullptr || owner_->snapshot_.isNull()) return bounds();
+        return bounds().united(QRectF(owner_->snapshotScroll_ - frame().topLeft(),
+                                      owner_->snapshot_.deviceIndependentSize()));
+    }
+
     void draw(QPainter& painter, const QRectF& rect) override {
         if (owner_ == nullptr) return;
         if (owner_->snapshot().isNull()) return;
@@ -210,6 +219,7 @@ void WebView::releaseEngine() {
     lastAnswer_.reset();
     if (WebContext* context = WebContext::current()) context->detach(this);
     snapshot_ = QImage();
+    contentView_->setNeedsDisplay();
     engineFrame_ = 0;
     converted_ = {};
     spare_ = QImage();
@@ -271,6 +281,8 @@ void WebView::setProgress(double progress) {
 
 void WebView::markDirty() {
     dirty_ = true;
+    // The next frame takes the picture again.
+    if (contentView_) contentView_->setNeedsDisplay();
 }
 
 void WebView::scheduleSettle() {
@@ -483,7 +495,9 @@ void WebView::takePictureSoon() {
     });
 }
 
-void WebView::pictureChanged() {}
+void WebView::pictureChanged() {
+    contentView_->setNeedsDisplay();
+}
 
 QImage WebView::snapshot() {
     if (dirty_ && page_ != nullptr) {

@@ -3,6 +3,7 @@
 
 #include "tests/support/UITest.h"
 
+#include "platform/ui/Compositor.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/web/WebContext.h"
@@ -414,6 +415,31 @@ TEST_F(WebViewTest, AtTwoPixelsAPointThePictureMadeOffTheFrameLandsInPlace) {
     }
     // The picture itself stays the engine's, a pixel a point.
     EXPECT_EQ(webView_->snapshot().size(), QSize(375, 603));
+}
+
+// A screen kept from frame to frame redraws the page once the engine has painted a change: a
+// new picture marks the web view's place damaged.
+TEST_F(WebViewTest, AKeptScreenShowsThePagesNewPicture) {
+    const auto scrolls = std::make_shared<Scrolls>();
+    ASSERT_NO_FATAL_FAILURE(loadTallPage(QStringLiteral("/long"), scrolls));
+    expectDocumentShown(longPageAt);
+    const double scale = 2;
+    const QSize pixels(750, 1334);
+    ui::ScreenBuffer screen;
+    (void)screen.renderFrame(pixels, scale);
+    (void)waitFor([] { return false; }, 0.3);
+    (void)screen.renderFrame(pixels, scale);
+    const QPoint spot(200, qRound((64 + 100) * scale));  // in the first band
+    ASSERT_EQ(screen.image().pixelColor(spot), QColor(kBands[0]));
+
+    (void)webView_->evaluateJavaScript(
+        QStringLiteral("document.querySelector('div').style.background = '#123456'"));
+    const bool shown = waitFor([&] {
+        (void)screen.renderFrame(pixels, scale);
+        return screen.image().pixelColor(spot) == QColor(0x12, 0x34, 0x56);
+    });
+    EXPECT_TRUE(shown) << screen.image().pixelColor(spot).name().toStdString();
+    EXPECT_EQ(ui::Compositor::renderScreen(scale).pixelColor(spot), QColor(0x12, 0x34, 0x56));
 }
 
 TEST_F(WebViewTest, AHeaderInTheTopInsetShowsAboveTheBodyAndScrollsAway) {
