@@ -54,14 +54,25 @@ void drawView(QPainter& painter, const View& view, const Animation::Presented& p
                                  layer.cornerRadius + layer.shadowRadius / 2),
                          shadow);
     }
-    const QPainterPath shape = shapeOf(bounds, layer.cornerRadius);
+    // Square corners are filled and clipped as rectangles: the painter copies whole pixels
+    // instead of tracing a path.
+    const bool rounded = layer.cornerRadius > 0;
+    const QPainterPath shape = rounded ? shapeOf(bounds, layer.cornerRadius) : QPainterPath();
     if (p.backgroundColor.isValid() && p.backgroundColor.alpha() > 0) {
-        painter.fillPath(shape, p.backgroundColor);
+        if (rounded) {
+            painter.fillPath(shape, p.backgroundColor);
+        } else {
+            painter.fillRect(bounds, p.backgroundColor);
+        }
     }
     painter.save();
     QRectF inside = visible;
     if (view.clipsToBounds()) {
-        painter.setClipPath(shape, Qt::IntersectClip);
+        if (rounded) {
+            painter.setClipPath(shape, Qt::IntersectClip);
+        } else {
+            painter.setClipRect(bounds, Qt::IntersectClip);
+        }
         inside &= bounds;
     }
     const_cast<View&>(view).draw(painter, bounds);
