@@ -15,7 +15,9 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/WindowHost.h"
+#include "platform/web/WebContext.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -34,15 +36,17 @@
 
 namespace app {
 
-namespace {
-
-// Nothing is loading, moving or about to happen.
-bool isIdle() {
+bool clientIsIdle() {
     if (foundation::HttpClient::pendingCount() > 0 || ui::Animation::runningCount() > 0)
         return false;
+    for (const ui::Window* window : ui::Window::visibleWindows()) {
+        if (window->hasActiveTouches()) return false;
+    }
     const auto next = foundation::RunLoop::main().nextDueIn();
     return !next || *next > 0.1;
 }
+
+namespace {
 
 // Milliseconds since the process started, from the kernel's record of its start (to a clock
 // tick), so that loading the program counts too.
@@ -112,10 +116,19 @@ void logFirstFrame() {
         const double cpuMs =
             static_cast<double>(cpu.tv_sec) * 1000.0 + static_cast<double>(cpu.tv_nsec) / 1e6;
         foundation::logLine(
-            QStringLiteral("first frame of the root screen after %1 ms (%2 ms on the processor)")
+            QStringLiteral("first frame of the root screen after %1 ms (%2 ms on the processor), "
+                           "web engine %3")
                 .arg(ms, 0, 'f', 0)
-                .arg(cpuMs, 0, 'f', 1));
+                .arg(cpuMs, 0, 'f', 1)
+                .arg(ui::WebContext::engineLoaded() ? QStringLiteral("loaded")
+                                                    : QStringLiteral("not loaded")));
     });
+}
+
+// Once the root screen's first list has come and nothing moves, the web engine is readied in
+// idle time, so that the first web page does not wait for it to start.
+void prepareWebEngineWhenIdle() {
+    if (ui::WebContext* web = ui::WebContext::current()) web->prepareEngineWhenIdle(clientIsIdle);
 }
 
 }  // namespace
@@ -170,7 +183,7 @@ int runClient(const CommandLine& line) {
         auto started = std::make_shared<double>(foundation::RunLoop::main().now());
         QObject::connect(poll, &QTimer::timeout, [poll, started, path = line.screenshotFile] {
             const bool waitedEnough = foundation::RunLoop::main().now() - *started > 15;
-            if (!isIdle() && !waitedEnough) return;
+            if (!clientIsIdle() && !waitedEnough) return;
             poll->stop();
             const bool written = ui::writeScreenshot(path);
             std::printf("%s\n", written ? path.toUtf8().constData() : "screenshot failed");
@@ -182,6 +195,9 @@ int runClient(const CommandLine& line) {
         (void)foundation::UserDefaults::standard().synchronize();
         return code;
     }
+
+    // (A screenshot run ends once idle: it needs no web engine readied.)
+    prepareWebEngineWhenIdle();
 
     std::unique_ptr<ui::WindowHost> host;
     if (ui::WindowHost::hasDisplay()) {

@@ -4,6 +4,7 @@
 
 #include "devserver/Crypto.h"
 #include "devserver/Store.h"
+#include "devserver/WebIdentity.h"
 
 #include <httplib.h>
 #include <netinet/in.h>
@@ -30,6 +31,10 @@ using httplib::Server;
 using nlohmann::json;
 
 constexpr char kHost[] = "127.0.0.1";
+// The other web site: on loopback, but not the address the client counts as the broadcaster's.
+constexpr char kForeignHost[] = "127.0.0.2";
+constexpr std::size_t kMaxVisits = 500;
+constexpr char kHtmlType[] = "text/html; charset=utf-8";
 constexpr char kSampleDir[] = ZOVELLE_DEVSERVER_SAMPLE_DIR;
 constexpr char kFaultHeader[] = "X-Dev-Fault";
 constexpr int kDefaultPageSize = 10;
@@ -133,13 +138,13 @@ std::string baseUrl(const Request& req, int port) {
     return "http://" + (safe ? host : std::string(kHost) + ":" + std::to_string(port));
 }
 
-// Replaces "{base}" in the JSON text of an answer by the server's address, which holds nothing
-// that JSON would escape (see baseUrl).
-void expandBase(std::string& text, const std::string& base) {
-    static constexpr std::string_view kPlaceholder = "{base}";
-    for (auto at = text.find(kPlaceholder); at != std::string::npos;
-         at = text.find(kPlaceholder, at + base.size())) {
-        text.replace(at, kPlaceholder.size(), base);
+// Replaces a placeholder ("{base}") in the JSON text of an answer by an address, which holds
+// nothing that JSON would escape (see baseUrl).
+void expandPlaceholder(std::string& text, std::string_view placeholder,
+                       const std::string& address) {
+    for (auto at = text.find(placeholder); at != std::string::npos;
+         at = text.find(placeholder, at + address.size())) {
+        text.replace(at, placeholder.size(), address);
     }
 }
 
@@ -268,6 +273,7 @@ int DevServer::start(int port) {
     }
     http_->set_socket_options([](socket_t) {});
     heartbeatPort_ = live_->startHeartbeat(heartbeatPort_);
+    startForeignSite();
     thread_ = std::thread([this] { http_->listen_after_bind(); });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!http_->is_running()) {
@@ -295,6 +301,65 @@ void DevServer::stop() {
     if (thread_.joinable()) {
         thread_.join();
     }
+    if (foreign_) {
+        foreign_->stop();
+        shutDownConnections(foreignPort_, std::nullopt);
+    }
+    if (foreignThread_.joinable()) {
+        foreignThread_.join();
+    }
+}
+
+void DevServer::startForeignSite() {
+    foreign_ = std::make_unique<httplib::Server>();
+    foreign_->Get(R"(/web/(.+))", [](const Request& req, Response& res) {
+        serveSampleFile("web", req.matches[1], ".html", kHtmlType, res);
+    });
+    foreign_->Get(R"(/img/(.+))", [](const Request& req, Response& res) {
+        serveSampleFile("img", req.matches[1], ".png", "image/png", res);
+    });
+    foreign_->set_logger([this](const Request& req, const Response&) { noteVisit(req, true); });
+    foreignPort_ = foreign_->bind_to_any_port(kForeignHost);
+    if (foreignPort_ <= 0) {
+        // Only the sample links to the other site are lost; the content server runs on.
+        std::cerr << "zovelle-devserver: the other web site cannot listen on " << kForeignHost
+                  << "; links to it will not load\n";
+        foreign_.reset();
+        foreignPort_ = 0;
+        return;
+    }
+    foreignThread_ = std::thread([this] { foreign_->listen_after_bind(); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!foreign_->is_running() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+std::string DevServer::foreignOrigin() const {
+    return foreignPort_ > 0
+               ? "http://" + std::string(kForeignHost) + ":" + std::to_string(foreignPort_)
+               : std::string();
+}
+
+void DevServer::noteVisit(const Request& req, bool foreign) {
+    if (!req.path.starts_with("/web/")) return;
+    PageVisit visit;
+    visit.foreign = foreign;
+    visit.path = req.path;
+    visit.hasToken = req.has_param("__id");
+    visit.platform = req.get_param_value("_platform");
+    if (const std::string token = req.get_param_value("__id"); !token.empty() && store_) {
+        const WebIdentity identity = identifyWebToken(*store_, token);
+        if (identity.user) visit.tokenUser = identity.user->id;
+    }
+    const std::lock_guard lock(visitsMutex_);
+    visits_.push_back(std::move(visit));
+    if (visits_.size() > kMaxVisits) visits_.pop_front();
+}
+
+std::vector<DevServer::PageVisit> DevServer::pageVisits() const {
+    const std::lock_guard lock(visitsMutex_);
+    return {visits_.begin(), visits_.end()};
 }
 
 void DevServer::pause(std::chrono::milliseconds delay) {
@@ -371,8 +436,9 @@ void DevServer::installRoutes() {
         serveSampleFile("img", req.matches[1], ".png", "image/png", res);
     });
     http_->Get(R"(/web/(.+))", [](const Request& req, Response& res) {
-        serveSampleFile("web", req.matches[1], ".html", "text/html; charset=utf-8", res);
+        serveSampleFile("web", req.matches[1], ".html", kHtmlType, res);
     });
+    http_->set_logger([this](const Request& req, const Response&) { noteVisit(req, false); });
 
     const auto control = [](auto handler) {
         return [handler](const Request& req, Response& res) {
@@ -389,6 +455,13 @@ void DevServer::installRoutes() {
                       faults_.clear();
                       controlAnswer(res, 200, {{"ok", true}});
                   }));
+    http_->Get("/dev/requests", control([this](const Request&, Response& res) {
+                   json list = json::array();
+                   std::lock_guard lock(requestsMutex_);
+                   for (const auto& [method, path] : requests_)
+                       list.push_back({{"method", method}, {"path", path}});
+                   controlAnswer(res, 200, {{"requests", list}});
+               }));
     http_->Post("/dev/ads",
                 control([this](const Request& req, Response& res) { setAds(req, res); }));
     http_->Post("/dev/version",
@@ -416,6 +489,12 @@ void DevServer::api(const std::string& method, const std::string& path, Endpoint
 
 void DevServer::answer(const std::string& path, const Endpoint& endpoint, const Request& req,
                        Response& res) {
+    {
+        constexpr std::size_t kKeptRequests = 10000;
+        std::lock_guard lock(requestsMutex_);
+        if (requests_.size() >= kKeptRequests) requests_.erase(requests_.begin());
+        requests_.emplace_back(req.method, path);
+    }
     std::optional<Fault> fault;
     if (req.has_header(kFaultHeader)) {
         fault = Fault::parse(req.get_header_value(kFaultHeader));
@@ -455,7 +534,8 @@ void DevServer::answer(const std::string& path, const Endpoint& endpoint, const 
     }
 
     std::string body = endpoint(req).render(statusAsText);
-    expandBase(body, baseUrl(req, port_));
+    expandPlaceholder(body, "{base}", baseUrl(req, port_));
+    expandPlaceholder(body, "{foreign}", foreignOrigin());
     res.set_content(std::move(body), kEnvelopeContentType);
 }
 

@@ -5,11 +5,15 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace httplib {
 class Server;
@@ -25,9 +29,20 @@ class LiveHosts;
 // The local content server: answers the client's "/v2/" endpoints with envelopes from the
 // SQLite state under its data directory, serves the sample pictures and pages, and takes
 // fault switches for tests of failure paths. Listens on 127.0.0.1 only, on a thread of its
-// own. Owned by main() of zovelle-devserver, or by a test.
+// own. Beside it runs another web site on loopback, one that is not the broadcaster's
+// (127.0.0.2, a port of its own), so that the client's pages can link to a stranger's page;
+// both sites note the page requests they see. Owned by main() of zovelle-devserver, or by a test.
 class DevServer {
   public:
+    // A request for a web page ("/web/...") as one of the two sites saw it.
+    struct PageVisit {
+        bool foreign = false;  // on the other site
+        std::string path;
+        bool hasToken = false;       // the query held "__id" (perhaps empty)
+        std::string platform;        // "_platform", "" when absent
+        std::int64_t tokenUser = 0;  // the logged-in user the token names, 0 for none
+    };
+
     // The server keeps its state in `dataDir`/devserver.sqlite; nothing happens before start().
     explicit DevServer(std::string dataDir);
     ~DevServer();
@@ -49,10 +64,19 @@ class DevServer {
     // The bound heartbeat port once started.
     [[nodiscard]] int heartbeatPort() const { return heartbeatPort_; }
 
+    // The other web site's address once started ("http://127.0.0.2:<port>"), "" when it could
+    // not listen. It serves the sample pages under "/web/" as the server does; "{foreign}" in the
+    // sample data stands for it.
+    [[nodiscard]] std::string foreignOrigin() const;
+    // The page requests both sites have seen, oldest first (the last few hundred).
+    [[nodiscard]] std::vector<PageVisit> pageVisits() const;
+
   private:
     using Endpoint = std::function<Envelope(const httplib::Request&)>;
 
     void installRoutes();
+    void startForeignSite();
+    void noteVisit(const httplib::Request& req, bool foreign);
 
     // Registers an envelope endpoint at "/v2/`path`": applies faults and renders the answer.
     void api(const std::string& method, const std::string& path, Endpoint endpoint);
@@ -85,6 +109,17 @@ class DevServer {
     int heartbeatPort_ = 0;
     std::shared_ptr<LiveHosts> live_;
     FaultSwitch faults_;
+
+    std::unique_ptr<httplib::Server> foreign_;
+    std::thread foreignThread_;
+    int foreignPort_ = 0;
+    mutable std::mutex visitsMutex_;
+    std::deque<PageVisit> visits_;
+
+    // The API requests answered, oldest first, as method and endpoint path (nothing of their
+    // parameters); tests read them at GET "/dev/requests".
+    std::mutex requestsMutex_;
+    std::vector<std::pair<std::string, std::string>> requests_;
 
     std::mutex stopMutex_;
     std::condition_variable stopped_;

@@ -85,8 +85,11 @@ void installLikeRoutes(RouteContext& context) {
 
 // --- Favourites ("favorite") ---------------------------------------------------------------------
 
-constexpr char kFavouritesSchema[] = R"(
-CREATE TABLE IF NOT EXISTS favourites (
+// A favourite is one item of one kind: live events and articles number their items apart, so a
+// live event and an article may share an id. The kind follows from the stored type: "live" is a
+// live event, every other type (articles, video articles, galleries) an item of the articles.
+constexpr char kFavouritesTable[] = R"(
+CREATE TABLE favourites (
     userid INTEGER NOT NULL,
     articleid INTEGER NOT NULL,
     type TEXT NOT NULL,
@@ -95,14 +98,48 @@ CREATE TABLE IF NOT EXISTS favourites (
     url TEXT NOT NULL,
     created INTEGER NOT NULL,
     thumb TEXT NOT NULL DEFAULT '',
-    PRIMARY KEY (userid, articleid)
+    kind TEXT GENERATED ALWAYS AS (CASE type WHEN 'live' THEN 'live' ELSE 'article' END) VIRTUAL
 ))";
+constexpr char kFavouritesKey[] =
+    "CREATE UNIQUE INDEX IF NOT EXISTS favourites_key ON favourites (userid, kind, articleid)";
 
-// Whether the favourites table has its "thumb" column (tables made before it do not).
-bool hasThumbColumn(sqlite3* db) {
-    Statement columns(db,
-                      "SELECT COUNT(*) FROM pragma_table_info('favourites') WHERE name = 'thumb'");
+bool hasColumn(sqlite3* db, const char* table, const char* column) {
+    Statement columns(db, "SELECT COUNT(*) FROM pragma_table_info(?1) WHERE name = ?2");
+    columns.bind(1, std::string(table)).bind(2, std::string(column));
     return columns.step() && columns.integer(0) > 0;
+}
+
+// Makes the favourites table, or brings one of an earlier schema up to date: tables made before
+// the "thumb" column get it, and tables keyed by user and id alone are copied into the table
+// keyed by user, kind and id (their rows, in their order, stay as they were).
+void prepareFavourites(sqlite3* db) {
+    if (!hasColumn(db, "favourites", "userid")) {
+        executeSql(db, kFavouritesTable);
+    } else if (!hasColumn(db, "favourites", "kind")) {
+        if (!hasColumn(db, "favourites", "thumb"))
+            executeSql(db, "ALTER TABLE favourites ADD COLUMN thumb TEXT NOT NULL DEFAULT ''");
+        executeSql(db, "BEGIN IMMEDIATE");
+        try {
+            executeSql(db, "ALTER TABLE favourites RENAME TO favourites_by_id");
+            executeSql(db, kFavouritesTable);
+            executeSql(db,
+                       "INSERT INTO favourites (userid, articleid, type, catid, title, url, "
+                       "created, thumb) SELECT userid, articleid, type, catid, title, url, "
+                       "created, thumb FROM favourites_by_id ORDER BY rowid");
+            executeSql(db, "DROP TABLE favourites_by_id");
+            executeSql(db, "COMMIT");
+        } catch (...) {
+            executeSql(db, "ROLLBACK");
+            throw;
+        }
+    }
+    executeSql(db, kFavouritesKey);
+}
+
+// The kind of a favourite named by its type; a request without a type (the article page and the
+// photo browser send none) means an item of the articles.
+std::string favouriteKind(const std::string& type) {
+    return type == "live" ? "live" : "article";
 }
 
 // POST adds (or refreshes) a favourite: articleid, title, catid, type, url and (for live events)
@@ -134,7 +171,8 @@ Envelope addFavourite(Store& store, const Request& req) {
     return Envelope::success(nullptr, session->hash);
 }
 
-// DELETE removes a favourite by articleid; removing one that is not there succeeds.
+// DELETE removes a favourite by articleid and type (its kind); removing one that is not there
+// succeeds.
 Envelope removeFavourite(Store& store, const Request& req) {
     const auto id = parseId(req.get_param_value("articleid"));
     if (!id) {
@@ -145,18 +183,18 @@ Envelope removeFavourite(Store& store, const Request& req) {
         return Envelope::failure(failure::kHashMismatch);
     }
     store.withDatabase([&](sqlite3* db) {
-        Statement remove(db, "DELETE FROM favourites WHERE userid = ?1 AND articleid = ?2");
-        remove.bind(1, session->userId).bind(2, *id).step();
+        Statement remove(
+            db, "DELETE FROM favourites WHERE userid = ?1 AND kind = ?2 AND articleid = ?3");
+        remove.bind(1, session->userId)
+            .bind(2, favouriteKind(req.get_param_value("type")))
+            .bind(3, *id)
+            .step();
     });
     return Envelope::success(nullptr, session->hash);
 }
 
 void installFavouriteRoutes(RouteContext& context) {
-    context.store.withDatabase([](sqlite3* db) {
-        executeSql(db, kFavouritesSchema);
-        if (!hasThumbColumn(db))
-            executeSql(db, "ALTER TABLE favourites ADD COLUMN thumb TEXT NOT NULL DEFAULT ''");
-    });
+    context.store.withDatabase(prepareFavourites);
     Store& store = context.store;
     context.api("POST", "favorite",
                 [&store](const Request& req) { return addFavourite(store, req); });
@@ -176,7 +214,9 @@ void markForReader(Store& store, json& detail, std::int64_t userId) {
     store.withDatabase([&](sqlite3* db) {
         Statement like(db, "SELECT 1 FROM article_likes WHERE userid = ?1 AND articleid = ?2");
         liked = like.bind(1, userId).bind(2, *id).step();
-        Statement favourite(db, "SELECT 1 FROM favourites WHERE userid = ?1 AND articleid = ?2");
+        Statement favourite(db,
+                            "SELECT 1 FROM favourites WHERE userid = ?1 AND kind = 'article' AND "
+                            "articleid = ?2");
         favorited = favourite.bind(1, userId).bind(2, *id).step();
     });
     detail["liked"] = liked ? "1" : "0";

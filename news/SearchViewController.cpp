@@ -1,7 +1,7 @@
 #include "news/SearchViewController.h"
 
-#include "common/ApiRequest.h"
 #include "common/MJChiBaoZiHeader.h"
+#include "common/PagedListRefresh.h"
 #include "common/Toast.h"
 #include "news/ContentRowCell.h"
 #include "news/RowRouting.h"
@@ -29,7 +29,16 @@ std::shared_ptr<SearchViewController> lockPage(const std::weak_ptr<ui::ViewContr
 
 }  // namespace
 
-SearchViewController::SearchViewController(const QString& keyword) : keyword_(keyword) {}
+SearchViewController::SearchViewController(const QString& keyword) : keyword_(keyword) {
+    common::PagedList::Options options;
+    options.path = QStringLiteral("article/search");
+    options.parameters = {{QStringLiteral("keyword"), keyword_}};
+    options.endRule = common::PagedList::EndRule::EmptyPage;
+    options.failureForm = common::FailureForm::LogOnly;
+    list_ = std::make_unique<common::PagedList>(options);
+    list_->setChanged([this](const common::PagedList::Change& change) { listChanged(change); });
+    list_->setFailed([this](const common::PagedList::Failure& failure) { listFailed(failure); });
+}
 
 SearchViewController::~SearchViewController() {
     if (tableView_) {
@@ -115,79 +124,44 @@ void SearchViewController::back() {
 }
 
 void SearchViewController::loadNewData() {
-    ++generation_;
-    loadingMore_ = false;
-    if (const auto footer = tableView_->refreshFooter()) footer->endRefreshing();
-    request(1);
+    // The footer's page of the list being replaced is dropped with its generation.
+    if (const auto& footer = tableView_->refreshFooter()) footer->endRefreshing();
+    list_->refresh();
 }
 
 void SearchViewController::loadMoreData() {
-    if (atEnd_ || loadingMore_ || page_ < 1) {
-        if (const auto footer = tableView_->refreshFooter(); footer && !atEnd_)
+    // One page at a time, and only after a first page.
+    if (list_->atEnd() || list_->loading() || list_->page() < 1) {
+        if (const auto& footer = tableView_->refreshFooter(); footer && !list_->atEnd())
             footer->endRefreshing();
         return;
     }
-    loadingMore_ = true;
-    request(page_ + 1);
+    list_->loadMore();
 }
 
-void SearchViewController::request(int page) {
-    const bool first = page == 1;
-    const int generation = generation_;
-    const std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    // Whether the answer still belongs to what the page shows.
-    const auto current = [weak, generation]() -> std::shared_ptr<SearchViewController> {
-        const auto self = lockPage(weak);
-        return self && self->generation_ == generation ? self : nullptr;
-    };
-    const auto stopped = [first](const std::shared_ptr<SearchViewController>& self) {
-        if (first) {
-            if (const auto header = self->tableView_->refreshHeader()) header->endRefreshing();
-        } else {
-            self->loadingMore_ = false;
-            if (const auto footer = self->tableView_->refreshFooter()) footer->endRefreshing();
-        }
-    };
-    common::ApiRequest(foundation::HttpMethod::Get, QStringLiteral("article/search"))
-        .param(QStringLiteral("page"), page)
-        .param(QStringLiteral("keyword"), keyword_)
-        .failureForm(first ? common::FailureForm::NetworkErrorToast : common::FailureForm::LogOnly)
-        .onSuccess([current, stopped, first, page](const QVariant& data, const Dict&) {
-            const auto self = current();
-            if (!self) return;
-            const foundation::Array items = data.toList();
-            if (first) {
-                self->dataArray_ = items;
-                self->atEnd_ = false;
-                if (const auto footer = self->tableView_->refreshFooter())
-                    footer->resetNoMoreData();
-                self->fadeTips(items.isEmpty() ? 1 : 0);
-                self->page_ = 1;
-                self->tableView_->reloadData();
-                stopped(self);
-                return;
-            }
-            stopped(self);
-            if (items.isEmpty()) {
-                // Nothing after the last page: the footer says so and asks no more.
-                self->atEnd_ = true;
-                if (const auto footer = self->tableView_->refreshFooter())
-                    footer->endRefreshingWithNoMoreData();
-                return;
-            }
-            self->page_ = page;
-            self->dataArray_.append(items);
-            self->tableView_->reloadData();
-        })
-        .onRefused([current, stopped](const QVariant& data, const Dict&) {
-            if (foundation::isString(data) && !data.toString().isEmpty())
-                common::Toast::showText(data.toString());
-            if (const auto self = current()) stopped(self);
-        })
-        .onFailure([current, stopped](const foundation::HttpError&) {
-            if (const auto self = current()) stopped(self);
-        })
-        .send();
+int SearchViewController::page() const {
+    // The list counts the pages asked for: one that is still out, or the empty page that ended
+    // the list, has not come.
+    return list_->loadingMore() || list_->atEnd() ? list_->page() - 1 : list_->page();
+}
+
+void SearchViewController::listChanged(const common::PagedList::Change& change) {
+    if (change.replaced) {
+        if (const auto& footer = tableView_->refreshFooter()) footer->resetNoMoreData();
+        fadeTips(list_->isEmpty() ? 1 : 0);
+    }
+    if (change.replaced || change.newRows > 0) tableView_->reloadData();
+    common::endRefreshing(*tableView_, *list_);
+    // Nothing after the last page: the footer says so and asks no more.
+    if (list_->atEnd()) {
+        if (const auto& footer = tableView_->refreshFooter()) footer->endRefreshingWithNoMoreData();
+    }
+}
+
+void SearchViewController::listFailed(const common::PagedList::Failure& failure) {
+    // A first page that did not come is told; a next page only logged (the list logs both).
+    if (failure.firstPage && failure.error) common::showNetworkErrorToast(*failure.error);
+    common::endRefreshing(*tableView_, *list_);
 }
 
 void SearchViewController::fadeTips(double alpha) {
@@ -196,18 +170,19 @@ void SearchViewController::fadeTips(double alpha) {
 }
 
 int SearchViewController::numberOfRowsInSection(ui::TableView&, int) {
-    return static_cast<int>(dataArray_.size());
+    return static_cast<int>(list_->items().size());
 }
 
 std::optional<double> SearchViewController::heightForRowAtIndexPath(ui::TableView&,
                                                                     const ui::IndexPath& path) {
-    return rowHeightForType(readString(dataArray_.value(path.row).toMap(), QStringLiteral("type")),
-                            RowColumn::Search, ui::Screen::main().width());
+    return rowHeightForType(
+        readString(list_->items().value(path.row).toMap(), QStringLiteral("type")),
+        RowColumn::Search, ui::Screen::main().width());
 }
 
 std::shared_ptr<ui::TableViewCell> SearchViewController::cellForRowAtIndexPath(
     ui::TableView& tableView, const ui::IndexPath& path) {
-    const Dict item = dataArray_.value(path.row).toMap();
+    const Dict item = list_->items().value(path.row).toMap();
     const auto layout = ContentRowCell::layoutForType(readString(item, QStringLiteral("type")));
     auto cell = std::dynamic_pointer_cast<ContentRowCell>(
         tableView.dequeueReusableCellWithIdentifier(ContentRowCell::identifierFor(layout)));
@@ -219,7 +194,7 @@ std::shared_ptr<ui::TableViewCell> SearchViewController::cellForRowAtIndexPath(
 void SearchViewController::didSelectRowAtIndexPath(ui::TableView& tableView,
                                                    const ui::IndexPath& path) {
     tableView.deselectRowAtIndexPath(path, false);
-    openRoute(rowRouteFor(dataArray_.value(path.row).toMap(), RowColumn::Search), *this);
+    openRoute(rowRouteFor(list_->items().value(path.row).toMap(), RowColumn::Search), *this);
 }
 
 }  // namespace news

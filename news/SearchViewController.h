@@ -3,9 +3,11 @@
 // the end to ask the next. Rows are the content-list rows; a tap opens the item as the search
 // column of the row routing says. An empty result shows the "nothing found" picture. The keyword
 // is fixed for the page's life: a new search is a new page. Pushed by the router; the outer
-// navigation stack owns it. An answer for an older request (a next page asked before a newer
-// first page, or a page of a page that has gone) changes nothing.
+// navigation stack owns it. The pages come through a paged list: an answer for an older request
+// (a next page asked before a newer first page, or a page of a page that has gone) changes
+// nothing, and a next page that fails is asked again by the next load-more.
 
+#include "common/PagedList.h"
 #include "platform/foundation/Dict.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
@@ -49,24 +51,22 @@ class SearchViewController : public ui::ViewController,
     void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& path) override;
 
     [[nodiscard]] const QString& keyword() const { return keyword_; }
-    [[nodiscard]] const foundation::Array& dataArray() const { return dataArray_; }
-    [[nodiscard]] int page() const { return page_; }
-    [[nodiscard]] bool isAtEnd() const { return atEnd_; }
+    [[nodiscard]] const foundation::Array& dataArray() const { return list_->items(); }
+    /// The number of the last page whose results came.
+    [[nodiscard]] int page() const;
+    [[nodiscard]] bool isAtEnd() const { return list_->atEnd(); }
     [[nodiscard]] const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
     [[nodiscard]] const std::shared_ptr<ui::ImageView>& tipsView() const { return tipsView_; }
 
   private:
-    void request(int page);
+    void listChanged(const common::PagedList::Change& change);
+    void listFailed(const common::PagedList::Failure& failure);
     void fadeTips(double alpha);
 
     QString keyword_;
     std::shared_ptr<ui::TableView> tableView_;
-    foundation::Array dataArray_;
+    std::unique_ptr<common::PagedList> list_;
     std::shared_ptr<ui::ImageView> tipsView_;
-    int page_ = 0;        // the last page whose answer came
-    bool atEnd_ = false;  // an empty next page came: nothing more to ask
-    int generation_ = 0;  // a new first page makes every older answer stale
-    bool loadingMore_ = false;
 };
 
 }  // namespace news

@@ -20,6 +20,7 @@ std::shared_ptr<ui::TextField> makeField(const QRectF& frame, const QString& pla
     field->setPlaceholder(placeholder);
     field->setPlaceholderColor(kPlaceholderColour);
     field->setBackgroundColor(QColor());
+    field->setClearButtonMode(ui::TextField::ClearButtonMode::WhileEditing);
     return field;
 }
 

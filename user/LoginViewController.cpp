@@ -109,6 +109,7 @@ std::shared_ptr<ui::TextField> makeField(const QRectF& frame, const QString& pla
     field->setPlaceholder(placeholder);
     field->setPlaceholderColor(kPlaceholderColor);
     field->setBackgroundColor(QColor());
+    field->setClearButtonMode(ui::TextField::ClearButtonMode::WhileEditing);
     return field;
 }
 
@@ -183,11 +184,13 @@ void LoginViewController::initViews() {
 
     closeButton_ = ui::make<ui::Button>(QRectF(0, 0, 80, 90));
     closeButton_->setImage(QStringLiteral("zov_bt_close_a"));
+    closeButton_->setAccessibilityIdentifier(QStringLiteral("login.close"));
     closeButton_->addTarget(action(&LoginViewController::back), ui::Control::TouchUpInside);
     root.addSubview(closeButton_);
 
     auto regist =
         makeTextButton(QRectF(width - 100, 0, 90, 90), QStringLiteral("注册"), 19, kAccentOrange);
+    regist->setAccessibilityIdentifier(QStringLiteral("login.register"));
     regist->addTarget(action(&LoginViewController::showRegist), ui::Control::TouchUpInside);
     root.addSubview(regist);
 
@@ -201,6 +204,7 @@ void LoginViewController::initViews() {
     username_ =
         makeField(QRectF(l.phoneFieldX, 10, panelWidth - 115, 30), QStringLiteral("手机号"));
     username_->setKeyboardType(ui::KeyboardType::NumberPad);
+    username_->setAccessibilityIdentifier(QStringLiteral("login.phone"));
     username_->setDelegate(delegate);
     topView_->addSubview(username_);
     topView_->addSubview(
@@ -209,16 +213,19 @@ void LoginViewController::initViews() {
         makeField(QRectF(l.passwordField, QSizeF(panelWidth - 115, 30)), QStringLiteral("密码"));
     password_->setSecureTextEntry(true);  // never shown, also before the first edit
     password_->setDelegate(delegate);
+    password_->setAccessibilityIdentifier(QStringLiteral("login.password"));
     topView_->addSubview(password_);
     topView_->addSubview(makeRowImage(QRectF(0, l.submitRowY, panelWidth, 48),
                                       QStringLiteral("login_submit"), fill));
     submitButton_ = makeTextButton(QRectF(0, l.submitButtonY, panelWidth, 50),
                                    QStringLiteral("登录"), 20, Qt::white);
+    submitButton_->setAccessibilityIdentifier(QStringLiteral("login.submit"));
     submitButton_->addTarget(action(&LoginViewController::submit), ui::Control::TouchUpInside);
     topView_->addSubview(submitButton_);
 
     auto forgot = makeTextButton(QRectF(10, bottom + l.forgotDY, 100, 50),
                                  QStringLiteral("忘记密码"), 15, kAccentOrange);
+    forgot->setAccessibilityIdentifier(QStringLiteral("login.forgot"));
     forgot->addTarget(action(&LoginViewController::forget), ui::Control::TouchUpInside);
     root.addSubview(forgot);
 
@@ -471,6 +478,7 @@ void LoginViewController::loginSucceeded(const QVariant& data) {
         return;
     }
     auto& defaults = foundation::UserDefaults::standard();
+    defaults.removeObjectForKey(common::kUserInfoKey);
     defaults.setObject(data, common::kUserInfoKey);
     closing_ = true;
     clearMemery();

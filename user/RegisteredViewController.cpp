@@ -53,11 +53,13 @@ void RegisteredViewController::viewDidLoad() {
     phoneField_ =
         form::makeField(QRectF(30, 84, width - 80, 30), QStringLiteral("请输入您的手机号"));
     phoneField_->setDelegate(delegate);
+    phoneField_->setAccessibilityIdentifier(QStringLiteral("register.phone"));
     root.addSubview(phoneField_);
     root.addSubview(form::makeLine(QRectF(15, 124, width - 30, 1)));
 
     codeField_ = form::makeField(QRectF(30, 134, 150, 30), QStringLiteral("请输入您的验证码"));
     codeField_->setDelegate(delegate);
+    codeField_->setAccessibilityIdentifier(QStringLiteral("register.code"));
     root.addSubview(codeField_);
     verificationButton_ = form::makeButton(QRectF(codeButtonX(width), 134, 100, 30), kGetCode, 16);
     const std::weak_ptr<RegisteredViewController> weak = delegate;
@@ -66,6 +68,7 @@ void RegisteredViewController::viewDidLoad() {
             if (const auto self = weak.lock()) self->sendNmuber();
         },
         ui::Control::TouchUpInside);
+    verificationButton_->setAccessibilityIdentifier(QStringLiteral("register.getcode"));
     root.addSubview(verificationButton_);
     root.addSubview(form::makeLine(QRectF(15, 174, width - 30, 1)));
 
@@ -73,6 +76,7 @@ void RegisteredViewController::viewDidLoad() {
         passwordField_ =
             form::makeField(QRectF(30, 184, width - 80, 30), QStringLiteral("请输入您的密码"));
         passwordField_->setDelegate(delegate);
+        passwordField_->setAccessibilityIdentifier(QStringLiteral("register.password"));
         root.addSubview(passwordField_);
         root.addSubview(form::makeLine(QRectF(15, 224, width - 30, 1)));
     }
@@ -85,6 +89,7 @@ void RegisteredViewController::viewDidLoad() {
             if (const auto self = weak.lock()) self->submit();
         },
         ui::Control::TouchUpInside);
+    submitButton_->setAccessibilityIdentifier(QStringLiteral("register.submit"));
     root.addSubview(submitButton_);
 
     if (height > 480) {
@@ -99,7 +104,8 @@ void RegisteredViewController::viewDidLoad() {
             std::vector<QImage> frames = ui::namedGifFrames(QStringLiteral("registergif.gif"));
             if (!frames.empty()) {
                 gifView_->setImage(frames.front());
-                gifView_->setAnimationDuration(0.1 * static_cast<double>(frames.size()));
+                // The picture's own pace: 0.3 s a frame.
+                gifView_->setAnimationDuration(0.3 * static_cast<double>(frames.size()));
                 gifView_->setAnimationImages(std::move(frames));
                 gifView_->startAnimating();
             }
@@ -163,7 +169,7 @@ void RegisteredViewController::sendNmuber() {
         common::Toast::showText(QStringLiteral("手机号码格式错误"));
         return;
     }
-    common::Toast::showText(QStringLiteral("发送成功，请耐心等待"));
+    // "Sent" only once the kit says so: a failed send shows its error alone.
     kits::SmsKit::shared().getVerificationCode(
         phone, QStringLiteral("86"),
         common::guard(this, [](RegisteredViewController& self, const QString& error) {
@@ -171,6 +177,7 @@ void RegisteredViewController::sendNmuber() {
                 common::Toast::showText(error);
                 return;
             }
+            common::Toast::showText(QStringLiteral("发送成功，请耐心等待"));
             self.isPrescription_ = true;
             self.timerCount_ = kWaitSeconds;
             self.timer_ =

@@ -22,6 +22,7 @@ void RequestPasswordViewController::viewDidLoad() {
 
     pwsField_ = form::makeField(QRectF(30, 84, width - 80, 30), QStringLiteral("请重置密码"));
     pwsField_->setSecureTextEntry(true);
+    pwsField_->setAccessibilityIdentifier(QStringLiteral("reset.password"));
     root.addSubview(pwsField_);
     root.addSubview(form::makeLine(QRectF(15, 124, width - 30, 1)));
 
@@ -34,6 +35,7 @@ void RequestPasswordViewController::viewDidLoad() {
                 self->submit();
         },
         ui::Control::TouchUpInside);
+    submitButton_->setAccessibilityIdentifier(QStringLiteral("reset.submit"));
     root.addSubview(submitButton_);
 
     if (height > 480) {

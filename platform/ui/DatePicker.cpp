@@ -1,6 +1,7 @@
 #include "platform/ui/DatePicker.h"
 
 #include "platform/ui/Font.h"
+#include "platform/ui/GestureRecognizer.h"
 
 #include <QPainter>
 
@@ -13,10 +14,32 @@ namespace {
 
 constexpr double kTapSlop = 8;  // points a finger may move and still tap
 
+/// The wheels' drag: a pan that fails when the finger first moves more sideways than up or
+/// down. Being the deepest recognizer under the finger, it takes a vertical drag before the
+/// pans of the views around the picker.
+class WheelPan : public PanGestureRecognizer {
+  public:
+    using PanGestureRecognizer::PanGestureRecognizer;
+
+  protected:
+    void touchesMoved(const Touches& touches) override {
+        if (state() == State::Possible) {
+            const QPointF moved = locationInView(nullptr) - touches.front()->startWindowLocation;
+            if (std::hypot(moved.x(), moved.y()) >= kTapSlop &&
+                std::abs(moved.x()) > std::abs(moved.y())) {
+                setState(State::Failed);
+                return;
+            }
+        }
+        PanGestureRecognizer::touchesMoved(touches);
+    }
+};
+
 }  // namespace
 
 DatePicker::DatePicker(const QRectF& frame) : Control(frame), date_(QDate::currentDate()) {
     setBackgroundColor(Qt::white);
+    addGestureRecognizer(std::make_shared<WheelPan>([this](GestureRecognizer& r) { dragged(r); }));
 }
 
 void DatePicker::setDate(const QDate& date, bool) {
@@ -65,30 +88,28 @@ void DatePicker::turn(int wheel, int steps) {
 bool DatePicker::beginTracking(const Touch& touch) {
     start_ = touch.locationIn(this);
     wheel_ = wheelAt(start_);
-    turned_ = 0;
-    dragging_ = false;
     return true;
 }
 
-bool DatePicker::continueTracking(const Touch& touch) {
-    const QPointF point = touch.locationIn(this);
-    const double dy = point.y() - start_.y();
-    if (!dragging_ && std::abs(dy) < kTapSlop) return true;
-    dragging_ = true;
+void DatePicker::dragged(GestureRecognizer& recognizer) {
+    auto& pan = static_cast<PanGestureRecognizer&>(recognizer);
+    const QPointF translation = pan.translationInView(this);
+    if (pan.state() == GestureRecognizer::State::Began) {
+        wheel_ = wheelAt(pan.locationInView(this) - translation);
+        turned_ = 0;
+    }
+    if (pan.state() == GestureRecognizer::State::Cancelled) return;
     // Dragging down brings earlier values into the middle row.
-    const int steps = -static_cast<int>(std::lround(dy / kRowHeight));
+    const int steps = -static_cast<int>(std::lround(translation.y() / kRowHeight));
     if (steps != turned_) {
         turn(wheel_, steps - turned_);
         turned_ = steps;
     }
-    return true;
 }
 
 void DatePicker::endTracking(const Touch& touch) {
-    if (dragging_) {
-        continueTracking(touch);
-        return;
-    }
+    // A drag ended here only when it stayed too short for the wheels' recognizer: no turn.
+    if (QLineF(touch.locationIn(this), start_).length() >= kTapSlop) return;
     const double middle = bounds().height() / 2;
     const double y = touch.locationIn(this).y();
     if (y < middle - kRowHeight / 2) {

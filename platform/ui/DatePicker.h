@@ -1,7 +1,9 @@
 #pragma once
 // A date picker: three wheels (year, month, day) with the chosen date in the middle row. A tap
 // above or below the middle row of a wheel turns it by one; a drag turns it by the rows dragged.
-// Every change of the date reports ValueChanged. Days follow the month (31 January, then
+// The drag is the picker's own recognizer, so the wheels turn under a page or scroller that
+// follows drags too; a mostly sideways drag is left to them. Every change of the date reports
+// ValueChanged. Days follow the month (31 January, then
 // February, shows the 28th or 29th). Owned by its superview.
 
 #include "platform/ui/Control.h"
@@ -32,17 +34,16 @@ class DatePicker : public Control {
 
   protected:
     bool beginTracking(const Touch& touch) override;
-    bool continueTracking(const Touch& touch) override;
     void endTracking(const Touch& touch) override;
 
   private:
     [[nodiscard]] static QDate stepped(const QDate& date, int wheel, int steps);
+    void dragged(GestureRecognizer& recognizer);
 
     QDate date_;
     QPointF start_;
     int wheel_ = 0;
     int turned_ = 0;  ///< steps the current drag has turned
-    bool dragging_ = false;
 };
 
 }  // namespace ui

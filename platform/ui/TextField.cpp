@@ -11,6 +11,8 @@ namespace ui {
 namespace {
 
 constexpr double kCaretWidth = 2;
+constexpr double kClearButtonSide = 19;  // the round button
+constexpr double kClearButtonInset = 5;  // from the field's right edge
 
 }  // namespace
 
@@ -53,8 +55,28 @@ void TextField::didMoveToWindow() {
     }
 }
 
-void TextField::endTracking(const Touch&) {
-    if (isTouchInside() && !isFirstResponder()) becomeFirstResponder();
+void TextField::endTracking(const Touch& touch) {
+    if (!isTouchInside()) return;
+    if (!isFirstResponder()) {
+        becomeFirstResponder();
+        return;
+    }
+    // The clear button takes a generous finger: the whole height of the field at its right end.
+    const QRectF button = clearButtonRect();
+    const QRectF target(button.left() - kClearButtonInset, 0,
+                        bounds().width() - button.left() + kClearButtonInset, bounds().height());
+    if (isClearButtonShown() && target.contains(touch.locationIn(this)))
+        replace({0, static_cast<int>(text_.size())}, QString());
+}
+
+bool TextField::isClearButtonShown() const {
+    return clearButtonMode_ == ClearButtonMode::WhileEditing && editing_ && !text_.isEmpty();
+}
+
+QRectF TextField::clearButtonRect() const {
+    const QRectF b = bounds();
+    return {b.right() - kClearButtonInset - kClearButtonSide, b.center().y() - kClearButtonSide / 2,
+            kClearButtonSide, kClearButtonSide};
 }
 
 void TextField::replace(TextRange range, const QString& string) {
@@ -87,7 +109,24 @@ QString TextField::displayedText() const {
     return secure_ ? maskedText(text_) : text_;
 }
 
-void TextField::draw(QPainter& painter, const QRectF& rect) {
+void TextField::draw(QPainter& painter, const QRectF& bounds) {
+    // The clear button takes the right end; the text keeps to the left of it.
+    QRectF rect = bounds;
+    if (isClearButtonShown()) {
+        const QRectF button = clearButtonRect().translated(bounds.topLeft());
+        rect.setRight(button.left() - kClearButtonInset);
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(rgb(178, 178, 184));
+        painter.drawEllipse(button);
+        const double arm = kClearButtonSide * 0.16;
+        painter.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap));
+        const QPointF c = button.center();
+        painter.drawLine(c + QPointF(-arm, -arm), c + QPointF(arm, arm));
+        painter.drawLine(c + QPointF(-arm, arm), c + QPointF(arm, -arm));
+        painter.restore();
+    }
     const bool empty = text_.isEmpty();
     const bool dots = secure_ && !empty;
     const QString shown = empty ? placeholder_ : text_;

@@ -45,6 +45,9 @@ class TextFieldDelegate {
 
 class TextField : public Control, public TextInput {
   public:
+    /// When the field shows its clear button (a round grey "×" at its right end that empties it).
+    enum class ClearButtonMode { Never, WhileEditing };
+
     TextField();
     explicit TextField(const QRectF& frame);
     ~TextField() override;
@@ -70,6 +73,12 @@ class TextField : public Control, public TextInput {
     void setKeyboardType(KeyboardType type) { keyboardType_ = type; }
     [[nodiscard]] ReturnKeyType returnKeyType() const { return returnKeyType_; }
     void setReturnKeyType(ReturnKeyType type) { returnKeyType_ = type; }
+    [[nodiscard]] ClearButtonMode clearButtonMode() const { return clearButtonMode_; }
+    void setClearButtonMode(ClearButtonMode mode) { clearButtonMode_ = mode; }
+    /// Whether the clear button shows: while editing a field with text, when the mode says so.
+    [[nodiscard]] bool isClearButtonShown() const;
+    /// Where the clear button sits, in the field's coordinates.
+    [[nodiscard]] QRectF clearButtonRect() const;
 
     void setDelegate(std::weak_ptr<TextFieldDelegate> delegate) { delegate_ = std::move(delegate); }
     [[nodiscard]] std::shared_ptr<TextFieldDelegate> delegate() const { return delegate_.lock(); }
@@ -117,6 +126,7 @@ class TextField : public Control, public TextInput {
     bool secure_ = false;
     KeyboardType keyboardType_ = KeyboardType::Default;
     ReturnKeyType returnKeyType_ = ReturnKeyType::Default;
+    ClearButtonMode clearButtonMode_ = ClearButtonMode::Never;
     std::weak_ptr<TextFieldDelegate> delegate_;
     std::shared_ptr<View> inputView_;
     std::shared_ptr<View> accessoryView_;

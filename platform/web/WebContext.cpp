@@ -1,14 +1,16 @@
 #include "platform/web/WebContext.h"
 
+#include "platform/foundation/LazyModule.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/web/WebEngine.h"
 #include "platform/web/WebView.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFileInfo>
-#include <QLibrary>
-#include <QStringList>
+
+#include <utility>
 
 namespace ui {
 
@@ -20,48 +22,40 @@ WebContext* gCurrent = nullptr;
 engine::Engine* gEngine = nullptr;
 bool gLoadFailed = false;
 
-// Where the module may be: beside the program, then where the build put it.
-QStringList moduleCandidates() {
-    QStringList candidates;
-    if (QCoreApplication::instance() != nullptr) {
-        candidates << QCoreApplication::applicationDirPath() + QStringLiteral("/libzovelle_web.so");
-    }
+// Checks of idleness a step waits for, and the time between them.
+constexpr int kIdleChecks = 3;
+constexpr double kIdleCheckSeconds = 0.1;
+
+foundation::LazyModule& webModule() {
 #ifdef ZOVELLE_WEB_MODULE
-    candidates << QStringLiteral(ZOVELLE_WEB_MODULE);
+    static foundation::LazyModule module(QStringLiteral("libzovelle_web.so"),
+                                         QStringLiteral(ZOVELLE_WEB_MODULE));
+#else
+    static foundation::LazyModule module(QStringLiteral("libzovelle_web.so"), QString());
 #endif
-    return candidates;
+    return module;
 }
 
 engine::Engine* loadEngine() {
     if (gEngine != nullptr || gLoadFailed) return gEngine;
     QElapsedTimer clock;
     clock.start();
-    QStringList problems;
-    for (const QString& path : moduleCandidates()) {
-        if (!QFileInfo::exists(path)) continue;
-        QLibrary library(path);
-        // The engine's threads and exit handlers outlive any unloading.
-        library.setLoadHints(QLibrary::PreventUnloadHint);
-        if (!library.load()) {
-            problems << library.errorString();
-            continue;
-        }
-        using Entry = engine::Engine* (*)(int);
-        const auto entry = reinterpret_cast<Entry>(library.resolve(engine::kEntryPoint));
-        gEngine = entry != nullptr ? entry(engine::kInterfaceVersion) : nullptr;
-        if (gEngine == nullptr) {
-            problems << QStringLiteral("%1: not a web engine module of this build").arg(path);
-            continue;
-        }
-        foundation::logLine(QStringLiteral("web engine loaded in %1 ms")
-                                .arg(clock.nsecsElapsed() / 1e6, 0, 'f', 1));
-        return gEngine;
+    foundation::LazyModule& module = webModule();
+    using Entry = engine::Engine* (*)(int);
+    const auto entry = reinterpret_cast<Entry>(module.resolve(engine::kEntryPoint));
+    gEngine = entry != nullptr ? entry(engine::kInterfaceVersion) : nullptr;
+    if (gEngine == nullptr) {
+        gLoadFailed = true;
+        const QString problem = entry != nullptr
+                                    ? QStringLiteral("not a web engine module of this build")
+                                    : module.errorString();
+        foundation::logLine(
+            QStringLiteral("WebView: no web engine (%1); web views stay empty").arg(problem));
+        return nullptr;
     }
-    gLoadFailed = true;
-    if (problems.isEmpty()) problems << QStringLiteral("libzovelle_web.so not found");
-    foundation::logLine(QStringLiteral("WebView: no web engine (%1); web views stay empty")
-                            .arg(problems.join(QStringLiteral("; "))));
-    return nullptr;
+    foundation::logLine(
+        QStringLiteral("web engine loaded in %1 ms").arg(clock.nsecsElapsed() / 1e6, 0, 'f', 1));
+    return gEngine;
 }
 
 }  // namespace
@@ -71,6 +65,7 @@ WebContext::WebContext() {
 }
 
 WebContext::~WebContext() {
+    idleCheck_.reset();
     // Engine pages go before their profiles, profiles before the application.
     const std::set<WebView*> views = views_;
     for (WebView* view : views) view->releaseEngine();
@@ -88,6 +83,56 @@ engine::Engine* WebContext::engine() {
 
 bool WebContext::engineLoaded() {
     return gEngine != nullptr;
+}
+
+void WebContext::prepareEngineWhenIdle(std::function<bool()> idle) {
+    if (gEngine != nullptr || gLoadFailed || idle_) return;
+    idle_ = std::move(idle);
+    whenIdle([] {
+        if (gEngine != nullptr || gLoadFailed) return;
+        webModule().openInBackground([](bool opened) {
+            // The context that asked may have gone meanwhile (at exit).
+            WebContext* context = gCurrent;
+            if (!opened || context == nullptr || gEngine != nullptr || gLoadFailed) return;
+            foundation::logLine(
+                QStringLiteral("web engine module opened ahead in %1 ms, off the main thread")
+                    .arg(webModule().openingMilliseconds(), 0, 'f', 1));
+            context->whenIdle([context] { context->startPreparedEngine(); });
+        });
+    });
+}
+
+void WebContext::startPreparedEngine() {
+    if (gEngine != nullptr || gLoadFailed) return;
+    QElapsedTimer held;
+    held.start();
+    engine::Engine* engine = loadEngine();
+    if (engine == nullptr) return;
+    engine->prepare(foundation::Paths::dataDir());
+    prepared_ = true;
+    foundation::logLine(QStringLiteral("web engine ready ahead; starting it held the main thread "
+                                       "%1 ms")
+                            .arg(held.nsecsElapsed() / 1e6, 0, 'f', 1));
+}
+
+void WebContext::whenIdle(std::function<void()> step) {
+    if (!idle_) return;
+    idleStep_ = std::move(step);
+    idleChecks_ = 0;
+    if (!idleCheck_) idleCheck_ = std::make_unique<foundation::Timer>();
+    // One check at a time, each arming the next: a repeating timer would always be due soon,
+    // which is not idle. (A timer may be started again from its own callback.)
+    idleCheck_->start(kIdleCheckSeconds, false, [this] { checkIdle(); });
+}
+
+void WebContext::checkIdle() {
+    idleChecks_ = idle_() ? idleChecks_ + 1 : 0;
+    if (idleChecks_ < kIdleChecks) {
+        idleCheck_->start(kIdleCheckSeconds, false, [this] { checkIdle(); });
+        return;
+    }
+    const std::function<void()> step = std::exchange(idleStep_, {});
+    if (step) step();
 }
 
 void WebContext::releaseIdleProfiles() {

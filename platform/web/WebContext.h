@@ -5,8 +5,19 @@
 // right after the application object and destroyed before it: on destruction it tears down the
 // engine side of every web view still alive, then the engine's profiles, so that no engine
 // object outlives the application.
+//
+// The engine takes long to start (its libraries, then its context and helper processes with the
+// first profile), which the first web page would otherwise wait for. Once the program is idle
+// after start-up, `prepareEngineWhenIdle` readies it ahead of time: the module is opened on a
+// thread of its own, then the engine starts on the main thread (the only one it can start on).
 
+#include <functional>
+#include <memory>
 #include <set>
+
+namespace foundation {
+class Timer;
+}
 
 namespace ui {
 
@@ -32,6 +43,15 @@ class WebContext {
     /// Whether this process has loaded the web engine.
     [[nodiscard]] static bool engineLoaded();
 
+    /// Readies the engine ahead of the first web view, in two steps that each wait until `idle`
+    /// has held at three checks in a row, a tenth of a second apart: the module is opened on a
+    /// thread of its own, then the engine starts with the profile of the data folder. A web
+    /// view made meanwhile loads the engine at once, as it would without this. Logs how long
+    /// each step took and how long it held the main thread.
+    void prepareEngineWhenIdle(std::function<bool()> idle);
+    /// Whether the engine has been started ahead of the first web view.
+    [[nodiscard]] bool enginePrepared() const { return prepared_; }
+
     /// Releases every profile that no live web view uses (tests call it between cases).
     void releaseIdleProfiles();
 
@@ -40,7 +60,17 @@ class WebContext {
     void detach(WebView* view);
 
   private:
+    /// Runs `step` once `idle_` has held at three checks in a row.
+    void whenIdle(std::function<void()> step);
+    void checkIdle();
+    void startPreparedEngine();
+
     std::set<WebView*> views_;
+    std::function<bool()> idle_;
+    std::function<void()> idleStep_;
+    std::unique_ptr<foundation::Timer> idleCheck_;
+    int idleChecks_ = 0;
+    bool prepared_ = false;
 };
 
 }  // namespace ui

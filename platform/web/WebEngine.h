@@ -20,7 +20,7 @@
 namespace ui::engine {
 
 /// Bumped whenever a class below changes, so that a stale module is refused instead of misread.
-inline constexpr int kInterfaceVersion = 1;
+inline constexpr int kInterfaceVersion = 2;
 
 /// The name of the module's entry point: `Engine* zovelle_web_engine(int interfaceVersion)`,
 /// which answers null for a version it was not built for.
@@ -93,6 +93,9 @@ class Engine {
     /// A new page whose storage lives below the data folder, at the given size.
     [[nodiscard]] virtual Page* createPage(const QString& dataDir, PageClient* client,
                                            const QSize& size) = 0;
+    /// Starts the engine with the profile of the data folder, ahead of its first page (the
+    /// engine's context and its helper processes start with the first profile).
+    virtual void prepare(const QString& dataDir) = 0;
     /// Releases the profiles that no page uses any more.
     virtual void releaseIdleProfiles() = 0;
     /// Ends every page and profile left (before the application object goes).

@@ -1,8 +1,12 @@
 // Likes and favourites of the development server.
 
 #include "TestServer.h"
+#include "devserver/Store.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <set>
 
 namespace devserver::testing {
 namespace {
@@ -93,6 +97,109 @@ TEST(DevServerComponents, FavouritesAreAddedAndRemovedWithARenewedHash) {
         EXPECT_NE(answer["hash"], hash);
         hash = answer["hash"];
     }
+}
+
+// A user's favourites as (type, articleid) pairs, following the renewed hash.
+std::set<std::pair<std::string, std::string>> favourites(const TestServer& server,
+                                                         std::string& hash) {
+    const json answer = server.get("favorite?page=1&hash=" + hash);
+    if (answer.contains("hash")) hash = answer["hash"];
+    std::set<std::pair<std::string, std::string>> kept;
+    for (const auto& item : answer["data"])
+        kept.insert({item["type"].get<std::string>(), item["articleid"].get<std::string>()});
+    return kept;
+}
+
+json keep(const TestServer& server, std::string& hash, const std::string& method,
+          const httplib::Params& form) {
+    const json answer = send(server, method, "favorite?hash=" + hash, form);
+    if (answer.contains("hash")) hash = answer["hash"];
+    return answer;
+}
+
+// A live event and an article that share an id are two favourites: keeping, removing and the
+// article's "favorited" mark each reach the one of the kind named ("live", or any other type
+// for the articles; no type is an article, as the article page and the photo browser send).
+TEST(DevServerComponents, FavouritesOfTwoKindsSharingAnIdAreKeptApart) {
+    const TestServer server;
+    std::string hash = server.login("13800000002");
+    const auto favorited = [&] {
+        const json article = server.get("article?id=1002&hash=" + hash);
+        if (article.contains("hash")) hash = article["hash"];
+        return article["data"]["favorited"];
+    };
+    const httplib::Params article{
+        {"articleid", "1002"}, {"title", "文章"}, {"catid", "1"}, {"type", "article"}, {"url", ""}};
+    const httplib::Params live{{"articleid", "1002"}, {"title", "直播"}, {"catid", "0"},
+                               {"type", "live"},      {"url", ""},       {"thumb", "t.png"}};
+    ASSERT_EQ(keep(server, hash, "POST", article)["status"], 1);
+    ASSERT_EQ(keep(server, hash, "POST", live)["status"], 1);
+    ASSERT_EQ(keep(server, hash, "POST", live)["status"], 1);  // kept again: still one
+    using Kept = std::set<std::pair<std::string, std::string>>;
+    EXPECT_EQ(favourites(server, hash), (Kept{{"article", "1002"}, {"live", "1002"}}));
+    EXPECT_EQ(favorited(), "1");
+
+    ASSERT_EQ(keep(server, hash, "DELETE", {{"articleid", "1002"}, {"type", "live"}})["status"], 1);
+    EXPECT_EQ(favourites(server, hash), (Kept{{"article", "1002"}}));
+    EXPECT_EQ(favorited(), "1");
+
+    // Only the live event kept: the article is not marked, and a removal without a type (the
+    // article's) leaves the live event.
+    ASSERT_EQ(keep(server, hash, "POST", live)["status"], 1);
+    ASSERT_EQ(keep(server, hash, "DELETE", {{"articleid", "1002"}})["status"], 1);
+    EXPECT_EQ(favourites(server, hash), (Kept{{"live", "1002"}}));
+    EXPECT_EQ(favorited(), "0");
+
+    // A video article is the same article as its plain kind: keeping it again replaces it.
+    ASSERT_EQ(keep(server, hash, "POST", article)["status"], 1);
+    httplib::Params video = article;
+    video.erase("type");
+    video.emplace("type", "videoarticle");
+    ASSERT_EQ(keep(server, hash, "POST", video)["status"], 1);
+    EXPECT_EQ(favourites(server, hash), (Kept{{"videoarticle", "1002"}, {"live", "1002"}}));
+}
+
+// Favourites stored by a server that keyed them by user and id alone (and before the picture
+// column) are read after an upgrade, in their order, and a live event with an article's id can
+// be added beside them.
+TEST(DevServerComponents, FavouritesOfTheEarlierSchemaAreKeptAndUpgraded) {
+    const TempDir dir;
+    { const TestServer first(dir.path()); }
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((dir.path() / "devserver.sqlite").c_str(), &db), SQLITE_OK);
+        executeSql(db,
+                   "DROP TABLE favourites;"
+                   "CREATE TABLE favourites (userid INTEGER NOT NULL, articleid INTEGER NOT NULL, "
+                   "type TEXT NOT NULL, catid TEXT NOT NULL, title TEXT NOT NULL, url TEXT NOT "
+                   "NULL, created INTEGER NOT NULL, PRIMARY KEY (userid, articleid));"
+                   "INSERT INTO favourites VALUES (2, 1002, 'article', '1', 'A', '', 100);"
+                   "INSERT INTO favourites VALUES (2, 55, 'live', '0', 'L', '', 200);"
+                   "INSERT INTO favourites VALUES (1, 1002, 'gallery', '0', 'G', '', 300);");
+        sqlite3_close(db);
+    }
+    const TestServer later(dir.path());
+    std::string hash = later.login("13800000002");
+    const json list = later.get("favorite?page=1&hash=" + hash);
+    ASSERT_EQ(list["status"], 1) << list.dump();
+    ASSERT_EQ(list["data"].size(), 2U);
+    EXPECT_EQ(list["data"][0]["articleid"], "55");
+    EXPECT_EQ(list["data"][0]["thumb"], "");
+    EXPECT_EQ(list["data"][1]["title"], "A");
+    hash = list["hash"];
+    ASSERT_EQ(keep(later, hash, "POST",
+                   {{"articleid", "1002"},
+                    {"title", "L2"},
+                    {"catid", "0"},
+                    {"type", "live"},
+                    {"url", ""},
+                    {"thumb", "t.png"}})["status"],
+              1);
+    using Kept = std::set<std::pair<std::string, std::string>>;
+    EXPECT_EQ(favourites(later, hash),
+              (Kept{{"article", "1002"}, {"live", "55"}, {"live", "1002"}}));
+    std::string other = later.login("13800000001");
+    EXPECT_TRUE(favourites(later, other).contains({"gallery", "1002"}));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The article page and the search page in the whole client against the local content server,
 // driven through the automation interface: an article opened from a list row with its related
 // list, a picture tap opening the photo browser at that picture, the bar logged in and out, a
-// tip-off, and a search typed into the headline list's search bar.
+// tip-off, web pages (the broadcaster's own with the identity token and the "ios:" bridge, another
+// site's with neither), and a search typed into the headline list's search bar.
 
 #include "tests/e2e/ClientFixture.h"
 
@@ -11,9 +12,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QSet>
 #include <QThread>
 
+#include <algorithm>
 #include <optional>
 
 namespace e2e {
@@ -216,6 +219,151 @@ TEST_F(ClientArticleEndToEnd, ATipOffOpensInItsKind) {
         << client_->log().toStdString();
     EXPECT_TRUE(AutomationClient::findById(ui().tree(), QStringLiteral("article.share")));
     EXPECT_FALSE(AutomationClient::findById(ui().tree(), QStringLiteral("article.like")));
+}
+
+// The page requests the content server and the other site have seen since `from`.
+std::vector<devserver::DevServer::PageVisit> visitsSince(const devserver::DevServer& server,
+                                                         std::size_t from) {
+    const auto all = server.pageVisits();
+    return {all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end()};
+}
+
+class ClientWebPageEndToEnd : public ClientArticleEndToEnd {
+  protected:
+    /// Waits for a request of `path` on the broadcaster's site or the other one, since `from`.
+    std::optional<devserver::DevServer::PageVisit> waitForVisit(bool foreign, const QString& path,
+                                                                std::size_t from) {
+        std::optional<devserver::DevServer::PageVisit> seen;
+        (void)waitFor([&] {
+            for (const auto& visit : visitsSince(*server_, from)) {
+                if (visit.foreign == foreign && visit.path == path.toStdString()) seen = visit;
+            }
+            return seen.has_value();
+        });
+        return seen;
+    }
+    /// Opens a web page as a notification would (the client in the background).
+    void openWebPage(const QString& url) {
+        ASSERT_TRUE(ui().push({{"type", "url"}, {"url", url}, {"title", QStringLiteral("网页")}},
+                              QStringLiteral("background"))
+                        .ok());
+    }
+    /// Scrolls the headline list until the row titled `title` is on screen, and taps it.
+    void tapHeadlineRow(const QString& title) {
+        for (int swipes = 0; swipes < 10; ++swipes) {
+            const auto row = AutomationClient::findByText(ui().tree(), title);
+            if (row && isShown(*row) && !row->value("covered").toBool()) {
+                const QRectF frame = AutomationClient::frameOf(*row);
+                if (frame.top() > 80 && frame.bottom() < 600) {
+                    ASSERT_NO_FATAL_FAILURE(tap(ui().tap(frame.center().x(), frame.center().y())));
+                    return;
+                }
+            }
+            ASSERT_TRUE(ui().swipe({187, 500}, {187, 300}, 0.5).ok());
+            ui().waitIdle();
+            QThread::msleep(300);
+        }
+        FAIL() << "no row " << title.toStdString();
+    }
+    /// Waits until the sample page's "ios:openLoginView" button is drawn at the top of the
+    /// article page's web view; gives where to tap it.
+    std::optional<QPointF> waitForLoginButton() {
+        std::optional<QPointF> at;
+        (void)waitFor([&] {
+            const auto web = AutomationClient::findNode(ui().tree(), [](const QJsonObject& node) {
+                return node.value("class").toString() == "WebView" && isShown(node);
+            });
+            if (!web) return false;
+            // Left of the button's text, which is centred.
+            const QPointF point = AutomationClient::frameOf(*web).topLeft() + QPointF(30, 60);
+            const QImage shot = QImage::fromData(ui().screenshot());
+            if (shot.isNull()) return false;
+            const double scale = shot.width() / 375.0;
+            const QColor seen =
+                shot.pixelColor(QPoint(qRound(point.x() * scale), qRound(point.y() * scale)));
+            if (qAbs(seen.red() - kLoginButton.red()) + qAbs(seen.green() - kLoginButton.green()) +
+                    qAbs(seen.blue() - kLoginButton.blue()) >
+                12)
+                return false;
+            at = point;
+            return true;
+        });
+        return at;
+    }
+
+    static inline const QColor kLoginButton{0x2e, 0x8b, 0x57};  // sample/web/parks.html
+};
+
+TEST_F(ClientWebPageEndToEnd, AWebPageOpensInItsKindAndOnlyTheBroadcastersOwnGetsTheToken) {
+    ASSERT_NO_FATAL_FAILURE(startAs(kUserWithoutUnread));
+    const qint64 user = readDefaultsFile(dataDir())
+                            .value("UserInfo")
+                            .toObject()
+                            .value("id")
+                            .toString()
+                            .toLongLong();
+    ASSERT_GT(user, 0);
+    ASSERT_FALSE(server_->foreignOrigin().empty());
+
+    // The headline list's web-link row opens the broadcaster's page in the web kind: the short
+    // bar, no header, no related list; the page was asked for with the reader's token.
+    ASSERT_TRUE(waitForText(kFirstHeadline));
+    std::size_t from = server_->pageVisits().size();
+    ASSERT_NO_FATAL_FAILURE(tapHeadlineRow(QStringLiteral("防汛知识问答")));
+    const auto own = waitForVisit(false, QStringLiteral("/web/notice.html"), from);
+    ASSERT_TRUE(own) << controllers().join(' ').toStdString() << "\n"
+                     << client_->log().toStdString();
+    EXPECT_TRUE(own->hasToken);
+    EXPECT_EQ(own->tokenUser, user);
+    EXPECT_EQ(own->platform, "ios");
+    ASSERT_TRUE(waitForId(QStringLiteral("article.share")));
+    EXPECT_TRUE(controllers().contains("NewsDetailViewController"));
+    EXPECT_FALSE(AutomationClient::findById(ui().tree(), QStringLiteral("article.like")));
+    EXPECT_FALSE(AutomationClient::findByText(ui().tree(), QStringLiteral("热门推荐")));
+    ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("article.back"))));
+    ASSERT_TRUE(waitFor([&] { return !controllers().contains("NewsDetailViewController"); }, 10));
+
+    // Another site's page opens in the same kind, asked for as it is: no token, no platform.
+    from = server_->pageVisits().size();
+    ASSERT_NO_FATAL_FAILURE(
+        openWebPage(QString::fromStdString(server_->foreignOrigin()) + "/web/notice.html"));
+    const auto foreign = waitForVisit(true, QStringLiteral("/web/notice.html"), from);
+    ASSERT_TRUE(foreign) << client_->log().toStdString();
+    EXPECT_FALSE(foreign->hasToken);
+    EXPECT_EQ(foreign->tokenUser, 0);
+    EXPECT_EQ(foreign->platform, "");
+    EXPECT_TRUE(waitForId(QStringLiteral("article.share")));
+    // Nothing of the page went to the broadcaster's site on the way.
+    for (const auto& visit : visitsSince(*server_, from)) EXPECT_TRUE(visit.foreign) << visit.path;
+}
+
+TEST_F(ClientWebPageEndToEnd, OnlyTheBroadcastersOwnPageMayCallTheApplication) {
+    ASSERT_NO_FATAL_FAILURE(startClient());
+    // The same page with an "ios:openLoginView" button, first on the other site: the tap is
+    // refused, the login page does not come.
+    std::size_t from = server_->pageVisits().size();
+    ASSERT_NO_FATAL_FAILURE(
+        openWebPage(QString::fromStdString(server_->foreignOrigin()) + "/web/parks.html"));
+    ASSERT_TRUE(waitForVisit(true, QStringLiteral("/web/parks.html"), from));
+    auto button = waitForLoginButton();
+    if (!button) keepFailureScreenshot("foreign-page");
+    ASSERT_TRUE(button) << client_->log().toStdString();
+    ASSERT_NO_FATAL_FAILURE(tap(ui().tap(button->x(), button->y())));
+    EXPECT_FALSE(waitFor([&] { return controllers().contains("LoginViewController"); }, 3));
+    ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("article.back"))));
+    ASSERT_TRUE(waitFor([&] { return !controllers().contains("NewsDetailViewController"); }, 10));
+
+    // On the broadcaster's site the same button opens the login page.
+    from = server_->pageVisits().size();
+    ASSERT_NO_FATAL_FAILURE(
+        openWebPage(QStringLiteral("http://127.0.0.1:%1/web/parks.html").arg(serverPort_)));
+    ASSERT_TRUE(waitForVisit(false, QStringLiteral("/web/parks.html"), from));
+    button = waitForLoginButton();
+    if (!button) keepFailureScreenshot("own-page");
+    ASSERT_TRUE(button) << client_->log().toStdString();
+    ASSERT_NO_FATAL_FAILURE(tap(ui().tap(button->x(), button->y())));
+    EXPECT_TRUE(waitFor([&] { return controllers().contains("LoginViewController"); }, 20))
+        << controllers().join(' ').toStdString();
 }
 
 TEST_F(ClientArticleEndToEnd, ASearchTypedIntoTheSearchBarShowsPagesAndTheEmptyPicture) {

@@ -37,17 +37,36 @@ TEST_F(ClientEndToEnd, RootScreenShowsTheFiveTabsLeftToRight) {
     EXPECT_EQ(str(titles), str(kTabTitles));
 }
 
-// The web engine is a module of its own that the first web view loads: the root screen shows
-// no web page, so the client has not mapped it.
-TEST_F(ClientEndToEnd, RootScreenLeavesTheWebEngineUnloaded) {
+// The web engine is a module of its own: the root screen's first frame comes without it, and
+// only once the first list has come and the client is idle is it readied for the first page.
+TEST_F(ClientEndToEnd, TheWebEngineIsUnloadedAtTheFirstFrameAndReadiedOnceIdle) {
     ASSERT_NO_FATAL_FAILURE(startClient());
-    ASSERT_TRUE(ui().waitIdle());
-    QFile maps(QStringLiteral("/proc/%1/maps").arg(client_->processId()));
-    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
-    const QString mapped = QString::fromUtf8(maps.readAll());
-    EXPECT_TRUE(mapped.contains(QStringLiteral("libQt6Widgets")));
-    EXPECT_FALSE(mapped.contains(QStringLiteral("libQt6WebEngine")));
-    EXPECT_FALSE(mapped.contains(QStringLiteral("libzovelle_web")));
+    const auto mapped = [this] {
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(client_->processId()));
+        return maps.open(QIODevice::ReadOnly) ? QString::fromUtf8(maps.readAll()) : QString();
+    };
+    const QString log = client_->log();
+    const qsizetype firstFrame = log.indexOf(QStringLiteral("first frame of the root screen"));
+    ASSERT_GE(firstFrame, 0) << log.toStdString();
+    EXPECT_TRUE(log.mid(firstFrame, log.indexOf(u'\n', firstFrame) - firstFrame)
+                    .contains(QStringLiteral("web engine not loaded")))
+        << log.toStdString();
+    EXPECT_TRUE(mapped().contains(QStringLiteral("libQt6Widgets")));
+
+    QElapsedTimer clock;
+    clock.start();
+    while (!client_->log().contains(QStringLiteral("web engine ready ahead")) &&
+           clock.elapsed() < 60000) {
+        QThread::msleep(100);
+    }
+    const QString later = client_->log();
+    ASSERT_TRUE(later.contains(QStringLiteral("web engine ready ahead"))) << later.toStdString();
+    // Readied after the root screen's first list had come, not during it.
+    EXPECT_GT(later.indexOf(QStringLiteral("web engine module opened ahead")), firstFrame);
+    EXPECT_TRUE(mapped().contains(QStringLiteral("libQt6WebEngineCore")));
+    EXPECT_TRUE(mapped().contains(QStringLiteral("libzovelle_web")));
+    // The client still answers and shows its root screen.
+    EXPECT_TRUE(ui().waitIdle(30));
 }
 
 TEST_F(ClientEndToEnd, FirstStartWritesTheDefaults) {

@@ -1,7 +1,8 @@
 // The "me" tab and the account page against the local content server, driven through the
 // automation interface: the tab shows the user's name, avatar and unread dot; nickname and sex
 // edits reach the server and survive a restart; a picture from the album becomes the
-// avatar; logging out leaves the guest; and screenshots of the pages at three screen sizes.
+// avatar; the birthday picker's changes each reach the server as one request and survive a
+// restart; logging out leaves the guest; and screenshots of the pages at three screen sizes.
 
 #include "tests/e2e/ClientFixture.h"
 
@@ -59,6 +60,30 @@ class MeEndToEnd : public ClientEndToEnd {
         sqlite3_finalize(statement);
         sqlite3_close(db);
         return values;
+    }
+
+    // How many API requests of a method and endpoint path the server has answered.
+    static int serverRequests(const QString& method, const QString& path) {
+        const auto answer = httplib::Client("127.0.0.1", serverPort_).Get("/dev/requests");
+        if (!answer || answer->status != 200) return -1;
+        int count = 0;
+        const QJsonArray requests = QJsonDocument::fromJson(QByteArray::fromStdString(answer->body))
+                                        .object()
+                                        .value("requests")
+                                        .toArray();
+        for (const QJsonValue& request : requests) {
+            const QJsonObject r = request.toObject();
+            if (r.value("method").toString() == method && r.value("path").toString() == path)
+                ++count;
+        }
+        return count;
+    }
+
+    // Whether the account page's birthday row shows the day.
+    bool birthdayRowShows(const QString& day) const {
+        const auto row =
+            AutomationClient::findById(ui().tree(), QStringLiteral("account.birthday"));
+        return row && showsText(*row, day);
     }
 
     std::optional<QJsonObject> avatarView() const {
@@ -123,6 +148,68 @@ TEST_F(MeEndToEnd, NicknameAndSexEditsReachTheServerAndSurviveARestart) {
     ASSERT_NO_FATAL_FAILURE(openAccountPage());
     const QJsonObject tree = ui().tree();
     EXPECT_TRUE(showsText(tree, QStringLiteral("女")));
+}
+
+TEST_F(MeEndToEnd, BirthdayChangesThroughThePickerReachTheServerAndSurviveARestart) {
+    const QString phone = kUserWithoutUnread;  // born 1986-11-23
+    ASSERT_NO_FATAL_FAILURE(startAs(phone));
+    ASSERT_NO_FATAL_FAILURE(openMeTab());
+    ASSERT_NO_FATAL_FAILURE(openAccountPage());
+    ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("account.birthday"))));
+    const auto picker =
+        AutomationClient::findById(ui().tree(), QStringLiteral("account.birthdayPicker"));
+    ASSERT_TRUE(picker.has_value());
+    EXPECT_EQ(picker->value("text").toString(), "1986-11-23");
+    const QJsonArray frame = picker->value("frame").toArray();
+    const double left = frame[0].toDouble();
+    const double width = frame[2].toDouble();
+    const double middle = frame[1].toDouble() + frame[3].toDouble() / 2;
+    const auto wheel = [&](int index) { return left + width * (2 * index + 1) / 6; };
+    const int putsBefore = serverRequests(QStringLiteral("PUT"), QStringLiteral("user"));
+
+    // Each row a wheel turns is one change: the server gets it as a calendar day.
+    struct Step {
+        const char* what;
+        std::function<AutomationClient::Result()> act;
+        QString day;
+        int changes;
+    };
+    const Step steps[] = {
+        {"drag the day wheel up two rows",
+         [&] {
+             return ui().swipe({wheel(2), middle}, {wheel(2), middle - 72}, 0.4);
+         },
+         "1986-11-25", 2},
+        {"tap the month below the middle row", [&] { return ui().tap(wheel(1), middle + 50); },
+         "1986-12-25", 1},
+        {"tap the year above the middle row", [&] { return ui().tap(wheel(0), middle - 50); },
+         "1985-12-25", 1},
+    };
+    int changes = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        ASSERT_NO_FATAL_FAILURE(tap(step.act()));
+        changes += step.changes;
+        EXPECT_TRUE(eventually([&] { return serverRecord(phone).value(2) == step.day; }))
+            << serverRecord(phone).join(", ").toStdString();
+        EXPECT_TRUE(eventually([&] {
+            return serverRequests(QStringLiteral("PUT"), QStringLiteral("user")) - putsBefore ==
+                   changes;
+        })) << serverRequests(QStringLiteral("PUT"), QStringLiteral("user")) - putsBefore;
+        EXPECT_TRUE(birthdayRowShows(step.day));
+    }
+    ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("account.pickerDone"))));
+
+    // After a restart the page and its picker show the day the server keeps.
+    ASSERT_NO_FATAL_FAILURE(startClient());
+    ASSERT_NO_FATAL_FAILURE(openMeTab());
+    ASSERT_NO_FATAL_FAILURE(openAccountPage());
+    EXPECT_TRUE(birthdayRowShows(QStringLiteral("1985-12-25")));
+    const auto restarted =
+        AutomationClient::findById(ui().tree(), QStringLiteral("account.birthdayPicker"));
+    ASSERT_TRUE(restarted.has_value());
+    EXPECT_EQ(restarted->value("text").toString(), "1985-12-25");
+    EXPECT_EQ(serverRecord(phone).value(2), "1985-12-25");
 }
 
 TEST_F(MeEndToEnd, APictureFromTheAlbumBecomesTheAvatar) {

@@ -1,8 +1,10 @@
-// Timings of the article page, run by hand (not by ctest), each in a process of its own so that
-// the first article meets a web engine not yet loaded:
-//   build/tests/test_news --gtest_also_run_disabled_tests
-//   --gtest_filter='ArticleBench.DISABLED_TapToFirstText' build/tests/test_news
-//   --gtest_also_run_disabled_tests --gtest_filter='ArticleBench.DISABLED_ScrollALongArticle'
+// Timings of the article page, run by hand (not by ctest), each case in a process of its own so
+// that the first article meets a web engine not loaded or readied yet:
+//   build/tests/test_news --gtest_also_run_disabled_tests --gtest_filter='ArticleBench.<case>'
+// with <case> one of DISABLED_TapToFirstText (no readying: the engine starts with the tap),
+// DISABLED_TapToFirstTextAfterIdleStart (the engine readied in idle time as the client does,
+// then the tap), DISABLED_TapToFirstTextWhileReadying (the tap as soon as the module has opened,
+// before the engine starts) and DISABLED_ScrollALongArticle.
 // Against the development server on loopback at 375 x 667, scale 2, on the real clock. A "tap"
 // is the search page's row selection, which pushes the article page as a finger's tap does.
 
@@ -10,6 +12,7 @@
 #include "tests/support/UITest.h"
 
 #include "app/AppDelegate.h"
+#include "app/ClientRunner.h"
 #include "app/KKNavigationController.h"
 #include "common/AppConfig.h"
 #include "devserver/DevServer.h"
@@ -34,6 +37,17 @@
 namespace {
 
 using news::NewsDetailViewController;
+
+struct Times {
+    double title = 0;  // the header's title drawn
+    double body = 0;   // the body's first picture from the web engine drawn
+};
+
+// The search page with its first results, and the rows of its articles.
+struct SearchRows {
+    std::shared_ptr<news::SearchViewController> page;
+    std::vector<int> articleRows;
+};
 
 class ArticleBench : public testing_support::UITest {
   protected:
@@ -69,49 +83,23 @@ class ArticleBench : public testing_support::UITest {
         (void)ui::Compositor::renderScreen(2);
     }
 
-    /// The article page on top of the stack, if one is.
-    std::shared_ptr<NewsDetailViewController> topArticle() const {
-        return std::dynamic_pointer_cast<NewsDetailViewController>(
-            stack_->viewControllers().back());
+    void showSearch(SearchRows& rows) {
+        rows.page = std::make_shared<news::SearchViewController>(QStringLiteral("济南"));
+        stack_->pushViewController(rows.page, false);
+        ASSERT_TRUE(waitFor([&] { return rows.page->dataArray().size() >= 10; }, 20));
+        waitFor([] { return false; }, 1);  // the list settles
+        for (int row = 0; row < rows.page->dataArray().size(); ++row) {
+            if (rows.page->dataArray()[row].toMap().value("type").toString() == "article")
+                rows.articleRows.push_back(row);
+        }
+        ASSERT_FALSE(rows.articleRows.empty());
     }
 
-    QTemporaryDir serverDir_;
-    std::unique_ptr<devserver::DevServer> server_;
-    std::shared_ptr<app::AppDelegate> delegate_;
-    std::shared_ptr<app::KKNavigationController> stack_;
-};
-
-struct Times {
-    double title = 0;  // the header's title drawn
-    double body = 0;   // the body's first picture from the web engine drawn
-};
-
-void report(const char* what, std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    std::printf("%s: median %.0f ms, best %.0f ms, worst %.0f ms (%zu runs)\n", what,
-                values[values.size() / 2], values.front(), values.back(), values.size());
-}
-
-TEST_F(ArticleBench, DISABLED_TapToFirstText) {
-    auto search = std::make_shared<news::SearchViewController>(QStringLiteral("济南"));
-    stack_->pushViewController(search, false);
-    ASSERT_TRUE(waitFor([&] { return search->dataArray().size() >= 10; }, 20));
-    waitFor([] { return false; }, 1);  // the list settles
-
-    std::vector<int> articleRows;
-    for (int row = 0; row < search->dataArray().size(); ++row) {
-        if (search->dataArray()[row].toMap().value("type").toString() == "article")
-            articleRows.push_back(row);
-    }
-    ASSERT_FALSE(articleRows.empty());
-
-    std::vector<Times> runs;
-    for (int run = 0; run < 11; ++run) {
-        const int row = articleRows[run % articleRows.size()];
+    /// Taps the row and times the article page's title and body drawn.
+    void tapRow(const SearchRows& rows, int row, Times& times) {
         QElapsedTimer clock;
         clock.start();
-        search->didSelectRowAtIndexPath(*search->tableView(), {0, row});
-        Times times;
+        rows.page->didSelectRowAtIndexPath(*rows.page->tableView(), {0, row});
         bool titleDrawn = false;
         const bool done = waitFor(
             [&] {
@@ -130,14 +118,45 @@ TEST_F(ArticleBench, DISABLED_TapToFirstText) {
                 return false;
             },
             20);
-        ASSERT_TRUE(done) << "run " << run;
-        runs.push_back(times);
-        std::printf("run %d (row %d): title %.0f ms, body %.0f ms\n", run, row, times.title,
-                    times.body);
+        ASSERT_TRUE(done) << "row " << row;
+    }
+    void closeArticle() {
         waitFor([] { return foundation::HttpClient::pendingCount() == 0; }, 10);
         waitFor([] { return false; }, 0.5);
         stack_->popViewControllerAnimated(false);
         waitFor([] { return false; }, 0.5);
+    }
+
+    /// The article page on top of the stack, if one is.
+    std::shared_ptr<NewsDetailViewController> topArticle() const {
+        return std::dynamic_pointer_cast<NewsDetailViewController>(
+            stack_->viewControllers().back());
+    }
+
+    QTemporaryDir serverDir_;
+    std::unique_ptr<devserver::DevServer> server_;
+    std::shared_ptr<app::AppDelegate> delegate_;
+    std::shared_ptr<app::KKNavigationController> stack_;
+};
+
+void report(const char* what, std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    std::printf("%s: median %.0f ms, best %.0f ms, worst %.0f ms (%zu runs)\n", what,
+                values[values.size() / 2], values.front(), values.back(), values.size());
+}
+
+TEST_F(ArticleBench, DISABLED_TapToFirstText) {
+    SearchRows search;
+    ASSERT_NO_FATAL_FAILURE(showSearch(search));
+    std::vector<Times> runs;
+    for (int run = 0; run < 11; ++run) {
+        const int row = search.articleRows[run % search.articleRows.size()];
+        Times times;
+        ASSERT_NO_FATAL_FAILURE(tapRow(search, row, times));
+        runs.push_back(times);
+        std::printf("run %d (row %d): title %.0f ms, body %.0f ms\n", run, row, times.title,
+                    times.body);
+        closeArticle();
     }
     std::printf("first article after start-up: title %.0f ms, body %.0f ms\n", runs[0].title,
                 runs[0].body);
@@ -149,6 +168,48 @@ TEST_F(ArticleBench, DISABLED_TapToFirstText) {
     }
     report("warm, tap to title drawn", titles);
     report("warm, tap to body drawn", bodies);
+}
+
+// As the client does once its first list has come: the engine is readied in idle time while
+// frames go on at 60 a second; the longest frame interval shows what the readying held the main
+// thread. Then the reader taps an article a moment later.
+TEST_F(ArticleBench, DISABLED_TapToFirstTextAfterIdleStart) {
+    SearchRows search;
+    ASSERT_NO_FATAL_FAILURE(showSearch(search));
+    ui::WebContext::current()->prepareEngineWhenIdle(app::clientIsIdle);
+    QElapsedTimer clock;
+    clock.start();
+    double longest = 0;
+    while (!ui::WebContext::current()->enginePrepared() && clock.elapsed() < 60000) {
+        QElapsedTimer frame;
+        frame.start();
+        drawFrame();
+        foundation::RunLoop::main().runUntil([] { return false; }, 0.016);
+        longest = std::max(longest, frame.nsecsElapsed() / 1e6);
+    }
+    ASSERT_TRUE(ui::WebContext::current()->enginePrepared());
+    std::printf(
+        "engine readied %.0f ms after the list came; longest frame interval meanwhile "
+        "%.0f ms (16 ms without a stall)\n",
+        clock.nsecsElapsed() / 1e6, longest);
+    waitFor([] { return false; }, 0.3);  // the reader looks at the list
+    Times times;
+    ASSERT_NO_FATAL_FAILURE(tapRow(search, search.articleRows[0], times));
+    std::printf("first article after start-up, engine readied: title %.0f ms, body %.0f ms\n",
+                times.title, times.body);
+}
+
+// The reader taps as soon as the module has opened, before the engine has started: the tap
+// pays for the engine's start but not for mapping its libraries.
+TEST_F(ArticleBench, DISABLED_TapToFirstTextWhileReadying) {
+    SearchRows search;
+    ASSERT_NO_FATAL_FAILURE(showSearch(search));
+    ui::WebContext::current()->prepareEngineWhenIdle(app::clientIsIdle);
+    ASSERT_TRUE(waitFor([&] { return logged(QStringLiteral("module opened ahead")); }, 60));
+    Times times;
+    ASSERT_NO_FATAL_FAILURE(tapRow(search, search.articleRows[0], times));
+    std::printf("first article, tapped while the engine is readied: title %.0f ms, body %.0f ms\n",
+                times.title, times.body);
 }
 
 TEST_F(ArticleBench, DISABLED_ScrollALongArticle) {

@@ -226,11 +226,12 @@ class ArticlePageTest : public testing_support::UITest {
 
     void clearFaults() { ASSERT_TRUE(httplib::Client("127.0.0.1", port_).Delete("/dev/fault")); }
 
-    void setFault(const std::string& path, const std::string& fault) {
+    // `count` > 0 limits the fault to so many answers.
+    void setFault(const std::string& path, const std::string& fault, int count = 0) {
         httplib::Client client("127.0.0.1", port_);
-        const auto answer =
-            client.Post("/dev/fault", nlohmann::json{{"path", path}, {"fault", fault}}.dump(),
-                        "application/json");
+        nlohmann::json body{{"path", path}, {"fault", fault}};
+        if (count > 0) body["count"] = count;
+        const auto answer = client.Post("/dev/fault", body.dump(), "application/json");
         ASSERT_TRUE(answer && answer->status == 200);
     }
 
@@ -578,6 +579,47 @@ TEST_F(ArticlePageTest, FollowingALinkTurnsTheArticleIntoAPlainPage) {
     EXPECT_FALSE(page_->singleTap()->isEnabled());
 }
 
+// The body's link to another site: followed, it carries no token, and the stranger's page may
+// not call the application; the same page on the broadcaster's own site may.
+TEST_F(ArticlePageTest, AFollowedLinkToAnotherSiteGetsNoTokenAndNoBridge) {
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    ASSERT_NO_FATAL_FAILURE(openArticle());
+    const auto web = page_->webView();
+    const auto loaded = [&](const QString& host) {
+        return waitFor(
+            [&] {
+                return web->url().path() == "/web/parks.html" && web->url().host() == host &&
+                       !web->isLoading();
+            },
+            20);
+    };
+    const auto from = server_->pageVisits().size();
+    (void)web->evaluateJavaScript("document.getElementById('foreign-link').click()");
+    ASSERT_TRUE(loaded("127.0.0.2")) << web->url().toString().toStdString();
+    const auto visits = server_->pageVisits();
+    ASSERT_GT(visits.size(), from);
+    const auto& visit = visits.back();
+    EXPECT_TRUE(visit.foreign);
+    EXPECT_EQ(visit.path, "/web/parks.html");
+    EXPECT_FALSE(visit.hasToken);
+    EXPECT_EQ(visit.platform, "");
+
+    const auto tapLogin = [&] {
+        (void)web->evaluateJavaScript("document.getElementById('login').click()");
+        (void)waitFor([] { return false; }, 0.5);
+        advance(0.5);
+    };
+    tapLogin();
+    EXPECT_FALSE(page_->presentedViewController());
+
+    (void)web->evaluateJavaScript("location.href = '" + own("/web/parks.html") + "'");
+    ASSERT_TRUE(loaded("127.0.0.1"));
+    tapLogin();
+    ASSERT_TRUE(page_->presentedViewController());
+    page_->dismissViewController(false);
+    advance(0.5);
+}
+
 TEST_F(ArticlePageTest, AVideoArticleShowsItsPosterAndPlaysInIt) {
     ASSERT_NO_FATAL_FAILURE(openArticle("1002"));
     ASSERT_TRUE(page_->videoImageView());
@@ -659,6 +701,25 @@ TEST_F(SearchPageTest, AnOlderPagesAnswerIsNotAddedToANewerFirstPage) {
     advance(0.5);
     EXPECT_EQ(search_->dataArray().size(), kPage);
     EXPECT_EQ(search_->page(), 1);
+}
+
+TEST_F(SearchPageTest, AnOlderFirstPageNeverReplacesTheNewerList) {
+    ASSERT_NO_FATAL_FAILURE(search("济南"));
+    // A pull whose first page is slow, then another pull answered at once.
+    setFault("article/search", "slow:1500", 1);
+    search_->loadNewData();
+    (void)waitFor([] { return false; }, 0.3);  // the slow request has reached the server
+    search_->loadNewData();
+    ASSERT_TRUE(waitFor([] { return foundation::HttpClient::pendingCount() == 1; }, 10));
+    advance(0.1);
+    search_->loadMoreData();
+    ASSERT_TRUE(waitFor([&] { return search_->dataArray().size() > kPage; }, 10));
+    const auto grown = search_->dataArray().size();
+    // The older first page arrives last and changes nothing.
+    ASSERT_TRUE(waitFor([] { return foundation::HttpClient::pendingCount() == 0; }, 10));
+    advance(0.5);
+    EXPECT_EQ(search_->dataArray().size(), grown);
+    EXPECT_EQ(search_->page(), 2);
 }
 
 }  // namespace

@@ -135,6 +135,52 @@ TEST_F(TextInputTest, SecureEntryShowsDotsInPlaceOfTheText) {
     EXPECT_FALSE(field->renderImage(1).isNull());
 }
 
+// The clear button shows only while a field with text is edited, and a tap on it empties the
+// field (through the delegate, like typing) and keeps it edited; a tap there on a field without
+// the button, or before editing began, is a plain tap.
+TEST_F(TextInputTest, TheClearButtonEmptiesTheFieldWhileItIsEdited) {
+    auto field = addField(QRectF(20, 100, 200, 30));
+    auto plain = addField(QRectF(20, 200, 200, 30));
+    const QPointF rightEnd(20 + 200 - 12, 115);
+    field->setClearButtonMode(TextField::ClearButtonMode::WhileEditing);
+    const auto delegate = std::make_shared<LimitingDelegate>(20);
+    field->setDelegate(delegate);
+    int changes = 0;
+    field->addTarget([&](Control&) { ++changes; }, Control::EditingChanged);
+    field->setText("13800000001");
+    EXPECT_FALSE(field->isClearButtonShown());
+    EXPECT_EQ(field->clearButtonRect(), QRectF(200 - 5 - 19, 15 - 9.5, 19, 19));
+
+    EventGenerator::tap(rightEnd);  // the first tap begins editing only
+    ASSERT_TRUE(field->isEditing());
+    EXPECT_EQ(field->text(), "13800000001");
+    EXPECT_TRUE(field->isClearButtonShown());
+    const QImage withButton = field->renderImage(1);
+
+    EventGenerator::tap(rightEnd);
+    EXPECT_EQ(field->text(), "");
+    EXPECT_TRUE(field->isEditing());
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(delegate->asked.value(delegate->asked.size() - 1), "0,11:");
+    EXPECT_FALSE(field->isClearButtonShown());
+    // The grey disc of the button is drawn while it shows, and gone with the text.
+    const QPoint onTheDisc(200 - 5 - 19 + 3, 15);
+    EXPECT_EQ(withButton.pixelColor(onTheDisc), QColor(178, 178, 184));
+    EXPECT_NE(field->renderImage(1).pixelColor(onTheDisc), QColor(178, 178, 184));
+
+    // A tap in the middle of the text leaves it.
+    Keyboard::shared().typeText("abc");
+    EventGenerator::tap(*field);
+    EXPECT_EQ(field->text(), "abc");
+
+    plain->setText("kept");
+    EventGenerator::tap(QPointF(rightEnd.x(), 215));
+    EventGenerator::tap(QPointF(rightEnd.x(), 215));
+    EXPECT_TRUE(plain->isEditing());
+    EXPECT_EQ(plain->text(), "kept");
+    EXPECT_FALSE(plain->isClearButtonShown());
+}
+
 TEST_F(TextInputTest, ResigningHidesTheKeyboard) {
     auto field = addField(QRectF(20, 100, 200, 30));
     auto delegate = std::make_shared<LimitingDelegate>(10);

@@ -134,6 +134,39 @@ TEST_F(WebEngineLoadingTest, TheFirstWebViewLoadsTheEngineAndTheBridgeSchemeIsRe
     EXPECT_EQ(recorder_->finishes, 1);
 }
 
+TEST_F(WebEngineLoadingTest, ReadyingAheadWaitsForIdleOpensTheModuleOffTheMainThreadThenStarts) {
+    if (ui::WebContext::engineLoaded()) GTEST_SKIP() << "an earlier case loaded the engine";
+    ui::WebContext& web = *ui::WebContext::current();
+    bool idle = false;
+    int asked = 0;
+    web.prepareEngineWhenIdle([&] {
+        ++asked;
+        return idle;
+    });
+    advance(2);  // a busy program: nothing is readied
+    EXPECT_GE(asked, 10);
+    EXPECT_FALSE(mapped(QStringLiteral("libzovelle_web")));
+
+    idle = true;
+    advance(0.3);
+    // The module opens on a thread of its own and reports back on the main thread.
+    ASSERT_TRUE(waitFor([&] { return logged(QStringLiteral("module opened ahead")); }, 60));
+    EXPECT_TRUE(mapped(QStringLiteral("libQt6WebEngineCore")));
+    EXPECT_FALSE(ui::WebContext::engineLoaded());
+    // Busy again: the engine waits for the next idle time to start.
+    idle = false;
+    advance(1);
+    EXPECT_FALSE(web.enginePrepared());
+    idle = true;
+    advance(0.3);
+    EXPECT_TRUE(web.enginePrepared());
+    EXPECT_TRUE(ui::WebContext::engineLoaded());
+    EXPECT_TRUE(logged(QStringLiteral("web engine ready ahead")));
+
+    // The first page opens on the engine started ahead.
+    ASSERT_NO_FATAL_FAILURE(showPage());
+}
+
 TEST_F(WebEngineLoadingTest, TheEngineKeepsItsStateInTheDataFolderOnly) {
     const QString dataDir = foundation::Paths::dataDir();
     const QString profile =

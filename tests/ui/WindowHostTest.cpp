@@ -1,6 +1,7 @@
 #include "tests/support/UITest.h"
 
 #include "platform/ui/Application.h"
+#include "platform/ui/DatePicker.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/WindowHost.h"
 
@@ -89,6 +90,56 @@ TEST_F(WindowHostTest, MouseDragsAreTouchesOfTheWindowUnderThePointer) {
     EXPECT_EQ(pan.first(), "1");  // began
     EXPECT_EQ(pan.last(), "3");   // ended
     EXPECT_FALSE(window_->hasActiveTouches());
+}
+
+// A date picker on a page that follows drags itself (as a navigation's swipe-back does): the
+// mouse turns the wheels, and a sideways drag is still the page's (a drag of the page
+// ends, where a drag the picker took ends cancelled for the page).
+TEST_F(WindowHostTest, MouseTurnsADatePickerOnAPageThatFollowsDrags) {
+    struct Case {
+        const char* what;
+        QPointF from;  // in the picker; it is 375 x 216 at the bottom of the screen
+        QPointF by;
+        QDate shown;
+        bool pageDragged;
+    };
+    const QDate start(1990, 5, 1);
+    const Case cases[] = {
+        {"drag the day wheel up two rows", {320, 108}, {0, -72}, QDate(1990, 5, 3), false},
+        {"drag the month wheel down a row", {190, 108}, {0, 36}, QDate(1990, 4, 1), false},
+        {"tap below the year's middle row", {60, 160}, {0, 0}, QDate(1991, 5, 1), false},
+        {"tap above the day's middle row", {320, 50}, {0, 0}, QDate(1990, 5, 31), false},
+        {"drag sideways", {190, 108}, {120, 4}, start, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto page = make<View>(QRectF(0, 0, 375, 667));
+        window_->addSubview(page);
+        bool pageDragged = false;
+        page->addGestureRecognizer(
+            std::make_shared<PanGestureRecognizer>([&](GestureRecognizer& r) {
+                if (r.state() == GestureRecognizer::State::Ended) pageDragged = true;
+            }));
+        auto picker = make<DatePicker>(QRectF(0, 451, 375, 216));
+        picker->setDate(start);
+        int changes = 0;
+        picker->addTarget([&](Control&) { ++changes; }, Control::ValueChanged);
+        page->addSubview(picker);
+
+        const QPointF from = c.from + QPointF(0, 451);
+        mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
+        for (int step = 1; step <= 8; ++step) {
+            advance(0.02);
+            mouse(QEvent::MouseMove, from + c.by * step / 8, Qt::LeftButton);
+        }
+        mouse(QEvent::MouseButtonRelease, from + c.by, Qt::NoButton);
+        EXPECT_EQ(picker->date(), c.shown);
+        EXPECT_EQ(changes, c.shown == start ? 0 : std::abs(c.by.y()) > 40 ? 2 : 1);
+        EXPECT_EQ(pageDragged, c.pageDragged);
+        EXPECT_FALSE(window_->hasActiveTouches());
+        page->removeFromSuperview();
+        advance(1);
+    }
 }
 
 TEST_F(WindowHostTest, WheelMovesContentTowardsTheEndWhenTurnedTowardsTheUser) {

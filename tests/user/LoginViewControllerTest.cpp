@@ -276,7 +276,7 @@ TEST_F(LoginViewControllerTest, SocialLoginSendsTheAccountOfTheTappedPlatform) {
     scripted.answer(
         "/v2/user/thirtylogin",
         {200,
-         R"({"status": 1, "hash": "h2", "data": {"id": "9", "nickname": "微信用户", "hash": "h2"}})"});
+         R"({"status": 1, "hash": "c0ffee5e55", "data": {"id": "9", "nickname": "微信用户", "hash": "c0ffee5e55"}})"});
     const struct {
         int tag;
         int kitPlatform;
@@ -297,7 +297,7 @@ TEST_F(LoginViewControllerTest, SocialLoginSendsTheAccountOfTheTappedPlatform) {
         Kit::shared().reset();
         Kit::shared().setAuthorizeOutcome(
             Kit::AuthorizeState::Success,
-            {"openid-1", "小王", "http://img.example/a.png", c.rawData, "token-1"});
+            {"openid-1", "小王", "http://img.example/a.png", c.rawData, "t0ken-of-the-kit"});
         const auto login = present();
         login->authorization(c.tag);
         advance(0);
@@ -317,7 +317,7 @@ TEST_F(LoginViewControllerTest, SocialLoginSendsTheAccountOfTheTappedPlatform) {
         EXPECT_EQ(param("platform"), c.platform);
         EXPECT_EQ(param("nickname"), "小王");
         EXPECT_EQ(param("avatar"), "http://img.example/a.png");
-        EXPECT_EQ(param("access_token"), "token-1");
+        EXPECT_EQ(param("access_token"), "t0ken-of-the-kit");
         EXPECT_TRUE(param("pushkey").has_value());
         EXPECT_EQ(param("unionid"),
                   c.unionid ? std::optional<std::string>(c.unionid) : std::nullopt);
@@ -327,6 +327,15 @@ TEST_F(LoginViewControllerTest, SocialLoginSendsTheAccountOfTheTappedPlatform) {
                                          "id"),
                   "9");
         EXPECT_EQ(events_, (QStringList{"RefreshMyView", "toast 登录成功"}));
+        // The kit's account is logged, and the Sina Weibo path logs the answer, but never the
+        // kit's token or the session.
+        EXPECT_TRUE(logLines_.contains("name = 小王"));
+        EXPECT_EQ(logLines_.filter("-------").size(), c.kitPlatform == 1 ? 1 : 0);
+        for (const QString& line : logLines_) {
+            EXPECT_FALSE(line.contains("t0ken-of-the-kit")) << line.toStdString();
+            EXPECT_FALSE(line.contains("c0ffee5e55")) << line.toStdString();
+        }
+        logLines_.clear();
         foundation::UserDefaults::standard().removeObjectForKey(common::kUserInfoKey);
     }
 }
@@ -507,6 +516,9 @@ TEST_F(LoginViewControllerTest, FieldsTakeTheirKeyboardsAndATapOutsideEndsEditin
     EXPECT_EQ(login->password()->keyboardType(), ui::KeyboardType::Default);
     login->password()->setText("secret");
     EXPECT_FALSE(login->password()->displayedText().contains("secret"));
+    // Both fields offer their clear button while they are edited.
+    EXPECT_TRUE(login->password()->isClearButtonShown());
+    EXPECT_EQ(login->username()->clearButtonMode(), ui::TextField::ClearButtonMode::WhileEditing);
 
     EventGenerator::tap(QPointF(200, 20));  // the background, next to the title
     EXPECT_FALSE(login->password()->isEditing());
@@ -517,6 +529,7 @@ TEST_F(LoginViewControllerTest, FieldsTakeTheirKeyboardsAndATapOutsideEndsEditin
 TEST_F(LoginViewControllerTest, Screenshot) {
     const auto login = present();
     login->username()->setText(kPhone);
+    EventGenerator::tap(*login->username());  // edited: with its clear button and the keyboard
     advance(20);
     const QImage shot = ui::Compositor::renderScreen(2);
     EXPECT_EQ(shot.size(), QSize(750, 1334));
@@ -529,7 +542,10 @@ struct LayoutCase {
     const char* name;
     QSizeF screen;
     double panelY;
+    double phoneFieldX;    // in the panel
+    double passwordRowY;   // in the panel
     QRectF passwordField;  // in the panel
+    double submitRowY;     // in the panel
     QRectF submitButton;   // in the panel
     QRectF forgot;
     double otherLoginY;
@@ -548,7 +564,25 @@ TEST_P(LoginLayoutTest, FramesFollowTheScreenWidth) {
     const double h = c.screen.height();
     const auto login = std::make_shared<user::LoginViewController>();
     ui::View& root = *login->view();
-    EXPECT_EQ(login->topView()->frame(), QRectF(15, c.panelY, w - 30, 150));
+    const double p = w - 30;
+    EXPECT_EQ(login->topView()->frame(), QRectF(15, c.panelY, p, 150));
+    // The panel's rows: phone, password and button pictures with their field or button above.
+    const auto& rows = login->topView()->subviews();
+    ASSERT_EQ(rows.size(), 6u);
+    const std::vector<std::pair<QRectF, QString>> pictures{
+        {QRectF(0, 0, p, 47), "login_phone"},
+        {QRectF(0, c.passwordRowY, p, 47), "login_pwd"},
+        {QRectF(0, c.submitRowY, p, 48), "login_submit"}};
+    for (int i = 0; i < 3; ++i) {
+        const auto picture = std::dynamic_pointer_cast<ui::ImageView>(rows[2 * i]);
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(picture->frame(), pictures[i].first);
+        EXPECT_EQ(picture->imageName(), pictures[i].second);
+        // Cropped to fill above 320 points, whole within the frame at 320.
+        EXPECT_EQ(picture->contentMode(),
+                  w > 320 ? ui::ContentMode::ScaleAspectFill : ui::ContentMode::ScaleAspectFit);
+    }
+    EXPECT_EQ(login->username()->frame(), QRectF(c.phoneFieldX, 10, p - 115, 30));
     EXPECT_EQ(login->password()->frame(), c.passwordField);
     EXPECT_EQ(login->submitButton()->frame(), c.submitButton);
     EXPECT_EQ(login->gifView()->frame(), QRectF(w - 150, h - 140, 120, 120));
@@ -570,46 +604,64 @@ TEST_P(LoginLayoutTest, FramesFollowTheScreenWidth) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, LoginLayoutTest,
-                         ::testing::Values(LayoutCase{"W320H480",
-                                                      {320, 480},
-                                                      80,
-                                                      {70, 49, 175, 30},
-                                                      {0, 81, 290, 50},
-                                                      {10, 210, 100, 50},
-                                                      250,
-                                                      285},
-                                           LayoutCase{"W320H568",
-                                                      {320, 568},
-                                                      110,
-                                                      {70, 49, 175, 30},
-                                                      {0, 81, 290, 50},
-                                                      {10, 240, 100, 50},
-                                                      280,
-                                                      315},
-                                           LayoutCase{"W375",
-                                                      {375, 667},
-                                                      110,
-                                                      {70, 58, 230, 30},
-                                                      {0, 97, 345, 50},
-                                                      {10, 260, 100, 50},
-                                                      330,
-                                                      365},
-                                           LayoutCase{"W414",
-                                                      {414, 736},
-                                                      110,
-                                                      {80, 63, 269, 30},
-                                                      {0, 108, 384, 50},
-                                                      {10, 280, 100, 50},
-                                                      350,
-                                                      385},
-                                           LayoutCase{"OtherWidth",
-                                                      {360, 640},
-                                                      110,
-                                                      {70, 55, 215, 30},
-                                                      {0, 97, 330, 50},
-                                                      {10, 260, 100, 50},
-                                                      300,
-                                                      335}),
+                         ::testing::Values(
+                             // name, screen, panel y, phone x, password row y, password field,
+                             // button row y, login button, forgot, "其他登录方式" y, social y
+                             LayoutCase{"W320H480",
+                                        {320, 480},
+                                        80,
+                                        70,
+                                        40,
+                                        {70, 49, 175, 30},
+                                        82,
+                                        {0, 81, 290, 50},
+                                        {10, 210, 100, 50},
+                                        250,
+                                        285},
+                             LayoutCase{"W320H568",
+                                        {320, 568},
+                                        110,
+                                        70,
+                                        40,
+                                        {70, 49, 175, 30},
+                                        82,
+                                        {0, 81, 290, 50},
+                                        {10, 240, 100, 50},
+                                        280,
+                                        315},
+                             LayoutCase{"W375",
+                                        {375, 667},
+                                        110,
+                                        70,
+                                        48,
+                                        {70, 58, 230, 30},
+                                        97,
+                                        {0, 97, 345, 50},
+                                        {10, 260, 100, 50},
+                                        330,
+                                        365},
+                             LayoutCase{"W414",
+                                        {414, 736},
+                                        110,
+                                        80,
+                                        54,
+                                        {80, 63, 269, 30},
+                                        109,
+                                        {0, 108, 384, 50},
+                                        {10, 280, 100, 50},
+                                        350,
+                                        385},
+                             LayoutCase{"OtherWidth",
+                                        {360, 640},
+                                        110,
+                                        70,
+                                        40,
+                                        {70, 55, 215, 30},
+                                        97,
+                                        {0, 97, 330, 50},
+                                        {10, 260, 100, 50},
+                                        300,
+                                        335}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LoginViewControllerTest, LeavingShowsNoBarOverThePageBeneath) {
@@ -642,5 +694,44 @@ TEST_F(LoginViewControllerTest, LeavingShowsNoBarOverThePageBeneath) {
     EXPECT_TRUE(reachedTheTabBar);
     EXPECT_FALSE(base_->presentedViewController());
 }
+
+// The login page and the two code pages it leads to, drawn at the three phone widths for a
+// person to compare with the layout (kept next to the test executable or in
+// ZOVELLE_SCREENSHOT_DIR).
+class LoginScreensTest : public testing_support::UITest,
+                         public ::testing::WithParamInterface<QSizeF> {
+  protected:
+    QSizeF screenSize() const override { return GetParam(); }
+};
+
+TEST_P(LoginScreensTest, LoginRegistrationAndRecovery) {
+    const QString width = QString::number(GetParam().width());
+    const auto login = std::make_shared<user::LoginViewController>();
+    const auto stack = std::make_shared<app::KKNavigationController>(login);
+    show(stack);
+    advance(2);
+    const auto keep = [&](const char* name) {
+        window_->layoutIfNeeded();
+        const QImage shot = ui::Compositor::renderScreen(2);
+        EXPECT_EQ(shot.size(), (GetParam() * 2).toSize());
+        EXPECT_TRUE(testing_support::keepScreenshot(shot, QString(name) + "-w" + width));
+    };
+    keep("login-page");
+    login->showRegist();
+    advance(1);
+    keep("registration-page");
+    stack->popViewControllerAnimated(false);
+    advance(1);
+    login->forget();
+    advance(1);
+    keep("recovery-page");
+    window_->setRootViewController(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, LoginScreensTest,
+                         ::testing::Values(QSizeF(320, 568), QSizeF(375, 667), QSizeF(414, 736)),
+                         [](const auto& info) {
+                             return "W" + std::to_string(static_cast<int>(info.param.width()));
+                         });
 
 }  // namespace

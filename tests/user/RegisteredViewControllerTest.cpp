@@ -239,8 +239,8 @@ TEST_F(RegisteredViewControllerTest, AFailedSendIsShownAndStartsNoCountdown) {
     page->phoneField()->setText(kNewPhone);
     EventGenerator::tap(*page->verificationButton());
     settle();
-    EXPECT_TRUE(events_.contains("toast 验证码发送失败，请稍后重试"))
-        << events_.join('|').toStdString();
+    // The error alone: "sent" is never shown for a code that was not sent.
+    EXPECT_EQ(events_, QStringList{"toast 验证码发送失败，请稍后重试"});
     EXPECT_FALSE(page->isWaiting());
     EXPECT_EQ(page->verificationButton()->titleLabel()->text(), "获取验证码");
 }

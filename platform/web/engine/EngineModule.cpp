@@ -218,6 +218,8 @@ class WebEngine final : public Engine {
         return new EnginePage(*this, profileFor(dataDir), client, size);
     }
 
+    void prepare(const QString& dataDir) override { (void)profileFor(dataDir); }
+
     void releaseIdleProfiles() override {
         deleteRetired();
         for (auto it = profiles_.begin(); it != profiles_.end();) {
