@@ -6,7 +6,7 @@
 #include "common/ApiRequest.h"
 #include "common/Toast.h"
 #include "news/ArticleStyle.h"
-#include "news/ContentRowCell.h"
+#include "news/NewsListCells.h"
 #include "news/RowRouting.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Font.h"
@@ -112,14 +112,17 @@ std::optional<double> NewsDetailViewController::heightForRowAtIndexPath(ui::Tabl
 std::shared_ptr<ui::TableViewCell> NewsDetailViewController::cellForRowAtIndexPath(
     ui::TableView& tableView, const ui::IndexPath& path) {
     const Dict item = dataArray_.value(path.row).toMap();
-    // The related list shows articles and galleries; every other type as an article row.
-    const auto layout = readString(item, QStringLiteral("type")) == QStringLiteral("gallery")
-                            ? ContentRowCell::Layout::Gallery
-                            : ContentRowCell::Layout::Item;
-    auto cell = std::dynamic_pointer_cast<ContentRowCell>(
-        tableView.dequeueReusableCellWithIdentifier(ContentRowCell::identifierFor(layout)));
-    if (!cell) cell = std::make_shared<ContentRowCell>(layout, ui::Screen::main().width());
-    cell->configure(item);
+    // The news tab's rows: galleries in theirs, every other type as an article, with the video
+    // mark for an article with a video only.
+    const QString type = readString(item, QStringLiteral("type"));
+    if (rowKindFor(type) == RowKind::Gallery) {
+        auto cell = dequeueRowCell<PhotosTableViewCell>(tableView, RowKind::Gallery);
+        cell->fill(item);
+        return cell;
+    }
+    auto cell = dequeueRowCell<NewsListTableViewCell>(tableView, RowKind::Article);
+    cell->fillArticle(item, rowKindFor(type) == RowKind::Article &&
+                                !readString(item, QStringLiteral("video")).isEmpty());
     return cell;
 }
 

@@ -144,53 +144,68 @@ NewsListTableViewCell::NewsListTableViewCell()
 
 void NewsListTableViewCell::fill(const Dict& item) {
     const RowKind kind = rowKindFor(readString(item, QStringLiteral("type")));
+    if (kind == RowKind::Live || kind == RowKind::Clue) {
+        fillTagged(item, readString(item, QStringLiteral("date")));
+        return;
+    }
+    // Every fill decides the video mark, so a reused row never keeps another row's mark.
+    fillArticle(item,
+                kind == RowKind::Article && !readString(item, QStringLiteral("video")).isEmpty());
+}
+
+void NewsListTableViewCell::fillArticle(const Dict& item, bool videoMark) {
     setRowPicture(headerImage, readString(item, QStringLiteral("thumb")),
                   QStringLiteral("zov_wm_140"));
     title->setText(readString(item, QStringLiteral("title")));
     const QString dateText = readString(item, QStringLiteral("date"));
     date->setText(dateText);
-    date->setHidden(false);
-    // Every fill decides the video mark, so a reused row never keeps another row's mark.
-    videoImage->setHidden(kind != RowKind::Article ||
-                          readString(item, QStringLiteral("video")).isEmpty());
-
-    if (kind == RowKind::Live || kind == RowKind::Clue) {
-        date->setFrame(tagRowDateFrame(dateText));
-        for (const auto& view : {std::static_pointer_cast<ui::View>(line),
-                                 std::static_pointer_cast<ui::View>(commentNumber),
-                                 std::static_pointer_cast<ui::View>(tipsImage),
-                                 std::static_pointer_cast<ui::View>(column)}) {
-            view->setHidden(true);
-        }
-        tipsLabel->setHidden(false);
-        if (kind == RowKind::Live) {
-            tipsLabel->setText(QStringLiteral("正在直播"));
-            tipsLabel->setBackgroundColor(kAccentOrange);
-            tipsLabel->setTextColor(Qt::white);
-            tipsLabel->layer().borderWidth = 0;
-        } else {
-            tipsLabel->setText(QStringLiteral("网友爆料"));
-            tipsLabel->setBackgroundColor(Qt::white);
-            tipsLabel->setTextColor(kAccentOrange);
-            tipsLabel->layer().borderWidth = 0.5;
-        }
-        tipsLabel->layer().borderColor = kAccentOrange;
-        return;
-    }
-
+    videoImage->setHidden(!videoMark);
     const DateLayout layout = articleDateLayout(dateText);
     date->setFrame(layout.date.value_or(QRectF(135, 66, 42, 21)));
     line->setFrame(layout.line);
     column->setFrame(layout.column);
     column->setText(readString(item, QStringLiteral("catname")));
     commentNumber->setText(readString(item, QStringLiteral("likenum")));
-    for (const auto& view : {std::static_pointer_cast<ui::View>(line),
-                             std::static_pointer_cast<ui::View>(commentNumber),
-                             std::static_pointer_cast<ui::View>(tipsImage),
-                             std::static_pointer_cast<ui::View>(column)}) {
+    for (const auto& view :
+         {std::static_pointer_cast<ui::View>(date), std::static_pointer_cast<ui::View>(line),
+          std::static_pointer_cast<ui::View>(commentNumber),
+          std::static_pointer_cast<ui::View>(tipsImage),
+          std::static_pointer_cast<ui::View>(column)}) {
         view->setHidden(false);
     }
     tipsLabel->setHidden(true);
+}
+
+void NewsListTableViewCell::fillTagged(const Dict& item, const std::optional<QString>& dateText) {
+    const bool live = rowKindFor(readString(item, QStringLiteral("type"))) == RowKind::Live;
+    setRowPicture(headerImage, readString(item, QStringLiteral("thumb")),
+                  QStringLiteral("zov_wm_140"));
+    title->setText(readString(item, QStringLiteral("title")));
+    date->setHidden(!dateText);
+    if (dateText) {
+        date->setText(*dateText);
+        date->setFrame(tagRowDateFrame(*dateText));
+    }
+    for (const auto& view :
+         {std::static_pointer_cast<ui::View>(line),
+          std::static_pointer_cast<ui::View>(commentNumber),
+          std::static_pointer_cast<ui::View>(tipsImage), std::static_pointer_cast<ui::View>(column),
+          std::static_pointer_cast<ui::View>(videoImage)}) {
+        view->setHidden(true);
+    }
+    tipsLabel->setHidden(false);
+    if (live) {
+        tipsLabel->setText(QStringLiteral("正在直播"));
+        tipsLabel->setBackgroundColor(kAccentOrange);
+        tipsLabel->setTextColor(Qt::white);
+        tipsLabel->layer().borderWidth = 0;
+    } else {
+        tipsLabel->setText(QStringLiteral("网友爆料"));
+        tipsLabel->setBackgroundColor(Qt::white);
+        tipsLabel->setTextColor(kAccentOrange);
+        tipsLabel->layer().borderWidth = 0.5;
+    }
+    tipsLabel->layer().borderColor = kAccentOrange;
 }
 
 // --- Large-picture row -------------------------------------------------------------------------
@@ -337,12 +352,14 @@ PhotosTableViewCell::PhotosTableViewCell()
 }
 
 void PhotosTableViewCell::fill(const Dict& item) {
-    // The first three pictures, and the placeholder in a slot the gallery does not fill, so a
-    // reused row never shows the pictures of the row before.
+    // The first two pictures and the last one (the third of three), and the placeholder in a
+    // slot the gallery does not fill, so a reused row never shows the pictures of the row before.
     const foundation::Array gallery = foundation::readArray(item, QStringLiteral("gallery"));
     const std::shared_ptr<ui::ImageView> slotViews[] = {photo_1, photo_2, photo_3};
     for (int i = 0; i < 3; ++i) {
-        const QString url = i < gallery.size() ? gallery.at(i).toString() : QString();
+        const qsizetype index = i < 2 ? i : gallery.size() - 1;
+        const QString url =
+            index >= i && index < gallery.size() ? gallery.at(index).toString() : QString();
         if (url.isEmpty()) {
             ui::ImageCache::shared().cancel(slotViews[i].get());
             slotViews[i]->setImageNamed(QStringLiteral("zov_wm_140"));

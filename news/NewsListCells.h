@@ -1,18 +1,21 @@
 #pragma once
 // The rows of the news lists: the standard row, the large-picture row, the banner row, the video
 // row with its strip, the advertisement row and the three-picture gallery row. Each lays itself
-// out for the screen width when made; the lists fill them (NewsBaseViewController and the search
-// page). The table's reuse pool owns them.
+// out for the screen width when made; the lists fill them (the channel lists, the search page and
+// the related list under an article). The table's reuse pool owns them.
 
+#include "news/ContentRouting.h"
 #include "news/ImageScrollView.h"
 #include "platform/foundation/Dict.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace ui {
 class View;
@@ -25,6 +28,16 @@ namespace news {
 void setRowPicture(const std::shared_ptr<ui::ImageView>& view, const QString& url,
                    const QString& placeholder,
                    std::function<void(const QImage&, bool fromCache)> done = {});
+
+/// A free cell of `table` for rows of `kind` (reused under the cell's class name), or a new one.
+/// Not for the video row, whose cell is made with its videos.
+template <typename Cell>
+std::shared_ptr<Cell> dequeueRowCell(ui::TableView& table, RowKind kind) {
+    if (auto reused = std::dynamic_pointer_cast<Cell>(
+            table.dequeueReusableCellWithIdentifier(cellIdentifier(kind))))
+        return reused;
+    return ui::make<Cell>();
+}
 
 /// The standard row: thumbnail, title, date, column name, count, video mark and tag.
 class NewsListTableViewCell : public ui::TableViewCell {
@@ -41,8 +54,15 @@ class NewsListTableViewCell : public ui::TableViewCell {
     const std::shared_ptr<ui::ImageView> videoImage;
     const std::shared_ptr<ui::Label> tipsLabel;
 
-    /// Fills the row for an item of any type but the ones with cells of their own.
+    /// Fills the row as the channel lists do, for an item of any type but the ones with cells of
+    /// their own: live events and tip-offs with their tags, everything else as an article.
     void fill(const foundation::Dict& item);
+    /// The article form: date, separator and column placed by the date's form, the count; the
+    /// video mark only when `videoMark`.
+    void fillArticle(const foundation::Dict& item, bool videoMark);
+    /// The tagged form of a live event ("正在直播") or a tip-off ("网友爆料"), by the item's type:
+    /// `dateText` under the title, or no date when none is given; no column and no count.
+    void fillTagged(const foundation::Dict& item, const std::optional<QString>& dateText);
 
     UI_CLASS_NAME(NewsListTableViewCell)
 };
@@ -113,7 +133,7 @@ class AdvertisementTableViewCell : public ui::TableViewCell {
     QString gifURL_;
 };
 
-/// The gallery row: a title over three pictures.
+/// The gallery row: a title over three pictures; the third shows the gallery's last picture.
 class PhotosTableViewCell : public ui::TableViewCell {
   public:
     PhotosTableViewCell();

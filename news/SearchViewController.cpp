@@ -1,10 +1,13 @@
 #include "news/SearchViewController.h"
 
 #include "common/MJChiBaoZiHeader.h"
+#include "common/NotificationNames.h"
 #include "common/PagedListRefresh.h"
 #include "common/Toast.h"
-#include "news/ContentRowCell.h"
+#include "news/NewsListCells.h"
+#include "news/NewsStyle.h"
 #include "news/RowRouting.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
@@ -183,18 +186,62 @@ std::optional<double> SearchViewController::heightForRowAtIndexPath(ui::TableVie
 std::shared_ptr<ui::TableViewCell> SearchViewController::cellForRowAtIndexPath(
     ui::TableView& tableView, const ui::IndexPath& path) {
     const Dict item = list_->items().value(path.row).toMap();
-    const auto layout = ContentRowCell::layoutForType(readString(item, QStringLiteral("type")));
-    auto cell = std::dynamic_pointer_cast<ContentRowCell>(
-        tableView.dequeueReusableCellWithIdentifier(ContentRowCell::identifierFor(layout)));
-    if (!cell) cell = std::make_shared<ContentRowCell>(layout, ui::Screen::main().width());
-    cell->configure(item);
-    return cell;
+    // The news tab's rows; live events say "独家" where their date would be, tip-offs show none.
+    const RowKind kind = rowKindFor(readString(item, QStringLiteral("type")));
+    switch (kind) {
+        case RowKind::Ad: {
+            auto cell = dequeueRowCell<AdvertisementTableViewCell>(tableView, kind);
+            cell->fill(item);
+            return cell;
+        }
+        case RowKind::Gallery: {
+            auto cell = dequeueRowCell<PhotosTableViewCell>(tableView, kind);
+            cell->fill(item);
+            return cell;
+        }
+        case RowKind::Photo: {
+            auto cell = dequeueRowCell<YingXLTableViewCell>(tableView, kind);
+            cell->fill(item);
+            return cell;
+        }
+        case RowKind::Video: {
+            const foundation::Array videos = foundation::readArray(item, QStringLiteral("videos"));
+            auto cell = std::dynamic_pointer_cast<VideoScrollTableViewCell>(
+                tableView.dequeueReusableCellWithIdentifier(cellIdentifier(kind)));
+            // A reused row shows this row's videos, so a tile stands for the video it shows.
+            if (cell && cell->scrollVideoView->imagesArray() != videos) cell->updateData(videos);
+            if (!cell) cell = ui::make<VideoScrollTableViewCell>(videos, cellIdentifier(kind));
+            cell->setBackgroundColor(kVideoRowBackground);
+            cell->scrollVideoView->setDelegate(std::static_pointer_cast<ImageScrollViewDelegate>(
+                std::static_pointer_cast<SearchViewController>(shared_from_this())));
+            return cell;
+        }
+        case RowKind::Live:
+        case RowKind::Clue: {
+            auto cell = dequeueRowCell<NewsListTableViewCell>(tableView, kind);
+            cell->fillTagged(
+                item, kind == RowKind::Live ? std::optional(QStringLiteral("独家")) : std::nullopt);
+            return cell;
+        }
+        default: {
+            // Articles, and every other type ("top" included) as one without the video mark.
+            auto cell = dequeueRowCell<NewsListTableViewCell>(tableView, RowKind::Article);
+            cell->fillArticle(item, kind == RowKind::Article &&
+                                        !readString(item, QStringLiteral("video")).isEmpty());
+            return cell;
+        }
+    }
 }
 
 void SearchViewController::didSelectRowAtIndexPath(ui::TableView& tableView,
                                                    const ui::IndexPath& path) {
     tableView.deselectRowAtIndexPath(path, false);
     openRoute(rowRouteFor(list_->items().value(path.row).toMap(), RowColumn::Search), *this);
+}
+
+void SearchViewController::showMaterial(qint64, const Dict& data) {
+    foundation::NotificationCenter::defaultCenter().post(common::notifications::kVideoPreview,
+                                                         data);
 }
 
 }  // namespace news

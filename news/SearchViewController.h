@@ -8,6 +8,7 @@
 // nothing, and a next page that fails is asked again by the next load-more.
 
 #include "common/PagedList.h"
+#include "news/ImageScrollView.h"
 #include "platform/foundation/Dict.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
@@ -24,7 +25,8 @@ namespace news {
 
 class SearchViewController : public ui::ViewController,
                              public ui::TableViewDataSource,
-                             public ui::TableViewDelegate {
+                             public ui::TableViewDelegate,
+                             public ImageScrollViewDelegate {
   public:
     explicit SearchViewController(const QString& keyword);
     ~SearchViewController() override;
@@ -49,6 +51,8 @@ class SearchViewController : public ui::ViewController,
     std::optional<double> heightForRowAtIndexPath(ui::TableView&,
                                                   const ui::IndexPath& path) override;
     void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& path) override;
+    /// A tile of a video row's strip: posts "VideoPreview" with the tile's item.
+    void showMaterial(qint64 index, const foundation::Dict& data) override;
 
     [[nodiscard]] const QString& keyword() const { return keyword_; }
     [[nodiscard]] const foundation::Array& dataArray() const { return list_->items(); }

@@ -13,6 +13,7 @@ MoviePlayerView::MoviePlayerView() {
 void MoviePlayerView::setFrameImage(const QImage& image) {
     frame_ = image;
     if (!image.isNull()) ++framesShown_;
+    setNeedsDisplay();
 }
 
 void MoviePlayerView::draw(QPainter& painter, const QRectF&) {

@@ -20,6 +20,8 @@ class MoviePlayerView : public ui::View {
     [[nodiscard]] int framesShown() const { return framesShown_; }
 
     void draw(QPainter& painter, const QRectF& rect) override;
+    /// A new frame marks the view for display.
+    [[nodiscard]] bool marksDisplayChanges() const override { return true; }
     UI_CLASS_NAME(MoviePlayerView)
 
   private:

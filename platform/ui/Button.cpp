@@ -142,9 +142,21 @@ void Button::refresh() {
     }
     imageView_->setHidden(imageView_->image().isNull());
     setNeedsLayout();
+    setNeedsDisplay();
 }
 
 void Button::placeContent() {
+    const Placement place = placement();
+    imageView_->setFrame(place.image);
+    titleLabel_->setFrame(place.title);
+}
+
+bool Button::marksDisplayChanges() const {
+    const Placement place = placement();
+    return place.image == imageView_->frame() && place.title == titleLabel_->frame();
+}
+
+Button::Placement Button::placement() const {
     const EdgeInsets& c = contentInsets_;
     const QRectF content = bounds().adjusted(c.left, c.top, -c.right, -c.bottom);
     QSizeF imageSize;
@@ -163,11 +175,10 @@ void Button::placeContent() {
     }
     const double left = content.center().x() - (imageSize.width() + titleSize.width()) / 2;
     const double middle = content.center().y();
-    imageView_->setFrame(
-        QRectF(QPointF(left, middle - imageSize.height() / 2) + shift(imageInsets_), imageSize));
-    titleLabel_->setFrame(QRectF(
-        QPointF(left + imageSize.width(), middle - titleSize.height() / 2) + shift(titleInsets_),
-        titleSize));
+    return {QRectF(QPointF(left, middle - imageSize.height() / 2) + shift(imageInsets_), imageSize),
+            QRectF(QPointF(left + imageSize.width(), middle - titleSize.height() / 2) +
+                       shift(titleInsets_),
+                   titleSize)};
 }
 
 void Button::layoutSubviews() {

@@ -60,6 +60,9 @@ class Button : public Control {
     [[nodiscard]] QSizeF sizeThatFits(const QSizeF& size) const override;
     void layoutSubviews() override;
     void draw(QPainter& painter, const QRectF& rect) override;
+    /// True while the title and image stand where drawing would place them (their font or
+    /// text may change behind the button's back).
+    [[nodiscard]] bool marksDisplayChanges() const override;
     UI_CLASS_NAME(Button)
     [[nodiscard]] QString displayedText() const override { return currentTitle(); }
     /// The resource name of the image shown, else of the background image shown.
@@ -81,6 +84,11 @@ class Button : public Control {
                                                ControlStates state) const;
     void refresh();
     void placeContent();
+    struct Placement {
+        QRectF image;
+        QRectF title;
+    };
+    [[nodiscard]] Placement placement() const;
 
     std::map<ControlStates, QString> titles_;
     std::map<ControlStates, QColor> titleColors_;

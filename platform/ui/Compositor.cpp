@@ -10,9 +10,27 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace ui {
+
+// What the compositor reads and keeps in views for its frames.
+struct DisplayAccess {
+    static bool& baseDrawingReached() { return View::baseDrawingReached(); }
+    static void noteOwnDrawing(const View& view, bool drawsContent) {
+        if (drawsContent) {
+            view.ownDrawing_ = 2;
+        } else if (view.ownDrawing_ == 0) {
+            view.ownDrawing_ = 1;
+        }
+    }
+    // True unless the view was seen drawing nothing of its own.
+    static bool mayDrawContent(const View& view) { return view.ownDrawing_ != 1; }
+    static bool drawingKnown(const View& view) { return view.ownDrawing_ != 0; }
+    static std::uint64_t identity(const View& view) { return view.identity_; }
+};
 
 namespace {
 
@@ -75,7 +93,9 @@ void drawView(QPainter& painter, const View& view, const Animation::Presented& p
         }
         inside &= bounds;
     }
+    DisplayAccess::baseDrawingReached() = false;
     const_cast<View&>(view).draw(painter, bounds);
+    bool drawsNothing = DisplayAccess::baseDrawingReached();
     if (!inside.isEmpty()) {
         // The subviews' extents lie side by side: the rows of a long list that are out of sight
         // cost one rectangle test each, without touching the views.
@@ -117,7 +137,11 @@ void drawView(QPainter& painter, const View& view, const Animation::Presented& p
             painter.restore();
         }
     }
+    DisplayAccess::baseDrawingReached() = false;
     const_cast<View&>(view).drawOverlay(painter, bounds);
+    drawsNothing = drawsNothing && DisplayAccess::baseDrawingReached();
+    // Once a view was seen drawing content of its own, it counts as one that does.
+    DisplayAccess::noteOwnDrawing(view, !drawsNothing);
     painter.restore();
     if (layer.borderWidth > 0) {
         const double inset = layer.borderWidth / 2;
@@ -231,6 +255,242 @@ void Compositor::drawScreen(QPainter& painter) {
         drawView(painter, *window, p, visibleArea(painter));
         painter.restore();
     }
+}
+
+std::uint64_t Compositor::everythingRedrawn_ = 0;
+
+void Compositor::redrawEverything() {
+    ++everythingRedrawn_;
+}
+
+// --- ScreenBuffer ----------------------------------------------------------------------------
+
+namespace {
+
+QRect pixelsOf(const QTransform& device, const QRectF& rect) {
+    return device.mapRect(rect).toAlignedRect();
+}
+
+// Gathers what each view on the screen presents, visiting the views drawing would visit with
+// the whole screen in sight, in the order they are drawn.
+void gatherView(std::vector<ScreenBuffer::Item>& out, const View& view,
+                const Animation::Presented& p, const QTransform& device, const QRect& clip,
+                double opacity, const QRectF& visible) {
+    if (view.isHidden() || p.alpha < 0.01) return;
+    ScreenBuffer::Item item;
+    const Layer& layer = view.layer();
+    item.view = DisplayAccess::identity(view);
+    item.device = device;
+    item.bounds = p.bounds;
+    item.clip = clip;
+    item.opacity = opacity * p.alpha;
+    item.hasBackground = p.backgroundColor.isValid() && p.backgroundColor.alpha() > 0;
+    item.background = item.hasBackground ? p.backgroundColor.rgba() : 0;
+    item.cornerRadius = layer.cornerRadius;
+    item.borderWidth = layer.borderWidth;
+    item.borderColor = layer.borderWidth > 0 ? layer.borderColor.rgba() : 0;
+    const bool shadow = layer.shadowOpacity > 0 && item.hasBackground;
+    if (shadow) {
+        item.shadowColor = layer.shadowColor.rgba();
+        item.shadowOpacity = layer.shadowOpacity;
+        item.shadowOffset = layer.shadowOffset;
+        item.shadowRadius = layer.shadowRadius;
+    }
+    item.contentMode = static_cast<int>(view.contentMode());
+    item.version = view.displayVersion();
+    const bool content = DisplayAccess::mayDrawContent(view);
+    item.untracked = content && !view.marksDisplayChanges();
+    if (!DisplayAccess::drawingKnown(view)) item.unknown = &view;
+
+    const QRect inBounds = pixelsOf(device, p.bounds);
+    QRect area = inBounds;
+    if (shadow) {
+        const double spread = layer.shadowRadius / 2;
+        area |= pixelsOf(
+            device,
+            p.bounds.translated(layer.shadowOffset).adjusted(-spread, -spread, spread, spread));
+    }
+    area &= clip;
+    const QRect innerClip = view.clipsToBounds() ? clip & inBounds : clip;
+    if (content) area |= pixelsOf(device, view.ownDrawingExtent()) & innerClip;
+    // Edges drawn with antialiasing reach into the pixels around.
+    item.area = area.isEmpty() ? QRect() : area.adjusted(-1, -1, 1, 1) & clip;
+    out.push_back(item);
+
+    QRectF inside = visible;
+    if (view.clipsToBounds()) inside &= p.bounds;
+    if (inside.isEmpty() || innerClip.isEmpty()) return;
+    const std::vector<QRectF>& extents = view.subviewExtents();
+    const auto& children = view.subviews();
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        if (i < extents.size() && !extents[i].intersects(inside)) continue;
+        const View& child = *children[i];
+        if (child.isHidden()) continue;
+        const bool animating = Animation::isAnimating(child);
+        const Animation::Presented cp =
+            animating ? Animation::presented(child)
+                      : Animation::Presented{child.center(), child.bounds(), child.transform(),
+                                             child.alpha(), child.backgroundColor()};
+        if (cp.alpha < 0.01) continue;
+        const QTransform toParent = presentedTransform(cp);
+        bool invertible = true;
+        const QTransform back = toParent.inverted(&invertible);
+        if (!invertible) {
+            if (animating) continue;  // flattened to nothing
+            gatherView(out, child, cp, toParent * device, innerClip, item.opacity, child.bounds());
+            continue;
+        }
+        gatherView(out, child, cp, toParent * device, innerClip, item.opacity,
+                   back.mapRect(inside));
+    }
+}
+
+// Joins rectangles that overlap or nearly touch, so that a frame paints few rectangles.
+void mergeRects(std::vector<QRect>& rects) {
+    constexpr int kNear = 16;
+    bool merged = true;
+    while (merged) {
+        merged = false;
+        for (std::size_t i = 0; i < rects.size() && !merged; ++i) {
+            for (std::size_t j = i + 1; j < rects.size(); ++j) {
+                const QRect grown = rects[i].adjusted(-kNear, -kNear, kNear, kNear);
+                if (!grown.intersects(rects[j])) continue;
+                rects[i] |= rects[j];
+                rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
+                merged = true;
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+bool ScreenBuffer::Item::looksLike(const Item& o) const {
+    return device == o.device && bounds == o.bounds && clip == o.clip && opacity == o.opacity &&
+           hasBackground == o.hasBackground && background == o.background &&
+           cornerRadius == o.cornerRadius && borderWidth == o.borderWidth &&
+           borderColor == o.borderColor && shadowColor == o.shadowColor &&
+           shadowOpacity == o.shadowOpacity && shadowOffset == o.shadowOffset &&
+           shadowRadius == o.shadowRadius && contentMode == o.contentMode && version == o.version &&
+           !untracked && !o.untracked && area == o.area;
+}
+
+ScreenBuffer::ScreenBuffer() = default;
+ScreenBuffer::~ScreenBuffer() = default;
+
+void ScreenBuffer::gather(double scale, QRect screen) {
+    items_.clear();
+    for (Window* window : Window::visibleWindows()) {
+        window->layoutIfNeeded();
+        const Animation::Presented p = Animation::presented(*window);
+        const QTransform device = presentedTransform(p) * QTransform::fromScale(scale, scale);
+        bool invertible = true;
+        const QTransform back = device.inverted(&invertible);
+        if (!invertible) continue;
+        gatherView(items_, *window, p, device, screen, 1.0, back.mapRect(QRectF(screen)));
+    }
+}
+
+QRegion ScreenBuffer::renderFrame(QSize pixels, double scale) {
+    const QRect screen(QPoint(0, 0), pixels);
+    gather(scale, screen);
+
+    // Partial frames need a clip on whole points that falls on whole pixels.
+    const int step = static_cast<int>(std::lround(scale));
+    bool whole = whole_ || !partial_ || image_.size() != pixels || scale != scale_ ||
+                 everythingSeen_ != Compositor::everythingRedrawn_ || step < 1 ||
+                 std::abs(scale - step) > 1e-9;
+    std::vector<QRect> damage;
+    if (!whole) {
+        std::vector<bool> seen(previous_.size(), false);
+        std::size_t lastIndex = 0;
+        bool first = true;
+        for (const Item& item : items_) {
+            const auto found = previousIndex_.find(item.view);
+            if (found == previousIndex_.end()) {
+                if (!item.area.isEmpty()) damage.push_back(item.area);
+                continue;
+            }
+            const std::size_t index = found->second;
+            // A view now drawn before one it was drawn after: the order changed.
+            if (!first && index < lastIndex) {
+                whole = true;
+                break;
+            }
+            first = false;
+            lastIndex = index;
+            seen[index] = true;
+            const Item& before = previous_[index];
+            if (item.looksLike(before)) continue;
+            if (!item.area.isEmpty()) damage.push_back(item.area);
+            if (!before.area.isEmpty() && before.area != item.area) damage.push_back(before.area);
+        }
+        for (std::size_t i = 0; i < previous_.size() && !whole; ++i) {
+            if (!seen[i] && !previous_[i].area.isEmpty()) damage.push_back(previous_[i].area);
+        }
+    }
+    if (!whole) {
+        // Rectangles on whole points, inside the screen.
+        for (QRect& r : damage) {
+            const int left = r.left() / step * step;
+            const int top = r.top() / step * step;
+            const int right = (r.right() + 1 + step - 1) / step * step;
+            const int bottom = (r.bottom() + 1 + step - 1) / step * step;
+            r = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)) & screen;
+        }
+        damage.erase(std::remove_if(damage.begin(), damage.end(),
+                                    [](const QRect& r) { return r.isEmpty(); }),
+                     damage.end());
+        mergeRects(damage);
+        qint64 area = 0;
+        for (const QRect& r : damage) area += qint64{r.width()} * r.height();
+        // Past half the screen, one whole frame costs about as much and is surely right.
+        if (area * 2 > qint64{pixels.width()} * pixels.height()) whole = true;
+    }
+
+    std::swap(previous_, items_);
+    previousIndex_.clear();
+    previousIndex_.reserve(previous_.size());
+    for (std::size_t i = 0; i < previous_.size(); ++i) previousIndex_.emplace(previous_[i].view, i);
+    everythingSeen_ = Compositor::everythingRedrawn_;
+    scale_ = scale;
+    whole_ = false;
+    lastWhole_ = whole;
+
+    if (whole) {
+        if (image_.size() != pixels) image_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        damage.assign(1, screen);
+    }
+    if (damage.empty()) return {};
+    image_.setDevicePixelRatio(scale);
+    QPainter painter(&image_);
+    QRegion region;
+    for (const QRect& r : damage) {
+        region |= r;
+        painter.save();
+        if (!whole) {
+            painter.setClipRect(
+                QRectF(r.x() / scale, r.y() / scale, r.width() / scale, r.height() / scale));
+        }
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(
+            QRectF(r.x() / scale, r.y() / scale, r.width() / scale, r.height() / scale), Qt::black);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        Compositor::drawScreen(painter);
+        painter.restore();
+    }
+    painter.end();
+    // Views drawn for the first time now say whether they draw content of their own.
+    for (Item& item : previous_) {
+        if (item.unknown == nullptr) continue;
+        if (DisplayAccess::drawingKnown(*item.unknown)) {
+            item.untracked = DisplayAccess::mayDrawContent(*item.unknown) &&
+                             !item.unknown->marksDisplayChanges();
+        }
+        item.unknown = nullptr;  // not followed after this frame
+    }
+    return region;
 }
 
 }  // namespace ui

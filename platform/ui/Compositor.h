@@ -4,7 +4,14 @@
 // present at the current time.
 
 #include <QImage>
+#include <QRect>
+#include <QRegion>
 #include <QSize>
+#include <QTransform>
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
 
 class QPainter;
 
@@ -23,6 +30,77 @@ class Compositor {
     static void drawScreen(QPainter& painter);
     /// Draws a view (in its bounds coordinates, as the painter stands) and its subtree.
     static void drawTree(QPainter& painter, const View& view);
+    /// Every kept screen image draws its whole screen at its next frame: for changes whose
+    /// extent on the screen is not known (a tint that views below draw with).
+    static void redrawEverything();
+
+  private:
+    friend class ScreenBuffer;
+    static std::uint64_t everythingRedrawn_;
+};
+
+/// A screen image kept from frame to frame. Each frame compares what every view on the screen
+/// presents (its place, size and transform as presented, opacity, clip, colours, layer and the
+/// count of its setNeedsDisplay calls) with the frame before and redraws only the rectangles
+/// that changed: the old and the new place of what moved, appeared or went. Views whose class
+/// draws content of its own without marking its changes are redrawn every frame. The whole
+/// screen is drawn at the first frame, after a change of size or scale, when views changed their
+/// order, when the changes cover most of the screen, and after Compositor::redrawEverything().
+class ScreenBuffer {
+  public:
+    ScreenBuffer();
+    ~ScreenBuffer();
+    ScreenBuffer(const ScreenBuffer&) = delete;
+    ScreenBuffer& operator=(const ScreenBuffer&) = delete;
+
+    /// Brings the image up to date for a screen of `pixels` at `scale` pixels per point. Returns
+    /// the part redrawn, in pixels (empty when nothing on the screen changed).
+    QRegion renderFrame(QSize pixels, double scale);
+    [[nodiscard]] const QImage& image() const { return image_; }
+    /// The next frame draws the whole screen.
+    void invalidate() { whole_ = true; }
+    /// Whether frames may redraw a part of the screen only (the default); when off, each frame
+    /// draws the whole screen.
+    void setPartialRedraw(bool partial) { partial_ = partial; }
+    /// Whether the last frame drew the whole screen.
+    [[nodiscard]] bool lastFrameWasWhole() const { return lastWhole_; }
+
+    /// What one view presented at a frame (public for the helpers that gather it).
+    struct Item {
+        std::uint64_t view = 0;
+        QTransform device;  // bounds coordinates -> pixels
+        QRectF bounds;
+        QRect clip;  // pixels the clips above it leave
+        double opacity = 1;
+        QRgb background = 0;
+        bool hasBackground = false;
+        double cornerRadius = 0;
+        double borderWidth = 0;
+        QRgb borderColor = 0;
+        QRgb shadowColor = 0;
+        double shadowOpacity = 0;
+        QPointF shadowOffset;
+        double shadowRadius = 0;
+        int contentMode = 0;
+        std::uint32_t version = 0;
+        bool untracked = false;         // redrawn every frame
+        const View* unknown = nullptr;  // not drawn before: what it draws is learned this frame
+        QRect area;                     // the pixels it covers
+        [[nodiscard]] bool looksLike(const Item& other) const;
+    };
+
+  private:
+    void gather(double scale, QRect screen);
+
+    QImage image_;
+    double scale_ = 0;
+    bool whole_ = true;
+    bool partial_ = true;
+    bool lastWhole_ = true;
+    std::uint64_t everythingSeen_ = 0;
+    std::vector<Item> items_;
+    std::vector<Item> previous_;
+    std::unordered_map<std::uint64_t, std::size_t> previousIndex_;
 };
 
 }  // namespace ui

@@ -39,6 +39,7 @@ class WheelPan : public PanGestureRecognizer {
 
 DatePicker::DatePicker(const QRectF& frame) : Control(frame), date_(QDate::currentDate()) {
     setBackgroundColor(Qt::white);
+    setClipsToBounds(true);  // the wheels' outer rows are cut at the edges, not drawn beyond
     addGestureRecognizer(std::make_shared<WheelPan>([this](GestureRecognizer& r) { dragged(r); }));
 }
 

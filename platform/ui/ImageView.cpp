@@ -20,20 +20,24 @@ ImageView::ImageView(const QRectF& frame) : View(frame) {
 ImageView::ImageView(const QImage& image)
     : ImageView(QRectF(QPointF(0, 0), image.deviceIndependentSize())) {
     image_ = image;
+    setNeedsDisplay();
 }
 
 void ImageView::setImage(const QImage& image) {
     image_ = image;
     imageName_.clear();
+    setNeedsDisplay();
 }
 
 void ImageView::setImageNamed(const QString& name) {
     image_ = name.isEmpty() ? QImage() : namedImage(name);
     imageName_ = image_.isNull() ? QString() : name;
+    setNeedsDisplay();
 }
 
 void ImageView::setAnimationImages(std::vector<QImage> images) {
     animationImages_ = std::move(images);
+    setNeedsDisplay();
     if (animationImages_.empty()) stopAnimating();
 }
 
@@ -43,14 +47,17 @@ void ImageView::startAnimating() {
     const double perFrame = animationDuration_ > 0 ? animationDuration_ / count : 1.0 / 30.0;
     frame_ = 0;
     passes_ = 0;
+    setNeedsDisplay();
     timer_.start(perFrame, true, [this] { step(); });
 }
 
 void ImageView::stopAnimating() {
+    if (timer_.isActive()) setNeedsDisplay();
     timer_.stop();
 }
 
 void ImageView::step() {
+    setNeedsDisplay();
     if (++frame_ < static_cast<int>(animationImages_.size())) return;
     frame_ = 0;
     if (animationRepeatCount_ > 0 && ++passes_ >= animationRepeatCount_) stopAnimating();
@@ -60,6 +67,12 @@ const QImage& ImageView::displayedImage() const {
     if (isAnimating()) return animationImages_[static_cast<std::size_t>(frame_)];
     if (highlighted_ && !highlightedImage_.isNull()) return highlightedImage_;
     return image_;
+}
+
+QRectF ImageView::ownDrawingExtent() const {
+    const QImage& image = displayedImage();
+    if (image.isNull()) return bounds();
+    return bounds() | contentRect(bounds(), image.deviceIndependentSize(), contentMode());
 }
 
 QSizeF ImageView::sizeThatFits(const QSizeF& size) const {
@@ -88,6 +101,11 @@ class SizedCopies {
             new QImage(image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
         if (!copies_.insert(key, copy, kilobytes)) return nullptr;
         return copies_.object(key);
+    }
+
+    /// Whether a copy of that size may be kept.
+    static bool keeps(QSize pixels) {
+        return qint64{pixels.width()} * pixels.height() * 4 / 1024 + 1 <= kMaxCopyKilobytes;
     }
 
   private:
@@ -150,6 +168,8 @@ void ImageView::draw(QPainter& painter, const QRectF& rect) {
     }
     if (shown == nullptr) {
         painter.drawImage(target, image);  // filtered, until a copy of this size is kept
+        // A screen that keeps its pixels draws the view again, to show the copy once it is made.
+        if (SizedCopies::keeps(pixels)) setNeedsDisplay();
         return;
     }
     // Pixel for pixel on whole device pixels, without filtering: a plain copy.

@@ -29,9 +29,16 @@ class ImageView : public View {
     [[nodiscard]] const QString& imageName() const { return imageName_; }
 
     [[nodiscard]] const QImage& highlightedImage() const { return highlightedImage_; }
-    void setHighlightedImage(const QImage& image) { highlightedImage_ = image; }
+    void setHighlightedImage(const QImage& image) {
+        highlightedImage_ = image;
+        setNeedsDisplay();
+    }
     [[nodiscard]] bool isHighlighted() const { return highlighted_; }
-    void setHighlighted(bool highlighted) { highlighted_ = highlighted; }
+    void setHighlighted(bool highlighted) {
+        if (highlighted == highlighted_) return;
+        highlighted_ = highlighted;
+        setNeedsDisplay();
+    }
 
     // Frame animation -------------------------------------------------------------------------
     [[nodiscard]] const std::vector<QImage>& animationImages() const { return animationImages_; }
@@ -56,6 +63,10 @@ class ImageView : public View {
     /// The image's size in points (the view's own size without an image).
     [[nodiscard]] QSizeF sizeThatFits(const QSizeF& size) const override;
     void draw(QPainter& painter, const QRectF& rect) override;
+    /// Setters and animation frames mark the view for display.
+    [[nodiscard]] bool marksDisplayChanges() const override { return true; }
+    /// Where the picture lies as the content mode places it (past the bounds when it fills).
+    [[nodiscard]] QRectF ownDrawingExtent() const override;
     UI_CLASS_NAME(ImageView)
     [[nodiscard]] QString displayedImageName() const override;
 

@@ -53,6 +53,19 @@ QSizeF Label::sizeThatFits(const QSizeF& size) const {
     return {std::ceil(s.width()), std::ceil(s.height())};
 }
 
+QRectF Label::ownDrawingExtent() const {
+    const QRectF rect = bounds();
+    if (text_.isEmpty()) return rect;
+    const auto text = currentLayout();
+    const double height = text->size().height();
+    // Glyphs may reach a little past their line (accents, italics).
+    const double overhang = std::max(2.0, std::ceil(height / std::max(1, text->lineCount()) / 4));
+    const double top = std::min(rect.top(), rect.top() + (rect.height() - height) / 2);
+    const double bottom = std::max(rect.bottom(), rect.top() + (rect.height() + height) / 2);
+    return QRectF(rect.left() - overhang, top - overhang, rect.width() + 2 * overhang,
+                  bottom - top + 2 * overhang);
+}
+
 void Label::draw(QPainter& painter, const QRectF& rect) {
     if (text_.isEmpty()) return;
     const auto text = currentLayout();

@@ -22,19 +22,38 @@ class Label : public View {
     explicit Label(const QRectF& frame);
 
     [[nodiscard]] const QString& text() const { return text_; }
-    void setText(const QString& text) { text_ = text; }
+    void setText(const QString& text) {
+        if (text == text_) return;
+        text_ = text;
+        setNeedsDisplay();
+    }
     [[nodiscard]] const QFont& font() const { return font_; }
-    void setFont(const QFont& font) { font_ = font; }
+    void setFont(const QFont& font) {
+        font_ = font;
+        setNeedsDisplay();
+    }
     [[nodiscard]] const QColor& textColor() const { return textColor_; }
-    void setTextColor(const QColor& color) { textColor_ = color; }
+    void setTextColor(const QColor& color) {
+        textColor_ = color;
+        setNeedsDisplay();
+    }
     /// Qt::AlignLeft (the default), Qt::AlignHCenter or Qt::AlignRight.
     [[nodiscard]] Qt::Alignment textAlignment() const { return alignment_; }
-    void setTextAlignment(Qt::Alignment alignment) { alignment_ = alignment; }
+    void setTextAlignment(Qt::Alignment alignment) {
+        alignment_ = alignment;
+        setNeedsDisplay();
+    }
     /// At most this many lines; 0 is as many as the text needs. 1 by default.
     [[nodiscard]] int numberOfLines() const { return numberOfLines_; }
-    void setNumberOfLines(int lines) { numberOfLines_ = std::max(0, lines); }
+    void setNumberOfLines(int lines) {
+        numberOfLines_ = std::max(0, lines);
+        setNeedsDisplay();
+    }
     [[nodiscard]] LineBreakMode lineBreakMode() const { return lineBreakMode_; }
-    void setLineBreakMode(LineBreakMode mode) { lineBreakMode_ = mode; }
+    void setLineBreakMode(LineBreakMode mode) {
+        lineBreakMode_ = mode;
+        setNeedsDisplay();
+    }
 
     /// The layout drawn in the current bounds: at most the line limit, and no more lines than
     /// fit the bounds' height, the last of them ended by the break mode.
@@ -43,6 +62,10 @@ class Label : public View {
     /// The text's size at the given width (single-line labels: unlimited), rounded up.
     [[nodiscard]] QSizeF sizeThatFits(const QSizeF& size) const override;
     void draw(QPainter& painter, const QRectF& rect) override;
+    /// Setters mark the label for display.
+    [[nodiscard]] bool marksDisplayChanges() const override { return true; }
+    /// Its bounds, and the lines' height where they are taller (the text stays centred).
+    [[nodiscard]] QRectF ownDrawingExtent() const override;
     UI_CLASS_NAME(Label)
     [[nodiscard]] QString displayedText() const override { return text_; }
 

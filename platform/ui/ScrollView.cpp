@@ -699,6 +699,10 @@ void ScrollView::layoutSubviews() {
 
 // --- Drawing -------------------------------------------------------------------------------
 
+bool ScrollView::marksDisplayChanges() const {
+    return !dragging_ && motion_ == Motion::None;
+}
+
 void ScrollView::drawOverlay(QPainter& painter, const QRectF& rect) {
     if (!dragging_ && motion_ == Motion::None) return;
     const QColor color(0, 0, 0, 90);

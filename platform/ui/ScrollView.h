@@ -162,6 +162,8 @@ class ScrollView : public View {
 
     void layoutSubviews() override;
     void drawOverlay(QPainter& painter, const QRectF& rect) override;
+    /// At rest it draws no indicators; while dragged or moving they are drawn every frame.
+    [[nodiscard]] bool marksDisplayChanges() const override;
 
   protected:
     /// Called after the offset changed, before the delegate and the observers hear of it;

@@ -19,6 +19,7 @@ Slider::Slider(const QRectF& frame) : Control(frame) {}
 
 void Slider::setValue(double value) {
     value_ = std::clamp(value, minimum_, std::max(minimum_, maximum_));
+    setNeedsDisplay();
 }
 
 void Slider::setMinimumValue(double minimum) {
@@ -69,6 +70,7 @@ bool Slider::continueTracking(const Touch& touch) {
     const double value = valueAt(touch.locationIn(this).x() - grabOffset_);
     if (value != value_) {
         value_ = value;
+        setNeedsDisplay();
         if (continuous_) sendActionsForControlEvents(ValueChanged);
     }
     return true;

@@ -30,17 +30,27 @@ class Slider : public Control {
 
     /// The track left of the thumb; the tint colour when unset.
     [[nodiscard]] QColor minimumTrackTintColor() const;
-    void setMinimumTrackTintColor(const QColor& color) { minimumTrackTint_ = color; }
+    void setMinimumTrackTintColor(const QColor& color) {
+        minimumTrackTint_ = color;
+        setNeedsDisplay();
+    }
     [[nodiscard]] const QColor& maximumTrackTintColor() const { return maximumTrackTint_; }
-    void setMaximumTrackTintColor(const QColor& color) { maximumTrackTint_ = color; }
+    void setMaximumTrackTintColor(const QColor& color) {
+        maximumTrackTint_ = color;
+        setNeedsDisplay();
+    }
     [[nodiscard]] const QColor& thumbTintColor() const { return thumbTint_; }
-    void setThumbTintColor(const QColor& color) { thumbTint_ = color; }
+    void setThumbTintColor(const QColor& color) {
+        thumbTint_ = color;
+        setNeedsDisplay();
+    }
 
     /// Where the thumb is drawn, in bounds coordinates.
     [[nodiscard]] QRectF thumbRect() const;
 
     [[nodiscard]] QSizeF sizeThatFits(const QSizeF& size) const override;
     void draw(QPainter& painter, const QRectF& rect) override;
+    [[nodiscard]] bool marksDisplayChanges() const override { return true; }
     UI_CLASS_NAME(Slider)
 
   protected:

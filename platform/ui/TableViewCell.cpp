@@ -94,6 +94,7 @@ void TableViewCell::setSelectionStyle(SelectionStyle style) {
 
 void TableViewCell::setAccessoryType(AccessoryType type) {
     accessoryType_ = type;
+    setNeedsDisplay();
     placeSubviews();
 }
 
@@ -174,6 +175,7 @@ View* TableViewCell::deleteConfirmationButton() const {
 void TableViewCell::setEditingControls(bool editing, bool deleteControl, bool reorderControl,
                                        bool animated) {
     editing_ = editing;
+    setNeedsDisplay();
     const bool wantDelete = editing && deleteControl;
     const bool wantReorder = editing && reorderControl;
     if (wantDelete && !deleteControl_) {
@@ -211,6 +213,7 @@ void TableViewCell::showDeleteConfirmation(const QString& title, bool animated) 
     const double width = button->preferredWidth();
     button->setFrame(QRectF(bounds().width() - width, 0, width, bounds().height()));
     confirmation_ = button;
+    setNeedsDisplay();
     insertSubviewBelow(confirmation_, contentView_.get());
     if (reorderControl_) reorderControl_->setHidden(true);
     if (animated) {
@@ -224,6 +227,7 @@ void TableViewCell::hideDeleteConfirmation(bool animated) {
     if (!confirmation_) return;
     auto button = std::move(confirmation_);
     confirmation_.reset();
+    setNeedsDisplay();
     if (animated) {
         Animation::animate(
             kSlideDuration, [this] { placeSubviews(); },
@@ -236,6 +240,7 @@ void TableViewCell::hideDeleteConfirmation(bool animated) {
 
 void TableViewCell::setSeparator(bool visible, const QColor& color) {
     separatorVisible_ = visible;
+    setNeedsDisplay();
     separatorColor_ = color;
 }
 

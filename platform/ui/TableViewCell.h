@@ -60,6 +60,7 @@ class TableViewCell : public View {
     UI_CLASS_NAME(TableViewCell)
     void layoutSubviews() override;
     void drawOverlay(QPainter& painter, const QRectF& rect) override;
+    [[nodiscard]] bool marksDisplayChanges() const override { return true; }
 
   protected:
     void boundsSizeChanged() override;

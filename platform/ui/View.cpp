@@ -61,9 +61,18 @@ bool Responder::isFirstResponder() const {
 
 // --- View ----------------------------------------------------------------------------------
 
-View::View() = default;
+namespace {
 
-View::View(const QRectF& frame) {
+std::uint64_t nextViewIdentity() {
+    static std::uint64_t last = 0;
+    return ++last;
+}
+
+}  // namespace
+
+View::View() : identity_(nextViewIdentity()) {}
+
+View::View(const QRectF& frame) : identity_(nextViewIdentity()) {
     setFrame(frame);
 }
 
@@ -135,6 +144,13 @@ void View::setClipsToBounds(bool clips) {
     if (clips == clipsToBounds_) return;
     clipsToBounds_ = clips;
     invalidateExtent();
+}
+
+void View::setTintColor(const QColor& color) {
+    if (color == tintColor_) return;
+    tintColor_ = color;
+    // Which views below draw with it is not known here.
+    Compositor::redrawEverything();
 }
 
 const QColor& View::tintColor() const {
@@ -336,9 +352,18 @@ void View::sizeToFit() {
     setFrame(QRectF(f.topLeft(), size));
 }
 
-void View::draw(QPainter&, const QRectF&) {}
+bool& View::baseDrawingReached() {
+    thread_local bool reached = false;
+    return reached;
+}
 
-void View::drawOverlay(QPainter&, const QRectF&) {}
+void View::draw(QPainter&, const QRectF&) {
+    baseDrawingReached() = true;
+}
+
+void View::drawOverlay(QPainter&, const QRectF&) {
+    baseDrawingReached() = true;
+}
 
 QImage View::renderImage(double scale) const {
     if (scale <= 0) scale = Screen::main().scale();

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QTransform>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -141,7 +142,8 @@ class View : public Responder, public std::enable_shared_from_this<View> {
     [[nodiscard]] Layer& layer() { return layer_; }
     [[nodiscard]] const Layer& layer() const { return layer_; }
     [[nodiscard]] const QColor& tintColor() const;
-    void setTintColor(const QColor& color) { tintColor_ = color; }
+    /// Every view below that draws with the tint is drawn again at the next frame.
+    void setTintColor(const QColor& color);
 
     // Touches -------------------------------------------------------------------------------
     [[nodiscard]] bool isUserInteractionEnabled() const { return userInteractionEnabled_; }
@@ -172,6 +174,21 @@ class View : public Responder, public std::enable_shared_from_this<View> {
     virtual void draw(QPainter& painter, const QRectF& rect);
     /// Draws over the subviews (scroll indicators, focus rings); nothing by default.
     virtual void drawOverlay(QPainter& painter, const QRectF& rect);
+    /// What the view's own drawing (draw, drawOverlay) shows changed: its place on the screen is
+    /// drawn again at the next frame. Changes of its geometry, alpha, colours, layer, hiding,
+    /// subviews and animations are seen without it.
+    void setNeedsDisplay() { ++displayVersion_; }
+    /// Counts the setNeedsDisplay() calls; frames compare it.
+    [[nodiscard]] std::uint32_t displayVersion() const { return displayVersion_; }
+    /// True while the view's own drawing shows nothing that changes without a setNeedsDisplay()
+    /// call or a change of the view's own properties. The screen redraws views that draw content
+    /// of their own and say false here at every frame. A subclass overriding draw or
+    /// drawOverlay of a class that says true marks its own changes too, or says false. Overrides
+    /// do not call View::draw or View::drawOverlay (they draw nothing).
+    [[nodiscard]] virtual bool marksDisplayChanges() const { return false; }
+    /// Where the view's own drawing may reach, in bounds coordinates: its bounds, unless the
+    /// class draws beyond them (a picture filling past the edges of a view that does not clip).
+    [[nodiscard]] virtual QRectF ownDrawingExtent() const { return bounds_; }
     /// This view and its subtree as an image, at the given scale (the screen's by default).
     [[nodiscard]] QImage renderImage(double scale = 0) const;
     /// The area the view and its subtree cover when drawn (bounds, shadow, subviews not clipped
@@ -234,6 +251,11 @@ class View : public Responder, public std::enable_shared_from_this<View> {
     virtual void boundsSizeChanged() { setNeedsLayout(); }
 
   private:
+    friend struct DisplayAccess;  // the compositor's
+    // Whether the base draw and drawOverlay were reached while drawing a view: if so, the view's
+    // class draws nothing of its own. Set while drawing, on the drawing thread.
+    static bool& baseDrawingReached();
+
     void attach(const std::shared_ptr<View>& view, std::size_t index);
     void detachFromSuperview();
     void notifyWindowChange();
@@ -268,6 +290,11 @@ class View : public Responder, public std::enable_shared_from_this<View> {
     mutable QRectF subviewsExtent_;
     mutable bool subviewsExtentValid_ = false;
     mutable bool subviewsExtentBounded_ = true;
+    // Frames tell views apart by this number, which no other view of the process had.
+    const std::uint64_t identity_;
+    std::uint32_t displayVersion_ = 0;
+    // Learned from the first drawing: 0 not known yet, 1 nothing of its own, 2 content.
+    mutable std::uint8_t ownDrawing_ = 0;
 };
 
 /// Makes a view of a kind: `auto label = ui::make<ui::Label>(QRectF(0, 0, 100, 20));`

@@ -12,6 +12,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QWheelEvent>
 
@@ -89,7 +90,7 @@ bool WindowHost::hasDisplay() {
 void WindowHost::tick() {
     if (dirty_ || Animation::runningCount() > 0) {
         dirty_ = false;
-        update();
+        renderFrame();
         return;
     }
     refresh_.stop();  // nothing changed: sleep until something does
@@ -108,10 +109,38 @@ bool WindowHost::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-void WindowHost::paintEvent(QPaintEvent*) {
+void WindowHost::renderFrame() {
+    const double scale = devicePixelRatio();
+    const QSize pixels(qRound(width() * scale), qRound(height() * scale));
+    const QRegion changed = screen_.renderFrame(pixels, scale);
+    if (changed.isEmpty()) return;
+    // What was drawn may ask to be drawn again (a picture shown filtered until its copy at this
+    // size is kept): one more frame looks.
+    dirty_ = true;
+    // Shown in points: whole pixels widened to the points that hold them.
+    QRegion points;
+    for (const QRect& r : changed) {
+        points |= QRectF(r.x() / scale, r.y() / scale, r.width() / scale, r.height() / scale)
+                      .toAlignedRect();
+    }
+    update(points);
+}
+
+void WindowHost::paintEvent(QPaintEvent* event) {
+    // Only the kept screen is shown here: frames are drawn on the refresh timer.
+    if (screen_.image().isNull() || screen_.image().devicePixelRatio() != devicePixelRatio()) {
+        screen_.invalidate();
+        const double scale = devicePixelRatio();
+        (void)screen_.renderFrame(QSize(qRound(width() * scale), qRound(height() * scale)), scale);
+    }
     QPainter painter(this);
-    painter.fillRect(QRect(QPoint(0, 0), size()), Qt::black);
-    Compositor::drawScreen(painter);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    const QImage& image = screen_.image();
+    const double scale = image.devicePixelRatio();
+    for (const QRect& r : event->region()) {
+        const QRectF source(r.x() * scale, r.y() * scale, r.width() * scale, r.height() * scale);
+        painter.drawImage(QRectF(r), image, source);
+    }
 }
 
 void WindowHost::mousePressEvent(QMouseEvent* event) {

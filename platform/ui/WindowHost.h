@@ -4,6 +4,8 @@
 // keys into text input, shakes and life-cycle events. main() owns it, and only creates it when
 // there is a display; headless runs never open a window. Closing it ends the application.
 
+#include "platform/ui/Compositor.h"
+
 #include <QPointF>
 #include <QRasterWindow>
 #include <QString>
@@ -48,7 +50,10 @@ class WindowHost : public QRasterWindow {
 
     void tick();
     void shake();
+    // Brings the kept screen up to date and asks the window to show what changed.
+    void renderFrame();
 
+    ScreenBuffer screen_;
     QTimer refresh_;
     bool dirty_ = true;
     std::unique_ptr<Finger> finger_;

@@ -126,6 +126,12 @@ void WebContext::whenIdle(std::function<void()> step) {
 }
 
 void WebContext::checkIdle() {
+    // A page that came first has started the engine (or found it missing): nothing is left to
+    // ready, and checking on would keep the client from ever counting as idle.
+    if (gEngine != nullptr || gLoadFailed) {
+        idleStep_ = {};
+        return;
+    }
     idleChecks_ = idle_() ? idleChecks_ + 1 : 0;
     if (idleChecks_ < kIdleChecks) {
         idleCheck_->start(kIdleCheckSeconds, false, [this] { checkIdle(); });

@@ -89,7 +89,6 @@ class WebView::ContentView final : public View {
     UI_CLASS_NAME(WebContentView)
 
     void draw(QPainter& painter, const QRectF& rect) override {
-        View::draw(painter, rect);
         if (owner_ == nullptr) return;
         const QImage picture = owner_->snapshot();
         if (picture.isNull()) return;

@@ -6,7 +6,9 @@
 //    lifts and the row settles. Budget: no frame over 8 ms.
 //  - BM_FavouritesScroll: the list scrolls 1,000 rows in 12-point steps, one frame a step.
 //    Budget: median frame at most 3 ms.
-// The counters give the slowest and the median frame and how many went over the budget.
+// The counters give the slowest and the median frame and how many went over the budget, by the
+// clock and by the processor time the frame used: on a busy machine a frame the scheduler
+// interrupts is slow by the clock only.
 
 #include "app/KKNavigationController.h"
 #include "common/AppConfig.h"
@@ -34,6 +36,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +49,13 @@ constexpr double kScrollBudgetMs = 3;
 
 double now() {
     return foundation::RunLoop::main().now();
+}
+
+// Milliseconds of processor time this thread has used.
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 double median(std::vector<double> values) {
@@ -161,6 +171,7 @@ void BM_SwipeCellFollowsFinger(benchmark::State& state) {
     warmUp.start();
     (void)Fixture::frame(warmUp);  // the first composition of the rows' fonts and pictures
     std::vector<double> frames;
+    std::vector<double> cpu;
     int step = 0;
     int touch = 1;
     constexpr int kSteps = 50;  // 150 points left, then back
@@ -169,9 +180,11 @@ void BM_SwipeCellFollowsFinger(benchmark::State& state) {
         const int phase = step % (2 * kSteps);
         const double dx = phase < kSteps ? -3.0 * (phase + 1) : -3.0 * (2 * kSteps - phase - 1);
         QElapsedTimer timer;
+        const double cpuStart = threadCpuMs();
         timer.start();
         window.touchMove(touch, start + QPointF(dx, 0), now());
         frames.push_back(Fixture::frame(timer));
+        cpu.push_back(threadCpuMs() - cpuStart);
         if (++step % (2 * kSteps) == 0) {
             state.PauseTiming();
             window.touchUp(touch, start, now());
@@ -186,6 +199,9 @@ void BM_SwipeCellFollowsFinger(benchmark::State& state) {
     state.counters["median_ms"] = median(frames);
     state.counters["frames_over_8ms"] = static_cast<double>(
         std::count_if(frames.begin(), frames.end(), [](double ms) { return ms > kSwipeBudgetMs; }));
+    state.counters["slowest_cpu_ms"] = *std::max_element(cpu.begin(), cpu.end());
+    state.counters["cpu_over_8ms"] = static_cast<double>(
+        std::count_if(cpu.begin(), cpu.end(), [](double ms) { return ms > kSwipeBudgetMs; }));
 }
 BENCHMARK(BM_SwipeCellFollowsFinger)->Unit(benchmark::kMillisecond)->Iterations(1000);
 
@@ -199,15 +215,19 @@ void BM_FavouritesScroll(benchmark::State& state) {
     const double end = table->maximumContentOffset().y();
     double y = 0;
     std::vector<double> frames;
+    std::vector<double> cpu;
     for (auto _ : state) {
         y += 12;
         if (y > end) y = 0;
         QElapsedTimer timer;
+        const double cpuStart = threadCpuMs();
         timer.start();
         table->setContentOffset(QPointF(0, y));
         frames.push_back(Fixture::frame(timer));
+        cpu.push_back(threadCpuMs() - cpuStart);
     }
     state.counters["median_ms"] = median(frames);
+    state.counters["median_cpu_ms"] = median(cpu);
     state.counters["slowest_ms"] = *std::max_element(frames.begin(), frames.end());
     state.counters["frames_over_3ms"] = static_cast<double>(std::count_if(
         frames.begin(), frames.end(), [](double ms) { return ms > kScrollBudgetMs; }));

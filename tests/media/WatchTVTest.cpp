@@ -371,9 +371,16 @@ TEST_F(WatchTVTest, ThePlayingTabIsCheapToDrawEachFrame) {
     open();
     QImage video(320, 180, QImage::Format_RGB32);
     QImage screen(750, 1334, QImage::Format_ARGB32_Premultiplied);
+    ui::ScreenBuffer kept;
+    // Each frame is drawn both ways, one after the other: whole, as a screen drawn afresh, and
+    // in part, into the screen kept from the frame before, as the window shows it.
     const auto perFrameMs = [&](const char* name) {
         constexpr int kFrames = 180;
-        std::vector<double> frames;
+        std::vector<double> whole;
+        std::vector<double> partial;
+        const auto ms = [](const QElapsedTimer& clock) {
+            return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        };
         for (int i = 0; i < kFrames; ++i) {
             advance(1.0 / 60);
             if (i % 12 < 5) {  // 25 of every 60 display frames bring a new picture
@@ -382,17 +389,31 @@ TEST_F(WatchTVTest, ThePlayingTabIsCheapToDrawEachFrame) {
             }
             QElapsedTimer clock;
             clock.start();
+            (void)kept.renderFrame(QSize(750, 1334), 2);
+            partial.push_back(ms(clock));
+            clock.restart();
             QPainter painter(&screen);
             painter.scale(2, 2);
             ui::Compositor::drawScreen(painter);
             painter.end();
-            frames.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+            whole.push_back(ms(clock));
+            if (i % 10 == 9) {
+                EXPECT_TRUE(kept.image() == ui::Compositor::renderScreen(2))
+                    << name << ", frame " << i << ": the kept screen is not the screen";
+            }
         }
-        std::sort(frames.begin(), frames.end());
-        const double median = frames[frames.size() / 2];
-        std::cout << "[ watch-TV tab, " << name << ": median " << median << " ms, 95th percentile "
-                  << frames[frames.size() * 95 / 100] << " ms drawing per frame ]\n";
-        return median;
+        const auto report = [&](std::vector<double>& frames, const char* how) {
+            std::sort(frames.begin(), frames.end());
+            const double median = frames[frames.size() / 2];
+            std::cout << "[ watch-TV tab, " << name << ", " << how << ": median " << median
+                      << " ms, 95th percentile " << frames[frames.size() * 95 / 100]
+                      << " ms drawing per frame ]\n";
+            return median;
+        };
+        report(whole, "whole screen");
+        // The frames after the first: the first draws the whole screen.
+        partial.erase(partial.begin());
+        return report(partial, "changed parts");
     };
     page_->changeChannel(0);
     advance(1);

@@ -15,8 +15,8 @@
 #include "components/PhotoBrowerViewController.h"
 #include "components/SamplePopupViewController.h"
 #include "devserver/DevServer.h"
-#include "news/ContentRowCell.h"
 #include "news/NewsDetailViewController.h"
+#include "news/NewsListCells.h"
 #include "news/RowRouting.h"
 #include "news/SearchViewController.h"
 #include "platform/foundation/HttpClient.h"
@@ -314,6 +314,21 @@ TEST_F(ArticlePageTest, AnArticleShowsItsHeaderBodyPicturesRelatedListAndFullBar
     const double body = page_->tableView()->frame().y() + 17;
     EXPECT_EQ(page_->tableView()->frame().height(), rows + 40);
     EXPECT_NEAR(scrollView->contentSize().height(), body + rows + 30, 1);
+    // The news tab's rows: a gallery in its own, the rest as articles.
+    for (int i = 0; i < page_->dataArray().size(); ++i) {
+        const Dict item = page_->dataArray()[i].toMap();
+        const auto cell = page_->tableView()->cellForRowAtIndexPath({0, i});
+        ASSERT_TRUE(cell) << i;
+        if (foundation::readString(item, "type") == "gallery") {
+            EXPECT_EQ(cell->className(), "PhotosTableViewCell");
+            continue;
+        }
+        const auto row = std::dynamic_pointer_cast<news::NewsListTableViewCell>(cell);
+        ASSERT_TRUE(row) << cell->className().toStdString();
+        EXPECT_EQ(row->title->text(), foundation::readString(item, "title"));
+        EXPECT_EQ(row->column->text(), foundation::readString(item, "catname"));
+        EXPECT_TRUE(row->tipsLabel->isHidden());
+    }
 
     // The full bar with the record's counts.
     ASSERT_TRUE(page_->bottomView());

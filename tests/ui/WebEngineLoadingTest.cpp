@@ -167,6 +167,26 @@ TEST_F(WebEngineLoadingTest, ReadyingAheadWaitsForIdleOpensTheModuleOffTheMainTh
     ASSERT_NO_FATAL_FAILURE(showPage());
 }
 
+TEST_F(WebEngineLoadingTest, APageThatComesFirstEndsTheReadying) {
+    if (ui::WebContext::engineLoaded()) GTEST_SKIP() << "an earlier case loaded the engine";
+    ui::WebContext& web = *ui::WebContext::current();
+    int asked = 0;
+    web.prepareEngineWhenIdle([&] {
+        ++asked;
+        return false;  // never idle: the readying waits on
+    });
+    advance(0.5);
+    ASSERT_GT(asked, 0);
+
+    // A page opened meanwhile starts the engine itself; from then on nothing is checked, and no
+    // check stays due (a check always due soon would keep the program from counting as idle).
+    ASSERT_NO_FATAL_FAILURE(showPage());
+    advance(0.3);
+    const int afterPage = asked;
+    advance(1);
+    EXPECT_EQ(asked, afterPage);
+}
+
 TEST_F(WebEngineLoadingTest, TheEngineKeepsItsStateInTheDataFolderOnly) {
     const QString dataDir = foundation::Paths::dataDir();
     const QString profile =

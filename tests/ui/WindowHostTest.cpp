@@ -219,6 +219,15 @@ TEST_F(WindowHostTest, ShowsWhatTheCompositorDraws) {
     }));
     EXPECT_EQ(shown.pixelColor(20, 20), QColor(Qt::white));
     EXPECT_EQ(shown.pixelColor(100, 140), QColor(Qt::red));
+
+    // Later frames show what changed: the box at its new place, its old place cleared.
+    box->setFrame(QRectF(200, 300, 120, 80));
+    ASSERT_TRUE(waitFor([&] {
+        shown = host_->screen()->grabWindow(host_->winId()).toImage();
+        return shown.pixelColor(250, 340) == QColor(Qt::red);
+    }));
+    EXPECT_EQ(shown.pixelColor(100, 140), QColor(Qt::white));
+    EXPECT_EQ(shown.pixelColor(20, 20), QColor(Qt::white));
 }
 
 }  // namespace

@@ -1,0 +1,305 @@
+// Frames redrawn in part must show exactly what a whole redraw of the same views shows: each
+// scenario changes a screen frame by frame, and every frame the kept screen is compared pixel for
+// pixel with the screen drawn whole.
+
+#include "tests/support/UITest.h"
+
+#include "platform/av/MoviePlayerView.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Compositor.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/ViewController.h"
+
+#include <QPainter>
+
+#include <functional>
+#include <numbers>
+
+namespace {
+
+using namespace ui;
+using testing_support::UITest;
+
+QImage picture(QSize size, QColor from, QColor to) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, size.width(), size.height());
+    gradient.setColorAt(0, from);
+    gradient.setColorAt(1, to);
+    painter.fillRect(image.rect(), gradient);
+    painter.setPen(Qt::black);
+    painter.drawEllipse(image.rect().adjusted(2, 2, -2, -2));
+    return image;
+}
+
+// A screen with something of every kind: a list in a scroll view, text, pictures, a turned
+// card with a child, a video, and a half-transparent bar over part of it.
+struct Scene {
+    std::shared_ptr<View> root;
+    std::shared_ptr<Label> title;
+    std::shared_ptr<View> box;
+    std::shared_ptr<ScrollView> list;
+    std::vector<std::shared_ptr<Label>> rows;
+    std::shared_ptr<View> card;
+    std::shared_ptr<View> cardChild;
+    std::shared_ptr<ImageView> image;
+    std::shared_ptr<av::MoviePlayerView> video;
+    std::shared_ptr<View> overlay;
+    std::shared_ptr<Label> underOverlay;
+
+    explicit Scene(View& parent) {
+        root = make<View>(parent.bounds());
+        root->setBackgroundColor(Qt::white);
+        parent.addSubview(root);
+
+        title = make<Label>(QRectF(16, 24, 200, 22));
+        title->setText(QStringLiteral("看电视 Channel 1"));
+        root->addSubview(title);
+
+        box = make<View>(QRectF(230, 20, 60, 40));
+        box->setBackgroundColor(QColor(255, 120, 0));
+        box->layer().cornerRadius = 8;
+        box->layer().borderWidth = 1.5;
+        box->layer().borderColor = Qt::darkGray;
+        root->addSubview(box);
+
+        list = make<ScrollView>(QRectF(0, 70, 375, 220));
+        list->setBackgroundColor(QColor(240, 240, 240));
+        list->setContentSize(QSizeF(375, 40 * 20));
+        for (int i = 0; i < 20; ++i) {
+            auto row = make<Label>(QRectF(12, 40.0 * i + 4, 351, 32));
+            row->setText(QStringLiteral("第%1行 row %1").arg(i));
+            row->setBackgroundColor(i % 2 ? Qt::white : QColor(225, 235, 250));
+            list->addSubview(row);
+            rows.push_back(row);
+        }
+        root->addSubview(list);
+
+        card = make<View>(QRectF(40, 320, 120, 80));
+        card->setBackgroundColor(QColor(60, 160, 90));
+        card->layer().shadowOpacity = 0.5;
+        cardChild = make<View>(QRectF(20, 20, 40, 30));
+        cardChild->setBackgroundColor(QColor(30, 30, 200));
+        card->addSubview(cardChild);
+        root->addSubview(card);
+
+        image = make<ImageView>(QRectF(200, 320, 120, 90));
+        image->setImage(picture(QSize(240, 180), Qt::yellow, Qt::magenta));
+        root->addSubview(image);
+
+        video = make<av::MoviePlayerView>();
+        video->setFrame(QRectF(20, 440, 200, 112.5));
+        video->setBackgroundColor(Qt::black);
+        root->addSubview(video);
+
+        underOverlay = make<Label>(QRectF(240, 470, 120, 30));
+        underOverlay->setText(QStringLiteral("0:00"));
+        root->addSubview(underOverlay);
+
+        overlay = make<View>(QRectF(0, 460, 375, 60));
+        overlay->setBackgroundColor(QColor(0, 0, 0, 110));
+        root->addSubview(overlay);
+    }
+};
+
+class PartialRedrawTest : public UITest {
+  protected:
+    // Runs `frames` frames, calling `step` before each, and compares every frame drawn in part
+    // with the whole screen. Returns how many frames were drawn in part.
+    int compareFrames(const char* name, int frames, const std::function<void(int)>& step) {
+        const double scale = Screen::main().scale();
+        const QSize pixels(qRound(Screen::main().width() * scale),
+                           qRound(Screen::main().height() * scale));
+        // Pictures are kept at their drawn size from their third drawing on: both ways of drawing
+        // start from there.
+        for (int i = 0; i < 3; ++i) (void)Compositor::renderScreen(scale);
+        (void)buffer_.renderFrame(pixels, scale);
+        int partial = 0;
+        for (int frame = 0; frame < frames; ++frame) {
+            step(frame);
+            advance(1.0 / 60);
+            (void)buffer_.renderFrame(pixels, scale);
+            if (!buffer_.lastFrameWasWhole()) ++partial;
+            const QImage whole = Compositor::renderScreen(scale);
+            const QImage& kept = buffer_.image();
+            EXPECT_EQ(kept.size(), whole.size());
+            int differing = 0;
+            QPoint first(-1, -1);
+            for (int y = 0; y < whole.height(); ++y) {
+                const auto* a = reinterpret_cast<const QRgb*>(kept.constScanLine(y));
+                const auto* b = reinterpret_cast<const QRgb*>(whole.constScanLine(y));
+                for (int x = 0; x < whole.width(); ++x) {
+                    if (a[x] == b[x]) continue;
+                    if (differing++ == 0) first = QPoint(x, y);
+                }
+            }
+            EXPECT_EQ(differing, 0) << name << ", frame " << frame << ": first at (" << first.x()
+                                    << ", " << first.y() << ")";
+            if (differing != 0) {
+                testing_support::keepScreenshot(kept, QStringLiteral("partial-%1-kept").arg(name));
+                testing_support::keepScreenshot(whole,
+                                                QStringLiteral("partial-%1-whole").arg(name));
+                break;
+            }
+        }
+        return partial;
+    }
+
+    ScreenBuffer buffer_;
+};
+
+TEST_F(PartialRedrawTest, EveryFrameDrawnInPartIsTheWholeScreen) {
+    struct Case {
+        const char* name;
+        int frames;
+        std::function<void(Scene&, int)> step;
+        bool partial;  // at least some frames are drawn in part
+    };
+    const QImage videoFrame = picture(QSize(320, 180), Qt::cyan, Qt::darkBlue);
+    const std::vector<Case> cases = {
+        {"text", 6,
+         [](Scene& s, int f) {
+             s.title->setText(QStringLiteral("看电视 Channel %1%2").arg(f).arg(f % 2 ? "gy" : ""));
+         },
+         true},
+        {"move", 8,
+         [](Scene& s, int f) { s.box->setFrame(QRectF(230 - 13.5 * f, 20 + 7.25 * f, 60, 40)); },
+         true},
+        {"hide and show", 4, [](Scene& s, int f) { s.card->setHidden(f % 2 == 0); }, true},
+        {"remove", 2,
+         [](Scene& s, int f) {
+             if (f == 0) s.image->removeFromSuperview();
+             if (f == 1) s.cardChild->removeFromSuperview();
+         },
+         true},
+        {"add below others", 2,
+         [](Scene& s, int f) {
+             if (f != 0) return;
+             auto under = make<View>(QRectF(0, 450, 375, 90));
+             under->setBackgroundColor(Qt::red);
+             s.root->insertSubviewBelow(under, s.video.get());
+         },
+         true},
+        {"alpha animation", 20,
+         [](Scene& s, int f) {
+             if (f == 0)
+                 Animation::animate(0.25, 0, Animation::CurveLinear,
+                                    [&] { s.card->setAlpha(0.2); });
+         },
+         true},
+        {"scroll", 10, [](Scene& s, int f) { s.list->setContentOffset(QPointF(0, 17.5 * f)); },
+         true},
+        {"nested rotation", 12,
+         [](Scene& s, int f) {
+             s.card->setTransform(QTransform().rotate(7.5 * f));
+             s.cardChild->setTransform(QTransform().rotate(-20.0 * f).scale(1 + 0.05 * f, 1));
+         },
+         true},
+        {"video frames", 8,
+         [&](Scene& s, int f) {
+             QImage frame = videoFrame;
+             frame.fill(QColor::fromHsv(f * 40, 200, 220));
+             s.video->setFrameImage(f % 3 == 2 ? QImage() : frame);
+         },
+         true},
+        {"under a see-through bar", 6,
+         [](Scene& s, int f) {
+             s.underOverlay->setText(QStringLiteral("0:%1").arg(f * 7, 2, 10, QChar('0')));
+             s.underOverlay->setTextColor(f % 2 ? Qt::red : Qt::black);
+         },
+         true},
+        {"picture and layer", 4,
+         [](Scene& s, int f) {
+             s.image->setContentMode(f % 2 ? ContentMode::ScaleAspectFill : ContentMode::Center);
+             s.box->layer().cornerRadius = 4.0 * f;
+             s.box->setBackgroundColor(QColor::fromHsv(f * 60, 255, 255));
+         },
+         true},
+        {"order", 2,
+         [](Scene& s, int f) {
+             if (f == 0) s.root->bringSubviewToFront(s.box.get());
+             if (f == 1) s.list->sendSubviewToBack(s.rows[1].get());
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        Scene scene(*window_);
+        const int partial =
+            compareFrames(c.name, c.frames, [&](int frame) { c.step(scene, frame); });
+        if (c.partial) EXPECT_GT(partial, 0) << c.name << ": every frame drawn whole";
+        scene.root->removeFromSuperview();
+        advance(1);
+    }
+}
+
+TEST_F(PartialRedrawTest, PushAndPopTransitionsMatchTheWholeScreen) {
+    auto first = std::make_shared<ViewController>();
+    first->view()->setBackgroundColor(Qt::white);
+    auto nav = std::make_shared<NavigationController>(first);
+    show(nav);
+    Scene scene(*first->view());
+    auto second = std::make_shared<ViewController>();
+    second->view()->setBackgroundColor(QColor(250, 240, 200));
+    auto label = make<Label>(QRectF(20, 100, 300, 40));
+    label->setText(QStringLiteral("第二页 second page"));
+    second->view()->addSubview(label);
+
+    compareFrames("push", 40, [&](int frame) {
+        if (frame == 0) nav->pushViewController(second, true);
+        if (frame == 30) label->setText(QStringLiteral("第二页 changed"));
+    });
+    compareFrames("pop", 40, [&](int frame) {
+        if (frame == 0) nav->popViewControllerAnimated(true);
+        if (frame == 30) scene.title->setText(QStringLiteral("back"));
+    });
+}
+
+// Only what changed is drawn: a label's new text and a video's new frame redraw a small part.
+TEST_F(PartialRedrawTest, SmallChangesRedrawSmallParts) {
+    Scene scene(*window_);
+    const double scale = Screen::main().scale();
+    const QSize pixels(qRound(375 * scale), qRound(667 * scale));
+    (void)buffer_.renderFrame(pixels, scale);
+    EXPECT_TRUE(buffer_.lastFrameWasWhole());
+    EXPECT_TRUE(buffer_.renderFrame(pixels, scale).isEmpty()) << "nothing changed";
+
+    scene.title->setText(QStringLiteral("新的"));
+    QRegion region = buffer_.renderFrame(pixels, scale);
+    EXPECT_FALSE(buffer_.lastFrameWasWhole());
+    EXPECT_TRUE(
+        region.boundingRect().contains(QRect(16 * scale, 24 * scale, 200 * scale, 22 * scale)));
+    EXPECT_LT(region.boundingRect().width() * region.boundingRect().height(),
+              pixels.width() * pixels.height() / 20);
+
+    scene.video->setFrameImage(picture(QSize(320, 180), Qt::red, Qt::blue));
+    region = buffer_.renderFrame(pixels, scale);
+    EXPECT_TRUE(
+        region.boundingRect().contains(QRect(20 * scale, 440 * scale, 200 * scale, 112 * scale)));
+    EXPECT_FALSE(region.intersects(QRect(0, 0, pixels.width(), 300 * scale)));
+
+    // A change whose place is not known draws everything.
+    Compositor::redrawEverything();
+    (void)buffer_.renderFrame(pixels, scale);
+    EXPECT_TRUE(buffer_.lastFrameWasWhole());
+}
+
+// A view that draws content of its own without marking its changes is drawn every frame.
+TEST_F(PartialRedrawTest, ViewsThatDoNotMarkTheirChangesAreDrawnEveryFrame) {
+    struct Dial : View {
+        int value = 0;
+        void draw(QPainter& painter, const QRectF& rect) override {
+            painter.fillRect(rect, QColor::fromHsv(value * 30 % 360, 255, 255));
+        }
+    };
+    Scene scene(*window_);
+    auto dial = make<Dial>();
+    dial->setFrame(QRectF(300, 600, 40, 40));
+    scene.root->addSubview(dial);
+    compareFrames("unmarked", 4, [&](int frame) { dial->value = frame + 1; });
+}
+
+}  // namespace
