@@ -383,16 +383,18 @@ void TextLayout::draw(QPainter& painter, const QRectF& rect, Qt::Alignment align
     const QRect pixels = QRectF(phase + ink.topLeft() * scale, ink.size() * scale)
                              .toAlignedRect()
                              .adjusted(-2, -2, 2, 2);
-    QRect shown = pixels.translated(whole) & screen->rect();
-    if (painter.hasClipping()) {
-        shown &= device.mapRect(painter.clipBoundingRect()).toAlignedRect();
+    // Only text wholly in sight is kept: glyphs cut by an edge are drawn as the painter cuts
+    // them.
+    const QRect shown = pixels.translated(whole);
+    bool inSight = screen->rect().contains(shown);
+    if (inSight && painter.hasClipping()) {
+        inSight = QRectF(device.mapRect(painter.clipBoundingRect())).contains(QRectF(shown));
     }
-    if (shown.isEmpty()) return;
     // The blending of antialiased glyphs depends on what lies under them, so a picture holds
     // the text on the colour under it; text on anything but one opaque colour (a picture) is
     // drawn glyph by glyph.
-    const QRgb under = screen->pixel(shown.topLeft());
-    if (qAlpha(under) != 255 || !isOneColour(*screen, shown, under)) {
+    const QRgb under = inSight ? screen->pixel(shown.topLeft()) : 0;
+    if (!inSight || qAlpha(under) != 255 || !isOneColour(*screen, shown, under)) {
         drawGlyphs(painter, rect, alignment);
         return;
     }

@@ -169,19 +169,19 @@ TEST_F(DrawingPixelsTest, TextOnAPictureIsDrawnGlyphByGlyph) {
 TEST_F(DrawingPixelsTest, KeptTextSkipsTextMovingByFractionsAndStaysWithinItsBudget) {
     auto box = make<View>(QRectF(0, 0, 320, 120));
     box->setBackgroundColor(Qt::white);
-    auto label = make<Label>(QRectF(0, 0, 300, 40));
+    auto label = make<Label>(QRectF(10, 10, 300, 40));
     label->setText(QStringLiteral("移动的文字 moving text"));
     box->addSubview(label);
     (void)Compositor::render(*box, 2);
     ASSERT_EQ(keptTextUsage().pictures, 1);
     for (int i = 1; i <= 20; ++i) {
-        label->setFrame(QRectF(0.013 * i, 0.07 * i, 300, 40));
+        label->setFrame(QRectF(10 + 0.013 * i, 10 + 0.07 * i, 300, 40));
         (void)Compositor::render(*box, 2);
     }
     EXPECT_LE(keptTextUsage().pictures, 2);
 
     // Large pictures of many texts: about 600 x 200 pixels each, 500 of them.
-    label->setFrame(QRectF(0, 0, 300, 100));
+    label->setFrame(QRectF(10, 10, 300, 100));
     label->setNumberOfLines(3);
     label->setFont(systemFont(24));
     for (int i = 0; i < 500; ++i) {
@@ -195,8 +195,8 @@ TEST_F(DrawingPixelsTest, KeptTextSkipsTextMovingByFractionsAndStaysWithinItsBud
     EXPECT_LE(usage.bytes, qint64{16} * 1024 * 1024);
 }
 
-// Square backgrounds (filled as rectangles) have the pixels of the same shape filled as a path,
-// at whole and fractional positions, opaque and translucent.
+// Square backgrounds (filled as rectangles where they cover whole device pixels) have the pixels
+// of the same shape filled as a path, at whole and fractional positions, opaque and translucent.
 TEST_F(DrawingPixelsTest, SquareBackgroundsHaveThePixelsOfTheirShape) {
     const QRectF frames[] = {{4, 6, 50, 30}, {3.3, 7.7, 40.2, 20.45}, {0.25, 0.75, 60, 33.1}};
     const QColor colours[] = {QColor(200, 40, 40), QColor(20, 90, 200, 128)};
@@ -224,9 +224,7 @@ TEST_F(DrawingPixelsTest, SquareBackgroundsHaveThePixelsOfTheirShape) {
             painter.end();
             SCOPED_TRACE(testing::Message()
                          << frame.x() << "," << frame.y() << " alpha " << colour.alpha());
-            // Edges between device pixels: the rectangle's coverage may round 2 levels apart.
-            const bool aligned = frame == QRectF(4, 6, 50, 30);
-            EXPECT_LE(largestDifference(shown, expected), aligned ? 0 : 2);
+            EXPECT_EQ(largestDifference(shown, expected), 0);
         }
     }
 }
