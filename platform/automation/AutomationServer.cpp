@@ -1,5 +1,7 @@
 #include "platform/automation/AutomationServer.h"
 
+#include "platform/automation/HttpService.h"
+
 #include "platform/av/AudioSession.h"
 #include "platform/av/MoviePlayerView.h"
 #include "platform/av/RemoteControl.h"
@@ -23,8 +25,6 @@
 #include <QObject>
 #include <QTimer>
 #include <QUrl>
-
-#include <httplib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -308,7 +308,7 @@ struct AutomationServer::Impl {
     void waitIdle(double timeout, const ReplyPtr& reply);
 
     AutomationServer& owner;
-    httplib::Server server;
+    std::unique_ptr<http::Server> server;
     std::thread thread;
     int port = 0;
     int nextTouchId = 1000;
@@ -416,29 +416,33 @@ void AutomationServer::Impl::waitIdle(double timeout, const ReplyPtr& reply) {
 
 void AutomationServer::Impl::routes() {
     // Every handler turns its answer into the response the same way.
-    const auto respond = [](httplib::Response& res, const Answer& answer) {
-        res.status = answer.status;
-        res.set_content(answer.body, answer.contentType.c_str());
+    const auto respond = [](const Answer& answer) {
+        return http::Response{answer.status, answer.body, answer.contentType};
+    };
+    using RequestHandler = std::function<Answer(const http::Request&)>;
+    const auto get = [this, respond](const char* path, RequestHandler handler) {
+        server->route("GET", path, [respond, handler](const http::Request& req) {
+            return respond(handler(req));
+        });
     };
     // POST bodies must be JSON objects; a handler gets the parsed object.
     using BodyHandler = std::function<Answer(const QJsonObject&)>;
     const auto post = [this, respond](const char* path, BodyHandler handler) {
-        server.Post(path, [respond, handler](const httplib::Request& req, httplib::Response& res) {
+        server->route("POST", path, [respond, handler](const http::Request& req) {
             QJsonParseError parseError;
             const QJsonDocument doc =
                 QJsonDocument::fromJson(QByteArray::fromStdString(req.body), &parseError);
             const bool empty = QByteArray::fromStdString(req.body).trimmed().isEmpty();
             if (!empty && !doc.isObject()) {
-                respond(res, error(400, QStringLiteral("the body is not a JSON object")));
-                return;
+                return respond(error(400, QStringLiteral("the body is not a JSON object")));
             }
-            respond(res, handler(doc.object()));
+            return respond(handler(doc.object()));
         });
     };
     const auto simple = [this](Job job) { return onMain(std::move(job), kMainThreadLimit); };
 
-    server.Get("/tree", [=](const httplib::Request&, httplib::Response& res) {
-        respond(res, simple([](const ReplyPtr& reply) { reply->send(json(describeScreen())); }));
+    get("/tree", [=](const http::Request&) {
+        return simple([](const ReplyPtr& reply) { reply->send(json(describeScreen())); });
     });
 
     post("/tap", [=, this](const QJsonObject& body) {
@@ -557,14 +561,14 @@ void AutomationServer::Impl::routes() {
         });
     });
 
-    server.Get("/now-playing", [=](const httplib::Request&, httplib::Response& res) {
-        respond(res, simple([](const ReplyPtr& reply) {
-                    const auto& info = av::RemoteControl::shared().nowPlayingInfo();
-                    reply->send(json(
-                        {{"title", info.value(av::kNowPlayingTitle).toString()},
-                         {"artwork", !info.value(av::kNowPlayingArtwork).value<QImage>().isNull()},
-                         {"receiving", av::RemoteControl::shared().isReceiving()}}));
-                }));
+    get("/now-playing", [=](const http::Request&) {
+        return simple([](const ReplyPtr& reply) {
+            const auto& info = av::RemoteControl::shared().nowPlayingInfo();
+            reply->send(
+                json({{"title", info.value(av::kNowPlayingTitle).toString()},
+                      {"artwork", !info.value(av::kNowPlayingArtwork).value<QImage>().isNull()},
+                      {"receiving", av::RemoteControl::shared().isReceiving()}}));
+        });
     });
 
     post("/open-url", [=](const QJsonObject& body) {
@@ -606,51 +610,46 @@ void AutomationServer::Impl::routes() {
         });
     });
 
-    server.Get("/defaults", [=](const httplib::Request&, httplib::Response& res) {
-        respond(res, simple([](const ReplyPtr& reply) {
-                    const QJsonObject all = QJsonObject::fromVariantMap(
-                        foundation::UserDefaults::standard().dictionaryRepresentation());
-                    reply->send(json(redacted(all)));
-                }));
+    get("/defaults", [=](const http::Request&) {
+        return simple([](const ReplyPtr& reply) {
+            const QJsonObject all = QJsonObject::fromVariantMap(
+                foundation::UserDefaults::standard().dictionaryRepresentation());
+            reply->send(json(redacted(all)));
+        });
     });
 
-    server.Get("/screenshot", [=](const httplib::Request&, httplib::Response& res) {
-        respond(res, simple([](const ReplyPtr& reply) {
-                    const QImage image = ui::Compositor::renderScreen(ui::Screen::main().scale());
-                    QByteArray png;
-                    QBuffer buffer(&png);
-                    buffer.open(QIODevice::WriteOnly);
-                    if (!image.save(&buffer, "PNG")) {
-                        reply->send(error(503, QStringLiteral("the screen could not be encoded")));
-                        return;
-                    }
-                    reply->send({200, png.toStdString(), "image/png"});
-                }));
-    });
-
-    server.Get("/idle", [=, this](const httplib::Request& req, httplib::Response& res) {
-        double timeout = kDefaultIdleTimeout;
-        if (req.has_param("timeout")) {
-            bool valid = false;
-            timeout = QString::fromStdString(req.get_param_value("timeout")).toDouble(&valid);
-            if (!valid || timeout < 0) {
-                respond(res, error(400, QStringLiteral("\"timeout\" is a number of seconds")));
+    get("/screenshot", [=](const http::Request&) {
+        return simple([](const ReplyPtr& reply) {
+            const QImage image = ui::Compositor::renderScreen(ui::Screen::main().scale());
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            if (!image.save(&buffer, "PNG")) {
+                reply->send(error(503, QStringLiteral("the screen could not be encoded")));
                 return;
+            }
+            reply->send({200, png.toStdString(), "image/png"});
+        });
+    });
+
+    get("/idle", [=, this](const http::Request& req) {
+        double timeout = kDefaultIdleTimeout;
+        if (const auto param = req.params.find("timeout"); param != req.params.end()) {
+            bool valid = false;
+            timeout = QString::fromStdString(param->second).toDouble(&valid);
+            if (!valid || timeout < 0) {
+                return error(400, QStringLiteral("\"timeout\" is a number of seconds"));
             }
             timeout = std::min(timeout, kLongestAction);
         }
-        respond(res, onMain([this, timeout](const ReplyPtr& reply) { waitIdle(timeout, reply); },
-                            kMainThreadLimit + timeout));
+        return onMain([this, timeout](const ReplyPtr& reply) { waitIdle(timeout, reply); },
+                      kMainThreadLimit + timeout);
     });
 
-    server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&,
-                                                                     httplib::Response& res) {
-        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-        const Answer answer = error(res.status, res.status == 404 ? QStringLiteral("unknown path")
-                                                                  : QStringLiteral("bad request"));
-        res.set_content(answer.body, answer.contentType.c_str());
-        return httplib::Server::HandlerResponse::Handled;
-    }));
+    server->setErrorHandler([respond](int status) {
+        return respond(error(status, status == 404 ? QStringLiteral("unknown path")
+                                                   : QStringLiteral("bad request")));
+    });
 }
 
 AutomationServer::AutomationServer() : impl_(std::make_unique<Impl>(*this)) {}
@@ -661,22 +660,26 @@ AutomationServer::~AutomationServer() {
 
 int AutomationServer::start(int port) {
     if (impl_->thread.joinable()) return impl_->port;
-    auto& server = impl_->server;
-    server.set_tcp_nodelay(true);
-    // One request per connection, so that stopping never waits for an idle client.
-    server.set_keep_alive_max_count(1);
-    impl_->routes();
     const char* host = "127.0.0.1";
-    const int bound =
-        port == 0 ? server.bind_to_any_port(host) : (server.bind_to_port(host, port) ? port : -1);
+    if (!impl_->server) {
+        http::Factory* const factory = http::factory();
+        if (factory == nullptr) {
+            foundation::logLine(QStringLiteral("automation: no HTTP server to listen with"));
+            return 0;
+        }
+        impl_->server = factory->createServer();
+        impl_->routes();
+    }
+    http::Server& server = *impl_->server;
+    const int bound = server.bind(host, port);
     if (bound <= 0) {
         foundation::logLine(
             QStringLiteral("automation: cannot listen on %1:%2").arg(host).arg(port));
         return 0;
     }
     impl_->port = bound;
-    impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
-    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    impl_->thread = std::thread([&server] { server.listen(); });
+    while (!server.isRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     foundation::logLine(
         QStringLiteral("automation: listening on http://%1:%2/").arg(host).arg(bound));
     return bound;
@@ -685,7 +688,7 @@ int AutomationServer::start(int port) {
 void AutomationServer::stop() {
     if (!impl_->thread.joinable()) return;
     impl_->failPending(QStringLiteral("the client is stopping"));
-    impl_->server.stop();
+    impl_->server->stop();
     impl_->thread.join();
 }
 

@@ -5,12 +5,8 @@
 #include "platform/foundation/Memory.h"
 #include "platform/ui/Screen.h"
 
-#include <QAudioOutput>
 #include <QFileInfo>
-#include <QMediaPlayer>
 #include <QThreadPool>
-#include <QVideoFrame>
-#include <QVideoSink>
 
 #include <algorithm>
 #include <mutex>
@@ -68,7 +64,7 @@ QImage fitToView(QImage image, QSizeF viewSize, ui::ContentMode mode, double sca
 // The frame waiting for conversion, shared by the sink's thread, the converter and the player.
 struct MoviePlayer::FrameQueue {
     std::mutex mutex;
-    QVideoFrame pending;      // the latest frame not converted yet
+    std::shared_ptr<const engine::Frame> pending;  // the latest frame not converted yet
     bool converting = false;  // a conversion task runs and will take `pending` too
     bool stopped = false;     // the player is going: nothing more is posted
     QObject* context = nullptr;
@@ -90,51 +86,39 @@ struct MoviePlayer::FrameQueue {
 
 MoviePlayer::MoviePlayer()
     : context_(std::make_unique<QObject>()),
-      player_(std::make_unique<QMediaPlayer>()),
-      audio_(std::make_unique<QAudioOutput>()),
-      sink_(std::make_unique<QVideoSink>()),
       frames_(std::make_shared<FrameQueue>()),
       converter_(std::make_unique<QThreadPool>()) {
     converter_->setMaxThreadCount(1);
     frames_->context = context_.get();
     frames_->player = this;
-    // Without an audio output GStreamer fails on sound-only media.
-    player_->setAudioOutput(audio_.get());
-    player_->setVideoSink(sink_.get());
-    QObject::connect(player_.get(), &QMediaPlayer::mediaStatusChanged, context_.get(),
-                     [this] { mediaStatusChanged(); });
-    QObject::connect(player_.get(), &QMediaPlayer::playbackStateChanged, context_.get(),
-                     [this] { playbackStateChanged(); });
-    QObject::connect(player_.get(), &QMediaPlayer::durationChanged, context_.get(),
-                     [this](qint64 milliseconds) { durationChanged(milliseconds); });
-    QObject::connect(player_.get(), &QMediaPlayer::errorOccurred, context_.get(),
-                     [this](QMediaPlayer::Error error, const QString&) {
-                         if (error != QMediaPlayer::NoError) {
-                             failed(error == QMediaPlayer::FormatError);
-                         }
-                     });
+    engine::Engine* const media = engine::shared();
+    if (media == nullptr) return;
+    engine::PlayerEvents events;
+    events.mediaStatusChanged = [this] { mediaStatusChanged(); };
+    events.playbackStateChanged = [this] { playbackStateChanged(); };
+    events.durationChanged = [this](qint64 milliseconds) { durationChanged(milliseconds); };
+    events.failed = [this](bool formatError) { failed(formatError); };
     // Frames may come from the pipeline's thread: they go to the converter from there, and
     // their images come to ours through the context object.
-    QObject::connect(
-        sink_.get(), &QVideoSink::videoFrameChanged, context_.get(),
-        [queue = frames_, converter = converter_.get()](const QVideoFrame& frame) {
-            frameArrived(queue, *converter, frame);
-        },
-        Qt::DirectConnection);
+    events.frame = [queue = frames_, converter = converter_.get()](
+                       const std::shared_ptr<const engine::Frame>& frame) {
+        frameArrived(queue, *converter, frame);
+    };
+    // Without a sound output GStreamer fails on sound-only media.
+    player_ = media->createPlayer(std::move(events), true);
 }
 
 MoviePlayer::~MoviePlayer() {
     ++generation_;
     if (probe_) probe_->cancel();
-    QObject::disconnect(sink_.get(), nullptr, context_.get(), nullptr);
+    if (player_) player_->stopEvents();  // no report reaches this object from here on
     {
         const std::lock_guard lock(frames_->mutex);
         frames_->stopped = true;
-        frames_->pending = QVideoFrame();
+        frames_->pending.reset();
     }
     converter_->waitForDone();  // posts nothing from here on
-    context_.reset();           // no signal reaches this object from here on
-    player_->stop();
+    context_.reset();
     player_.reset();
 }
 
@@ -146,10 +130,10 @@ void MoviePlayer::setContentURL(const QUrl& url) {
         // Frames of the movie before, converted or not, are not shown.
         const std::lock_guard lock(frames_->mutex);
         ++frames_->generation;
-        frames_->pending = QVideoFrame();
+        frames_->pending.reset();
     }
     view()->setFrameImage({});
-    player_->setSource(url);
+    if (player_) player_->setSource(url);
     needsReload_ = false;
     // The movie before leaves its pipeline's memory free in the allocator's per-thread pools,
     // where it stays unless given back: a few megabytes each time a channel changes.
@@ -157,7 +141,8 @@ void MoviePlayer::setContentURL(const QUrl& url) {
 }
 
 void MoviePlayer::prepareToPlay() {
-    if (needsReload_ || player_->mediaStatus() == QMediaPlayer::NoMedia) {
+    if (!player_) return;
+    if (needsReload_ || player_->mediaStatus() == engine::MediaStatus::NoMedia) {
         resetMovie();
         player_->setSource(QUrl());
         player_->setSource(url_);
@@ -167,6 +152,14 @@ void MoviePlayer::prepareToPlay() {
 
 void MoviePlayer::play() {
     if (url_.isEmpty()) return;
+    if (!player_) {
+        // Without the media engine nothing can play: the page hears of it as of any failure.
+        if (failed_) return;
+        failed_ = true;
+        classified({MoviePlayerError::Kind::Other, 0, QStringLiteral("no media engine")},
+                   ++generation_);
+        return;
+    }
     frames_->noteView(*view());
     prepareToPlay();
     player_->play();
@@ -175,7 +168,7 @@ void MoviePlayer::play() {
 }
 
 void MoviePlayer::pause() {
-    player_->pause();
+    if (player_) player_->pause();
     setState(PlaybackState::Paused);
 }
 
@@ -183,43 +176,45 @@ void MoviePlayer::stop() {
     ++generation_;
     if (probe_) probe_->cancel();
     probe_.reset();
-    player_->stop();
+    if (player_) player_->stop();
     setState(PlaybackState::Stopped);
 }
 
 double MoviePlayer::currentPlaybackTime() const {
+    if (!player_) return 0;
     const double seconds = static_cast<double>(player_->position()) / 1000.0;
     // The pipeline's position runs past the duration at the end of a stream.
     return duration_ > 0 ? std::min(seconds, duration_) : seconds;
 }
 
 void MoviePlayer::setCurrentPlaybackTime(double seconds) {
-    player_->setPosition(static_cast<qint64>(std::max(0.0, seconds) * 1000.0));
+    if (player_) player_->setPosition(static_cast<qint64>(std::max(0.0, seconds) * 1000.0));
 }
 
 void MoviePlayer::mediaStatusChanged() {
+    using engine::MediaStatus;
     switch (player_->mediaStatus()) {
-        case QMediaPlayer::NoMedia:
-        case QMediaPlayer::LoadingMedia:
+        case MediaStatus::NoMedia:
+        case MediaStatus::Loading:
             setLoadState(LoadState::kUnknown);
             break;
-        case QMediaPlayer::LoadedMedia:
-        case QMediaPlayer::BufferingMedia:
+        case MediaStatus::Loaded:
+        case MediaStatus::Buffering:
             setLoadState(LoadState::kPlayable);
             break;
-        case QMediaPlayer::StalledMedia:
+        case MediaStatus::Stalled:
             setLoadState(LoadState::kPlayable | LoadState::kStalled);
             break;
-        case QMediaPlayer::BufferedMedia:
+        case MediaStatus::Buffered:
             setLoadState(LoadState::kPlayable | LoadState::kPlaythroughOK);
             break;
-        case QMediaPlayer::EndOfMedia:
+        case MediaStatus::EndOfMedia:
             if (failed_) break;
             setLoadState(LoadState::kPlayable | LoadState::kPlaythroughOK);
             setState(PlaybackState::Stopped);
             reportFinish(FinishReason::PlaybackEnded);
             break;
-        case QMediaPlayer::InvalidMedia:
+        case MediaStatus::Invalid:
             failed(false);
             break;
     }
@@ -229,13 +224,13 @@ void MoviePlayer::playbackStateChanged() {
     // Qt stays "playing" after a failure; the failure handling has stopped it.
     if (failed_) return;
     switch (player_->playbackState()) {
-        case QMediaPlayer::StoppedState:
+        case engine::PlaybackState::Stopped:
             setState(PlaybackState::Stopped);
             break;
-        case QMediaPlayer::PlayingState:
+        case engine::PlaybackState::Playing:
             setState(PlaybackState::Playing);
             break;
-        case QMediaPlayer::PausedState:
+        case engine::PlaybackState::Paused:
             setState(PlaybackState::Paused);
             break;
     }
@@ -249,8 +244,8 @@ void MoviePlayer::durationChanged(qint64 milliseconds) {
 }
 
 void MoviePlayer::frameArrived(const std::shared_ptr<FrameQueue>& queue, QThreadPool& converter,
-                               const QVideoFrame& frame) {
-    if (!frame.isValid()) return;
+                               const std::shared_ptr<const engine::Frame>& frame) {
+    if (!frame) return;
     {
         const std::lock_guard lock(queue->mutex);
         if (queue->stopped) return;
@@ -260,25 +255,25 @@ void MoviePlayer::frameArrived(const std::shared_ptr<FrameQueue>& queue, QThread
     }
     converter.start([queue] {
         for (;;) {
-            QVideoFrame next;
+            std::shared_ptr<const engine::Frame> next;
             quint64 generation = 0;
             QSizeF viewSize;
             ui::ContentMode mode = ui::ContentMode::ScaleToFill;
             double scale = 1;
             {
                 const std::lock_guard lock(queue->mutex);
-                if (queue->stopped || !queue->pending.isValid()) {
+                if (queue->stopped || !queue->pending) {
                     queue->converting = false;
                     return;
                 }
                 next = std::move(queue->pending);
-                queue->pending = QVideoFrame();
+                queue->pending.reset();
                 generation = queue->generation;
                 viewSize = queue->viewSize;
                 mode = queue->mode;
                 scale = queue->scale;
             }
-            QImage image = next.toImage();
+            QImage image = next->toImage();
             if (image.isNull()) continue;
             image = fitToView(std::move(image), viewSize, mode, scale);
             const std::lock_guard lock(queue->mutex);
@@ -313,7 +308,7 @@ void MoviePlayer::failed(bool formatError) {
     failed_ = true;
     needsReload_ = true;
     const quint64 generation = ++generation_;
-    player_->stop();
+    if (player_) player_->stop();
     setLoadState(LoadState::kUnknown);
     setState(PlaybackState::Stopped);
     using Kind = MoviePlayerError::Kind;
@@ -378,7 +373,7 @@ void MoviePlayer::resetMovie() {
     if (probe_) probe_->cancel();
     probe_.reset();
     failed_ = false;
-    player_->stop();
+    if (player_) player_->stop();
     setState(PlaybackState::Stopped);
     setLoadState(LoadState::kUnknown);
     setReadyForDisplay(false);

@@ -1,24 +1,22 @@
 #pragma once
-// The movie player on QMediaPlayer (GStreamer backend): always with an audio output, frames
-// taken from a video sink and drawn into the player's view. Qt's media statuses map to load
+// The movie player on the media engine (QMediaPlayer with GStreamer, in a module opened by the
+// first player): always with a sound output, frames taken from a video sink and drawn into the
+// player's view. Qt's media statuses map to load
 // states (buffered = playthrough OK), the end of the media to a finish with reason "ended", and
 // a playback failure to a finish with reason "error" and an error classified by probing the URL
 // with the HTTP client (Qt only says "resource error"). Live streams report duration 0. Frames
 // are converted to images on a thread of their own (the latest frame wins when conversion falls
 // behind), so that the main thread only draws them. Owned by the component that embeds it.
 
+#include "platform/av/MediaEngine.h"
 #include "platform/av/MoviePlayerBackend.h"
 
 #include <QImage>
 
 #include <memory>
 
-class QAudioOutput;
-class QMediaPlayer;
 class QObject;
 class QThreadPool;
-class QVideoFrame;
-class QVideoSink;
 
 namespace foundation {
 class HttpTask;
@@ -52,7 +50,7 @@ class MoviePlayer : public MoviePlayerBackend {
     struct FrameQueue;
     /// Any thread: hands a frame to the converter.
     static void frameArrived(const std::shared_ptr<FrameQueue>& queue, QThreadPool& converter,
-                             const QVideoFrame& frame);
+                             const std::shared_ptr<const engine::Frame>& frame);
     /// Main thread: a converted frame.
     void frameConverted(const QImage& image, quint64 generation);
     void failed(bool formatError);
@@ -64,10 +62,8 @@ class MoviePlayer : public MoviePlayerBackend {
     void resetMovie();
 
     QUrl url_;
-    std::unique_ptr<QObject> context_;  // receives Qt's signals; gone before the player parts
-    std::unique_ptr<QMediaPlayer> player_;
-    std::unique_ptr<QAudioOutput> audio_;
-    std::unique_ptr<QVideoSink> sink_;
+    std::unique_ptr<QObject> context_;        // receives converted frames; gone before the player
+    std::unique_ptr<engine::Player> player_;  // null when the media engine cannot be loaded
     std::shared_ptr<FrameQueue> frames_;
     std::unique_ptr<QThreadPool> converter_;
     std::shared_ptr<foundation::HttpTask> probe_;

@@ -1,13 +1,11 @@
 #include "platform/device/CameraSource.h"
 
+#include "platform/av/MediaEngine.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 
 #include <QElapsedTimer>
 #include <QImageReader>
-#include <QMediaPlayer>
-#include <QVideoFrame>
-#include <QVideoSink>
 
 namespace device {
 
@@ -24,8 +22,7 @@ QString& sourcePath() {
 struct CameraSource::Player {
     QImage picture;
     foundation::Timer timer;
-    std::unique_ptr<QMediaPlayer> media;
-    std::unique_ptr<QVideoSink> sink;
+    std::unique_ptr<av::engine::Player> media;
     QElapsedTimer sinceFrame;
 };
 
@@ -63,20 +60,25 @@ bool CameraSource::start(FrameHandler handler) {
     }
     // Anything else is taken for a movie; frames come as the player decodes them, at most
     // about ten a second.
-    player->media = std::make_unique<QMediaPlayer>();
-    player->sink = std::make_unique<QVideoSink>();
-    player->media->setVideoSink(player->sink.get());
-    player->media->setLoops(QMediaPlayer::Infinite);
+    av::engine::Engine* const media = av::engine::shared();
+    if (media == nullptr) {
+        foundation::logLine(
+            QStringLiteral("camera: cannot play %1 without the media engine").arg(path));
+        return false;
+    }
+    av::engine::PlayerEvents events;
+    events.framesOnMainThread = true;
+    events.frame = [this](const std::shared_ptr<const av::engine::Frame>& frame) {
+        if (!player_ || (player_->sinceFrame.isValid() &&
+                         player_->sinceFrame.elapsed() < kFrameInterval * 1000)) {
+            return;
+        }
+        player_->sinceFrame.start();
+        deliver(frame->toImage());
+    };
+    player->media = media->createPlayer(std::move(events), false);
+    player->media->loopForever();
     player->media->setSource(QUrl::fromLocalFile(path));
-    QObject::connect(player->sink.get(), &QVideoSink::videoFrameChanged, player->sink.get(),
-                     [this](const QVideoFrame& frame) {
-                         if (!player_ || (player_->sinceFrame.isValid() &&
-                                          player_->sinceFrame.elapsed() < kFrameInterval * 1000)) {
-                             return;
-                         }
-                         player_->sinceFrame.start();
-                         deliver(frame.toImage());
-                     });
     handler_ = std::move(handler);
     player_ = std::move(player);
     player_->media->play();
@@ -84,7 +86,10 @@ bool CameraSource::start(FrameHandler handler) {
 }
 
 void CameraSource::stop() {
-    if (player_ && player_->media) player_->media->stop();
+    if (player_ && player_->media) {
+        player_->media->stopEvents();
+        player_->media->stop();
+    }
     player_.reset();
     handler_ = nullptr;
 }

@@ -62,6 +62,20 @@ QTransform presentedTransform(const Animation::Presented& p) {
     return t;
 }
 
+// While set, what is drawn before this view (by identity) is covered by its opaque background
+// where the painter clips: views whose drawing is known are not drawn until it comes.
+std::uint64_t coveredUntil = 0;
+
+// Whether the view's own painting before its subviews can be left out.
+bool covered(const View& view) {
+    if (coveredUntil == 0) return false;
+    if (DisplayAccess::identity(view) == coveredUntil) {
+        coveredUntil = 0;
+        return false;
+    }
+    return DisplayAccess::drawingKnown(view);
+}
+
 // `visible`: the part of the view's bounds coordinates that reaches the device through the clips
 // above it; subtrees wholly outside it are not visited.
 void drawView(QPainter& painter, const View& view, const Animation::Presented& p,
@@ -71,8 +85,10 @@ void drawView(QPainter& painter, const View& view, const Animation::Presented& p
     const Layer& layer = view.layer();
     painter.save();
     painter.setOpacity(painter.opacity() * p.alpha);
+    const bool hiddenBelow = covered(view);
 
-    if (layer.shadowOpacity > 0 && (p.backgroundColor.isValid() && p.backgroundColor.alpha() > 0)) {
+    if (!hiddenBelow && layer.shadowOpacity > 0 &&
+        (p.backgroundColor.isValid() && p.backgroundColor.alpha() > 0)) {
         QColor shadow = layer.shadowColor;
         shadow.setAlphaF(static_cast<float>(layer.shadowOpacity * shadow.alphaF() * 0.5));
         painter.fillPath(shapeOf(bounds.translated(layer.shadowOffset)
@@ -86,7 +102,7 @@ void drawView(QPainter& painter, const View& view, const Animation::Presented& p
     const bool rounded = layer.cornerRadius > 0;
     const bool onWholePixels = !rounded && isOnWholePixels(painter, bounds);
     const QPainterPath shape = onWholePixels ? QPainterPath() : shapeOf(bounds, layer.cornerRadius);
-    if (p.backgroundColor.isValid() && p.backgroundColor.alpha() > 0) {
+    if (!hiddenBelow && p.backgroundColor.isValid() && p.backgroundColor.alpha() > 0) {
         if (onWholePixels) {
             painter.fillRect(bounds, p.backgroundColor);
         } else {
@@ -104,7 +120,7 @@ void drawView(QPainter& painter, const View& view, const Animation::Presented& p
         inside &= bounds;
     }
     DisplayAccess::baseDrawingReached() = false;
-    const_cast<View&>(view).draw(painter, bounds);
+    if (!hiddenBelow) const_cast<View&>(view).draw(painter, bounds);
     bool drawsNothing = DisplayAccess::baseDrawingReached();
     if (!inside.isEmpty()) {
         // The subviews' extents lie side by side: the rows of a long list that are out of sight
@@ -147,13 +163,17 @@ void drawView(QPainter& painter, const View& view, const Animation::Presented& p
             painter.restore();
         }
     }
-    DisplayAccess::baseDrawingReached() = false;
-    const_cast<View&>(view).drawOverlay(painter, bounds);
-    drawsNothing = drawsNothing && DisplayAccess::baseDrawingReached();
-    // Once a view was seen drawing content of its own, it counts as one that does.
-    DisplayAccess::noteOwnDrawing(view, !drawsNothing);
+    // Its overlay and border come after its subviews: covered still if the cover is not among them.
+    const bool hiddenAbove = hiddenBelow && coveredUntil != 0;
+    if (!hiddenAbove) {
+        DisplayAccess::baseDrawingReached() = false;
+        const_cast<View&>(view).drawOverlay(painter, bounds);
+        drawsNothing = drawsNothing && DisplayAccess::baseDrawingReached();
+        // Once a view was seen drawing content of its own, it counts as one that does.
+        if (!hiddenBelow) DisplayAccess::noteOwnDrawing(view, !drawsNothing);
+    }
     painter.restore();
-    if (layer.borderWidth > 0) {
+    if (!hiddenAbove && layer.borderWidth > 0) {
         const double inset = layer.borderWidth / 2;
         QPen pen(layer.borderColor, layer.borderWidth);
         painter.setPen(pen);
@@ -473,21 +493,50 @@ QRegion ScreenBuffer::renderFrame(QSize pixels, double scale) {
         damage.assign(1, screen);
     }
     if (damage.empty()) return {};
-    image_.setDevicePixelRatio(scale);
-    QPainter painter(&image_);
+    // Each rectangle is drawn from the topmost view whose opaque background covers most of it,
+    // the rest of it around that view from the bottom.
+    struct Task {
+        QRect rect;
+        std::uint64_t cover = 0;
+    };
+    std::vector<Task> tasks;
     QRegion region;
     for (const QRect& r : damage) {
         region |= r;
-        painter.save();
+        const Item* cover = nullptr;
         if (!whole) {
-            painter.setClipRect(
-                QRectF(r.x() / scale, r.y() / scale, r.width() / scale, r.height() / scale));
+            const qint64 area = qint64{r.width()} * r.height();
+            for (auto it = previous_.rbegin(); it != previous_.rend(); ++it) {
+                const QRect under = it->solid & r;
+                if (!under.isEmpty() && qint64{under.width()} * under.height() * 2 >= area) {
+                    cover = &*it;
+                    break;
+                }
+            }
         }
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.fillRect(
-            QRectF(r.x() / scale, r.y() / scale, r.width() / scale, r.height() / scale), Qt::black);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        if (cover == nullptr) {
+            tasks.push_back({r});
+            continue;
+        }
+        const QRect under = cover->solid & r;
+        tasks.push_back({under, cover->view});
+        for (const QRect& rest : QRegion(r).subtracted(under)) tasks.push_back({rest});
+    }
+    image_.setDevicePixelRatio(scale);
+    QPainter painter(&image_);
+    for (const Task& task : tasks) {
+        const QRect& r = task.rect;
+        const QRectF points(r.x() / scale, r.y() / scale, r.width() / scale, r.height() / scale);
+        painter.save();
+        if (!whole) painter.setClipRect(points);
+        if (task.cover == 0) {
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.fillRect(points, Qt::black);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        }
+        coveredUntil = task.cover;
         Compositor::drawScreen(painter);
+        coveredUntil = 0;
         painter.restore();
     }
     painter.end();

@@ -86,6 +86,7 @@ class ScreenBuffer {
         bool untracked = false;         // redrawn every frame
         const View* unknown = nullptr;  // not drawn before: what it draws is learned this frame
         QRect area;                     // the pixels it covers
+        QRect solid;                    // pixels its opaque background surely covers (or none)
         [[nodiscard]] bool looksLike(const Item& other) const;
     };
 

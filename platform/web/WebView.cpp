@@ -5,15 +5,20 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/web/WebContext.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
 #include <QJsonDocument>
+#include <QMetaObject>
 #include <QPainter>
 #include <QStringList>
+#include <QThreadPool>
 #include <QTimer>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace ui {
@@ -88,15 +93,23 @@ class WebView::ContentView final : public View {
     void disown() { owner_ = nullptr; }
     UI_CLASS_NAME(WebContentView)
 
+    // The web view marks every new picture and every change of where it stands.
+    [[nodiscard]] bool marksDisplayChanges() const override { return true; }
+    // A picture taken before the engine's last scroll reaches past the view's bounds.
+    [[nodiscard]] QRectF ownDrawingExtent() const override {
+        if (owner_ == nullptr || owner_->snapshot_.isNull()) return bounds();
+        return bounds().united(QRectF(owner_->snapshotScroll_ - frame().topLeft(),
+                                      owner_->snapshot_.deviceIndependentSize()));
+    }
+
     void draw(QPainter& painter, const QRectF& rect) override {
         if (owner_ == nullptr) return;
-        const QImage picture = owner_->snapshot();
-        if (picture.isNull()) return;
+        if (owner_->snapshot().isNull()) return;
         // A picture taken before the engine's last scroll still goes where it belongs.
         const QPointF at = owner_->snapshotScroll_ - frame().topLeft();
         painter.save();
         painter.setClipRect(rect, Qt::IntersectClip);
-        painter.drawImage(QRectF(at, picture.deviceIndependentSize()), picture);
+        owner_->drawPicture(painter, at);
         painter.restore();
     }
 
@@ -206,6 +219,11 @@ void WebView::releaseEngine() {
     lastAnswer_.reset();
     if (WebContext* context = WebContext::current()) context->detach(this);
     snapshot_ = QImage();
+    contentView_->setNeedsDisplay();
+    engineFrame_ = 0;
+    converted_ = {};
+    spare_ = QImage();
+    spareCopy_ = QImage();
     loading_ = false;
     pressed_ = false;
     resizePending_ = false;
@@ -263,6 +281,8 @@ void WebView::setProgress(double progress) {
 
 void WebView::markDirty() {
     dirty_ = true;
+    // The next frame takes the picture again.
+    if (contentView_) contentView_->setNeedsDisplay();
 }
 
 void WebView::scheduleSettle() {
@@ -353,12 +373,143 @@ void WebView::setUserAgent(const QString& userAgent) {
     if (page_ != nullptr) page_->setUserAgent(userAgent);
 }
 
+void WebView::drawPicture(QPainter& painter, const QPointF& at) {
+    const QImage& picture = snapshot_;
+    const QTransform device = painter.deviceTransform();
+    const bool upright = device.type() <= QTransform::TxScale && device.m11() > 0 &&
+                         std::abs(device.m11() - device.m22()) < 1e-9;
+    const double scale = upright ? device.m11() : 0;
+    drawScale_ = scale;
+    // A picture that has the frame's own pixel size is copied pixel for pixel.
+    const auto copy = [&](const QImage& image) {
+        const QPointF origin = device.map(at);
+        const QTransform pixels = painter.worldTransform().inverted() * device;
+        painter.setWorldTransform(
+            QTransform::fromTranslate(std::round(origin.x()), std::round(origin.y())) *
+            pixels.inverted());
+        // In pixels whatever the picture's own ratio says.
+        painter.drawImage(QRectF(QPointF(0, 0), QSizeF(image.size())), image, QRectF(image.rect()));
+    };
+    if (upright && std::abs(scale - picture.devicePixelRatio()) < 1e-9) {
+        copy(picture);
+        return;
+    }
+    if (upright && converted_.source == picture.cacheKey() && converted_.scale == scale &&
+        !converted_.image.isNull()) {
+        copy(converted_.image);
+        return;
+    }
+    // Scaled in the frame this once; the picture at the frame's size comes from another thread.
+    painter.drawImage(QRectF(at, picture.deviceIndependentSize()), picture);
+    if (upright) convertPicture(scale);
+}
+
+namespace {
+
+// Copies a picture into `target`, which is reused when it has the picture's size and format (a
+// new buffer faults in every page at its first touch).
+QImage copiedInto(QImage target, const QImage& picture) {
+    if (target.size() != picture.size() || target.format() != picture.format() ||
+        target.bytesPerLine() != picture.bytesPerLine()) {
+        target = QImage(picture.size(), picture.format());
+    }
+    std::memcpy(target.bits(), picture.constBits(),
+                static_cast<std::size_t>(picture.sizeInBytes()));
+    target.setDevicePixelRatio(picture.devicePixelRatio());
+    return target;
+}
+
+// Draws a picture filtered at `size` pixels into `target` (reused when it fits).
+QImage scaledInto(QImage target, const QImage& picture, const QSize& size, double scale) {
+    if (target.size() != size || target.format() != QImage::Format_ARGB32_Premultiplied) {
+        target = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    }
+    target.setDevicePixelRatio(1);
+    {
+        QPainter painter(&target);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(QPointF(0, 0), QSizeF(size)), picture, QRectF(picture.rect()));
+    }
+    target.setDevicePixelRatio(scale);
+    return target;
+}
+
+}  // namespace
+
+void WebView::convertPicture(double scale) {
+    if (converting_ || snapshot_.isNull()) return;
+    converting_ = true;
+    // The picture shares the engine widget's pixels, which its next frame would then have to
+    // copy on the main thread: a copy of our own replaces it, made on the pool's thread too.
+    const QImage source = snapshot_;
+    const bool scaled = scale > 0 && std::abs(scale - source.devicePixelRatio()) > 1e-9;
+    const QSize size = (source.deviceIndependentSize() * scale).toSize();
+    const std::weak_ptr<int> alive = alive_;
+    QThreadPool::globalInstance()->start([this, alive, source, scaled, size, scale,
+                                          spareCopy = std::exchange(spareCopy_, {}),
+                                          spare = std::exchange(spare_, {})]() mutable {
+        QImage own = copiedInto(std::move(spareCopy), source);
+        QImage image = scaled ? scaledInto(std::move(spare), source, size, scale) : QImage();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [this, alive, own = std::move(own), image = std::move(image), key = source.cacheKey(),
+             scale]() mutable {
+                if (alive.expired()) return;
+                converting_ = false;
+                if (snapshot_.cacheKey() == key) {
+                    // Same pixels: `engineFrame_` still names the engine's frame they show.
+                    QImage former = std::exchange(snapshot_, std::move(own));
+                    if (former.isDetached()) spareCopy_ = std::move(former);
+                    spare_ = std::exchange(converted_.image, std::move(image));
+                    converted_.source = snapshot_.cacheKey();
+                    converted_.scale = scale;
+                    pictureChanged();
+                } else {
+                    // A newer picture came meanwhile: these buffers serve its conversion.
+                    spareCopy_ = std::move(own);
+                    spare_ = std::move(image);
+                }
+                if (!snapshot_.isNull() && snapshot_.cacheKey() != converted_.source &&
+                    contentView_->window() != nullptr) {
+                    convertPicture(drawScale_);
+                }
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void WebView::takePictureSoon() {
+    if (page_ == nullptr || pictureSoon_) return;
+    pictureSoon_ = true;
+    const std::weak_ptr<int> alive = alive_;
+    // After the engine's repaint has been handled, its widget holds the new frame.
+    QTimer::singleShot(0, page_->object(), [this, alive] {
+        if (alive.expired()) return;
+        pictureSoon_ = false;
+        if (contentView_->window() == nullptr || drawScale_ <= 0) return;
+        const qint64 before = snapshot_.cacheKey();
+        if (snapshot().cacheKey() == before) return;
+        pictureChanged();
+        convertPicture(drawScale_);
+    });
+}
+
+void WebView::pictureChanged() {
+    contentView_->setNeedsDisplay();
+}
+
 QImage WebView::snapshot() {
     if (dirty_ && page_ != nullptr) {
         dirty_ = false;
         grabbing_ = true;  // the grab paints the render widget too
-        snapshot_ = page_->grab();
+        QImage taken = page_->grab();
         grabbing_ = false;
+        // The engine's frame that the picture (or our copy of it) shows already stays.
+        if (taken.isNull() || taken.cacheKey() != engineFrame_) {
+            engineFrame_ = taken.cacheKey();
+            snapshot_ = std::move(taken);
+        }
         snapshotScroll_ = paintedScroll_;
     }
     return snapshot_;
@@ -475,6 +626,7 @@ void WebView::followEngine(const QPointF& position) {
 void WebView::engineRepainted() {
     if (grabbing_) return;
     markDirty();
+    takePictureSoon();
     scheduleSettle();
     if (scrollUnpainted_) {
         scrollUnpainted_ = false;

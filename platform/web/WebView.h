@@ -163,6 +163,16 @@ class WebView : public View {
     void loadingEnded(bool ok, const QString& error);
     void setProgress(double progress);
     void markDirty();
+    /// Draws the picture with its top left at `at` (in the painter's coordinates): pixel for
+    /// pixel when a picture of the frame's pixel size is at hand, else scaled, asking for one.
+    void drawPicture(QPainter& painter, const QPointF& at);
+    /// Makes the picture at `scale` pixels a point on a thread of the pool.
+    void convertPicture(double scale);
+    /// Takes the engine's picture at the next turn, once its repaint has been handled, so that
+    /// frames find it taken (and converted) already.
+    void takePictureSoon();
+    /// What the content view shows changed.
+    void pictureChanged();
     /// Takes the picture again once the engine has been quiet for a moment.
     void scheduleSettle();
     void sendMouse(int type, const QPointF& point);
@@ -186,7 +196,20 @@ class WebView : public View {
     engine::Page* page_ = nullptr;          // ended by `releaseEngine`
     std::shared_ptr<ScrollView> scrollView_;
     std::shared_ptr<ContentView> contentView_;  // the scroll view's lowest subview
-    QImage snapshot_;
+    QImage snapshot_;         // shares the engine widget's pixels until its next frame
+    qint64 engineFrame_ = 0;  // the cache key of the engine's picture that `snapshot_` shows
+    // The picture at the pixel size frames draw it at, made from `snapshot_` on another thread.
+    struct Converted {
+        QImage image;
+        qint64 source = 0;  // the cache key of the picture it was made from
+        double scale = 0;
+    };
+    Converted converted_;
+    QImage spare_;  // buffers of former pictures, drawn into again by the next conversion
+    QImage spareCopy_;
+    bool converting_ = false;
+    bool pictureSoon_ = false;
+    double drawScale_ = 0;    // pixels a point of the last frame that drew the picture
     QPointF snapshotScroll_;  // the scroll position the picture shows
     QPointF engineScroll_;    // the engine's scroll position as it last reported it
     QPointF paintedScroll_;   // the scroll position the render widget last painted

@@ -396,7 +396,8 @@ TEST_F(AppDelegateTest, UserRefreshWaitsForThePushLoginAndNeverRevivesAnEndedSes
         return n;
     };
     delegate_->updateUserInfo();
-    waitForRequests();
+    // (Without moving the clock on: the push login is due half a second after the launch.)
+    ASSERT_TRUE(waitFor([] { return HttpClient::pendingCount() == 0; }));
     EXPECT_EQ(checks(), 0);  // the push client has not logged in
 
     advance(1);  // the push login arrives and refreshes the user

@@ -69,6 +69,21 @@ TEST_F(ClientEndToEnd, TheWebEngineIsUnloadedAtTheFirstFrameAndReadiedOnceIdle) 
     EXPECT_TRUE(ui().waitIdle(30));
 }
 
+// The media engine is a module of its own too, loaded by the first movie player or camera: the
+// root screen plays nothing, so neither it nor QtMultimedia, GStreamer or the sound server's
+// library is mapped.
+TEST_F(ClientEndToEnd, RootScreenLeavesTheMediaEngineUnloaded) {
+    ASSERT_NO_FATAL_FAILURE(startClient());
+    ASSERT_TRUE(ui().waitIdle());
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(client_->processId()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QString mapped = QString::fromUtf8(maps.readAll());
+    EXPECT_TRUE(mapped.contains(QStringLiteral("libQt6Widgets")));
+    for (const char* library : {"libQt6Multimedia", "libzovelle_av", "libgst", "libpulse"}) {
+        EXPECT_FALSE(mapped.contains(QLatin1String(library))) << library;
+    }
+}
+
 TEST_F(ClientEndToEnd, FirstStartWritesTheDefaults) {
     ASSERT_NO_FATAL_FAILURE(startClient());
     const QJsonObject defaults = ui().defaults();

@@ -378,6 +378,7 @@ TEST_F(WatchTVTest, ThePlayingTabIsCheapToDrawEachFrame) {
         constexpr int kFrames = 180;
         std::vector<double> whole;
         std::vector<double> partial;
+        std::vector<double> withPicture;  // in part, the frames that bring a new picture
         const auto ms = [](const QElapsedTimer& clock) {
             return static_cast<double>(clock.nsecsElapsed()) / 1e6;
         };
@@ -391,6 +392,7 @@ TEST_F(WatchTVTest, ThePlayingTabIsCheapToDrawEachFrame) {
             clock.start();
             (void)kept.renderFrame(QSize(750, 1334), 2);
             partial.push_back(ms(clock));
+            if (i % 12 < 5 && i > 0) withPicture.push_back(partial.back());
             clock.restart();
             QPainter painter(&screen);
             painter.scale(2, 2);
@@ -413,6 +415,11 @@ TEST_F(WatchTVTest, ThePlayingTabIsCheapToDrawEachFrame) {
         report(whole, "whole screen");
         // The frames after the first: the first draws the whole screen.
         partial.erase(partial.begin());
+        report(withPicture, "changed parts, frames with a new picture");
+        double sum = 0;
+        for (const double frame : partial) sum += frame;
+        std::cout << "[ watch-TV tab, " << name << ", changed parts: mean "
+                  << sum / static_cast<double>(partial.size()) << " ms per frame ]\n";
         return report(partial, "changed parts");
     };
     page_->changeChannel(0);

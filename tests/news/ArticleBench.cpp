@@ -30,6 +30,8 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include <time.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -227,8 +229,14 @@ TEST_F(ArticleBench, DISABLED_ScrollALongArticle) {
     std::printf("content %.0f points high (header %d), related list at y %.0f\n",
                 scroll->contentSize().height(), page->headerHeight(),
                 page->tableView()->frame().y());
-    std::vector<double> moves;  // the part of each frame before the drawing
-    std::vector<double> draws;  // the view tree's own drawing of each frame
+    std::vector<double> moves;    // the part of each frame before the drawing
+    std::vector<double> draws;    // the view tree's own drawing of each frame
+    std::vector<double> drawCpu;  // the same on the processor (what the load cannot stretch)
+    const auto threadMs = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+    };
     const auto pass = [&](std::vector<double>* times) {
         for (int direction : {1, -1}) {
             for (double y = direction > 0 ? top : end; direction > 0 ? y <= end : y >= top;
@@ -237,13 +245,14 @@ TEST_F(ArticleBench, DISABLED_ScrollALongArticle) {
                 frame.start();
                 scroll->setContentOffset(QPointF(0, y));
                 window_->layoutIfNeeded();
-                (void)page->webView()->snapshot();  // the engine's new picture, if it repainted
                 const double moved = frame.nsecsElapsed() / 1e6;
+                const double cpuBefore = threadMs();
                 (void)ui::Compositor::renderScreen(2);
                 if (times) {
                     times->push_back(frame.nsecsElapsed() / 1e6);
                     moves.push_back(moved);
                     draws.push_back(times->back() - moved);
+                    drawCpu.push_back(threadMs() - cpuBefore);
                 }
                 foundation::RunLoop::main().runUntil([] { return false; }, 0.016);
             }
@@ -252,17 +261,19 @@ TEST_F(ArticleBench, DISABLED_ScrollALongArticle) {
     pass(nullptr);  // the engine paints the body once
     std::vector<double> times;
     pass(&times);
-    std::sort(times.begin(), times.end());
-    std::printf("frames: %zu, median %.2f ms, 99th %.2f ms, worst %.2f ms\n", times.size(),
-                times[times.size() / 2], times[times.size() * 99 / 100], times.back());
-    std::sort(moves.begin(), moves.end());
-    std::printf(
-        "of which moving, laying out and taking the engine picture: median %.2f ms, worst %.2f "
-        "ms\n",
-        moves[moves.size() / 2], moves.back());
-    std::sort(draws.begin(), draws.end());
-    std::printf("the view tree's own drawing: median %.2f ms, 99th %.2f ms, worst %.2f ms\n",
-                draws[draws.size() / 2], draws[draws.size() * 99 / 100], draws.back());
+    const auto summary = [](const char* what, std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        std::printf("%s: median %.2f ms, 99th %.2f ms, worst %.2f ms, over 8 ms: %zu of %zu\n",
+                    what, values[values.size() / 2], values[values.size() * 99 / 100],
+                    values.back(),
+                    static_cast<std::size_t>(std::count_if(values.begin(), values.end(),
+                                                           [](double v) { return v > 8; })),
+                    values.size());
+    };
+    summary("whole frames", times);
+    summary("moving and laying out", moves);
+    summary("the view tree's own drawing", draws);
+    summary("the view tree's own drawing, processor time", drawCpu);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "tests/support/UITest.h"
 
 #include "devserver/DevServer.h"
+#include "platform/av/MediaEngine.h"
 #include "platform/av/MoviePlayer.h"
 #include "platform/av/ScriptedMoviePlayer.h"
 #include "platform/foundation/HttpClient.h"
@@ -11,6 +12,7 @@
 #include "platform/ui/Compositor.h"
 #include "platform/ui/Screen.h"
 
+#include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -71,6 +73,24 @@ class MoviePlayerTest : public testing_support::UITest {
     static inline devserver::DevServer* server_ = nullptr;
     static inline QString base_;
 };
+
+// The media framework lives in a module of its own that the first player loads. Run alone (as
+// ctest runs every case), the process has not mapped it before.
+TEST_F(MoviePlayerTest, TheFirstPlayerLoadsTheMediaEngine) {
+    const auto mapped = [](const char* name) {
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        return maps.open(QIODevice::ReadOnly) &&
+               QString::fromUtf8(maps.readAll()).contains(QLatin1String(name));
+    };
+    if (!av::engine::isLoaded()) {
+        EXPECT_FALSE(mapped("libQt6Multimedia"));
+        EXPECT_FALSE(mapped("libzovelle_av"));
+    }
+    const av::MoviePlayer player;
+    EXPECT_TRUE(av::engine::isLoaded());
+    EXPECT_TRUE(mapped("libQt6Multimedia"));
+    EXPECT_TRUE(mapped("libzovelle_av"));
+}
 
 TEST_F(MoviePlayerTest, PlaysTheLocalProgrammeToAFirstFrameQuicklyWithItsDuration) {
     av::MoviePlayer player;

@@ -212,6 +212,16 @@ TEST_F(PartialRedrawTest, EveryFrameDrawnInPartIsTheWholeScreen) {
              s.underOverlay->setTextColor(f % 2 ? Qt::red : Qt::black);
          },
          true},
+        {"opaque child under its parent's border", 4,
+         [](Scene& s, int f) {
+             if (f == 0) {
+                 s.card->layer().borderWidth = 3;
+                 s.card->layer().borderColor = Qt::red;
+                 s.cardChild->setFrame(QRectF(0, 0, 50, 40));
+             }
+             s.cardChild->setBackgroundColor(QColor::fromHsv(f * 50, 255, 200));
+         },
+         true},
         {"picture and layer", 4,
          [](Scene& s, int f) {
              s.image->setContentMode(f % 2 ? ContentMode::ScaleAspectFill : ContentMode::Center);

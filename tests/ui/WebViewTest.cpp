@@ -3,6 +3,7 @@
 
 #include "tests/support/UITest.h"
 
+#include "platform/ui/Compositor.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/web/WebContext.h"
@@ -203,7 +204,7 @@ class WebViewTest : public testing_support::UITest {
     // busy machine, a stale picture for a moment; once the engine has settled every row must be
     // right, and the rows still wrong then fail.
     void expectDocumentShown(const std::function<QColor(double)>& expected,
-                             std::vector<double> edges = {}) {
+                             std::vector<double> edges = {}, double scale = 1.0) {
         const double offset = webView_->scrollView()->contentOffset().y();
         for (double edge = 0; edge <= kLongHeight; edge += 100) edges.push_back(edge);
         std::vector<double> rows;  // document rows
@@ -215,11 +216,12 @@ class WebViewTest : public testing_support::UITest {
         ASSERT_FALSE(rows.empty());
         QStringList wrong;
         const bool shown = waitFor([&] {
-            const QImage image = window_->renderImage(1.0);
+            const QImage image = window_->renderImage(scale);
             wrong.clear();
             bool all = true;
             for (const double row : rows) {
-                const QColor seen = image.pixelColor(100, qRound(64 + row - offset));
+                const QColor seen =
+                    image.pixelColor(qRound(100 * scale), qRound((64 + row - offset) * scale));
                 if (seen == expected(row)) continue;
                 all = false;
                 if (seen != kBackground && seen != QColor(Qt::white)) {
@@ -398,6 +400,46 @@ TEST_F(WebViewTest, DragsAndTheWheelScrollTheDocumentAndItsPicture) {
         "document.body.appendChild(document.createElement('div')).style.height = '500px'"));
     EXPECT_TRUE(
         waitFor([&] { return scrollView->contentSize() == QSizeF(375, kLongHeight + 500); }));
+}
+
+// At two pixels a point, frames draw the engine's picture from a copy at that size, made on
+// another thread; it lands where the scaled picture did.
+TEST_F(WebViewTest, AtTwoPixelsAPointThePictureMadeOffTheFrameLandsInPlace) {
+    const auto scrolls = std::make_shared<Scrolls>();
+    ASSERT_NO_FATAL_FAILURE(loadTallPage(QStringLiteral("/long"), scrolls));
+    for (const double offset : {0.0, 777.0, kLongHeight - 603}) {
+        webView_->scrollView()->setContentOffset(QPointF(0, offset));
+        expectDocumentShown(longPageAt, {}, 2.0);
+        (void)waitFor([] { return false; }, 0.3);  // the copy at two pixels a point comes
+        expectDocumentShown(longPageAt, {}, 2.0);
+    }
+    // The picture itself stays the engine's, a pixel a point.
+    EXPECT_EQ(webView_->snapshot().size(), QSize(375, 603));
+}
+
+// A screen kept from frame to frame redraws the page once the engine has painted a change: a
+// new picture marks the web view's place damaged.
+TEST_F(WebViewTest, AKeptScreenShowsThePagesNewPicture) {
+    const auto scrolls = std::make_shared<Scrolls>();
+    ASSERT_NO_FATAL_FAILURE(loadTallPage(QStringLiteral("/long"), scrolls));
+    expectDocumentShown(longPageAt);
+    const double scale = 2;
+    const QSize pixels(750, 1334);
+    ui::ScreenBuffer screen;
+    (void)screen.renderFrame(pixels, scale);
+    (void)waitFor([] { return false; }, 0.3);
+    (void)screen.renderFrame(pixels, scale);
+    const QPoint spot(200, qRound((64 + 100) * scale));  // in the first band
+    ASSERT_EQ(screen.image().pixelColor(spot), QColor(kBands[0]));
+
+    (void)webView_->evaluateJavaScript(
+        QStringLiteral("document.querySelector('div').style.background = '#123456'"));
+    const bool shown = waitFor([&] {
+        (void)screen.renderFrame(pixels, scale);
+        return screen.image().pixelColor(spot) == QColor(0x12, 0x34, 0x56);
+    });
+    EXPECT_TRUE(shown) << screen.image().pixelColor(spot).name().toStdString();
+    EXPECT_EQ(ui::Compositor::renderScreen(scale).pixelColor(spot), QColor(0x12, 0x34, 0x56));
 }
 
 TEST_F(WebViewTest, AHeaderInTheTopInsetShowsAboveTheBodyAndScrollsAway) {

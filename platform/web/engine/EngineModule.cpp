@@ -12,6 +12,9 @@
 #include <QEvent>
 #include <QFile>
 #include <QMouseEvent>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
@@ -157,6 +160,74 @@ class DataHomeInside {
     std::vector<std::pair<const char*, QByteArray>> saved_;
 };
 
+// Takes the picture the engine's render widget paints without copying its pixels: the widget
+// paints its latest frame with drawImage calls of one image, which this device keeps (sharing the
+// image) instead of drawing. Anything else painted, or no image, and the caller grabs as usual.
+class PictureCatcher final : public QPaintDevice {
+  public:
+    explicit PictureCatcher(const QSize& size) : size_(size) {}
+
+    /// The widget's whole picture, or null when it painted anything other than one image.
+    [[nodiscard]] QImage picture() const { return engine_.unexpected ? QImage() : engine_.image; }
+
+    QPaintEngine* paintEngine() const override { return &engine_; }
+
+  protected:
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+            case PdmWidth:
+                return size_.width();
+            case PdmHeight:
+                return size_.height();
+            case PdmWidthMM:
+                return size_.width() * 254 / 960;
+            case PdmHeightMM:
+                return size_.height() * 254 / 960;
+            case PdmDpiX:
+            case PdmDpiY:
+            case PdmPhysicalDpiX:
+            case PdmPhysicalDpiY:
+                return 96;
+            case PdmDepth:
+                return 32;
+            case PdmDevicePixelRatio:
+                return 1;
+            case PdmDevicePixelRatioScaled:
+                return static_cast<int>(devicePixelRatioFScale());
+            default:
+                return 0;
+        }
+    }
+
+  private:
+    class Engine final : public QPaintEngine {
+      public:
+        Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        Type type() const override { return QPaintEngine::User; }
+        void drawImage(const QRectF&, const QImage& picture, const QRectF&,
+                       Qt::ImageConversionFlags) override {
+            if (!image.isNull() && image.cacheKey() != picture.cacheKey()) unexpected = true;
+            image = picture;  // shares the pixels
+        }
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {
+            unexpected = true;
+        }
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override { unexpected = true; }
+        void drawPath(const QPainterPath&) override { unexpected = true; }
+        void drawRects(const QRectF*, int) override { unexpected = true; }
+        void drawTextItem(const QPointF&, const QTextItem&) override { unexpected = true; }
+
+        QImage image;
+        bool unexpected = false;
+    };
+
+    QSize size_;
+    mutable Engine engine_;
+};
+
 class WebEngine;
 
 // One page: an engine view never shown as a window, with its page. Lives as a child of the
@@ -187,7 +258,7 @@ class EnginePage final : public QObject, public Page {
                        const std::function<void(const QVariant&)>& done) override {
         page_->runJavaScript(script, world, done);
     }
-    QImage grab() override { return view_->grab().toImage(); }
+    QImage grab() override;
     QSize size() const override { return view_->size(); }
     void resize(const QSize& size) override { view_->resize(size); }
     void sendMouse(int type, const QPointF& point) override;
@@ -408,6 +479,22 @@ void EnginePage::watchRenderWidget() {
         proxy->setProperty("zovelleWatched", true);
         proxy->installEventFilter(watcher_);
     }
+}
+
+QImage EnginePage::grab() {
+    // The render widget's own latest frame, shared rather than painted into a new picture.
+    if (QWidget* widget = view_->focusProxy(); widget != nullptr && !widget->size().isEmpty()) {
+        PictureCatcher catcher(widget->size());
+        {
+            QPainter painter(&catcher);
+            widget->render(&painter, QPoint(), QRegion(), QWidget::RenderFlags());
+        }
+        const QImage picture = catcher.picture();
+        if (!picture.isNull() && picture.deviceIndependentSize().toSize() == widget->size()) {
+            return picture;
+        }
+    }
+    return view_->grab().toImage();
 }
 
 void EnginePage::sendMouse(int type, const QPointF& point) {
