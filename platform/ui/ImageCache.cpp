@@ -4,6 +4,7 @@
 #include "platform/foundation/HttpClient.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
+#include "platform/ui/ImageNamed.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
 
@@ -41,17 +42,6 @@ bool withinLimits(const QSize& size) {
     return size.isValid() && !size.isEmpty() && size.width() <= kMaxDecodedSide &&
            size.height() <= kMaxDecodedSide &&
            static_cast<qint64>(size.width()) * size.height() * 4 <= kMaxDecodedBytes;
-}
-
-// The formats the painter copies without converting every pixel on every draw.
-QImage prepared(const QImage& image) {
-    const QImage::Format format = image.format();
-    if (image.isNull() || format == QImage::Format_RGB32 ||
-        format == QImage::Format_ARGB32_Premultiplied) {
-        return image;
-    }
-    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                         : QImage::Format_RGB32);
 }
 
 // A size asked for, or the empty size that stands for the full picture.
@@ -92,7 +82,7 @@ QImage decode(const QByteArray& bytes, QSize* refused = nullptr, QSize target = 
     if (!reader.read(&image) || !withinLimits(image.size())) return {};
     if (image.size() != size)
         image.setDevicePixelRatio(static_cast<double>(image.width()) / size.width());
-    return prepared(image);
+    return drawableImage(image);
 }
 
 void logRefused(const QSize& size) {
@@ -297,7 +287,7 @@ QImage ImageCache::imageFromDisk(const QString& url, QSize size) {
 }
 
 void ImageCache::remember(const QImage& image, const QString& url, QSize size) {
-    const QImage drawable = prepared(image);
+    const QImage drawable = drawableImage(image);
     memory_.insert(keyOf(url, size), new QImage(drawable), drawable.sizeInBytes());
 }
 

@@ -84,6 +84,16 @@ QString resourceDirectory() {
     return store().directory;
 }
 
+QImage drawableImage(const QImage& image) {
+    const QImage::Format format = image.format();
+    if (image.isNull() || format == QImage::Format_RGB32 ||
+        format == QImage::Format_ARGB32_Premultiplied) {
+        return image;
+    }
+    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                         : QImage::Format_RGB32);
+}
+
 QImage namedImage(const QString& name) {
     Store& s = store();
     if (const auto it = s.images.constFind(name); it != s.images.constEnd()) return it.value();
@@ -93,8 +103,9 @@ QImage namedImage(const QString& name) {
             const QString path = imagePath(candidate.fileName);
             if (!QFileInfo(path).isFile()) continue;
             QImageReader reader(path);
-            QImage image;
-            if (!reader.read(&image)) continue;
+            QImage read;
+            if (!reader.read(&read)) continue;
+            QImage image = drawableImage(read);
             image.setDevicePixelRatio(candidate.scale);
             s.images.insert(name, image);
             return image;
@@ -118,7 +129,7 @@ std::vector<QImage> namedGifFrames(const QString& name) {
         while (static_cast<int>(frames.size()) < kMaxGifFrames) {
             QImage frame;
             if (!reader.read(&frame)) break;
-            frames.push_back(frame);
+            frames.push_back(drawableImage(frame));
         }
     }
     if (frames.empty()) {

@@ -21,6 +21,11 @@ void setResourceDirectory(const QString& dir);
 /// name exists or it does not decode. A missing name is logged once.
 [[nodiscard]] QImage namedImage(const QString& name);
 
+/// The picture in a format the painter draws without converting every pixel on every draw
+/// (premultiplied alpha, or RGB32 without alpha); pictures already in one come back as they are.
+/// Named pictures are kept this way. Safe on any thread.
+[[nodiscard]] QImage drawableImage(const QImage& image);
+
 /// Every frame of the animated GIF "<name>.gif" (or of `name` itself when it ends in .gif), in
 /// order; empty when there is no such file. A missing name is logged once.
 [[nodiscard]] std::vector<QImage> namedGifFrames(const QString& name);
