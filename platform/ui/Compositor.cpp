@@ -44,6 +44,15 @@ QPainterPath shapeOf(const QRectF& rect, double radius) {
     return path;
 }
 
+// Whether `rect` covers whole device pixels, edge to edge.
+bool isOnWholePixels(const QPainter& painter, const QRectF& rect) {
+    const QTransform device = painter.deviceTransform();
+    if (device.type() > QTransform::TxScale) return false;
+    const QRectF r = device.mapRect(rect);
+    const auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
+    return whole(r.left()) && whole(r.top()) && whole(r.right()) && whole(r.bottom());
+}
+
 // Maps a child's bounds coordinates into its superview's bounds coordinates, as presented.
 QTransform presentedTransform(const Animation::Presented& p) {
     QTransform t;
@@ -88,14 +97,26 @@ void drawView(QPainter& painter, const View& view, const Animation::Presented& p
                                  layer.cornerRadius + layer.shadowRadius / 2),
                          shadow);
     }
-    const QPainterPath shape = shapeOf(bounds, layer.cornerRadius);
+    // Square corners on whole device pixels are filled and clipped as rectangles: the painter
+    // fills whole pixels instead of tracing a path (same pixels; other edges keep the path).
+    const bool rounded = layer.cornerRadius > 0;
+    const bool onWholePixels = !rounded && isOnWholePixels(painter, bounds);
+    const QPainterPath shape = onWholePixels ? QPainterPath() : shapeOf(bounds, layer.cornerRadius);
     if (!hiddenBelow && p.backgroundColor.isValid() && p.backgroundColor.alpha() > 0) {
-        painter.fillPath(shape, p.backgroundColor);
+        if (onWholePixels) {
+            painter.fillRect(bounds, p.backgroundColor);
+        } else {
+            painter.fillPath(shape, p.backgroundColor);
+        }
     }
     painter.save();
     QRectF inside = visible;
     if (view.clipsToBounds()) {
-        painter.setClipPath(shape, Qt::IntersectClip);
+        if (onWholePixels) {
+            painter.setClipRect(bounds, Qt::IntersectClip);
+        } else {
+            painter.setClipPath(shape, Qt::IntersectClip);
+        }
         inside &= bounds;
     }
     DisplayAccess::baseDrawingReached() = false;

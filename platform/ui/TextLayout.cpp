@@ -1,12 +1,20 @@
 #include "platform/ui/TextLayout.h"
 
+#include <QCache>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QHash>
+#include <QHashFunctions>
+#include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QRawFont>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <list>
 #include <unordered_map>
 
@@ -151,10 +159,106 @@ Cache& cache() {
     return c;
 }
 
+// --- Kept pictures of drawn text -----------------------------------------------------------
+
+std::atomic<quint64> nextSerial{1};
+
+// Everything that changes the pixels of a layout drawn with a pen colour: the layout (text,
+// font, width, lines, break mode), the colour, the colour under the text, the placement of its
+// lines across the width, the scale, where the text starts within its first device pixel and the
+// painter's antialiasing. The whole pixel it starts on only moves the picture.
+struct PictureKey {
+    quint64 layout;
+    QRgb color;
+    QRgb under;
+    int alignment;
+    int hints;
+    double width;
+    double scale;
+    double phaseX;
+    double phaseY;
+    bool operator==(const PictureKey&) const = default;
+};
+
+size_t qHash(const PictureKey& k, size_t seed) {
+    return qHashMulti(seed, k.layout, k.color, k.under, k.alignment, k.hints, k.width, k.scale,
+                      k.phaseX, k.phaseY);
+}
+
+struct Picture {
+    QImage image;   // the text on the colour under it
+    QPoint offset;  // of the picture's top left from the pixel the text starts on
+};
+
+// Whether every pixel of `area` (inside the image) is `colour`.
+bool isOneColour(const QImage& image, const QRect& area, QRgb colour) {
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y)) + area.left();
+        QRgb differing = 0;
+        for (int x = 0; x < area.width(); ++x) differing |= line[x] ^ colour;
+        if (differing != 0) return false;
+    }
+    return true;
+}
+
+// At most kBudgetKilobytes of pictures, the least recently drawn going first; text that would
+// need a picture larger than kMaxPictureKilobytes (a long article) is drawn glyph by glyph.
+class KeptPictures {
+  public:
+    static constexpr qint64 kBudgetKilobytes = 16 * 1024;
+    static constexpr qint64 kMaxPictureKilobytes = 2 * 1024;
+
+    const Picture* find(const PictureKey& key) { return pictures_.object(key); }
+
+    // Whether a picture is made now. The first time a text is drawn it is; a text drawn again at
+    // another fraction of a pixel (moving by fractions) gets one only the second time it is
+    // drawn at the same fraction, so that text that moves every frame is not kept for nothing.
+    bool shouldMake(const PictureKey& key) {
+        PictureKey anyPhase = key;
+        anyPhase.phaseX = anyPhase.phaseY = 0;
+        const QPointF phase(key.phaseX, key.phaseY);
+        if (const QPointF* made = madeAt_.object(anyPhase); made == nullptr || *made == phase) {
+            return true;
+        }
+        if (asked_.remove(key)) return true;
+        asked_.insert(key, new bool(true));
+        return false;
+    }
+
+    const Picture* keep(const PictureKey& key, Picture picture) {
+        PictureKey anyPhase = key;
+        anyPhase.phaseX = anyPhase.phaseY = 0;
+        madeAt_.insert(anyPhase, new QPointF(key.phaseX, key.phaseY));
+        const qint64 kilobytes = (picture.image.sizeInBytes() + 1023) / 1024;
+        if (!pictures_.insert(key, new Picture(std::move(picture)), kilobytes)) return nullptr;
+        return pictures_.object(key);
+    }
+
+    [[nodiscard]] KeptTextUsage usage() const {
+        return {static_cast<int>(pictures_.count()), pictures_.totalCost() * 1024};
+    }
+    void clear() {
+        pictures_.clear();
+        madeAt_.clear();
+        asked_.clear();
+    }
+
+  private:
+    QCache<PictureKey, Picture> pictures_{kBudgetKilobytes};
+    QCache<PictureKey, QPointF> madeAt_{1024};
+    QCache<PictureKey, bool> asked_{1024};
+};
+
+KeptPictures& keptPictures() {
+    static KeptPictures pictures;
+    return pictures;
+}
+
 }  // namespace
 
 TextLayout::TextLayout(const QString& text, const QFont& font, double width, int maxLines,
-                       LineBreakMode mode) {
+                       LineBreakMode mode)
+    : serial_(nextSerial.fetch_add(1, std::memory_order_relaxed)) {
     lineHeight_ = QFontMetricsF(font).height();
     width_ = width > 0 ? width : kUnlimitedWidth;
     if (text.isEmpty()) return;
@@ -222,7 +326,119 @@ QRectF TextLayout::lastLineRect(Qt::Alignment alignment, double width) const {
     return QRectF(x, line.y, std::min(line.width, width), line.height);
 }
 
+QRectF TextLayout::inkRect(Qt::Alignment alignment, double width) const {
+    if (lineInk_.empty()) {
+        for (const Line& line : lines_) {
+            QRectF ink;
+            for (const QGlyphRun& run : line.layout->lineAt(line.index).glyphRuns()) {
+                const QRawFont font = run.rawFont();
+                const QList<quint32> glyphs = run.glyphIndexes();
+                const QList<QPointF> positions = run.positions();
+                for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i) {
+                    ink |= font.boundingRect(glyphs[i]).translated(positions[i]);
+                }
+            }
+            lineInk_.push_back(ink);
+        }
+    }
+    QRectF ink;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        const Line& line = lines_[i];
+        QRectF lineInk = lineInk_[i].translated(lineX(line, alignment, width), 0);
+        if (line.clipped || line.width > width + 0.5) {
+            lineInk &= QRectF(0, line.y, width, line.height);
+        }
+        ink |= lineInk;
+    }
+    return ink;
+}
+
 void TextLayout::draw(QPainter& painter, const QRectF& rect, Qt::Alignment alignment) const {
+    if (lines_.empty()) return;
+    const QTransform device = painter.deviceTransform();
+    const double scale = device.m11();
+    const QPen& pen = painter.pen();
+    const QFont& font = main_->font();
+    QPaintDevice* target = painter.device();
+    const auto* screen = target != nullptr && target->devType() == QInternal::Image
+                             ? static_cast<const QImage*>(target)
+                             : nullptr;
+    if (screen == nullptr || screen->format() != QImage::Format_ARGB32_Premultiplied ||
+        device.type() > QTransform::TxScale || scale <= 0 || device.m22() != scale ||
+        painter.opacity() < 1.0 ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver ||
+        pen.style() == Qt::NoPen || pen.brush().style() != Qt::SolidPattern || font.underline() ||
+        font.strikeOut() || font.overline() || painter.paintEngine() == nullptr ||
+        painter.paintEngine()->type() != QPaintEngine::Raster) {
+        drawGlyphs(painter, rect, alignment);
+        return;
+    }
+    const QPointF origin = device.map(rect.topLeft());
+    const QPoint whole(static_cast<int>(std::floor(origin.x())),
+                       static_cast<int>(std::floor(origin.y())));
+    const QPointF phase = origin - QPointF(whole);
+    const QRectF ink = inkRect(alignment, rect.width());
+    if (ink.isEmpty()) return;  // only spaces
+    // The glyphs' pixels, with a margin for the hinting and antialiasing of the scaled font.
+    const QRect pixels = QRectF(phase + ink.topLeft() * scale, ink.size() * scale)
+                             .toAlignedRect()
+                             .adjusted(-2, -2, 2, 2);
+    // Only text wholly in sight is kept: glyphs cut by an edge are drawn as the painter cuts
+    // them.
+    const QRect shown = pixels.translated(whole);
+    bool inSight = screen->rect().contains(shown);
+    if (inSight && painter.hasClipping()) {
+        inSight = QRectF(device.mapRect(painter.clipBoundingRect())).contains(QRectF(shown));
+    }
+    // The blending of antialiased glyphs depends on what lies under them, so a picture holds
+    // the text on the colour under it; text on anything but one opaque colour (a picture) is
+    // drawn glyph by glyph.
+    const QRgb under = inSight ? screen->pixel(shown.topLeft()) : 0;
+    if (!inSight || qAlpha(under) != 255 || !isOneColour(*screen, shown, under)) {
+        drawGlyphs(painter, rect, alignment);
+        return;
+    }
+    const PictureKey key{serial_,
+                         pen.color().rgba(),
+                         under,
+                         static_cast<int>(alignment & Qt::AlignHorizontal_Mask),
+                         static_cast<int>(painter.renderHints()),
+                         rect.width(),
+                         scale,
+                         phase.x(),
+                         phase.y()};
+    KeptPictures& kept = keptPictures();
+    const Picture* picture = kept.find(key);
+    if (picture == nullptr) {
+        if (!kept.shouldMake(key) || qint64{pixels.width()} * pixels.height() * 4 / 1024 >
+                                         KeptPictures::kMaxPictureKilobytes) {
+            drawGlyphs(painter, rect, alignment);
+            return;
+        }
+        Picture made{QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied), pixels.topLeft()};
+        made.image.fill(under);
+        QPainter p(&made.image);
+        p.setRenderHints(painter.renderHints());
+        p.setPen(pen);
+        p.translate(phase - QPointF(pixels.topLeft()));
+        p.scale(scale, scale);
+        drawGlyphs(p, QRectF(0, 0, rect.width(), rect.height()), alignment);
+        p.end();
+        picture = kept.keep(key, std::move(made));
+        if (picture == nullptr) {
+            drawGlyphs(painter, rect, alignment);
+            return;
+        }
+    }
+    // A plain copy on whole device pixels.
+    const QRectF copied(QPointF(whole + picture->offset), QSizeF(picture->image.size()));
+    const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(device.inverted().mapRect(copied), picture->image);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+}
+
+void TextLayout::drawGlyphs(QPainter& painter, const QRectF& rect, Qt::Alignment alignment) const {
     for (const Line& line : lines_) {
         const QPointF origin(rect.left() + lineX(line, alignment, rect.width()), rect.top());
         const QTextLine textLine = line.layout->lineAt(line.index);
@@ -245,6 +461,14 @@ std::shared_ptr<const TextLayout> layoutText(const QString& text, const QFont& f
     auto made = std::make_shared<const TextLayout>(text, font, key.width, key.lines, mode);
     cache().put(key, made);
     return made;
+}
+
+KeptTextUsage keptTextUsage() {
+    return keptPictures().usage();
+}
+
+void dropKeptText() {
+    keptPictures().clear();
 }
 
 QSizeF measureText(const QString& text, const QFont& font, double width, int lines,

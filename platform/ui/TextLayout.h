@@ -2,13 +2,16 @@
 // Plain text laid out in lines with QTextLayout, as labels, buttons and text fields show it:
 // wrapped at word or character boundaries, limited to a number of lines, the last shown line
 // clipped or truncated with "…". Layouts are immutable and shared from a cache keyed by
-// everything that shapes them, so drawing the same text again costs no shaping.
+// everything that shapes them, so drawing the same text again costs no shaping. Text drawn on
+// one plain colour is kept as a picture of its pixels (per text colour, colour under it, place
+// within the device pixel and scale), so drawing it again costs one copy instead of every glyph.
 
 #include <QFont>
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <QtGlobal>
 
 #include <memory>
 #include <vector>
@@ -50,8 +53,14 @@ class TextLayout {
     [[nodiscard]] QRectF lastLineRect(Qt::Alignment alignment, double width) const;
 
     /// Draws the lines from the top of `rect`, each placed across its width by the alignment,
-    /// with the painter's pen.
+    /// with the painter's pen. Where the painter draws into an image by a scale and a
+    /// translation, at full opacity, and the text lies on one opaque colour, the pixels come from
+    /// a kept picture of the text on that colour: the same pixels as drawing the glyphs. The
+    /// picture is made the first time; text seen at another fraction of a pixel since (moving
+    /// by fractions) only the second time it is drawn at the same one.
     void draw(QPainter& painter, const QRectF& rect, Qt::Alignment alignment) const;
+    /// Draws the glyphs every time, as `draw` does without a kept picture.
+    void drawGlyphs(QPainter& painter, const QRectF& rect, Qt::Alignment alignment) const;
 
   private:
     struct Line {
@@ -63,6 +72,8 @@ class TextLayout {
         bool clipped;  // runs past the layout width
     };
     [[nodiscard]] double lineX(const Line& line, Qt::Alignment alignment, double width) const;
+    /// What the glyphs cover, relative to the top left of the text drawn at `width`.
+    [[nodiscard]] QRectF inkRect(Qt::Alignment alignment, double width) const;
 
     std::unique_ptr<QTextLayout> main_;
     std::vector<std::unique_ptr<QTextLayout>> extra_;
@@ -71,7 +82,19 @@ class TextLayout {
     double width_ = 0;
     double lineHeight_ = 0;
     bool truncated_ = false;
+    quint64 serial_;                       // names this layout among kept pictures
+    mutable std::vector<QRectF> lineInk_;  // per line, relative to its origin; made on first need
 };
+
+/// What the kept pictures of drawn text hold (all of them share one budget; the least recently
+/// drawn go first).
+struct KeptTextUsage {
+    int pictures = 0;
+    qint64 bytes = 0;
+};
+[[nodiscard]] KeptTextUsage keptTextUsage();
+/// Drops every kept picture of text.
+void dropKeptText();
 
 /// The layout of the arguments, shared from the cache (made on a miss).
 [[nodiscard]] std::shared_ptr<const TextLayout> layoutText(const QString& text, const QFont& font,
