@@ -13,6 +13,7 @@
 #include "platform/foundation/HttpClient.h"
 #include "platform/ui/Compositor.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/TextLayout.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -122,10 +123,13 @@ TEST_F(NewsFlingBench, DISABLED_FlingThroughFiveHundredRows) {
     std::sort(times.begin(), times.end());
     const double median = times[times.size() / 2];
     const double worst = times.back();
+    const auto over = std::count_if(times.begin(), times.end(), [](double t) { return t > 8; });
+    const ui::KeptTextUsage kept = ui::keptTextUsage();
     std::printf(
         "first rows after the answer: %.2f ms\nframes: %zu, median %.2f ms, 99th %.2f ms, worst "
-        "%.2f ms\n",
-        firstRows, times.size(), median, times[times.size() * 99 / 100], worst);
+        "%.2f ms, over 8 ms: %td\nkept text: %d pictures, %.1f MB\n",
+        firstRows, times.size(), median, times[times.size() * 99 / 100], worst, over, kept.pictures,
+        kept.bytes / 1048576.0);
     common::AppConfig::reset();
 }
 
