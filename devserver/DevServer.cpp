@@ -492,7 +492,7 @@ void DevServer::answer(const std::string& path, const Endpoint& endpoint, const 
     {
         constexpr std::size_t kKeptRequests = 10000;
         std::lock_guard lock(requestsMutex_);
-        if (requests_.size() >= kKeptRequests) requests_.erase(requests_.begin());
+        if (requests_.size() >= kKeptRequests) requests_.pop_front();
         requests_.emplace_back(req.method, path);
     }
     std::optional<Fault> fault;

@@ -119,7 +119,7 @@ class DevServer {
     // The API requests answered, oldest first, as method and endpoint path (nothing of their
     // parameters); tests read them at GET "/dev/requests".
     std::mutex requestsMutex_;
-    std::vector<std::pair<std::string, std::string>> requests_;
+    std::deque<std::pair<std::string, std::string>> requests_;
 
     std::mutex stopMutex_;
     std::condition_variable stopped_;
