@@ -10,22 +10,14 @@
 
 #include <sqlite3.h>
 
-#include <QElapsedTimer>
 #include <QImage>
-#include <QThread>
 
 namespace e2e {
 namespace {
 
-// Polls `done` every 100 ms until it holds, at most `seconds`.
+// The suite's bounded poll, with this file's default wait.
 bool eventually(const std::function<bool()>& done, double seconds = 20) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < seconds * 1000) {
-        if (done()) return true;
-        QThread::msleep(100);
-    }
-    return done();
+    return e2e::eventually(done, seconds);
 }
 
 bool showsText(const QJsonObject& node, const QString& text) {
