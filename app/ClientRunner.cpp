@@ -99,6 +99,12 @@ void stopOnSignals() {
     sigaction(SIGINT, &action, nullptr);
 }
 
+double processorMilliseconds(clockid_t clock) {
+    timespec cpu{};
+    clock_gettime(clock, &cpu);
+    return static_cast<double>(cpu.tv_sec) * 1000.0 + static_cast<double>(cpu.tv_nsec) / 1e6;
+}
+
 QElapsedTimer& runnerClock() {
     static QElapsedTimer clock;
     return clock;
@@ -111,16 +117,14 @@ void logFirstFrame() {
         (void)ui::Compositor::renderScreen(ui::Screen::main().scale());
         const double ms =
             millisecondsSinceProcessStart().value_or(static_cast<double>(runnerClock().elapsed()));
-        // The processor time of every thread so far: the work done, whatever else the machine runs.
-        timespec cpu{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
-        const double cpuMs =
-            static_cast<double>(cpu.tv_sec) * 1000.0 + static_cast<double>(cpu.tv_nsec) / 1e6;
+        // The processor time of every thread so far (the work done, whatever else the machine
+        // runs), and of the main thread alone (the path to the frame, loading included).
         foundation::logLine(
-            QStringLiteral("first frame of the root screen after %1 ms (%2 ms on the processor), "
-                           "web engine %3")
+            QStringLiteral("first frame of the root screen after %1 ms (%2 ms on the processor, "
+                           "%3 ms on the main thread), web engine %4")
                 .arg(ms, 0, 'f', 0)
-                .arg(cpuMs, 0, 'f', 1)
+                .arg(processorMilliseconds(CLOCK_PROCESS_CPUTIME_ID), 0, 'f', 1)
+                .arg(processorMilliseconds(CLOCK_THREAD_CPUTIME_ID), 0, 'f', 1)
                 .arg(ui::WebContext::engineLoaded() ? QStringLiteral("loaded")
                                                     : QStringLiteral("not loaded")));
         // The pictures of this frame are the ones to decode ahead at the next start.

@@ -5,6 +5,7 @@
 #include "app/AppDelegate.h"
 #include "app/ClientRunner.h"
 #include "app/CommandLine.h"
+#include "platform/ui/FontPreparation.h"
 #include "platform/web/WebContext.h"
 
 #include <QApplication>
@@ -13,6 +14,8 @@
 #include <cstdio>
 
 int main(int argc, char* argv[]) {
+    // The font configuration is read on a worker while the application object is made.
+    const std::jthread fonts = ui::prepareFontConfiguration();
     QString error;
     QStringList arguments;
     for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);

@@ -4,7 +4,8 @@
 # pairs (which one goes first alternates too), against the local content server on loopback, and
 # takes from outside the time from launching each program to the line it logs at its first frame
 # ("first frame of the root screen" for the client), and the processor time each has used by
-# then, as it logs it (all threads; little affected by what else the machine runs). Prints every
+# then, as it logs it: of all threads, and of the main thread alone (the path to the frame,
+# loading included; what else the machine runs stretches it least). Prints every
 # pair, the medians and the median ratios client/reference with their ranges; fails when the
 # ratio of the times from launch is above 1.5.
 #
@@ -54,8 +55,10 @@ first_frame() {
   wait "$pid" || { echo "$name failed:" >&2; tail -n 20 "$work/$name.log" >&2; exit 1; }
   [ -n "$seen" ] || { echo "$name logged no first frame" >&2; tail -n 20 "$work/$name.log" >&2; exit 1; }
   ms=$(awk -v a="$start" -v b="$seen" 'BEGIN { printf "%.1f", (b - a) * 1000 }')
-  cpu=$(sed -n 's/.*(\([0-9.]*\) ms on the processor).*/\1/p' <<< "$said")
+  cpu=$(sed -n 's/.*(\([0-9.]*\) ms on the processor.*/\1/p' <<< "$said")
   [ -n "$cpu" ] || cpu=0
+  main=$(sed -n 's/.* \([0-9.]*\) ms on the main thread.*/\1/p' <<< "$said")
+  [ -n "$main" ] || main=0
 }
 
 run_client() {
@@ -79,14 +82,15 @@ run_reference
 [ -n "${BEFORE:-}" ] && run_before
 
 clients=() references=() ratios=() linkeds=() cpuRatios=() clientCpus=() referenceCpus=()
+mainRatios=() clientMains=() referenceMains=() beforeMainRatios=()
 befores=() beforeRatios=() beforeCpuRatios=()
 for i in $(seq 1 "$pairs"); do
   if (( i % 2 )); then
-    run_reference; r=$ms; rc=$cpu
-    run_client; c=$ms; cc=$cpu
+    run_reference; r=$ms; rc=$cpu; rm=$main
+    run_client; c=$ms; cc=$cpu; cm=$main
   else
-    run_client; c=$ms; cc=$cpu
-    run_reference; r=$ms; rc=$cpu
+    run_client; c=$ms; cc=$cpu; cm=$main
+    run_reference; r=$ms; rc=$cpu; rm=$main
   fi
   extra=""
   if [ "${LINKED:-0}" = 1 ]; then
@@ -99,14 +103,17 @@ for i in $(seq 1 "$pairs"); do
     befores+=("$ms")
     beforeRatios+=("$(awk -v b="$ms" -v r="$r" 'BEGIN { printf "%.2f", b / r }')")
     beforeCpuRatios+=("$(awk -v b="$cpu" -v r="$rc" 'BEGIN { printf "%.2f", (r > 0 ? b / r : 0) }')")
+    beforeMainRatios+=("$(awk -v b="$main" -v r="$rm" 'BEGIN { printf "%.2f", (r > 0 ? b / r : 0) }')")
     extra+=$(awk -v b="$ms" -v r="$r" -v c="$cpu" 'BEGIN { printf "   before %7.1f ms (cpu %6.1f, %.2fx)", b, c, b / r }')
   fi
   ratio=$(awk -v c="$c" -v r="$r" 'BEGIN { printf "%.2f", c / r }')
   cpuRatio=$(awk -v c="$cc" -v r="$rc" 'BEGIN { printf "%.2f", (r > 0 ? c / r : 0) }')
-  printf 'pair %2d: reference %7.1f ms (cpu %6.1f)   client %7.1f ms (cpu %6.1f)   ratio %s (cpu %s)%s\n' \
-    "$i" "$r" "$rc" "$c" "$cc" "$ratio" "$cpuRatio" "$extra"
+  mainRatio=$(awk -v c="$cm" -v r="$rm" 'BEGIN { printf "%.2f", (r > 0 ? c / r : 0) }')
+  printf 'pair %2d: reference %7.1f ms (cpu %6.1f, main %6.1f)   client %7.1f ms (cpu %6.1f, main %6.1f)   ratio %s (cpu %s, main %s)%s\n' \
+    "$i" "$r" "$rc" "$rm" "$c" "$cc" "$cm" "$ratio" "$cpuRatio" "$mainRatio" "$extra"
   clients+=("$c") references+=("$r") ratios+=("$ratio")
   clientCpus+=("$cc") referenceCpus+=("$rc") cpuRatios+=("$cpuRatio")
+  clientMains+=("$cm") referenceMains+=("$rm") mainRatios+=("$mainRatio")
 done
 
 ratio=$(printf '%s\n' "${ratios[@]}" | median)
@@ -117,9 +124,10 @@ if [ "${LINKED:-0}" = 1 ]; then
   echo "median reference with the web engine linked $(printf '%s\n' "${linkeds[@]}" | median) ms"
 fi
 if [ -n "${BEFORE:-}" ]; then
-  echo "before: median $(printf '%s\n' "${befores[@]}" | median) ms; median ratio $(printf '%s\n' "${beforeRatios[@]}" | median) (range $(printf '%s\n' "${beforeRatios[@]}" | sort -n | head -n 1)-$(printf '%s\n' "${beforeRatios[@]}" | sort -n | tail -n 1)), processor time ratio $(printf '%s\n' "${beforeCpuRatios[@]}" | median)"
+  echo "before: median $(printf '%s\n' "${befores[@]}" | median) ms; median ratio $(printf '%s\n' "${beforeRatios[@]}" | median) (range $(printf '%s\n' "${beforeRatios[@]}" | sort -n | head -n 1)-$(printf '%s\n' "${beforeRatios[@]}" | sort -n | tail -n 1)), processor time ratio $(printf '%s\n' "${beforeCpuRatios[@]}" | median), main thread ratio $(printf '%s\n' "${beforeMainRatios[@]}" | median)"
 fi
 cpuRatio=$(printf '%s\n' "${cpuRatios[@]}" | median)
 echo "processor time to the first frame: median reference $(printf '%s\n' "${referenceCpus[@]}" | median) ms, client $(printf '%s\n' "${clientCpus[@]}" | median) ms; median ratio $cpuRatio (range $(printf '%s\n' "${cpuRatios[@]}" | sort -n | head -n 1)-$(printf '%s\n' "${cpuRatios[@]}" | sort -n | tail -n 1))"
+echo "main thread's processor time to the first frame (loading included): median reference $(printf '%s\n' "${referenceMains[@]}" | median) ms, client $(printf '%s\n' "${clientMains[@]}" | median) ms; median ratio $(printf '%s\n' "${mainRatios[@]}" | median) (range $(printf '%s\n' "${mainRatios[@]}" | sort -n | head -n 1)-$(printf '%s\n' "${mainRatios[@]}" | sort -n | tail -n 1))"
 echo "start-up client/reference: median ratio $ratio over $pairs pairs (range $low-$high; goal <= $goal)"
 awk -v m="$ratio" -v g="$goal" 'BEGIN { exit !(m <= g) }'

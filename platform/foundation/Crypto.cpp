@@ -1,48 +1,66 @@
 #include "platform/foundation/Crypto.h"
 
-#include <openssl/evp.h>
+#include "platform/foundation/CryptoEngine.h"
+#include "platform/foundation/LazyModule.h"
+#include "platform/foundation/Log.h"
 
-#include <memory>
+#include <QCryptographicHash>
+
+#include <mutex>
 
 namespace foundation {
 
 namespace {
 
-using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+LazyModule& cipherModule() {
+#ifdef ZOVELLE_CRYPTO_MODULE
+    static LazyModule module(QStringLiteral("libzovelle_crypto.so"),
+                             QStringLiteral(ZOVELLE_CRYPTO_MODULE));
+#else
+    static LazyModule module(QStringLiteral("libzovelle_crypto.so"), QString());
+#endif
+    return module;
+}
+
+// The module's ciphers, opened on first use; null (logged once) when the module cannot be opened.
+const crypto::Ciphers* ciphers() {
+    static const crypto::Ciphers* table = nullptr;
+    static std::once_flag opened;
+    std::call_once(opened, [] {
+        using Entry = const crypto::Ciphers* (*)(int);
+        const auto entry = reinterpret_cast<Entry>(cipherModule().resolve(crypto::kEntryPoint));
+        table = entry != nullptr ? entry(crypto::kInterfaceVersion) : nullptr;
+        if (table == nullptr) {
+            logLine(QStringLiteral("ciphers unavailable: %1")
+                        .arg(entry != nullptr ? QStringLiteral("not a cipher module of this build")
+                                              : cipherModule().errorString()));
+        }
+    });
+    return table;
+}
 
 std::optional<QByteArray> runAes(const QByteArray& in, const QByteArray& key, const QByteArray& iv,
                                  bool padding, bool encrypt) {
     if (key.size() != 16 || iv.size() != 16) return std::nullopt;
-    CipherContext ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
-    if (!ctx) return std::nullopt;
-    const auto* k = reinterpret_cast<const unsigned char*>(key.constData());
-    const auto* v = reinterpret_cast<const unsigned char*>(iv.constData());
-    if (EVP_CipherInit_ex(ctx.get(), EVP_aes_128_cbc(), nullptr, k, v, encrypt ? 1 : 0) != 1) {
-        return std::nullopt;
-    }
-    EVP_CIPHER_CTX_set_padding(ctx.get(), padding ? 1 : 0);
+    const crypto::Ciphers* table = ciphers();
+    if (table == nullptr) return std::nullopt;
     QByteArray out(in.size() + 32, '\0');
-    int written = 0;
-    int last = 0;
-    auto* o = reinterpret_cast<unsigned char*>(out.data());
-    if (EVP_CipherUpdate(ctx.get(), o, &written,
-                         reinterpret_cast<const unsigned char*>(in.constData()),
-                         static_cast<int>(in.size())) != 1) {
+    int length = 0;
+    if (!table->aes128Cbc(encrypt, reinterpret_cast<const unsigned char*>(key.constData()),
+                          reinterpret_cast<const unsigned char*>(iv.constData()), padding,
+                          reinterpret_cast<const unsigned char*>(in.constData()),
+                          static_cast<int>(in.size()), reinterpret_cast<unsigned char*>(out.data()),
+                          &length)) {
         return std::nullopt;
     }
-    if (EVP_CipherFinal_ex(ctx.get(), o + written, &last) != 1) return std::nullopt;
-    out.resize(written + last);
+    out.resize(length);
     return out;
 }
 
 }  // namespace
 
 QByteArray md5(const QByteArray& data) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(data.constData(), static_cast<size_t>(data.size()), digest, &length, EVP_md5(),
-               nullptr);
-    return QByteArray(reinterpret_cast<const char*>(digest), static_cast<qsizetype>(length));
+    return QCryptographicHash::hash(data, QCryptographicHash::Md5);
 }
 
 std::optional<QByteArray> aes128CbcEncrypt(const QByteArray& plain, const QByteArray& key,

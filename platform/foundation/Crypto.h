@@ -1,5 +1,5 @@
 #pragma once
-// Digests, ciphers and Base64 on OpenSSL and Qt.
+// Digests, ciphers and Base64: Qt, and OpenSSL in a module opened with the first cipher.
 
 #include <QByteArray>
 

@@ -76,6 +76,32 @@ bool covered(const View& view) {
     return DisplayAccess::drawingKnown(view);
 }
 
+// Whether the unanimated `child` hides everything drawn before it in `inside` (its superview's
+// bounds coordinates): shown whole, untransformed, with an opaque square background on whole
+// device pixels that spans all of `inside`.
+bool hidesWhatIsBelow(const QPainter& painter, const View& child, const QRectF& inside) {
+    if (child.isHidden() || child.alpha() < 1.0 || Animation::isAnimating(child)) return false;
+    if (!child.transform().isIdentity() || child.layer().cornerRadius > 0) return false;
+    const QColor colour = child.backgroundColor();
+    if (!colour.isValid() || colour.alpha() != 255) return false;
+    const QSizeF size = child.bounds().size();
+    const QRectF frame(child.center() - QPointF(size.width() / 2, size.height() / 2), size);
+    return frame.contains(inside) && isOnWholePixels(painter, frame);
+}
+
+// The first of the view's subviews to draw: a subview that hides all of what shows of the view
+// hides the subviews before it (a cover over a whole screen, a page over the page below).
+std::size_t firstShownSubview(const QPainter& painter, const View& view, const QRectF& inside) {
+    if (painter.opacity() < 1.0 ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return 0;
+    const auto& children = view.subviews();
+    for (std::size_t i = children.size(); i-- > 1;) {
+        if (hidesWhatIsBelow(painter, *children[i], inside)) return i;
+    }
+    return 0;
+}
+
 // `visible`: the part of the view's bounds coordinates that reaches the device through the clips
 // above it; subtrees wholly outside it are not visited.
 void drawView(QPainter& painter, const View& view, const Animation::Presented& p,
@@ -127,7 +153,7 @@ void drawView(QPainter& painter, const View& view, const Animation::Presented& p
         // cost one rectangle test each, without touching the views.
         const std::vector<QRectF>& extents = view.subviewExtents();
         const auto& children = view.subviews();
-        for (std::size_t i = 0; i < children.size(); ++i) {
+        for (std::size_t i = firstShownSubview(painter, view, inside); i < children.size(); ++i) {
             if (i < extents.size() && !extents[i].intersects(inside)) continue;
             const auto& child = children[i];
             if (child->isHidden()) continue;

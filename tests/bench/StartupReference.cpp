@@ -34,6 +34,12 @@ double millisecondsSinceStart() {
            ticks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+double processorMilliseconds(clockid_t clock) {
+    timespec cpu{};
+    clock_gettime(clock, &cpu);
+    return static_cast<double>(cpu.tv_sec) * 1000.0 + static_cast<double>(cpu.tv_nsec) / 1e6;
+}
+
 class Line : public QWidget {
   protected:
     void paintEvent(QPaintEvent* event) override {
@@ -42,12 +48,11 @@ class Line : public QWidget {
         painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("Hello"));
         if (drawn_) return;
         drawn_ = true;
-        timespec cpu{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
-        std::fprintf(
-            stderr, "first frame after %.1f ms (%.1f ms on the processor)\n",
-            millisecondsSinceStart(),
-            static_cast<double>(cpu.tv_sec) * 1000.0 + static_cast<double>(cpu.tv_nsec) / 1e6);
+        std::fprintf(stderr,
+                     "first frame after %.1f ms (%.1f ms on the processor, %.1f ms on the main "
+                     "thread)\n",
+                     millisecondsSinceStart(), processorMilliseconds(CLOCK_PROCESS_CPUTIME_ID),
+                     processorMilliseconds(CLOCK_THREAD_CPUTIME_ID));
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     }
 

@@ -72,14 +72,15 @@ TEST_F(ClientEndToEnd, TheWebEngineIsUnloadedAtTheFirstFrameAndReadiedOnceIdle) 
 // The media engine is a module of its own too, loaded by the first movie player or camera: the
 // root screen plays nothing, so neither it nor QtMultimedia, GStreamer or the sound server's
 // library is mapped.
-TEST_F(ClientEndToEnd, RootScreenLeavesTheMediaEngineUnloaded) {
+TEST_F(ClientEndToEnd, RootScreenLeavesTheMediaEngineAndCiphersUnloaded) {
     ASSERT_NO_FATAL_FAILURE(startClient());
     ASSERT_TRUE(ui().waitIdle());
     QFile maps(QStringLiteral("/proc/%1/maps").arg(client_->processId()));
     ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
     const QString mapped = QString::fromUtf8(maps.readAll());
     EXPECT_TRUE(mapped.contains(QStringLiteral("libQt6Widgets")));
-    for (const char* library : {"libQt6Multimedia", "libzovelle_av", "libgst", "libpulse"}) {
+    for (const char* library :
+         {"libQt6Multimedia", "libzovelle_av", "libgst", "libpulse", "libzovelle_crypto"}) {
         EXPECT_FALSE(mapped.contains(QLatin1String(library))) << library;
     }
 }

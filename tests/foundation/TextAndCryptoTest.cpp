@@ -2,6 +2,8 @@
 #include "platform/foundation/Escaping.h"
 #include "platform/foundation/Log.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 using namespace foundation;
@@ -58,6 +60,25 @@ TEST(Crypto, Aes128CbcMatchesTheNistVector) {
     EXPECT_EQ(aes128CbcEncrypt(plain, key, iv, true)->size(), 32);        // PKCS#7 adds a block
     EXPECT_FALSE(aes128CbcEncrypt("short", key, iv, false).has_value());  // not whole blocks
     EXPECT_FALSE(aes128CbcEncrypt(plain, "short key", iv, false).has_value());
+}
+
+// Whether a library whose file name contains `name` is mapped into this process.
+bool mapped(const char* name) {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(name);
+}
+
+// ctest runs each case in a process of its own, so nothing has ciphered before this one. (The
+// test programs link OpenSSL themselves, for their HTTP server; the client does not.)
+TEST(Crypto, TheCipherModuleIsOpenedWithTheFirstCipherOnly) {
+    if (mapped("libzovelle_crypto")) GTEST_SKIP() << "another case of this process ciphered first";
+    (void)md5("abc");
+    EXPECT_FALSE(mapped("libzovelle_crypto"));
+    const QByteArray key(16, 'k');
+    const auto cipher = aes128CbcEncrypt("sixteen bytes!!!", key, key, false);
+    ASSERT_TRUE(cipher.has_value());
+    EXPECT_TRUE(mapped("libzovelle_crypto"));
+    EXPECT_EQ(aes128CbcDecrypt(*cipher, key, key, false), "sixteen bytes!!!");
 }
 
 TEST(Crypto, Base64WithLinesAndBack) {

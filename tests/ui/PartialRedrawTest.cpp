@@ -229,6 +229,19 @@ TEST_F(PartialRedrawTest, EveryFrameDrawnInPartIsTheWholeScreen) {
              s.box->setBackgroundColor(QColor::fromHsv(f * 60, 255, 255));
          },
          true},
+        {"cover over the screen", 4,
+         [](Scene& s, int f) {
+             static std::shared_ptr<View> cover;
+             if (f == 0) {
+                 cover = make<View>(s.root->bounds());
+                 cover->setBackgroundColor(Qt::white);
+                 s.root->addSubview(cover);
+             }
+             s.title->setText(QStringLiteral("看电视 Channel %1").arg(f));
+             if (f == 2) cover->removeFromSuperview();
+             if (f == 3) cover.reset();
+         },
+         true},
         {"order", 2,
          [](Scene& s, int f) {
              if (f == 0) s.root->bringSubviewToFront(s.box.get());
@@ -295,6 +308,51 @@ TEST_F(PartialRedrawTest, SmallChangesRedrawSmallParts) {
     Compositor::redrawEverything();
     (void)buffer_.renderFrame(pixels, scale);
     EXPECT_TRUE(buffer_.lastFrameWasWhole());
+}
+
+// A subview that hides all of its superview with an opaque colour hides the subviews before it:
+// they are not drawn. One that lets anything through (see-through, rounded, turned, off whole
+// pixels, not quite covering) does not.
+TEST_F(PartialRedrawTest, ViewsUnderAnOpaqueCoverAreNotDrawn) {
+    struct Counted : View {
+        int draws = 0;
+        void draw(QPainter& painter, const QRectF& rect) override {
+            ++draws;
+            painter.fillRect(rect, Qt::red);
+        }
+    };
+    struct Case {
+        const char* name;
+        std::function<void(View&)> change;
+        bool hides;
+    };
+    const std::vector<Case> cases = {
+        {"opaque", [](View&) {}, true},
+        {"see-through colour", [](View& c) { c.setBackgroundColor(QColor(255, 255, 255, 254)); },
+         false},
+        {"half transparent", [](View& c) { c.setAlpha(0.5); }, false},
+        {"rounded", [](View& c) { c.layer().cornerRadius = 2; }, false},
+        {"turned", [](View& c) { c.setTransform(QTransform().rotate(1)); }, false},
+        {"off whole pixels", [](View& c) { c.setFrame(c.frame().adjusted(-0.25, -0.25, 0, 0)); },
+         false},
+        {"short of the edge", [](View& c) { c.setFrame(c.frame().adjusted(0, 0, 0, -1)); }, false},
+    };
+    for (const Case& c : cases) {
+        auto root = make<View>(window_->bounds());
+        root->setBackgroundColor(Qt::black);
+        window_->addSubview(root);
+        auto below = make<Counted>();
+        below->setFrame(QRectF(10, 10, 100, 100));
+        root->addSubview(below);
+        auto cover = make<View>(root->bounds());
+        cover->setBackgroundColor(Qt::white);
+        root->addSubview(cover);
+        c.change(*cover);
+        const QImage frame = Compositor::renderScreen(Screen::main().scale());
+        EXPECT_EQ(below->draws == 0, c.hides) << c.name;
+        if (c.hides) EXPECT_EQ(frame.pixel(QPoint(100, 100)), qRgb(255, 255, 255)) << c.name;
+        root->removeFromSuperview();
+    }
 }
 
 // A view that draws content of its own without marking its changes is drawn every frame.
