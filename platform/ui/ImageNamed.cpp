@@ -38,7 +38,7 @@ constexpr int kMaxLaunchNameLength = 200;
 constexpr int kLaunchWorkers = 3;
 
 // Pictures decoded ahead, shared by the main thread and the workers under `mutex`. The first
-// worker reads the launch list and starts the others, so that the main thread only starts it.
+// worker starts the others and reads the launch list, so that the main thread only starts it.
 struct Ahead {
     std::mutex mutex;
     std::condition_variable changed;   // the list was read, or a picture was put into `done`
@@ -144,14 +144,16 @@ void noteMissing(const QString& key, const QString& name) {
     foundation::logLine(QStringLiteral("image not found: ") + name);
 }
 
-// A worker: decodes the names of the queue, first come first, until it is empty.
+// A worker: once the list is read, decodes the names of the queue, first come first, until it
+// is empty.
 void decodeAhead(Ahead* ahead) {
     for (;;) {
         QString name;
         QString directory;
         std::function<void(const QString&)> hook;
         {
-            const std::lock_guard lock(ahead->mutex);
+            std::unique_lock lock(ahead->mutex);
+            ahead->changed.wait(lock, [ahead] { return !ahead->listing; });
             if (ahead->queue.empty()) return;
             name = std::move(ahead->queue.front());
             ahead->queue.pop_front();
@@ -216,11 +218,19 @@ QStringList readLaunchList(const QString& fileName) {
     return names;
 }
 
-// The first worker: reads the launch list, queues the names not already known (kept or missing),
-// starts the other workers and decodes with them.
+// The first worker: starts the others (they wait for the list meanwhile), reads the launch list,
+// queues the names not already known (kept or missing) and decodes with them.
 void leadLaunch(Ahead* ahead, const QString& listFile, const QSet<QString>& known) {
+    for (int i = 1; i < kLaunchWorkers; ++i) {
+        try {
+            std::thread helper(decodeAhead, ahead);
+            const std::lock_guard lock(ahead->mutex);
+            ahead->helpers.push_back(std::move(helper));
+        } catch (const std::system_error&) {
+            break;  // fewer workers decode the list
+        }
+    }
     const QStringList names = readLaunchList(listFile);
-    qsizetype queued = 0;
     {
         const std::lock_guard lock(ahead->mutex);
         ahead->listed = names;
@@ -231,19 +241,8 @@ void leadLaunch(Ahead* ahead, const QString& listFile, const QSet<QString>& know
                     ahead->queue.push_back(name);
             }
         }
-        queued = static_cast<qsizetype>(ahead->queue.size());
     }
     ahead->changed.notify_all();
-    const auto helpers = std::min<qsizetype>(kLaunchWorkers, queued) - 1;
-    for (qsizetype i = 0; i < helpers; ++i) {
-        try {
-            std::thread helper(decodeAhead, ahead);
-            const std::lock_guard lock(ahead->mutex);
-            ahead->helpers.push_back(std::move(helper));
-        } catch (const std::system_error&) {
-            break;  // fewer workers decode the list
-        }
-    }
     decodeAhead(ahead);
 }
 
