@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include <cstdio>
+#include <mutex>
 
 namespace foundation {
 
@@ -13,6 +14,14 @@ namespace {
 LogSink& sink() {
     static LogSink instance;
     return instance;
+}
+
+// Lines come from any thread (the defaults store's writer, for one): one line at a time reaches
+// standard error and the sink, and the sink is not replaced while it takes a line. Recursive, so
+// that a sink may log. Never destroyed: stores write (and may log) while the process exits.
+std::recursive_mutex& logMutex() {
+    static auto* mutex = new std::recursive_mutex;
+    return *mutex;
 }
 
 // Field names whose values are secret. Matched case-insensitively as whole names or as the
@@ -55,6 +64,7 @@ QString redact(const QString& text) {
 
 void logLine(const QString& text) {
     const QString line = redact(text);
+    const std::lock_guard lock(logMutex());
     std::fprintf(stderr, "%s\n", line.toUtf8().constData());
     if (sink()) sink()(line);
 }
@@ -80,6 +90,7 @@ void logFormat(const QString& format, std::initializer_list<QVariant> args) {
 }
 
 void setLogSink(LogSink newSink) {
+    const std::lock_guard lock(logMutex());
     sink() = std::move(newSink);
 }
 

@@ -11,8 +11,13 @@
 #include <QJsonValue>
 #include <QSaveFile>
 
+#include <atomic>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -28,8 +33,8 @@ std::unique_ptr<UserDefaults>& standardStore() {
 
 constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
-int& writeCount() {
-    static int count = 0;
+std::atomic<int>& writeCount() {
+    static std::atomic<int> count{0};
     return count;
 }
 
@@ -52,14 +57,97 @@ void syncFolder(const QString& folder) {
     ::close(fd);
 }
 
+// Writes the whole store: a new file, synced, renamed over the old one, then the folder's
+// entry synced; readable by the owner only. Whether it worked; a failure is logged. Called from
+// the writer thread and, by `synchronize`, from the store's own thread, never both at once.
+bool writeFile(const QString& filePath, const Dict& values) {
+    const QString folder = QFileInfo(filePath).absolutePath();
+    QDir().mkpath(folder);
+    QSaveFile file(filePath);
+    if (!file.open(QIODevice::WriteOnly)) {
+        logLine(QStringLiteral("defaults: cannot write %1: %2").arg(filePath, file.errorString()));
+        return false;
+    }
+    file.setPermissions(kOwnerOnly);
+    file.write(toJson(values));
+    // The new file is synced before it replaces the old one, then the folder's entry.
+    if (!file.commit()) {
+        logLine(QStringLiteral("defaults: cannot write %1: %2").arg(filePath, file.errorString()));
+        return false;
+    }
+    syncFolder(folder);
+    QFile::setPermissions(filePath, kOwnerOnly);
+    const int written = ++writeCount();
+    if (written == killAtWrite()) {
+        std::fprintf(stderr, "defaults: killed after write %d\n", written);
+        std::fflush(stderr);
+        ::kill(::getpid(), SIGKILL);
+    }
+    return true;
+}
+
 }  // namespace
+
+// The thread that writes the file, and what the store hands over to it. The values handed over
+// are a copy of the store's map (implicitly shared: the store's next change detaches its own
+// map, and the writer only reads its copy). Only the newest values wait: values handed over
+// while others wait replace them.
+struct UserDefaults::Writer {
+    explicit Writer(QString path) : filePath(std::move(path)) {}
+
+    ~Writer() {
+        {
+            const std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        wake.notify_one();
+        thread.join();
+    }
+
+    void post(Dict values) {
+        {
+            const std::lock_guard lock(mutex);
+            waiting = std::move(values);
+        }
+        wake.notify_one();
+    }
+
+    void run() {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            wake.wait(lock, [this] { return waiting.has_value() || stopping; });
+            if (!waiting) return;  // stopping, with nothing left to write
+            Dict values = std::move(*waiting);
+            waiting.reset();
+            writing = true;
+            lock.unlock();
+            const bool written = writeFile(filePath, values);
+            values = Dict();
+            lock.lock();
+            writing = false;
+            lastWriteOk = written;
+            idle.notify_all();
+        }
+    }
+
+    const QString filePath;
+    std::mutex mutex;
+    std::condition_variable wake;  ///< values wait, or the writer is to stop
+    std::condition_variable idle;  ///< a write has ended
+    std::optional<Dict> waiting;   ///< the newest values handed over, not yet taken
+    bool writing = false;          ///< values are being written
+    bool lastWriteOk = true;       ///< whether the last write that ended worked
+    bool stopping = false;
+    std::thread thread{[this] { run(); }};  // last: starts once the rest is built
+};
 
 UserDefaults::UserDefaults(QString filePath) : filePath_(std::move(filePath)) {
     load();
 }
 
 UserDefaults::~UserDefaults() {
-    if (dirty_) (void)save();
+    (void)synchronize();
+    writer_.reset();
 }
 
 int UserDefaults::fileWrites() {
@@ -105,7 +193,7 @@ void UserDefaults::changed() {
     QCoreApplication* application = QCoreApplication::instance();
     if (application == nullptr) {
         // No run loop to end a turn: written at once.
-        (void)save();
+        (void)synchronize();
         return;
     }
     // Queued behind whatever this turn has already posted, so the writes of the turn come first.
@@ -115,39 +203,46 @@ void UserDefaults::changed() {
         [this, alive = std::weak_ptr<int>(alive_)] {
             if (alive.expired()) return;
             flushPosted_ = false;
-            if (dirty_) (void)save();
+            handOver();
         },
         Qt::QueuedConnection);
 }
 
-bool UserDefaults::synchronize() {
-    return !dirty_ || save();
+void UserDefaults::handOver() {
+    if (!dirty_) return;
+    if (!writer_) writer_ = std::make_unique<Writer>(filePath_);
+    writer_->post(values_);
+    dirty_ = false;
 }
 
-bool UserDefaults::save() {
-    const QString folder = QFileInfo(filePath_).absolutePath();
-    QDir().mkpath(folder);
-    QSaveFile file(filePath_);
-    if (!file.open(QIODevice::WriteOnly)) {
-        logLine(QStringLiteral("defaults: cannot write %1: %2").arg(filePath_, file.errorString()));
-        return false;
+bool UserDefaults::synchronize() {
+    bool onDisk = !dirty_;
+    if (writer_) {
+        std::unique_lock lock(writer_->mutex);
+        // What still waits is older than the values here, which are written below instead.
+        if (writer_->waiting) {
+            writer_->waiting.reset();
+            onDisk = false;
+        }
+        writer_->idle.wait(lock, [this] { return !writer_->writing; });
+        if (!writer_->lastWriteOk) onDisk = false;
     }
-    file.setPermissions(kOwnerOnly);
-    file.write(toJson(values_));
-    // The new file is synced before it replaces the old one, then the folder's entry.
-    if (!file.commit()) {
-        logLine(QStringLiteral("defaults: cannot write %1: %2").arg(filePath_, file.errorString()));
-        return false;
+    if (onDisk) return true;
+    // The writer is idle and nothing waits for it: this thread is the only one writing.
+    const bool written = writeFile(filePath_, values_);
+    dirty_ = !written;
+    if (writer_) {
+        const std::lock_guard lock(writer_->mutex);
+        writer_->lastWriteOk = written;
     }
-    syncFolder(folder);
-    QFile::setPermissions(filePath_, kOwnerOnly);
-    dirty_ = false;
-    if (++writeCount() == killAtWrite()) {
-        std::fprintf(stderr, "defaults: killed after write %d\n", writeCount());
-        std::fflush(stderr);
-        ::kill(::getpid(), SIGKILL);
-    }
-    return true;
+    return written;
+}
+
+bool UserDefaults::hasPendingChanges() const {
+    if (dirty_) return true;
+    if (!writer_) return false;
+    const std::lock_guard lock(writer_->mutex);
+    return writer_->waiting.has_value() || writer_->writing || !writer_->lastWriteOk;
 }
 
 void UserDefaults::registerDefaults(const Dict& defaults) {

@@ -2,8 +2,11 @@
 // The key-value defaults store: property-list values under text keys, a volatile registration
 // domain underneath, kept in one JSON file (mode 0600). Changes are visible at once; the file is
 // rewritten (atomically, and synced to disk) once for all the changes of one turn of the run
-// loop, at the end of that turn, and at once by `synchronize`, when the application goes to the
-// background, when it quits and when the store is destroyed.
+// loop: at the end of that turn the values are handed to the store's writer thread, which
+// writes the newest of what waits for it. `synchronize` (called when the application goes to
+// the background and when it quits) and the destructor write what is still unwritten and
+// return once it is on disk. Without an application object there are no turns: every change
+// is written at once. The store itself is used from one thread.
 //
 // For tests of what a kill leaves behind, ZOVELLE_TEST_KILL_AT_DEFAULTS_WRITE=N makes the
 // process kill itself (SIGKILL) right after the N-th write of the file.
@@ -53,23 +56,27 @@ class UserDefaults {
     [[nodiscard]] Dict dictionaryRepresentation() const;
     [[nodiscard]] const QString& filePath() const { return filePath_; }
 
-    /// Writes the pending changes now; whether the file holds every change.
+    /// Writes what is not yet on disk, waiting for a write in progress; whether the file then
+    /// holds every change.
     bool synchronize();
-    /// Whether changes wait to be written.
-    [[nodiscard]] bool hasPendingChanges() const { return dirty_; }
+    /// Whether changes are not yet on disk (waiting for the end of the turn or being written).
+    [[nodiscard]] bool hasPendingChanges() const;
     /// How many times any store of the process has written its file.
     [[nodiscard]] static int fileWrites();
 
   private:
+    struct Writer;
+
     void load();
     void changed();
-    bool save();
+    void handOver();
 
     QString filePath_;
     Dict values_;
     Dict registered_;
     bool dirty_ = false;
     bool flushPosted_ = false;
+    std::unique_ptr<Writer> writer_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 

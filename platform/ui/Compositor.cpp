@@ -44,13 +44,16 @@ QPainterPath shapeOf(const QRectF& rect, double radius) {
     return path;
 }
 
-// Whether `rect` covers whole device pixels, edge to edge.
-bool isOnWholePixels(const QPainter& painter, const QRectF& rect) {
-    const QTransform device = painter.deviceTransform();
+// Whether `rect`, mapped to device pixels by `device`, covers whole pixels, edge to edge.
+bool isOnWholePixels(const QTransform& device, const QRectF& rect) {
     if (device.type() > QTransform::TxScale) return false;
     const QRectF r = device.mapRect(rect);
     const auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
     return whole(r.left()) && whole(r.top()) && whole(r.right()) && whole(r.bottom());
+}
+
+bool isOnWholePixels(const QPainter& painter, const QRectF& rect) {
+    return isOnWholePixels(painter.deviceTransform(), rect);
 }
 
 // Maps a child's bounds coordinates into its superview's bounds coordinates, as presented.
@@ -79,27 +82,33 @@ bool covered(const View& view) {
 // Whether the unanimated `child` hides everything drawn before it in `inside` (its superview's
 // bounds coordinates): shown whole, untransformed, with an opaque square background on whole
 // device pixels that spans all of `inside`.
-bool hidesWhatIsBelow(const QPainter& painter, const View& child, const QRectF& inside) {
+bool hidesWhatIsBelow(const QTransform& device, const View& child, const QRectF& inside) {
     if (child.isHidden() || child.alpha() < 1.0 || Animation::isAnimating(child)) return false;
     if (!child.transform().isIdentity() || child.layer().cornerRadius > 0) return false;
     const QColor colour = child.backgroundColor();
     if (!colour.isValid() || colour.alpha() != 255) return false;
     const QSizeF size = child.bounds().size();
     const QRectF frame(child.center() - QPointF(size.width() / 2, size.height() / 2), size);
-    return frame.contains(inside) && isOnWholePixels(painter, frame);
+    return frame.contains(inside) && isOnWholePixels(device, frame);
 }
 
 // The first of the view's subviews to draw: a subview that hides all of what shows of the view
 // hides the subviews before it (a cover over a whole screen, a page over the page below).
-std::size_t firstShownSubview(const QPainter& painter, const View& view, const QRectF& inside) {
-    if (painter.opacity() < 1.0 ||
-        painter.compositionMode() != QPainter::CompositionMode_SourceOver)
-        return 0;
+// `device` maps the view's bounds coordinates to device pixels; `opacity` is what its subviews
+// are drawn at. Kept screens gather the subviews drawing will draw with the same test.
+std::size_t firstShownSubview(const View& view, const QRectF& inside, const QTransform& device,
+                              double opacity) {
+    if (opacity < 1.0) return 0;
     const auto& children = view.subviews();
     for (std::size_t i = children.size(); i-- > 1;) {
-        if (hidesWhatIsBelow(painter, *children[i], inside)) return i;
+        if (hidesWhatIsBelow(device, *children[i], inside)) return i;
     }
     return 0;
+}
+
+std::size_t firstShownSubview(const QPainter& painter, const View& view, const QRectF& inside) {
+    if (painter.compositionMode() != QPainter::CompositionMode_SourceOver) return 0;
+    return firstShownSubview(view, inside, painter.deviceTransform(), painter.opacity());
 }
 
 // `visible`: the part of the view's bounds coordinates that reaches the device through the clips
@@ -410,7 +419,11 @@ void gatherView(std::vector<ScreenBuffer::Item>& out, const View& view,
     if (inside.isEmpty() || innerClip.isEmpty()) return;
     const std::vector<QRectF>& extents = view.subviewExtents();
     const auto& children = view.subviews();
-    for (std::size_t i = 0; i < children.size(); ++i) {
+    // What drawing leaves out under a covering subview is not gathered either: it shows nothing,
+    // views never drawn would count as changed at every frame, and labels would be laid out to
+    // measure them.
+    for (std::size_t i = firstShownSubview(view, inside, device, item.opacity); i < children.size();
+         ++i) {
         if (i < extents.size() && !extents[i].intersects(inside)) continue;
         const View& child = *children[i];
         if (child.isHidden()) continue;

@@ -6,6 +6,10 @@
 #include <QDir>
 #include <QFile>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <sys/stat.h>
 
 using namespace foundation;
@@ -91,7 +95,10 @@ TEST_F(UserDefaultsTest, TheWritesOfOneTurnBecomeOneWriteOfTheFileAtItsEnd) {
     EXPECT_EQ(UserDefaults::fileWrites(), before);
     EXPECT_FALSE(QFile::exists(file()));
 
+    // The turn's end hands the values to the writer thread; synchronize waits for its write
+    // and finds nothing left to write.
     QCoreApplication::processEvents();
+    EXPECT_TRUE(store.synchronize());
     EXPECT_EQ(UserDefaults::fileWrites(), before + 1);
     EXPECT_FALSE(store.hasPendingChanges());
     UserDefaults reopened(file());
@@ -118,6 +125,87 @@ TEST_F(UserDefaultsTest, PendingChangesAreWrittenWhenAskedAndWhenTheStoreGoes) {
     EXPECT_EQ(UserDefaults::fileWrites(), before + 2);
     QCoreApplication::processEvents();  // the turn's end finds the store gone: nothing happens
     EXPECT_EQ(UserDefaults::fileWrites(), before + 2);
+}
+
+TEST_F(UserDefaultsTest, WritesInFlightAreFollowedInOrderByTheNewestValues) {
+    const int before = UserDefaults::fileWrites();
+    const QString padding(2000, u'字');  // a file that takes a while to write
+    qint64 lastSeen = -1;
+    int turns = 0;
+    {
+        UserDefaults store(file());
+        store.setObject(padding, "padding");
+        // Turn after turn, changes come while the writer writes, until it has written a few
+        // times (bounded: a few seconds at most on a slow disk).
+        for (; turns < 100000 && UserDefaults::fileWrites() - before < 5; ++turns) {
+            store.setObject(turns, "turn");
+            store.setObject(Dict{{"turn", turns}}, "copy");
+            QCoreApplication::processEvents();
+            // Whatever the writer has got to, the file is whole, of one turn, and no older than
+            // what was read before.
+            QFile raw(file());
+            if (!raw.open(QIODevice::ReadOnly)) continue;
+            const auto parsed = parseJson(raw.readAll());
+            ASSERT_TRUE(parsed.has_value() && isDict(*parsed)) << "a torn file at turn " << turns;
+            const Dict onDisk = parsed->toMap();
+            const qint64 seen = readInteger(onDisk, "turn");
+            ASSERT_EQ(readInteger(readDict(onDisk, "copy"), "turn"), seen);
+            ASSERT_GE(seen, lastSeen);
+            lastSeen = seen;
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        ASSERT_TRUE(store.synchronize());
+        EXPECT_EQ(UserDefaults(file()).integerForKey("turn"), turns - 1);
+        EXPECT_LE(UserDefaults::fileWrites() - before, turns);
+
+        // A change handed over, a newer one not yet: the store going writes the newer one.
+        store.setObject(QStringLiteral("handed over"), "last");
+        QCoreApplication::processEvents();
+        store.setObject(QStringLiteral("newest"), "last");
+    }
+    EXPECT_EQ(UserDefaults(file()).stringForKey("last"), QStringLiteral("newest"));
+}
+
+TEST_F(UserDefaultsTest, AFailedWriteIsReportedAndItsChangesAreWrittenLater) {
+    // A file where the store's folder should be: no write can succeed, whoever runs the test.
+    const QString folder = dataDir_.filePath("blocked");
+    const QString path = folder + QStringLiteral("/store.json");
+    const auto block = [&] {
+        QDir(folder).removeRecursively();
+        QFile blocker(folder);
+        return blocker.open(QIODevice::WriteOnly);
+    };
+    std::atomic<int> failures{0};  // counted on whichever thread writes
+    setLogSink([&](const QString& line) {
+        if (line.startsWith("defaults: cannot write " + path)) ++failures;
+    });
+
+    // The writer's write fails; synchronize, once the folder can be made, writes again though
+    // nothing changed since.
+    ASSERT_TRUE(block());
+    UserDefaults store(path);
+    store.setObject(QStringLiteral("济南"), "CurrentCity");
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(waitFor([&] { return failures > 0; }));
+    EXPECT_TRUE(store.hasPendingChanges());
+    ASSERT_TRUE(QFile::remove(folder));
+    EXPECT_TRUE(store.synchronize());
+    EXPECT_FALSE(store.hasPendingChanges());
+    EXPECT_EQ(UserDefaults(path).stringForKey("CurrentCity"), QStringLiteral("济南"));
+
+    // A failed synchronize says so; the next turn's write holds its change too.
+    ASSERT_TRUE(block());
+    const int before = failures;
+    store.setObject(QStringLiteral("青岛"), "CurrentCity");
+    EXPECT_FALSE(store.synchronize());
+    EXPECT_GT(failures, before);
+    ASSERT_TRUE(QFile::remove(folder));
+    store.setObject(1, "firstStart");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(store.synchronize());
+    UserDefaults reopened(path);
+    EXPECT_EQ(reopened.stringForKey("CurrentCity"), QStringLiteral("青岛"));
+    EXPECT_EQ(reopened.integerForKey("firstStart"), 1);
 }
 
 }  // namespace

@@ -27,6 +27,8 @@ class PlatformTest : public ::testing::Test {
     }
 
     void TearDown() override {
+        // The store's writer thread is done with the data folder before the folder goes.
+        (void)foundation::UserDefaults::standard().synchronize();
         foundation::setLogSink(nullptr);
         foundation::Reachability::setOverride(std::nullopt);
         foundation::RunLoop::main().useRealClock();

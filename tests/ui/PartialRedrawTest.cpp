@@ -370,4 +370,63 @@ TEST_F(PartialRedrawTest, ViewsThatDoNotMarkTheirChangesAreDrawnEveryFrame) {
     compareFrames("unmarked", 4, [&](int frame) { dial->value = frame + 1; });
 }
 
+// A view that counts how often its own content is painted.
+struct CountingView : View {
+    int painted = 0;
+    int value = 0;
+    void draw(QPainter& painter, const QRectF& rect) override {
+        ++painted;
+        painter.fillRect(rect, QColor::fromHsv(value * 30 % 360, 255, 255));
+    }
+};
+
+int differingPixels(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return -1;
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* p = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* q = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) differing += p[x] != q[x] ? 1 : 0;
+    }
+    return differing;
+}
+
+// Kept screens: changes under a cover that stays redraw nothing, and views never painted under
+// it (whose drawing is not known yet) do not count as changed at every frame. Lifting the cover
+// shows what is under it as a whole redraw does.
+TEST_F(PartialRedrawTest, ChangesUnderAStayingCoverRedrawNothing) {
+    Scene scene(*window_);
+    auto dial = make<CountingView>();  // draws content without marking its changes
+    dial->setFrame(QRectF(300, 600, 40, 40));
+    scene.root->addSubview(dial);
+    auto cover = make<View>(window_->bounds());
+    cover->setBackgroundColor(Qt::white);
+    window_->addSubview(cover);
+    const double scale = Screen::main().scale();
+    const QSize pixels(qRound(375 * scale), qRound(667 * scale));
+
+    (void)buffer_.renderFrame(pixels, scale);
+    EXPECT_TRUE(buffer_.lastFrameWasWhole());
+    EXPECT_EQ(dial->painted, 0);
+    EXPECT_TRUE(buffer_.renderFrame(pixels, scale).isEmpty()) << "nothing visible changed";
+    dial->value = 3;
+    scene.title->setText(QStringLiteral("改了"));
+    scene.box->setFrame(QRectF(100, 100, 60, 40));
+    EXPECT_TRUE(buffer_.renderFrame(pixels, scale).isEmpty()) << "changes under the cover";
+
+    // A change over the cover is drawn.
+    auto badge = make<View>(QRectF(10, 10, 20, 20));
+    badge->setBackgroundColor(Qt::red);
+    window_->addSubview(badge);
+    const QRegion region = buffer_.renderFrame(pixels, scale);
+    EXPECT_TRUE(
+        region.boundingRect().contains(QRect(10 * scale, 10 * scale, 20 * scale, 20 * scale)));
+    EXPECT_EQ(differingPixels(buffer_.image(), Compositor::render(*window_, scale)), 0);
+
+    cover->removeFromSuperview();
+    (void)buffer_.renderFrame(pixels, scale);
+    EXPECT_EQ(dial->painted, 1);
+    EXPECT_EQ(differingPixels(buffer_.image(), Compositor::render(*window_, scale)), 0);
+}
+
 }  // namespace
