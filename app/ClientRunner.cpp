@@ -12,6 +12,7 @@
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Compositor.h"
+#include "platform/ui/ImageNamed.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
@@ -127,6 +128,8 @@ void composeFirstFrame() {
             .arg(processorMilliseconds(CLOCK_THREAD_CPUTIME_ID), 0, 'f', 1)
             .arg(ui::WebContext::engineLoaded() ? QStringLiteral("loaded")
                                                 : QStringLiteral("not loaded")));
+    // The pictures of this frame are the ones to decode ahead at the next start.
+    ui::LaunchImages::firstFrameShown();
 }
 
 // Once the root screen's first list has come and nothing moves, the web engine is readied in
@@ -155,6 +158,9 @@ int runClient(const CommandLine& line) {
         }
     }
     foundation::Paths::setDataDir(line.dataDir);
+    // The pictures the first frame showed at the last start are decoded ahead meanwhile.
+    const ui::LaunchImages launchImages(foundation::Paths::cachesDir() +
+                                        QStringLiteral("/launch-images.txt"));
     foundation::UserDefaults::openStandard(foundation::Paths::defaultsFile());
     // Only the window host (closing it) or a stop signal ends the client; a web page's hidden
     // engine widget closing is no reason to quit.
