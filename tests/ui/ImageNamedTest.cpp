@@ -4,7 +4,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <thread>
 
 using namespace ui;
 
@@ -78,6 +87,7 @@ class ImageNamedTest : public testing_support::PlatformTest {
 
     void TearDown() override {
         setResourceDirectory(previous_);
+        LaunchImages::setDecodedAheadHook({});
         PlatformTest::TearDown();
     }
 
@@ -102,6 +112,73 @@ class ImageNamedTest : public testing_support::PlatformTest {
     QTemporaryDir resources_;
     QString previous_;
 };
+
+// The pictures of a launch: the list file, and the names the workers decoded ahead.
+class LaunchImagesTest : public ImageNamedTest {
+  protected:
+    void SetUp() override {
+        ImageNamedTest::SetUp();
+        listFile_ = dataDir_.path() + "/launch-images.txt";
+        LaunchImages::setDecodedAheadHook([this](const QString& name) {
+            const std::lock_guard lock(mutex_);
+            decodedAhead_.append(name);
+        });
+    }
+
+    void writeList(const QByteArray& bytes) {
+        QFile file(listFile_);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    QStringList decodedAhead() {
+        const std::lock_guard lock(mutex_);
+        return decodedAhead_;
+    }
+
+    // Waits (at most 10 s) until the workers have decoded `count` names.
+    bool waitForDecodedAhead(qsizetype count) {
+        for (int i = 0; i < 1000 && decodedAhead().size() < count; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return decodedAhead().size() >= count;
+    }
+
+    QString listFile_;
+    std::mutex mutex_;
+    QStringList decodedAhead_;
+};
+
+// A picture of random pixels (alpha too, for the formats that have it), so that any difference
+// in decoding or conversion shows.
+QImage noise(QSize size, QImage::Format format) {
+    QImage image(size, QImage::Format_ARGB32);
+    auto* random = QRandomGenerator::global();
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) image.setPixel(x, y, random->generate());
+    }
+    return image.convertToFormat(format);
+}
+
+TEST(DrawableImageTest, ConvertsInPlaceWhereTheFormatAllows) {
+    const QImage::Format formats[] = {QImage::Format_ARGB32,   QImage::Format_RGB888,
+                                      QImage::Format_Indexed8, QImage::Format_Grayscale8,
+                                      QImage::Format_RGB32,    QImage::Format_ARGB32_Premultiplied};
+    for (const QImage::Format format : formats) {
+        QImage image = noise({17, 9}, format);
+        const QImage copied = drawableImage(image);
+        const uchar* buffer = image.constBits();
+        const QImage moved = drawableImage(std::move(image));
+        EXPECT_EQ(moved, copied) << format;
+        EXPECT_EQ(moved.format(), copied.format()) << format;
+        EXPECT_TRUE(moved.format() == QImage::Format_RGB32 ||
+                    moved.format() == QImage::Format_ARGB32_Premultiplied)
+            << format;
+        if (format == QImage::Format_ARGB32 || format == QImage::Format_RGB32 ||
+            format == QImage::Format_ARGB32_Premultiplied) {
+            EXPECT_EQ(moved.constBits(), buffer) << format << ": converted without a second buffer";
+        }
+    }
+}
 
 TEST_F(ImageNamedTest, FilesAreTriedInOrderAndScaledToPoints) {
     writeImage("both@2x.png", {40, 20});
@@ -163,6 +240,189 @@ TEST_F(ImageNamedTest, GifFramesComeInOrder) {
             EXPECT_EQ(frames[i].pixelColor(1, 1), expected[i]) << i;
         }
     }
+}
+
+TEST_F(LaunchImagesTest, PicturesDecodedAheadAreTheOnesDecodedOnDemand) {
+    const struct {
+        const char* file;
+        QImage image;
+    } pictures[] = {
+        {"alpha@2x.png", noise({40, 30}, QImage::Format_ARGB32)},
+        {"opaque.png", noise({21, 13}, QImage::Format_RGB32)},
+        {"palette.png", noise({16, 16}, QImage::Format_Indexed8)},
+        {"grey@3x.png", noise({30, 12}, QImage::Format_Grayscale8)},
+        {"photo.jpg", noise({24, 16}, QImage::Format_RGB32)},
+    };
+    for (const auto& picture : pictures)
+        ASSERT_TRUE(picture.image.save(resources_.path() + "/images/" + picture.file));
+    writeFile("anim.gif", solidGif(3, 2, {2, 0}));
+    const QStringList names = {"alpha", "opaque", "palette.png", "grey", "photo.jpg", "anim"};
+    writeList(names.join(u'\n').toUtf8());
+
+    std::map<QString, QImage> ahead;
+    {
+        const LaunchImages launch(listFile_);
+        ASSERT_TRUE(waitForDecodedAhead(names.size()));
+        // With the files gone, the pictures can only come from the workers.
+        const QString moved = dataDir_.path() + "/moved";
+        ASSERT_TRUE(QDir().mkpath(moved));
+        ASSERT_TRUE(QDir().rename(resources_.path() + "/images", moved + "/images"));
+        for (const QString& name : names) ahead[name] = namedImage(name);
+        setResourceDirectory(moved);
+    }
+    EXPECT_EQ(decodedAhead().size(), names.size()) << decodedAhead().join(u' ').toStdString();
+    for (const QString& name : names) {
+        const QImage& early = ahead[name];
+        const QImage onDemand = namedImage(name);
+        ASSERT_FALSE(early.isNull()) << name.toStdString();
+        EXPECT_EQ(early, onDemand) << name.toStdString();
+        EXPECT_EQ(early.format(), onDemand.format()) << name.toStdString();
+        EXPECT_EQ(early.devicePixelRatio(), onDemand.devicePixelRatio()) << name.toStdString();
+    }
+}
+
+TEST_F(LaunchImagesTest, QueuedNamesAreDecodedByTheAskerAndRunningOnesWaitedFor) {
+    QStringList names;
+    for (int i = 0; i < 8; ++i) names << QStringLiteral("busy%1").arg(i);
+    names << "later";
+    for (int i = 0; i < 4; ++i) names << QStringLiteral("tail%1").arg(i);
+    for (const QString& name : names) writeImage(name + ".png", {4, 4}, Qt::red);
+    writeList(names.join(u'\n').toUtf8());
+    // Every worker stops after its first picture, before handing it over, until released.
+    std::promise<void> firstDecoded;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    LaunchImages::setDecodedAheadHook([&, released](const QString& name) {
+        {
+            const std::lock_guard lock(mutex_);
+            decodedAhead_.append(name);
+        }
+        if (name == "busy0") firstDecoded.set_value();
+        released.wait();
+    });
+    std::atomic<bool> releasedYet = false;
+    std::promise<void> laterTaken;
+    std::thread releaser([&, taken = laterTaken.get_future()] {
+        taken.wait_for(std::chrono::seconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        releasedYet = true;
+        release.set_value();
+    });
+
+    {
+        const LaunchImages launch(listFile_);
+        ASSERT_EQ(firstDecoded.get_future().wait_for(std::chrono::seconds(10)),
+                  std::future_status::ready);
+        writeImage("busy0.png", {4, 4}, Qt::blue);  // read again, it would be blue
+
+        const QImage later = namedImage("later");
+        laterTaken.set_value();
+        EXPECT_FALSE(releasedYet) << "a name no worker started is decoded at once";
+        EXPECT_EQ(later.pixelColor(0, 0), QColor(Qt::red));
+
+        const QImage busy = namedImage("busy0");
+        EXPECT_TRUE(releasedYet) << "a name being decoded is waited for";
+        EXPECT_EQ(busy.pixelColor(0, 0), QColor(Qt::red)) << "the worker's picture, not a second";
+        releaser.join();
+        // The workers go on past "later" to the names after it.
+        EXPECT_TRUE(waitForDecodedAhead(names.size() - 1));
+    }
+    const QStringList decoded = decodedAhead();
+    EXPECT_FALSE(decoded.contains("later"));
+    EXPECT_EQ(decoded.count("busy0"), 1);
+    EXPECT_EQ(QSet<QString>(decoded.begin(), decoded.end()).size(), decoded.size())
+        << "no name decoded twice: " << decoded.join(u' ').toStdString();
+}
+
+TEST_F(LaunchImagesTest, BadListsDoNoHarm) {
+    writeImage("kept.png", {4, 4}, Qt::green);
+    writeImage("../outside.png", {4, 4});
+    QByteArray binary;
+    for (int i = 0; i < 4096; ++i) binary.append(static_cast<char>((i * 7 + i / 256) & 0xff));
+    const struct {
+        const char* what;
+        QByteArray list;
+        bool noFile;
+    } cases[] = {
+        {"no file", {}, true},
+        {"empty", "", false},
+        {"unknown names", "nothing\nnot-there.png\n\n\nkept\n", false},
+        {"names leaving the folder",
+         "../outside\n/etc/passwd\nsub/../../outside\n..\\outside\nkept\r\n", false},
+        {"binary", binary, false},
+        {"over long", QByteArray(1 << 20, 'a'), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(listFile_);
+        if (!c.noFile) writeList(c.list);
+        {
+            const LaunchImages launch(listFile_);
+            EXPECT_EQ(namedImage("kept").pixelColor(0, 0), QColor(Qt::green));
+        }
+        for (const QString& name : decodedAhead()) {
+            EXPECT_FALSE(name.contains("..") || name.startsWith(u'/') || name.contains(u'\\'))
+                << name.toStdString();
+        }
+        EXPECT_FALSE(logged("image not found")) << "names not asked for are not reported";
+        const std::lock_guard lock(mutex_);
+        decodedAhead_.clear();
+        setResourceDirectory(resources_.path());
+    }
+}
+
+TEST_F(LaunchImagesTest, TheListHoldsThePicturesOfTheFirstFrame) {
+    for (const char* name : {"first", "second", "after"})
+        writeImage(QString(name) + ".png", {2, 2});
+    const auto inode = [this] {
+        struct stat info {};
+        return ::stat(QFile::encodeName(listFile_).constData(), &info) == 0 ? info.st_ino : 0;
+    };
+    writeList("stale\nsecond\n");
+    {
+        const LaunchImages launch(listFile_);
+        (void)namedImage("first");
+        (void)namedImage("second");
+        (void)namedImage("nothing");
+        (void)namedImage("first");
+        LaunchImages::firstFrameShown();
+        (void)namedImage("after");
+    }
+    QFile list(listFile_);
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    EXPECT_EQ(list.readAll(), QByteArray("first\nsecond\n"));
+    list.close();
+
+    // The next start decodes them ahead, and leaves the unchanged list as it is.
+    setResourceDirectory(resources_.path());
+    decodedAhead_.clear();
+    const auto written = inode();
+    {
+        const LaunchImages launch(listFile_);
+        EXPECT_TRUE(waitForDecodedAhead(2));
+        EXPECT_FALSE(namedImage("first").isNull());
+        EXPECT_FALSE(namedImage("second").isNull());
+        LaunchImages::firstFrameShown();
+    }
+    QStringList decoded = decodedAhead();
+    decoded.sort();
+    EXPECT_EQ(decoded, QStringList({"first", "second"}));
+    EXPECT_EQ(inode(), written);
+}
+
+TEST_F(LaunchImagesTest, ChangingTheResourceDirectoryDropsPicturesDecodedAhead) {
+    writeImage("shown.png", {2, 2}, Qt::red);
+    writeList("shown\n");
+    QTemporaryDir other;
+    ASSERT_TRUE(QDir().mkpath(other.path() + "/images"));
+    QImage blue(2, 2, QImage::Format_ARGB32);
+    blue.fill(Qt::blue);
+    ASSERT_TRUE(blue.save(other.path() + "/images/shown.png"));
+
+    const LaunchImages launch(listFile_);
+    ASSERT_TRUE(waitForDecodedAhead(1));
+    setResourceDirectory(other.path());
+    EXPECT_EQ(namedImage("shown").pixelColor(0, 0), QColor(Qt::blue));
 }
 
 }  // namespace
