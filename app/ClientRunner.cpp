@@ -110,26 +110,26 @@ QElapsedTimer& runnerClock() {
     return clock;
 }
 
-// Once the event loop runs, lays out and composes the root screen one time and logs how long
-// after the start of the process that was.
-void logFirstFrame() {
-    QTimer::singleShot(0, [] {
-        (void)ui::Compositor::renderScreen(ui::Screen::main().scale());
-        const double ms =
-            millisecondsSinceProcessStart().value_or(static_cast<double>(runnerClock().elapsed()));
-        // The processor time of every thread so far (the work done, whatever else the machine
-        // runs), and of the main thread alone (the path to the frame, loading included).
-        foundation::logLine(
-            QStringLiteral("first frame of the root screen after %1 ms (%2 ms on the processor, "
-                           "%3 ms on the main thread), web engine %4")
-                .arg(ms, 0, 'f', 0)
-                .arg(processorMilliseconds(CLOCK_PROCESS_CPUTIME_ID), 0, 'f', 1)
-                .arg(processorMilliseconds(CLOCK_THREAD_CPUTIME_ID), 0, 'f', 1)
-                .arg(ui::WebContext::engineLoaded() ? QStringLiteral("loaded")
-                                                    : QStringLiteral("not loaded")));
-        // The pictures of this frame are the ones to decode ahead at the next start.
-        ui::LaunchImages::firstFrameShown();
-    });
+// Lays out and composes the root screen one time and logs how long after the start of the
+// process that was. Called as the launch ends, in the turn that launched: the phone commits the
+// launch's screen at the end of that turn, before it handles anything that arrives later (the
+// first list's answer comes in a later frame, whenever the network brings it).
+void composeFirstFrame() {
+    (void)ui::Compositor::renderScreen(ui::Screen::main().scale());
+    const double ms =
+        millisecondsSinceProcessStart().value_or(static_cast<double>(runnerClock().elapsed()));
+    // The processor time of every thread so far (the work done, whatever else the machine
+    // runs), and of the main thread alone (the path to the frame, loading included).
+    foundation::logLine(
+        QStringLiteral("first frame of the root screen after %1 ms (%2 ms on the processor, "
+                       "%3 ms on the main thread), web engine %4")
+            .arg(ms, 0, 'f', 0)
+            .arg(processorMilliseconds(CLOCK_PROCESS_CPUTIME_ID), 0, 'f', 1)
+            .arg(processorMilliseconds(CLOCK_THREAD_CPUTIME_ID), 0, 'f', 1)
+            .arg(ui::WebContext::engineLoaded() ? QStringLiteral("loaded")
+                                                : QStringLiteral("not loaded")));
+    // The pictures of this frame are the ones to decode ahead at the next start.
+    ui::LaunchImages::firstFrameShown();
 }
 
 // Once the root screen's first list has come and nothing moves, the web engine is readied in
@@ -173,7 +173,7 @@ int runClient(const CommandLine& line) {
     auto delegate = std::make_shared<AppDelegate>();
     ui::Application::shared().setDelegate(delegate);
     delegate->didFinishLaunching({});
-    logFirstFrame();
+    composeFirstFrame();
 
     std::unique_ptr<automation::AutomationServer> automation;
     if (line.automationPort > 0) {

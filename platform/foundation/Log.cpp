@@ -29,9 +29,23 @@ std::recursive_mutex& logMutex() {
 const QString kSecretNames = QStringLiteral(
     R"re((?:hash|__id|password|passwd|pwd|secret|\w*key|sign|signature|token|prepayid))re");
 
+// Pieces that every secret name holds. A line that holds none of them has nothing to redact and
+// is left as it is without running the expressions (nor building them, at the first lines).
+bool mayNameSecrets(const QString& text) {
+    static const QLatin1StringView kPieces[] = {
+        QLatin1StringView("hash"), QLatin1StringView("__id"),   QLatin1StringView("pass"),
+        QLatin1StringView("pwd"),  QLatin1StringView("secret"), QLatin1StringView("key"),
+        QLatin1StringView("sign"), QLatin1StringView("token"),  QLatin1StringView("prepayid")};
+    for (const QLatin1StringView piece : kPieces) {
+        if (text.contains(piece, Qt::CaseInsensitive)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 QString redact(const QString& text) {
+    if (!mayNameSecrets(text)) return text;
     static const QRegularExpression query(
         QStringLiteral(R"re((?<![\w])(%1)=([^&\s"'#]*))re").arg(kSecretNames),
         QRegularExpression::CaseInsensitiveOption);

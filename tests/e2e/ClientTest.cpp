@@ -69,10 +69,11 @@ TEST_F(ClientEndToEnd, TheWebEngineIsUnloadedAtTheFirstFrameAndReadiedOnceIdle) 
     EXPECT_TRUE(ui().waitIdle(30));
 }
 
-// The media engine is a module of its own too, loaded by the first movie player or camera: the
-// root screen plays nothing, so neither it nor QtMultimedia, GStreamer or the sound server's
-// library is mapped.
-TEST_F(ClientEndToEnd, RootScreenLeavesTheMediaEngineAndCiphersUnloaded) {
+// The media engine, the ciphers and the codes are modules of their own too, opened with the
+// first movie player or camera, cipher, and code read or drawn: the root screen needs none, so
+// neither they nor QtMultimedia, GStreamer, the sound server's, zxing's or qrencode's libraries
+// are mapped.
+TEST_F(ClientEndToEnd, RootScreenLeavesTheModulesItDoesNotNeedUnloaded) {
     ASSERT_NO_FATAL_FAILURE(startClient());
     ASSERT_TRUE(ui().waitIdle());
     QFile maps(QStringLiteral("/proc/%1/maps").arg(client_->processId()));
@@ -80,7 +81,8 @@ TEST_F(ClientEndToEnd, RootScreenLeavesTheMediaEngineAndCiphersUnloaded) {
     const QString mapped = QString::fromUtf8(maps.readAll());
     EXPECT_TRUE(mapped.contains(QStringLiteral("libQt6Widgets")));
     for (const char* library :
-         {"libQt6Multimedia", "libzovelle_av", "libgst", "libpulse", "libzovelle_crypto"}) {
+         {"libQt6Multimedia", "libzovelle_av", "libgst", "libpulse", "libzovelle_crypto",
+          "libzovelle_codes", "libZXing", "libqrencode"}) {
         EXPECT_FALSE(mapped.contains(QLatin1String(library))) << library;
     }
 }

@@ -104,6 +104,7 @@ TEST(Log, RedactsSecretsWhereverTheyOccur) {
         {"tokenKey = 0123abcd; city = x", "tokenKey = <redacted>; city = x"},
         {"sign=ff00&prepayid=wx1", "sign=<redacted>&prepayid=<redacted>"},
         {"nothing secret here: hashtag=1", "nothing secret here: hashtag=1"},
+        {"POST /login PASSWORD=pw&AppKey=k", "POST /login PASSWORD=<redacted>&AppKey=<redacted>"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(redact(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
