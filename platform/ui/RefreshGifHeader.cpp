@@ -3,8 +3,11 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 
+#include <QPainter>
+
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace ui {
 
@@ -12,10 +15,41 @@ namespace {
 
 constexpr double kImageGap = 20;  // between the pictures and the labels' text
 
+// The pictures' view. Beside the labels it spans the header and draws its picture as a view
+// ending where their text begins would (its right edge there): that place is measured when the
+// picture is drawn, so a header that is never seen never lays its labels' text out.
+class PictureView : public ImageView {
+  public:
+    explicit PictureView(std::function<double()> textLeft) : textLeft_(std::move(textLeft)) {}
+
+    void setBesideText(bool beside) {
+        besideText_ = beside;
+        setNeedsDisplay();  // the text, and with it the picture's place, may have changed
+    }
+    void draw(QPainter& painter, const QRectF& rect) override {
+        ImageView::draw(painter, placed(rect));
+    }
+    [[nodiscard]] QRectF ownDrawingExtent() const override {
+        const QImage& image = displayedImage();
+        if (image.isNull()) return bounds();
+        return bounds() |
+               contentRect(placed(bounds()), image.deviceIndependentSize(), contentMode());
+    }
+
+  private:
+    [[nodiscard]] QRectF placed(const QRectF& rect) const {
+        if (!besideText_) return rect;
+        return {rect.left(), rect.top(), std::max(0.0, textLeft_() - kImageGap), rect.height()};
+    }
+
+    std::function<double()> textLeft_;
+    bool besideText_ = false;
+};
+
 }  // namespace
 
 RefreshGifHeader::RefreshGifHeader() {
-    gifView_ = make<ImageView>();
+    gifView_ = make<PictureView>([this] { return textLeft(); });
     addSubview(gifView_);
 }
 
@@ -81,13 +115,11 @@ void RefreshGifHeader::pullingPercentDidChange() {
 void RefreshGifHeader::layoutSubviews() {
     RefreshHeader::layoutSubviews();
     const QRectF b = bounds();
-    if (stateLabel()->isHidden() && lastUpdatedTimeLabel()->isHidden()) {
-        gifView_->setContentMode(ContentMode::Center);
-        gifView_->setFrame(b);
-    } else {
-        gifView_->setContentMode(ContentMode::Right);
-        gifView_->setFrame(QRectF(0, 0, std::max(0.0, textLeft() - kImageGap), b.height()));
-    }
+    auto& picture = static_cast<PictureView&>(*gifView_);
+    const bool besideText = !stateLabel()->isHidden() || !lastUpdatedTimeLabel()->isHidden();
+    gifView_->setContentMode(besideText ? ContentMode::Right : ContentMode::Center);
+    gifView_->setFrame(besideText ? QRectF(0, 0, b.width(), b.height()) : b);
+    picture.setBesideText(besideText);
 }
 
 }  // namespace ui

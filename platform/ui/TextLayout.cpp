@@ -162,6 +162,7 @@ Cache& cache() {
 // --- Kept pictures of drawn text -----------------------------------------------------------
 
 std::atomic<quint64> nextSerial{1};
+std::atomic<quint64> layoutsAsked{0};
 
 // Everything that changes the pixels of a layout drawn with a pen colour: the layout (text,
 // font, width, lines, break mode), the colour, the colour under the text, the placement of its
@@ -454,8 +455,13 @@ void TextLayout::drawGlyphs(QPainter& painter, const QRectF& rect, Qt::Alignment
     }
 }
 
+quint64 textLayoutsAsked() {
+    return layoutsAsked.load(std::memory_order_relaxed);
+}
+
 std::shared_ptr<const TextLayout> layoutText(const QString& text, const QFont& font, double width,
                                              int maxLines, LineBreakMode mode) {
+    layoutsAsked.fetch_add(1, std::memory_order_relaxed);
     const Key key{text, font.key(), width > 0 ? width : 0, std::max(0, maxLines), mode};
     if (auto hit = cache().get(key)) return hit;
     auto made = std::make_shared<const TextLayout>(text, font, key.width, key.lines, mode);

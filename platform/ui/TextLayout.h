@@ -96,6 +96,10 @@ struct KeptTextUsage {
 /// Drops every kept picture of text.
 void dropKeptText();
 
+/// How many layouts `layoutText` was asked for since the start, made or found in the cache: the
+/// text work done, for tests and benchmarks.
+[[nodiscard]] quint64 textLayoutsAsked();
+
 /// The layout of the arguments, shared from the cache (made on a miss).
 [[nodiscard]] std::shared_ptr<const TextLayout> layoutText(const QString& text, const QFont& font,
                                                            double width, int maxLines,

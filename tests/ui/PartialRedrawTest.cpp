@@ -10,6 +10,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/RefreshGifHeader.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewController.h"
@@ -240,6 +241,28 @@ TEST_F(PartialRedrawTest, EveryFrameDrawnInPartIsTheWholeScreen) {
              s.title->setText(QStringLiteral("看电视 Channel %1").arg(f));
              if (f == 2) cover->removeFromSuperview();
              if (f == 3) cover.reset();
+         },
+         true},
+        {"refresh header whose text changes", 8,
+         [](Scene& s, int f) {
+             // Above a list that does not clip: in sight from the start. Its picture stands
+             // beside the labels' text and moves with it.
+             static std::shared_ptr<RefreshGifHeader> header;
+             if (f == 0) {
+                 header = make<RefreshGifHeader>();
+                 QImage still(24, 24, QImage::Format_ARGB32_Premultiplied);
+                 still.fill(QColor(20, 160, 60));
+                 header->setImages({still}, RefreshState::Idle);
+                 header->setImages({still}, RefreshState::Refreshing);
+                 s.list->setRefreshHeader(header);
+             }
+             if (f == 1) s.list->setContentOffset(QPointF(0, -30));
+             if (f == 3) header->beginRefreshing();
+             if (f == 6) header->setLastUpdatedTimeLabelHidden(true);
+             if (f == 7) {
+                 s.list->setRefreshHeader(nullptr);
+                 header.reset();
+             }
          },
          true},
         {"order", 2,

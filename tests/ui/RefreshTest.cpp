@@ -1,9 +1,12 @@
 #include "tests/support/UITest.h"
 
+#include "platform/ui/Compositor.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/RefreshFooter.h"
 #include "platform/ui/RefreshGifHeader.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TextLayout.h"
 
 using namespace ui;
 using testing_support::EventGenerator;
@@ -236,6 +239,48 @@ TEST_F(RefreshTest, FooterFollowsTheWheelToTheEnd) {
     EXPECT_EQ(loads, 0);
     table_->scrollByWheel({0, 1000});
     EXPECT_EQ(loads, 1);
+}
+
+// A picture header lays out no text while it is out of sight, though it has a picture to show
+// beside its labels. Pulled into view, it shows the same pixels as a header whose picture view
+// ends kImageGap (20 points) left of the widest label's text, the picture at its right edge.
+TEST_F(RefreshTest, GifHeaderOutOfSightLaysOutNoTextAndShowsItsPictureBesideItWhenPulled) {
+    QImage still(30, 30, QImage::Format_ARGB32_Premultiplied);
+    still.fill(QColor(20, 160, 60));
+    const double scale = Screen::main().scale();
+    const quint64 asked = textLayoutsAsked();
+    auto header = make<RefreshGifHeader>();
+    header->setImages({still}, RefreshState::Idle);
+    table_->setRefreshHeader(header);
+    (void)Compositor::renderScreen(scale);
+    EXPECT_EQ(header->currentImageIndex(), 0);
+    EXPECT_EQ(textLayoutsAsked(), asked) << "text laid out for a header out of sight";
+
+    table_->setContentOffset({0, -54});
+    (void)Compositor::renderScreen(scale);
+    EXPECT_GT(textLayoutsAsked(), asked);
+
+    // The same header as a plain one with a picture view of its own, placed as before.
+    auto reference = make<RefreshHeader>();
+    reference->setFrame(header->frame());
+    const double widest =
+        std::max(reference->stateLabel()->sizeThatFits(QSizeF(1e6, 1e6)).width(),
+                 reference->lastUpdatedTimeLabel()->sizeThatFits(QSizeF(1e6, 1e6)).width());
+    auto picture = make<ImageView>(QRectF(0, 0, 375.0 / 2 - widest / 2 - 20, 54));
+    picture->setContentMode(ContentMode::Right);
+    picture->setImage(still);
+    reference->addSubview(picture);
+    const QImage shown = header->renderImage();
+    const QImage expected = reference->renderImage();
+    ASSERT_EQ(shown.size(), expected.size());
+    int differing = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x)
+            differing += shown.pixel(x, y) != expected.pixel(x, y);
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(shown.pixel(qRound((picture->frame().right() - 1) * scale), qRound(27 * scale)),
+              QColor(20, 160, 60).rgba());
 }
 
 }  // namespace
