@@ -4,7 +4,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QStringDecoder>
 
 #include <cmath>
 
@@ -154,11 +153,10 @@ bool isString(const QVariant& value) {
 }
 
 std::optional<QVariant> parseJson(const QByteArray& bytes) {
-    auto decoder = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(bytes);
-    if (decoder.hasError()) return std::nullopt;
+    // Qt's parser takes the bytes as they are: malformed UTF-8 is a parse error (and outside a
+    // string any byte above ASCII is one anyway), a leading byte-order mark is skipped.
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError) return std::nullopt;
     if (doc.isObject()) return QVariant(doc.object().toVariantMap());
     if (doc.isArray()) return QVariant(doc.array().toVariantList());

@@ -49,10 +49,18 @@ TEST(Dict, NullAndEmptyContainersAreEmpty) {
 
 TEST(Dict, RejectsBodiesThatAreNotUtf8Json) {
     EXPECT_FALSE(parseJson("<html>oops</html>").has_value());
-    EXPECT_FALSE(parseJson("{\"v\": \"\xff\xfe\"}").has_value());
     EXPECT_FALSE(parseJson("").has_value());
+    // Malformed UTF-8 inside a string: stray bytes, an overlong form, an encoded surrogate, a
+    // cut sequence, a five-byte form.
+    for (const char* bad :
+         {"{\"v\": \"\xff\xfe\"}", "{\"v\": \"\xc0\xaf\"}", "{\"v\": \"\xed\xa0\x80\"}",
+          "{\"v\": \"\xe4\xb8\"}", "{\"v\": \"\xf8\x88\x80\x80\x80\"}"}) {
+        EXPECT_FALSE(parseJson(bad).has_value()) << QByteArray(bad).toHex().constData();
+    }
     EXPECT_EQ(readString(parseJson(QStringLiteral("{\"v\": \"中文\"}").toUtf8())->toMap(), "v"),
               QStringLiteral("中文"));
+    // A byte-order mark before the text is allowed.
+    EXPECT_EQ(readString(parseJson("\xef\xbb\xbf{\"v\": \"x\"}")->toMap(), "v"), "x");
 }
 
 }  // namespace
