@@ -142,6 +142,9 @@ void prepareWebEngineWhenIdle() {
 
 void prepareEnvironment(const CommandLine& line) {
     runnerClock().start();
+    foundation::Paths::setDataDir(line.dataDir);
+    // The stored defaults are read and parsed on a worker while the application object is made.
+    foundation::UserDefaults::readStandardAhead(foundation::Paths::defaultsFile());
     const bool wantsWindow = line.screenshotFile.isEmpty();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
         (!wantsWindow || (qEnvironmentVariableIsEmpty("DISPLAY") &&
@@ -157,7 +160,6 @@ int runClient(const CommandLine& line) {
             return 2;
         }
     }
-    foundation::Paths::setDataDir(line.dataDir);
     // The pictures the first frame showed at the last start are decoded ahead meanwhile.
     const ui::LaunchImages launchImages(foundation::Paths::cachesDir() +
                                         QStringLiteral("/launch-images.txt"));

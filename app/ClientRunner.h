@@ -5,7 +5,8 @@
 
 namespace app {
 
-/// Chooses the Qt platform before the application object exists: offscreen without a display.
+/// Before the application object exists: chooses the Qt platform (offscreen without a display),
+/// sets the data folder and starts reading the stored defaults.
 void prepareEnvironment(const CommandLine& line);
 /// Loads the settings, opens the data folder, starts the application and runs its event loop;
 /// returns the exit code.

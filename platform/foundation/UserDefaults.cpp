@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -25,6 +26,37 @@
 namespace foundation {
 
 namespace {
+
+// What reading the file gave: its parsed values, or why there are none.
+struct FileContents {
+    bool exists = false;
+    QString openError;  // set when the file exists but cannot be read
+    std::optional<QVariant> parsed;
+};
+
+FileContents readFile(const QString& filePath) {
+    FileContents contents;
+    QFile file(filePath);
+    contents.exists = file.exists();
+    if (!contents.exists) return contents;
+    if (!file.open(QIODevice::ReadOnly)) {
+        contents.openError = file.errorString();
+        return contents;
+    }
+    contents.parsed = parseJson(file.readAll());
+    return contents;
+}
+
+// A reading of the standard store's file under way on a worker thread.
+struct ReadAhead {
+    QString filePath;
+    std::future<FileContents> contents;
+};
+
+std::optional<ReadAhead>& readAhead() {
+    static std::optional<ReadAhead> reading;
+    return reading;
+}
 
 std::unique_ptr<UserDefaults>& standardStore() {
     static std::unique_ptr<UserDefaults> store;
@@ -163,16 +195,25 @@ void UserDefaults::openStandard(const QString& filePath) {
     standardStore() = std::make_unique<UserDefaults>(filePath);
 }
 
+void UserDefaults::readStandardAhead(const QString& filePath) {
+    readAhead() = ReadAhead{filePath, std::async(std::launch::async, readFile, filePath)};
+}
+
 void UserDefaults::load() {
-    QFile file(filePath_);
-    if (!file.exists()) return;
-    if (!file.open(QIODevice::ReadOnly)) {
-        logLine(QStringLiteral("defaults: cannot read %1: %2").arg(filePath_, file.errorString()));
+    std::optional<ReadAhead>& ahead = readAhead();
+    FileContents contents;
+    if (ahead && ahead->filePath == filePath_) {
+        contents = ahead->contents.get();
+        ahead.reset();
+    } else {
+        contents = readFile(filePath_);
+    }
+    if (!contents.exists) return;
+    if (!contents.openError.isEmpty()) {
+        logLine(QStringLiteral("defaults: cannot read %1: %2").arg(filePath_, contents.openError));
         return;
     }
-    const QByteArray bytes = file.readAll();
-    file.close();
-    const auto parsed = parseJson(bytes);
+    const std::optional<QVariant>& parsed = contents.parsed;
     if (parsed && isDict(*parsed)) {
         values_ = parsed->toMap();
         return;

@@ -33,6 +33,10 @@ class UserDefaults {
     /// The application's store; `openStandard` chooses its file (the data folder's by default).
     static UserDefaults& standard();
     static void openStandard(const QString& filePath);
+    /// Starts reading and parsing the file at `filePath` on a worker thread, for the next
+    /// `openStandard` of that file to take (waiting for it if need be) instead of reading it
+    /// itself. For the start of the program, while the application object is made.
+    static void readStandardAhead(const QString& filePath);
 
     /// Values used for keys that hold nothing; not written to the file.
     void registerDefaults(const Dict& defaults);

@@ -42,6 +42,31 @@ TEST_F(UserDefaultsTest, ValuesSurviveReopeningAndTheFileIsPrivate) {
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
+// Read ahead (as at start, while the application object is made), the file opens as if read
+// then: its values, and a corrupt file still kept aside. A reading of another file is not taken.
+TEST_F(UserDefaultsTest, AFileReadAheadOpensAsIfReadThen) {
+    {
+        UserDefaults store(file());
+        store.setObject(QStringLiteral("济南"), "CurrentCity");
+    }
+    const QString other = dataDir_.filePath("other.json");
+    UserDefaults::readStandardAhead(other);
+    EXPECT_EQ(UserDefaults(file()).stringForKey("CurrentCity"), QStringLiteral("济南"));
+    UserDefaults::readStandardAhead(file());
+    UserDefaults::openStandard(file());
+    EXPECT_EQ(UserDefaults::standard().stringForKey("CurrentCity"), QStringLiteral("济南"));
+
+    QFile raw(file());
+    ASSERT_TRUE(raw.open(QIODevice::WriteOnly));
+    raw.write("{\"CurrentCity\": \"青");
+    raw.close();
+    UserDefaults::readStandardAhead(file());
+    UserDefaults::openStandard(file());
+    EXPECT_FALSE(UserDefaults::standard().objectForKey("CurrentCity").isValid());
+    EXPECT_TRUE(logged("does not parse"));
+    EXPECT_EQ(QDir(dataDir_.path()).entryList({"store.json.corrupt-*"}).size(), 1);
+}
+
 TEST_F(UserDefaultsTest, RegisteredValuesAreUsedButNotWritten) {
     UserDefaults store(file());
     store.registerDefaults({{"UserAgent", "agent"}, {"count", 3}});
