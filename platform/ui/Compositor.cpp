@@ -99,8 +99,16 @@ bool hidesWhatIsBelow(const QTransform& device, const View& child, const QRectF&
 std::size_t firstShownSubview(const View& view, const QRectF& inside, const QTransform& device,
                               double opacity) {
     if (opacity < 1.0) return 0;
+    // Covers stand on top: only the few topmost subviews are looked at, so that a view with
+    // thousands of subviews (the rows of a long list) costs no more per frame than before. A
+    // subview's extent holds its frame, so one rectangle test sets aside most of them.
+    constexpr std::size_t kTopmostLookedAt = 4;
+    const std::vector<QRectF>& extents = view.subviewExtents();
     const auto& children = view.subviews();
-    for (std::size_t i = children.size(); i-- > 1;) {
+    const std::size_t last =
+        children.size() > kTopmostLookedAt ? children.size() - kTopmostLookedAt : 0;
+    for (std::size_t i = children.size(); i-- > std::max<std::size_t>(last, 1);) {
+        if (i < extents.size() && !extents[i].contains(inside)) continue;
         if (hidesWhatIsBelow(device, *children[i], inside)) return i;
     }
     return 0;
