@@ -2,11 +2,8 @@
 
 #include "platform/foundation/CryptoEngine.h"
 #include "platform/foundation/LazyModule.h"
-#include "platform/foundation/Log.h"
 
 #include <QCryptographicHash>
-
-#include <mutex>
 
 namespace foundation {
 
@@ -22,20 +19,10 @@ LazyModule& cipherModule() {
     return module;
 }
 
-// The module's ciphers, opened on first use; null (logged once) when the module cannot be opened.
+// The module's ciphers, opened on first use; null when the module cannot be opened.
 const crypto::Ciphers* ciphers() {
-    static const crypto::Ciphers* table = nullptr;
-    static std::once_flag opened;
-    std::call_once(opened, [] {
-        using Entry = const crypto::Ciphers* (*)(int);
-        const auto entry = reinterpret_cast<Entry>(cipherModule().resolve(crypto::kEntryPoint));
-        table = entry != nullptr ? entry(crypto::kInterfaceVersion) : nullptr;
-        if (table == nullptr) {
-            logLine(QStringLiteral("ciphers unavailable: %1")
-                        .arg(entry != nullptr ? QStringLiteral("not a cipher module of this build")
-                                              : cipherModule().errorString()));
-        }
-    });
+    static const crypto::Ciphers* const table = cipherModule().table<crypto::Ciphers>(
+        crypto::kEntryPoint, crypto::kInterfaceVersion, QStringLiteral("ciphers"));
     return table;
 }
 

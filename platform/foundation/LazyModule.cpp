@@ -1,5 +1,7 @@
 #include "platform/foundation/LazyModule.h"
 
+#include "platform/foundation/Log.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -102,6 +104,11 @@ void LazyModule::openInBackground(std::function<void(bool opened)> opened) {
 bool LazyModule::isOpen() const {
     const std::unique_lock lock(state_->mutex, std::try_to_lock);
     return lock.owns_lock() && state_->open;
+}
+
+void LazyModule::logMissingTable(const QString& what, bool stale) const {
+    logLine(QStringLiteral("%1 unavailable: %2")
+                .arg(what, stale ? QStringLiteral("a module of another build") : errorString()));
 }
 
 QString LazyModule::errorString() const {

@@ -32,6 +32,19 @@ class LazyModule {
     /// symbol (`errorString` says why). Any thread.
     [[nodiscard]] void* resolve(const char* symbol);
 
+    /// The table of functions that the module's one versioned entry point hands out
+    /// (`const Table* entryPoint(int version)`); null when the module cannot be opened or was
+    /// built for another version, which is logged as "<what> unavailable: <why>". Any thread;
+    /// callers keep the table (it lives as long as the process).
+    template <typename Table>
+    [[nodiscard]] const Table* table(const char* entryPoint, int version, const QString& what) {
+        using Entry = const Table* (*)(int);
+        const auto entry = reinterpret_cast<Entry>(resolve(entryPoint));
+        const Table* found = entry != nullptr ? entry(version) : nullptr;
+        if (found == nullptr) logMissingTable(what, entry != nullptr);
+        return found;
+    }
+
     /// Opens the module on a thread of its own. `opened` then runs on the main thread, with
     /// whether the module opened, unless the module object has gone by then. An open module
     /// calls `opened` at the next turn of the event loop.
@@ -45,6 +58,8 @@ class LazyModule {
     [[nodiscard]] double openingMilliseconds() const;
 
   private:
+    void logMissingTable(const QString& what, bool stale) const;
+
     struct State;
     std::shared_ptr<State> state_;
 };

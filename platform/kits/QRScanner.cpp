@@ -1,10 +1,7 @@
 #include "platform/kits/QRScanner.h"
 
 #include "platform/foundation/LazyModule.h"
-#include "platform/foundation/Log.h"
 #include "platform/kits/CodesEngine.h"
-
-#include <mutex>
 
 namespace kits {
 
@@ -20,21 +17,10 @@ foundation::LazyModule& codesModule() {
     return module;
 }
 
-// The module's engine, opened on first use; null (logged once) when it cannot be opened.
+// The module's engine, opened on first use; null when the module cannot be opened.
 const codes::Engine* engine() {
-    static const codes::Engine* table = nullptr;
-    static std::once_flag opened;
-    std::call_once(opened, [] {
-        using Entry = const codes::Engine* (*)(int);
-        const auto entry = reinterpret_cast<Entry>(codesModule().resolve(codes::kEntryPoint));
-        table = entry != nullptr ? entry(codes::kInterfaceVersion) : nullptr;
-        if (table == nullptr) {
-            foundation::logLine(QStringLiteral("codes unavailable: %1")
-                                    .arg(entry != nullptr
-                                             ? QStringLiteral("not a codes module of this build")
-                                             : codesModule().errorString()));
-        }
-    });
+    static const codes::Engine* const table = codesModule().table<codes::Engine>(
+        codes::kEntryPoint, codes::kInterfaceVersion, QStringLiteral("codes"));
     return table;
 }
 
