@@ -3,15 +3,14 @@
 #include "app/AppDelegate.h"
 #include "common/AppConfig.h"
 #include "platform/automation/AutomationServer.h"
-#include "platform/foundation/HttpClient.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/kits/LocationKit.h"
-#include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Compositor.h"
+#include "platform/ui/Idle.h"
 #include "platform/ui/ImageNamed.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Screen.h"
@@ -36,16 +35,6 @@
 #include <unistd.h>
 
 namespace app {
-
-bool clientIsIdle() {
-    if (foundation::HttpClient::pendingCount() > 0 || ui::Animation::runningCount() > 0)
-        return false;
-    for (const ui::Window* window : ui::Window::visibleWindows()) {
-        if (window->hasActiveTouches()) return false;
-    }
-    const auto next = foundation::RunLoop::main().nextDueIn();
-    return !next || *next > 0.1;
-}
 
 namespace {
 
@@ -135,7 +124,7 @@ void composeFirstFrame() {
 // Once the root screen's first list has come and nothing moves, the web engine is readied in
 // idle time, so that the first web page does not wait for it to start.
 void prepareWebEngineWhenIdle() {
-    if (ui::WebContext* web = ui::WebContext::current()) web->prepareEngineWhenIdle(clientIsIdle);
+    if (ui::WebContext* web = ui::WebContext::current()) web->prepareEngineWhenIdle(ui::isIdle);
 }
 
 }  // namespace
@@ -195,7 +184,7 @@ int runClient(const CommandLine& line) {
         auto started = std::make_shared<double>(foundation::RunLoop::main().now());
         QObject::connect(poll, &QTimer::timeout, [poll, started, path = line.screenshotFile] {
             const bool waitedEnough = foundation::RunLoop::main().now() - *started > 15;
-            if (!clientIsIdle() && !waitedEnough) return;
+            if (!ui::isIdle() && !waitedEnough) return;
             poll->stop();
             const bool written = ui::writeScreenshot(path);
             std::printf("%s\n", written ? path.toUtf8().constData() : "screenshot failed");

@@ -11,8 +11,5 @@ void prepareEnvironment(const CommandLine& line);
 /// Loads the settings, opens the data folder, starts the application and runs its event loop;
 /// returns the exit code.
 int runClient(const CommandLine& line);
-/// Whether the client is idle: nothing loading, moving, touched or due within a tenth of a
-/// second. The web engine is readied ahead only then.
-[[nodiscard]] bool clientIsIdle();
 
 }  // namespace app

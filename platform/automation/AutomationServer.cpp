@@ -6,13 +6,12 @@
 #include "platform/av/MoviePlayerView.h"
 #include "platform/av/RemoteControl.h"
 
-#include "platform/foundation/HttpClient.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Compositor.h"
+#include "platform/ui/Idle.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -47,7 +46,6 @@ constexpr double kMainThreadLimit = 10.0;
 constexpr int kTapHoldMs = 50;
 constexpr int kSwipeStepMs = 16;
 constexpr int kIdlePollMs = 20;
-constexpr double kIdleHorizon = 0.1;  ///< a timer due sooner than this keeps the client busy
 constexpr double kDefaultIdleTimeout = 10.0;
 constexpr double kDefaultSwipeSeconds = 0.3;
 constexpr double kLongestAction = 300.0;
@@ -166,16 +164,6 @@ QJsonValue redacted(const QJsonValue& value) {
     // Text may hold a query or a dump with secrets in it.
     if (value.isString()) return foundation::redact(value.toString());
     return value;
-}
-
-bool isIdle() {
-    if (foundation::HttpClient::pendingCount() > 0) return false;
-    if (ui::Animation::runningCount() > 0) return false;
-    for (const Window* window : Window::visibleWindows()) {
-        if (window->hasActiveTouches()) return false;
-    }
-    const auto due = foundation::RunLoop::main().nextDueIn();
-    return !due || *due > kIdleHorizon;
 }
 
 std::optional<QPointF> pointFrom(const QJsonValue& value) {
@@ -397,7 +385,7 @@ void AutomationServer::Impl::swipe(const QPointF& from, const QPointF& to, doubl
 }
 
 void AutomationServer::Impl::waitIdle(double timeout, const ReplyPtr& reply) {
-    if (isIdle()) {
+    if (ui::isIdle()) {
         reply->send(json({{"idle", true}}));
         return;
     }
@@ -405,11 +393,12 @@ void AutomationServer::Impl::waitIdle(double timeout, const ReplyPtr& reply) {
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
     QObject::connect(timer, &QTimer::timeout, timer, [=] {
-        const bool idle = isIdle();
-        if (!idle && static_cast<double>(clock->elapsed()) / 1000.0 < timeout) return;
+        const auto busy = ui::busyWith();
+        if (busy && static_cast<double>(clock->elapsed()) / 1000.0 < timeout) return;
         timer->stop();
         timer->deleteLater();
-        reply->send(json({{"idle", idle}}));
+        // A wait that ends busy says why, so that a test failing on it can tell.
+        reply->send(busy ? json({{"idle", false}, {"busy", *busy}}) : json({{"idle", true}}));
     });
     timer->start(kIdlePollMs);
 }

@@ -35,11 +35,12 @@ double RunLoop::now() const {
     return realOrigin_ + static_cast<double>(monotonicNs() - monotonicOriginNs_) / 1e9;
 }
 
-RunLoop::TaskId RunLoop::schedule(double delaySeconds, Task task) {
+RunLoop::TaskId RunLoop::schedule(double delaySeconds, Task task, double period) {
     const TaskId id = nextId_++;
     const double due = now() + std::max(0.0, delaySeconds);
     tasks_.emplace(Key{due, id}, std::move(task));
     dueById_.emplace(id, due);
+    if (period > 0.0) periodById_.emplace(id, period);
     rearm();
     return id;
 }
@@ -49,6 +50,7 @@ void RunLoop::cancel(TaskId id) {
     if (it == dueById_.end()) return;
     tasks_.erase(Key{it->second, id});
     dueById_.erase(it);
+    periodById_.erase(id);
     rearm();
 }
 
@@ -61,9 +63,19 @@ std::optional<double> RunLoop::nextDueIn() const {
     return std::max(0.0, tasks_.begin()->first.due - now());
 }
 
+std::optional<double> RunLoop::nextDueIn(double period) const {
+    for (const auto& [key, task] : tasks_) {
+        const auto step = periodById_.find(key.id);
+        if (step != periodById_.end() && step->second > period) continue;
+        return std::max(0.0, key.due - now());
+    }
+    return std::nullopt;
+}
+
 void RunLoop::useVirtualClock(double startUnixSeconds) {
     tasks_.clear();
     dueById_.clear();
+    periodById_.clear();
     virtual_ = true;
     virtualNow_ = startUnixSeconds;
     rearm();
@@ -72,6 +84,7 @@ void RunLoop::useVirtualClock(double startUnixSeconds) {
 void RunLoop::useRealClock() {
     tasks_.clear();
     dueById_.clear();
+    periodById_.clear();
     virtual_ = false;
     rearm();
 }
@@ -82,6 +95,7 @@ void RunLoop::advance(double seconds) {
     while (!tasks_.empty() && tasks_.begin()->first.due <= target) {
         auto node = tasks_.extract(tasks_.begin());
         dueById_.erase(node.key().id);
+        periodById_.erase(node.key().id);
         virtualNow_ = std::max(virtualNow_, node.key().due);
         node.mapped()();
     }
@@ -109,6 +123,7 @@ void RunLoop::runDueTasks() {
            tasks_.begin()->first.id < lastId) {
         auto node = tasks_.extract(tasks_.begin());
         dueById_.erase(node.key().id);
+        periodById_.erase(node.key().id);
         node.mapped()();
         if (virtual_) return;  // a task switched clocks
     }
@@ -168,13 +183,15 @@ void Timer::start(double intervalSeconds, bool repeats, std::function<void()> fi
                 do {
                     state->due += step;
                 } while (state->due <= now - step * 0.5 && !RunLoop::main().isVirtual());
-                state->task = RunLoop::main().schedule(state->due - now, [weak] { run(weak); });
+                state->task = RunLoop::main().schedule(
+                    state->due - now, [weak] { run(weak); }, step);
             }
             const auto fire = state->fire;  // the callback may stop or destroy the timer
             if (fire) fire();
         }
     };
-    state_->task = RunLoop::main().schedule(state_->interval, [weak] { Step::run(weak); });
+    state_->task = RunLoop::main().schedule(
+        state_->interval, [weak] { Step::run(weak); }, repeats ? state_->interval : 0.0);
 }
 
 void Timer::stop() {

@@ -27,12 +27,16 @@ class RunLoop {
     [[nodiscard]] double now() const;
 
     /// Runs the task once, after the delay in seconds (0 = as soon as the loop runs again).
-    TaskId schedule(double delaySeconds, Task task);
+    /// `period` > 0 marks the task as a step of a timer that repeats every `period` seconds.
+    TaskId schedule(double delaySeconds, Task task, double period = 0.0);
     /// Forgets a scheduled task; unknown or already run ids are ignored.
     void cancel(TaskId id);
     [[nodiscard]] bool isScheduled(TaskId id) const;
     /// Seconds until the next scheduled task, or nothing when none is scheduled.
     [[nodiscard]] std::optional<double> nextDueIn() const;
+    /// The same, passing over the steps of repeating timers slower than `period`: such a timer
+    /// is always due again, and how soon depends only on where in its period one looks.
+    [[nodiscard]] std::optional<double> nextDueIn(double period) const;
 
     /// Switches to a virtual clock that stands at the given Unix time until advanced. Drops every
     /// scheduled task.
@@ -64,6 +68,7 @@ class RunLoop {
 
     std::map<Key, Task> tasks_;
     std::unordered_map<TaskId, double> dueById_;
+    std::unordered_map<TaskId, double> periodById_;  ///< the steps of repeating timers
     TaskId nextId_ = 1;
     bool virtual_ = false;
     double virtualNow_ = 0.0;

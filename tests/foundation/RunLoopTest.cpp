@@ -44,6 +44,34 @@ TEST_F(RunLoopTest, RepeatingTimerFiresOncePerIntervalAndStopsWithItsOwner) {
     EXPECT_EQ(fired, 60);
 }
 
+TEST_F(RunLoopTest, NextDuePassesOverRepeatingTimersSlowerThanTheGivenPeriod) {
+    RunLoop& loop = RunLoop::main();
+    // Two slow loops out of step: one of them is always due within 0.1 s.
+    Timer slowA;
+    Timer slowB;
+    slowA.start(0.2, true, [] {});
+    advance(0.15);
+    slowB.start(0.2, true, [] {});
+    ASSERT_TRUE(loop.nextDueIn().has_value());
+    EXPECT_NEAR(*loop.nextDueIn(), 0.05, 1e-6);
+    EXPECT_FALSE(loop.nextDueIn(0.1).has_value());
+    advance(0.25);  // the loops' later steps are passed over too
+    EXPECT_FALSE(loop.nextDueIn(0.1).has_value());
+
+    // A one-shot task and a fast repeating timer still count.
+    loop.schedule(0.5, [] {});
+    ASSERT_TRUE(loop.nextDueIn(0.1).has_value());
+    EXPECT_NEAR(*loop.nextDueIn(0.1), 0.5, 1e-6);
+    Timer fast;
+    fast.start(1.0 / 30, true, [] {});
+    ASSERT_TRUE(loop.nextDueIn(0.1).has_value());
+    EXPECT_NEAR(*loop.nextDueIn(0.1), 1.0 / 30, 1e-6);
+    fast.stop();
+    slowA.stop();
+    slowB.stop();
+    EXPECT_NEAR(*loop.nextDueIn(0.1), 0.5, 1e-6);
+}
+
 TEST_F(RunLoopTest, TimerMayStopOrRestartItselfFromItsCallback) {
     Timer timer;
     int fired = 0;

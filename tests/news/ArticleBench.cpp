@@ -12,7 +12,6 @@
 #include "tests/support/UITest.h"
 
 #include "app/AppDelegate.h"
-#include "app/ClientRunner.h"
 #include "app/KKNavigationController.h"
 #include "common/AppConfig.h"
 #include "devserver/DevServer.h"
@@ -22,6 +21,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Compositor.h"
+#include "platform/ui/Idle.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
@@ -178,7 +178,7 @@ TEST_F(ArticleBench, DISABLED_TapToFirstText) {
 TEST_F(ArticleBench, DISABLED_TapToFirstTextAfterIdleStart) {
     SearchRows search;
     ASSERT_NO_FATAL_FAILURE(showSearch(search));
-    ui::WebContext::current()->prepareEngineWhenIdle(app::clientIsIdle);
+    ui::WebContext::current()->prepareEngineWhenIdle(ui::isIdle);
     QElapsedTimer clock;
     clock.start();
     double longest = 0;
@@ -206,7 +206,7 @@ TEST_F(ArticleBench, DISABLED_TapToFirstTextAfterIdleStart) {
 TEST_F(ArticleBench, DISABLED_TapToFirstTextWhileReadying) {
     SearchRows search;
     ASSERT_NO_FATAL_FAILURE(showSearch(search));
-    ui::WebContext::current()->prepareEngineWhenIdle(app::clientIsIdle);
+    ui::WebContext::current()->prepareEngineWhenIdle(ui::isIdle);
     ASSERT_TRUE(waitFor([&] { return logged(QStringLiteral("module opened ahead")); }, 60));
     Times times;
     ASSERT_NO_FATAL_FAILURE(tapRow(search, search.articleRows[0], times));

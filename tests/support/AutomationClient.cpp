@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRectF>
@@ -103,7 +104,12 @@ QByteArray AutomationClient::screenshot() const {
 }
 
 bool AutomationClient::waitIdle(double timeout) const {
-    return get("/idle?timeout=" + std::to_string(timeout)).json().value("idle").toBool();
+    const QJsonObject answer = get("/idle?timeout=" + std::to_string(timeout)).json();
+    if (answer.value("idle").toBool()) return true;
+    // The test only sees false: leave the reason where its output shows it.
+    qWarning().noquote() << "the client did not become idle:"
+                         << answer.value("busy").toString(QStringLiteral("no answer"));
+    return false;
 }
 
 std::optional<QJsonObject> AutomationClient::findNode(const QJsonObject& tree,

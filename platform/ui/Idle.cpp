@@ -1,0 +1,23 @@
+#include "platform/ui/Idle.h"
+
+#include "platform/foundation/HttpClient.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Window.h"
+
+namespace ui {
+
+std::optional<QString> busyWith() {
+    if (const int pending = foundation::HttpClient::pendingCount(); pending > 0)
+        return QStringLiteral("%1 request(s) pending").arg(pending);
+    if (const int running = Animation::runningCount(); running > 0)
+        return QStringLiteral("%1 animation(s) running").arg(running);
+    for (const Window* window : Window::visibleWindows()) {
+        if (window->hasActiveTouches()) return QStringLiteral("a touch is down");
+    }
+    const auto due = foundation::RunLoop::main().nextDueIn(kIdleHorizon);
+    if (due && *due <= kIdleHorizon) return QStringLiteral("a task is due in %1 s").arg(*due);
+    return std::nullopt;
+}
+
+}  // namespace ui
