@@ -4,6 +4,7 @@
 #include "common/AppConfig.h"
 #include "platform/automation/AutomationServer.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NetworkTransport.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
@@ -134,6 +135,8 @@ void prepareEnvironment(const CommandLine& line) {
     foundation::Paths::setDataDir(line.dataDir);
     // The stored defaults are read and parsed on a worker while the application object is made.
     foundation::UserDefaults::readStandardAhead(foundation::Paths::defaultsFile());
+    // So is the HTTP transport's module, before the first request wants it.
+    foundation::net::openTransportAhead();
     const bool wantsWindow = line.screenshotFile.isEmpty();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
         (!wantsWindow || (qEnvironmentVariableIsEmpty("DISPLAY") &&

@@ -12,7 +12,6 @@
 #include "platform/kits/Alipay.h"
 #include "platform/kits/WeChat.h"
 
-#include <QHostAddress>
 #include <QRegularExpression>
 
 namespace common {
@@ -21,17 +20,12 @@ namespace {
 
 const QString kHttps = QStringLiteral("https");
 
-bool isLoopbackHost(const QString& host) {
-    if (host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0) return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
-}
-
 // The scheme of the broadcaster's web services: https, except for a content server on
 // loopback (the development server), whose own scheme is used.
 QString webScheme() {
     const QUrl api(AppConfig::shared().apiBaseURL());
-    if (api.isValid() && isLoopbackHost(api.host()) && !api.scheme().isEmpty())
+    if (api.isValid() && foundation::HttpClient::isLoopbackHost(api.host()) &&
+        !api.scheme().isEmpty())
         return api.scheme().toLower();
     return kHttps;
 }
@@ -70,7 +64,7 @@ bool Helper::isOwnWebPage(const QUrl& url) {
     const QString host = hostWithoutFinalDot(url.host());
     if (host == domain) return true;
     // Subdomains on a label boundary; an address names one host only.
-    const bool domainIsAddress = !QHostAddress(domain).isNull();
+    const bool domainIsAddress = foundation::HttpClient::isAddress(domain);
     return !domainIsAddress && host.endsWith(u'.' + domain);
 }
 

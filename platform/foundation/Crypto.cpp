@@ -21,7 +21,7 @@ LazyModule& cipherModule() {
 
 // The module's ciphers, opened on first use; null when the module cannot be opened.
 const crypto::Ciphers* ciphers() {
-    static const crypto::Ciphers* const table = cipherModule().table<crypto::Ciphers>(
+    static const crypto::Ciphers* const table = cipherModule().table<const crypto::Ciphers>(
         crypto::kEntryPoint, crypto::kInterfaceVersion, QStringLiteral("ciphers"));
     return table;
 }

@@ -3,17 +3,15 @@
 #include "platform/foundation/HttpProgress.h"
 
 #include "platform/foundation/Escaping.h"
+#include "platform/foundation/NetworkEngine.h"
+#include "platform/foundation/NetworkTransport.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/foundation/RunLoop.h"
 
-#include <QHostAddress>
-#include <QHttpMultiPart>
-#include <QNetworkAccessManager>
-#include <QNetworkCookieJar>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
+#include <QTimer>
 #include <QUrl>
+
+#include <arpa/inet.h>
 
 namespace foundation {
 
@@ -22,13 +20,6 @@ namespace {
 int& pending() {
     static int count = 0;
     return count;
-}
-
-bool isLoopback(const QUrl& url) {
-    const QString host = url.host();
-    if (host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0) return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
 }
 
 QByteArray methodVerb(HttpMethod method) {
@@ -45,33 +36,61 @@ QByteArray methodVerb(HttpMethod method) {
     return "GET";
 }
 
-// Maps a failed reply to the phone platform's URL error codes.
-int errorCodeFor(QNetworkReply::NetworkError error, bool ourTimeoutFired, const QUrl& url) {
+bool isLoopback(const QUrl& url) {
+    return HttpClient::isLoopbackHost(url.host());
+}
+
+// Maps a failed exchange to the phone platform's URL error codes.
+int errorCodeFor(net::Failure failure, bool ourTimeoutFired, const QUrl& url) {
     if (ourTimeoutFired) return NetworkError::kTimedOut;
     if (!isLoopback(url) && Reachability::status() == Reachability::Status::NotReachable) {
         return NetworkError::kNotConnectedToInternet;
     }
-    switch (error) {
-        case QNetworkReply::HostNotFoundError:
+    switch (failure) {
+        case net::Failure::HostNotFound:
             return NetworkError::kCannotFindHost;
-        case QNetworkReply::ConnectionRefusedError:
+        case net::Failure::ConnectionRefused:
             return NetworkError::kCannotConnectToHost;
-        case QNetworkReply::RemoteHostClosedError:
+        case net::Failure::RemoteHostClosed:
             return NetworkError::kNetworkConnectionLost;
-        case QNetworkReply::OperationCanceledError:
+        case net::Failure::Cancelled:
             return NetworkError::kCancelled;
-        case QNetworkReply::TimeoutError:
+        case net::Failure::TimedOut:
             return NetworkError::kTimedOut;
-        case QNetworkReply::UnknownNetworkError:
-        case QNetworkReply::TemporaryNetworkFailureError:
-        case QNetworkReply::NetworkSessionFailedError:
+        case net::Failure::NotConnected:
             return NetworkError::kNotConnectedToInternet;
-        default:
-            return NetworkError::kUnknown;
+        case net::Failure::None:
+        case net::Failure::Other:
+            break;
     }
+    return NetworkError::kUnknown;
 }
 
-class Task final : public HttpTask, public std::enable_shared_from_this<Task> {
+// The transport's form of a request.
+net::Request exchangeFor(const HttpRequest& request, const QUrl& url) {
+    net::Request out;
+    out.url = url;
+    out.verb = methodVerb(request.method);
+    if (request.method == HttpMethod::Post && !request.files.empty()) {
+        for (auto it = request.parameters.begin(); it != request.parameters.end(); ++it) {
+            out.parts.push_back({QStringLiteral("form-data; name=\"%1\"").arg(it.key()), QString(),
+                                 stringValue(it.value()).toUtf8()});
+        }
+        for (const FilePart& file : request.files) {
+            out.parts.push_back({QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"")
+                                     .arg(file.name, file.fileName),
+                                 file.mimeType, file.data});
+        }
+    } else if (request.method == HttpMethod::Post || request.method == HttpMethod::Put) {
+        out.contentType = QStringLiteral("application/x-www-form-urlencoded");
+        out.body = HttpClient::formEncode(request.parameters);
+    }
+    return out;
+}
+
+class Task final : public HttpTask,
+                   public net::ExchangeClient,
+                   public std::enable_shared_from_this<Task> {
   public:
     Task(HttpRequest request, HttpClient::Success success, HttpClient::Failure failure)
         : request_(std::move(request)),
@@ -79,13 +98,12 @@ class Task final : public HttpTask, public std::enable_shared_from_this<Task> {
           failure_(std::move(failure)) {}
 
     ~Task() override {
-        if (reply_) reply_->deleteLater();
+        if (exchange_ != nullptr) exchange_->release();
     }
 
     void start() {
         ++pending();
         QString urlText = request_.url;
-        const bool multipart = request_.method == HttpMethod::Post && !request_.files.empty();
         if (request_.method == HttpMethod::Get || request_.method == HttpMethod::Delete) {
             urlText = HttpClient::urlWithQuery(urlText, request_.parameters);
         }
@@ -100,62 +118,21 @@ class Task final : public HttpTask, public std::enable_shared_from_this<Task> {
                       QStringLiteral("The Internet connection appears to be offline."));
             return;
         }
-        QNetworkRequest req(url);
-        req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
-        QNetworkAccessManager& nam = HttpClient::manager();
-        const QByteArray verb = methodVerb(request_.method);
-        if (multipart) {
-            auto* parts = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-            for (auto it = request_.parameters.begin(); it != request_.parameters.end(); ++it) {
-                QHttpPart part;
-                part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                               QStringLiteral("form-data; name=\"%1\"").arg(it.key()));
-                part.setBody(stringValue(it.value()).toUtf8());
-                parts->append(part);
-            }
-            for (const FilePart& file : request_.files) {
-                QHttpPart part;
-                part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                               QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"")
-                                   .arg(file.name, file.fileName));
-                part.setHeader(QNetworkRequest::ContentTypeHeader, file.mimeType);
-                part.setBody(file.data);
-                parts->append(part);
-            }
-            reply_ = nam.post(req, parts);
-            parts->setParent(reply_);
-        } else if (request_.method == HttpMethod::Post || request_.method == HttpMethod::Put) {
-            req.setHeader(QNetworkRequest::ContentTypeHeader,
-                          QStringLiteral("application/x-www-form-urlencoded"));
-            reply_ = nam.sendCustomRequest(req, verb, HttpClient::formEncode(request_.parameters));
-        } else {
-            reply_ = nam.sendCustomRequest(req, verb);
+        net::Engine* engine = net::transport();
+        if (engine == nullptr) {
+            failLater(NetworkError::kUnknown, QStringLiteral("no network transport"));
+            return;
         }
-        const std::weak_ptr<Task> weak = shared_from_this();
-        armTimeout();
-        QObject::connect(reply_, &QNetworkReply::downloadProgress, reply_,
-                         [weak](qint64 received, qint64 expected) {
-                             const auto self = weak.lock();
-                             if (!self) return;
-                             self->armTimeout();
-                             if (self->progress_ && !self->done_)
-                                 self->progress_(received, expected);
-                         });
-        QObject::connect(reply_, &QNetworkReply::uploadProgress, reply_, [weak](qint64, qint64) {
-            if (const auto self = weak.lock()) self->armTimeout();
-        });
-        // The task keeps itself alive until its reply has finished.
+        // The task keeps itself alive until its exchange has finished.
         self_ = shared_from_this();
-        QObject::connect(reply_, &QNetworkReply::finished, reply_, [weak] {
-            if (const auto self = weak.lock()) self->finished();
-        });
+        armTimeout();
+        exchange_ = engine->send(exchangeFor(request_, url), *this);
     }
 
     void cancel() override {
         if (done_) return;
-        if (reply_) {
-            reply_->abort();  // runs finished() with OperationCanceledError
+        if (exchange_ != nullptr) {
+            exchange_->abort();  // finishes with a cancelled exchange
         } else {
             fail(NetworkError::kCancelled, 0, QStringLiteral("cancelled"));
         }
@@ -163,50 +140,30 @@ class Task final : public HttpTask, public std::enable_shared_from_this<Task> {
 
     [[nodiscard]] bool isFinished() const override { return done_; }
 
-  private:
-    // Fails from the event loop, so that a completion never runs inside `send`.
-    void failLater(int code, const QString& message) {
-        self_ = shared_from_this();
-        const std::weak_ptr<Task> weak = self_;
-        QMetaObject::invokeMethod(
-            &HttpClient::manager(),
-            [weak, code, message] {
-                if (const auto self = weak.lock()) self->fail(code, 0, message);
-            },
-            Qt::QueuedConnection);
+    // What the exchange tells.
+    void downloaded(qint64 received, qint64 expected) override {
+        armTimeout();
+        if (progress_ && !done_) progress_(received, expected);
     }
 
-    void armTimeout() {
-        if (done_) return;
-        const std::weak_ptr<Task> weak = weak_from_this();
-        timeout_.start(request_.timeout, false, [weak] {
-            const auto self = weak.lock();
-            if (!self || self->done_ || !self->reply_) return;
-            self->timedOut_ = true;
-            self->reply_->abort();
-        });
-    }
+    void uploaded() override { armTimeout(); }
 
-    void finished() {
+    void finished(const net::Answer& answer) override {
         if (done_) return;
-        QNetworkReply* reply = reply_;
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const QString contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
-        const QNetworkReply::NetworkError error = reply->error();
-        QByteArray body;
-        if (reply->isOpen()) body = reply->readAll();
+        answerURL_ = answer.url.toString();
+        const int status = answer.status;
         if (status != 0 && (status < 200 || status > 299)) {
             fail(NetworkError::kBadServerResponse, status,
                  QStringLiteral("Request failed: %1").arg(status));
             return;
         }
-        if (error != QNetworkReply::NoError) {
-            fail(errorCodeFor(error, timedOut_, reply->url()), status,
-                 timedOut_ ? QStringLiteral("The request timed out.") : reply->errorString());
+        if (answer.failure != net::Failure::None) {
+            fail(errorCodeFor(answer.failure, timedOut_, answer.url), status,
+                 timedOut_ ? QStringLiteral("The request timed out.") : answer.errorString);
             return;
         }
         if (request_.acceptOnlyTextHtml) {
-            const QString mime = contentType.section(u';', 0, 0).trimmed();
+            const QString mime = answer.contentType.section(u';', 0, 0).trimmed();
             if (mime.compare(QStringLiteral("text/html"), Qt::CaseInsensitive) != 0) {
                 fail(NetworkError::kCannotDecodeContentData, status,
                      QStringLiteral("Request failed: unacceptable content-type: %1").arg(mime));
@@ -214,8 +171,29 @@ class Task final : public HttpTask, public std::enable_shared_from_this<Task> {
             }
         }
         finish();
-        if (success_) success_(HttpResponse{status, body, contentType});
+        if (success_) success_(HttpResponse{status, answer.body, answer.contentType});
         release();
+    }
+
+  private:
+    // Fails from the event loop, so that a completion never runs inside `send`.
+    void failLater(int code, const QString& message) {
+        self_ = shared_from_this();
+        const std::weak_ptr<Task> weak = self_;
+        QTimer::singleShot(0, [weak, code, message] {
+            if (const auto self = weak.lock()) self->fail(code, 0, message);
+        });
+    }
+
+    void armTimeout() {
+        if (done_) return;
+        const std::weak_ptr<Task> weak = weak_from_this();
+        timeout_.start(request_.timeout, false, [weak] {
+            const auto self = weak.lock();
+            if (!self || self->done_ || self->exchange_ == nullptr) return;
+            self->timedOut_ = true;
+            self->exchange_->abort();
+        });
     }
 
     void fail(int code, int status, const QString& message) {
@@ -223,7 +201,7 @@ class Task final : public HttpTask, public std::enable_shared_from_this<Task> {
         finish();
         if (failure_)
             failure_(
-                HttpError{code, status, message, reply_ ? reply_->url().toString() : request_.url});
+                HttpError{code, status, message, answerURL_.isEmpty() ? request_.url : answerURL_});
         release();
     }
 
@@ -247,7 +225,8 @@ class Task final : public HttpTask, public std::enable_shared_from_this<Task> {
     HttpRequest request_;
     HttpClient::Success success_;
     HttpClient::Failure failure_;
-    QPointer<QNetworkReply> reply_;
+    net::Exchange* exchange_ = nullptr;
+    QString answerURL_;  ///< where the answer came from, once one came
     Timer timeout_;
     bool timedOut_ = false;
     bool done_ = false;
@@ -281,7 +260,26 @@ int HttpClient::pendingCount() {
 }
 
 void HttpClient::clearCookies() {
-    manager().setCookieJar(new QNetworkCookieJar());
+    if (net::Engine* engine = net::transport()) engine->clearCookies();
+}
+
+bool HttpClient::isAddress(const QString& host) {
+    const QByteArray text = host.toLatin1();
+    unsigned char address[16];
+    return inet_pton(AF_INET, text.constData(), address) == 1 ||
+           inet_pton(AF_INET6, text.constData(), address) == 1;
+}
+
+bool HttpClient::isLoopbackHost(const QString& host) {
+    if (host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0) return true;
+    const QByteArray text = host.toLatin1();
+    in_addr v4{};
+    if (inet_pton(AF_INET, text.constData(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, text.constData(), &v6) != 1) return false;
+    if (IN6_IS_ADDR_LOOPBACK(&v6)) return true;
+    // An IPv4 address written as IPv6 (::ffff:127.0.0.1).
+    return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
 }
 
 QString HttpClient::urlWithQuery(const QString& url, const Dict& parameters) {
@@ -299,15 +297,6 @@ QByteArray HttpClient::formEncode(const Dict& parameters) {
         out += formEscape(stringValue(it.value())).toLatin1();
     }
     return out;
-}
-
-QNetworkAccessManager& HttpClient::manager() {
-    static QNetworkAccessManager* nam = [] {
-        auto* m = new QNetworkAccessManager();
-        m->setAutoDeleteReplies(false);
-        return m;
-    }();
-    return *nam;
 }
 
 }  // namespace foundation

@@ -13,8 +13,6 @@
 #include <memory>
 #include <vector>
 
-class QNetworkAccessManager;
-
 namespace foundation {
 
 namespace NetworkError {
@@ -91,11 +89,14 @@ class HttpClient {
     [[nodiscard]] static int pendingCount();
     /// Forgets every cookie.
     static void clearCookies();
+    /// Whether a host is "localhost" or a loopback address (127.0.0.0/8, ::1).
+    [[nodiscard]] static bool isLoopbackHost(const QString& host);
+    /// Whether a host is written as an IPv4 or IPv6 address rather than a name.
+    [[nodiscard]] static bool isAddress(const QString& host);
     /// The URL of a GET or DELETE request with its parameters in the query.
     [[nodiscard]] static QString urlWithQuery(const QString& url, const Dict& parameters);
     /// The form encoding of parameters ("a=1&b=%E4%B8%AD"), keys in sorted order.
     [[nodiscard]] static QByteArray formEncode(const Dict& parameters);
-    static QNetworkAccessManager& manager();
 };
 
 }  // namespace foundation

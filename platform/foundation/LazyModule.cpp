@@ -23,12 +23,12 @@ struct LazyModule::State {
     QString error;
     double milliseconds = 0;
 
-    // Where the module may be: beside the program, then where the build put it.
+    // Where the module may be: beside the program, then where the build put it. The program's
+    // folder is known before the application object exists too (a module opened ahead).
     QStringList candidates() const {
         QStringList paths;
-        if (QCoreApplication::instance() != nullptr) {
-            paths << QCoreApplication::applicationDirPath() + u'/' + fileName;
-        }
+        const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+        if (!program.isEmpty()) paths << QFileInfo(program).absolutePath() + u'/' + fileName;
         if (!buildPath.isEmpty()) paths << buildPath;
         return paths;
     }

@@ -32,15 +32,15 @@ class LazyModule {
     /// symbol (`errorString` says why). Any thread.
     [[nodiscard]] void* resolve(const char* symbol);
 
-    /// The table of functions that the module's one versioned entry point hands out
-    /// (`const Table* entryPoint(int version)`); null when the module cannot be opened or was
-    /// built for another version, which is logged as "<what> unavailable: <why>". Any thread;
-    /// callers keep the table (it lives as long as the process).
+    /// The table (or object) that the module's one versioned entry point hands out
+    /// (`Table* entryPoint(int version)`, `Table` const-qualified or not); null when the module
+    /// cannot be opened or was built for another version, which is logged as "<what>
+    /// unavailable: <why>". Any thread; callers keep the table (it lives as long as the process).
     template <typename Table>
-    [[nodiscard]] const Table* table(const char* entryPoint, int version, const QString& what) {
-        using Entry = const Table* (*)(int);
+    [[nodiscard]] Table* table(const char* entryPoint, int version, const QString& what) {
+        using Entry = Table* (*)(int);
         const auto entry = reinterpret_cast<Entry>(resolve(entryPoint));
-        const Table* found = entry != nullptr ? entry(version) : nullptr;
+        Table* found = entry != nullptr ? entry(version) : nullptr;
         if (found == nullptr) logMissingTable(what, entry != nullptr);
         return found;
     }

@@ -1,8 +1,8 @@
 #include "platform/foundation/Reachability.h"
 
+#include "platform/foundation/NetworkEngine.h"
+#include "platform/foundation/NetworkTransport.h"
 #include "platform/foundation/NotificationCenter.h"
-
-#include <QNetworkInformation>
 
 namespace foundation {
 
@@ -13,32 +13,23 @@ std::optional<Reachability::Status>& forced() {
     return status;
 }
 
-QNetworkInformation* information() {
-    static bool tried = false;
-    if (!tried) {
-        tried = true;
-        QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
-    }
-    return QNetworkInformation::instance();
-}
-
 }  // namespace
 
 Reachability::Status Reachability::status() {
     if (forced()) return *forced();
-    QNetworkInformation* info = information();
-    if (info == nullptr) return Status::Unknown;
-    switch (info->reachability()) {
-        case QNetworkInformation::Reachability::Disconnected:
+    net::Engine* engine = net::transport();
+    if (engine == nullptr) return Status::Unknown;
+    switch (engine->reach()) {
+        case net::Reach::NotReachable:
             return Status::NotReachable;
-        case QNetworkInformation::Reachability::Unknown:
-            return Status::Unknown;
-        default:
+        case net::Reach::WiFi:
+            return Status::WiFi;
+        case net::Reach::Cellular:
+            return Status::Cellular;
+        case net::Reach::Unknown:
             break;
     }
-    return info->transportMedium() == QNetworkInformation::TransportMedium::Cellular
-               ? Status::Cellular
-               : Status::WiFi;
+    return Status::Unknown;
 }
 
 void Reachability::setOverride(std::optional<Status> status) {

@@ -19,7 +19,7 @@ foundation::LazyModule& codesModule() {
 
 // The module's engine, opened on first use; null when the module cannot be opened.
 const codes::Engine* engine() {
-    static const codes::Engine* const table = codesModule().table<codes::Engine>(
+    static const codes::Engine* const table = codesModule().table<const codes::Engine>(
         codes::kEntryPoint, codes::kInterfaceVersion, QStringLiteral("codes"));
     return table;
 }

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
@@ -85,6 +86,17 @@ TEST_F(ClientEndToEnd, RootScreenLeavesTheModulesItDoesNotNeedUnloaded) {
           "libzovelle_codes", "libZXing", "libqrencode"}) {
         EXPECT_FALSE(mapped.contains(QLatin1String(library))) << library;
     }
+}
+
+// The HTTP transport is a module too, opened on a worker while the application object is made:
+// the program itself does not link QtNetwork, so the loader does not map it before main().
+TEST(ClientProgram, DoesNotLinkTheNetworkLibrary) {
+    QProcess ldd;
+    ldd.start(QStringLiteral("ldd"), {QStringLiteral(ZOVELLE_CLIENT_BINARY)});
+    ASSERT_TRUE(ldd.waitForFinished(30000));
+    const QString linked = QString::fromUtf8(ldd.readAllStandardOutput());
+    ASSERT_TRUE(linked.contains(QStringLiteral("libQt6Core"))) << linked.toStdString();
+    EXPECT_FALSE(linked.contains(QStringLiteral("libQt6Network"))) << linked.toStdString();
 }
 
 TEST_F(ClientEndToEnd, FirstStartWritesTheDefaults) {

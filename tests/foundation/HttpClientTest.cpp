@@ -164,4 +164,33 @@ TEST_F(HttpClientTest, TransferTimeOutOnTheRunLoopClockIsTimedOutNotCancelled) {
     EXPECT_EQ(cancelled->error->code, NetworkError::kCancelled);
 }
 
+TEST_F(HttpClientTest, LoopbackHostsAndAddresses) {
+    struct Case {
+        const char* host;
+        bool loopback;
+        bool address;
+    };
+    const Case cases[] = {
+        {"localhost", true, false},
+        {"LOCALHOST", true, false},
+        {"127.0.0.1", true, true},
+        {"127.8.9.10", true, true},
+        {"::1", true, true},
+        {"::ffff:127.0.0.1", true, true},
+        {"128.0.0.1", false, true},
+        {"10.0.0.1", false, true},
+        {"2001:db8::1", false, true},
+        {"::ffff:10.0.0.1", false, true},
+        {"127.0.0.1.example", false, false},
+        {"example.com", false, false},
+        {"", false, false},
+        {"localhost.example", false, false},
+    };
+    for (const Case& c : cases) {
+        const QString host = QString::fromLatin1(c.host);
+        EXPECT_EQ(HttpClient::isLoopbackHost(host), c.loopback) << c.host;
+        EXPECT_EQ(HttpClient::isAddress(host), c.address) << c.host;
+    }
+}
+
 }  // namespace

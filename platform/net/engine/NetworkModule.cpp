@@ -1,0 +1,159 @@
+// The network module: QtNetwork behind the classes of platform/foundation/NetworkEngine.h.
+
+#include "platform/foundation/NetworkEngine.h"
+
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+#include <QNetworkCookieJar>
+#include <QNetworkInformation>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+
+#include <utility>
+
+namespace {
+
+using namespace foundation::net;
+
+Failure failureOf(QNetworkReply::NetworkError error) {
+    switch (error) {
+        case QNetworkReply::NoError:
+            return Failure::None;
+        case QNetworkReply::HostNotFoundError:
+            return Failure::HostNotFound;
+        case QNetworkReply::ConnectionRefusedError:
+            return Failure::ConnectionRefused;
+        case QNetworkReply::RemoteHostClosedError:
+            return Failure::RemoteHostClosed;
+        case QNetworkReply::OperationCanceledError:
+            return Failure::Cancelled;
+        case QNetworkReply::TimeoutError:
+            return Failure::TimedOut;
+        case QNetworkReply::UnknownNetworkError:
+        case QNetworkReply::TemporaryNetworkFailureError:
+        case QNetworkReply::NetworkSessionFailedError:
+            return Failure::NotConnected;
+        default:
+            return Failure::Other;
+    }
+}
+
+class ReplyExchange final : public Exchange {
+  public:
+    ReplyExchange(QNetworkReply* reply, ExchangeClient& client) : reply_(reply), client_(&client) {
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                         [this](qint64 received, qint64 expected) {
+                             if (client_ != nullptr) client_->downloaded(received, expected);
+                         });
+        QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [this](qint64, qint64) {
+            if (client_ != nullptr) client_->uploaded();
+        });
+        QObject::connect(reply, &QNetworkReply::finished, reply, [this] { finished(); });
+    }
+
+    void abort() override {
+        if (reply_) reply_->abort();  // emits finished: this may be released meanwhile
+    }
+
+    void release() override {
+        client_ = nullptr;
+        if (reply_) {
+            QObject::disconnect(reply_, nullptr, nullptr, nullptr);
+            reply_->deleteLater();
+        }
+        delete this;
+    }
+
+  private:
+    ~ReplyExchange() = default;
+
+    void finished() {
+        ExchangeClient* client = std::exchange(client_, nullptr);
+        if (client == nullptr || !reply_) return;
+        QNetworkReply* reply = reply_;
+        Answer answer;
+        answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        answer.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
+        if (reply->isOpen()) answer.body = reply->readAll();
+        answer.failure = failureOf(reply->error());
+        if (answer.failure != Failure::None) answer.errorString = reply->errorString();
+        answer.url = reply->url();
+        client->finished(answer);  // may release this: nothing may follow
+    }
+
+    QPointer<QNetworkReply> reply_;
+    ExchangeClient* client_;
+};
+
+class NetworkEngine final : public Engine {
+  public:
+    Exchange* send(const Request& request, ExchangeClient& client) override {
+        QNetworkRequest req(request.url);
+        req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::NoLessSafeRedirectPolicy);
+        QNetworkReply* reply = nullptr;
+        if (!request.parts.empty()) {
+            auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+            for (const Part& part : request.parts) {
+                QHttpPart http;
+                http.setHeader(QNetworkRequest::ContentDispositionHeader, part.disposition);
+                if (!part.contentType.isEmpty())
+                    http.setHeader(QNetworkRequest::ContentTypeHeader, part.contentType);
+                http.setBody(part.body);
+                multipart->append(http);
+            }
+            reply = manager().post(req, multipart);
+            multipart->setParent(reply);
+        } else {
+            if (!request.contentType.isEmpty())
+                req.setHeader(QNetworkRequest::ContentTypeHeader, request.contentType);
+            reply = request.body.isEmpty() && request.contentType.isEmpty()
+                        ? manager().sendCustomRequest(req, request.verb)
+                        : manager().sendCustomRequest(req, request.verb, request.body);
+        }
+        return new ReplyExchange(reply, client);
+    }
+
+    void clearCookies() override { manager().setCookieJar(new QNetworkCookieJar()); }
+
+    Reach reach() override {
+        static bool tried = false;
+        if (!tried) {
+            tried = true;
+            QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
+        }
+        const QNetworkInformation* info = QNetworkInformation::instance();
+        if (info == nullptr) return Reach::Unknown;
+        switch (info->reachability()) {
+            case QNetworkInformation::Reachability::Disconnected:
+                return Reach::NotReachable;
+            case QNetworkInformation::Reachability::Unknown:
+                return Reach::Unknown;
+            default:
+                break;
+        }
+        return info->transportMedium() == QNetworkInformation::TransportMedium::Cellular
+                   ? Reach::Cellular
+                   : Reach::WiFi;
+    }
+
+  private:
+    static QNetworkAccessManager& manager() {
+        static QNetworkAccessManager* nam = [] {
+            auto* m = new QNetworkAccessManager();  // lives for the process
+            m->setAutoDeleteReplies(false);
+            return m;
+        }();
+        return *nam;
+    }
+};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) Engine* zovelle_network_engine(
+    int interfaceVersion) {
+    if (interfaceVersion != kInterfaceVersion) return nullptr;
+    static NetworkEngine engine;
+    return &engine;
+}
