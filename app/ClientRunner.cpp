@@ -135,8 +135,6 @@ void prepareEnvironment(const CommandLine& line) {
     foundation::Paths::setDataDir(line.dataDir);
     // The stored defaults are read and parsed on a worker while the application object is made.
     foundation::UserDefaults::readStandardAhead(foundation::Paths::defaultsFile());
-    // So is the HTTP transport's module, before the first request wants it.
-    foundation::net::openTransportAhead();
     const bool wantsWindow = line.screenshotFile.isEmpty();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
         (!wantsWindow || (qEnvironmentVariableIsEmpty("DISPLAY") &&
@@ -168,6 +166,10 @@ int runClient(const CommandLine& line) {
     ui::Application::shared().setDelegate(delegate);
     delegate->didFinishLaunching({});
     composeFirstFrame();
+    // The HTTP transport's module is opened on a worker: by the launch's first request, or else
+    // now. Not earlier: mapping its libraries while the main thread loaded its own plugins held
+    // the main thread up.
+    foundation::net::openTransportAhead();
 
     std::unique_ptr<automation::AutomationServer> automation;
     if (line.automationPort > 0) {

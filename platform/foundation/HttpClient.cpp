@@ -112,6 +112,17 @@ class Task final : public HttpTask,
             failLater(NetworkError::kBadURL, QStringLiteral("unsupported URL"));
             return;
         }
+        // The task keeps itself alive until its exchange has finished.
+        self_ = shared_from_this();
+        // A request made while the transport is still being opened goes out once it is open.
+        const std::weak_ptr<Task> weak = self_;
+        net::whenTransportReady([weak, url] {
+            if (const auto self = weak.lock(); self && !self->done_) self->send(url);
+        });
+    }
+
+  private:
+    void send(const QUrl& url) {
         // Loopback needs no network, nor the system's network information (loaded on first ask).
         if (!isLoopback(url) && Reachability::status() == Reachability::Status::NotReachable) {
             failLater(NetworkError::kNotConnectedToInternet,
@@ -123,12 +134,11 @@ class Task final : public HttpTask,
             failLater(NetworkError::kUnknown, QStringLiteral("no network transport"));
             return;
         }
-        // The task keeps itself alive until its exchange has finished.
-        self_ = shared_from_this();
         armTimeout();
         exchange_ = engine->send(exchangeFor(request_, url), *this);
     }
 
+  public:
     void cancel() override {
         if (done_) return;
         if (exchange_ != nullptr) {

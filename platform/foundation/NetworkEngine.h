@@ -1,10 +1,10 @@
 #pragma once
 // The line between the HTTP client and its transport. The transport (QtNetwork and the libraries
 // it brings: Kerberos, the proxy resolver) lives in a module of its own, libzovelle_net.so, built
-// from platform/net/engine/. The client opens it on a worker thread while the application object
-// is made, so that mapping those libraries does not hold up the start. The two sides know each
-// other only through the classes below and one C entry point, so the module needs no symbol of
-// the program. Everything here runs on the main thread.
+// from platform/net/engine/, so that the loader does not map those libraries before main(). It is
+// opened on a worker thread by the first request (which goes out once it is open) or right after
+// the first frame. The two sides know each other only through the classes below and one C entry
+// point, so the module needs no symbol of the program. Everything here runs on the main thread.
 
 #include <QByteArray>
 #include <QString>

@@ -3,6 +3,9 @@
 #include "platform/foundation/LazyModule.h"
 #include "platform/foundation/NetworkEngine.h"
 
+#include <utility>
+#include <vector>
+
 namespace foundation::net {
 
 namespace {
@@ -17,10 +20,39 @@ LazyModule& networkModule() {
     return module;
 }
 
+// Steps waiting for the module, and whether an opening will run them.
+struct Waiting {
+    std::vector<std::function<void()>> steps;
+    bool opening = false;
+};
+
+Waiting& waiting() {
+    static Waiting state;
+    return state;
+}
+
 }  // namespace
 
 void openTransportAhead() {
     networkModule().openInBackground([](bool) {});
+}
+
+void whenTransportReady(std::function<void()> step) {
+    if (networkModule().isOpen()) {
+        step();
+        return;
+    }
+    Waiting& state = waiting();
+    state.steps.push_back(std::move(step));
+    if (state.opening) return;
+    state.opening = true;
+    // An opening under way already (started ahead) makes this one wait for it, then report.
+    networkModule().openInBackground([](bool) {
+        Waiting& ready = waiting();
+        ready.opening = false;
+        const std::vector<std::function<void()>> steps = std::exchange(ready.steps, {});
+        for (const auto& run : steps) run();
+    });
 }
 
 Engine* transport() {

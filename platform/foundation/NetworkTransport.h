@@ -2,12 +2,19 @@
 // The program's side of the network module (see NetworkEngine.h): opening it and taking its
 // engine.
 
+#include <functional>
+
 namespace foundation::net {
 
 class Engine;
 
-/// Starts opening the module on a worker thread, so that the first request finds it open.
+/// Starts opening the module on a worker thread, so that the first request finds it open. Any
+/// time, also before the application object exists.
 void openTransportAhead();
+/// Runs `step` once the module is open (or has failed to open): at once when it is, otherwise
+/// on the main thread when a worker has opened it, so that the main thread never waits for the
+/// opening. Needs the application object.
+void whenTransportReady(std::function<void()> step);
 /// The module's engine, opened on first use (waiting for an opening under way); null when the
 /// module cannot be opened, which is logged once. Main thread.
 [[nodiscard]] Engine* transport();

@@ -88,8 +88,8 @@ TEST_F(ClientEndToEnd, RootScreenLeavesTheModulesItDoesNotNeedUnloaded) {
     }
 }
 
-// The HTTP transport is a module too, opened on a worker while the application object is made:
-// the program itself does not link QtNetwork, so the loader does not map it before main().
+// The HTTP transport is a module too, opened on a worker by the first request: the program itself
+// does not link QtNetwork, so the loader does not map it before main().
 TEST(ClientProgram, DoesNotLinkTheNetworkLibrary) {
     QProcess ldd;
     ldd.start(QStringLiteral("ldd"), {QStringLiteral(ZOVELLE_CLIENT_BINARY)});

@@ -164,6 +164,26 @@ TEST_F(HttpClientTest, TransferTimeOutOnTheRunLoopClockIsTimedOutNotCancelled) {
     EXPECT_EQ(cancelled->error->code, NetworkError::kCancelled);
 }
 
+// Each test runs in a process of its own, so the first request here finds the transport's module
+// still closed: it waits for the opening, and a cancel meanwhile keeps it from going out.
+TEST_F(HttpClientTest, RequestsMadeWhileTheTransportOpensGoOutOnceItIsOpen) {
+    server_.answer("/first", {200, "one"});
+    server_.answer("/second", {200, "two"});
+    const auto cancelled = start(make(HttpMethod::Get, url("first")));
+    task_->cancel();
+    const auto first = start(make(HttpMethod::Get, url("first")));
+    const auto second = start(make(HttpMethod::Get, url("second")));
+    ASSERT_TRUE(waitFor([&] { return first->done && second->done; }));
+    ASSERT_TRUE(cancelled->error.has_value());
+    EXPECT_EQ(cancelled->error->code, NetworkError::kCancelled);
+    ASSERT_TRUE(first->response.has_value());
+    ASSERT_TRUE(second->response.has_value());
+    EXPECT_EQ(first->response->body, "one");
+    EXPECT_EQ(second->response->body, "two");
+    EXPECT_EQ(server_.received().size(), 2u);
+    EXPECT_EQ(HttpClient::pendingCount(), 0);
+}
+
 TEST_F(HttpClientTest, LoopbackHostsAndAddresses) {
     struct Case {
         const char* host;
