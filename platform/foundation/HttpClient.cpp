@@ -114,6 +114,7 @@ class Task final : public HttpTask,
         }
         // The task keeps itself alive until its exchange has finished.
         self_ = shared_from_this();
+        armTimeout();  // from now: waiting for the transport counts too
         // A request made while the transport is still being opened goes out once it is open.
         const std::weak_ptr<Task> weak = self_;
         net::whenTransportReady([weak, url] {
@@ -134,7 +135,6 @@ class Task final : public HttpTask,
             failLater(NetworkError::kUnknown, QStringLiteral("no network transport"));
             return;
         }
-        armTimeout();
         exchange_ = engine->send(exchangeFor(request_, url), *this);
     }
 
@@ -200,9 +200,13 @@ class Task final : public HttpTask,
         const std::weak_ptr<Task> weak = weak_from_this();
         timeout_.start(request_.timeout, false, [weak] {
             const auto self = weak.lock();
-            if (!self || self->done_ || self->exchange_ == nullptr) return;
+            if (!self || self->done_) return;
             self->timedOut_ = true;
-            self->exchange_->abort();
+            if (self->exchange_ != nullptr) {
+                self->exchange_->abort();  // finishes as timed out
+            } else {
+                self->fail(NetworkError::kTimedOut, 0, QStringLiteral("The request timed out."));
+            }
         });
     }
 

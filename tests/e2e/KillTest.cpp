@@ -11,7 +11,10 @@
 namespace e2e {
 namespace {
 
-constexpr int kMostWrites = 12;      // a bound on the write points of one start
+// A bound on the write points of one start. The store writes once for each turn of the run loop
+// that changed it, so how many there are depends on how the answers of the start's requests
+// spread over turns.
+constexpr int kMostWrites = 24;
 constexpr double kLateWrites = 3.0;  // seconds a start may still write after it is idle
 
 struct KillCase {

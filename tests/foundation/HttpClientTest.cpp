@@ -184,6 +184,17 @@ TEST_F(HttpClientTest, RequestsMadeWhileTheTransportOpensGoOutOnceItIsOpen) {
     EXPECT_EQ(HttpClient::pendingCount(), 0);
 }
 
+TEST_F(HttpClientTest, TheTimeOutCountsFromTheRequestAlsoWhileTheTransportOpens) {
+    server_.answer("/slow", {200, "late", "text/html", 3000});
+    HttpRequest request = make(HttpMethod::Get, url("slow"));
+    request.timeout = 1.0;
+    const auto outcome = start(request);
+    advance(1.1);
+    ASSERT_TRUE(waitFor([&] { return outcome->done; }));
+    ASSERT_TRUE(outcome->error.has_value());
+    EXPECT_EQ(outcome->error->code, NetworkError::kTimedOut);
+}
+
 TEST_F(HttpClientTest, LoopbackHostsAndAddresses) {
     struct Case {
         const char* host;
