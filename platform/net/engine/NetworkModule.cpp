@@ -10,6 +10,7 @@
 #include <QNetworkRequest>
 #include <QPointer>
 
+#include <array>
 #include <utility>
 
 namespace {
@@ -42,14 +43,17 @@ Failure failureOf(QNetworkReply::NetworkError error) {
 class ReplyExchange final : public Exchange {
   public:
     ReplyExchange(QNetworkReply* reply, ExchangeClient& client) : reply_(reply), client_(&client) {
-        QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                         [this](qint64 received, qint64 expected) {
-                             if (client_ != nullptr) client_->downloaded(received, expected);
-                         });
-        QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [this](qint64, qint64) {
-            if (client_ != nullptr) client_->uploaded();
-        });
-        QObject::connect(reply, &QNetworkReply::finished, reply, [this] { finished(); });
+        connections_[0] = QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                                           [this](qint64 received, qint64 expected) {
+                                               if (client_ != nullptr)
+                                                   client_->downloaded(received, expected);
+                                           });
+        connections_[1] =
+            QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [this](qint64, qint64) {
+                if (client_ != nullptr) client_->uploaded();
+            });
+        connections_[2] =
+            QObject::connect(reply, &QNetworkReply::finished, reply, [this] { finished(); });
     }
 
     void abort() override {
@@ -58,10 +62,10 @@ class ReplyExchange final : public Exchange {
 
     void release() override {
         client_ = nullptr;
-        if (reply_) {
-            QObject::disconnect(reply_, nullptr, nullptr, nullptr);
-            reply_->deleteLater();
-        }
+        // Only our own connections: the access manager's and the reply's own stay.
+        for (const QMetaObject::Connection& connection : connections_)
+            QObject::disconnect(connection);
+        if (reply_) reply_->deleteLater();
         delete this;
     }
 
@@ -84,6 +88,7 @@ class ReplyExchange final : public Exchange {
 
     QPointer<QNetworkReply> reply_;
     ExchangeClient* client_;
+    std::array<QMetaObject::Connection, 3> connections_;
 };
 
 class NetworkEngine final : public Engine {
