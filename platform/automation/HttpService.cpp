@@ -8,12 +8,7 @@
 namespace automation::http {
 
 Factory* factory() {
-#ifdef ZOVELLE_HTTP_MODULE
-    static foundation::LazyModule module(QStringLiteral("libzovelle_http.so"),
-                                         QStringLiteral(ZOVELLE_HTTP_MODULE));
-#else
-    static foundation::LazyModule module(QStringLiteral("libzovelle_http.so"), QString());
-#endif
+    static foundation::LazyModule module(QStringLiteral("libzovelle_http.so"));
     static Factory* instance = nullptr;
     static bool failed = false;
     if (instance != nullptr || failed) return instance;

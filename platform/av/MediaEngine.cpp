@@ -10,12 +10,7 @@ namespace av::engine {
 namespace {
 
 foundation::LazyModule& module() {
-#ifdef ZOVELLE_MEDIA_MODULE
-    static foundation::LazyModule instance(QStringLiteral("libzovelle_av.so"),
-                                           QStringLiteral(ZOVELLE_MEDIA_MODULE));
-#else
-    static foundation::LazyModule instance(QStringLiteral("libzovelle_av.so"), QString());
-#endif
+    static foundation::LazyModule instance(QStringLiteral("libzovelle_av.so"));
     return instance;
 }
 

@@ -10,12 +10,7 @@ namespace foundation {
 namespace {
 
 LazyModule& cipherModule() {
-#ifdef ZOVELLE_CRYPTO_MODULE
-    static LazyModule module(QStringLiteral("libzovelle_crypto.so"),
-                             QStringLiteral(ZOVELLE_CRYPTO_MODULE));
-#else
-    static LazyModule module(QStringLiteral("libzovelle_crypto.so"), QString());
-#endif
+    static LazyModule module(QStringLiteral("libzovelle_crypto.so"));
     return module;
 }
 

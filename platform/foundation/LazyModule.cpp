@@ -15,7 +15,6 @@ namespace foundation {
 
 struct LazyModule::State {
     QString fileName;
-    QString buildPath;
     mutable std::mutex mutex;  // held for the whole opening: a second opener waits for it
     QLibrary library;
     bool tried = false;
@@ -29,7 +28,9 @@ struct LazyModule::State {
         QStringList paths;
         const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
         if (!program.isEmpty()) paths << QFileInfo(program).absolutePath() + u'/' + fileName;
-        if (!buildPath.isEmpty()) paths << buildPath;
+#ifdef ZOVELLE_MODULE_DIR
+        paths << QStringLiteral(ZOVELLE_MODULE_DIR) + u'/' + fileName;
+#endif
         return paths;
     }
 
@@ -59,9 +60,8 @@ struct LazyModule::State {
     }
 };
 
-LazyModule::LazyModule(QString fileName, QString buildPath) : state_(std::make_shared<State>()) {
+LazyModule::LazyModule(QString fileName) : state_(std::make_shared<State>()) {
     state_->fileName = std::move(fileName);
-    state_->buildPath = std::move(buildPath);
 }
 
 LazyModule::~LazyModule() = default;

@@ -20,9 +20,9 @@ namespace foundation {
 
 class LazyModule {
   public:
-    /// `fileName` is looked for beside the program first, then at `buildPath` (where the build
-    /// put it, for programs that run from elsewhere in the build tree; may be empty).
-    LazyModule(QString fileName, QString buildPath);
+    /// `fileName` is looked for beside the program first, then where the build put it (for
+    /// programs that run from elsewhere in the build tree, the tests).
+    explicit LazyModule(QString fileName);
     ~LazyModule();
     LazyModule(const LazyModule&) = delete;
     LazyModule& operator=(const LazyModule&) = delete;

@@ -11,12 +11,7 @@ namespace foundation::net {
 namespace {
 
 LazyModule& networkModule() {
-#ifdef ZOVELLE_NETWORK_MODULE
-    static LazyModule module(QStringLiteral("libzovelle_net.so"),
-                             QStringLiteral(ZOVELLE_NETWORK_MODULE));
-#else
-    static LazyModule module(QStringLiteral("libzovelle_net.so"), QString());
-#endif
+    static LazyModule module(QStringLiteral("libzovelle_net.so"));
     return module;
 }
 

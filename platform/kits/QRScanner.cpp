@@ -8,12 +8,7 @@ namespace kits {
 namespace {
 
 foundation::LazyModule& codesModule() {
-#ifdef ZOVELLE_CODES_MODULE
-    static foundation::LazyModule module(QStringLiteral("libzovelle_codes.so"),
-                                         QStringLiteral(ZOVELLE_CODES_MODULE));
-#else
-    static foundation::LazyModule module(QStringLiteral("libzovelle_codes.so"), QString());
-#endif
+    static foundation::LazyModule module(QStringLiteral("libzovelle_codes.so"));
     return module;
 }
 

@@ -27,12 +27,7 @@ constexpr int kIdleChecks = 3;
 constexpr double kIdleCheckSeconds = 0.1;
 
 foundation::LazyModule& webModule() {
-#ifdef ZOVELLE_WEB_MODULE
-    static foundation::LazyModule module(QStringLiteral("libzovelle_web.so"),
-                                         QStringLiteral(ZOVELLE_WEB_MODULE));
-#else
-    static foundation::LazyModule module(QStringLiteral("libzovelle_web.so"), QString());
-#endif
+    static foundation::LazyModule module(QStringLiteral("libzovelle_web.so"));
     return module;
 }
 
