@@ -442,7 +442,10 @@ void DevServer::installRoutes() {
         [this](const std::string& path, std::size_t maxBytes) {
             uploadLimits_["POST /v2/" + path] = maxBytes;
         },
-        *http_, *store_, dataDir_, *limits_};
+        *http_,
+        *store_,
+        dataDir_,
+        *limits_};
     installComponentRoutes(modules);
     installCommentRoutes(modules);
     installMediaRoutes(modules);

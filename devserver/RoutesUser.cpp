@@ -35,8 +35,8 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -366,11 +366,10 @@ bool reencodePicture(FfmpegRunner& ffmpeg, const std::string& bytes, const std::
         if (!out) throw std::runtime_error("cannot write " + input.string());
     }
     const bool png = extension == ".png";
-    const bool decoded =
-        ffmpeg.run({"-max_pixels", std::to_string(kMaxAvatarPixels), "-f",
-                    png ? "png_pipe" : "jpeg_pipe", "-i", input.string(), "-frames:v", "1",
-                    "-f", "image2", "-update", "1", "-c:v", png ? "png" : "mjpeg", "-q:v", "2",
-                    file.string()});
+    const bool decoded = ffmpeg.run({"-max_pixels", std::to_string(kMaxAvatarPixels), "-f",
+                                     png ? "png_pipe" : "jpeg_pipe", "-i", input.string(),
+                                     "-frames:v", "1", "-f", "image2", "-update", "1", "-c:v",
+                                     png ? "png" : "mjpeg", "-q:v", "2", file.string()});
     std::error_code ignored;
     std::filesystem::remove(input, ignored);
     if (decoded && std::filesystem::file_size(file, ignored) > 0) return true;
@@ -429,9 +428,8 @@ void installUserRoutes(RouteContext& context) {
     Limits& limits = context.limits;
     context.api("POST", "sms/send",
                 [&store, &limits](const Request& req) { return sendCode(store, limits, req); });
-    context.api("POST", "user", [&store, &limits](const Request& req) {
-        return registerUser(store, limits, req);
-    });
+    context.api("POST", "user",
+                [&store, &limits](const Request& req) { return registerUser(store, limits, req); });
     context.api("GET", "user/checkphonecode", [&store, &limits](const Request& req) {
         return checkPhoneCode(store, limits, req);
     });

@@ -171,10 +171,9 @@ TEST(DevServerRobustness, TextThatIsNotUtf8IsRefusedAndStoredOnesDoNotBreakAnswe
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string type = "application/x-www-form-urlencoded";
-        const auto answer = std::string(c.method) == "GET" ? client.Get(c.target)
-                            : std::string(c.method) == "PUT"
-                                ? client.Put(c.target, c.form, type)
-                                : client.Post(c.target, c.form, type);
+        const auto answer = std::string(c.method) == "GET"   ? client.Get(c.target)
+                            : std::string(c.method) == "PUT" ? client.Put(c.target, c.form, type)
+                                                             : client.Post(c.target, c.form, type);
         ASSERT_TRUE(answer);
         EXPECT_EQ(answer->status, 400);
         EXPECT_EQ(answer->get_header_value("Content-Type"), "text/html; charset=utf-8");
@@ -204,9 +203,9 @@ TEST(DevServerRobustness, TextThatIsNotUtf8IsRefusedAndStoredOnesDoNotBreakAnswe
     EXPECT_EQ(comments["data"][0]["comment"], "\uFFFD");
     EXPECT_NE(comments["data"][0]["nickname"].get<std::string>().find("\uFFFD"), std::string::npos);
     EXPECT_EQ(server.get("user/checkhash?hash=" + hash)["status"], 1);
-    EXPECT_EQ(server.post("user/login", {{"phone", "13800000001"}, {"password", "zovelle123"}})
-                  ["status"],
-              1);
+    EXPECT_EQ(
+        server.post("user/login", {{"phone", "13800000001"}, {"password", "zovelle123"}})["status"],
+        1);
 }
 
 // Development routes take JSON; a value of the wrong kind is a bad request (400) with the

@@ -195,11 +195,11 @@ TEST(DevServerUser, AResetEndsTheSessionsOfTheOldPassword) {
     const std::string hash = server.login(kSamplePhone);
     ASSERT_EQ(server.get("user/checkhash?hash=" + hash)["status"], 1);
     const json proofs = checkCode(server, kSamplePhone, sendCode(server, kSamplePhone));
-    ASSERT_EQ(server
-                  .post("user/resetpassword", {{"code", proofs["data"].value("code", "")},
-                                               {"verifycode", proofs["data"].value("verifycode", "")},
-                                               {"password", "newsecret"}})["status"],
-              1);
+    ASSERT_EQ(
+        server.post("user/resetpassword", {{"code", proofs["data"].value("code", "")},
+                                           {"verifycode", proofs["data"].value("verifycode", "")},
+                                           {"password", "newsecret"}})["status"],
+        1);
     EXPECT_EQ(server.get("user/checkhash?hash=" + hash)["data"], "用户hash不匹配");
     EXPECT_EQ(server.get("msg/hasunread?hash=" + hash)["data"], "用户hash不匹配");
     EXPECT_EQ(logIn(server, kSamplePhone, "newsecret")["status"], 1);
