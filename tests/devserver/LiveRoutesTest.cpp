@@ -129,7 +129,8 @@ TEST_F(LiveRoutes, ExpiredTamperedOrUnsignedAddressesAreRefused) {
     const json recorded = records();
     ASSERT_EQ(recorded["streams"].size(), std::size(cases));
     EXPECT_EQ(recorded["streams"][0]["reason"], "expired");
-    EXPECT_EQ(recorded["streams"][1]["reason"], "bad token");
+    EXPECT_EQ(recorded["streams"][1]["reason"], "bad expiry");
+    EXPECT_EQ(recorded["streams"][2]["reason"], "bad token");
 }
 
 TEST_F(LiveRoutes, AChannelThatIsDownAnswers503OnceItsAddressChecksOut) {

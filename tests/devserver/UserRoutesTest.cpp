@@ -255,7 +255,7 @@ TEST(DevServerUser, ALockEndsWithItsWindow) {
     const TestServer server(dir.path());
     for (int i = 0; i < 2; ++i) logIn(server, kSamplePhone, "wrong");
     EXPECT_EQ(logIn(server, kSamplePhone, "zovelle123")["data"], "密码错误次数过多，请1分钟后再试");
-    json answer;
+    json answer = json::object();
     for (int i = 0; i < 50 && answer.value("status", 0) != 1; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         answer = logIn(server, kSamplePhone, "zovelle123");
