@@ -26,6 +26,9 @@ inline const QColor& kBarBackground = common::kListBackground;
     return ui::systemFont(14);
 }
 
+/// The related list starts this far up into the body's bottom margin.
+inline constexpr double kRelatedOverlap = 17;
+
 /// Seconds of the player's and play button's fades.
 inline constexpr double kFadeSeconds = 0.3;
 /// Seconds of the loading overlay's fade when a load starts.

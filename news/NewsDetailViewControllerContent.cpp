@@ -57,6 +57,11 @@ const QString kPictureListScript = QStringLiteral(
     "= 0; "
     "i < imgArray.length; i++){ imgstr += imgArray[i].src;imgstr += ';';} return imgstr;} f();");
 
+// The bottom of the body's last element in the document.
+const QString kLastLineScript = QStringLiteral(
+    "(function(){ var last = document.body.lastElementChild;"
+    " return last ? last.getBoundingClientRect().bottom + window.scrollY : 0; })()");
+
 // The picture under a document point (y = 0 at the document's top, wherever the page is scrolled
 // to): its source and its number among the pictures with a source, as JSON; "" when no picture
 // is there.
@@ -183,6 +188,9 @@ void NewsDetailViewController::didFinishLoad(ui::WebView& webView) {
         double height =
             webView.evaluateJavaScript(QStringLiteral("document.body.scrollHeight")).toDouble();
         if (ui::Screen::main().height() > height) height = fittingHeight();
+        // The related list overlaps the body's bottom margin, never its last line.
+        const double lastLine = webView.evaluateJavaScript(kLastLineScript).toDouble();
+        height = std::max(height, lastLine + kRelatedOverlap);
         if (!acceptsAnswers() || isFirst_) return;
         loadTuiJian(height);
     }

@@ -25,8 +25,6 @@ using foundation::readString;
 namespace {
 
 constexpr double kHeaderHeight = 40;
-// The table starts this far up into the body's last lines.
-constexpr double kOverlap = 17;
 
 std::shared_ptr<ui::View> relatedHeader(double width) {
     auto header = ui::make<ui::View>(QRectF(0, 0, width, kHeaderHeight));
@@ -97,7 +95,7 @@ void NewsDetailViewController::showRelated(const foundation::Array& items, doubl
     }
     const auto& scrollView = webView_->scrollView();
     scrollView->setContentSize(QSizeF(width, static_cast<float>(bodyHeight + rows + 50 - 20)));
-    tableView_->setFrame(QRectF(0, bodyHeight - kOverlap, width, rows + kHeaderHeight));
+    tableView_->setFrame(QRectF(0, bodyHeight - kRelatedOverlap, width, rows + kHeaderHeight));
     tableView_->reloadData();
     scrollView->addSubview(tableView_);
 }

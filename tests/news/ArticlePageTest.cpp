@@ -45,6 +45,8 @@
 #include <QTemporaryDir>
 #include <QUrlQuery>
 
+#include <cmath>
+
 using foundation::Dict;
 using news::NewsDetailViewController;
 using A = news::ArticlePageAccess;
@@ -400,11 +402,14 @@ TEST_P(ArticleHeaderSizeTest, TheHeaderEndsAboveTheBodyWhateverTheTitlesLines) {
     const auto& title = A::titleLabel(*page_);
     EXPECT_EQ(title->text(), "网友爆料：经十路一处井盖松动");
     EXPECT_EQ(A::detailLabel(*page_)->text(), "1小时前  网友爆料");
-    EXPECT_GE(title->frame().height(),
-              news::headerMetrics("一", false, GetParam().width()).titleHeight * 2 - 1)
-        << "a two-line title";
+    EXPECT_EQ(A::headerHeight(*page_),
+              news::headerMetrics(title->text(), false, GetParam().width()).headerHeight);
+    // The source line ends above the body's first line.
     EXPECT_LT(A::detailLabel(*page_)->frame().bottom(), 0);
-    EXPECT_GE(textLines().first, 0);
+    EXPECT_LE(A::detailLabel(*page_)->frame().bottom(), textLines().first);
+    ASSERT_TRUE(waitFor([&] { return !A::webView(*page_)->snapshot().isNull(); }, 10));
+    (void)waitFor([] { return false; }, 0.5);  // the body's first picture
+    advance(1);
     testing_support::keepScreenshot(window_->renderImage(2.0), "tipoff-" + size);
     stack_->popViewControllerAnimated(false);
     advance(0.5);
@@ -413,8 +418,8 @@ TEST_P(ArticleHeaderSizeTest, TheHeaderEndsAboveTheBodyWhateverTheTitlesLines) {
     ASSERT_TRUE(A::videoImageView(*page_));
     EXPECT_LT(A::videoImageView(*page_)->frame().bottom(), 0);
     ASSERT_TRUE(A::tableView(*page_));
-    // The related list's heading (13 points into its header) comes after the last line.
-    EXPECT_GE(A::tableView(*page_)->frame().y() + 13, textLines().second);
+    // The related list starts below the body's last line.
+    EXPECT_GE(A::tableView(*page_)->frame().y(), textLines().second);
     testing_support::keepScreenshot(window_->renderImage(2.0), "article-video-" + size);
 }
 
