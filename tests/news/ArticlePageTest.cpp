@@ -57,8 +57,7 @@ ui::View* findById(ui::View& root, const QString& id) {
     return nullptr;
 }
 
-// --- Decisions without a page
-// ---------------------------------------------------------------------------
+// --- Decisions without a page --------------------------------------------------------------------
 
 TEST(ArticleDecisionsTest, KindsRoutesHeightsAndShares) {
     EXPECT_EQ(news::detailKindOf("article"), news::DetailKind::Article);
@@ -165,8 +164,7 @@ TEST(ArticleDecisionsTest, KindsRoutesHeightsAndShares) {
               static_cast<int>(one.titleHeight + 30 + 355 * 0.75));
 }
 
-// --- The page against the development server
-// -----------------------------------------------------------
+// --- The page against the development server -----------------------------------------------------
 
 const QString kPassword = QStringLiteral("zovelle123");
 
@@ -656,8 +654,7 @@ TEST_F(ArticlePageTest, AVideoArticleShowsItsPosterAndPlaysInIt) {
     EXPECT_TRUE(toasts_.contains("无法播放，请检测网络"));
 }
 
-// --- Search
-// ---------------------------------------------------------------------------------------------
+// --- Search --------------------------------------------------------------------------------------
 
 class SearchPageTest : public ArticlePageTest {
   protected:
