@@ -1,5 +1,6 @@
 #include "app/ScanWebViewController.h"
 
+#include "app/AppStyle.h"
 #include "common/Guard.h"
 #include "common/Helper.h"
 #include "common/NotificationNames.h"
@@ -17,7 +18,6 @@ namespace app {
 
 namespace {
 
-const QColor kBarColor = ui::rgb(250, 250, 250);
 const QColor kBarLineColor = common::kBarGrey;
 const QColor kProgressColor = common::kAccentOrange;
 constexpr double kBarHeight = 64;
@@ -56,7 +56,7 @@ void ScanWebViewController::viewDidLoad() {
     view()->setBackgroundColor(Qt::white);
 
     auto bar = ui::make<ui::View>(QRectF(0, 0, width, kBarHeight));
-    bar->setBackgroundColor(kBarColor);
+    bar->setBackgroundColor(kScanBarBackground);
     auto line = ui::make<ui::View>(QRectF(0, kBarHeight - 0.5, width, 0.5));
     line->setBackgroundColor(kBarLineColor);
     bar->addSubview(line);

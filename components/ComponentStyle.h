@@ -1,14 +1,17 @@
 #pragma once
-// Colours and recurring measures of the shared content components; the house colours come
-// from common/Style.h.
+// Colours, fonts and recurring measures of the shared content components; the house colours and
+// fonts come from common/Style.h.
 
 #include "common/Style.h"
+#include "platform/ui/Font.h"
 #include "platform/ui/Types.h"
 
 #include <QColor>
+#include <QFont>
 
 namespace components {
 
+using common::captionFont;
 using common::kAccentOrange;
 using common::kDarkText;
 using common::kInactiveTitle;
@@ -20,5 +23,16 @@ inline const QColor kOverlayText = ui::rgb(255, 255, 255);
 inline const QColor kBarSeparator = ui::rgb(31, 31, 31);
 /// The line above the share card's cancel button.
 inline const QColor kPopupSeparator = ui::rgb(233, 219, 206);
+/// The photo browser's bottom panel over the picture.
+inline const QColor kPhotoPanel = ui::rgb(0, 0, 0, 0.6);
+
+/// The photo browser's page number (22 points, bold).
+[[nodiscard]] inline QFont photoPageFont() {
+    return ui::systemFont(22, true);
+}
+/// The video player's time label (10 points).
+[[nodiscard]] inline QFont playerTimeFont() {
+    return ui::systemFont(10);
+}
 
 }  // namespace components

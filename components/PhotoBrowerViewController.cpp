@@ -90,13 +90,13 @@ void PhotoBrowerViewController::viewDidLoad() {
         self(), static_cast<ui::ScrollViewDelegate*>(this)));
     page->addSubview(scrollView_);
 
-    titleView_ = makeLabel(QRectF(10, 20, W - 20, 80), ui::systemFont(23, true), Qt::AlignLeft);
+    titleView_ = makeLabel(QRectF(10, 20, W - 20, 80), common::largeTitleFont(true), Qt::AlignLeft);
     titleView_->setNumberOfLines(2);
     titleView_->setText(galleryTitle_);
     page->addSubview(titleView_);
 
     bottomView_ = ui::make<ui::View>(QRectF(0, H - kBottomHeight, W, kBottomHeight));
-    bottomView_->setBackgroundColor(ui::rgb(0, 0, 0, 0.6));
+    bottomView_->setBackgroundColor(kPhotoPanel);
     page->addSubview(bottomView_);
 
     // Drags that start at the left edge belong to the swipe-back gesture, not to the pages.
@@ -105,7 +105,7 @@ void PhotoBrowerViewController::viewDidLoad() {
 
     descriptionInfor_ = ui::make<ui::TextView>(QRectF(20, 0, W - 90, 85));
     descriptionInfor_->setTextColor(kCaptionText);
-    descriptionInfor_->setFont(ui::systemFont(16));
+    descriptionInfor_->setFont(common::subtitleFont());
     descriptionInfor_->setDelegate(
         std::shared_ptr<ui::TextViewDelegate>(self(), static_cast<ui::TextViewDelegate*>(this)));
     bottomView_->addSubview(descriptionInfor_);
@@ -113,11 +113,11 @@ void PhotoBrowerViewController::viewDidLoad() {
 
     const auto counterParent = isList() ? bottomView_ : page;
     titleLabel_ = makeLabel(isList() ? QRectF(W - 120, 5, 80, 30) : QRectF(W - 120, H - 90, 80, 30),
-                            ui::systemFont(22, true), Qt::AlignRight);
+                            photoPageFont(), Qt::AlignRight);
     counterParent->addSubview(titleLabel_);
     showPageNumber();
     countLabel_ = makeLabel(isList() ? QRectF(W - 40, 10, 40, 30) : QRectF(W - 40, H - 85, 40, 30),
-                            ui::systemFont(15), Qt::AlignLeft);
+                            common::bodyFont(), Qt::AlignLeft);
     countLabel_->setText(QStringLiteral("/%1").arg(photoCount()));
     counterParent->addSubview(countLabel_);
 
@@ -336,7 +336,7 @@ void PhotoBrowerViewController::showStatusBar(bool show, bool) {
     const auto title = titleView_;
     const auto bottom = bottomView_;
     const double alpha = show ? 0 : 1;
-    ui::Animation::animate(kOverlayFadeSeconds, [title, bottom, alpha] {
+    ui::Animation::animate(common::kFadeDuration, [title, bottom, alpha] {
         title->setAlpha(alpha);
         bottom->setAlpha(alpha);
     });

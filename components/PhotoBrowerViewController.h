@@ -38,8 +38,6 @@ class PhotoBrowerViewController : public ui::ViewController,
   public:
     /// At most this many page views exist.
     static constexpr int kMaxCells = 4;
-    /// Seconds of the overlays' fade.
-    static constexpr double kOverlayFadeSeconds = 0.3;
 
     /// Use `createWithData`.
     PhotoBrowerViewController(const foundation::Dict& data, const QString& title,

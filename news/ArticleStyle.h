@@ -1,8 +1,9 @@
 #pragma once
-// Colours and measures of the article page, its related list and the search page; the house
+// Colours, fonts and measures of the article page, its related list and the search page; the house
 // colours come from common/Style.h.
 
 #include "common/Style.h"
+#include "platform/ui/Font.h"
 
 #include <QColor>
 #include <QFont>
@@ -23,17 +24,17 @@ inline const QColor& kBarBackground = common::kListBackground;
 }
 /// The article header's source line.
 [[nodiscard]] inline QFont sourceLineFont() {
-    return ui::systemFont(14);
+    return common::smallFont();
 }
 
 /// The related list starts this far up into the body's bottom margin.
 inline constexpr double kRelatedOverlap = 17;
 
-/// Seconds of the player's and play button's fades.
-inline constexpr double kFadeSeconds = 0.3;
-/// Seconds of the loading overlay's fade when a load starts.
-inline constexpr double kOverlayFadeSeconds = 0.5;
-/// Seconds of a downloaded picture's fade-in.
-inline constexpr double kImageFadeSeconds = 0.5;
+/// The player's and play button's fades.
+inline constexpr const common::Seconds& kFadeSeconds = common::kFadeDuration;
+/// The loading overlay's fade when a load starts.
+inline constexpr common::Seconds kOverlayFadeSeconds{0.5};
+/// A downloaded picture's fade-in.
+inline constexpr const common::Seconds& kImageFadeSeconds = common::kPictureFadeDuration;
 
 }  // namespace news

@@ -61,8 +61,7 @@ ui::View* findById(ui::View& root, const QString& id) {
     return nullptr;
 }
 
-// --- Decisions without a page
-// ---------------------------------------------------------------------------
+// --- Decisions without a page --------------------------------------------------------------------
 
 TEST(ArticleDecisionsTest, KindsRoutesHeightsAndShares) {
     EXPECT_EQ(news::detailKindOf("article"), news::DetailKind::Article);
@@ -172,8 +171,7 @@ TEST(ArticleDecisionsTest, KindsRoutesHeightsAndShares) {
               static_cast<int>(std::ceil(one.titleHeight + 60 + 355 * 0.75 + 10)));
 }
 
-// --- The page against the development server
-// -----------------------------------------------------------
+// --- The page against the development server -----------------------------------------------------
 
 const QString kPassword = QStringLiteral("zovelle123");
 
@@ -714,8 +712,7 @@ TEST_F(ArticlePageTest, AVideoArticleShowsItsPosterAndPlaysInIt) {
     EXPECT_TRUE(toasts_.contains("无法播放，请检测网络"));
 }
 
-// --- Search
-// ---------------------------------------------------------------------------------------------
+// --- Search --------------------------------------------------------------------------------------
 
 class SearchPageTest : public ArticlePageTest {
   protected:
