@@ -3,7 +3,9 @@
 #include "devserver/RouteModules.h"
 
 #include "devserver/Crypto.h"
+#include "devserver/Limits.h"
 #include "devserver/Store.h"
+#include "devserver/Text.h"
 #include "devserver/WebIdentity.h"
 
 #include <httplib.h>
@@ -39,9 +41,8 @@ constexpr char kSampleDir[] = ZOVELLE_DEVSERVER_SAMPLE_DIR;
 constexpr char kFaultHeader[] = "X-Dev-Fault";
 constexpr int kDefaultPageSize = 10;
 constexpr int kMaxPageSize = 100;
-// The largest request body: a few photos of a tip-off or a live entry (JPEG) or a short video
-// clip (at most 10 s, medium quality) with its poster fit many times over.
-constexpr std::size_t kMaxBodyBytes = 32u << 20;
+// The largest body of a route that takes no upload: forms and the control routes' JSON.
+constexpr std::size_t kMaxFormBytes = 64u << 10;
 constexpr char kBodyTooLarge[] = "上传的内容过大";
 // Connections waiting to be accepted; the library's own 5 drops connections under load.
 constexpr int kListenBacklog = 1024;
@@ -191,13 +192,26 @@ void serveSampleFile(const std::string& folder, const std::string& name, std::st
     res.set_content(std::move(bytes), contentType);
 }
 
+// Whether the names and values of the query, the form and the multipart fields (the files'
+// names, not their bytes) are all UTF-8.
+bool textsAreUtf8(const Request& req) {
+    for (const auto& [name, value] : req.params) {
+        if (!isUtf8(name) || !isUtf8(value)) return false;
+    }
+    for (const auto& [name, item] : req.files) {
+        if (!isUtf8(name) || !isUtf8(item.filename)) return false;
+        if (item.filename.empty() && !isUtf8(item.content)) return false;
+    }
+    return true;
+}
+
 bool isLoopback(const std::string& address) {
     return address == "127.0.0.1" || address == "::1" || address == "::ffff:127.0.0.1";
 }
 
 void controlAnswer(Response& res, int status, const json& body) {
     res.status = status;
-    res.set_content(body.dump(), "application/json");
+    res.set_content(jsonText(body), "application/json");
 }
 
 // Shuts down this process's connected TCP sockets whose local port is `localPort` and, when
@@ -246,11 +260,11 @@ int DevServer::start(int port) {
     std::filesystem::permissions(dataDir_, std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::replace);
     store_ = std::make_unique<Store>(dataDir_ + "/devserver.sqlite", kSampleDir);
+    limits_ = std::make_unique<Limits>(*store_);
 
     http_ = std::make_unique<httplib::Server>();
     http_->new_task_queue = [] { return new WorkerPool(kCoreWorkers, kMaxWorkers); };
     http_->set_tcp_nodelay(true);
-    http_->set_payload_max_length(kMaxBodyBytes);
     // The library's default also sets SO_REUSEPORT, which would let a second server share a
     // busy port; reusing the address of a recently closed socket is all we want.
     int listening = -1;
@@ -312,6 +326,7 @@ void DevServer::stop() {
 
 void DevServer::startForeignSite() {
     foreign_ = std::make_unique<httplib::Server>();
+    foreign_->set_payload_max_length(kMaxFormBytes);  // it serves pages and pictures only
     foreign_->Get(R"(/web/(.+))", [](const Request& req, Response& res) {
         serveSampleFile("web", req.matches[1], ".html", kHtmlType, res);
     });
@@ -379,20 +394,30 @@ void DevServer::installRoutes() {
         res.status = 500;
         res.set_content("Internal Server Error\n", "text/plain");
     });
-    // A body over the limit is refused before it is read (by its length), or while it is read
-    // (a chunked one); either way with an envelope.
-    http_->set_pre_routing_handler([](const Request& req, Response& res) {
+    // A body over the route's limit is refused before it is read (by its length), or while it
+    // is read (a chunked one, which only upload routes take); either way with an envelope.
+    http_->set_pre_routing_handler([this](const Request& req, Response& res) {
+        const auto upload = uploadLimits_.find(req.method + " " + req.path);
+        const std::size_t limit = upload != uploadLimits_.end() ? upload->second : kMaxFormBytes;
         const std::string length = req.get_header_value("Content-Length");
         std::size_t bytes = 0;
         const auto [end, error] =
             std::from_chars(length.data(), length.data() + length.size(), bytes);
-        if (length.empty() || (error == std::errc() && bytes <= kMaxBodyBytes)) {
-            return Server::HandlerResponse::Unhandled;
+        if (!length.empty() && (error != std::errc() || bytes > limit)) {
+            res.status = 413;
+            res.set_header("Connection", "close");
+            res.set_content(Envelope::failure(kBodyTooLarge).render(), kEnvelopeContentType);
+            return Server::HandlerResponse::Handled;
         }
-        res.status = 413;
-        res.set_header("Connection", "close");
-        res.set_content(Envelope::failure(kBodyTooLarge).render(), kEnvelopeContentType);
-        return Server::HandlerResponse::Handled;
+        if (length.empty() && req.has_header("Transfer-Encoding") &&
+            upload == uploadLimits_.end()) {
+            res.status = 411;
+            res.set_header("Connection", "close");
+            res.set_content(Envelope::failure(failure::kBadParameters).render(),
+                            kEnvelopeContentType);
+            return Server::HandlerResponse::Handled;
+        }
+        return Server::HandlerResponse::Unhandled;
     });
     http_->set_error_handler([](const Request&, Response& res) {
         if (res.status == 413 && res.body.empty()) {
@@ -414,7 +439,13 @@ void DevServer::installRoutes() {
     RouteContext modules{
         [this](const std::string& method, const std::string& path,
                RouteContext::Endpoint endpoint) { api(method, path, std::move(endpoint)); },
-        *http_, *store_, dataDir_};
+        [this](const std::string& path, std::size_t maxBytes) {
+            uploadLimits_["POST /v2/" + path] = maxBytes;
+        },
+        *http_,
+        *store_,
+        dataDir_,
+        *limits_};
     installComponentRoutes(modules);
     installCommentRoutes(modules);
     installMediaRoutes(modules);
@@ -429,6 +460,12 @@ void DevServer::installRoutes() {
     for (const auto& step : modules.finishing) {
         step();
     }
+    // A chunked body is read up to the largest upload; each route's own limit applies to
+    // announced lengths before any of the body is read.
+    std::size_t largest = kMaxFormBytes;
+    for (const auto& [route, maxBytes] : uploadLimits_) largest = std::max(largest, maxBytes);
+    http_->set_payload_max_length(largest);
+
     // Items that modules added to the lists get their stored list entries.
     store_->completeListings();
 
@@ -533,6 +570,14 @@ void DevServer::answer(const std::string& path, const Endpoint& endpoint, const 
         }
     }
 
+    // Every text the endpoints take is UTF-8: anything else would be stored and then break
+    // the answers that hold it.
+    if (!textsAreUtf8(req)) {
+        res.status = 400;
+        res.set_content(Envelope::failure(failure::kBadParameters).render(statusAsText),
+                        kEnvelopeContentType);
+        return;
+    }
     std::string body = endpoint(req).render(statusAsText);
     expandPlaceholder(body, "{base}", baseUrl(req, port_));
     expandPlaceholder(body, "{foreign}", foreignOrigin());
@@ -549,9 +594,16 @@ Envelope DevServer::login(const Request& req) {
     if (!user) {
         return Envelope::failure(failure::kNoSuchUser);
     }
+    // Once too many wrong passwords came in, the phone is refused for a while, whatever the
+    // password.
+    if (auto locked = limits_->passwordLock(phone)) {
+        return Envelope::failure(std::move(*locked));
+    }
     if (!verifyPassword(password, user->passwordHash)) {
+        limits_->noteWrongPassword(phone);
         return Envelope::failure(failure::kWrongPassword);
     }
+    limits_->clearWrongPasswords(phone);
     if (const std::string pushKey = req.get_param_value("pushkey"); !pushKey.empty()) {
         store_->setPushKey(user->id, pushKey);
     }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -24,6 +25,7 @@ struct Response;
 namespace devserver {
 
 class Store;
+class Limits;
 class LiveHosts;
 
 // The local content server: answers the client's "/v2/" endpoints with envelopes from the
@@ -103,6 +105,10 @@ class DevServer {
 
     std::string dataDir_;
     std::unique_ptr<Store> store_;
+    std::unique_ptr<Limits> limits_;
+    // The body limits of the routes that take uploads ("POST /v2/user/avatar"); every other
+    // route takes small bodies only. Filled while the routes are installed.
+    std::map<std::string, std::size_t> uploadLimits_;
     std::unique_ptr<httplib::Server> http_;
     std::thread thread_;
     int port_ = 0;

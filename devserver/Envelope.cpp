@@ -4,6 +4,10 @@
 
 namespace devserver {
 
+std::string jsonText(const nlohmann::json& value) {
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 Envelope Envelope::success(nlohmann::json data, std::optional<std::string> hash) {
     return Envelope{true, std::move(hash), std::move(data), nlohmann::json::object(), std::nullopt};
 }
@@ -29,10 +33,10 @@ std::string Envelope::render(bool statusAsText) const {
     }
     if (!dataText) {
         body["data"] = data;
-        return body.dump();
+        return jsonText(body);
     }
     // The object without "data", then "data" as the text it already is.
-    std::string text = body.dump();
+    std::string text = jsonText(body);
     text.pop_back();
     text += R"(,"data":)";
     text += *dataText;

@@ -19,6 +19,10 @@ inline constexpr char kNoSuchUser[] = "用户不存在";
 inline constexpr char kNoSuchArticle[] = "文章不存在";
 }  // namespace failure
 
+// The JSON text of `value`. A text in it that is not UTF-8 (a value stored before such texts were
+// refused) comes out with U+FFFD in place of its bad bytes instead of failing the answer.
+[[nodiscard]] std::string jsonText(const nlohmann::json& value);
+
 // One answer under "/v2/": {"status": 1 or 0, "hash": renewed session token, "data": payload}.
 // On failure "data" is the message text. "hash" is present only on answers that identified
 // the user.

@@ -4,6 +4,7 @@
 
 #include "devserver/Envelope.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,6 +18,7 @@ struct Request;
 
 namespace devserver {
 
+class Limits;
 class Store;
 
 /// What a route module is given when the server installs it.
@@ -24,11 +26,16 @@ struct RouteContext {
     using Endpoint = std::function<Envelope(const httplib::Request&)>;
     /// Registers an envelope endpoint at "/v2/<path>" (faults and content type applied).
     std::function<void(const std::string& method, const std::string& path, Endpoint endpoint)> api;
+    /// Lets POST "/v2/<path>" take a body of up to `maxBytes` (an upload); every other route
+    /// takes small forms only, and a longer body is refused before it is read.
+    std::function<void(const std::string& path, std::size_t maxBytes)> upload;
     /// The raw server, for files, pages and non-envelope answers.
     httplib::Server& http;
     Store& store;
     /// The server's data folder (generated media and uploads live below it).
     std::string dataDir;
+    /// The limits on guessing codes and passwords.
+    Limits& limits;
     /// Steps run once every module is installed: sample data that follows the samples of other
     /// modules (the sample comments follow every item's comment count).
     std::vector<std::function<void()>> finishing = {};

@@ -110,8 +110,12 @@ Envelope search(Store& store, const Request& req) {
         }
     }
     json results = json::array();
-    const auto first = static_cast<std::size_t>((*page - 1) * kSearchPageSize);
-    for (std::size_t i = first; i < matches.size() && i < first + kSearchPageSize; ++i) {
+    // A page past every result, however large its number, is empty.
+    const std::size_t first =
+        *page > static_cast<std::int64_t>(matches.size()) / kSearchPageSize + 1
+            ? matches.size()
+            : static_cast<std::size_t>(*page - 1) * kSearchPageSize;
+    for (std::size_t i = first; i < matches.size() && i - first < kSearchPageSize; ++i) {
         results.push_back(std::move(matches[i]));
     }
     return Envelope::success(std::move(results));

@@ -230,7 +230,7 @@ void installAuthRoutes(RouteContext& context) {
     context.http.Post("/dev/social/authorize", [&store](const Request& req, Response& res) {
         const auto reply = [&res](int status, const nlohmann::json& body) {
             res.status = status;
-            res.set_content(body.dump(), "application/json");
+            res.set_content(jsonText(body), "application/json");
         };
         if (req.remote_addr != "127.0.0.1" && req.remote_addr != "::1") {
             return reply(403, {{"error", "loopback only"}});

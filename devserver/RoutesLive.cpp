@@ -11,8 +11,9 @@
 //
 // The heartbeat host listens on a port of its own: GET "/hb?e=&t=&r=" deciphers e (AES-128-CBC
 // under the heartbeat key and IV, zero-filled report), checks its five fields
-// ("<n>*<token>*<t>*<n>*ios", the token one of a stream the server has served, t equal to the
-// query's t and near the server's clock) and answers "ok" or "error". Stream requests and
+// ("<n>*<token>*<t>*<n>*ios", the token one of a stream the server has served whose address has
+// not expired, t equal to the query's t and near the server's clock; each report once) and
+// answers "ok" or "error". A signed address may expire at most a day ahead. Stream requests and
 // heartbeats are recorded; tests read them at GET "/dev/live" and change the down list with
 // POST "/dev/live" {"down": [...]} (loopback only).
 
@@ -49,7 +50,10 @@ using nlohmann::json;
 
 constexpr int kWindowSegments = 4;
 constexpr std::int64_t kHeartbeatClockTolerance = 300;  // seconds between t and the server clock
+// The furthest expiry a signed address may name; the client signs for four hours.
+constexpr std::int64_t kMaxSignedSeconds = 24 * 60 * 60;
 constexpr std::size_t kMaxRecords = 2000;
+constexpr std::size_t kMaxHeartbeatBody = 4096;  // heartbeats are GETs; nothing else is read
 constexpr char kCacheVersion[] = "live-v1";
 
 // --- Small crypto helpers (OpenSSL) ------------------------------------------------------------
@@ -348,6 +352,7 @@ class LiveService : public LiveHosts {
             const int yes = 1;
             setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
         });
+        heartbeat_->set_payload_max_length(kMaxHeartbeatBody);
         heartbeat_->Get("/hb", [this](const httplib::Request& req, httplib::Response& res) {
             res.set_content(heartbeat(req) ? "ok" : "error", "text/plain");
         });
@@ -389,7 +394,7 @@ class LiveService : public LiveHosts {
             json down = json::array();
             for (const auto& name : down_) down.push_back(name);
             res.set_content(
-                json{{"streams", streams_}, {"heartbeats", heartbeats_}, {"down", down}}.dump(),
+                jsonText({{"streams", streams_}, {"heartbeats", heartbeats_}, {"down", down}}),
                 "application/json");
         });
         http.Post("/dev/live", [this](const httplib::Request& req, httplib::Response& res) {
@@ -425,11 +430,22 @@ class LiveService : public LiveHosts {
         const auto e = integer(expiry);
         if (!e) return "bad expiry";
         if (*e < unixNow()) return "expired";
+        if (*e > unixNow() + kMaxSignedSeconds) return "bad expiry";
         if (did.size() != 36) return "bad device id";
         if (salt_.empty()) return "no salt set";
         if (urlSafe(base64(md5(salt_ + "/live2/" + key + ".m3u8" + expiry + did))) != token)
             return "bad token";
         return {};
+    }
+
+    // Drops the tokens whose addresses have expired and the reports too old to be taken again
+    // anyway; under mutex_.
+    void forgetExpired() {
+        const std::int64_t now = unixNow();
+        std::erase_if(issued_, [now](const auto& token) { return token.second < now; });
+        std::erase_if(seen_, [now](const auto& report) {
+            return report.second < now - 2 * kHeartbeatClockTolerance;
+        });
     }
 
     void record(json entry, json& list) {
@@ -454,7 +470,12 @@ class LiveService : public LiveHosts {
                                                 : 200},
                     {"reason", problem}},
                    streams_);
-            if (problem.empty()) issued_.insert(req.get_param_value("t"));
+            if (problem.empty()) {
+                forgetExpired();
+                // A token is good for heartbeats while its address is.
+                auto& expiry = issued_[req.get_param_value("t")];
+                expiry = std::max(expiry, *integer(req.get_param_value("e")));
+            }
         }
         if (!problem.empty()) {
             res.status = problem == "no such channel" ? 404 : 403;
@@ -588,7 +609,11 @@ class LiveService : public LiveHosts {
             }
         }
         const std::lock_guard lock(mutex_);
+        forgetExpired();
         if (reason.empty() && !issued_.count(fields[1])) reason = "unknown token";
+        // Each report is taken once: the same enciphered report again is a replay.
+        if (reason.empty() && !seen_.emplace(req.get_param_value("e"), unixNow()).second)
+            reason = "replayed";
         entry["valid"] = reason.empty();
         entry["reason"] = reason;
         record(std::move(entry), heartbeats_);
@@ -606,7 +631,8 @@ class LiveService : public LiveHosts {
 
     std::mutex mutex_;
     std::set<std::string> down_;
-    std::set<std::string> issued_;
+    std::map<std::string, std::int64_t> issued_;  // token: the expiry of its address
+    std::map<std::string, std::int64_t> seen_;    // heartbeat report taken: when
     json streams_ = json::array();
     json heartbeats_ = json::array();
 };

@@ -109,7 +109,7 @@ bool isLottery(const json& body) {
 
 void controlAnswer(Response& res, int status, const json& body) {
     res.status = status;
-    res.set_content(body.dump(), "application/json");
+    res.set_content(jsonText(body), "application/json");
 }
 
 bool isLoopback(const std::string& address) {

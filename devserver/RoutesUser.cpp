@@ -10,15 +10,21 @@
 // two one-time proofs ("code", "verifycode", valid ten minutes); "user/resetpassword" takes both
 // with the new password. Passwords are kept only as salted hashes.
 //
-// "user" (PUT) changes the session's nickname, sex and birthday; "user/avatar" takes a JPEG or
-// PNG picture of at most kMaxAvatarBytes, keeps it under a random name in the data folder's
-// "avatars/" and serves it back at "/avatar/<name>".
+// "user" (PUT) changes the session's nickname, sex and birthday (registration names follow the
+// same rule); "user/avatar" takes a JPEG or PNG picture of at most kMaxAvatarBytes, decodes it
+// (with the ffmpeg command line) and keeps what it decoded, encoded again, under a random name in
+// the data folder's "avatars/", served back at "/avatar/<name>".
+//
+// Guessing is limited (Limits): codes sent per phone and per address, wrong codes per phone.
 
 #include "devserver/Crypto.h"
 #include "devserver/Envelope.h"
+#include "devserver/Ffmpeg.h"
+#include "devserver/Limits.h"
 #include "devserver/RouteModules.h"
 #include "devserver/Statement.h"
 #include "devserver/Store.h"
+#include "devserver/Text.h"
 
 #include <httplib.h>
 #include <openssl/crypto.h>
@@ -30,6 +36,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -59,6 +66,8 @@ constexpr char kPictureTooLarge[] = "头像图片不能超过2M";
 constexpr char kNotAPicture[] = "头像只能是JPEG或PNG图片";
 
 constexpr std::size_t kMaxAvatarBytes = 2u << 20;
+// The largest picture decoded, 4096 x 4096: a small file cannot make the server decode more.
+constexpr std::int64_t kMaxAvatarPixels = 4096LL * 4096;
 constexpr std::size_t kMaxNicknameCharacters = 20;
 
 std::int64_t nowSeconds() {
@@ -73,15 +82,6 @@ bool isPhone(const std::string& phone) {
         if (c < '0' || c > '9') return false;
     }
     return true;
-}
-
-// Characters of a UTF-8 text (continuation bytes are not counted).
-std::size_t characters(const std::string& text) {
-    std::size_t count = 0;
-    for (const unsigned char c : text) {
-        if ((c & 0xC0) != 0x80) ++count;
-    }
-    return count;
 }
 
 // The refusal of a password that is too short or too long, or nothing.
@@ -114,16 +114,30 @@ std::string newCode() {
     return std::string(6 - code.size(), '0') + code;
 }
 
-enum class CodeCheck { Valid, Wrong, Expired };
+// A nickname: 1 to 20 characters, none of them a control character.
+bool isNickname(const std::string& text) {
+    const std::size_t length = characters(text);
+    if (length < 1 || length > kMaxNicknameCharacters) return false;
+    return std::none_of(text.begin(), text.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+}
 
-// Checks the phone's code and uses it up when it is right; a wrong try counts against it.
-CodeCheck useCode(sqlite3* db, const std::string& phone, const std::string& code) {
+enum class CodeCheck { Valid, Wrong, Expired, Locked };
+
+// Checks the phone's code and uses it up when it is right; a wrong try counts against it and
+// against the phone. While the phone has had too many wrong codes, every code is refused.
+CodeCheck useCode(sqlite3* db, Limits& limits, const std::string& phone, const std::string& code) {
+    if (limits.codesLocked(phone)) return CodeCheck::Locked;
     Statement find(db, "SELECT code, expires_at, wrong_tries FROM sms_codes WHERE phone = ?1");
     find.bind(1, phone);
-    if (!find.step()) return CodeCheck::Wrong;
+    if (!find.step()) {
+        limits.noteWrongCode(phone);
+        return CodeCheck::Wrong;
+    }
     const std::string expected = find.text(0);
     const std::int64_t expiresAt = find.integer(1);
     if (!sameText(expected, code)) {
+        limits.noteWrongCode(phone);
         Statement count(db, "UPDATE sms_codes SET wrong_tries = wrong_tries + 1 WHERE phone = ?1");
         count.bind(1, phone).step();
         Statement end(db, "DELETE FROM sms_codes WHERE phone = ?1 AND wrong_tries >= ?2");
@@ -137,12 +151,16 @@ CodeCheck useCode(sqlite3* db, const std::string& phone, const std::string& code
 }
 
 const char* refusal(CodeCheck check) {
+    if (check == CodeCheck::Locked) return failure::kTooManyWrongCodes;
     return check == CodeCheck::Expired ? kExpiredCode : kWrongCode;
 }
 
-Envelope sendCode(Store& store, const Request& req) {
+Envelope sendCode(Store& store, Limits& limits, const Request& req) {
     const std::string phone = req.get_param_value("phone");
     if (!isPhone(phone)) return Envelope::failure(kBadPhone);
+    if (auto refused = limits.takeSend(phone, req.remote_addr)) {
+        return Envelope::failure(std::move(*refused));
+    }
     const std::int64_t seconds = codeSeconds(store);
     const std::string code = newCode();
     store.withDatabase([&](sqlite3* db) {
@@ -155,7 +173,7 @@ Envelope sendCode(Store& store, const Request& req) {
     return Envelope::success({{"code", code}, {"seconds", seconds}});
 }
 
-Envelope registerUser(Store& store, const Request& req) {
+Envelope registerUser(Store& store, Limits& limits, const Request& req) {
     const std::string phone = req.get_param_value("phone");
     const std::string password = req.get_param_value("password");
     const std::string code = req.get_param_value("code");
@@ -163,13 +181,14 @@ Envelope registerUser(Store& store, const Request& req) {
     if (!isPhone(phone)) return Envelope::failure(kBadPhone);
     if (code.empty()) return Envelope::failure(kWrongCode);
     if (const char* problem = passwordProblem(password)) return Envelope::failure(problem);
-    if (nickname.size() > 256) return Envelope::failure(failure::kBadParameters);
+    // The client names a new user after the phone; one that sends no name gets none.
+    if (!nickname.empty() && !isNickname(nickname)) return Envelope::failure(kBadNickname);
     if (store.userByPhone(phone)) return Envelope::failure(kPhoneTaken);
 
     const char* refused = nullptr;
     std::int64_t userId = 0;
     store.withDatabase([&](sqlite3* db) {
-        const CodeCheck check = useCode(db, phone, code);
+        const CodeCheck check = useCode(db, limits, phone, code);
         if (check != CodeCheck::Valid) {
             refused = refusal(check);
             return;
@@ -196,7 +215,7 @@ Envelope registerUser(Store& store, const Request& req) {
                              hash);
 }
 
-Envelope checkPhoneCode(Store& store, const Request& req) {
+Envelope checkPhoneCode(Store& store, Limits& limits, const Request& req) {
     const std::string phone = req.get_param_value("phone");
     const std::string code = req.get_param_value("code");
     if (!isPhone(phone)) return Envelope::failure(kBadPhone);
@@ -208,7 +227,7 @@ Envelope checkPhoneCode(Store& store, const Request& req) {
     const std::string proof = randomHex(16);
     const std::string verifycode = randomHex(16);
     store.withDatabase([&](sqlite3* db) {
-        const CodeCheck check = useCode(db, phone, code);
+        const CodeCheck check = useCode(db, limits, phone, code);
         if (check != CodeCheck::Valid) {
             refused = refusal(check);
             return;
@@ -249,6 +268,9 @@ Envelope resetPassword(Store& store, const Request& req) {
         if (nowSeconds() >= expiresAt) return;
         Statement update(db, "UPDATE users SET password = ?2 WHERE id = ?1");
         update.bind(1, userId).bind(2, hashPassword(password)).step();
+        // Whoever was logged in with the old password is no longer.
+        Statement end(db, "DELETE FROM sessions WHERE user_id = ?1");
+        end.bind(1, userId).step();
         reset = true;
     });
     if (!reset) return Envelope::failure(kProofInvalid);
@@ -284,14 +306,6 @@ bool isBirthday(const std::string& text) {
     static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (year < 1900 || year > 2100 || month < 1 || month > 12 || day < 1) return false;
     return day <= kDays[month - 1] + (month == 2 && isLeapYear(year) ? 1 : 0);
-}
-
-// A nickname: 1 to 20 characters, none of them a control character.
-bool isNickname(const std::string& text) {
-    const std::size_t length = characters(text);
-    if (length < 1 || length > kMaxNicknameCharacters) return false;
-    return std::none_of(text.begin(), text.end(),
-                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
 }
 
 Envelope updateProfile(Store& store, const Request& req) {
@@ -340,7 +354,31 @@ bool isAvatarName(const std::string& name) {
                        [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
-Envelope uploadAvatar(Store& store, const std::filesystem::path& folder, const Request& req) {
+// Decodes `bytes` as the picture format of `extension` and writes what was decoded, encoded
+// again, to `file`: whatever else the bytes hold (a page after a PNG signature) is not kept.
+// False when they are no such picture.
+bool reencodePicture(FfmpegRunner& ffmpeg, const std::string& bytes, const std::string& extension,
+                     const std::filesystem::path& file) {
+    const std::filesystem::path input = file.string() + ".upload";
+    {
+        std::ofstream out(input, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!out) throw std::runtime_error("cannot write " + input.string());
+    }
+    const bool png = extension == ".png";
+    const bool decoded = ffmpeg.run({"-max_pixels", std::to_string(kMaxAvatarPixels), "-f",
+                                     png ? "png_pipe" : "jpeg_pipe", "-i", input.string(),
+                                     "-frames:v", "1", "-f", "image2", "-update", "1", "-c:v",
+                                     png ? "png" : "mjpeg", "-q:v", "2", file.string()});
+    std::error_code ignored;
+    std::filesystem::remove(input, ignored);
+    if (decoded && std::filesystem::file_size(file, ignored) > 0) return true;
+    std::filesystem::remove(file, ignored);
+    return false;
+}
+
+Envelope uploadAvatar(Store& store, FfmpegRunner& ffmpeg, const std::filesystem::path& folder,
+                      const Request& req) {
     const auto session = store.authenticate(req.get_param_value("hash"), /*renew=*/true);
     if (!session) return Envelope::failure(failure::kHashMismatch);
     if (!req.has_file("filedata")) return Envelope::failure(kNoPicture);
@@ -353,11 +391,7 @@ Envelope uploadAvatar(Store& store, const std::filesystem::path& folder, const R
     std::filesystem::create_directories(folder);
     const std::string name = randomHex(16) + *extension;
     const std::filesystem::path file = folder / name;
-    {
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out) throw std::runtime_error("cannot write " + file.string());
-    }
+    if (!reencodePicture(ffmpeg, bytes, *extension, file)) return Envelope::failure(kNotAPicture);
     std::string previous;
     store.withDatabase([&](sqlite3* db) {
         Statement find(db, "SELECT avatar FROM users WHERE id = ?1");
@@ -391,18 +425,25 @@ void installUserRoutes(RouteContext& context) {
                    "TEXT NOT NULL, "
                    "user_id INTEGER NOT NULL REFERENCES users(id), expires_at INTEGER NOT NULL)");
     });
-    context.api("POST", "sms/send", [&store](const Request& req) { return sendCode(store, req); });
-    context.api("POST", "user", [&store](const Request& req) { return registerUser(store, req); });
-    context.api("GET", "user/checkphonecode",
-                [&store](const Request& req) { return checkPhoneCode(store, req); });
+    Limits& limits = context.limits;
+    context.api("POST", "sms/send",
+                [&store, &limits](const Request& req) { return sendCode(store, limits, req); });
+    context.api("POST", "user",
+                [&store, &limits](const Request& req) { return registerUser(store, limits, req); });
+    context.api("GET", "user/checkphonecode", [&store, &limits](const Request& req) {
+        return checkPhoneCode(store, limits, req);
+    });
     context.api("POST", "user/resetpassword",
                 [&store](const Request& req) { return resetPassword(store, req); });
 
     context.api("PUT", "user", [&store](const Request& req) { return updateProfile(store, req); });
     const std::filesystem::path avatars = std::filesystem::path(context.dataDir) / "avatars";
-    context.api("POST", "user/avatar", [&store, avatars](const Request& req) {
-        return uploadAvatar(store, avatars, req);
+    auto ffmpeg = std::make_shared<FfmpegRunner>("avatars", "decoding an avatar");
+    context.api("POST", "user/avatar", [&store, ffmpeg, avatars](const Request& req) {
+        return uploadAvatar(store, *ffmpeg, avatars, req);
     });
+    // The picture and what its multipart form adds around it.
+    context.upload("user/avatar", kMaxAvatarBytes + (64u << 10));
     context.http.Get(R"(/avatar/([^/]+))", [avatars](const Request& req, httplib::Response& res) {
         const std::string name = req.matches[1];
         std::ifstream in(avatars / name, std::ios::binary);

@@ -171,7 +171,7 @@ std::string greeting(Store& store, const Request& req) {
 }
 
 void refuse(Response& res, const std::string& message) {
-    res.set_content(json{{"status", 0}, {"error", message}}.dump(), kJson);
+    res.set_content(jsonText({{"status", 0}, {"error", message}}), kJson);
 }
 
 // Checks the request of a payment and hands the order on, or answers the refusal.
@@ -263,7 +263,7 @@ void installWebRoutes(RouteContext& context) {
                  at = orderString.find('&', at + 5)) {
                 orderString.replace(at, 1, "&amp;");
             }
-            res.set_content(json{{"status", 1}, {"data", orderString}}.dump(), kJson);
+            res.set_content(jsonText({{"status", 1}, {"data", orderString}}), kJson);
         });
 
     context.http.Get(

@@ -74,6 +74,13 @@ TEST(DevServerArticle, SearchPagesUpToAnEmptyPageAndAWordWithoutResults) {
               json::array());
     EXPECT_EQ(server.get("article/search?keyword=&page=1")["data"], json::array());
     EXPECT_EQ(server.get("article/search?keyword=x&page=0")["data"], "参数错误");
+    // Pages far past the last one are empty, also where page x 10 passes the largest integer
+    // (1844674407370955163 x 10 would wrap round to the fifth result).
+    for (const char* page : {"1844674407370955163", "9223372036854775807", "922337203685477581"}) {
+        const json answer =
+            server.get("article/search?keyword=%E6%B5%8E%E5%8D%97&page=" + std::string(page));
+        EXPECT_EQ(answer["data"], json::array()) << page;
+    }
 }
 
 TEST(DevServerArticle, AnArticleCarriesTheReadersOwnLikeAndFavourite) {

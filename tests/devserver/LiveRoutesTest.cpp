@@ -113,6 +113,7 @@ TEST_F(LiveRoutes, ExpiredTamperedOrUnsignedAddressesAreRefused) {
     otherChannel.replace(otherChannel.find("xinwen"), 6, "tiyu");
     const Case cases[] = {
         {"expired", signedPath(QStringLiteral("xinwen"), now() - 1)},
+        {"expiring in the year 5138", signedPath(QStringLiteral("xinwen"), 99999999999)},
         {"wrong salt",
          signedPath(QStringLiteral("xinwen"), now() + 600, QStringLiteral("Aaaaaaaaaaaaaaaaaaaa"))},
         {"other device", otherDevice},
@@ -128,7 +129,8 @@ TEST_F(LiveRoutes, ExpiredTamperedOrUnsignedAddressesAreRefused) {
     const json recorded = records();
     ASSERT_EQ(recorded["streams"].size(), std::size(cases));
     EXPECT_EQ(recorded["streams"][0]["reason"], "expired");
-    EXPECT_EQ(recorded["streams"][1]["reason"], "bad token");
+    EXPECT_EQ(recorded["streams"][1]["reason"], "bad expiry");
+    EXPECT_EQ(recorded["streams"][2]["reason"], "bad token");
 }
 
 TEST_F(LiveRoutes, AChannelThatIsDownAnswers503OnceItsAddressChecksOut) {
@@ -182,6 +184,38 @@ TEST_F(LiveRoutes, TheHeartbeatHostDeciphersChecksAndRecordsTheReport) {
     EXPECT_EQ(beats[2]["reason"], "stale");
     EXPECT_EQ(beats[3]["reason"], "malformed report");
     EXPECT_EQ(beats[4]["reason"], "cannot decipher");
+}
+
+// A report is taken once, and a token only while its address has not expired.
+TEST_F(LiveRoutes, HeartbeatsAreNotTakenTwiceNorForAnExpiredAddress) {
+    const qint64 expiry = now() + 2;
+    const QString token =
+        media::streamToken(kSalt, QStringLiteral("zonghe"), QString::number(expiry), kDevice);
+    ASSERT_EQ(server_.client().Get(signedPath(QStringLiteral("zonghe"), expiry))->status, 200);
+    const qint64 t = now();
+    EXPECT_EQ(heartbeat(token, t), "ok");
+    EXPECT_EQ(heartbeat(token, t), "error");  // the same report again
+    EXPECT_EQ(records()["heartbeats"][1]["reason"], "replayed");
+
+    while (now() <= expiry) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(heartbeat(token, now()), "error");
+    EXPECT_EQ(records()["heartbeats"][2]["reason"], "unknown token");
+}
+
+// Bytes that are no UTF-8 in a stream's or a heartbeat's query are recorded all the same.
+TEST_F(LiveRoutes, RecordsOfQueriesThatAreNotUtf8StillAnswer) {
+    auto client = server_.client();
+    EXPECT_EQ(client.Get(signedPath(QStringLiteral("zonghe"), now() + 600) + "%FF")->status, 200);
+    EXPECT_EQ(client.Get("/live2/zonghe.m3u8?t=%C0%AF&did=x&e=1")->status, 403);
+    httplib::Client raw("127.0.0.1", server_.heartbeatPort());
+    EXPECT_EQ(raw.Get("/hb?e=%FF&t=1&r=%FE")->body, "error");
+    const auto answer = client.Get("/dev/live");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200);
+    const json recorded = json::parse(answer->body, nullptr, false);
+    ASSERT_TRUE(recorded.is_object()) << answer->body;
+    EXPECT_EQ(recorded["streams"].size(), 2u);
+    EXPECT_EQ(recorded["heartbeats"].size(), 1u);
 }
 
 TEST_F(LiveRoutes, RecommendedColumnsOfVideoAndRadio) {

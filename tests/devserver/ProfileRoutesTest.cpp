@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
+
 #include <string>
 
 namespace devserver::testing {
@@ -14,8 +17,27 @@ namespace {
 using nlohmann::json;
 
 const std::string kPhone = "13800000001";
-const std::string kJpeg = std::string("\xFF\xD8\xFF\xE0", 4) + std::string(200, 'j');
-const std::string kPng = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(200, 'p');
+// A small picture of two colours in `format` ("JPEG", "PNG").
+std::string picture(const char* format) {
+    QImage image(24, 16, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    for (int x = 0; x < 12; ++x) {
+        for (int y = 0; y < 16; ++y) image.setPixel(x, y, qRgb(0, 0, 255));
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes.toStdString();
+}
+
+// The picture the server serves, decoded: what a viewer would show.
+QImage decoded(const std::string& bytes) {
+    return QImage::fromData(QByteArray::fromStdString(bytes));
+}
+
+const std::string kJpeg = picture("JPEG");
+const std::string kPng = picture("PNG");
 
 json put(const TestServer& server, const std::string& hash, const httplib::Params& form) {
     const auto answer = server.client().Put(("/v2/user?hash=" + hash).c_str(), form);
@@ -115,7 +137,10 @@ TEST(DevServerProfile, AnAvatarIsKeptServedBackAndReplaced) {
     const auto served = server.client().Get(firstPath.c_str());
     ASSERT_TRUE(served);
     EXPECT_EQ(served->status, 200);
-    EXPECT_EQ(served->body, kJpeg);
+    // What was decoded, encoded again: the same picture.
+    const QImage jpeg = decoded(served->body);
+    EXPECT_EQ(jpeg.size(), QSize(24, 16));
+    EXPECT_EQ(served->body.compare(0, 3, "\xFF\xD8\xFF"), 0);
     EXPECT_EQ(served->get_header_value("Content-Type"), "image/jpeg");
 
     // A new picture gets a new address, and the old one is gone.
@@ -123,7 +148,7 @@ TEST(DevServerProfile, AnAvatarIsKeptServedBackAndReplaced) {
     ASSERT_EQ(second["status"], 1) << second.dump();
     const std::string secondPath = pathOf(server, second["data"]["avatar"]);
     EXPECT_NE(secondPath, firstPath);
-    EXPECT_EQ(server.client().Get(secondPath.c_str())->body, kPng);
+    EXPECT_EQ(decoded(server.client().Get(secondPath.c_str())->body), decoded(kPng));
     EXPECT_EQ(server.client().Get(firstPath.c_str())->status, 404);
     EXPECT_EQ(
         server.get("user/checkhash?hash=" + second["hash"].get<std::string>())["data"]["avatar"],
@@ -143,6 +168,13 @@ TEST(DevServerProfile, UploadsThatAreNoPictureTooLargeOrAnonymousAreRefused) {
     const Case cases[] = {
         {"no session", "nope", kJpeg, "用户hash不匹配"},
         {"text", hash, "<?php echo 1; ?>", "头像只能是JPEG或PNG图片"},
+        // The first bytes of a picture, then a page: decoding it fails.
+        {"PNG signature and a page", hash,
+         std::string("\x89PNG\r\n\x1a\n", 8) + "<html><script>alert(1)</script></html>",
+         "头像只能是JPEG或PNG图片"},
+        {"JPEG start and a page", hash, std::string("\xFF\xD8\xFF\xE0", 4) + "<html></html>",
+         "头像只能是JPEG或PNG图片"},
+        {"truncated PNG", hash, kPng.substr(0, kPng.size() / 2), "头像只能是JPEG或PNG图片"},
         {"empty", hash, "", "请选择头像图片"},
         {"too large", hash, std::string("\xFF\xD8\xFF", 3) + std::string(2u << 20, 'x'),
          "头像图片不能超过2M"},
@@ -155,6 +187,19 @@ TEST(DevServerProfile, UploadsThatAreNoPictureTooLargeOrAnonymousAreRefused) {
     EXPECT_EQ(server.get("user/checkhash?hash=" + hash)["data"]["avatar"].get<std::string>().find(
                   "/avatar/"),
               std::string::npos);
+}
+
+// A picture with a page after its end decodes; what is kept is the picture alone, served as one.
+TEST(DevServerProfile, OnlyTheDecodedPictureIsKept) {
+    const TestServer server;
+    const std::string hash = server.login(kPhone);
+    const std::string page = "<html><script>alert(document.cookie)</script></html>";
+    const json answer = upload(server, hash, kPng + page, "image/png");
+    ASSERT_EQ(answer["status"], 1) << answer.dump();
+    const auto served = server.client().Get(pathOf(server, answer["data"]["avatar"]).c_str());
+    ASSERT_TRUE(served);
+    EXPECT_EQ(served->body.find("<html"), std::string::npos);
+    EXPECT_EQ(decoded(served->body), decoded(kPng));
 }
 
 }  // namespace

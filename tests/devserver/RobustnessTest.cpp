@@ -101,7 +101,25 @@ TEST(DevServerRobustness, BodiesOverTheLimitAreRefusedWithAnEnvelope) {
     EXPECT_EQ(envelope["status"], 0);
     EXPECT_EQ(envelope["data"], "上传的内容过大");
 
-    // Sent in chunks without a length: refused once it passes the limit.
+    // A form route takes small bodies only: a body of 100 KiB is refused before it is read (the
+    // head alone is sent, and the answer comes at once).
+    const std::string form = rawExchange(
+        server.port(),
+        "POST " + path +
+            " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+            "Content-Length: 102400\r\n\r\narticleid=1001",
+        std::chrono::seconds(5));
+    EXPECT_NE(form.find(" 413 "), std::string::npos) << form;
+    // The avatar upload takes its picture's size: 1.5 MiB is read (and is no picture).
+    const json upload = [&] {
+        httplib::MultipartFormDataItems items{
+            {"filedata", std::string(3u << 19, 'x'), "a.jpg", "image/jpeg"}};
+        const auto answer = server.client().Post(("/v2/user/avatar?hash=" + hash).c_str(), items);
+        return answer ? json::parse(answer->body, nullptr, false) : json();
+    }();
+    EXPECT_EQ(upload["data"], "头像只能是JPEG或PNG图片");
+
+    // Sent in chunks without a length: a form route takes none.
     const std::string chunk(1 << 20, 'a');
     std::size_t sent = 0;
     auto client = server.client();
@@ -117,8 +135,8 @@ TEST(DevServerRobustness, BodiesOverTheLimitAreRefusedWithAnEnvelope) {
         },
         "application/x-www-form-urlencoded");
     if (chunked) {  // the server may also just close the connection while the client writes
-        EXPECT_EQ(chunked->status, 413);
-        EXPECT_EQ(json::parse(chunked->body, nullptr, false).value("data", ""), "上传的内容过大")
+        EXPECT_EQ(chunked->status, 411);
+        EXPECT_EQ(json::parse(chunked->body, nullptr, false).value("data", ""), "参数错误")
             << chunked->body;
     }
 
@@ -127,6 +145,67 @@ TEST(DevServerRobustness, BodiesOverTheLimitAreRefusedWithAnEnvelope) {
         "comment?hash=" + hash,
         {{"articleid", "1001"}, {"type", "article"}, {"comment", std::string(6000, 'b')}});
     EXPECT_EQ(small["status"], 1) << small.dump().substr(0, 200);
+}
+
+// Texts that are not UTF-8 are refused (400, with the envelope) wherever they come in; a stored
+// one (kept before they were refused) still leaves every answer that holds it whole.
+TEST(DevServerRobustness, TextThatIsNotUtf8IsRefusedAndStoredOnesDoNotBreakAnswers) {
+    const TestServer server;
+    const std::string hash = server.login("13800000001");
+    auto client = server.client();
+    const struct {
+        const char* name;
+        const char* method;
+        std::string target;
+        std::string form;
+    } cases[] = {
+        {"comment", "POST", "/v2/comment?hash=" + hash,
+         "articleid=1001&catid=0&type=article&comment=%FF"},
+        {"nickname, overlong", "PUT", "/v2/user?hash=" + hash, "nickname=%C0%AF&sex=1&birthday="},
+        {"nickname at registration", "POST", "/v2/user",
+         "phone=13900000088&password=secret6&code=123456&nickname=%FF"},
+        {"login", "POST", "/v2/user/login", "phone=%FF13800000001&password=zovelle123"},
+        {"search word in the query", "GET", "/v2/article/search?keyword=%ED%A0%80", ""},
+        {"name of a parameter", "GET", "/v2/article/list?catid=0&%FF=1", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string type = "application/x-www-form-urlencoded";
+        const auto answer = std::string(c.method) == "GET"   ? client.Get(c.target)
+                            : std::string(c.method) == "PUT" ? client.Put(c.target, c.form, type)
+                                                             : client.Post(c.target, c.form, type);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 400);
+        EXPECT_EQ(answer->get_header_value("Content-Type"), "text/html; charset=utf-8");
+        const json envelope = json::parse(answer->body, nullptr, false);
+        EXPECT_EQ(envelope["status"], 0) << answer->body;
+        EXPECT_EQ(envelope["data"], "参数错误");
+    }
+    EXPECT_EQ(server.get("comment?articleid=1001&type=article&page=1")["status"], 1);
+    EXPECT_EQ(server.get("user/checkhash?hash=" + hash)["data"]["nickname"], "泉城小李");
+
+    // Values stored before: a comment and a nickname that are not UTF-8.
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((server.dataDir() / "devserver.sqlite").c_str(), &db), SQLITE_OK);
+        sqlite3_busy_timeout(db, 5000);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "UPDATE users SET nickname = CAST(X'C0AF' AS TEXT) WHERE id = 1;"
+                               "INSERT INTO comments (articleid, catid, type, userid, comment, "
+                               "date) VALUES ('1001', '0', 'article', 1, CAST(X'FF' AS TEXT), "
+                               "'2026-06-01 08:00')",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const json comments = server.get("comment?articleid=1001&type=article&page=1");
+    ASSERT_EQ(comments["status"], 1) << comments.dump();
+    EXPECT_EQ(comments["data"][0]["comment"], "\uFFFD");
+    EXPECT_NE(comments["data"][0]["nickname"].get<std::string>().find("\uFFFD"), std::string::npos);
+    EXPECT_EQ(server.get("user/checkhash?hash=" + hash)["status"], 1);
+    EXPECT_EQ(
+        server.post("user/login", {{"phone", "13800000001"}, {"password", "zovelle123"}})["status"],
+        1);
 }
 
 // Development routes take JSON; a value of the wrong kind is a bad request (400) with the

@@ -39,6 +39,7 @@ class TestServer {
     TestServer& operator=(const TestServer&) = delete;
 
     [[nodiscard]] int port() const { return port_; }
+    [[nodiscard]] const std::filesystem::path& dataDir() const { return dataDir_; }
     [[nodiscard]] int heartbeatPort() const { return server_.heartbeatPort(); }
     [[nodiscard]] std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
     [[nodiscard]] httplib::Client client() const;

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace devserver::testing {
 namespace {
@@ -170,6 +172,95 @@ TEST(DevServerUser, CheckRefusesUnknownPhonesAndWrongCodes) {
               "验证码错误");
     EXPECT_EQ(checkCode(server, kNewPhone, sendCode(server, kNewPhone))["data"], "该手机号未注册");
     EXPECT_EQ(checkCode(server, kSamplePhone, code)["status"], 1);
+}
+
+// Registration names follow the rule of the profile edit.
+TEST(DevServerUser, RegistrationNamesFollowTheNicknameRule) {
+    const TestServer server;
+    const std::string code = sendCode(server, kNewPhone);
+    for (const std::string& nickname :
+         {std::string(21, 'a'), std::string(256, 'a'), std::string("a\nb"), std::string("a\x7f")}) {
+        const json answer = server.post("user", {{"phone", kNewPhone},
+                                                 {"password", "secret6"},
+                                                 {"nickname", nickname},
+                                                 {"code", code}});
+        EXPECT_EQ(answer["data"], "昵称应为1到20个字") << nickname.size();
+    }
+    EXPECT_EQ(logIn(server, kNewPhone, "secret6")["data"], "用户不存在");
+    EXPECT_EQ(registration(server, kNewPhone, code, "secret6")["status"], 1);
+}
+
+TEST(DevServerUser, AResetEndsTheSessionsOfTheOldPassword) {
+    const TestServer server;
+    const std::string hash = server.login(kSamplePhone);
+    ASSERT_EQ(server.get("user/checkhash?hash=" + hash)["status"], 1);
+    const json proofs = checkCode(server, kSamplePhone, sendCode(server, kSamplePhone));
+    ASSERT_EQ(
+        server.post("user/resetpassword", {{"code", proofs["data"].value("code", "")},
+                                           {"verifycode", proofs["data"].value("verifycode", "")},
+                                           {"password", "newsecret"}})["status"],
+        1);
+    EXPECT_EQ(server.get("user/checkhash?hash=" + hash)["data"], "用户hash不匹配");
+    EXPECT_EQ(server.get("msg/hasunread?hash=" + hash)["data"], "用户hash不匹配");
+    EXPECT_EQ(logIn(server, kSamplePhone, "newsecret")["status"], 1);
+}
+
+// Codes sent per phone and per address, wrong codes and wrong passwords per phone are limited;
+// the limits are counted per phone, so that one phone's lock leaves the others alone.
+TEST(DevServerUser, GuessingIsLimited) {
+    const TestServer server;
+    for (int i = 0; i < 5; ++i) sendCode(server, kSamplePhone);
+    const json sixth = server.post("sms/send", {{"phone", kSamplePhone}});
+    EXPECT_EQ(sixth["status"], 0);
+    EXPECT_EQ(sixth["data"], "验证码发送过于频繁，请稍后再试");
+    // Twenty codes from one address in all, whatever the phones.
+    for (int i = 0; i < 15; ++i) sendCode(server, "139000001" + std::to_string(10 + i));
+    EXPECT_EQ(server.post("sms/send", {{"phone", "13900000199"}})["data"],
+              "验证码发送过于频繁，请稍后再试");
+
+    // Ten wrong passwords are not tried: after five the right one is refused as well.
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(logIn(server, kSamplePhone, "wrong" + std::to_string(i))["data"], "密码错误");
+    for (const char* password : {"zovelle123", "wrong"}) {
+        const json locked = logIn(server, kSamplePhone, password);
+        EXPECT_EQ(locked["status"], 0);
+        EXPECT_EQ(locked["data"], "密码错误次数过多，请15分钟后再试");
+    }
+    EXPECT_EQ(logIn(server, "13800000002", "zovelle123")["status"], 1);
+}
+
+TEST(DevServerUser, WrongCodesLockThePhoneAcrossNewCodes) {
+    const TestServer server;
+    for (int round = 0; round < 2; ++round) {
+        const std::string code = sendCode(server, kSamplePhone);
+        const std::string wrong = code == "000000" ? "000001" : "000000";
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(checkCode(server, kSamplePhone, wrong)["data"], "验证码错误");
+    }
+    // A fresh code no longer opens the phone: the right code is refused too.
+    const json refused = checkCode(server, kSamplePhone, sendCode(server, kSamplePhone));
+    EXPECT_EQ(refused["status"], 0);
+    EXPECT_EQ(refused["data"], "验证码错误次数过多，请稍后再试");
+    EXPECT_EQ(checkCode(server, "13800000002", sendCode(server, "13800000002"))["status"], 1);
+}
+
+// The limits are settings: with a window of one second a lock ends a second later.
+TEST(DevServerUser, ALockEndsWithItsWindow) {
+    const TempDir dir;
+    {
+        Store store((dir.path() / "devserver.sqlite").string(), ZOVELLE_DEVSERVER_SAMPLE_DIR);
+        store.setSetting("limitWindowSeconds", "1");
+        store.setSetting("wrongPasswordsPerPhone", "2");
+    }
+    const TestServer server(dir.path());
+    for (int i = 0; i < 2; ++i) logIn(server, kSamplePhone, "wrong");
+    EXPECT_EQ(logIn(server, kSamplePhone, "zovelle123")["data"], "密码错误次数过多，请1分钟后再试");
+    json answer = json::object();
+    for (int i = 0; i < 50 && answer.value("status", 0) != 1; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        answer = logIn(server, kSamplePhone, "zovelle123");
+    }
+    EXPECT_EQ(answer["status"], 1) << answer.dump();
 }
 
 }  // namespace

@@ -1,0 +1,60 @@
+#pragma once
+// The limits on guessing: SMS codes sent per phone and per address, wrong codes per phone and
+// wrong passwords per phone, each counted over a sliding window. The counts are kept in memory;
+// the figures are settings of the store, read at each check, so that tests can change them.
+
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+namespace devserver {
+
+class Store;
+
+namespace failure {
+inline constexpr char kTooManySends[] = "验证码发送过于频繁，请稍后再试";
+inline constexpr char kTooManyWrongCodes[] = "验证码错误次数过多，请稍后再试";
+}  // namespace failure
+
+class Limits {
+  public:
+    explicit Limits(Store& store) : store_(store) {}
+
+    // Notes a code sent to `phone` at the request of `address`; the refusal when either has had
+    // its share of codes within the window (and then nothing is noted).
+    [[nodiscard]] std::optional<std::string> takeSend(const std::string& phone,
+                                                      const std::string& address);
+
+    // Whether the codes of `phone` are refused for now, after too many wrong ones.
+    [[nodiscard]] bool codesLocked(const std::string& phone);
+    void noteWrongCode(const std::string& phone);
+
+    // The refusal of a login of `phone` while it is locked after too many wrong passwords.
+    [[nodiscard]] std::optional<std::string> passwordLock(const std::string& phone);
+    void noteWrongPassword(const std::string& phone);
+    // A right password starts the count again.
+    void clearWrongPasswords(const std::string& phone);
+
+    // The settings and their values when unset.
+    static constexpr std::int64_t kDefaultWindowSeconds = 900;
+    static constexpr std::int64_t kDefaultSendsPerPhone = 5;
+    static constexpr std::int64_t kDefaultSendsPerAddress = 20;
+    static constexpr std::int64_t kDefaultWrongCodesPerPhone = 10;
+    static constexpr std::int64_t kDefaultWrongPasswordsPerPhone = 5;
+
+  private:
+    std::int64_t setting(const char* key, std::int64_t fallback);
+    // Attempts of `key` within the window, dropping older ones; under mutex_.
+    std::size_t recent(const std::string& key, std::int64_t now, std::int64_t window);
+    void note(const std::string& key);
+
+    Store& store_;
+    std::mutex mutex_;
+    std::unordered_map<std::string, std::deque<std::int64_t>> attempts_;
+    std::size_t notesSinceSweep_ = 0;
+};
+
+}  // namespace devserver
