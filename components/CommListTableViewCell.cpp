@@ -15,7 +15,7 @@ const QColor kLightGrey(170, 170, 170);
 
 }  // namespace
 
-CommListTableViewCell::CommListTableViewCell() : ui::TableViewCell(kCommListCellIdentifier) {
+CommListTableViewCell::CommListTableViewCell() : ui::TableViewCell(kIdentifier) {
     setFrame(QRectF(0, 0, ui::Screen::main().width(), kInitialHeight));
     setBackgroundColor(kPageBackground);
     contentView()->setBackgroundColor(kPageBackground);

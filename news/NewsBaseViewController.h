@@ -7,10 +7,12 @@
 // tab root (as a child page) or by the outer navigation stack.
 
 #include "common/PagedList.h"
+#include "common/PagedTableBinding.h"
 #include "news/ContentRouting.h"
 #include "news/HMBannerView/HMBannerView.h"
 #include "news/ImageScrollView.h"
 #include "platform/foundation/Dict.h"
+#include "platform/foundation/Subscription.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/TableView.h"
@@ -125,16 +127,13 @@ class NewsBaseViewController : public ui::ViewController,
     void addCityButton();
     void fadeCover();
     void fadeDim(double alpha);
-    void endHeaderRefreshing();
-    void endFooterRefreshing();
-    void route(const Route& route);
-    void galleryFetch(const QString& id);
 
     QString artType_;
     QString listCid_;
     QString aTitle_;
     // The rows, paged; answers of an earlier load or channel are dropped.
     std::unique_ptr<common::PagedList> list_;
+    std::unique_ptr<common::PagedTableBinding> binding_;
     foundation::Array bannerArray_;
     foundation::Dict shakeDic_;
     std::shared_ptr<ui::TableView> tableView_;
@@ -144,6 +143,7 @@ class NewsBaseViewController : public ui::ViewController,
     std::shared_ptr<ui::SearchBar> searchBar_;
     std::shared_ptr<ui::Button> addLuckDrawButton_;
     std::shared_ptr<ui::Button> cityButton_;
+    foundation::Lifetime lifetime_;  ///< the page's observers end with it
 };
 
 }  // namespace news

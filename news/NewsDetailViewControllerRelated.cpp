@@ -6,8 +6,8 @@
 #include "common/ApiRequest.h"
 #include "common/Toast.h"
 #include "news/ArticleStyle.h"
+#include "news/ContentRouting.h"
 #include "news/NewsListCells.h"
-#include "news/RowRouting.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/ImageView.h"
@@ -88,8 +88,8 @@ void NewsDetailViewController::showRelated(const foundation::Array& items, doubl
     tableView_->setTableFooterView(footer);
     double rows = 0;
     for (const QVariant& item : dataArray_) {
-        rows += rowHeightForType(readString(item.toMap(), QStringLiteral("type")),
-                                 RowColumn::Related, width);
+        rows += rowHeight(rowKindFor(readString(item.toMap(), QStringLiteral("type"))), width,
+                          ItemList::Related);
     }
     const auto& scrollView = webView_->scrollView();
     scrollView->setContentSize(QSizeF(width, static_cast<float>(bodyHeight + rows + 50 - 20)));
@@ -105,8 +105,8 @@ int NewsDetailViewController::numberOfRowsInSection(ui::TableView&, int) {
 std::optional<double> NewsDetailViewController::heightForRowAtIndexPath(ui::TableView&,
                                                                         const ui::IndexPath& path) {
     const Dict item = dataArray_.value(path.row).toMap();
-    return rowHeightForType(readString(item, QStringLiteral("type")), RowColumn::Related,
-                            ui::Screen::main().width());
+    return rowHeight(rowKindFor(readString(item, QStringLiteral("type"))),
+                     ui::Screen::main().width(), ItemList::Related);
 }
 
 std::shared_ptr<ui::TableViewCell> NewsDetailViewController::cellForRowAtIndexPath(
@@ -116,11 +116,11 @@ std::shared_ptr<ui::TableViewCell> NewsDetailViewController::cellForRowAtIndexPa
     // mark for an article with a video only.
     const QString type = readString(item, QStringLiteral("type"));
     if (rowKindFor(type) == RowKind::Gallery) {
-        auto cell = dequeueRowCell<PhotosTableViewCell>(tableView, RowKind::Gallery);
+        auto cell = tableView.dequeue<PhotosTableViewCell>();
         cell->fill(item);
         return cell;
     }
-    auto cell = dequeueRowCell<NewsListTableViewCell>(tableView, RowKind::Article);
+    auto cell = tableView.dequeue<NewsListTableViewCell>();
     cell->fillArticle(item, rowKindFor(type) == RowKind::Article &&
                                 !readString(item, QStringLiteral("video")).isEmpty());
     return cell;
@@ -129,7 +129,7 @@ std::shared_ptr<ui::TableViewCell> NewsDetailViewController::cellForRowAtIndexPa
 void NewsDetailViewController::didSelectRowAtIndexPath(ui::TableView& tableView,
                                                        const ui::IndexPath& path) {
     tableView.deselectRowAtIndexPath(path, true);
-    openRoute(rowRouteFor(dataArray_.value(path.row).toMap(), RowColumn::Related), *this);
+    openRoute(routeForItem(dataArray_.value(path.row).toMap(), ItemList::Related), *this);
     isShowPhoto_ = true;
 }
 

@@ -101,7 +101,7 @@ void setRowPicture(const std::shared_ptr<ui::ImageView>& view, const QString& ur
 // --- Standard row ----------------------------------------------------------------------------
 
 NewsListTableViewCell::NewsListTableViewCell()
-    : ui::TableViewCell(QStringLiteral("NewsListTableViewCell")),
+    : ui::TableViewCell(kIdentifier),
       headerImage(picture()),
       title(label(16, ui::rgb(34, 34, 34))),
       date(label(12, ui::rgb(153, 153, 153))),
@@ -211,7 +211,7 @@ void NewsListTableViewCell::fillTagged(const Dict& item, const std::optional<QSt
 // --- Large-picture row -------------------------------------------------------------------------
 
 YingXLTableViewCell::YingXLTableViewCell()
-    : ui::TableViewCell(QStringLiteral("YingXLTableViewCell")),
+    : ui::TableViewCell(kIdentifier),
       coverImageView(picture()),
       title(label(16, ui::rgb(34, 34, 34))),
       date(label(12, ui::rgb(153, 153, 153))),
@@ -245,7 +245,7 @@ void YingXLTableViewCell::fill(const Dict& item) {
 // --- Banner row --------------------------------------------------------------------------------
 
 TopScrollTableViewCell::TopScrollTableViewCell()
-    : ui::TableViewCell(QStringLiteral("TopScrollTableViewCell")), backgroundImage(picture()) {
+    : ui::TableViewCell(kIdentifier), backgroundImage(picture()) {
     const double W = screenWidth();
     setFrame(QRectF(0, 0, W, W * 9 / 16 + 30));
     backgroundImage->setFrame(QRectF(0, 0, W, W * 9 / 16 + 30));
@@ -263,9 +263,8 @@ void TopScrollTableViewCell::showBanner(const std::shared_ptr<ui::View>& banner)
 
 // --- Video row ---------------------------------------------------------------------------------
 
-VideoScrollTableViewCell::VideoScrollTableViewCell(const foundation::Array& videos,
-                                                   const QString& reuseIdentifier)
-    : ui::TableViewCell(reuseIdentifier),
+VideoScrollTableViewCell::VideoScrollTableViewCell(const foundation::Array& videos)
+    : ui::TableViewCell(kIdentifier),
       scrollVideoView(ui::make<ImageScrollView>(QRectF(0, 10, screenWidth(), 160))) {
     scrollVideoView->initPageViewWithViewController(videos);
     contentView()->addSubview(scrollVideoView);
@@ -279,7 +278,7 @@ void VideoScrollTableViewCell::updateData(const foundation::Array& videos) {
 // --- Advertisement row -------------------------------------------------------------------------
 
 AdvertisementTableViewCell::AdvertisementTableViewCell()
-    : ui::TableViewCell(QStringLiteral("AdvertisementTableViewCell")), bannerImage(picture()) {
+    : ui::TableViewCell(kIdentifier), bannerImage(picture()) {
     const double W = screenWidth();
     setFrame(QRectF(0, 0, W, 100));
     bannerImage->setFrame(QRectF(15, 9, W - 30, 80));
@@ -333,7 +332,7 @@ void AdvertisementTableViewCell::stopGif() {
 // --- Gallery row -------------------------------------------------------------------------------
 
 PhotosTableViewCell::PhotosTableViewCell()
-    : ui::TableViewCell(QStringLiteral("PhotosTableViewCell")),
+    : ui::TableViewCell(kIdentifier),
       title(label(16, ui::rgb(34, 34, 34))),
       photo_1(picture()),
       photo_2(picture()),

@@ -3,11 +3,12 @@
 // the end to ask the next. Rows are the content-list rows; a tap opens the item as the search
 // column of the row routing says. An empty result shows the "nothing found" picture. The keyword
 // is fixed for the page's life: a new search is a new page. Pushed by the router; the outer
-// navigation stack owns it. The pages come through a paged list: an answer for an older request
-// (a next page asked before a newer first page, or a page of a page that has gone) changes
-// nothing, and a next page that fails is asked again by the next load-more.
+// navigation stack owns it. The pages come through a paged list bound to the table: an answer for
+// an older request (a next page asked before a newer first page, or a page of a page that has
+// gone) changes nothing, and a next page that fails is asked again by the next load-more.
 
 #include "common/PagedList.h"
+#include "common/PagedTableBinding.h"
 #include "news/ImageScrollView.h"
 #include "platform/foundation/Dict.h"
 #include "platform/ui/TableView.h"
@@ -63,13 +64,10 @@ class SearchViewController : public ui::ViewController,
     [[nodiscard]] const std::shared_ptr<ui::ImageView>& tipsView() const { return tipsView_; }
 
   private:
-    void listChanged(const common::PagedList::Change& change);
-    void listFailed(const common::PagedList::Failure& failure);
-    void fadeTips(double alpha);
-
     QString keyword_;
     std::shared_ptr<ui::TableView> tableView_;
     std::unique_ptr<common::PagedList> list_;
+    std::unique_ptr<common::PagedTableBinding> binding_;
     std::shared_ptr<ui::ImageView> tipsView_;
 };
 
