@@ -5,15 +5,14 @@
 // stands for (the footer says "no more" at the end of the list until the next first page).
 // The page owns it as a member declared after its list, and makes it once its table is built:
 //
-//   binding_ = std::make_unique<common::PagedTableBinding>(tableView_, *list_,
-//       common::PagedTableBinding::Options{
-//           .refresh = common::guard(this, [](MyPage& page) { page.loadNewData(); }),
-//           .loadMore = common::guard(this, [](MyPage& page) { page.loadMoreData(); }),
-//           .emptyTips = tipsView_});
+//   auto options = common::PagedTableBinding::pageOptions(this);  // loadNewData, loadMoreData
+//   options.emptyTips = tipsView_;
+//   binding_ = std::make_unique<common::PagedTableBinding>(tableView_, *list_, options);
 //
 // What a page does beyond that (a toast, an offline copy) it adds in `changed` and `failed`,
 // which run after the binding's own handling.
 
+#include "common/Guard.h"
 #include "common/PagedList.h"
 
 #include <functional>
@@ -44,6 +43,16 @@ class PagedTableBinding {
         /// Run after the binding has handled a page that was refused or failed.
         std::function<void(const PagedList::Failure&)> failed;
     };
+
+    /// Options whose header and footer call the page's `loadNewData` and `loadMoreData` while
+    /// the page lives.
+    template <class Page>
+    [[nodiscard]] static Options pageOptions(Page* page) {
+        Options options;
+        options.refresh = guard(page, [](Page& owner) { owner.loadNewData(); });
+        options.loadMore = guard(page, [](Page& owner) { owner.loadMoreData(); });
+        return options;
+    }
 
     PagedTableBinding(const std::shared_ptr<ui::TableView>& table, PagedList& list,
                       Options options);

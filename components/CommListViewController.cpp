@@ -93,16 +93,10 @@ void CommListViewController::viewDidLoad() {
     tableView_->addSubview(tipsView_);
 
     // The comments load at once, without a pull-to-refresh header.
-    binding_ = std::make_unique<common::PagedTableBinding>(
-        tableView_, *list_,
-        common::PagedTableBinding::Options{
-            .refresh = {},
-            .loadMore =
-                common::guard(this, [](CommListViewController& page) { page.loadMoreData(); }),
-            .emptyTips = tipsView_,
-            .changed = {},
-            .failed = {},
-        });
+    auto options = common::PagedTableBinding::pageOptions(this);
+    options.refresh = {};
+    options.emptyTips = tipsView_;
+    binding_ = std::make_unique<common::PagedTableBinding>(tableView_, *list_, options);
     loadNewData();
 
     auto strip = ui::make<ui::View>(QRectF(0, -20, W, 20));

@@ -6,6 +6,8 @@
 
 #include <QUrl>
 
+#include <iterator>
+
 namespace news {
 
 using foundation::Dict;
@@ -33,39 +35,38 @@ RowKind rowKindFor(const QString& type) {
 
 namespace {
 
-// The columns of the item table (news/ListItems.inc).
+// The item table (news/ListItems.inc).
 enum class Open { Nothing, Article, Ad, TipOff, WebPage, Gallery, Live };
 enum class Height { Standard, Gallery, VideoStrip, Video, Banner, SearchBanner, Photo };
 
-struct ListColumn {
+struct ListItem {
+    RowKind kind;
+    ItemList list;
     Open open;
     Height height;
+    RowCell cell;
 };
 
-ListColumn column(RowKind kind, ItemList list) {
-    switch (kind) {
-#define LIST_ITEM(rowKind, channelOpen, channelHeight, relatedOpen, relatedHeight, searchOpen, \
-                  searchHeight)                                                                \
-    case RowKind::rowKind:                                                                     \
-        switch (list) {                                                                        \
-            case ItemList::Channel:                                                            \
-                return {Open::channelOpen, Height::channelHeight};                             \
-            case ItemList::Related:                                                            \
-                return {Open::relatedOpen, Height::relatedHeight};                             \
-            case ItemList::Search:                                                             \
-                return {Open::searchOpen, Height::searchHeight};                               \
-        }                                                                                      \
-        break;
+constexpr ListItem kListItems[] = {
+#define LIST_ITEM(kind, list, open, height, cell) \
+    {RowKind::kind, ItemList::list, Open::open, Height::height, RowCell::cell},
 #include "news/ListItems.inc"
 #undef LIST_ITEM
+};
+static_assert(std::size(kListItems) == 9 * 3, "a line for every row kind in every list");
+
+const ListItem& listItem(RowKind kind, ItemList list) {
+    for (const ListItem& item : kListItems) {
+        if (item.kind == kind && item.list == list) return item;
     }
-    return {Open::WebPage, Height::Standard};
+    // Every kind has a line for every list; Other's stands in for a missing one.
+    return listItem(RowKind::Other, list);
 }
 
 }  // namespace
 
 double rowHeight(RowKind kind, double W, ItemList list) {
-    switch (column(kind, list).height) {
+    switch (listItem(kind, list).height) {
         case Height::Standard:
             return 100;
         case Height::Gallery:
@@ -82,6 +83,10 @@ double rowHeight(RowKind kind, double W, ItemList list) {
             return W * 9 / 16 + 20 + 50 + 5;
     }
     return 100;
+}
+
+RowCell rowCellFor(RowKind kind, ItemList list) {
+    return listItem(kind, list).cell;
 }
 
 QString cellIdentifier(RowKind kind) {
@@ -125,7 +130,7 @@ Route detail(Dict target) {
 
 Route routeForItem(const Dict& item, ItemList list) {
     const QString type = text(item, "type");
-    switch (column(rowKindFor(type), list).open) {
+    switch (listItem(rowKindFor(type), list).open) {
         case Open::Nothing:
             return {};
         case Open::Article:

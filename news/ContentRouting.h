@@ -29,9 +29,24 @@ enum class ItemList {
     Search,   ///< the search results
 };
 
+/// The cells of the list rows.
+enum class RowCell {
+    Standard,    ///< the standard row in its article form (the video mark for articles only)
+    Tagged,      ///< the standard row tagged as a live event or tip-off, with the item's date
+    Exclusive,   ///< tagged, with "独家" for the date
+    Undated,     ///< tagged, without a date
+    Ad,          ///< the advertisement row
+    Gallery,     ///< the three-picture gallery row
+    VideoStrip,  ///< the row of video tiles
+    Banner,      ///< the banner row
+    Photo,       ///< the large-picture row
+};
+
 [[nodiscard]] RowKind rowKindFor(const QString& type);
 /// The row's height in `list` on a screen `width` points wide.
 [[nodiscard]] double rowHeight(RowKind kind, double width, ItemList list = ItemList::Channel);
+/// The cell that shows a row of the kind in `list`.
+[[nodiscard]] RowCell rowCellFor(RowKind kind, ItemList list);
 /// The reuse identifier (the cell class name) of a row kind.
 [[nodiscard]] QString cellIdentifier(RowKind kind);
 

@@ -9,7 +9,6 @@
 #include "common/Toast.h"
 #include "news/CityViewController.h"
 #include "news/NewsListCells.h"
-#include "news/NewsStyle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
@@ -81,13 +80,29 @@ void NewsBaseViewController::viewDidLoad() {
 void NewsBaseViewController::initTableView() {
     const double W = ui::Screen::main().width();
     const double H = ui::Screen::main().height();
-    const auto page = self();
     const auto root = view();
 
     tableView_ = ui::make<ui::TableView>(
         QRectF(0, 0, W, artType_ == QStringLiteral("my") ? H - 65 : H - 115));
-    tableView_->setDataSource(std::shared_ptr<ui::TableViewDataSource>(page, this));
-    tableView_->setDelegate(std::shared_ptr<ui::TableViewDelegate>(page, this));
+    rows_ = std::make_shared<ItemListSource>(
+        *this, ItemListSource::Options{
+                   .list = ItemList::Channel,
+                   .items = [this]() -> const Array& { return list_->items(); },
+                   .parts =
+                       [this] {
+                           return RowParts{std::shared_ptr<ImageScrollViewDelegate>(self(), this),
+                                           bannerView_};
+                       },
+                   .animatedDeselect = false,
+                   .tapped = {},
+                   .scrolled =
+                       [this] {
+                           if (searchBar_ && searchBar_->isFirstResponder())
+                               searchBar_->resignFirstResponder();
+                       },
+               });
+    tableView_->setDataSource(rows_);
+    tableView_->setDelegate(rows_);
     tableView_->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
     tableView_->setAccessibilityIdentifier(QStringLiteral("newsList"));
     root->addSubview(tableView_);
@@ -112,17 +127,10 @@ void NewsBaseViewController::initTableView() {
         [this](ui::GestureRecognizer&) { dismissKeyBoard(); }));
     root->addSubview(searchView_);
 
-    binding_ = std::make_unique<common::PagedTableBinding>(
-        tableView_, *list_,
-        common::PagedTableBinding::Options{
-            .refresh =
-                common::guard(this, [](NewsBaseViewController& page) { page.loadNewData(); }),
-            .loadMore =
-                common::guard(this, [](NewsBaseViewController& page) { page.loadMoreData(); }),
-            .emptyTips = {},
-            .changed = [this](const common::PagedList::Change& change) { listChanged(change); },
-            .failed = [this](const common::PagedList::Failure& failure) { listFailed(failure); },
-        });
+    auto options = common::PagedTableBinding::pageOptions(this);
+    options.changed = [this](const common::PagedList::Change& change) { listChanged(change); };
+    options.failed = [this](const common::PagedList::Failure& failure) { listFailed(failure); };
+    binding_ = std::make_unique<common::PagedTableBinding>(tableView_, *list_, options);
 }
 
 void NewsBaseViewController::initSearchBar() {
@@ -335,10 +343,6 @@ void NewsBaseViewController::searchBarSearchButtonClicked(ui::SearchBar& bar) {
     if (!keyword.isEmpty()) common::Router::instance().searchPreview(keyword);
 }
 
-void NewsBaseViewController::scrollViewDidScroll(ui::ScrollView&) {
-    if (searchBar_ && searchBar_->isFirstResponder()) searchBar_->resignFirstResponder();
-}
-
 void NewsBaseViewController::dismissKeyBoard() {
     if (searchBar_) searchBar_->resignFirstResponder();
     fadeDim(0);
@@ -429,66 +433,7 @@ void NewsBaseViewController::gotoLuckDraw() {
         .send();
 }
 
-// --- Table -----------------------------------------------------------------------------------
-
-int NewsBaseViewController::numberOfRowsInSection(ui::TableView&, int) {
-    return static_cast<int>(list_->items().size());
-}
-
-std::optional<double> NewsBaseViewController::heightForRowAtIndexPath(ui::TableView&,
-                                                                      const ui::IndexPath& path) {
-    const Dict item = list_->items().value(path.row).toMap();
-    return rowHeight(rowKindFor(readString(item, QStringLiteral("type"))),
-                     ui::Screen::main().width());
-}
-
-std::shared_ptr<ui::TableViewCell> NewsBaseViewController::cellForRowAtIndexPath(
-    ui::TableView& tableView, const ui::IndexPath& path) {
-    const Dict item = list_->items().value(path.row).toMap();
-    switch (rowKindFor(readString(item, QStringLiteral("type")))) {
-        case RowKind::Ad: {
-            auto cell = tableView.dequeue<AdvertisementTableViewCell>();
-            cell->fill(item);
-            return cell;
-        }
-        case RowKind::Gallery: {
-            auto cell = tableView.dequeue<PhotosTableViewCell>();
-            cell->fill(item);
-            return cell;
-        }
-        case RowKind::Video: {
-            const Array videos = foundation::readArray(item, QStringLiteral("videos"));
-            auto cell = tableView.dequeue<VideoScrollTableViewCell>(videos);
-            // A reused row shows this row's videos, so a tile opens the video it shows.
-            if (cell->scrollVideoView->imagesArray() != videos) cell->updateData(videos);
-            cell->setBackgroundColor(kVideoRowBackground);
-            cell->scrollVideoView->setDelegate(
-                std::shared_ptr<ImageScrollViewDelegate>(self(), this));
-            return cell;
-        }
-        case RowKind::Top: {
-            auto cell = tableView.dequeue<TopScrollTableViewCell>();
-            cell->showBanner(bannerView_);
-            return cell;
-        }
-        case RowKind::Photo: {
-            auto cell = tableView.dequeue<YingXLTableViewCell>();
-            cell->fill(item);
-            return cell;
-        }
-        default: {
-            auto cell = tableView.dequeue<NewsListTableViewCell>();
-            cell->fill(item);
-            return cell;
-        }
-    }
-}
-
-void NewsBaseViewController::didSelectRowAtIndexPath(ui::TableView& tableView,
-                                                     const ui::IndexPath& path) {
-    tableView.deselectRowAtIndexPath(path, false);
-    openRoute(routeForItem(list_->items().value(path.row).toMap()), *this);
-}
+// --- Strip and banner ------------------------------------------------------------------------
 
 void NewsBaseViewController::showMaterial(qint64, const Dict& data) {
     common::Router::instance().videoPreview(data, QStringLiteral("0"));

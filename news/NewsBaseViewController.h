@@ -11,6 +11,7 @@
 #include "news/ContentRouting.h"
 #include "news/HMBannerView/HMBannerView.h"
 #include "news/ImageScrollView.h"
+#include "news/ItemListSource.h"
 #include "platform/foundation/Dict.h"
 #include "platform/foundation/Subscription.h"
 #include "platform/ui/Button.h"
@@ -25,8 +26,6 @@
 namespace news {
 
 class NewsBaseViewController : public ui::ViewController,
-                               public ui::TableViewDataSource,
-                               public ui::TableViewDelegate,
                                public ui::SearchBarDelegate,
                                public ImageScrollViewDelegate,
                                public HMBannerViewDelegate {
@@ -70,15 +69,6 @@ class NewsBaseViewController : public ui::ViewController,
     void gotoLuckDraw();
     void dismissKeyBoard();
     void hideSearchBar();
-
-    // Table -------------------------------------------------------------------------------------
-    int numberOfRowsInSection(ui::TableView&, int section) override;
-    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView,
-                                                             const ui::IndexPath& path) override;
-    std::optional<double> heightForRowAtIndexPath(ui::TableView&,
-                                                  const ui::IndexPath& path) override;
-    void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& path) override;
-    void scrollViewDidScroll(ui::ScrollView&) override;
 
     // Search bar ------------------------------------------------------------------------------
     void searchBarTextDidBeginEditing(ui::SearchBar&) override;
@@ -137,6 +127,8 @@ class NewsBaseViewController : public ui::ViewController,
     foundation::Array bannerArray_;
     foundation::Dict shakeDic_;
     std::shared_ptr<ui::TableView> tableView_;
+    // The table's rows: the items as a channel list of the item table.
+    std::shared_ptr<ItemListSource> rows_;
     std::shared_ptr<HMBannerView> bannerView_;
     std::shared_ptr<ui::View> overView_;
     std::shared_ptr<ui::View> searchView_;

@@ -14,6 +14,7 @@
 // analytics event "MobClick_Web_Duration", labelled with its title.
 
 #include "components/SamplePopupViewController.h"
+#include "news/ItemListSource.h"
 #include "platform/foundation/Dict.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/TableView.h"
@@ -74,9 +75,7 @@ struct ArticleShare {
 class NewsDetailViewController : public ui::ViewController,
                                  public ui::WebViewDelegate,
                                  public ui::GestureRecognizerDelegate,
-                                 public components::SamplePopupViewDelegate,
-                                 public ui::TableViewDataSource,
-                                 public ui::TableViewDelegate {
+                                 public components::SamplePopupViewDelegate {
   public:
     static inline const QString kDurationEvent = QStringLiteral("MobClick_Web_Duration");
     static constexpr double kBarHeight = 50;
@@ -167,12 +166,6 @@ class NewsDetailViewController : public ui::ViewController,
     // -----------------------------------------------------------------------------------------
     /// Asks for the related items once the body of `bodyHeight` points has been laid out.
     void loadTuiJian(double bodyHeight);
-    int numberOfRowsInSection(ui::TableView&, int section) override;
-    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView,
-                                                             const ui::IndexPath& path) override;
-    std::optional<double> heightForRowAtIndexPath(ui::TableView&,
-                                                  const ui::IndexPath& path) override;
-    void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& path) override;
 
     // Gesture recognizer delegate
     // --------------------------------------------------------------------------------
@@ -283,6 +276,8 @@ class NewsDetailViewController : public ui::ViewController,
     std::shared_ptr<ui::Button> shareButton_;
 
     std::shared_ptr<ui::TableView> tableView_;
+    // The related table's rows: the items as the related column of the item table.
+    std::shared_ptr<ItemListSource> relatedRows_;
     foundation::Array dataArray_;
 
     bool isShowPhoto_ = false;

@@ -77,8 +77,18 @@ void NewsDetailViewController::showRelated(const foundation::Array& items, doubl
     const double width = ui::Screen::main().width();
     if (!tableView_) {
         tableView_ = ui::make<ui::TableView>(QRectF(), ui::TableView::Style::Plain);
-        tableView_->setDataSource(std::static_pointer_cast<ui::TableViewDataSource>(self()));
-        tableView_->setDelegate(std::static_pointer_cast<ui::TableViewDelegate>(self()));
+        // Every tap, whatever it opens, leaves the page's video paused rather than closed.
+        relatedRows_ = std::make_shared<ItemListSource>(
+            *this, ItemListSource::Options{
+                       .list = ItemList::Related,
+                       .items = [this]() -> const foundation::Array& { return dataArray_; },
+                       .parts = {},
+                       .animatedDeselect = true,
+                       .tapped = [this] { isShowPhoto_ = true; },
+                       .scrolled = {},
+                   });
+        tableView_->setDataSource(relatedRows_);
+        tableView_->setDelegate(relatedRows_);
         tableView_->setScrollEnabled(false);
         tableView_->setTableHeaderView(relatedHeader(width));
         tableView_->setAccessibilityIdentifier(QStringLiteral("article.related"));
@@ -96,41 +106,6 @@ void NewsDetailViewController::showRelated(const foundation::Array& items, doubl
     tableView_->setFrame(QRectF(0, bodyHeight - kOverlap, width, rows + kHeaderHeight));
     tableView_->reloadData();
     scrollView->addSubview(tableView_);
-}
-
-int NewsDetailViewController::numberOfRowsInSection(ui::TableView&, int) {
-    return static_cast<int>(dataArray_.size());
-}
-
-std::optional<double> NewsDetailViewController::heightForRowAtIndexPath(ui::TableView&,
-                                                                        const ui::IndexPath& path) {
-    const Dict item = dataArray_.value(path.row).toMap();
-    return rowHeight(rowKindFor(readString(item, QStringLiteral("type"))),
-                     ui::Screen::main().width(), ItemList::Related);
-}
-
-std::shared_ptr<ui::TableViewCell> NewsDetailViewController::cellForRowAtIndexPath(
-    ui::TableView& tableView, const ui::IndexPath& path) {
-    const Dict item = dataArray_.value(path.row).toMap();
-    // The news tab's rows: galleries in theirs, every other type as an article, with the video
-    // mark for an article with a video only.
-    const QString type = readString(item, QStringLiteral("type"));
-    if (rowKindFor(type) == RowKind::Gallery) {
-        auto cell = tableView.dequeue<PhotosTableViewCell>();
-        cell->fill(item);
-        return cell;
-    }
-    auto cell = tableView.dequeue<NewsListTableViewCell>();
-    cell->fillArticle(item, rowKindFor(type) == RowKind::Article &&
-                                !readString(item, QStringLiteral("video")).isEmpty());
-    return cell;
-}
-
-void NewsDetailViewController::didSelectRowAtIndexPath(ui::TableView& tableView,
-                                                       const ui::IndexPath& path) {
-    tableView.deselectRowAtIndexPath(path, true);
-    openRoute(routeForItem(dataArray_.value(path.row).toMap(), ItemList::Related), *this);
-    isShowPhoto_ = true;
 }
 
 bool NewsDetailViewController::shouldReceiveTouch(ui::GestureRecognizer&, const ui::Touch& touch) {

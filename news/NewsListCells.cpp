@@ -142,17 +142,6 @@ NewsListTableViewCell::NewsListTableViewCell()
     add(content, separator);
 }
 
-void NewsListTableViewCell::fill(const Dict& item) {
-    const RowKind kind = rowKindFor(readString(item, QStringLiteral("type")));
-    if (kind == RowKind::Live || kind == RowKind::Clue) {
-        fillTagged(item, readString(item, QStringLiteral("date")));
-        return;
-    }
-    // Every fill decides the video mark, so a reused row never keeps another row's mark.
-    fillArticle(item,
-                kind == RowKind::Article && !readString(item, QStringLiteral("video")).isEmpty());
-}
-
 void NewsListTableViewCell::fillArticle(const Dict& item, bool videoMark) {
     setRowPicture(headerImage, readString(item, QStringLiteral("thumb")),
                   QStringLiteral("zov_wm_140"));
@@ -367,6 +356,64 @@ void PhotosTableViewCell::fill(const Dict& item) {
         }
     }
     title->setText(readString(item, QStringLiteral("title")));
+}
+
+// --- Rows of the lists ------------------------------------------------------------------------
+
+std::shared_ptr<ui::TableViewCell> listRowCell(ui::TableView& table, const Dict& item,
+                                               ItemList list, const RowParts& parts) {
+    const RowKind kind = rowKindFor(readString(item, QStringLiteral("type")));
+    switch (rowCellFor(kind, list)) {
+        case RowCell::Ad: {
+            auto cell = table.dequeue<AdvertisementTableViewCell>();
+            cell->fill(item);
+            return cell;
+        }
+        case RowCell::Gallery: {
+            auto cell = table.dequeue<PhotosTableViewCell>();
+            cell->fill(item);
+            return cell;
+        }
+        case RowCell::Photo: {
+            auto cell = table.dequeue<YingXLTableViewCell>();
+            cell->fill(item);
+            return cell;
+        }
+        case RowCell::VideoStrip: {
+            const foundation::Array videos = foundation::readArray(item, QStringLiteral("videos"));
+            auto cell = table.dequeue<VideoScrollTableViewCell>(videos);
+            // A reused row shows this row's videos, so a tile opens the video it shows.
+            if (cell->scrollVideoView->imagesArray() != videos) cell->updateData(videos);
+            cell->setBackgroundColor(kVideoRowBackground);
+            cell->scrollVideoView->setDelegate(parts.stripDelegate);
+            return cell;
+        }
+        case RowCell::Banner: {
+            auto cell = table.dequeue<TopScrollTableViewCell>();
+            cell->showBanner(parts.banner);
+            return cell;
+        }
+        case RowCell::Tagged:
+        case RowCell::Exclusive:
+        case RowCell::Undated: {
+            std::optional<QString> dateText;
+            if (rowCellFor(kind, list) == RowCell::Tagged) {
+                dateText = readString(item, QStringLiteral("date"));
+            } else if (rowCellFor(kind, list) == RowCell::Exclusive) {
+                dateText = QStringLiteral("独家");
+            }
+            auto cell = table.dequeue<NewsListTableViewCell>();
+            cell->fillTagged(item, dateText);
+            return cell;
+        }
+        case RowCell::Standard:
+            break;
+    }
+    // Every fill decides the video mark, so a reused row never keeps another row's mark.
+    auto cell = table.dequeue<NewsListTableViewCell>();
+    cell->fillArticle(
+        item, kind == RowKind::Article && !readString(item, QStringLiteral("video")).isEmpty());
+    return cell;
 }
 
 }  // namespace news

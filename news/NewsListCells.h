@@ -29,6 +29,20 @@ void setRowPicture(const std::shared_ptr<ui::ImageView>& view, const QString& ur
                    const QString& placeholder,
                    std::function<void(const QImage&, bool fromCache)> done = {});
 
+/// What a row needs beyond its item: the page that takes a video strip's tile taps, and the
+/// banner a banner row shows.
+struct RowParts {
+    std::weak_ptr<ImageScrollViewDelegate> stripDelegate;
+    std::shared_ptr<ui::View> banner;
+};
+
+/// The cell of a row of `list` for `item`, as the item table says: one of `table`'s waiting
+/// cells of that class or a new one, filled.
+[[nodiscard]] std::shared_ptr<ui::TableViewCell> listRowCell(ui::TableView& table,
+                                                             const foundation::Dict& item,
+                                                             ItemList list,
+                                                             const RowParts& parts = {});
+
 /// The standard row: thumbnail, title, date, column name, count, video mark and tag.
 class NewsListTableViewCell : public ui::TableViewCell {
   public:
@@ -46,9 +60,6 @@ class NewsListTableViewCell : public ui::TableViewCell {
     const std::shared_ptr<ui::ImageView> videoImage;
     const std::shared_ptr<ui::Label> tipsLabel;
 
-    /// Fills the row as the channel lists do, for an item of any type but the ones with cells of
-    /// their own: live events and tip-offs with their tags, everything else as an article.
-    void fill(const foundation::Dict& item);
     /// The article form: date, separator and column placed by the date's form, the count; the
     /// video mark only when `videoMark`.
     void fillArticle(const foundation::Dict& item, bool videoMark);

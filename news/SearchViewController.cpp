@@ -4,9 +4,6 @@
 #include "common/NotificationNames.h"
 #include "common/PagedTableBinding.h"
 #include "common/Toast.h"
-#include "news/ContentRouting.h"
-#include "news/NewsListCells.h"
-#include "news/NewsStyle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
@@ -19,7 +16,6 @@
 namespace news {
 
 using foundation::Dict;
-using foundation::readString;
 
 SearchViewController::SearchViewController(const QString& keyword) : keyword_(keyword) {
     common::PagedList::Options options;
@@ -44,9 +40,23 @@ void SearchViewController::viewDidLoad() {
     // Below the stack's opaque bar.
     tableView_ = ui::make<ui::TableView>(
         QRectF(0, ui::NavigationBar::kHeight, width, height - ui::NavigationBar::kHeight));
-    const auto self = common::strongOf(this);
-    tableView_->setDataSource(std::static_pointer_cast<ui::TableViewDataSource>(self));
-    tableView_->setDelegate(std::static_pointer_cast<ui::TableViewDelegate>(self));
+    // The news tab's rows; live events say "独家" where their date would be, tip-offs show none.
+    rows_ = std::make_shared<ItemListSource>(
+        *this, ItemListSource::Options{
+                   .list = ItemList::Search,
+                   .items = [this]() -> const foundation::Array& { return list_->items(); },
+                   .parts =
+                       [this] {
+                           return RowParts{std::static_pointer_cast<ImageScrollViewDelegate>(
+                                               common::strongOf(this)),
+                                           nullptr};
+                       },
+                   .animatedDeselect = false,
+                   .tapped = {},
+                   .scrolled = {},
+               });
+    tableView_->setDataSource(rows_);
+    tableView_->setDelegate(rows_);
     view()->addSubview(tableView_);
 
     tipsView_ =
@@ -60,22 +70,13 @@ void SearchViewController::viewDidLoad() {
     footerView->setBackgroundColor(QColor());
     tableView_->setTableFooterView(footerView);
 
-    binding_ = std::make_unique<common::PagedTableBinding>(
-        tableView_, *list_,
-        common::PagedTableBinding::Options{
-            .refresh = common::guard(this, [](SearchViewController& page) { page.loadNewData(); }),
-            .loadMore =
-                common::guard(this, [](SearchViewController& page) { page.loadMoreData(); }),
-            .emptyTips = tipsView_,
-            .changed = {},
-            // A first page that did not come is told; a next page only logged (the list logs
-            // both).
-            .failed =
-                [](const common::PagedList::Failure& failure) {
-                    if (failure.firstPage && failure.error)
-                        common::showNetworkErrorToast(*failure.error);
-                },
-        });
+    auto options = common::PagedTableBinding::pageOptions(this);
+    options.emptyTips = tipsView_;
+    // A first page that did not come is told; a next page only logged (the list logs both).
+    options.failed = [](const common::PagedList::Failure& failure) {
+        if (failure.firstPage && failure.error) common::showNetworkErrorToast(*failure.error);
+    };
+    binding_ = std::make_unique<common::PagedTableBinding>(tableView_, *list_, options);
 }
 
 void SearchViewController::viewWillAppear(bool animated) {
@@ -137,71 +138,6 @@ int SearchViewController::page() const {
     // The list counts the pages asked for: one that is still out, or the empty page that ended
     // the list, has not come.
     return list_->loadingMore() || list_->atEnd() ? list_->page() - 1 : list_->page();
-}
-
-int SearchViewController::numberOfRowsInSection(ui::TableView&, int) {
-    return static_cast<int>(list_->items().size());
-}
-
-std::optional<double> SearchViewController::heightForRowAtIndexPath(ui::TableView&,
-                                                                    const ui::IndexPath& path) {
-    return rowHeight(
-        rowKindFor(readString(list_->items().value(path.row).toMap(), QStringLiteral("type"))),
-        ui::Screen::main().width(), ItemList::Search);
-}
-
-std::shared_ptr<ui::TableViewCell> SearchViewController::cellForRowAtIndexPath(
-    ui::TableView& tableView, const ui::IndexPath& path) {
-    const Dict item = list_->items().value(path.row).toMap();
-    // The news tab's rows; live events say "独家" where their date would be, tip-offs show none.
-    const RowKind kind = rowKindFor(readString(item, QStringLiteral("type")));
-    switch (kind) {
-        case RowKind::Ad: {
-            auto cell = tableView.dequeue<AdvertisementTableViewCell>();
-            cell->fill(item);
-            return cell;
-        }
-        case RowKind::Gallery: {
-            auto cell = tableView.dequeue<PhotosTableViewCell>();
-            cell->fill(item);
-            return cell;
-        }
-        case RowKind::Photo: {
-            auto cell = tableView.dequeue<YingXLTableViewCell>();
-            cell->fill(item);
-            return cell;
-        }
-        case RowKind::Video: {
-            const foundation::Array videos = foundation::readArray(item, QStringLiteral("videos"));
-            auto cell = tableView.dequeue<VideoScrollTableViewCell>(videos);
-            // A reused row shows this row's videos, so a tile stands for the video it shows.
-            if (cell->scrollVideoView->imagesArray() != videos) cell->updateData(videos);
-            cell->setBackgroundColor(kVideoRowBackground);
-            cell->scrollVideoView->setDelegate(
-                std::static_pointer_cast<ImageScrollViewDelegate>(common::strongOf(this)));
-            return cell;
-        }
-        case RowKind::Live:
-        case RowKind::Clue: {
-            auto cell = tableView.dequeue<NewsListTableViewCell>();
-            cell->fillTagged(
-                item, kind == RowKind::Live ? std::optional(QStringLiteral("独家")) : std::nullopt);
-            return cell;
-        }
-        default: {
-            // Articles, and every other type ("top" included) as one without the video mark.
-            auto cell = tableView.dequeue<NewsListTableViewCell>();
-            cell->fillArticle(item, kind == RowKind::Article &&
-                                        !readString(item, QStringLiteral("video")).isEmpty());
-            return cell;
-        }
-    }
-}
-
-void SearchViewController::didSelectRowAtIndexPath(ui::TableView& tableView,
-                                                   const ui::IndexPath& path) {
-    tableView.deselectRowAtIndexPath(path, false);
-    openRoute(routeForItem(list_->items().value(path.row).toMap(), ItemList::Search), *this);
 }
 
 void SearchViewController::showMaterial(qint64, const Dict& data) {

@@ -10,6 +10,7 @@
 #include "common/PagedList.h"
 #include "common/PagedTableBinding.h"
 #include "news/ImageScrollView.h"
+#include "news/ItemListSource.h"
 #include "platform/foundation/Dict.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
@@ -24,10 +25,7 @@ class ImageView;
 
 namespace news {
 
-class SearchViewController : public ui::ViewController,
-                             public ui::TableViewDataSource,
-                             public ui::TableViewDelegate,
-                             public ImageScrollViewDelegate {
+class SearchViewController : public ui::ViewController, public ImageScrollViewDelegate {
   public:
     explicit SearchViewController(const QString& keyword);
     ~SearchViewController() override;
@@ -46,12 +44,6 @@ class SearchViewController : public ui::ViewController,
     /// Asks the page after the last one that came; its answer is appended.
     void loadMoreData();
 
-    int numberOfRowsInSection(ui::TableView&, int section) override;
-    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView,
-                                                             const ui::IndexPath& path) override;
-    std::optional<double> heightForRowAtIndexPath(ui::TableView&,
-                                                  const ui::IndexPath& path) override;
-    void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& path) override;
     /// A tile of a video row's strip: posts "VideoPreview" with the tile's item.
     void showMaterial(qint64 index, const foundation::Dict& data) override;
 
@@ -66,6 +58,8 @@ class SearchViewController : public ui::ViewController,
   private:
     QString keyword_;
     std::shared_ptr<ui::TableView> tableView_;
+    // The table's rows: the results as the search column of the item table.
+    std::shared_ptr<ItemListSource> rows_;
     std::unique_ptr<common::PagedList> list_;
     std::unique_ptr<common::PagedTableBinding> binding_;
     std::shared_ptr<ui::ImageView> tipsView_;

@@ -78,16 +78,9 @@ void MessageViewController::viewDidLoad() {
 
     tableView_->setTableFooterView(ui::make<ui::View>(QRectF()));
 
-    binding_ = std::make_unique<common::PagedTableBinding>(
-        tableView_, *list_,
-        common::PagedTableBinding::Options{
-            .refresh = common::guard(this, [](MessageViewController& page) { page.loadNewData(); }),
-            .loadMore =
-                common::guard(this, [](MessageViewController& page) { page.loadMoreData(); }),
-            .emptyTips = tipsView_,
-            .changed = {},
-            .failed = {},
-        });
+    auto options = common::PagedTableBinding::pageOptions(this);
+    options.emptyTips = tipsView_;
+    binding_ = std::make_unique<common::PagedTableBinding>(tableView_, *list_, options);
 }
 
 void MessageViewController::viewWillAppear(bool animated) {

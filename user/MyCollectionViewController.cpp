@@ -79,17 +79,9 @@ void MyCollectionViewController::viewDidLoad() {
     tipsView_->setAlpha(0);
     tableView_->addSubview(tipsView_);
 
-    binding_ = std::make_unique<common::PagedTableBinding>(
-        tableView_, *list_,
-        common::PagedTableBinding::Options{
-            .refresh =
-                common::guard(this, [](MyCollectionViewController& page) { page.loadNewData(); }),
-            .loadMore =
-                common::guard(this, [](MyCollectionViewController& page) { page.loadMoreData(); }),
-            .emptyTips = tipsView_,
-            .changed = {},
-            .failed = {},
-        });
+    auto options = common::PagedTableBinding::pageOptions(this);
+    options.emptyTips = tipsView_;
+    binding_ = std::make_unique<common::PagedTableBinding>(tableView_, *list_, options);
 }
 
 void MyCollectionViewController::viewWillAppear(bool animated) {

@@ -102,7 +102,8 @@ class ArticleBench : public testing_support::UITest {
     void tapRow(const SearchRows& rows, int row, Times& times) {
         QElapsedTimer clock;
         clock.start();
-        rows.page->didSelectRowAtIndexPath(*rows.page->tableView(), {0, row});
+        rows.page->tableView()->delegate()->didSelectRowAtIndexPath(*rows.page->tableView(),
+                                                                    {0, row});
         bool titleDrawn = false;
         const bool done = waitFor(
             [&] {

@@ -688,7 +688,7 @@ TEST_F(SearchPageTest, ResultsComePageByPageAndAnEmptyResultShowsThePicture) {
 
     // A tap on an article row opens its page on the search's stack.
     const auto first = foundation::readString(search_->dataArray()[0].toMap(), "type");
-    search_->didSelectRowAtIndexPath(*search_->tableView(), {0, 0});
+    search_->tableView()->delegate()->didSelectRowAtIndexPath(*search_->tableView(), {0, 0});
     advance(0.5);
     if (first == "article")
         EXPECT_EQ(stack_->viewControllers().back()->className(), "NewsDetailViewController");

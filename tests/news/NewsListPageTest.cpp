@@ -303,7 +303,9 @@ TEST_F(NewsListPageTest, RowTapsOpenThePageOfTheirType) {
          {{"type", "url"}, {"id", "4"}, {"url", "file:///etc/passwd"}, {"title", "坏链接"}}});
     server_.answer("/v2/article/list", {200, envelope(rows)});
     const auto list = open("column", "12");
-    for (int row = 0; row < 4; ++row) list->didSelectRowAtIndexPath(*list->tableView(), {0, row});
+    const auto& table = *list->tableView();
+    for (int row = 0; row < 4; ++row)
+        table.delegate()->didSelectRowAtIndexPath(*list->tableView(), {0, row});
     ASSERT_EQ(router_.calls.size(), 3);
     // The article pages are the news tab's own: pushed through the router.
     const auto target = [&](std::size_t index) {
@@ -326,7 +328,7 @@ TEST_F(NewsListPageTest, GalleryRowsFetchTheGalleryWithCatidZero) {
              {{{"type", "gallery"}, {"id", "77"}, {"catid", "33"}, {"gallery", json::array()}}}))});
     server_.answer("/v2/article", {200, envelope({{"gallery", json::array()}, {"title", "图集"}})});
     const auto list = open("column", "12");
-    list->didSelectRowAtIndexPath(*list->tableView(), {0, 0});
+    list->tableView()->delegate()->didSelectRowAtIndexPath(*list->tableView(), {0, 0});
     waitFor([&] { return !router_.calls.isEmpty(); });
     ASSERT_EQ(router_.calls.size(), 1);
     EXPECT_THAT(opened(0), StartsWith("picturePreview list"));
