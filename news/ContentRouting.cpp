@@ -89,23 +89,6 @@ RowCell rowCellFor(RowKind kind, ItemList list) {
     return listItem(kind, list).cell;
 }
 
-QString cellIdentifier(RowKind kind) {
-    switch (kind) {
-        case RowKind::Ad:
-            return QStringLiteral("AdvertisementTableViewCell");
-        case RowKind::Gallery:
-            return QStringLiteral("PhotosTableViewCell");
-        case RowKind::Video:
-            return QStringLiteral("VideoScrollTableViewCell");
-        case RowKind::Top:
-            return QStringLiteral("TopScrollTableViewCell");
-        case RowKind::Photo:
-            return QStringLiteral("YingXLTableViewCell");
-        default:
-            return QStringLiteral("NewsListTableViewCell");
-    }
-}
-
 bool showsWebPage(const Dict& target) {
     const QString type = text(target, "type");
     return type != QStringLiteral("article") && type != QStringLiteral("breaknews");

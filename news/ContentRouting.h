@@ -47,8 +47,6 @@ enum class RowCell {
 [[nodiscard]] double rowHeight(RowKind kind, double width, ItemList list = ItemList::Channel);
 /// The cell that shows a row of the kind in `list`.
 [[nodiscard]] RowCell rowCellFor(RowKind kind, ItemList list);
-/// The reuse identifier (the cell class name) of a row kind.
-[[nodiscard]] QString cellIdentifier(RowKind kind);
 
 /// What a tap leads to.
 struct Route {

@@ -117,11 +117,13 @@ TEST_F(PagedTableBindingTest, TheTableFollowsTheListUntilItsEndAndAFirstPageStar
     ASSERT_NO_FATAL_FAILURE(settle());
     EXPECT_EQ(describe(), "rows=5 header=1 footer=5 tips=0");
 
-    // An empty first page shows the picture; the footer may ask again.
+    // An empty first page shows the picture, and ends the list too.
     binding_->restartRefresh();
     ASSERT_NO_FATAL_FAILURE(settle());
     EXPECT_EQ(refreshes_, 2);
-    EXPECT_EQ(describe(), "rows=0 header=1 footer=1 tips=1");
+    EXPECT_EQ(describe(), "rows=0 header=1 footer=5 tips=1");
+
+    // A first page with items hides it, and the footer asks again.
 
     server_.answer("/v2/list", {200, itemsAnswer(1)});
     binding_->restartRefresh();

@@ -181,9 +181,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RowKinds, UnknownTypesTakeTheStandardRow) {
     EXPECT_EQ(news::rowKindFor("url"), RowKind::Other);
     EXPECT_EQ(news::rowKindFor("Article"), RowKind::Other) << "types compare exactly";
-    EXPECT_EQ(news::cellIdentifier(RowKind::Other), "NewsListTableViewCell");
-    EXPECT_EQ(news::cellIdentifier(RowKind::Clue), "NewsListTableViewCell");
-    EXPECT_EQ(news::cellIdentifier(RowKind::Photo), "YingXLTableViewCell");
+    using news::ItemList;
+    using news::RowCell;
+    EXPECT_EQ(news::rowCellFor(RowKind::Other, ItemList::Channel), RowCell::Standard);
+    EXPECT_EQ(news::rowCellFor(RowKind::Clue, ItemList::Channel), RowCell::Tagged);
+    EXPECT_EQ(news::rowCellFor(RowKind::Photo, ItemList::Channel), RowCell::Photo);
+    // The search shows the banner item as a standard row, and tags its own way.
+    EXPECT_EQ(news::rowCellFor(RowKind::Top, ItemList::Search), RowCell::Standard);
+    EXPECT_EQ(news::rowCellFor(RowKind::Live, ItemList::Search), RowCell::Exclusive);
+    EXPECT_EQ(news::rowCellFor(RowKind::Clue, ItemList::Search), RowCell::Undated);
 }
 
 TEST(DateLayout, ThreeFormsOfTheDate) {
