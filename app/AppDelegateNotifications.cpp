@@ -158,7 +158,7 @@ bool AppDelegate::continueUserActivity(const QUrl& webpageURL) {
                     {QStringLiteral("title"), QStringLiteral("")}},
                    QStringLiteral("0"));
     } else if (kind == QStringLiteral("gallery") && hasId) {
-        galleryFetch(id);
+        common::openGallery(*this, id);
     } else if (kind == QStringLiteral("live") && hasId) {
         liveDetailPreview(
             id, QStringLiteral(""),

@@ -120,12 +120,11 @@ TEST_F(TableViewTest, ReloadMakesCellsOnlyForVisibleRowsAndReusesThemWhileScroll
     EXPECT_GT(reused->reuses, 0);
 }
 
-// A cell kept under its class's identifier, numbered by the data source that made it.
+// A cell kept under its class's identifier, counted by the data source that made it.
 class TypedCell : public TableViewCell {
   public:
     static inline const QString kIdentifier = QStringLiteral("row");
-    explicit TypedCell(int number) : TableViewCell(kIdentifier), number(number) {}
-    const int number;
+    explicit TypedCell(int& made) : TableViewCell(kIdentifier) { ++made; }
 };
 
 // Rows of typed cells, or of plain cells kept under the same identifier.
@@ -135,7 +134,7 @@ class TypedRows : public TableViewDataSource {
     std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& table,
                                                          const IndexPath&) override {
         if (!typed) return make<TableViewCell>(TypedCell::kIdentifier);
-        return table.dequeue<TypedCell>(++made);
+        return table.dequeue<TypedCell>(made);
     }
     bool typed = false;
     int made = 0;
