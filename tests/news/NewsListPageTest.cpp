@@ -311,7 +311,7 @@ TEST_F(NewsListPageTest, RowTapsOpenThePageOfTheirType) {
     const auto target = [&](std::size_t index) {
         const auto page =
             std::dynamic_pointer_cast<news::NewsDetailViewController>(router_.pages.at(index));
-        return page ? page->dataDic() : Dict();
+        return page ? page->target() : Dict();
     };
     EXPECT_EQ(opened(0), "push NewsDetailViewController");
     EXPECT_EQ(target(0).value("con"), "1");
