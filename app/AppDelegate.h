@@ -120,7 +120,6 @@ class AppDelegate : public ui::ApplicationDelegate,
 
   private:
     void routeOpenedNotification(const QString& payloadType);
-    void galleryFetch(const QString& id);
     void fillPushData(const QVariantMap& payload);
     void cityAlertAnswered(int index);
     void notificationAlertAnswered(const ui::AlertView& alert, int index);

@@ -4,6 +4,7 @@
 
 #include "common/ApiRequest.h"
 #include "common/AppConfig.h"
+#include "common/Gallery.h"
 #include "common/Guard.h"
 #include "common/Helper.h"
 #include "common/NotificationNames.h"
@@ -99,7 +100,7 @@ void AppDelegate::didReceiveNotificationResponse(const QVariantMap& payload) {
 void AppDelegate::routeOpenedNotification(const QString& payloadType) {
     const QString type = readString(pushData_, QStringLiteral("type"));
     if (type == QStringLiteral("gallery")) {
-        galleryFetch(readString(pushData_, QStringLiteral("con")));
+        common::openGallery(*this, readString(pushData_, QStringLiteral("con")));
     } else if (type == QStringLiteral("message")) {
         // nothing
     } else if (type == QStringLiteral("live")) {
@@ -119,7 +120,7 @@ void AppDelegate::notificationAlertAnswered(const ui::AlertView& alert, int inde
     if (index != 1) return;
     const QString type = readString(route, QStringLiteral("type"));
     if (type == QStringLiteral("gallery")) {
-        galleryFetch(readString(route, QStringLiteral("con")));
+        common::openGallery(*this, readString(route, QStringLiteral("con")));
     } else if (type == QStringLiteral("message")) {
         updateUserInfo();
         checkIsRead();
@@ -129,19 +130,6 @@ void AppDelegate::notificationAlertAnswered(const ui::AlertView& alert, int inde
     } else if (!route.isEmpty()) {
         newsDetail(route, QStringLiteral("0"));
     }
-}
-
-void AppDelegate::galleryFetch(const QString& id) {
-    common::ApiRequest(foundation::HttpMethod::Get, QStringLiteral("article"))
-        .param(QStringLiteral("id"), id)
-        .param(QStringLiteral("catid"), QStringLiteral("0"))
-        .hashAsParameter()
-        .failureForm(common::FailureForm::LogOnly)
-        .onSuccess(common::guard(this,
-                                 [](AppDelegate& app, const QVariant&, const Dict& envelope) {
-                                     app.picturePreview(envelope, QStringLiteral("list"));
-                                 }))
-        .send();
 }
 
 bool AppDelegate::continueUserActivity(const QUrl& webpageURL) {
@@ -170,7 +158,7 @@ bool AppDelegate::continueUserActivity(const QUrl& webpageURL) {
                     {QStringLiteral("title"), QStringLiteral("")}},
                    QStringLiteral("0"));
     } else if (kind == QStringLiteral("gallery") && hasId) {
-        galleryFetch(id);
+        common::openGallery(*this, id);
     } else if (kind == QStringLiteral("live") && hasId) {
         liveDetailPreview(
             id, QStringLiteral(""),

@@ -6,7 +6,7 @@
 
 namespace components {
 
-CommListTableViewCell::CommListTableViewCell() : ui::TableViewCell(kCommListCellIdentifier) {
+CommListTableViewCell::CommListTableViewCell() : ui::TableViewCell(kIdentifier) {
     setFrame(QRectF(0, 0, ui::Screen::main().width(), kInitialHeight));
     setBackgroundColor(common::kPaperBackground);
     contentView()->setBackgroundColor(common::kPaperBackground);

@@ -13,12 +13,11 @@
 
 namespace components {
 
-inline const QString kCommListCellIdentifier = QStringLiteral("CommListTableViewCell");
-
 class CommListTableViewCell : public ui::TableViewCell {
   public:
     /// The height the cell has before `updateFrame` (one line of text).
     static constexpr double kInitialHeight = 82;
+    static inline const QString kIdentifier = QStringLiteral("CommListTableViewCell");
 
     CommListTableViewCell();
 

@@ -5,6 +5,7 @@
 #include "common/Helper.h"
 #include "common/NotificationNames.h"
 #include "common/PagedList.h"
+#include "common/PagedTableBinding.h"
 #include "common/Toast.h"
 #include "components/CommListTableViewCell.h"
 #include "components/ComponentStyle.h"
@@ -18,7 +19,6 @@
 #include "platform/ui/KeyboardManager.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/RefreshFooter.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextLayout.h"
 
@@ -90,18 +90,12 @@ void CommListViewController::viewDidLoad() {
     tipsView_->setAlpha(0);
     tableView_->addSubview(tipsView_);
 
-    list_->setChanged([this](const common::PagedList::Change& change) {
-        if (change.replaced) fadeTips(change.newRows == 0 ? 1 : 0);
-        if (change.replaced || change.newRows > 0) tableView_->reloadData();
-        endLoadingMore();
-    });
-    list_->setFailed([this](const common::PagedList::Failure&) { endLoadingMore(); });
+    // The comments load at once, without a pull-to-refresh header.
+    auto options = common::PagedTableBinding::pageOptions(this);
+    options.refresh = {};
+    options.emptyTips = tipsView_;
+    binding_ = std::make_unique<common::PagedTableBinding>(tableView_, *list_, options);
     loadNewData();
-
-    const std::weak_ptr<CommListViewController> weak = page;
-    tableView_->setRefreshFooter(std::make_shared<ui::RefreshFooter>([weak] {
-        if (const auto strong = weak.lock()) strong->loadMoreData();
-    }));
 
     auto strip = ui::make<ui::View>(QRectF(0, -20, W, 20));
     strip->setBackgroundColor(common::kListBackground);
@@ -203,16 +197,10 @@ void CommListViewController::loadNewData() {
 
 void CommListViewController::loadMoreData() {
     if (!hasItem()) {
-        endLoadingMore();
+        binding_->endRefreshing();
         return;
     }
     list_->loadMore();
-}
-
-void CommListViewController::endLoadingMore() {
-    // The footer spins while any load-more of the list is out.
-    if (list_->loadingMore()) return;
-    if (const auto footer = tableView_->refreshFooter()) footer->endRefreshing();
 }
 
 int CommListViewController::page() const {
@@ -293,9 +281,7 @@ std::optional<double> CommListViewController::heightForRowAtIndexPath(ui::TableV
 
 std::shared_ptr<ui::TableViewCell> CommListViewController::cellForRowAtIndexPath(
     ui::TableView& tableView, const ui::IndexPath& path) {
-    auto cell = std::dynamic_pointer_cast<CommListTableViewCell>(
-        tableView.dequeueReusableCellWithIdentifier(kCommListCellIdentifier));
-    if (!cell) cell = ui::make<CommListTableViewCell>();
+    auto cell = tableView.dequeue<CommListTableViewCell>();
     const Dict record = list_->items().value(path.row).toMap();
     const QString comment = decodedComment(record);
 

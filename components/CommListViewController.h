@@ -19,7 +19,8 @@
 
 namespace common {
 class PagedList;
-}
+class PagedTableBinding;
+}  // namespace common
 
 namespace components {
 
@@ -93,13 +94,13 @@ class CommListViewController : public ui::ViewController,
     /// Whether the item names what the requests need.
     [[nodiscard]] bool hasItem() const;
     [[nodiscard]] foundation::Dict itemParameters() const;
-    void endLoadingMore();
     void fadeTips(double alpha);
     void restoreInput(const QString& text);
 
     foundation::Dict dataDic_;
     QString type_;
     std::unique_ptr<common::PagedList> list_;  ///< the comments, page by page
+    std::unique_ptr<common::PagedTableBinding> binding_;
     std::optional<foundation::Dict> numDic_;
     std::shared_ptr<ui::TableView> tableView_;
     std::shared_ptr<ui::ImageView> tipsView_;

@@ -32,7 +32,9 @@ QString cidOf(const QString& city) {
 // One row of the list: the city's name and an arrow.
 class CityTableViewCell : public ui::TableViewCell {
   public:
-    CityTableViewCell() : ui::TableViewCell(QStringLiteral("CityTableViewCell")) {
+    static inline const QString kIdentifier = QStringLiteral("CityTableViewCell");
+
+    CityTableViewCell() : ui::TableViewCell(kIdentifier) {
         const double W = ui::Screen::main().width();
         setFrame(QRectF(0, 0, W, 44));
         name = ui::make<ui::Label>(QRectF(15, 0, W - 60, 44));
@@ -112,9 +114,7 @@ int CityViewController::numberOfRowsInSection(ui::TableView&, int section) {
 
 std::shared_ptr<ui::TableViewCell> CityViewController::cellForRowAtIndexPath(
     ui::TableView& tableView, const ui::IndexPath& path) {
-    auto cell = std::static_pointer_cast<CityTableViewCell>(
-        tableView.dequeueReusableCellWithIdentifier(QStringLiteral("CityTableViewCell")));
-    if (!cell) cell = ui::make<CityTableViewCell>();
+    auto cell = tableView.dequeue<CityTableViewCell>();
     if (path.section == 0) {
         const QString located =
             UserDefaults::standard().stringForKey(QStringLiteral("CurrentCity"));

@@ -1,6 +1,12 @@
 #include "news/ContentRouting.h"
 
+#include "common/Gallery.h"
+#include "common/Router.h"
+#include "news/NewsDetailViewController.h"
+
 #include <QUrl>
+
+#include <iterator>
 
 namespace news {
 
@@ -27,36 +33,60 @@ RowKind rowKindFor(const QString& type) {
     return RowKind::Other;
 }
 
-double rowHeight(RowKind kind, double W) {
-    switch (kind) {
-        case RowKind::Gallery:
-            return 130;
-        case RowKind::Video:
-            return (W - 30) / 3.3 * 0.25 * 3 + 65;
-        case RowKind::Top:
-            return W * 0.0625 * 9;
-        case RowKind::Photo:
-            return W * 9 / 16 + 20 + 50 + 5;
-        default:
-            return 100;
+namespace {
+
+// The item table (news/ListItems.inc).
+enum class Open { Nothing, Article, Ad, TipOff, WebPage, Gallery, Live };
+enum class Height { Standard, Gallery, VideoStrip, Video, Banner, SearchBanner, Photo };
+
+struct ListItem {
+    RowKind kind;
+    ItemList list;
+    Open open;
+    Height height;
+    RowCell cell;
+};
+
+constexpr ListItem kListItems[] = {
+#define LIST_ITEM(kind, list, open, height, cell) \
+    {RowKind::kind, ItemList::list, Open::open, Height::height, RowCell::cell},
+#include "news/ListItems.inc"
+#undef LIST_ITEM
+};
+static_assert(std::size(kListItems) == 9 * 3, "a line for every row kind in every list");
+
+const ListItem& listItem(RowKind kind, ItemList list) {
+    for (const ListItem& item : kListItems) {
+        if (item.kind == kind && item.list == list) return item;
     }
+    // Every kind has a line for every list; Other's stands in for a missing one.
+    return listItem(RowKind::Other, list);
 }
 
-QString cellIdentifier(RowKind kind) {
-    switch (kind) {
-        case RowKind::Ad:
-            return QStringLiteral("AdvertisementTableViewCell");
-        case RowKind::Gallery:
-            return QStringLiteral("PhotosTableViewCell");
-        case RowKind::Video:
-            return QStringLiteral("VideoScrollTableViewCell");
-        case RowKind::Top:
-            return QStringLiteral("TopScrollTableViewCell");
-        case RowKind::Photo:
-            return QStringLiteral("YingXLTableViewCell");
-        default:
-            return QStringLiteral("NewsListTableViewCell");
+}  // namespace
+
+double rowHeight(RowKind kind, double W, ItemList list) {
+    switch (listItem(kind, list).height) {
+        case Height::Standard:
+            return 100;
+        case Height::Gallery:
+            return 130;
+        case Height::VideoStrip:
+            return (W - 30) / 3.3 * 0.25 * 3 + 65;
+        case Height::Video:
+            return 150;
+        case Height::Banner:
+            return W * 0.0625 * 9;
+        case Height::SearchBanner:
+            return W * 9 / 16 + 30;
+        case Height::Photo:
+            return W * 9 / 16 + 20 + 50 + 5;
     }
+    return 100;
+}
+
+RowCell rowCellFor(RowKind kind, ItemList list) {
+    return listItem(kind, list).cell;
 }
 
 bool showsWebPage(const Dict& target) {
@@ -81,32 +111,33 @@ Route detail(Dict target) {
 
 }  // namespace
 
-Route routeForItem(const Dict& item) {
+Route routeForItem(const Dict& item, ItemList list) {
     const QString type = text(item, "type");
-    if (type == QStringLiteral("article")) {
-        return detail({{QStringLiteral("type"), type},
-                       {QStringLiteral("con"), text(item, "id")},
-                       {QStringLiteral("catid"), text(item, "catid")},
-                       {QStringLiteral("video"), text(item, "video")},
-                       {QStringLiteral("title"), text(item, "title")},
-                       {QStringLiteral("url"), text(item, "url")}});
-    }
-    if (type == QStringLiteral("ad")) {
-        return detail({{QStringLiteral("type"), QStringLiteral("url")},
-                       {QStringLiteral("con"), text(item, "url")},
-                       {QStringLiteral("title"), text(item, "title")},
-                       {QStringLiteral("thumb"), text(item, "shareicon")}});
-    }
-    if (type == QStringLiteral("gallery") || type == QStringLiteral("photo")) {
-        return Route{Route::Kind::Gallery, {}, text(item, "id"), {}};
-    }
-    if (type == QStringLiteral("video")) return {};
-    if (type == QStringLiteral("live"))
-        return Route{Route::Kind::Live, item, text(item, "id"), text(item, "thumb")};
-    if (type == QStringLiteral("clue")) {
-        return detail({{QStringLiteral("type"), QStringLiteral("breaknews")},
-                       {QStringLiteral("con"), text(item, "id")},
-                       {QStringLiteral("video"), QString()}});
+    switch (listItem(rowKindFor(type), list).open) {
+        case Open::Nothing:
+            return {};
+        case Open::Article:
+            return detail({{QStringLiteral("type"), type},
+                           {QStringLiteral("con"), text(item, "id")},
+                           {QStringLiteral("catid"), text(item, "catid")},
+                           {QStringLiteral("video"), text(item, "video")},
+                           {QStringLiteral("title"), text(item, "title")},
+                           {QStringLiteral("url"), text(item, "url")}});
+        case Open::Ad:
+            return detail({{QStringLiteral("type"), QStringLiteral("url")},
+                           {QStringLiteral("con"), text(item, "url")},
+                           {QStringLiteral("title"), text(item, "title")},
+                           {QStringLiteral("thumb"), text(item, "shareicon")}});
+        case Open::TipOff:
+            return detail({{QStringLiteral("type"), QStringLiteral("breaknews")},
+                           {QStringLiteral("con"), text(item, "id")},
+                           {QStringLiteral("video"), QString()}});
+        case Open::Gallery:
+            return Route{Route::Kind::Gallery, {}, text(item, "id"), {}};
+        case Open::Live:
+            return Route{Route::Kind::Live, item, text(item, "id"), text(item, "thumb")};
+        case Open::WebPage:
+            break;
     }
     return detail({{QStringLiteral("type"), type},
                    {QStringLiteral("con"), text(item, "url")},
@@ -126,6 +157,23 @@ Route routeForSlide(const Dict& slide) {
                    {QStringLiteral("video"), text(slide, "video")},
                    {QStringLiteral("title"), text(slide, "title")},
                    {QStringLiteral("thumb"), text(slide, "img")}});
+}
+
+void openRoute(const Route& route, ui::ViewController& from) {
+    switch (route.kind) {
+        case Route::Kind::None:
+            return;
+        case Route::Kind::Detail:
+            common::Router::instance().push(
+                std::make_shared<NewsDetailViewController>(route.target, QStringLiteral("0")));
+            return;
+        case Route::Kind::Gallery:
+            common::openGallery(from, route.id);
+            return;
+        case Route::Kind::Live:
+            common::Router::instance().liveDetailPreview(route.id, route.image, route.target);
+            return;
+    }
 }
 
 bool isBannerChannel(const QString& artType, const QString& catid) {

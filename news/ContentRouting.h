@@ -1,7 +1,10 @@
 #pragma once
 // The records of the news lists as decisions without pixels: which row a list item gets and how
 // high it is, where a tapped row, slide or strip tile leads, which DetailTarget it carries, and
-// which offline copy a channel keeps. The list pages and the search page read these tables.
+// which offline copy a channel keeps. The channel lists, the related list under an article and
+// the search results read one table of items (news/ListItems.inc), each its own column; a route
+// is decided from the item alone (`routeForItem`), then opened from the tapping page
+// (`openRoute`).
 
 #include "platform/foundation/Dict.h"
 
@@ -10,22 +13,46 @@
 
 #include <optional>
 
+namespace ui {
+class ViewController;
+}
+
 namespace news {
 
 /// The row kinds of a list, by an item's "type".
 enum class RowKind { Article, Ad, Gallery, Video, Top, Photo, Live, Clue, Other };
 
+/// The lists of content items, each a column of the item table.
+enum class ItemList {
+    Channel,  ///< a channel list of the news tab
+    Related,  ///< the related items under an article
+    Search,   ///< the search results
+};
+
+/// The cells of the list rows.
+enum class RowCell {
+    Standard,    ///< the standard row in its article form (the video mark for articles only)
+    Tagged,      ///< the standard row tagged as a live event or tip-off, with the item's date
+    Exclusive,   ///< tagged, with "独家" for the date
+    Undated,     ///< tagged, without a date
+    Ad,          ///< the advertisement row
+    Gallery,     ///< the three-picture gallery row
+    VideoStrip,  ///< the row of video tiles
+    Banner,      ///< the banner row
+    Photo,       ///< the large-picture row
+};
+
 [[nodiscard]] RowKind rowKindFor(const QString& type);
-/// The row's height on a screen `width` points wide.
-[[nodiscard]] double rowHeight(RowKind kind, double width);
-/// The reuse identifier (the cell class name) of a row kind.
-[[nodiscard]] QString cellIdentifier(RowKind kind);
+/// The row's height in `list` on a screen `width` points wide.
+[[nodiscard]] double rowHeight(RowKind kind, double width, ItemList list = ItemList::Channel);
+/// The cell that shows a row of the kind in `list`.
+[[nodiscard]] RowCell rowCellFor(RowKind kind, ItemList list);
 
 /// What a tap leads to.
 struct Route {
     enum class Kind {
         None,     ///< nothing (a video row itself, or a web link whose scheme may not be opened)
-        Detail,   ///< the article page with `target` (router "newsDetail", type "0")
+        Detail,   ///< the article page with `target` (type "0")
         Gallery,  ///< the gallery fetch of `id` (GET "article"), then the photo browser
         Live,     ///< the live event `id` with `image` and the whole record as share data
     };
@@ -35,10 +62,13 @@ struct Route {
     QString image;
 };
 
-/// The route of a tapped list row, by its item's "type".
-[[nodiscard]] Route routeForItem(const foundation::Dict& item);
+/// The route of a tapped row of `list`, by its item's "type".
+[[nodiscard]] Route routeForItem(const foundation::Dict& item, ItemList list = ItemList::Channel);
 /// The route of a tapped banner slide, by its "type".
 [[nodiscard]] Route routeForSlide(const foundation::Dict& slide);
+/// Opens a route from the page whose row or slide was tapped: the article page is pushed, the
+/// gallery asked for, the live event opened through the router.
+void openRoute(const Route& route, ui::ViewController& from);
 
 /// Whether a DetailTarget shows its "con" as a web page (any type but "article" and
 /// "breaknews").

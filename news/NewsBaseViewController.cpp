@@ -1,15 +1,14 @@
 #include "news/NewsBaseViewController.h"
 
 #include "common/ApiRequest.h"
+#include "common/Guard.h"
 #include "common/Helper.h"
-#include "common/MJChiBaoZiHeader.h"
 #include "common/NotificationNames.h"
-#include "common/PagedList.h"
+#include "common/PagedTableBinding.h"
 #include "common/Router.h"
 #include "common/Toast.h"
 #include "news/CityViewController.h"
 #include "news/NewsListCells.h"
-#include "news/NewsStyle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
@@ -19,7 +18,6 @@
 #include "platform/ui/ImageNamed.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/RefreshFooter.h"
 #include "platform/ui/Screen.h"
 
 namespace news {
@@ -46,10 +44,7 @@ NewsBaseViewController::NewsBaseViewController(const QString& type, const QStrin
     : artType_(type),
       listCid_(catid),
       aTitle_(title),
-      list_(std::make_unique<common::PagedList>(listOptions())) {
-    list_->setChanged([this](const common::PagedList::Change& change) { listChanged(change); });
-    list_->setFailed([this](const common::PagedList::Failure& failure) { listFailed(failure); });
-}
+      list_(std::make_unique<common::PagedList>(listOptions())) {}
 
 NewsBaseViewController::~NewsBaseViewController() {
     if (bannerView_) {
@@ -72,35 +67,42 @@ void NewsBaseViewController::viewDidLoad() {
     initTableView();
     if (isHeadline()) initSearchBar();
     auto& center = foundation::NotificationCenter::defaultCenter();
-    const std::shared_ptr<NewsBaseViewController> page = self();
-    const std::weak_ptr<NewsBaseViewController> weak = page;
-    // Observers belong to the page and end with it.
-    center.addObserver(page, common::notifications::kHiddenSearch,
-                       [weak](const foundation::Notification&) {
-                           if (const auto strong = weak.lock()) strong->hideSearchBar();
-                       });
-    center.addObserver(page, common::notifications::kLocalFresh,
-                       [weak](const foundation::Notification&) {
-                           if (const auto strong = weak.lock()) strong->loadNewData();
-                       });
+    lifetime_ += center.observe(common::notifications::kHiddenSearch,
+                                [this](const foundation::Notification&) { hideSearchBar(); });
+    lifetime_ += center.observe(common::notifications::kLocalFresh,
+                                [this](const foundation::Notification&) { loadNewData(); });
     if (isHeadline()) {
-        center.addObserver(page, common::notifications::kAddLuckDraw,
-                           [weak](const foundation::Notification&) {
-                               if (const auto strong = weak.lock()) strong->addLuckDraw();
-                           });
+        lifetime_ += center.observe(common::notifications::kAddLuckDraw,
+                                    [this](const foundation::Notification&) { addLuckDraw(); });
     }
 }
 
 void NewsBaseViewController::initTableView() {
     const double W = ui::Screen::main().width();
     const double H = ui::Screen::main().height();
-    const auto page = self();
     const auto root = view();
 
     tableView_ = ui::make<ui::TableView>(
         QRectF(0, 0, W, artType_ == QStringLiteral("my") ? H - 65 : H - 115));
-    tableView_->setDataSource(std::shared_ptr<ui::TableViewDataSource>(page, this));
-    tableView_->setDelegate(std::shared_ptr<ui::TableViewDelegate>(page, this));
+    rows_ = std::make_shared<ItemListSource>(
+        *this, ItemListSource::Options{
+                   .list = ItemList::Channel,
+                   .items = [this]() -> const Array& { return list_->items(); },
+                   .parts =
+                       [this] {
+                           return RowParts{std::shared_ptr<ImageScrollViewDelegate>(self(), this),
+                                           bannerView_};
+                       },
+                   .animatedDeselect = false,
+                   .tapped = {},
+                   .scrolled =
+                       [this] {
+                           if (searchBar_ && searchBar_->isFirstResponder())
+                               searchBar_->resignFirstResponder();
+                       },
+               });
+    tableView_->setDataSource(rows_);
+    tableView_->setDelegate(rows_);
     tableView_->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
     tableView_->setAccessibilityIdentifier(QStringLiteral("newsList"));
     root->addSubview(tableView_);
@@ -125,15 +127,10 @@ void NewsBaseViewController::initTableView() {
         [this](ui::GestureRecognizer&) { dismissKeyBoard(); }));
     root->addSubview(searchView_);
 
-    const std::weak_ptr<NewsBaseViewController> weak = page;
-    auto header = std::make_shared<common::MJChiBaoZiHeader>([weak] {
-        if (const auto strong = weak.lock()) strong->loadNewData();
-    });
-    tableView_->setRefreshHeader(header);
-    header->beginRefreshing();
-    tableView_->setRefreshFooter(std::make_shared<ui::RefreshFooter>([weak] {
-        if (const auto strong = weak.lock()) strong->loadMoreData();
-    }));
+    auto options = common::PagedTableBinding::pageOptions(this);
+    options.changed = [this](const common::PagedList::Change& change) { listChanged(change); };
+    options.failed = [this](const common::PagedList::Failure& failure) { listFailed(failure); };
+    binding_ = std::make_unique<common::PagedTableBinding>(tableView_, *list_, options);
 }
 
 void NewsBaseViewController::initSearchBar() {
@@ -196,22 +193,16 @@ common::PagedList::Options NewsBaseViewController::listOptions() const {
 }
 
 void NewsBaseViewController::listChanged(const common::PagedList::Change& change) {
-    if (!list_->loadingMore()) endFooterRefreshing();
-    // A stored copy is shown by showOffLine, which reloads the table itself.
-    if (change.offlineCopy) return;
-    tableView_->reloadData();
-    if (!change.replaced) return;
-    endHeaderRefreshing();
+    // A stored copy is shown by showOffLine, which places the table itself.
+    if (change.offlineCopy || !change.replaced) return;
     if (isHeadline()) tableView_->setContentOffset(QPointF(0, kSearchBarHeight), true);
     fadeCover();
 }
 
 void NewsBaseViewController::listFailed(const common::PagedList::Failure& failure) {
-    if (!list_->loadingMore()) endFooterRefreshing();
     if (!failure.firstPage) return;
     showOffLine();
     fadeCover();
-    endHeaderRefreshing();
 }
 
 void NewsBaseViewController::loadNewData() {
@@ -235,31 +226,31 @@ void NewsBaseViewController::showOffLine() {
     if (artType_ == QStringLiteral("city")) addCityButton();
     tableView_->reloadData();
     if (isHeadline()) {
-        const std::weak_ptr<NewsBaseViewController> weak = self();
-        foundation::RunLoop::main().schedule(0.1, [weak] {
-            if (const auto strong = weak.lock()) strong->resetTable();
-        });
+        foundation::RunLoop::main().schedule(
+            0.1, common::guard(this, [](NewsBaseViewController& page) { page.resetTable(); }));
     }
 }
 
 void NewsBaseViewController::addBanner() {
-    const auto page = self();
     const QString cid = listCid_;
     common::ApiRequest(foundation::HttpMethod::Get, QStringLiteral("slide"))
         .param(QStringLiteral("catid"), cid)
         .failureForm(common::FailureForm::LogOnly)
-        .onSuccess([page, cid](const QVariant& data, const Dict&) {
-            // Slides of the channel the page showed before a switch are not this channel's.
-            if (page->listCid_ != cid) return;
-            const Array slides = data.toList();
-            if (slides.isEmpty()) return;
-            page->bannerArray_ = slides;
-            const QString key = offlineBannerKey(page->artType_, page->listCid_);
-            if (!key.isEmpty()) UserDefaults::standard().setObject(slides, key);
-            page->setBanner(slides);
-            if (page->artType_ == QStringLiteral("city")) page->addCityButton();
-            page->tableView_->reloadData();
-        })
+        // The slides are kept as the channel's offline banner even when the page has gone.
+        .onSuccess(
+            common::keep(this,
+                         [cid](NewsBaseViewController& page, const QVariant& data, const Dict&) {
+                             // Slides of the channel shown before a switch are not this one's.
+                             if (page.listCid_ != cid) return;
+                             const Array slides = data.toList();
+                             if (slides.isEmpty()) return;
+                             page.bannerArray_ = slides;
+                             const QString key = offlineBannerKey(page.artType_, page.listCid_);
+                             if (!key.isEmpty()) UserDefaults::standard().setObject(slides, key);
+                             page.setBanner(slides);
+                             if (page.artType_ == QStringLiteral("city")) page.addCityButton();
+                             page.tableView_->reloadData();
+                         }))
         .onRefused([](const QVariant&, const Dict&) {})
         .send();
 }
@@ -299,25 +290,12 @@ void NewsBaseViewController::refreshTable(const QString& type, const QString& ci
     artType_ = type;
     listCid_ = cid;
     list_->setOptions(listOptions());
-    const std::weak_ptr<NewsBaseViewController> weak = self();
-    auto header = std::make_shared<common::MJChiBaoZiHeader>([weak] {
-        if (const auto strong = weak.lock()) strong->loadNewData();
-    });
-    tableView_->setRefreshHeader(header);
-    header->beginRefreshing();
+    binding_->restartRefresh();
     addBanner();
 }
 
 void NewsBaseViewController::fadeCover() {
     ui::Animation::animate(common::kFadeDuration, [this] { overView_->setAlpha(0); });
-}
-
-void NewsBaseViewController::endHeaderRefreshing() {
-    if (const auto& header = tableView_->refreshHeader()) header->endRefreshing();
-}
-
-void NewsBaseViewController::endFooterRefreshing() {
-    if (const auto& footer = tableView_->refreshFooter()) footer->endRefreshing();
 }
 
 // --- Actions ---------------------------------------------------------------------------------
@@ -365,10 +343,6 @@ void NewsBaseViewController::searchBarSearchButtonClicked(ui::SearchBar& bar) {
     if (!keyword.isEmpty()) common::Router::instance().searchPreview(keyword);
 }
 
-void NewsBaseViewController::scrollViewDidScroll(ui::ScrollView&) {
-    if (searchBar_ && searchBar_->isFirstResponder()) searchBar_->resignFirstResponder();
-}
-
 void NewsBaseViewController::dismissKeyBoard() {
     if (searchBar_) searchBar_->resignFirstResponder();
     fadeDim(0);
@@ -383,7 +357,6 @@ void NewsBaseViewController::hideSearchBar() {
 }
 
 void NewsBaseViewController::addLuckDraw() {
-    const auto page = self();
     const auto remember = [](const Dict& envelope) {
         // An answer without "zovstatus" leaves the stored record as it was.
         if (!envelope.contains(QStringLiteral("zovstatus"))) return;
@@ -393,35 +366,38 @@ void NewsBaseViewController::addLuckDraw() {
     };
     common::ApiRequest(foundation::HttpMethod::Get, QStringLiteral("rock"))
         .failureForm(common::FailureForm::LogOnly)
-        .onSuccess([page, remember](const QVariant& data, const Dict& envelope) {
-            remember(envelope);
-            page->shakeDic_ = envelope;
-            const int id =
-                static_cast<int>(foundation::readInteger(data.toMap(), QStringLiteral("id")));
-            if (!page->addLuckDrawButton_) {
-                const double W = ui::Screen::main().width();
-                const double H = ui::Screen::main().height();
-                auto button = ui::make<ui::Button>(QRectF(W - 60 - 10, H - 50 - 60 - 75, 60, 60));
-                button->setBackgroundColor(Qt::transparent);
-                button->setImage(QStringLiteral("zov_shake_point"));
-                button->setAccessibilityIdentifier(QStringLiteral("luckDraw"));
-                const std::weak_ptr<NewsBaseViewController> weak = page;
-                button->addTarget(
-                    [weak](ui::Control&) {
-                        if (const auto strong = weak.lock()) strong->gotoLuckDraw();
-                    },
-                    ui::Control::TouchUpInside);
-                page->view()->insertSubviewAbove(button, page->tableView_.get());
-                page->addLuckDrawButton_ = button;
-            }
-            // Every announcement names the lottery the button opens, not only the first.
-            page->addLuckDrawButton_->setTag(id);
-            page->addLuckDrawButton_->setHidden(false);
-        })
-        .onRefused([page, remember](const QVariant&, const Dict& envelope) {
-            remember(envelope);
-            if (page->addLuckDrawButton_) page->addLuckDrawButton_->setHidden(true);
-        })
+        .onSuccess(common::keep(
+            this,
+            [remember](NewsBaseViewController& page, const QVariant& data, const Dict& envelope) {
+                remember(envelope);
+                page.shakeDic_ = envelope;
+                const int id =
+                    static_cast<int>(foundation::readInteger(data.toMap(), QStringLiteral("id")));
+                if (!page.addLuckDrawButton_) {
+                    const double W = ui::Screen::main().width();
+                    const double H = ui::Screen::main().height();
+                    auto button =
+                        ui::make<ui::Button>(QRectF(W - 60 - 10, H - 50 - 60 - 75, 60, 60));
+                    button->setBackgroundColor(Qt::transparent);
+                    button->setImage(QStringLiteral("zov_shake_point"));
+                    button->setAccessibilityIdentifier(QStringLiteral("luckDraw"));
+                    button->addTarget(
+                        common::guard(&page, [](NewsBaseViewController& owner,
+                                                ui::Control&) { owner.gotoLuckDraw(); }),
+                        ui::Control::TouchUpInside);
+                    page.view()->insertSubviewAbove(button, page.tableView_.get());
+                    page.addLuckDrawButton_ = button;
+                }
+                // Every announcement names the lottery the button opens, not only the first.
+                page.addLuckDrawButton_->setTag(id);
+                page.addLuckDrawButton_->setHidden(false);
+            }))
+        .onRefused(common::keep(
+            this,
+            [remember](NewsBaseViewController& page, const QVariant&, const Dict& envelope) {
+                remember(envelope);
+                if (page.addLuckDrawButton_) page.addLuckDrawButton_->setHidden(true);
+            }))
         .send();
 }
 
@@ -432,128 +408,32 @@ void NewsBaseViewController::gotoLuckDraw() {
         common::Router::instance().loginPreview();
         return;
     }
-    const auto page = self();
+    // The page the user asked from stays until the check has opened what it opens.
     common::ApiRequest(foundation::HttpMethod::Get, QStringLiteral("user/checkhash"))
         .hashAsParameter()
         .keepStoredToken()
         .failureForm(common::FailureForm::ToastWithoutLog)
-        .onSuccess([page](const QVariant&, const Dict&) {
-            const Dict lottery = foundation::readDict(page->shakeDic_, QStringLiteral("data"));
-            const qint64 begin = foundation::readInteger(lottery, QStringLiteral("begin"));
-            if (begin == 2) {
-                common::Router::instance().showNoStartShakeView(QStringLiteral("timeover1"),
-                                                                QString());
-            } else if (begin == 1) {
-                common::Router::instance().showShakeView(QString::number(
-                    page->addLuckDrawButton_ ? page->addLuckDrawButton_->tag() : 0));
-            } else {
-                common::Router::instance().showNoStartShakeView(
-                    QStringLiteral("nostart"), readString(lottery, QStringLiteral("start")));
-            }
-        })
+        .onSuccess(common::keep(
+            this,
+            [](NewsBaseViewController& page, const QVariant&, const Dict&) {
+                const Dict lottery = foundation::readDict(page.shakeDic_, QStringLiteral("data"));
+                const qint64 begin = foundation::readInteger(lottery, QStringLiteral("begin"));
+                if (begin == 2) {
+                    common::Router::instance().showNoStartShakeView(QStringLiteral("timeover1"),
+                                                                    QString());
+                } else if (begin == 1) {
+                    common::Router::instance().showShakeView(QString::number(
+                        page.addLuckDrawButton_ ? page.addLuckDrawButton_->tag() : 0));
+                } else {
+                    common::Router::instance().showNoStartShakeView(
+                        QStringLiteral("nostart"), readString(lottery, QStringLiteral("start")));
+                }
+            }))
         .onRefused([](const QVariant&, const Dict&) { common::Router::instance().loginPreview(); })
         .send();
 }
 
-// --- Table -----------------------------------------------------------------------------------
-
-int NewsBaseViewController::numberOfRowsInSection(ui::TableView&, int) {
-    return static_cast<int>(list_->items().size());
-}
-
-std::optional<double> NewsBaseViewController::heightForRowAtIndexPath(ui::TableView&,
-                                                                      const ui::IndexPath& path) {
-    const Dict item = list_->items().value(path.row).toMap();
-    return rowHeight(rowKindFor(readString(item, QStringLiteral("type"))),
-                     ui::Screen::main().width());
-}
-
-std::shared_ptr<ui::TableViewCell> NewsBaseViewController::cellForRowAtIndexPath(
-    ui::TableView& tableView, const ui::IndexPath& path) {
-    const Dict item = list_->items().value(path.row).toMap();
-    const RowKind kind = rowKindFor(readString(item, QStringLiteral("type")));
-    auto reused = tableView.dequeueReusableCellWithIdentifier(cellIdentifier(kind));
-    switch (kind) {
-        case RowKind::Ad: {
-            auto cell = reused ? std::static_pointer_cast<AdvertisementTableViewCell>(reused)
-                               : ui::make<AdvertisementTableViewCell>();
-            cell->fill(item);
-            return cell;
-        }
-        case RowKind::Gallery: {
-            auto cell = reused ? std::static_pointer_cast<PhotosTableViewCell>(reused)
-                               : ui::make<PhotosTableViewCell>();
-            cell->fill(item);
-            return cell;
-        }
-        case RowKind::Video: {
-            const Array videos = foundation::readArray(item, QStringLiteral("videos"));
-            std::shared_ptr<VideoScrollTableViewCell> cell;
-            if (reused) {
-                // A reused row shows this row's videos, so a tile opens the video it shows.
-                cell = std::static_pointer_cast<VideoScrollTableViewCell>(reused);
-                if (cell->scrollVideoView->imagesArray() != videos) cell->updateData(videos);
-            } else {
-                cell = ui::make<VideoScrollTableViewCell>(videos, cellIdentifier(kind));
-            }
-            cell->setBackgroundColor(kVideoRowBackground);
-            cell->scrollVideoView->setDelegate(
-                std::shared_ptr<ImageScrollViewDelegate>(self(), this));
-            return cell;
-        }
-        case RowKind::Top: {
-            auto cell = reused ? std::static_pointer_cast<TopScrollTableViewCell>(reused)
-                               : ui::make<TopScrollTableViewCell>();
-            cell->showBanner(bannerView_);
-            return cell;
-        }
-        case RowKind::Photo: {
-            auto cell = reused ? std::static_pointer_cast<YingXLTableViewCell>(reused)
-                               : ui::make<YingXLTableViewCell>();
-            cell->fill(item);
-            return cell;
-        }
-        default: {
-            auto cell = reused ? std::static_pointer_cast<NewsListTableViewCell>(reused)
-                               : ui::make<NewsListTableViewCell>();
-            cell->fill(item);
-            return cell;
-        }
-    }
-}
-
-void NewsBaseViewController::didSelectRowAtIndexPath(ui::TableView& tableView,
-                                                     const ui::IndexPath& path) {
-    tableView.deselectRowAtIndexPath(path, false);
-    route(routeForItem(list_->items().value(path.row).toMap()));
-}
-
-void NewsBaseViewController::route(const Route& target) {
-    switch (target.kind) {
-        case Route::Kind::Detail:
-            common::Router::instance().newsDetail(target.target, QStringLiteral("0"));
-            break;
-        case Route::Kind::Gallery:
-            galleryFetch(target.id);
-            break;
-        case Route::Kind::Live:
-            common::Router::instance().liveDetailPreview(target.id, target.image, target.target);
-            break;
-        case Route::Kind::None:
-            break;
-    }
-}
-
-void NewsBaseViewController::galleryFetch(const QString& id) {
-    common::ApiRequest(foundation::HttpMethod::Get, QStringLiteral("article"))
-        .param(QStringLiteral("id"), id)
-        .param(QStringLiteral("catid"), QStringLiteral("0"))
-        .hashAsParameter()
-        .onSuccess([](const QVariant&, const Dict& envelope) {
-            common::Router::instance().picturePreview(envelope, QStringLiteral("list"));
-        })
-        .send();
-}
+// --- Strip and banner ------------------------------------------------------------------------
 
 void NewsBaseViewController::showMaterial(qint64, const Dict& data) {
     common::Router::instance().videoPreview(data, QStringLiteral("0"));
@@ -564,7 +444,7 @@ void NewsBaseViewController::imageCachedDidFinish(HMBannerView& bannerView) {
 }
 
 void NewsBaseViewController::didSelectImageView(HMBannerView&, qint64, const Dict& data) {
-    route(routeForSlide(data));
+    openRoute(routeForSlide(data), *this);
 }
 
 }  // namespace news

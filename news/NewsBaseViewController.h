@@ -7,10 +7,13 @@
 // tab root (as a child page) or by the outer navigation stack.
 
 #include "common/PagedList.h"
+#include "common/PagedTableBinding.h"
 #include "news/ContentRouting.h"
 #include "news/HMBannerView/HMBannerView.h"
 #include "news/ImageScrollView.h"
+#include "news/ItemListSource.h"
 #include "platform/foundation/Dict.h"
+#include "platform/foundation/Subscription.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/TableView.h"
@@ -23,8 +26,6 @@
 namespace news {
 
 class NewsBaseViewController : public ui::ViewController,
-                               public ui::TableViewDataSource,
-                               public ui::TableViewDelegate,
                                public ui::SearchBarDelegate,
                                public ImageScrollViewDelegate,
                                public HMBannerViewDelegate {
@@ -65,15 +66,6 @@ class NewsBaseViewController : public ui::ViewController,
     void gotoLuckDraw();
     void dismissKeyBoard();
     void hideSearchBar();
-
-    // Table -------------------------------------------------------------------------------------
-    int numberOfRowsInSection(ui::TableView&, int section) override;
-    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView,
-                                                             const ui::IndexPath& path) override;
-    std::optional<double> heightForRowAtIndexPath(ui::TableView&,
-                                                  const ui::IndexPath& path) override;
-    void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& path) override;
-    void scrollViewDidScroll(ui::ScrollView&) override;
 
     // Search bar ------------------------------------------------------------------------------
     void searchBarTextDidBeginEditing(ui::SearchBar&) override;
@@ -122,25 +114,25 @@ class NewsBaseViewController : public ui::ViewController,
     void addCityButton();
     void fadeCover();
     void fadeDim(double alpha);
-    void endHeaderRefreshing();
-    void endFooterRefreshing();
-    void route(const Route& route);
-    void galleryFetch(const QString& id);
 
     QString artType_;
     QString listCid_;
     QString aTitle_;
     // The rows, paged; answers of an earlier load or channel are dropped.
     std::unique_ptr<common::PagedList> list_;
+    std::unique_ptr<common::PagedTableBinding> binding_;
     foundation::Array bannerArray_;
     foundation::Dict shakeDic_;
     std::shared_ptr<ui::TableView> tableView_;
+    // The table's rows: the items as a channel list of the item table.
+    std::shared_ptr<ItemListSource> rows_;
     std::shared_ptr<HMBannerView> bannerView_;
     std::shared_ptr<ui::View> overView_;
     std::shared_ptr<ui::View> searchView_;
     std::shared_ptr<ui::SearchBar> searchBar_;
     std::shared_ptr<ui::Button> addLuckDrawButton_;
     std::shared_ptr<ui::Button> cityButton_;
+    foundation::Lifetime lifetime_;  ///< the page's observers end with it
 };
 
 }  // namespace news

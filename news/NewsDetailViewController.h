@@ -18,6 +18,7 @@
 
 #include "common/WebBridge.h"
 #include "components/ArticleActionBar.h"
+#include "news/ItemListSource.h"
 #include "platform/foundation/Dict.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/TableView.h"
@@ -74,9 +75,7 @@ class ArticlePageAccess;
 class NewsDetailViewController : public ui::ViewController,
                                  public ui::WebViewDelegate,
                                  public ui::GestureRecognizerDelegate,
-                                 public components::ArticleActionBarHost,
-                                 public ui::TableViewDataSource,
-                                 public ui::TableViewDelegate {
+                                 public components::ArticleActionBarHost {
   public:
     static inline const QString kDurationEvent = QStringLiteral("MobClick_Web_Duration");
     static constexpr double kBarHeight = 50;
@@ -148,15 +147,6 @@ class NewsDetailViewController : public ui::ViewController,
     void didFinishLoad(ui::WebView& webView) override;
     void didFailLoad(ui::WebView& webView, const QString& error) override;
 
-    // Related list
-    // -----------------------------------------------------------------------------------------
-    int numberOfRowsInSection(ui::TableView&, int section) override;
-    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView,
-                                                             const ui::IndexPath& path) override;
-    std::optional<double> heightForRowAtIndexPath(ui::TableView&,
-                                                  const ui::IndexPath& path) override;
-    void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& path) override;
-
     // Gesture recognizer delegate
     // --------------------------------------------------------------------------------
     bool shouldReceiveTouch(ui::GestureRecognizer& recognizer, const ui::Touch& touch) override;
@@ -224,6 +214,8 @@ class NewsDetailViewController : public ui::ViewController,
     common::WebBridge bridge_{QStringLiteral("NewsDetailViewController")};
 
     std::shared_ptr<ui::TableView> tableView_;
+    // The related table's rows: the items as the related column of the item table.
+    std::shared_ptr<ItemListSource> relatedRows_;
     foundation::Array dataArray_;
 
     bool isShowPhoto_ = false;

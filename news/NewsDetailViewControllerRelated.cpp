@@ -7,8 +7,8 @@
 #include "common/Guard.h"
 #include "common/Toast.h"
 #include "news/ArticleStyle.h"
+#include "news/ContentRouting.h"
 #include "news/NewsListCells.h"
-#include "news/RowRouting.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/ImageView.h"
@@ -79,8 +79,18 @@ void NewsDetailViewController::showRelated(const foundation::Array& items, doubl
     const double width = ui::Screen::main().width();
     if (!tableView_) {
         tableView_ = ui::make<ui::TableView>(QRectF(), ui::TableView::Style::Plain);
-        tableView_->setDataSource(std::static_pointer_cast<ui::TableViewDataSource>(self()));
-        tableView_->setDelegate(std::static_pointer_cast<ui::TableViewDelegate>(self()));
+        // Every tap, whatever it opens, leaves the page's video paused rather than closed.
+        relatedRows_ = std::make_shared<ItemListSource>(
+            *this, ItemListSource::Options{
+                       .list = ItemList::Related,
+                       .items = [this]() -> const foundation::Array& { return dataArray_; },
+                       .parts = {},
+                       .animatedDeselect = true,
+                       .tapped = [this] { isShowPhoto_ = true; },
+                       .scrolled = {},
+                   });
+        tableView_->setDataSource(relatedRows_);
+        tableView_->setDelegate(relatedRows_);
         tableView_->setScrollEnabled(false);
         tableView_->setTableHeaderView(relatedHeader(width));
         tableView_->setAccessibilityIdentifier(QStringLiteral("article.related"));
@@ -90,49 +100,14 @@ void NewsDetailViewController::showRelated(const foundation::Array& items, doubl
     tableView_->setTableFooterView(footer);
     double rows = 0;
     for (const QVariant& item : dataArray_) {
-        rows += rowHeightForType(readString(item.toMap(), QStringLiteral("type")),
-                                 RowColumn::Related, width);
+        rows += rowHeight(rowKindFor(readString(item.toMap(), QStringLiteral("type"))), width,
+                          ItemList::Related);
     }
     const auto& scrollView = webView_->scrollView();
     scrollView->setContentSize(QSizeF(width, static_cast<float>(bodyHeight + rows + 50 - 20)));
     tableView_->setFrame(QRectF(0, bodyHeight - kRelatedOverlap, width, rows + kHeaderHeight));
     tableView_->reloadData();
     scrollView->addSubview(tableView_);
-}
-
-int NewsDetailViewController::numberOfRowsInSection(ui::TableView&, int) {
-    return static_cast<int>(dataArray_.size());
-}
-
-std::optional<double> NewsDetailViewController::heightForRowAtIndexPath(ui::TableView&,
-                                                                        const ui::IndexPath& path) {
-    const Dict item = dataArray_.value(path.row).toMap();
-    return rowHeightForType(readString(item, QStringLiteral("type")), RowColumn::Related,
-                            ui::Screen::main().width());
-}
-
-std::shared_ptr<ui::TableViewCell> NewsDetailViewController::cellForRowAtIndexPath(
-    ui::TableView& tableView, const ui::IndexPath& path) {
-    const Dict item = dataArray_.value(path.row).toMap();
-    // The news tab's rows: galleries in theirs, every other type as an article, with the video
-    // mark for an article with a video only.
-    const QString type = readString(item, QStringLiteral("type"));
-    if (rowKindFor(type) == RowKind::Gallery) {
-        auto cell = dequeueRowCell<PhotosTableViewCell>(tableView, RowKind::Gallery);
-        cell->fill(item);
-        return cell;
-    }
-    auto cell = dequeueRowCell<NewsListTableViewCell>(tableView, RowKind::Article);
-    cell->fillArticle(item, rowKindFor(type) == RowKind::Article &&
-                                !readString(item, QStringLiteral("video")).isEmpty());
-    return cell;
-}
-
-void NewsDetailViewController::didSelectRowAtIndexPath(ui::TableView& tableView,
-                                                       const ui::IndexPath& path) {
-    tableView.deselectRowAtIndexPath(path, true);
-    openRoute(rowRouteFor(dataArray_.value(path.row).toMap(), RowColumn::Related), *this);
-    isShowPhoto_ = true;
 }
 
 bool NewsDetailViewController::shouldReceiveTouch(ui::GestureRecognizer&, const ui::Touch& touch) {

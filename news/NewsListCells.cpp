@@ -102,7 +102,7 @@ void setRowPicture(const std::shared_ptr<ui::ImageView>& view, const QString& ur
 // --- Standard row ----------------------------------------------------------------------------
 
 NewsListTableViewCell::NewsListTableViewCell()
-    : ui::TableViewCell(QStringLiteral("NewsListTableViewCell")),
+    : ui::TableViewCell(kIdentifier),
       headerImage(picture()),
       title(label(common::subtitleFont(), kRowTitle)),
       date(label(common::captionFont(), common::kDetailText)),
@@ -141,17 +141,6 @@ NewsListTableViewCell::NewsListTableViewCell()
     auto separator = ui::make<ui::View>(QRectF(15, 99.5, W - 30, 0.5));
     separator->setBackgroundColor(kRowSeparator);
     add(content, separator);
-}
-
-void NewsListTableViewCell::fill(const Dict& item) {
-    const RowKind kind = rowKindFor(readString(item, QStringLiteral("type")));
-    if (kind == RowKind::Live || kind == RowKind::Clue) {
-        fillTagged(item, readString(item, QStringLiteral("date")));
-        return;
-    }
-    // Every fill decides the video mark, so a reused row never keeps another row's mark.
-    fillArticle(item,
-                kind == RowKind::Article && !readString(item, QStringLiteral("video")).isEmpty());
 }
 
 void NewsListTableViewCell::fillArticle(const Dict& item, bool videoMark) {
@@ -212,7 +201,7 @@ void NewsListTableViewCell::fillTagged(const Dict& item, const std::optional<QSt
 // --- Large-picture row -------------------------------------------------------------------------
 
 YingXLTableViewCell::YingXLTableViewCell()
-    : ui::TableViewCell(QStringLiteral("YingXLTableViewCell")),
+    : ui::TableViewCell(kIdentifier),
       coverImageView(picture()),
       title(label(common::subtitleFont(), kRowTitle)),
       date(label(common::captionFont(), common::kDetailText)),
@@ -246,7 +235,7 @@ void YingXLTableViewCell::fill(const Dict& item) {
 // --- Banner row --------------------------------------------------------------------------------
 
 TopScrollTableViewCell::TopScrollTableViewCell()
-    : ui::TableViewCell(QStringLiteral("TopScrollTableViewCell")), backgroundImage(picture()) {
+    : ui::TableViewCell(kIdentifier), backgroundImage(picture()) {
     const double W = screenWidth();
     setFrame(QRectF(0, 0, W, W * 9 / 16 + 30));
     backgroundImage->setFrame(QRectF(0, 0, W, W * 9 / 16 + 30));
@@ -264,9 +253,8 @@ void TopScrollTableViewCell::showBanner(const std::shared_ptr<ui::View>& banner)
 
 // --- Video row ---------------------------------------------------------------------------------
 
-VideoScrollTableViewCell::VideoScrollTableViewCell(const foundation::Array& videos,
-                                                   const QString& reuseIdentifier)
-    : ui::TableViewCell(reuseIdentifier),
+VideoScrollTableViewCell::VideoScrollTableViewCell(const foundation::Array& videos)
+    : ui::TableViewCell(kIdentifier),
       scrollVideoView(ui::make<ImageScrollView>(QRectF(0, 10, screenWidth(), 160))) {
     scrollVideoView->initPageViewWithViewController(videos);
     contentView()->addSubview(scrollVideoView);
@@ -280,7 +268,7 @@ void VideoScrollTableViewCell::updateData(const foundation::Array& videos) {
 // --- Advertisement row -------------------------------------------------------------------------
 
 AdvertisementTableViewCell::AdvertisementTableViewCell()
-    : ui::TableViewCell(QStringLiteral("AdvertisementTableViewCell")), bannerImage(picture()) {
+    : ui::TableViewCell(kIdentifier), bannerImage(picture()) {
     const double W = screenWidth();
     setFrame(QRectF(0, 0, W, 100));
     bannerImage->setFrame(QRectF(15, 9, W - 30, 80));
@@ -334,7 +322,7 @@ void AdvertisementTableViewCell::stopGif() {
 // --- Gallery row -------------------------------------------------------------------------------
 
 PhotosTableViewCell::PhotosTableViewCell()
-    : ui::TableViewCell(QStringLiteral("PhotosTableViewCell")),
+    : ui::TableViewCell(kIdentifier),
       title(label(common::subtitleFont(), kRowTitle)),
       photo_1(picture()),
       photo_2(picture()),
@@ -369,6 +357,64 @@ void PhotosTableViewCell::fill(const Dict& item) {
         }
     }
     title->setText(readString(item, QStringLiteral("title")));
+}
+
+// --- Rows of the lists ------------------------------------------------------------------------
+
+std::shared_ptr<ui::TableViewCell> listRowCell(ui::TableView& table, const Dict& item,
+                                               ItemList list, const RowParts& parts) {
+    const RowKind kind = rowKindFor(readString(item, QStringLiteral("type")));
+    switch (rowCellFor(kind, list)) {
+        case RowCell::Ad: {
+            auto cell = table.dequeue<AdvertisementTableViewCell>();
+            cell->fill(item);
+            return cell;
+        }
+        case RowCell::Gallery: {
+            auto cell = table.dequeue<PhotosTableViewCell>();
+            cell->fill(item);
+            return cell;
+        }
+        case RowCell::Photo: {
+            auto cell = table.dequeue<YingXLTableViewCell>();
+            cell->fill(item);
+            return cell;
+        }
+        case RowCell::VideoStrip: {
+            const foundation::Array videos = foundation::readArray(item, QStringLiteral("videos"));
+            auto cell = table.dequeue<VideoScrollTableViewCell>(videos);
+            // A reused row shows this row's videos, so a tile opens the video it shows.
+            if (cell->scrollVideoView->imagesArray() != videos) cell->updateData(videos);
+            cell->setBackgroundColor(kVideoRowBackground);
+            cell->scrollVideoView->setDelegate(parts.stripDelegate);
+            return cell;
+        }
+        case RowCell::Banner: {
+            auto cell = table.dequeue<TopScrollTableViewCell>();
+            cell->showBanner(parts.banner);
+            return cell;
+        }
+        case RowCell::Tagged:
+        case RowCell::Exclusive:
+        case RowCell::Undated: {
+            std::optional<QString> dateText;
+            if (rowCellFor(kind, list) == RowCell::Tagged) {
+                dateText = readString(item, QStringLiteral("date"));
+            } else if (rowCellFor(kind, list) == RowCell::Exclusive) {
+                dateText = QStringLiteral("独家");
+            }
+            auto cell = table.dequeue<NewsListTableViewCell>();
+            cell->fillTagged(item, dateText);
+            return cell;
+        }
+        case RowCell::Standard:
+            break;
+    }
+    // Every fill decides the video mark, so a reused row never keeps another row's mark.
+    auto cell = table.dequeue<NewsListTableViewCell>();
+    cell->fillArticle(
+        item, kind == RowKind::Article && !readString(item, QStringLiteral("video")).isEmpty());
+    return cell;
 }
 
 }  // namespace news

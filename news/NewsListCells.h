@@ -29,19 +29,25 @@ void setRowPicture(const std::shared_ptr<ui::ImageView>& view, const QString& ur
                    const QString& placeholder,
                    std::function<void(const QImage&, bool fromCache)> done = {});
 
-/// A free cell of `table` for rows of `kind` (reused under the cell's class name), or a new one.
-/// Not for the video row, whose cell is made with its videos.
-template <typename Cell>
-std::shared_ptr<Cell> dequeueRowCell(ui::TableView& table, RowKind kind) {
-    if (auto reused = std::dynamic_pointer_cast<Cell>(
-            table.dequeueReusableCellWithIdentifier(cellIdentifier(kind))))
-        return reused;
-    return ui::make<Cell>();
-}
+/// What a row needs beyond its item: the page that takes a video strip's tile taps, and the
+/// banner a banner row shows.
+struct RowParts {
+    std::weak_ptr<ImageScrollViewDelegate> stripDelegate;
+    std::shared_ptr<ui::View> banner;
+};
+
+/// The cell of a row of `list` for `item`, as the item table says: one of `table`'s waiting
+/// cells of that class or a new one, filled.
+[[nodiscard]] std::shared_ptr<ui::TableViewCell> listRowCell(ui::TableView& table,
+                                                             const foundation::Dict& item,
+                                                             ItemList list,
+                                                             const RowParts& parts = {});
 
 /// The standard row: thumbnail, title, date, column name, count, video mark and tag.
 class NewsListTableViewCell : public ui::TableViewCell {
   public:
+    static inline const QString kIdentifier = QStringLiteral("NewsListTableViewCell");
+
     NewsListTableViewCell();
 
     const std::shared_ptr<ui::ImageView> headerImage;
@@ -54,9 +60,6 @@ class NewsListTableViewCell : public ui::TableViewCell {
     const std::shared_ptr<ui::ImageView> videoImage;
     const std::shared_ptr<ui::Label> tipsLabel;
 
-    /// Fills the row as the channel lists do, for an item of any type but the ones with cells of
-    /// their own: live events and tip-offs with their tags, everything else as an article.
-    void fill(const foundation::Dict& item);
     /// The article form: date, separator and column placed by the date's form, the count; the
     /// video mark only when `videoMark`.
     void fillArticle(const foundation::Dict& item, bool videoMark);
@@ -70,6 +73,8 @@ class NewsListTableViewCell : public ui::TableViewCell {
 /// The large-picture row of "photo" items: a 16:9 cover over title, date and count.
 class YingXLTableViewCell : public ui::TableViewCell {
   public:
+    static inline const QString kIdentifier = QStringLiteral("YingXLTableViewCell");
+
     YingXLTableViewCell();
 
     const std::shared_ptr<ui::ImageView> coverImageView;
@@ -86,6 +91,8 @@ class YingXLTableViewCell : public ui::TableViewCell {
 /// The banner row; it shows one banner at a time.
 class TopScrollTableViewCell : public ui::TableViewCell {
   public:
+    static inline const QString kIdentifier = QStringLiteral("TopScrollTableViewCell");
+
     TopScrollTableViewCell();
 
     const std::shared_ptr<ui::ImageView> backgroundImage;
@@ -103,7 +110,9 @@ class TopScrollTableViewCell : public ui::TableViewCell {
 /// The video row: a horizontal strip of video tiles whose taps go to the strip's delegate.
 class VideoScrollTableViewCell : public ui::TableViewCell {
   public:
-    VideoScrollTableViewCell(const foundation::Array& videos, const QString& reuseIdentifier);
+    static inline const QString kIdentifier = QStringLiteral("VideoScrollTableViewCell");
+
+    explicit VideoScrollTableViewCell(const foundation::Array& videos);
 
     /// Gives the strip the videos of the row now shown (its tiles are built again).
     void updateData(const foundation::Array& videos);
@@ -116,6 +125,8 @@ class VideoScrollTableViewCell : public ui::TableViewCell {
 /// The advertisement row: one picture, which may be an animated GIF.
 class AdvertisementTableViewCell : public ui::TableViewCell {
   public:
+    static inline const QString kIdentifier = QStringLiteral("AdvertisementTableViewCell");
+
     AdvertisementTableViewCell();
 
     const std::shared_ptr<ui::ImageView> bannerImage;
@@ -136,6 +147,8 @@ class AdvertisementTableViewCell : public ui::TableViewCell {
 /// The gallery row: a title over three pictures; the third shows the gallery's last picture.
 class PhotosTableViewCell : public ui::TableViewCell {
   public:
+    static inline const QString kIdentifier = QStringLiteral("PhotosTableViewCell");
+
     PhotosTableViewCell();
 
     const std::shared_ptr<ui::Label> title;

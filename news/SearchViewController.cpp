@@ -1,14 +1,10 @@
 #include "news/SearchViewController.h"
 
-#include "common/MJChiBaoZiHeader.h"
+#include "common/Guard.h"
 #include "common/NotificationNames.h"
-#include "common/PagedListRefresh.h"
+#include "common/PagedTableBinding.h"
 #include "common/Toast.h"
-#include "news/NewsListCells.h"
-#include "news/NewsStyle.h"
-#include "news/RowRouting.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/ImageView.h"
@@ -20,15 +16,6 @@
 namespace news {
 
 using foundation::Dict;
-using foundation::readString;
-
-namespace {
-
-std::shared_ptr<SearchViewController> lockPage(const std::weak_ptr<ui::ViewController>& weak) {
-    return std::static_pointer_cast<SearchViewController>(weak.lock());
-}
-
-}  // namespace
 
 SearchViewController::SearchViewController(const QString& keyword) : keyword_(keyword) {
     common::PagedList::Options options;
@@ -37,8 +24,6 @@ SearchViewController::SearchViewController(const QString& keyword) : keyword_(ke
     options.endRule = common::PagedList::EndRule::EmptyPage;
     options.failureForm = common::FailureForm::LogOnly;
     list_ = std::make_unique<common::PagedList>(options);
-    list_->setChanged([this](const common::PagedList::Change& change) { listChanged(change); });
-    list_->setFailed([this](const common::PagedList::Failure& failure) { listFailed(failure); });
 }
 
 SearchViewController::~SearchViewController() {
@@ -55,9 +40,23 @@ void SearchViewController::viewDidLoad() {
     // Below the stack's opaque bar.
     tableView_ = ui::make<ui::TableView>(
         QRectF(0, ui::NavigationBar::kHeight, width, height - ui::NavigationBar::kHeight));
-    const auto self = std::static_pointer_cast<SearchViewController>(shared_from_this());
-    tableView_->setDataSource(std::static_pointer_cast<ui::TableViewDataSource>(self));
-    tableView_->setDelegate(std::static_pointer_cast<ui::TableViewDelegate>(self));
+    // The news tab's rows; live events say "独家" where their date would be, tip-offs show none.
+    rows_ = std::make_shared<ItemListSource>(
+        *this, ItemListSource::Options{
+                   .list = ItemList::Search,
+                   .items = [this]() -> const foundation::Array& { return list_->items(); },
+                   .parts =
+                       [this] {
+                           return RowParts{std::static_pointer_cast<ImageScrollViewDelegate>(
+                                               common::strongOf(this)),
+                                           nullptr};
+                       },
+                   .animatedDeselect = false,
+                   .tapped = {},
+                   .scrolled = {},
+               });
+    tableView_->setDataSource(rows_);
+    tableView_->setDelegate(rows_);
     view()->addSubview(tableView_);
 
     tipsView_ =
@@ -71,15 +70,13 @@ void SearchViewController::viewDidLoad() {
     footerView->setBackgroundColor(QColor());
     tableView_->setTableFooterView(footerView);
 
-    const std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    auto header = std::make_shared<common::MJChiBaoZiHeader>([weak] {
-        if (const auto page = lockPage(weak)) page->loadNewData();
-    });
-    tableView_->setRefreshHeader(header);
-    tableView_->setRefreshFooter(std::make_shared<ui::RefreshFooter>([weak] {
-        if (const auto page = lockPage(weak)) page->loadMoreData();
-    }));
-    header->beginRefreshing();
+    auto options = common::PagedTableBinding::pageOptions(this);
+    options.emptyTips = tipsView_;
+    // A first page that did not come is told; a next page only logged (the list logs both).
+    options.failed = [](const common::PagedList::Failure& failure) {
+        if (failure.firstPage && failure.error) common::showNetworkErrorToast(*failure.error);
+    };
+    binding_ = std::make_unique<common::PagedTableBinding>(tableView_, *list_, options);
 }
 
 void SearchViewController::viewWillAppear(bool animated) {
@@ -100,11 +97,8 @@ void SearchViewController::setUpTopBar() {
     backButton->setImage(QStringLiteral("zov_bt_back1_a"));
     backButton->setImage(QStringLiteral("zov_bt_back1_b"), ui::Control::Highlighted);
     backButton->setAccessibilityIdentifier(QStringLiteral("search.back"));
-    const std::weak_ptr<ui::ViewController> weak = weak_from_this();
     backButton->addTarget(
-        [weak](ui::Control&) {
-            if (const auto page = lockPage(weak)) page->back();
-        },
+        common::guard(this, [](SearchViewController& page, ui::Control&) { page.back(); }),
         ui::Control::TouchUpInside);
     auto title = ui::make<ui::Label>(QRectF(0, 0, 100, 21));
     title->setBackgroundColor(QColor());
@@ -144,97 +138,6 @@ int SearchViewController::page() const {
     // The list counts the pages asked for: one that is still out, or the empty page that ended
     // the list, has not come.
     return list_->loadingMore() || list_->atEnd() ? list_->page() - 1 : list_->page();
-}
-
-void SearchViewController::listChanged(const common::PagedList::Change& change) {
-    if (change.replaced) {
-        if (const auto& footer = tableView_->refreshFooter()) footer->resetNoMoreData();
-        fadeTips(list_->isEmpty() ? 1 : 0);
-    }
-    if (change.replaced || change.newRows > 0) tableView_->reloadData();
-    common::endRefreshing(*tableView_, *list_);
-    // Nothing after the last page: the footer says so and asks no more.
-    if (list_->atEnd()) {
-        if (const auto& footer = tableView_->refreshFooter()) footer->endRefreshingWithNoMoreData();
-    }
-}
-
-void SearchViewController::listFailed(const common::PagedList::Failure& failure) {
-    // A first page that did not come is told; a next page only logged (the list logs both).
-    if (failure.firstPage && failure.error) common::showNetworkErrorToast(*failure.error);
-    common::endRefreshing(*tableView_, *list_);
-}
-
-void SearchViewController::fadeTips(double alpha) {
-    const auto tips = tipsView_;
-    ui::Animation::animate(common::kFadeDuration, [tips, alpha] { tips->setAlpha(alpha); });
-}
-
-int SearchViewController::numberOfRowsInSection(ui::TableView&, int) {
-    return static_cast<int>(list_->items().size());
-}
-
-std::optional<double> SearchViewController::heightForRowAtIndexPath(ui::TableView&,
-                                                                    const ui::IndexPath& path) {
-    return rowHeightForType(
-        readString(list_->items().value(path.row).toMap(), QStringLiteral("type")),
-        RowColumn::Search, ui::Screen::main().width());
-}
-
-std::shared_ptr<ui::TableViewCell> SearchViewController::cellForRowAtIndexPath(
-    ui::TableView& tableView, const ui::IndexPath& path) {
-    const Dict item = list_->items().value(path.row).toMap();
-    // The news tab's rows; live events say "独家" where their date would be, tip-offs show none.
-    const RowKind kind = rowKindFor(readString(item, QStringLiteral("type")));
-    switch (kind) {
-        case RowKind::Ad: {
-            auto cell = dequeueRowCell<AdvertisementTableViewCell>(tableView, kind);
-            cell->fill(item);
-            return cell;
-        }
-        case RowKind::Gallery: {
-            auto cell = dequeueRowCell<PhotosTableViewCell>(tableView, kind);
-            cell->fill(item);
-            return cell;
-        }
-        case RowKind::Photo: {
-            auto cell = dequeueRowCell<YingXLTableViewCell>(tableView, kind);
-            cell->fill(item);
-            return cell;
-        }
-        case RowKind::Video: {
-            const foundation::Array videos = foundation::readArray(item, QStringLiteral("videos"));
-            auto cell = std::dynamic_pointer_cast<VideoScrollTableViewCell>(
-                tableView.dequeueReusableCellWithIdentifier(cellIdentifier(kind)));
-            // A reused row shows this row's videos, so a tile stands for the video it shows.
-            if (cell && cell->scrollVideoView->imagesArray() != videos) cell->updateData(videos);
-            if (!cell) cell = ui::make<VideoScrollTableViewCell>(videos, cellIdentifier(kind));
-            cell->setBackgroundColor(kVideoRowBackground);
-            cell->scrollVideoView->setDelegate(std::static_pointer_cast<ImageScrollViewDelegate>(
-                std::static_pointer_cast<SearchViewController>(shared_from_this())));
-            return cell;
-        }
-        case RowKind::Live:
-        case RowKind::Clue: {
-            auto cell = dequeueRowCell<NewsListTableViewCell>(tableView, kind);
-            cell->fillTagged(
-                item, kind == RowKind::Live ? std::optional(QStringLiteral("独家")) : std::nullopt);
-            return cell;
-        }
-        default: {
-            // Articles, and every other type ("top" included) as one without the video mark.
-            auto cell = dequeueRowCell<NewsListTableViewCell>(tableView, RowKind::Article);
-            cell->fillArticle(item, kind == RowKind::Article &&
-                                        !readString(item, QStringLiteral("video")).isEmpty());
-            return cell;
-        }
-    }
-}
-
-void SearchViewController::didSelectRowAtIndexPath(ui::TableView& tableView,
-                                                   const ui::IndexPath& path) {
-    tableView.deselectRowAtIndexPath(path, false);
-    openRoute(rowRouteFor(list_->items().value(path.row).toMap(), RowColumn::Search), *this);
 }
 
 void SearchViewController::showMaterial(qint64, const Dict& data) {

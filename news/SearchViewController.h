@@ -3,12 +3,14 @@
 // the end to ask the next. Rows are the content-list rows; a tap opens the item as the search
 // column of the row routing says. An empty result shows the "nothing found" picture. The keyword
 // is fixed for the page's life: a new search is a new page. Pushed by the router; the outer
-// navigation stack owns it. The pages come through a paged list: an answer for an older request
-// (a next page asked before a newer first page, or a page of a page that has gone) changes
-// nothing, and a next page that fails is asked again by the next load-more.
+// navigation stack owns it. The pages come through a paged list bound to the table: an answer for
+// an older request (a next page asked before a newer first page, or a page of a page that has
+// gone) changes nothing, and a next page that fails is asked again by the next load-more.
 
 #include "common/PagedList.h"
+#include "common/PagedTableBinding.h"
 #include "news/ImageScrollView.h"
+#include "news/ItemListSource.h"
 #include "platform/foundation/Dict.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
@@ -23,10 +25,7 @@ class ImageView;
 
 namespace news {
 
-class SearchViewController : public ui::ViewController,
-                             public ui::TableViewDataSource,
-                             public ui::TableViewDelegate,
-                             public ImageScrollViewDelegate {
+class SearchViewController : public ui::ViewController, public ImageScrollViewDelegate {
   public:
     explicit SearchViewController(const QString& keyword);
     ~SearchViewController() override;
@@ -45,12 +44,6 @@ class SearchViewController : public ui::ViewController,
     /// Asks the page after the last one that came; its answer is appended.
     void loadMoreData();
 
-    int numberOfRowsInSection(ui::TableView&, int section) override;
-    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView,
-                                                             const ui::IndexPath& path) override;
-    std::optional<double> heightForRowAtIndexPath(ui::TableView&,
-                                                  const ui::IndexPath& path) override;
-    void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& path) override;
     /// A tile of a video row's strip: posts "VideoPreview" with the tile's item.
     void showMaterial(qint64 index, const foundation::Dict& data) override;
 
@@ -63,13 +56,12 @@ class SearchViewController : public ui::ViewController,
     [[nodiscard]] const std::shared_ptr<ui::ImageView>& tipsView() const { return tipsView_; }
 
   private:
-    void listChanged(const common::PagedList::Change& change);
-    void listFailed(const common::PagedList::Failure& failure);
-    void fadeTips(double alpha);
-
     QString keyword_;
     std::shared_ptr<ui::TableView> tableView_;
+    // The table's rows: the results as the search column of the item table.
+    std::shared_ptr<ItemListSource> rows_;
     std::unique_ptr<common::PagedList> list_;
+    std::unique_ptr<common::PagedTableBinding> binding_;
     std::shared_ptr<ui::ImageView> tipsView_;
 };
 

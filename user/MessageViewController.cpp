@@ -2,15 +2,12 @@
 
 #include "common/ApiRequest.h"
 #include "common/Guard.h"
-#include "common/MJChiBaoZiHeader.h"
 #include "common/PageBar.h"
 #include "common/PagedList.h"
-#include "common/PagedListRefresh.h"
+#include "common/PagedTableBinding.h"
 #include "platform/foundation/Escaping.h"
 #include "platform/ui/AlertView.h"
-#include "platform/ui/Animation.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/RefreshFooter.h"
 #include "platform/ui/Screen.h"
 #include "user/MessageTableViewCell.h"
 #include "user/UserStyle.h"
@@ -78,22 +75,9 @@ void MessageViewController::viewDidLoad() {
 
     tableView_->setTableFooterView(ui::make<ui::View>(QRectF()));
 
-    list_->setChanged([this](const common::PagedList::Change& change) {
-        if (change.replaced) fadeTips(change.newRows == 0 ? 1 : 0);
-        if (change.replaced || change.newRows > 0) tableView_->reloadData();
-        endRefreshing();
-    });
-    list_->setFailed([this](const common::PagedList::Failure&) { endRefreshing(); });
-
-    const std::weak_ptr<MessageViewController> weak = page;
-    auto header = std::make_shared<common::MJChiBaoZiHeader>([weak] {
-        if (const auto strong = weak.lock()) strong->loadNewData();
-    });
-    tableView_->setRefreshHeader(header);
-    header->beginRefreshing();
-    tableView_->setRefreshFooter(std::make_shared<ui::RefreshFooter>([weak] {
-        if (const auto strong = weak.lock()) strong->loadMoreData();
-    }));
+    auto options = common::PagedTableBinding::pageOptions(this);
+    options.emptyTips = tipsView_;
+    binding_ = std::make_unique<common::PagedTableBinding>(tableView_, *list_, options);
 }
 
 void MessageViewController::viewWillAppear(bool animated) {
@@ -125,14 +109,6 @@ void MessageViewController::loadMoreData() {
     list_->loadMore();
 }
 
-void MessageViewController::endRefreshing() {
-    if (tableView_) common::endRefreshing(*tableView_, *list_);
-}
-
-void MessageViewController::fadeTips(double alpha) {
-    ui::Animation::animate(common::kFadeDuration, [this, alpha] { tipsView_->setAlpha(alpha); });
-}
-
 // --- Table --------------------------------------------------------------------------------------
 
 int MessageViewController::numberOfRowsInSection(ui::TableView&, int) {
@@ -146,9 +122,7 @@ std::optional<double> MessageViewController::heightForRowAtIndexPath(ui::TableVi
 
 std::shared_ptr<ui::TableViewCell> MessageViewController::cellForRowAtIndexPath(
     ui::TableView& tableView, const ui::IndexPath& path) {
-    auto cell = std::dynamic_pointer_cast<MessageTableViewCell>(
-        tableView.dequeueReusableCellWithIdentifier(MessageTableViewCell::kIdentifier));
-    if (!cell) cell = ui::make<MessageTableViewCell>();
+    auto cell = tableView.dequeue<MessageTableViewCell>();
     const Dict message = list_->items().value(path.row).toMap();
     cell->title()->setText(readString(message, QStringLiteral("msg")));
     cell->date()->setText(readString(message, QStringLiteral("date")));

@@ -18,7 +18,8 @@
 
 namespace common {
 class PagedList;
-}
+class PagedTableBinding;
+}  // namespace common
 
 namespace user {
 
@@ -27,7 +28,6 @@ class MessageViewController : public ui::ViewController,
                               public ui::TableViewDelegate {
   public:
     static constexpr double kRowHeight = 70;
-    /// The time the empty-list picture takes to fade.
 
     MessageViewController();
     ~MessageViewController() override;
@@ -68,11 +68,10 @@ class MessageViewController : public ui::ViewController,
 
   private:
     void setUpTopBar(bool animated);
-    void fadeTips(double alpha);
-    void endRefreshing();
     void sendDelete(const QString& id);
 
     std::unique_ptr<common::PagedList> list_;
+    std::unique_ptr<common::PagedTableBinding> binding_;
     std::shared_ptr<ui::TableView> tableView_;
     std::shared_ptr<ui::ImageView> tipsView_;
 };

@@ -146,9 +146,7 @@ std::shared_ptr<ui::View> MyCenterViewController::viewForHeaderInSection(ui::Tab
 
 std::shared_ptr<ui::TableViewCell> MyCenterViewController::cellForRowAtIndexPath(
     ui::TableView& tableView, const ui::IndexPath& path) {
-    std::shared_ptr<UserTableViewCell> cell = std::dynamic_pointer_cast<UserTableViewCell>(
-        tableView.dequeueReusableCellWithIdentifier(UserTableViewCell::kIdentifier));
-    if (!cell) cell = std::make_shared<UserTableViewCell>();
+    auto cell = tableView.dequeue<UserTableViewCell>();
     auto selected = ui::make<ui::View>(cell->frame());
     selected->setBackgroundColor(common::kLightFill);
     cell->setSelectedBackgroundView(selected);

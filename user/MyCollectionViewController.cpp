@@ -1,17 +1,15 @@
 #include "user/MyCollectionViewController.h"
 
 #include "common/ApiRequest.h"
+#include "common/Gallery.h"
 #include "common/Guard.h"
-#include "common/MJChiBaoZiHeader.h"
 #include "common/NotificationNames.h"
 #include "common/PageBar.h"
 #include "common/PagedList.h"
-#include "common/PagedListRefresh.h"
+#include "common/PagedTableBinding.h"
 #include "common/Router.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/ui/Animation.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/RefreshFooter.h"
 #include "platform/ui/Screen.h"
 #include "user/UserStyle.h"
 
@@ -23,7 +21,6 @@ using foundation::readString;
 
 namespace {
 
-const QString kCellIdentifier = QStringLiteral("Cell");
 
 /// The favourites, page by page; an empty page does not end the list.
 common::PagedList::Options favouriteListOptions() {
@@ -82,22 +79,9 @@ void MyCollectionViewController::viewDidLoad() {
     tipsView_->setAlpha(0);
     tableView_->addSubview(tipsView_);
 
-    list_->setChanged([this](const common::PagedList::Change& change) {
-        if (change.replaced) fadeTips(change.newRows == 0 ? 1 : 0);
-        if (change.replaced || change.newRows > 0) tableView_->reloadData();
-        endRefreshing();
-    });
-    list_->setFailed([this](const common::PagedList::Failure&) { endRefreshing(); });
-
-    const std::weak_ptr<MyCollectionViewController> weak = page;
-    auto header = std::make_shared<common::MJChiBaoZiHeader>([weak] {
-        if (const auto strong = weak.lock()) strong->loadNewData();
-    });
-    tableView_->setRefreshHeader(header);
-    header->beginRefreshing();
-    tableView_->setRefreshFooter(std::make_shared<ui::RefreshFooter>([weak] {
-        if (const auto strong = weak.lock()) strong->loadMoreData();
-    }));
+    auto options = common::PagedTableBinding::pageOptions(this);
+    options.emptyTips = tipsView_;
+    binding_ = std::make_unique<common::PagedTableBinding>(tableView_, *list_, options);
 }
 
 void MyCollectionViewController::viewWillAppear(bool animated) {
@@ -138,14 +122,6 @@ void MyCollectionViewController::loadMoreData() {
     list_->loadMore();
 }
 
-void MyCollectionViewController::endRefreshing() {
-    if (tableView_) common::endRefreshing(*tableView_, *list_);
-}
-
-void MyCollectionViewController::fadeTips(double alpha) {
-    ui::Animation::animate(common::kFadeDuration, [this, alpha] { tipsView_->setAlpha(alpha); });
-}
-
 // --- Table --------------------------------------------------------------------------------------
 
 int MyCollectionViewController::numberOfRowsInSection(ui::TableView&, int) {
@@ -165,10 +141,9 @@ UtilityButtons MyCollectionViewController::rightButtons() const {
 
 std::shared_ptr<ui::TableViewCell> MyCollectionViewController::cellForRowAtIndexPath(
     ui::TableView& tableView, const ui::IndexPath& path) {
-    auto cell = std::dynamic_pointer_cast<SWTableViewCell>(
-        tableView.dequeueReusableCellWithIdentifier(kCellIdentifier));
-    if (!cell) {
-        cell = ui::make<SWTableViewCell>(kCellIdentifier);
+    auto cell = tableView.dequeue<SWTableViewCell>(SWTableViewCell::kIdentifier);
+    // A new cell gets its button and the page as its delegate.
+    if (cell->rightUtilityButtons().empty()) {
         cell->setRightUtilityButtons(rightButtons());
         cell->setDelegate(std::shared_ptr<SWTableViewCellDelegate>(
             std::static_pointer_cast<MyCollectionViewController>(shared_from_this()), this));
@@ -204,22 +179,8 @@ void MyCollectionViewController::didSelectRowAtIndexPath(ui::TableView& tableVie
         common::Router::instance().liveDetailPreview(
             articleid, readString(item, QStringLiteral("thumb")), Dict());
     } else {
-        openGallery(item);
+        common::openGallery(*this, articleid);
     }
-}
-
-void MyCollectionViewController::openGallery(const Dict& item) {
-    common::ApiRequest(foundation::HttpMethod::Get, QStringLiteral("article"))
-        .param(QStringLiteral("id"), readString(item, QStringLiteral("articleid")))
-        .param(QStringLiteral("catid"), QStringLiteral("0"))
-        .hashAsParameter()
-        .failureForm(common::FailureForm::LogOnly)
-        .onSuccess(common::keep(
-            this,
-            [](MyCollectionViewController&, const QVariant&, const Dict& envelope) {
-                common::Router::instance().picturePreview(envelope, QStringLiteral("list"));
-            }))
-        .send();
 }
 
 // --- Rows ---------------------------------------------------------------------------------------

@@ -22,7 +22,8 @@
 
 namespace common {
 class PagedList;
-}
+class PagedTableBinding;
+}  // namespace common
 
 namespace user {
 
@@ -32,7 +33,6 @@ class MyCollectionViewController : public ui::ViewController,
                                    public SWTableViewCellDelegate {
   public:
     static constexpr double kRowHeight = 100;
-    /// The time the empty-list picture takes to fade.
 
     explicit MyCollectionViewController(const QString& type);
     ~MyCollectionViewController() override;
@@ -82,12 +82,10 @@ class MyCollectionViewController : public ui::ViewController,
   private:
     [[nodiscard]] UtilityButtons rightButtons() const;
     void setUpTopBar(bool animated);
-    void fadeTips(double alpha);
-    void endRefreshing();
-    void openGallery(const foundation::Dict& item);
 
     QString type_;
     std::unique_ptr<common::PagedList> list_;
+    std::unique_ptr<common::PagedTableBinding> binding_;
     std::shared_ptr<ui::TableView> tableView_;
     std::shared_ptr<ui::ImageView> tipsView_;
 };

@@ -123,6 +123,8 @@ class SWTableViewCell : public ui::TableViewCell {
     static constexpr double kPressDuration = 0.16;
     /// The release velocity (points per millisecond) that settles by direction alone.
     static constexpr double kFlickVelocity = 0.5;
+    /// The identifier swipe rows are kept under for reuse.
+    static inline const QString kIdentifier = QStringLiteral("Cell");
 
     explicit SWTableViewCell(const QString& reuseIdentifier = {});
     ~SWTableViewCell() override;

@@ -152,9 +152,7 @@ std::optional<double> UserCenterViewController::heightForRowAtIndexPath(ui::Tabl
 
 std::shared_ptr<ui::TableViewCell> UserCenterViewController::cellForRowAtIndexPath(
     ui::TableView& tableView, const ui::IndexPath& path) {
-    auto cell = std::dynamic_pointer_cast<UserCenterTableViewCell>(
-        tableView.dequeueReusableCellWithIdentifier(UserCenterTableViewCell::kIdentifier));
-    if (!cell) cell = std::make_shared<UserCenterTableViewCell>();
+    auto cell = tableView.dequeue<UserCenterTableViewCell>();
     const foundation::Dict user = storedUser();
     const bool avatar = path.row == 0;
     cell->detail()->setHidden(avatar);

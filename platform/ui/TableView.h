@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace ui {
@@ -132,6 +133,15 @@ class TableView : public ScrollView {
     /// A cell waiting for reuse with the identifier (its `prepareForReuse` called), or null.
     [[nodiscard]] std::shared_ptr<TableViewCell> dequeueReusableCellWithIdentifier(
         const QString& identifier);
+    /// A cell of the class `Cell` waiting under `Cell::kIdentifier`, or a new one made from
+    /// `args` (which give a new cell that identifier).
+    template <class Cell, class... Args>
+    [[nodiscard]] std::shared_ptr<Cell> dequeue(Args&&... args) {
+        if (auto cell = std::dynamic_pointer_cast<Cell>(
+                dequeueReusableCellWithIdentifier(Cell::kIdentifier)))
+            return cell;
+        return make<Cell>(std::forward<Args>(args)...);
+    }
     /// Asks the data source again for everything; clears the selection.
     void reloadData();
     /// Asks again for the rows' heights and cells.

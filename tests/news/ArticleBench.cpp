@@ -64,8 +64,9 @@ class ArticleBench : public testing_support::UITest {
             QStringLiteral("http://127.0.0.1:%1/v2/").arg(port)));
         delegate_ = std::make_shared<app::AppDelegate>();
         ui::Application::shared().setDelegate(delegate_);
-        stack_ =
-            std::make_shared<app::KKNavigationController>(std::make_shared<ui::ViewController>());
+        // The application's own outer stack, which the pages open theirs on through the router.
+        stack_ = delegate_->navigationController();
+        stack_->pushViewController(std::make_shared<ui::ViewController>(), false);
         show(stack_);
     }
     void TearDown() override {
@@ -102,7 +103,8 @@ class ArticleBench : public testing_support::UITest {
     void tapRow(const SearchRows& rows, int row, Times& times) {
         QElapsedTimer clock;
         clock.start();
-        rows.page->didSelectRowAtIndexPath(*rows.page->tableView(), {0, row});
+        rows.page->tableView()->delegate()->didSelectRowAtIndexPath(*rows.page->tableView(),
+                                                                    {0, row});
         bool titleDrawn = false;
         const bool done = waitFor(
             [&] {

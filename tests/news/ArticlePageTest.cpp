@@ -16,9 +16,9 @@
 #include "components/PhotoBrowerViewController.h"
 #include "components/SamplePopupViewController.h"
 #include "devserver/DevServer.h"
+#include "news/ContentRouting.h"
 #include "news/NewsDetailViewController.h"
 #include "news/NewsListCells.h"
-#include "news/RowRouting.h"
 #include "news/SearchViewController.h"
 #include "platform/foundation/HttpClient.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -75,18 +75,18 @@ TEST(ArticleDecisionsTest, KindsRoutesHeightsAndShares) {
         {"type", "ad"}, {"url", "http://a/"}, {"title", "A"}, {"thumb", "t"}, {"shareicon", "s"}};
     struct Case {
         Dict item;
-        news::RowColumn column;
-        news::RowRoute::Kind kind;
+        news::ItemList list;
+        news::Route::Kind kind;
         Dict target;
-        QString status;
+        QString id;
     };
-    using K = news::RowRoute::Kind;
-    const auto related = news::RowColumn::Related;
-    const auto search = news::RowColumn::Search;
+    using K = news::Route::Kind;
+    const auto related = news::ItemList::Related;
+    const auto search = news::ItemList::Search;
     const Case cases[] = {
         {article,
          related,
-         K::ArticlePage,
+         K::Detail,
          {{"type", "article"},
           {"con", "7"},
           {"catid", "3"},
@@ -96,45 +96,40 @@ TEST(ArticleDecisionsTest, KindsRoutesHeightsAndShares) {
          ""},
         {ad,
          related,
-         K::ArticlePage,
+         K::Detail,
          {{"type", "ad"}, {"con", "http://a/"}, {"title", "A"}, {"thumb", "t"}},
          ""},
         {ad,
          search,
-         K::ArticlePage,
+         K::Detail,
          {{"type", "url"}, {"con", "http://a/"}, {"title", "A"}, {"thumb", "s"}},
          ""},
-        {{{"type", "gallery"}, {"id", "9"}},
-         related,
-         K::Gallery,
-         {{"type", "gallery"}, {"id", "9"}},
-         "1"},
-        {{{"type", "gallery"}, {"id", "9"}},
-         search,
-         K::Gallery,
-         {{"type", "gallery"}, {"id", "9"}},
-         "0"},
+        {{{"type", "gallery"}, {"id", "9"}}, related, K::Gallery, {}, "9"},
+        {{{"type", "gallery"}, {"id", "9"}}, search, K::Gallery, {}, "9"},
         {{{"type", "clue"}, {"id", "4"}},
          related,
-         K::TipOff,
+         K::Detail,
          {{"type", "breaknews"}, {"con", "4"}, {"video", ""}},
          ""},
-        {{{"type", "video"}}, search, K::Nothing, {}, ""},
-        {{{"type", "live"}, {"id", "5"}}, related, K::Live, {{"type", "live"}, {"id", "5"}}, ""},
+        {{{"type", "video"}}, search, K::None, {}, ""},
+        {{{"type", "live"}, {"id", "5"}}, related, K::Live, {{"type", "live"}, {"id", "5"}}, "5"},
     };
     for (const auto& c : cases) {
-        const auto route = news::rowRouteFor(c.item, c.column);
+        const auto route = news::routeForItem(c.item, c.list);
         EXPECT_EQ(route.kind, c.kind) << foundation::toJson(c.item).constData();
         EXPECT_EQ(route.target, c.target) << foundation::toJson(c.item).constData();
-        EXPECT_EQ(route.status, c.status);
+        EXPECT_EQ(route.id, c.id);
     }
 
-    EXPECT_EQ(news::rowHeightForType("gallery", related, 375), 130);
-    EXPECT_EQ(news::rowHeightForType("video", related, 375), 100);
-    EXPECT_EQ(news::rowHeightForType("video", search, 375), 150);
-    EXPECT_EQ(news::rowHeightForType("photo", search, 320), 320 * 9.0 / 16 + 75);
-    EXPECT_EQ(news::rowHeightForType("top", search, 414), 414 * 9.0 / 16 + 30);
-    EXPECT_EQ(news::rowHeightForType("live", search, 375), 100);
+    const auto height = [](const char* type, news::ItemList list, double width) {
+        return news::rowHeight(news::rowKindFor(type), width, list);
+    };
+    EXPECT_EQ(height("gallery", related, 375), 130);
+    EXPECT_EQ(height("video", related, 375), 100);
+    EXPECT_EQ(height("video", search, 375), 150);
+    EXPECT_EQ(height("photo", search, 320), 320 * 9.0 / 16 + 75);
+    EXPECT_EQ(height("top", search, 414), 414 * 9.0 / 16 + 30);
+    EXPECT_EQ(height("live", search, 375), 100);
 
     // A web page shares its own address; an article its share link and picture.
     const Dict page{{"type", "url"}, {"title", "T"}, {"con", "http://p/"}, {"thumb", "t.png"}};
@@ -191,8 +186,9 @@ class ArticlePageTest : public testing_support::UITest {
         NewsDetailViewController::resetClassState();
         delegate_ = std::make_shared<app::AppDelegate>();
         ui::Application::shared().setDelegate(delegate_);
-        stack_ =
-            std::make_shared<app::KKNavigationController>(std::make_shared<ui::ViewController>());
+        // The application's own outer stack, which the pages open theirs on through the router.
+        stack_ = delegate_->navigationController();
+        stack_->pushViewController(std::make_shared<ui::ViewController>(), false);
         show(stack_);
     }
 
@@ -747,7 +743,7 @@ TEST_F(SearchPageTest, ResultsComePageByPageAndAnEmptyResultShowsThePicture) {
 
     // A tap on an article row opens its page on the search's stack.
     const auto first = foundation::readString(search_->dataArray()[0].toMap(), "type");
-    search_->didSelectRowAtIndexPath(*search_->tableView(), {0, 0});
+    search_->tableView()->delegate()->didSelectRowAtIndexPath(*search_->tableView(), {0, 0});
     advance(0.5);
     if (first == "article")
         EXPECT_EQ(stack_->viewControllers().back()->className(), "NewsDetailViewController");

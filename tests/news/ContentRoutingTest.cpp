@@ -109,6 +109,29 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// Every list refuses the links a web page may not open, whichever way its column builds the
+// target; an openable link opens in all of them.
+TEST(ItemRoutes, EveryListOpensOnlyLinksThatMayBeOpened) {
+    using news::ItemList;
+    const struct {
+        Dict item;
+        Route::Kind kind;
+    } cases[] = {
+        {Dict{{"type", "url"}, {"url", "file:///etc/passwd"}}, Route::Kind::None},
+        {Dict{{"type", "special"}, {"url", "ios:openLoginView:"}}, Route::Kind::None},
+        {Dict{{"type", "ad"}, {"url", "javascript:alert(1)"}}, Route::Kind::None},
+        {Dict{{"type", "top"}}, Route::Kind::None},
+        {Dict{{"type", "url"}, {"url", "https://w/p"}}, Route::Kind::Detail},
+        {Dict{{"type", "ad"}, {"url", "http://ad/x"}}, Route::Kind::Detail},
+    };
+    for (const ItemList list : {ItemList::Channel, ItemList::Related, ItemList::Search}) {
+        for (const auto& c : cases) {
+            EXPECT_EQ(news::routeForItem(c.item, list).kind, c.kind)
+                << static_cast<int>(list) << " " << foundation::toJson(c.item).constData();
+        }
+    }
+}
+
 TEST(SlideRoutes, GalleryLiveAndEveryOtherKind) {
     EXPECT_EQ(news::routeForSlide(Dict{{"type", "gallery"}, {"con", "1003"}}).id, "1003");
     const Route live =
@@ -158,9 +181,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RowKinds, UnknownTypesTakeTheStandardRow) {
     EXPECT_EQ(news::rowKindFor("url"), RowKind::Other);
     EXPECT_EQ(news::rowKindFor("Article"), RowKind::Other) << "types compare exactly";
-    EXPECT_EQ(news::cellIdentifier(RowKind::Other), "NewsListTableViewCell");
-    EXPECT_EQ(news::cellIdentifier(RowKind::Clue), "NewsListTableViewCell");
-    EXPECT_EQ(news::cellIdentifier(RowKind::Photo), "YingXLTableViewCell");
+    using news::ItemList;
+    using news::RowCell;
+    EXPECT_EQ(news::rowCellFor(RowKind::Other, ItemList::Channel), RowCell::Standard);
+    EXPECT_EQ(news::rowCellFor(RowKind::Clue, ItemList::Channel), RowCell::Tagged);
+    EXPECT_EQ(news::rowCellFor(RowKind::Photo, ItemList::Channel), RowCell::Photo);
+    // The search shows the banner item as a standard row, and tags its own way.
+    EXPECT_EQ(news::rowCellFor(RowKind::Top, ItemList::Search), RowCell::Standard);
+    EXPECT_EQ(news::rowCellFor(RowKind::Live, ItemList::Search), RowCell::Exclusive);
+    EXPECT_EQ(news::rowCellFor(RowKind::Clue, ItemList::Search), RowCell::Undated);
 }
 
 TEST(DateLayout, ThreeFormsOfTheDate) {

@@ -9,6 +9,7 @@
 #include "common/AppConfig.h"
 #include "common/Toast.h"
 #include "news/NewsBaseViewController.h"
+#include "news/NewsDetailViewController.h"
 #include "news/NewsListCells.h"
 #include "platform/foundation/HttpClient.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -99,7 +100,8 @@ class NewsListPageTest : public testing_support::UITest {
         return count;
     }
 
-    /// The `index`-th screen the page opened, as the router recorded it ("newsDetail 0 con=1 ...").
+    /// The `index`-th screen the page opened, as the router recorded it ("push
+    /// NewsDetailViewController").
     [[nodiscard]] std::string opened(int index) const {
         return router_.calls.value(index).toStdString();
     }
@@ -301,12 +303,20 @@ TEST_F(NewsListPageTest, RowTapsOpenThePageOfTheirType) {
          {{"type", "url"}, {"id", "4"}, {"url", "file:///etc/passwd"}, {"title", "坏链接"}}});
     server_.answer("/v2/article/list", {200, envelope(rows)});
     const auto list = open("column", "12");
-    for (int row = 0; row < 4; ++row) list->didSelectRowAtIndexPath(*list->tableView(), {0, row});
+    const auto& table = *list->tableView();
+    for (int row = 0; row < 4; ++row)
+        table.delegate()->didSelectRowAtIndexPath(*list->tableView(), {0, row});
     ASSERT_EQ(router_.calls.size(), 3);
-    EXPECT_THAT(opened(0), StartsWith("newsDetail 0 "));
-    EXPECT_THAT(opened(0), HasSubstr(" con=1"));
-    EXPECT_THAT(opened(1), StartsWith("newsDetail 0 "));
-    EXPECT_THAT(opened(1), HasSubstr(" type=url"));
+    // The article pages are the news tab's own: pushed through the router.
+    const auto target = [&](std::size_t index) {
+        const auto page =
+            std::dynamic_pointer_cast<news::NewsDetailViewController>(router_.pages.at(index));
+        return page ? page->target() : Dict();
+    };
+    EXPECT_EQ(opened(0), "push NewsDetailViewController");
+    EXPECT_EQ(target(0).value("con"), "1");
+    EXPECT_EQ(opened(1), "push NewsDetailViewController");
+    EXPECT_EQ(target(1).value("type"), "url");
     EXPECT_THAT(opened(2), StartsWith("liveDetailPreview 3 "));
 }
 
@@ -318,7 +328,7 @@ TEST_F(NewsListPageTest, GalleryRowsFetchTheGalleryWithCatidZero) {
              {{{"type", "gallery"}, {"id", "77"}, {"catid", "33"}, {"gallery", json::array()}}}))});
     server_.answer("/v2/article", {200, envelope({{"gallery", json::array()}, {"title", "图集"}})});
     const auto list = open("column", "12");
-    list->didSelectRowAtIndexPath(*list->tableView(), {0, 0});
+    list->tableView()->delegate()->didSelectRowAtIndexPath(*list->tableView(), {0, 0});
     waitFor([&] { return !router_.calls.isEmpty(); });
     ASSERT_EQ(router_.calls.size(), 1);
     EXPECT_THAT(opened(0), StartsWith("picturePreview list"));

@@ -106,7 +106,9 @@ TEST_P(SearchRowsTest, EveryTypeGetsTheNewsTabsRowWithWhatTheSearchShows) {
     ASSERT_EQ(search->dataArray().size(), 9);
     testing_support::keepScreenshot(window_->renderImage(2.0),
                                     QStringLiteral("search-rows-%1").arg(W));
-    const auto row = [&](int index) { return search->cellForRowAtIndexPath(*table, {0, index}); };
+    const auto row = [&](int index) {
+        return table->dataSource()->cellForRowAtIndexPath(*table, {0, index});
+    };
     const auto standard = [&](int index) {
         return std::dynamic_pointer_cast<news::NewsListTableViewCell>(row(index));
     };
@@ -149,7 +151,7 @@ TEST_P(SearchRowsTest, EveryTypeGetsTheNewsTabsRowWithWhatTheSearchShows) {
         EXPECT_TRUE(other->tipsLabel->isHidden()) << index;
         EXPECT_FALSE(other->column->isHidden()) << index;
     }
-    EXPECT_DOUBLE_EQ(*search->heightForRowAtIndexPath(*table, {0, 8}), W * 9 / 16 + 30);
+    EXPECT_DOUBLE_EQ(*table->delegate()->heightForRowAtIndexPath(*table, {0, 8}), W * 9 / 16 + 30);
 
     // The video row's strip: a tile tap posts "VideoPreview" with its item and opens nothing.
     const auto strip = std::dynamic_pointer_cast<news::VideoScrollTableViewCell>(row(3));

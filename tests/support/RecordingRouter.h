@@ -5,11 +5,13 @@
 // kept, so that a test can run it as a finished login would.
 
 #include "common/Router.h"
+#include "platform/ui/ViewController.h"
 
 #include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace testing_support {
 
@@ -26,18 +28,23 @@ class RecordingRouter : public common::Router {
     QStringList calls;
     /// The page pushed or presented last through `push` or `presentModally`.
     std::shared_ptr<ui::ViewController> lastPage;
+    /// Every page pushed or presented, oldest first.
+    std::vector<std::shared_ptr<ui::ViewController>> pages;
     /// The hand-back of the latest `presentLogin`.
     std::function<void()> loginHandBack;
     /// Whether `loginGate` runs what it guards (as for a logged-in user) or opens the login.
     bool loggedIn = true;
 
+    /// Recorded as "push" and the page's class name.
     void push(const std::shared_ptr<ui::ViewController>& page) override {
-        calls << QStringLiteral("push");
+        calls << QStringLiteral("push %1").arg(page ? page->className() : QString());
         lastPage = page;
+        pages.push_back(page);
     }
     void presentModally(const std::shared_ptr<ui::ViewController>& page, bool swipeBack) override {
         calls << QStringLiteral("presentModally %1").arg(swipeBack ? 1 : 0);
         lastPage = page;
+        pages.push_back(page);
     }
     void loginGate(std::function<void()> open) override {
         calls << QStringLiteral("loginGate");

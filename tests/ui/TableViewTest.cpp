@@ -120,6 +120,41 @@ TEST_F(TableViewTest, ReloadMakesCellsOnlyForVisibleRowsAndReusesThemWhileScroll
     EXPECT_GT(reused->reuses, 0);
 }
 
+// A cell kept under its class's identifier, counted by the data source that made it.
+class TypedCell : public TableViewCell {
+  public:
+    static inline const QString kIdentifier = QStringLiteral("row");
+    explicit TypedCell(int& made) : TableViewCell(kIdentifier) { ++made; }
+};
+
+// Rows of typed cells, or of plain cells kept under the same identifier.
+class TypedRows : public TableViewDataSource {
+  public:
+    int numberOfRowsInSection(TableView&, int) override { return 100; }
+    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& table,
+                                                         const IndexPath&) override {
+        if (!typed) return make<TableViewCell>(TypedCell::kIdentifier);
+        return table.dequeue<TypedCell>(made);
+    }
+    bool typed = false;
+    int made = 0;
+};
+
+TEST_F(TableViewTest, TypedDequeueReusesOnlyCellsOfItsClass) {
+    const auto rows = std::make_shared<TypedRows>();
+    table_->setDataSource(rows);
+    table_->reloadData();
+    rows->typed = true;
+    table_->reloadData();
+    EXPECT_EQ(rows->made, 16) << "the plain cells waiting for reuse are not handed out as typed";
+    for (double y = 0; y <= table_->maximumContentOffset().y(); y += 37) {
+        table_->setContentOffset({0, y});
+        for (const auto& cell : table_->visibleCells())
+            EXPECT_TRUE(dynamic_cast<TypedCell*>(cell.get()));
+    }
+    EXPECT_LE(rows->made, 17) << "typed cells that scrolled away are reused";
+}
+
 TEST_F(TableViewTest, RowGeometryFollowsHeightsAndSectionHeaders) {
     rows_->rows = {3, 200};
     rows_->heights = {40, 60};
