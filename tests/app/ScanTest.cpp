@@ -1,3 +1,4 @@
+#include "tests/support/ContentServer.h"
 #include "tests/support/DevSettings.h"
 #include "tests/support/UITest.h"
 
@@ -8,7 +9,6 @@
 #include "common/AppConfig.h"
 #include "common/Helper.h"
 #include "common/Toast.h"
-#include "devserver/DevServer.h"
 #include "platform/device/CameraSource.h"
 #include "platform/foundation/HttpClient.h"
 #include "platform/kits/LocationKit.h"
@@ -41,9 +41,7 @@ class ScanTest : public testing_support::UITest {
         UITest::SetUp();
         // The host checks the token's time against its own clock.
         RunLoop::main().useVirtualClock(static_cast<double>(QDateTime::currentSecsSinceEpoch()));
-        ASSERT_TRUE(serverDir_.isValid());
-        server_ = std::make_unique<devserver::DevServer>(serverDir_.path().toStdString());
-        port_ = server_->start(0);
+        port_ = server_.port();
         httplib::Client control("127.0.0.1", port_);
         ASSERT_TRUE(control.Post("/dev/ads", R"({"enabled": false})", "application/json"));
 
@@ -69,7 +67,7 @@ class ScanTest : public testing_support::UITest {
         ScanViewController::makeBrowser = nullptr;
         ui::Application::shared().setDelegate(nullptr);
         delegate_.reset();
-        server_.reset();
+        server_->stop();
         common::Toast::setPresenter(nullptr);
         common::AppConfig::reset();
         UITest::TearDown();
@@ -109,9 +107,8 @@ class ScanTest : public testing_support::UITest {
         return stack ? stack->viewControllers().front() : nullptr;
     }
 
-    QTemporaryDir serverDir_;
     QTemporaryDir pictureDir_;
-    std::unique_ptr<devserver::DevServer> server_;
+    testing_support::ContentServer server_;
     int port_ = 0;
     std::shared_ptr<app::AppDelegate> delegate_;
     QStringList toasts_;

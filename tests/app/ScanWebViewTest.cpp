@@ -2,6 +2,7 @@
 // broadcaster's own pages, the "ios:" bridge only from them, the login return and payments
 // through the Alipay and WeChat stand-ins.
 
+#include "tests/support/ContentServer.h"
 #include "tests/support/DevSettings.h"
 #include "tests/support/RecordingRouter.h"
 #include "tests/support/UITest.h"
@@ -12,7 +13,6 @@
 #include "common/AppConfig.h"
 #include "common/Helper.h"
 #include "common/Toast.h"
-#include "devserver/DevServer.h"
 #include "news/NewsDetailViewController.h"
 #include "platform/foundation/HttpClient.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -53,9 +53,7 @@ class ScanWebViewTest : public testing_support::UITest {
         // The server checks the token's time against its own clock.
         foundation::RunLoop::main().useVirtualClock(
             static_cast<double>(QDateTime::currentSecsSinceEpoch()));
-        ASSERT_TRUE(serverDir_.isValid());
-        server_ = std::make_unique<devserver::DevServer>(serverDir_.path().toStdString());
-        port_ = server_->start();
+        port_ = server_.port();
         host_ = QStringLiteral("127.0.0.1:%1").arg(port_);
         ASSERT_FALSE(testing_support::useDevelopmentSettings("http://" + host_ + "/v2/"));
         common::AppConfig::set("webUserHost", host_);
@@ -142,8 +140,7 @@ class ScanWebViewTest : public testing_support::UITest {
         foundation::UserDefaults::standard().setObject(kUser, common::kUserInfoKey);
     }
 
-    QTemporaryDir serverDir_;
-    std::unique_ptr<devserver::DevServer> server_;
+    testing_support::ContentServer server_;
     int port_ = 0;
     QString host_;
     std::shared_ptr<app::AppDelegate> delegate_;

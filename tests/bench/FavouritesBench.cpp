@@ -10,10 +10,11 @@
 // clock and by the processor time the frame used: on a busy machine a frame the scheduler
 // interrupts is slow by the clock only.
 
+#include "tests/support/ContentServer.h"
+
 #include "app/KKNavigationController.h"
 #include "common/AppConfig.h"
 #include "common/Helper.h"
-#include "devserver/DevServer.h"
 #include "platform/foundation/HttpClient.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
@@ -88,8 +89,7 @@ class Fixture {
         ui::Screen::configure(QSizeF(375, 667));
         foundation::Paths::setDataDir(dataDir_.path());
         foundation::UserDefaults::openStandard(foundation::Paths::defaultsFile());
-        server_ = std::make_unique<devserver::DevServer>(serverDir_.path().toStdString());
-        const int port = server_->start();
+        const int port = server_.port();
         common::AppConfig::set(QStringLiteral("apiBaseURL"),
                                QStringLiteral("http://127.0.0.1:%1/v2/").arg(port));
         addFavourites();
@@ -117,7 +117,7 @@ class Fixture {
 
     void addFavourites() {
         sqlite3* db = nullptr;
-        sqlite3_open((serverDir_.path() + "/devserver.sqlite").toUtf8().constData(), &db);
+        sqlite3_open(server_.databasePath().toUtf8().constData(), &db);
         sqlite3_busy_timeout(db, 5000);
         sqlite3_exec(db, "DELETE FROM favourites WHERE userid = 1; BEGIN", nullptr, nullptr,
                      nullptr);
@@ -150,8 +150,7 @@ class Fixture {
     }
 
     QTemporaryDir dataDir_;
-    QTemporaryDir serverDir_;
-    std::unique_ptr<devserver::DevServer> server_;
+    testing_support::ContentServer server_;
 };
 
 void BM_SwipeCellFollowsFinger(benchmark::State& state) {

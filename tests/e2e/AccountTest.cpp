@@ -20,10 +20,10 @@ class AccountEndToEnd : public ClientEndToEnd {
   protected:
     /// Runs one statement on the content server's database with the phone bound to ?1; the
     /// first column of every row.
-    static QStringList onServer(const char* statement, const QString& phone) {
+    [[nodiscard]] QStringList onServer(const char* statement, const QString& phone) const {
         QStringList values;
         sqlite3* db = nullptr;
-        const QString file = serverDir_->path() + "/devserver.sqlite";
+        const QString file = server_.databasePath();
         if (sqlite3_open(file.toUtf8().constData(), &db) != SQLITE_OK) {
             sqlite3_close(db);
             return values;
@@ -44,7 +44,7 @@ class AccountEndToEnd : public ClientEndToEnd {
     }
 
     /// The server's password hash of a phone (empty when the phone has no account).
-    static QString passwordOf(const QString& phone) {
+    [[nodiscard]] QString passwordOf(const QString& phone) const {
         return onServer("SELECT password FROM users WHERE phone = ?1", phone).value(0);
     }
 

@@ -114,10 +114,7 @@ TEST_F(ClientEndToEnd, TheLaunchAdvertisementCoversTheTabBarUntilItGoes) {
         return tab.has_value() && tab->value("covered").toBool();
     };
     EXPECT_TRUE(tabCovered());
-    QElapsedTimer clock;
-    clock.start();
-    while (tabCovered() && clock.elapsed() < 30000) QThread::msleep(100);
-    EXPECT_FALSE(tabCovered());
+    EXPECT_TRUE(eventually([&] { return !tabCovered(); }, 30));
 }
 
 }  // namespace

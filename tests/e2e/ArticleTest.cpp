@@ -61,13 +61,8 @@ class ClientArticleEndToEnd : public ClientEndToEnd {
 
     /// Waits (bounded) until the tree satisfies `test`.
     bool waitForTree(const AutomationClient::NodeTest& test, double seconds = 20) {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < seconds * 1000) {
-            if (AutomationClient::findNode(ui().tree(), test)) return true;
-            QThread::msleep(100);
-        }
-        return false;
+        return eventually([&] { return AutomationClient::findNode(ui().tree(), test).has_value(); },
+                          seconds);
     }
     bool waitFor(const std::function<bool()>& done, double seconds = 20) {
         return eventually(done, seconds);
@@ -159,7 +154,6 @@ TEST_F(ClientArticleEndToEnd, APictureTapOpensThePhotoBrowserAtThatPicture) {
     // Further down the body, the picture under the finger opens at its own number.
     ASSERT_TRUE(ui().swipe({187, 550}, {187, 150}, 0.6).ok());
     ASSERT_TRUE(ui().waitIdle());
-    QThread::msleep(500);
     QString later;
     for (double y = 90; y < 600 && (later.isEmpty() || later == QStringLiteral("1/4"));) {
         const auto opened = tapDownUntilAPictureOpens(y, 600);
@@ -260,8 +254,7 @@ class ClientWebPageEndToEnd : public ClientArticleEndToEnd {
                 }
             }
             ASSERT_TRUE(ui().swipe({187, 500}, {187, 300}, 0.5).ok());
-            ui().waitIdle();
-            QThread::msleep(300);
+            ASSERT_TRUE(ui().waitIdle());
         }
         FAIL() << "no row " << title.toStdString();
     }
@@ -373,7 +366,6 @@ TEST_F(ClientArticleEndToEnd, ASearchTypedIntoTheSearchBarShowsPagesAndTheEmptyP
         // The search bar sits above the headline list's first row: pull the list down to it.
         ASSERT_TRUE(ui().swipe({187, 250}, {187, 320}, 0.5).ok());
         ASSERT_TRUE(ui().waitIdle());
-        QThread::msleep(500);
         const auto bar = AutomationClient::findNode(ui().tree(), [](const QJsonObject& node) {
             return node.value("class").toString() == "SearchBar" && isShown(node);
         });
@@ -398,8 +390,7 @@ TEST_F(ClientArticleEndToEnd, ASearchTypedIntoTheSearchBarShowsPagesAndTheEmptyP
     for (int swipes = 0; swipes < 12 && seen.size() <= 10; ++swipes) {
         for (const QString& title : shownRows()) seen.insert(title);
         ASSERT_TRUE(ui().swipe({187, 550}, {187, 250}, 0.5).ok());
-        ui().waitIdle();
-        QThread::msleep(300);
+        ASSERT_TRUE(ui().waitIdle());
     }
     for (const QString& title : shownRows()) seen.insert(title);
     EXPECT_GT(seen.size(), 10) << "a second page of results";

@@ -174,12 +174,12 @@ TEST_P(ClientBrowserEndToEnd, LeavingThePageShowsThePageBeneathAndTheClientLives
 
     ASSERT_NO_FATAL_FAILURE(leave(c.exit));
     // The page beneath comes (the scan page keeps its scan line moving, so the client is not
-    // idle there), and the client is still running a while later.
+    // idle there), and the client is still running once it has handled what the leaving left.
     const bool beneath = eventually([&] {
         const QStringList shown = controllers();
         return !shown.contains(c.page) && shown.contains(c.beneath);
     });
-    QThread::msleep(1000);
+    (void)ui().waitIdle(5);
     ASSERT_TRUE(client_->isRunning())
         << "the client ended with code " << client_->exitCode() << "\n"
         << client_->log().toStdString();

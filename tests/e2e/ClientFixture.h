@@ -1,6 +1,6 @@
 #pragma once
-// The fixture of the end-to-end tests: one content server for a suite, a client per test on a
-// data folder of its own, and helpers that read the automation tree.
+// The fixture of the end-to-end tests: a content server and a client of the test's own, the
+// client on a data folder of its own, and helpers that read the automation tree.
 
 #include "tests/e2e/ServerSuite.h"
 
@@ -132,7 +132,7 @@ class ClientEndToEnd : public ServerSuite {
     void makeClient(const QJsonObject& settings = locatedIn(QStringLiteral("济南市"))) {
         if (client_) client_->stop();
         const QString file = dir_.filePath(QStringLiteral("zovelle.json"));
-        ASSERT_TRUE(writeSettings(file, serverPort_, settings));
+        ASSERT_TRUE(writeSettingsFile(file, settings));
         client_ = std::make_unique<ClientProcess>(file, dataDir());
     }
 
@@ -149,7 +149,7 @@ class ClientEndToEnd : public ServerSuite {
     }
 
     /// Logs a sample user in at the content server; gives the user record with its session.
-    static QJsonObject logIn(const QString& phone) {
+    [[nodiscard]] QJsonObject logIn(const QString& phone) const {
         httplib::Client http("127.0.0.1", serverPort_);
         const auto answer =
             http.Post("/v2/user/login", httplib::Params{{"phone", phone.toStdString()},
@@ -176,29 +176,26 @@ class ClientEndToEnd : public ServerSuite {
 
     /// Taps and waits until the client is quiet again.
     void tap(const AutomationClient::Result& tapped) {
-        ASSERT_TRUE(tapped.ok()) << tapped.error().toStdString();
+        ASSERT_TRUE(tapped.ok()) << tapped.error().toStdString() << "\n"
+                                 << client_->log().toStdString();
         ASSERT_TRUE(ui().waitIdle());
     }
 
     [[nodiscard]] QStringList controllers() const { return shownControllers(ui().tree()); }
 
-    /// Taps the "我的" tab button, once the launch advertisement has gone, until the tab's table
-    /// shows (a busy machine may still show the advertisement after the first wait).
+    /// Taps the "我的" tab button once and waits until the tab's table shows.
     void openMeTab() {
-        for (int attempt = 0; attempt < 40; ++attempt) {
-            // A tap on the advertisement would open its article instead.
-            if (AutomationClient::findById(ui().tree(), QStringLiteral("launchad.picture"))) {
-                QThread::msleep(250);
-                continue;
-            }
-            (void)ui().tapId(QStringLiteral("tabbar.4"));
-            (void)ui().waitIdle();
-            const auto table = AutomationClient::findById(ui().tree(), QStringLiteral("me.table"));
-            if (table && isShown(*table) && !table->value("covered").toBool()) return;
-            QThread::msleep(250);
-        }
-        FAIL() << "the me tab did not show: " << controllers().join(' ').toStdString() << "\n"
-               << client_->log().toStdString();
+        ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("tabbar.4"))));
+        const bool shown = eventually(
+            [&] {
+                const auto table =
+                    AutomationClient::findById(ui().tree(), QStringLiteral("me.table"));
+                return table && isShown(*table) && !table->value("covered").toBool();
+            },
+            20);
+        ASSERT_TRUE(shown) << "the me tab did not show: " << controllers().join(' ').toStdString()
+                           << "\n"
+                           << client_->log().toStdString();
     }
 };
 

@@ -1,6 +1,9 @@
 #include "tests/e2e/ClientProcess.h"
 
+#include "devserver/ClientSettings.h"
+
 #include <httplib.h>
+#include <nlohmann/json.hpp>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,15 +24,7 @@ constexpr int kStopGraceMs = 5000;
 constexpr int kPollMs = 50;
 constexpr int kPortAttempts = 3;
 constexpr int kCannotListenExitCode = 2;
-const QString kDevelopmentServer = QStringLiteral("127.0.0.1:8360");
 const QString kDefaultsFileName = QStringLiteral("defaults.json");
-
-// Points every address of the development settings at the server on `port`.
-QJsonValue pointedAt(const QJsonValue& value, const QString& host) {
-    if (!value.isString()) return value;
-    QString text = value.toString();
-    return text.replace(kDevelopmentServer, host);
-}
 
 // Whether GET /idle (or, without `untilIdle`, GET /tree) answers at `port` (any answer: the
 // client is serving).
@@ -51,15 +46,22 @@ int freeLoopbackPort() {
     return port;
 }
 
-bool writeSettings(const QString& path, int serverPort, const QJsonObject& overrides) {
+bool writeSettings(const QString& path, int serverPort, int heartbeatPort,
+                   const QJsonObject& overrides) {
     QFile source(QStringLiteral(ZOVELLE_SOURCE_DIR "/config/zovelle.dev.json"));
     if (!source.open(QIODevice::ReadOnly)) return false;
-    QJsonObject settings = QJsonDocument::fromJson(source.readAll()).object();
+    const auto development = nlohmann::json::parse(source.readAll().toStdString(), nullptr, false);
+    if (!development.is_object()) return false;
+    QJsonObject settings;
+    try {
+        // The content server's own rule for moving the settings to its ports.
+        const std::string moved =
+            devserver::clientSettingsFor(development, serverPort, heartbeatPort).dump();
+        settings = QJsonDocument::fromJson(QByteArray::fromStdString(moved)).object();
+    } catch (const std::exception&) {
+        return false;
+    }
     if (settings.isEmpty()) return false;
-    const QString host = QStringLiteral("127.0.0.1:%1").arg(serverPort);
-    for (auto it = settings.begin(); it != settings.end(); ++it)
-        it.value() = pointedAt(it.value(), host);
-    settings.insert(QStringLiteral("heartbeatPort"), serverPort);
     for (auto it = overrides.begin(); it != overrides.end(); ++it)
         settings.insert(it.key(), it.value());
     QSaveFile file(path);

@@ -18,9 +18,10 @@ namespace e2e {
 /// A free port on 127.0.0.1 at the time of asking.
 [[nodiscard]] int freeLoopbackPort();
 
-/// Writes the development settings to `path`, pointed at the content server on `serverPort`,
-/// with the top-level keys of `overrides` replacing theirs; whether the file was written.
-[[nodiscard]] bool writeSettings(const QString& path, int serverPort,
+/// Writes the development settings to `path`, pointed at the content server on `serverPort` and
+/// its heartbeat host on `heartbeatPort`, with the top-level keys of `overrides` replacing theirs;
+/// whether the file was written.
+[[nodiscard]] bool writeSettings(const QString& path, int serverPort, int heartbeatPort,
                                  const QJsonObject& overrides = {});
 
 /// Reads and writes the client's defaults file (a JSON object) while the client is stopped.

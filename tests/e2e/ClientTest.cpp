@@ -54,12 +54,8 @@ TEST_F(ClientEndToEnd, TheWebEngineIsUnloadedAtTheFirstFrameAndReadiedOnceIdle) 
         << log.toStdString();
     EXPECT_TRUE(mapped().contains(QStringLiteral("libQt6Widgets")));
 
-    QElapsedTimer clock;
-    clock.start();
-    while (!client_->log().contains(QStringLiteral("web engine ready ahead")) &&
-           clock.elapsed() < 60000) {
-        QThread::msleep(100);
-    }
+    (void)eventually(
+        [&] { return client_->log().contains(QStringLiteral("web engine ready ahead")); }, 60);
     const QString later = client_->log();
     ASSERT_TRUE(later.contains(QStringLiteral("web engine ready ahead"))) << later.toStdString();
     // Readied after the root screen's first list had come, not during it.

@@ -31,10 +31,10 @@ bool showsText(const QJsonObject& node, const QString& text) {
 class MeEndToEnd : public ClientEndToEnd {
   protected:
     // The server's record of a user: nickname, sex, birthday, avatar.
-    static QStringList serverRecord(const QString& phone) {
+    [[nodiscard]] QStringList serverRecord(const QString& phone) const {
         QStringList values;
         sqlite3* db = nullptr;
-        const QString file = serverDir_->path() + "/devserver.sqlite";
+        const QString file = server_.databasePath();
         if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) !=
             SQLITE_OK)
             return values;
@@ -55,7 +55,7 @@ class MeEndToEnd : public ClientEndToEnd {
     }
 
     // How many API requests of a method and endpoint path the server has answered.
-    static int serverRequests(const QString& method, const QString& path) {
+    [[nodiscard]] int serverRequests(const QString& method, const QString& path) const {
         const auto answer = httplib::Client("127.0.0.1", serverPort_).Get("/dev/requests");
         if (!answer || answer->status != 200) return -1;
         int count = 0;

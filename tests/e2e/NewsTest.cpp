@@ -89,13 +89,15 @@ class NewsEndToEnd : public ServerSuite {
 
     [[nodiscard]] QString dataDir() const { return dir_.filePath(QStringLiteral("client")); }
 
-    void startClient(int port = serverPort_, const QString& screen = {}) {
+    /// Starts the client against the server on `port` (0: the test's own).
+    void startClient(int port = 0, const QString& screen = {}) {
         if (client_) client_->stop();
         const QString file = dir_.filePath(QStringLiteral("zovelle.json"));
         const QJsonObject location{{"location", QJsonObject{{"city", QStringLiteral("济南市")},
                                                             {"province", QStringLiteral("山东省")},
                                                             {"delay", 0}}}};
-        ASSERT_TRUE(writeSettings(file, port, location));
+        ASSERT_TRUE(port == 0 ? writeSettingsFile(file, location)
+                              : writeSettings(file, port, server_->heartbeatPort(), location));
         client_ = std::make_unique<ClientProcess>(file, dataDir());
         client_->setScreen(screen);
         const auto problem = client_->start();
@@ -105,7 +107,7 @@ class NewsEndToEnd : public ServerSuite {
         }));
     }
 
-    static void fault(const std::string& body) {
+    void fault(const std::string& body) const {
         ASSERT_EQ(httplib::Client("127.0.0.1", serverPort_)
                       .Post("/dev/fault", body, "application/json")
                       ->status,
@@ -122,14 +124,12 @@ class NewsEndToEnd : public ServerSuite {
     }
     /// Polls the client until `done` holds, for at most 20 s.
     bool waitFor(const std::function<bool()>& done) {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 20000) {
-            if (done()) return true;
-            ui().waitIdle(2);
-            QThread::msleep(100);
-        }
-        return done();
+        return eventually(
+            [&] {
+                (void)ui().waitIdle(2);
+                return done();
+            },
+            20);
     }
     /// The underline's x and the selected title's x in the bar.
     QPointF underlineAndSelection(const QString& title) {
@@ -271,7 +271,7 @@ TEST_F(NewsEndToEnd, DISABLED_ScreensAndMemoryAfterTwoPasses) {
     const QString folder = qEnvironmentVariable("ZOVELLE_SCREENSHOT_DIR", QDir::tempPath());
     for (const QString screen :
          {QStringLiteral("320x568"), QStringLiteral("414x736"), QStringLiteral("375x667")}) {
-        ASSERT_NO_FATAL_FAILURE(startClient(serverPort_, screen));
+        ASSERT_NO_FATAL_FAILURE(startClient(0, screen));
         waitFor([] { return false; });  // pictures in, the banner's first roll
         QFile file(QDir(folder).filePath(QStringLiteral("news-tab-%1.png").arg(screen)));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));

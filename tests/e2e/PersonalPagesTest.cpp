@@ -24,22 +24,19 @@ class PersonalPagesEndToEnd : public ClientEndToEnd {
     void TearDown() override { httplib::Client("127.0.0.1", serverPort_).Delete("/dev/fault"); }
 
     /// Runs SQL on the content server's database beside it.
-    static void sql(const std::string& statement) {
+    void sql(const std::string& statement) const {
         sqlite3* db = nullptr;
-        ASSERT_EQ(
-            sqlite3_open((serverDir_->path() + "/devserver.sqlite").toUtf8().constData(), &db),
-            SQLITE_OK);
+        ASSERT_EQ(sqlite3_open(server_.databasePath().toUtf8().constData(), &db), SQLITE_OK);
         sqlite3_busy_timeout(db, 5000);
         EXPECT_EQ(sqlite3_exec(db, statement.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
             << sqlite3_errmsg(db);
         sqlite3_close(db);
     }
 
-    static QStringList query(const std::string& statement) {
+    [[nodiscard]] QStringList query(const std::string& statement) const {
         QStringList values;
         sqlite3* db = nullptr;
-        if (sqlite3_open((serverDir_->path() + "/devserver.sqlite").toUtf8().constData(), &db) !=
-            SQLITE_OK) {
+        if (sqlite3_open(server_.databasePath().toUtf8().constData(), &db) != SQLITE_OK) {
             return values;
         }
         sqlite3_busy_timeout(db, 5000);
@@ -57,13 +54,7 @@ class PersonalPagesEndToEnd : public ClientEndToEnd {
 
     /// Polls the client's tree until `done` holds, for at most 20 s.
     bool waitFor(const std::function<bool(const QJsonObject&)>& done) const {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 20000) {
-            if (done(ui().tree())) return true;
-            QThread::msleep(100);
-        }
-        return done(ui().tree());
+        return eventually([&] { return done(ui().tree()); }, 20);
     }
 
     static bool shows(const QJsonObject& tree, const QString& text) {

@@ -1,11 +1,10 @@
 #pragma once
-// What every end-to-end suite starts from: one content server for the suite on a temporary
-// folder, a folder of its own for each test, the test's client and its automation interface;
-// and a bounded poll.
+// What every end-to-end test starts from: a content server of its own (its own folder and free
+// ports, so that tests run side by side), a folder of its own for the client, the client and its
+// automation interface; and a bounded poll.
 
 #include "tests/e2e/ClientProcess.h"
-
-#include "devserver/DevServer.h"
+#include "tests/support/ContentServer.h"
 
 #include <gtest/gtest.h>
 
@@ -31,26 +30,17 @@ inline bool eventually(const std::function<bool()>& done, double seconds) {
 
 class ServerSuite : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        serverDir_ = new QTemporaryDir();
-        server_ = new devserver::DevServer(serverDir_->path().toStdString());
-        serverPort_ = server_->start();
-    }
-
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-        delete serverDir_;
-        serverDir_ = nullptr;
-    }
-
     [[nodiscard]] const testing_support::AutomationClient& ui() const {
         return client_->automation();
     }
 
-    static inline QTemporaryDir* serverDir_ = nullptr;
-    static inline devserver::DevServer* server_ = nullptr;
-    static inline int serverPort_ = 0;
+    /// Writes the client's settings file `path` for this test's server, with `overrides`.
+    [[nodiscard]] bool writeSettingsFile(const QString& path, const QJsonObject& overrides) const {
+        return writeSettings(path, serverPort_, server_->heartbeatPort(), overrides);
+    }
+
+    testing_support::ContentServer server_;
+    const int serverPort_ = server_.port();
 
     QTemporaryDir dir_;
     std::unique_ptr<ClientProcess> client_;

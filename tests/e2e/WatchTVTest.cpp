@@ -24,6 +24,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
+#include <string>
 
 namespace e2e {
 namespace {
@@ -44,29 +46,25 @@ class WatchTVEndToEnd : public ServerSuite {
     void startClient(const QString& screen = {}, const QJsonObject& overrides = {},
                      const QString& data = QStringLiteral("client")) {
         if (client_) client_->stop();
-        QJsonObject settings = overrides;
-        settings.insert("heartbeatPort", server_->heartbeatPort());
         const QString file = dir_.filePath("zovelle.json");
-        ASSERT_TRUE(writeSettings(file, serverPort_, settings));
+        ASSERT_TRUE(writeSettingsFile(file, overrides));
         ASSERT_TRUE(QDir().mkpath(dir_.filePath(data)));
         client_ = std::make_unique<ClientProcess>(file, dir_.filePath(data));
         client_->setScreen(screen);
         const auto problem = client_->start();
         ASSERT_FALSE(problem.has_value()) << problem->toStdString();
-        // Until the tab shows its channels. A first start shows the launch advertisement over the
-        // tabs for a few seconds (longer on a busy machine), and a tap then opens the
-        // advertisement's page over them: the tab's button is tapped only once it is uncovered.
+        // A first start shows the launch advertisement over the tabs for a few seconds (longer on
+        // a busy machine): the tab's button is tapped once, when it is no longer covered.
+        const auto uncovered = [this] {
+            const auto tab = AutomationClient::findById(ui().tree(), QStringLiteral("tabbar.1"));
+            return tab && !tab->value("covered").toBool();
+        };
+        ASSERT_TRUE(eventually(uncovered, 40)) << client_->log().toStdString();
+        ASSERT_TRUE(ui().tapId(QStringLiteral("tabbar.1")).ok());
         const bool shown = eventually(
             [this] {
-                const QJsonObject tree = ui().tree();
-                if (AutomationClient::findById(tree, QStringLiteral("channel0"))) return true;
-                const auto tab = AutomationClient::findById(tree, QStringLiteral("tabbar.1"));
-                if (tab && !tab->value("covered").toBool() &&
-                    !AutomationClient::findById(tree, QStringLiteral("watchTVPager"))) {
-                    (void)ui().tapId(QStringLiteral("tabbar.1"));
-                }
-                QThread::msleep(300);
-                return false;
+                return AutomationClient::findById(ui().tree(), QStringLiteral("channel0"))
+                    .has_value();
             },
             40);
         if (!shown) keep(QStringLiteral("watchtv-tab-not-shown"));
@@ -86,7 +84,7 @@ class WatchTVEndToEnd : public ServerSuite {
         return names;
     }
 
-    static json live(const std::string& post = {}) {
+    json live(const std::string& post = {}) const {
         httplib::Client http("127.0.0.1", serverPort_);
         const auto answer =
             post.empty() ? http.Get("/dev/live") : http.Post("/dev/live", post, "application/json");
@@ -112,6 +110,9 @@ class WatchTVEndToEnd : public ServerSuite {
         return std::nullopt;
     }
 
+    /// The client's log from the mark on (a mark is the log's length at some moment).
+    [[nodiscard]] QString logSince(qsizetype mark) const { return client_->log().mid(mark); }
+
     QString nowPlaying() const { return ui().get("/now-playing").json().value("title").toString(); }
 
     void keep(const QString& name) const {
@@ -129,7 +130,7 @@ TEST_F(WatchTVEndToEnd, AChannelPlaysWithItsHeartbeatAndAStationFollowsTheRemote
 
     ASSERT_TRUE(ui().tapId(QStringLiteral("channel0")).ok());
     ASSERT_TRUE(waitForFrame(0)) << client_->log().toStdString();
-    ASSERT_TRUE(eventually([] { return live()["heartbeats"].size() >= 2; }, 15));
+    ASSERT_TRUE(eventually([this] { return live()["heartbeats"].size() >= 2; }, 15));
     const json state = live();
     const auto& accepted = state["streams"].back();
     EXPECT_EQ(accepted["channel"], "zonghe");
@@ -143,8 +144,12 @@ TEST_F(WatchTVEndToEnd, AChannelPlaysWithItsHeartbeatAndAStationFollowsTheRemote
     EXPECT_FALSE(
         client_->log().contains(QString::fromStdString(accepted["token"].get<std::string>())));
 
-    // The radio page: the TV pauses, its heartbeat stops, a station plays.
+    // The radio page: the TV pauses, its heartbeat stops (the client says so in its log), a
+    // station plays.
+    const qsizetype mark = client_->log().size();
     ASSERT_TRUE(ui().tapText(QStringLiteral("听广播")).ok());
+    ASSERT_TRUE(eventually([&] { return logSince(mark).contains("cancelTimer\n"); }, 20))
+        << client_->log().toStdString();
     const std::size_t beats = live()["heartbeats"].size();
     ASSERT_TRUE(ui().tapId(QStringLiteral("station2")).ok());
     EXPECT_EQ(nowPlaying(), QStringLiteral("正在播放：交通广播"));
@@ -180,8 +185,10 @@ TEST_F(WatchTVEndToEnd, AChannelPlaysWithItsHeartbeatAndAStationFollowsTheRemote
     ASSERT_TRUE(ui().tapId(QStringLiteral("tabbar.0")).ok());
     ASSERT_TRUE(ui().tapId(QStringLiteral("tabbar.1")).ok());
     EXPECT_EQ(startImage(), QStringLiteral("audioPlayButton"));
-    QThread::msleep(6000);
-    EXPECT_LE(live()["heartbeats"].size(), beats + 1);  // at most one already under way
+    // The heartbeat never started again, and the server saw at most the one under way.
+    ASSERT_TRUE(ui().waitIdle());
+    EXPECT_FALSE(logSince(mark).contains("startTimer\n")) << logSince(mark).toStdString();
+    EXPECT_LE(live()["heartbeats"].size(), beats + 1);
 }
 
 TEST_F(WatchTVEndToEnd, RefusedAndDeadStreamsEndInTheFailureStateAfterAFewTries) {
@@ -199,15 +206,22 @@ TEST_F(WatchTVEndToEnd, RefusedAndDeadStreamsEndInTheFailureStateAfterAFewTries)
         SCOPED_TRACE(c.name);
         live(R"({"clear":true})");
         ASSERT_NO_FATAL_FAILURE(startClient({}, c.overrides));
+        // The first try and three more, 1 + 2 + 4 s apart, then the start picture again and the
+        // toast that says the client gave up.
+        const qsizetype mark = client_->log().size();
         ASSERT_TRUE(ui().tapId(QString::fromLatin1(c.channel)).ok());
-        // The first try and three more, 1 + 2 + 4 s apart, then the start picture again.
-        ASSERT_TRUE(
-            eventually([this] { return framesShown() == -1 && live()["streams"].size() >= 4; }, 40))
+        ASSERT_TRUE(eventually(
+            [&] { return logSince(mark).contains("toast: 无法播放，请检测网络\n"); }, 40))
             << live().dump() << client_->log().toStdString();
+        ASSERT_TRUE(ui().waitIdle());
+        // Each try renews the signed address (the media engine may ask for it more than once).
         const json streams = live()["streams"];
-        for (const auto& s : streams) EXPECT_EQ(s["status"], c.status) << s.dump();
-        QThread::msleep(9000);
-        EXPECT_EQ(live()["streams"].size(), streams.size());  // no endless retry
+        std::set<std::string> tries;
+        for (const auto& s : streams) {
+            EXPECT_EQ(s["status"], c.status) << s.dump();
+            tries.insert(s["token"].get<std::string>());
+        }
+        EXPECT_EQ(tries.size(), 4u) << streams.dump();  // no more tries after giving up
         EXPECT_EQ(framesShown(), -1);
         client_->stop();
     }
@@ -227,7 +241,7 @@ TEST_F(WatchTVEndToEnd, DISABLED_BothPagesPlayingAtEachScreenSize) {
         keep(QStringLiteral("watchtv-tv-%1").arg(QString::fromLatin1(screen)));
         ASSERT_TRUE(ui().tapText(QStringLiteral("听广播")).ok());
         ASSERT_TRUE(ui().tapId(QStringLiteral("station0")).ok());
-        QThread::msleep(800);
+        ASSERT_TRUE(ui().waitIdle());
         keep(QStringLiteral("watchtv-radio-%1").arg(QString::fromLatin1(screen)));
         client_->stop();
     }
@@ -283,7 +297,7 @@ class ChannelSwitchMemory : public WatchTVEndToEnd {
             ASSERT_TRUE(waitForFrame(std::max(before, 0) + 1, 30));
             if (i == 1) first = residentMB();
         }
-        QThread::msleep(1000);
+        ASSERT_TRUE(ui().waitIdle());
         const double last = residentMB();
         std::cout << "[ resident memory: " << first << " MB after the first switch, " << last
                   << " MB after " << switches << " ]\n";

@@ -1,3 +1,5 @@
+#include "tests/support/Alone.h"
+
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/Escaping.h"
 #include "platform/foundation/Log.h"
@@ -68,10 +70,11 @@ bool mapped(const char* name) {
     return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(name);
 }
 
-// ctest runs each case in a process of its own, so nothing has ciphered before this one. (The
-// test programs link OpenSSL themselves, for their HTTP server; the client does not.)
+// Run in a process of its own, so that nothing has ciphered before. (The test programs link
+// OpenSSL themselves, for their HTTP server; the client does not.)
 TEST(Crypto, TheCipherModuleIsOpenedWithTheFirstCipherOnly) {
-    if (mapped("libzovelle_crypto")) GTEST_SKIP() << "another case of this process ciphered first";
+    if (!testing_support::runAlone()) return;
+    EXPECT_FALSE(mapped("libzovelle_crypto"));
     (void)md5("abc");
     EXPECT_FALSE(mapped("libzovelle_crypto"));
     const QByteArray key(16, 'k');

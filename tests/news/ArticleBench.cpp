@@ -9,13 +9,13 @@
 // is the search page's row selection, which pushes the article page as a finger's tap does.
 
 #include "tests/news/ArticlePageAccess.h"
+#include "tests/support/ContentServer.h"
 #include "tests/support/DevSettings.h"
 #include "tests/support/UITest.h"
 
 #include "app/AppDelegate.h"
 #include "app/KKNavigationController.h"
 #include "common/AppConfig.h"
-#include "devserver/DevServer.h"
 #include "news/NewsDetailViewController.h"
 #include "news/SearchViewController.h"
 #include "platform/foundation/HttpClient.h"
@@ -57,9 +57,7 @@ class ArticleBench : public testing_support::UITest {
     void SetUp() override {
         UITest::SetUp();
         foundation::RunLoop::main().useRealClock();
-        ASSERT_TRUE(serverDir_.isValid());
-        server_ = std::make_unique<devserver::DevServer>(serverDir_.path().toStdString());
-        const int port = server_->start();
+        const int port = server_.port();
         ASSERT_FALSE(testing_support::useDevelopmentSettings(
             QStringLiteral("http://127.0.0.1:%1/v2/").arg(port)));
         delegate_ = std::make_shared<app::AppDelegate>();
@@ -139,8 +137,7 @@ class ArticleBench : public testing_support::UITest {
             stack_->viewControllers().back());
     }
 
-    QTemporaryDir serverDir_;
-    std::unique_ptr<devserver::DevServer> server_;
+    testing_support::ContentServer server_;
     std::shared_ptr<app::AppDelegate> delegate_;
     std::shared_ptr<app::KKNavigationController> stack_;
 };

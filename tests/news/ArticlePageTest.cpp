@@ -3,6 +3,7 @@
 // token only for the broadcaster's own pages, late answers, and the search's pages.
 
 #include "tests/news/ArticlePageAccess.h"
+#include "tests/support/ContentServer.h"
 #include "tests/support/DevSettings.h"
 #include "tests/support/UITest.h"
 
@@ -15,7 +16,6 @@
 #include "components/KRVideoPlayerController.h"
 #include "components/PhotoBrowerViewController.h"
 #include "components/SamplePopupViewController.h"
-#include "devserver/DevServer.h"
 #include "news/ContentRouting.h"
 #include "news/NewsDetailViewController.h"
 #include "news/NewsListCells.h"
@@ -176,9 +176,7 @@ class ArticlePageTest : public testing_support::UITest {
         UITest::SetUp();
         foundation::RunLoop::main().useVirtualClock(
             static_cast<double>(QDateTime::currentSecsSinceEpoch()));
-        ASSERT_TRUE(serverDir_.isValid());
-        server_ = std::make_unique<devserver::DevServer>(serverDir_.path().toStdString());
-        port_ = server_->start();
+        port_ = server_.port();
         host_ = QStringLiteral("127.0.0.1:%1").arg(port_);
         ASSERT_FALSE(testing_support::useDevelopmentSettings("http://" + host_ + "/v2/"));
         common::AppConfig::set("webUserHost", host_);
@@ -273,8 +271,7 @@ class ArticlePageTest : public testing_support::UITest {
             page_->presentedViewController());
     }
 
-    QTemporaryDir serverDir_;
-    std::unique_ptr<devserver::DevServer> server_;
+    testing_support::ContentServer server_;
     int port_ = 0;
     QString host_;
     std::shared_ptr<app::AppDelegate> delegate_;

@@ -1,9 +1,10 @@
 // The movie player on Qt against the local content server's programme, and the reports every
 // player makes (callbacks, notifications with the player as sender, the picture in its view).
 
+#include "tests/support/Alone.h"
+#include "tests/support/ContentServer.h"
 #include "tests/support/UITest.h"
 
-#include "devserver/DevServer.h"
 #include "platform/av/MediaEngine.h"
 #include "platform/av/MoviePlayer.h"
 #include "platform/av/ScriptedMoviePlayer.h"
@@ -29,16 +30,13 @@ class MoviePlayerTest : public testing_support::UITest {
   protected:
     static void SetUpTestSuite() {
         if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty()) return;
-        serverDir_ = new QTemporaryDir;
-        server_ = new devserver::DevServer(serverDir_->path().toStdString());
-        base_ = QStringLiteral("http://127.0.0.1:%1").arg(server_->start());
+        server_ = new testing_support::ContentServer;
+        base_ = QStringLiteral("http://%1").arg(server_->host());
     }
 
     static void TearDownTestSuite() {
         delete server_;
-        delete serverDir_;
         server_ = nullptr;
-        serverDir_ = nullptr;
     }
 
     void SetUp() override {
@@ -69,23 +67,22 @@ class MoviePlayerTest : public testing_support::UITest {
         return finish.value_or(std::pair{FinishReason::PlaybackEnded, std::nullopt});
     }
 
-    static inline QTemporaryDir* serverDir_ = nullptr;
-    static inline devserver::DevServer* server_ = nullptr;
+    static inline testing_support::ContentServer* server_ = nullptr;
     static inline QString base_;
 };
 
-// The media framework lives in a module of its own that the first player loads. Run alone (as
-// ctest runs every case), the process has not mapped it before.
+// The media framework lives in a module of its own that the first player loads. Run alone, the
+// process has not mapped it before.
 TEST_F(MoviePlayerTest, TheFirstPlayerLoadsTheMediaEngine) {
     const auto mapped = [](const char* name) {
         QFile maps(QStringLiteral("/proc/self/maps"));
         return maps.open(QIODevice::ReadOnly) &&
                QString::fromUtf8(maps.readAll()).contains(QLatin1String(name));
     };
-    if (!av::engine::isLoaded()) {
-        EXPECT_FALSE(mapped("libQt6Multimedia"));
-        EXPECT_FALSE(mapped("libzovelle_av"));
-    }
+    if (!testing_support::runAlone()) return;
+    ASSERT_FALSE(av::engine::isLoaded());
+    EXPECT_FALSE(mapped("libQt6Multimedia"));
+    EXPECT_FALSE(mapped("libzovelle_av"));
     const av::MoviePlayer player;
     EXPECT_TRUE(av::engine::isLoaded());
     EXPECT_TRUE(mapped("libQt6Multimedia"));

@@ -294,14 +294,18 @@ TEST_F(PartialRedrawTest, PushAndPopTransitionsMatchTheWholeScreen) {
     label->setText(QStringLiteral("第二页 second page"));
     second->view()->addSubview(label);
 
-    compareFrames("push", 40, [&](int frame) {
+    // Frames drawn in part are what is compared: a transition drawn whole every frame proves
+    // nothing.
+    const int pushed = compareFrames("push", 40, [&](int frame) {
         if (frame == 0) nav->pushViewController(second, true);
         if (frame == 30) label->setText(QStringLiteral("第二页 changed"));
     });
-    compareFrames("pop", 40, [&](int frame) {
+    EXPECT_GT(pushed, 0) << "every frame of the push drawn whole";
+    const int popped = compareFrames("pop", 40, [&](int frame) {
         if (frame == 0) nav->popViewControllerAnimated(true);
         if (frame == 30) scene.title->setText(QStringLiteral("back"));
     });
+    EXPECT_GT(popped, 0) << "every frame of the pop drawn whole";
 }
 
 // Only what changed is drawn: a label's new text and a video's new frame redraw a small part.
@@ -390,7 +394,8 @@ TEST_F(PartialRedrawTest, ViewsThatDoNotMarkTheirChangesAreDrawnEveryFrame) {
     auto dial = make<Dial>();
     dial->setFrame(QRectF(300, 600, 40, 40));
     scene.root->addSubview(dial);
-    compareFrames("unmarked", 4, [&](int frame) { dial->value = frame + 1; });
+    // Each frame is drawn in part, and still shows the dial's new value.
+    EXPECT_EQ(compareFrames("unmarked", 4, [&](int frame) { dial->value = frame + 1; }), 4);
 }
 
 // A view that counts how often its own content is painted.

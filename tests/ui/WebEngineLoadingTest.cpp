@@ -2,6 +2,7 @@
 // makes no web view never maps it, the bridge scheme still reaches the engine in time, and the
 // engine keeps its state in the data folder only.
 
+#include "tests/support/Alone.h"
 #include "tests/support/UITest.h"
 
 #include "platform/web/WebContext.h"
@@ -104,25 +105,21 @@ class WebEngineLoadingTest : public testing_support::UITest {
 };
 
 TEST_F(WebEngineLoadingTest, TheFirstWebViewLoadsTheEngineAndTheBridgeSchemeIsRegisteredInTime) {
-    // Run alone (as ctest runs every case), the process has not loaded the engine yet.
-    const bool loadedBefore = ui::WebContext::engineLoaded();
-    if (!loadedBefore) {
-        EXPECT_FALSE(mapped(QStringLiteral("libQt6WebEngineCore")));
-        EXPECT_FALSE(mapped(QStringLiteral("libzovelle_web")));
-    }
+    // Run alone, the process has not loaded the engine yet.
+    if (!testing_support::runAlone()) return;
+    ASSERT_FALSE(ui::WebContext::engineLoaded());
+    EXPECT_FALSE(mapped(QStringLiteral("libQt6WebEngineCore")));
+    EXPECT_FALSE(mapped(QStringLiteral("libzovelle_web")));
     const QtMessages messages;
     ASSERT_NO_FATAL_FAILURE(showPage());
     EXPECT_TRUE(ui::WebContext::engineLoaded());
     EXPECT_TRUE(mapped(QStringLiteral("libQt6WebEngineCore")));
     EXPECT_TRUE(mapped(QStringLiteral("libzovelle_web")));
-    if (!loadedBefore) {
-        EXPECT_TRUE(logged(QStringLiteral("web engine loaded in")));
-        for (const QString& line : messages.lines()) {
-            EXPECT_FALSE(line.contains(QStringLiteral("scheme"), Qt::CaseInsensitive))
-                << line.toStdString();
-            EXPECT_FALSE(line.contains(QStringLiteral("AA_ShareOpenGLContexts")))
-                << line.toStdString();
-        }
+    EXPECT_TRUE(logged(QStringLiteral("web engine loaded in")));
+    for (const QString& line : messages.lines()) {
+        EXPECT_FALSE(line.contains(QStringLiteral("scheme"), Qt::CaseInsensitive))
+            << line.toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral("AA_ShareOpenGLContexts"))) << line.toStdString();
     }
 
     // A bridge link still reaches the delegate and opens nothing.
@@ -135,7 +132,8 @@ TEST_F(WebEngineLoadingTest, TheFirstWebViewLoadsTheEngineAndTheBridgeSchemeIsRe
 }
 
 TEST_F(WebEngineLoadingTest, ReadyingAheadWaitsForIdleOpensTheModuleOffTheMainThreadThenStarts) {
-    if (ui::WebContext::engineLoaded()) GTEST_SKIP() << "an earlier case loaded the engine";
+    if (!testing_support::runAlone()) return;
+    ASSERT_FALSE(ui::WebContext::engineLoaded());
     ui::WebContext& web = *ui::WebContext::current();
     bool idle = false;
     int asked = 0;
@@ -168,7 +166,8 @@ TEST_F(WebEngineLoadingTest, ReadyingAheadWaitsForIdleOpensTheModuleOffTheMainTh
 }
 
 TEST_F(WebEngineLoadingTest, APageThatComesFirstEndsTheReadying) {
-    if (ui::WebContext::engineLoaded()) GTEST_SKIP() << "an earlier case loaded the engine";
+    if (!testing_support::runAlone()) return;
+    ASSERT_FALSE(ui::WebContext::engineLoaded());
     ui::WebContext& web = *ui::WebContext::current();
     int asked = 0;
     web.prepareEngineWhenIdle([&] {

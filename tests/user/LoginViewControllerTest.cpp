@@ -2,6 +2,7 @@
 // see or delay what is sent): phone and social logins, refusals, the form's checks, the return
 // to the web page that asked for the login, the drifting background and the layout.
 
+#include "tests/support/ContentServer.h"
 #include "tests/support/DevSettings.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/UITest.h"
@@ -12,7 +13,6 @@
 #include "common/AppConfig.h"
 #include "common/Helper.h"
 #include "common/Toast.h"
-#include "devserver/DevServer.h"
 #include "news/NewsDetailViewController.h"
 #include "platform/foundation/HttpClient.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -50,9 +50,7 @@ class LoginViewControllerTest : public testing_support::UITest {
         // The server checks the web identity token's time against its own clock.
         foundation::RunLoop::main().useVirtualClock(
             static_cast<double>(QDateTime::currentSecsSinceEpoch()));
-        ASSERT_TRUE(serverDir_.isValid());
-        server_ = std::make_unique<devserver::DevServer>(serverDir_.path().toStdString());
-        port_ = server_->start();
+        port_ = server_.port();
         host_ = QStringLiteral("127.0.0.1:%1").arg(port_);
         ASSERT_FALSE(testing_support::useDevelopmentSettings("http://" + host_ + "/v2/"));
         common::Toast::setPresenter(
@@ -124,8 +122,7 @@ class LoginViewControllerTest : public testing_support::UITest {
         }));
     }
 
-    QTemporaryDir serverDir_;
-    std::unique_ptr<devserver::DevServer> server_;
+    testing_support::ContentServer server_;
     int port_ = 0;
     QString host_;
     std::shared_ptr<app::AppDelegate> delegate_;

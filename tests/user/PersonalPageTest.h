@@ -3,6 +3,7 @@
 // in-process on a fresh data folder, a sample user logged in, the page in a swipe-back stack at
 // the window's root, toasts and "IsGesture" recorded, and the router recording what opens.
 
+#include "tests/support/ContentServer.h"
 #include "tests/support/DevSettings.h"
 #include "tests/support/RecordingRouter.h"
 #include "tests/support/UITest.h"
@@ -12,7 +13,6 @@
 #include "common/Helper.h"
 #include "common/NotificationNames.h"
 #include "common/Toast.h"
-#include "devserver/DevServer.h"
 #include "platform/foundation/HttpClient.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
@@ -31,9 +31,7 @@ class PersonalPageTest : public UITest {
   protected:
     void SetUp() override {
         UITest::SetUp();
-        ASSERT_TRUE(serverDir_.isValid());
-        server_ = std::make_unique<devserver::DevServer>(serverDir_.path().toStdString());
-        port_ = server_->start();
+        port_ = server_.port();
         ASSERT_FALSE(useDevelopmentSettings(QStringLiteral("http://127.0.0.1:%1/v2/").arg(port_)));
         common::Toast::setPresenter(
             [this](const QString& text, double) { events_ << "toast " + text; });
@@ -87,8 +85,7 @@ class PersonalPageTest : public UITest {
     /// Runs SQL on the server's database beside the server.
     void sql(const std::string& statement) {
         sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open((serverDir_.path() + "/devserver.sqlite").toUtf8().constData(), &db),
-                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_open(server_.databasePath().toUtf8().constData(), &db), SQLITE_OK);
         sqlite3_busy_timeout(db, 5000);
         EXPECT_EQ(sqlite3_exec(db, statement.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
             << sqlite3_errmsg(db);
@@ -99,8 +96,7 @@ class PersonalPageTest : public UITest {
     QStringList query(const std::string& statement) {
         QStringList values;
         sqlite3* db = nullptr;
-        if (sqlite3_open((serverDir_.path() + "/devserver.sqlite").toUtf8().constData(), &db) !=
-            SQLITE_OK)
+        if (sqlite3_open(server_.databasePath().toUtf8().constData(), &db) != SQLITE_OK)
             return values;
         sqlite3_busy_timeout(db, 5000);
         sqlite3_stmt* rows = nullptr;
@@ -121,8 +117,7 @@ class PersonalPageTest : public UITest {
         return cell ? cell->convertPointTo(cell->bounds().center(), nullptr) : QPointF(-1, -1);
     }
 
-    QTemporaryDir serverDir_;
-    std::unique_ptr<devserver::DevServer> server_;
+    testing_support::ContentServer server_;
     int port_ = 0;
     std::shared_ptr<app::KKNavigationController> stack_;
     RecordingRouter router_;

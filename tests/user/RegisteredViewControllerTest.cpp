@@ -2,6 +2,7 @@
 // issues (read from the log, as a developer would), the countdown, registering and logging in,
 // resetting and logging in with the new password, and the refusals that change nothing.
 
+#include "tests/support/ContentServer.h"
 #include "tests/support/DevSettings.h"
 #include "tests/support/UITest.h"
 
@@ -9,7 +10,6 @@
 #include "common/AppConfig.h"
 #include "common/Helper.h"
 #include "common/Toast.h"
-#include "devserver/DevServer.h"
 #include "platform/foundation/HttpClient.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -41,9 +41,7 @@ class RegisteredViewControllerTest : public testing_support::UITest {
   protected:
     void SetUp() override {
         UITest::SetUp();
-        ASSERT_TRUE(serverDir_.isValid());
-        server_ = std::make_unique<devserver::DevServer>(serverDir_.path().toStdString());
-        const int port = server_->start();
+        const int port = server_.port();
         const QString base = QStringLiteral("http://127.0.0.1:%1/v2/").arg(port);
         ASSERT_FALSE(testing_support::useDevelopmentSettings(base));
         kits::SmsKit::shared().reset();
@@ -144,8 +142,7 @@ class RegisteredViewControllerTest : public testing_support::UITest {
     // Makes every issued code expired, as if its time had passed.
     void expireCodes() {
         sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open((serverDir_.path() + "/devserver.sqlite").toUtf8().constData(), &db),
-                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_open(server_.databasePath().toUtf8().constData(), &db), SQLITE_OK);
         sqlite3_busy_timeout(db, 5000);
         EXPECT_EQ(
             sqlite3_exec(db, "UPDATE sms_codes SET expires_at = 0", nullptr, nullptr, nullptr),
@@ -157,8 +154,7 @@ class RegisteredViewControllerTest : public testing_support::UITest {
         for (const QString& line : log_) EXPECT_FALSE(line.contains(secret)) << line.toStdString();
     }
 
-    QTemporaryDir serverDir_;
-    std::unique_ptr<devserver::DevServer> server_;
+    testing_support::ContentServer server_;
     std::shared_ptr<ui::ViewController> base_;
     foundation::Lifetime lifetime_;
     QStringList events_;

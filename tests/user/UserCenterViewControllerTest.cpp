@@ -3,6 +3,7 @@
 // change nothing, and logging out leaves the logged-out record (also when the server no longer
 // knows the session).
 
+#include "tests/support/ContentServer.h"
 #include "tests/support/DevSettings.h"
 #include "tests/support/UITest.h"
 
@@ -10,7 +11,6 @@
 #include "common/AppConfig.h"
 #include "common/Helper.h"
 #include "common/Toast.h"
-#include "devserver/DevServer.h"
 #include "platform/device/CameraSource.h"
 #include "platform/device/ImagePickerController.h"
 #include "platform/foundation/HttpClient.h"
@@ -39,9 +39,7 @@ class UserCenterTest : public testing_support::UITest {
   protected:
     void SetUp() override {
         UITest::SetUp();
-        ASSERT_TRUE(serverDir_.isValid());
-        server_ = std::make_unique<devserver::DevServer>(serverDir_.path().toStdString());
-        port_ = server_->start();
+        port_ = server_.port();
         ASSERT_FALSE(testing_support::useDevelopmentSettings(
             QStringLiteral("http://127.0.0.1:%1/v2/").arg(port_)));
         common::Toast::setPresenter(
@@ -136,8 +134,7 @@ class UserCenterTest : public testing_support::UITest {
         settle();
     }
 
-    QTemporaryDir serverDir_;
-    std::unique_ptr<devserver::DevServer> server_;
+    testing_support::ContentServer server_;
     int port_ = 0;
     std::shared_ptr<ui::ViewController> root_;
     std::shared_ptr<user::UserCenterViewController> page_;
