@@ -87,7 +87,7 @@ class BarePipeline {
         pipeline_ = gst_element_factory_make("playbin", nullptr);
         GstElement* const video = gst_element_factory_make("appsink", nullptr);
         GstElement* const audio = gst_element_factory_make("autoaudiosink", nullptr);
-        GstCaps* const caps = gst_caps_from_string("video/x-raw,format=BGRx");
+        GstCaps* const caps = gst_caps_from_string("video/x-raw,format=BGRA");
         g_object_set(video, "caps", caps, "max-buffers", 2, "drop", TRUE, nullptr);
         gst_caps_unref(caps);
         GstAppSinkCallbacks callbacks{};

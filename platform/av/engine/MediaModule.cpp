@@ -3,10 +3,11 @@
 //
 // Each movie gets a pipeline of its own. Taking another movie, stopping or destroying a player
 // never waits for a pipeline to stop: the pipeline is cut off from its player (its messages and
-// frames are dropped from then on) and handed to the retirer, a thread that takes it down to the
-// null state and releases it, in order, while the next movie already loads. A pipeline is only
-// ever taken down there, from start to end, and never while it is still being set up; the retirer
-// finishes its work before the process ends, so no source is still reading when it does.
+// frames are dropped from then on) and handed to the pipeline worker, a thread that takes it
+// down to the null state and releases it. Every state change of every pipeline is made there, in
+// the order asked, so that a pipeline is taken down only once its start is done, and the main
+// thread never waits for one. The engine's end waits until every pipeline is down, so that no
+// source still reads while the process ends.
 
 #include "platform/av/MediaEngine.h"
 
@@ -20,6 +21,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -27,35 +29,53 @@
 namespace av::engine {
 namespace {
 
-// The frames' layout: 32 bits a pixel, blue first in memory (QImage::Format_RGB32).
-constexpr char kFrameCaps[] = "video/x-raw,format=BGRx";
+// The frames' layout: 32 bits a pixel, blue first in memory, opaque (videoconvert fills alpha),
+// which is QImage's premultiplied ARGB as it is: the player draws it without converting it.
+constexpr char kFrameCaps[] = "video/x-raw,format=BGRA";
 
-/// Takes pipelines down to the null state and releases them, one after another, on a thread of
-/// its own; what is handed to it before the process ends is finished before it ends.
-class Retirer {
+/// Changes the pipelines' states on a thread of its own, in the order asked: starting, pausing,
+/// seeking, and taking a pipeline down to the null state and releasing it. State changes can
+/// wait (a sound sink opening its device, a source closing its connection), and the main thread
+/// never does. What is handed to it before the process ends is done before it ends.
+class PipelineWorker {
   public:
-    static Retirer& shared() {
-        static Retirer instance;
+    static PipelineWorker& shared() {
+        static PipelineWorker instance;
         return instance;
     }
 
-    void retire(GstElement* pipeline) {
-        {
-            const std::lock_guard lock(mutex_);
-            queue_.push_back(pipeline);
-        }
-        wake_.notify_one();
+    /// Moves the pipeline to `state`.
+    void setState(GstElement* pipeline, GstState state) {
+        post(pipeline, [state](GstElement* p) { gst_element_set_state(p, state); });
     }
 
-    /// Waits until every pipeline handed over is down.
+    /// Seeks the pipeline to `milliseconds`, to the key frame before.
+    void seek(GstElement* pipeline, qint64 milliseconds) {
+        post(pipeline, [milliseconds](GstElement* p) {
+            gst_element_seek_simple(
+                p, GST_FORMAT_TIME,
+                static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT),
+                std::max<qint64>(0, milliseconds) * GST_MSECOND);
+        });
+    }
+
+    /// Takes the pipeline down and releases the caller's reference to it.
+    void retire(GstElement* pipeline) {
+        post(pipeline, [](GstElement* p) { gst_element_set_state(p, GST_STATE_NULL); });
+        gst_object_unref(pipeline);
+    }
+
+    /// Waits until everything handed over is done.
     void drain() {
         std::unique_lock lock(mutex_);
         done_.wait(lock, [this] { return queue_.empty() && !busy_; });
     }
 
   private:
-    Retirer() : thread_([this] { run(); }) {}
-    ~Retirer() {
+    using Step = std::function<void(GstElement*)>;
+
+    PipelineWorker() : thread_([this] { run(); }) {}
+    ~PipelineWorker() {
         {
             const std::lock_guard lock(mutex_);
             quit_ = true;
@@ -64,16 +84,25 @@ class Retirer {
         thread_.join();
     }
 
+    // The step holds a reference of its own to the pipeline until it has run.
+    void post(GstElement* pipeline, Step step) {
+        {
+            const std::lock_guard lock(mutex_);
+            queue_.emplace_back(GST_ELEMENT(gst_object_ref(pipeline)), std::move(step));
+        }
+        wake_.notify_one();
+    }
+
     void run() {
         std::unique_lock lock(mutex_);
         for (;;) {
             wake_.wait(lock, [this] { return quit_ || !queue_.empty(); });
             if (queue_.empty()) return;
-            GstElement* const pipeline = queue_.front();
+            auto [pipeline, step] = std::move(queue_.front());
             queue_.pop_front();
             busy_ = true;
             lock.unlock();
-            gst_element_set_state(pipeline, GST_STATE_NULL);
+            step(pipeline);
             gst_object_unref(pipeline);
             lock.lock();
             busy_ = false;
@@ -84,7 +113,7 @@ class Retirer {
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable done_;
-    std::deque<GstElement*> queue_;
+    std::deque<std::pair<GstElement*, Step>> queue_;
     bool busy_ = false;
     bool quit_ = false;
     std::thread thread_;  // last: starts once the rest is made
@@ -107,7 +136,8 @@ class VideoFrame final : public Frame {
         }
         const QImage view(static_cast<const uchar*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)),
                           GST_VIDEO_FRAME_WIDTH(&frame), GST_VIDEO_FRAME_HEIGHT(&frame),
-                          GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0), QImage::Format_RGB32);
+                          GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0),
+                          QImage::Format_ARGB32_Premultiplied);
         QImage image = view.copy();  // the buffer goes back to the pipeline
         gst_video_frame_unmap(&frame);
         return image;
@@ -184,21 +214,21 @@ class PipelinePlayer final : public Player {
             return;
         }
         // Loaded ahead, as far as its first picture, so that play starts at once.
-        if (build()) gst_element_set_state(pipeline_, GST_STATE_PAUSED);
+        if (build()) PipelineWorker::shared().setState(pipeline_, GST_STATE_PAUSED);
     }
 
     void play() override {
         if (source_.isEmpty()) return;
         if (status_ == MediaStatus::EndOfMedia) retire();  // played again from the start
         if (pipeline_ == nullptr && !build()) return;
-        gst_element_set_state(pipeline_, GST_STATE_PLAYING);
+        PipelineWorker::shared().setState(pipeline_, GST_STATE_PLAYING);
         setState(PlaybackState::Playing);
     }
 
     void pause() override {
         if (source_.isEmpty()) return;
         if (pipeline_ == nullptr && !build()) return;
-        gst_element_set_state(pipeline_, GST_STATE_PAUSED);
+        PipelineWorker::shared().setState(pipeline_, GST_STATE_PAUSED);
         setState(PlaybackState::Paused);
     }
 
@@ -293,23 +323,18 @@ class PipelinePlayer final : public Player {
         return true;
     }
 
-    // Cuts the pipeline off from this player and hands it to the retirer.
+    // Cuts the pipeline off from this player and hands it to the worker to take down.
     void retire() {
         if (pipeline_ == nullptr) return;
         {
             const std::lock_guard lock(link_->mutex);
             link_->current = 0;
         }
-        Retirer::shared().retire(std::exchange(pipeline_, nullptr));
+        PipelineWorker::shared().retire(std::exchange(pipeline_, nullptr));
         prerolled_ = false;
     }
 
-    void seek(qint64 milliseconds) {
-        gst_element_seek_simple(
-            pipeline_, GST_FORMAT_TIME,
-            static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT),
-            std::max<qint64>(0, milliseconds) * GST_MSECOND);
-    }
+    void seek(qint64 milliseconds) { PipelineWorker::shared().seek(pipeline_, milliseconds); }
 
     // A pipeline thread: a frame goes to the handler there, or to the main thread.
     static GstFlowReturn sampleArrived(GstAppSink* sink, gpointer data) {
@@ -485,7 +510,7 @@ class PipelineEngine final : public Engine {
     void shutdown() override {
         gEnded = true;
         for (PipelinePlayer* player : players()) player->end();
-        Retirer::shared().drain();
+        PipelineWorker::shared().drain();
     }
 };
 
@@ -501,6 +526,6 @@ extern "C" __attribute__((visibility("default"))) av::engine::Engine* zovelle_me
         return nullptr;
     }
     static av::engine::PipelineEngine engine;
-    (void)av::engine::Retirer::shared();  // made before the engine is used, ended after it
+    (void)av::engine::PipelineWorker::shared();  // made before the engine is used, ended after it
     return &engine;
 }
