@@ -174,8 +174,8 @@ using MessagePtr = std::shared_ptr<GstMessage>;
 
 // The players there are, and whether the engine has ended (main thread).
 std::set<PipelinePlayer*>& players() {
-    static std::set<PipelinePlayer*> all;
-    return all;
+    static auto* const all = new std::set<PipelinePlayer*>();  // also for players ending late
+    return *all;
 }
 bool gEnded = false;
 
