@@ -403,7 +403,10 @@ class PipelinePlayer final : public Player {
             case GST_MESSAGE_ERROR: {
                 GError* error = nullptr;
                 gst_message_parse_error(message, &error, nullptr);
-                const bool format = error != nullptr && error->domain == GST_STREAM_ERROR;
+                // What the content itself is; a stream that merely stopped flowing (its source
+                // failed) is not.
+                const bool format = error != nullptr && error->domain == GST_STREAM_ERROR &&
+                                    error->code != GST_STREAM_ERROR_FAILED;
                 if (error != nullptr) g_error_free(error);
                 emitFailed(format);
                 if (pipeline_ != nullptr && number == numbers_) setStatus(MediaStatus::Invalid);
