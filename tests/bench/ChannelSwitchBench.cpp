@@ -150,9 +150,10 @@ BareFigures measureBare(const std::vector<QUrl>& urls, int switches) {
 }
 
 struct ClientFigures {
-    Series stall;       // the switch itself, on the main thread
-    Series longest;     // the longest turn of the event loop until the first frame
-    Series firstFrame;  // from the switch
+    Series stall;         // the switch itself, on the main thread
+    Series longest;       // the longest turn of the event loop until the first frame
+    Series firstFrame;    // from the switch
+    int turnsOver16 = 0;  // turns of the event loop over 16 ms, in all
 };
 
 ClientFigures measureClient(const std::vector<QUrl>& urls, int switches) {
@@ -170,7 +171,9 @@ ClientFigures measureClient(const std::vector<QUrl>& urls, int switches) {
             QElapsedTimer turn;
             turn.start();
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            if (longest) *longest = std::max(*longest, msSince(turn));
+            const double ms = msSince(turn);
+            if (longest) *longest = std::max(*longest, ms);
+            if (longest && ms > 16) ++figures.turnsOver16;
             QThread::usleep(200);
         }
         return true;
@@ -240,9 +243,10 @@ int main(int argc, char** argv) {
     std::printf(
         "client: switch on the main thread median %.2f ms (worst %.2f); longest turn of "
         "the event loop until the frame median %.2f ms (worst %.2f); first frame median "
-        "%.1f ms (worst %.1f)\n",
+        "%.1f ms (worst %.1f); turns of the event loop over 16 ms: %d\n",
         client.stall.median(), client.stall.worst(), client.longest.median(),
-        client.longest.worst(), client.firstFrame.median(), client.firstFrame.worst());
+        client.longest.worst(), client.firstFrame.median(), client.firstFrame.worst(),
+        client.turnsOver16);
     const double ratio = reference > 0 ? client.firstFrame.median() / reference : 0;
     std::printf("first frame ratio client / (bare tear-down + first frame): %.2f (goal <= 2)\n",
                 ratio);
