@@ -14,6 +14,8 @@ using common::kDarkText;
 using common::kInactiveTitle;
 /// The photo browser's caption text.
 inline const QColor kCaptionText = ui::rgb(248, 248, 255);
+/// Text over the photo browser's dark panel: the counter and the counts of its action bar.
+inline const QColor kOverlayText = ui::rgb(255, 255, 255);
 /// The line above the photo browser's action bar.
 inline const QColor kBarSeparator = ui::rgb(31, 31, 31);
 /// The line above the share card's cancel button.

@@ -5,6 +5,7 @@
 #include "common/Style.h"
 
 #include <QColor>
+#include <QFont>
 
 namespace news {
 
@@ -15,6 +16,18 @@ inline const QColor& kSecondaryText = common::kDarkText;
 inline const QColor& kSourceLineText = common::kInactiveTitle;
 /// The action bar and the strip behind the status bar.
 inline const QColor& kBarBackground = common::kListBackground;
+
+/// The article header's title (any number of lines).
+[[nodiscard]] inline QFont articleTitleFont() {
+    return ui::systemFont(25, true);
+}
+/// The article header's source line.
+[[nodiscard]] inline QFont sourceLineFont() {
+    return ui::systemFont(14);
+}
+
+/// The related list starts this far up into the body's bottom margin.
+inline constexpr double kRelatedOverlap = 17;
 
 /// Seconds of the player's and play button's fades.
 inline constexpr double kFadeSeconds = 0.3;
