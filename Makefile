@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build test run bench clean
+.PHONY: deps configure build test run bench sanitize clean
 
 deps:
 	@scripts/deps.sh
@@ -23,6 +23,10 @@ run: build
 bench: build
 	@$(BUILD_DIR)/tests/zovelle-bench
 	@scripts/startup-bench.sh $(BUILD_DIR)
+
+# The suite under AddressSanitizer and UndefinedBehaviorSanitizer, in build-asan; reports summed.
+sanitize: deps
+	@scripts/sanitize.sh build-asan 4
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "common/AppConfig.h"
 #include "platform/automation/AutomationServer.h"
+#include "platform/av/MediaEngine.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NetworkTransport.h"
 #include "platform/foundation/Paths.h"
@@ -58,22 +59,34 @@ std::optional<double> millisecondsSinceProcessStart() {
     return nowMs - ticks * 1000.0 / static_cast<double>(perSecond);
 }
 
-// The write end of the pipe through which a stop signal reaches the event loop.
-int gStopPipe = -1;
+// The pipe through which a stop signal reaches the event loop, and whether one has come.
+int gStopPipe[2] = {-1, -1};
+volatile std::sig_atomic_t gStopSignal = 0;
 
 void stopSignalled(int signal) {
+    gStopSignal = signal;
     const char byte = static_cast<char>(signal);
-    if (gStopPipe >= 0) (void)!::write(gStopPipe, &byte, 1);
+    if (gStopPipe[1] >= 0) (void)!::write(gStopPipe[1], &byte, 1);
 }
 
-// SIGTERM and SIGINT end the event loop as quitting does, so that what is pending (the defaults'
-// last changes) is written before the process ends.
+// SIGTERM and SIGINT stop the client as quitting does, so that what is pending (the defaults'
+// last changes) is written before the process ends. Caught from the start of the process: one
+// that comes before the event loop runs ends the client as soon as the launch is done.
+void catchStopSignals() {
+    if (::pipe2(gStopPipe, O_CLOEXEC | O_NONBLOCK) != 0) gStopPipe[0] = gStopPipe[1] = -1;
+    struct sigaction action {};
+    action.sa_handler = stopSignalled;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+// The event loop hears of a stop signal through the pipe.
 void stopOnSignals() {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
-    gStopPipe = fds[1];
-    auto* notifier = new QSocketNotifier(fds[0], QSocketNotifier::Read, qApp);
-    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [fd = fds[0]] {
+    if (gStopPipe[0] < 0) return;
+    auto* notifier = new QSocketNotifier(gStopPipe[0], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [fd = gStopPipe[0]] {
         char byte = 0;
         while (::read(fd, &byte, 1) == 1) {
         }
@@ -81,12 +94,26 @@ void stopOnSignals() {
             QStringLiteral("zovelle: asked to stop (signal %1)").arg(static_cast<int>(byte)));
         QCoreApplication::quit();
     });
-    struct sigaction action {};
-    action.sa_handler = stopSignalled;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
+}
+
+// Runs the event loop unless a stop signal came during the launch (quitting does nothing
+// before the loop runs).
+int runEventLoop() {
+    if (gStopSignal != 0) {
+        foundation::logLine(
+            QStringLiteral("zovelle: asked to stop (signal %1) while starting").arg(gStopSignal));
+        return 0;
+    }
+    return QGuiApplication::exec();
+}
+
+// What every end of the client does once its event loop has ended, while the application
+// object still exists: the pending defaults are written, and the media pipelines and the HTTP
+// transport's threads end (nothing reads a stream while the process takes Qt down).
+void finish() {
+    (void)foundation::UserDefaults::standard().synchronize();
+    av::engine::endEngine();
+    foundation::net::endTransport();
 }
 
 double processorMilliseconds(clockid_t clock) {
@@ -132,6 +159,7 @@ void prepareWebEngineWhenIdle() {
 
 void prepareEnvironment(const CommandLine& line) {
     runnerClock().start();
+    catchStopSignals();
     foundation::Paths::setDataDir(line.dataDir);
     // The stored defaults are read and parsed on a worker while the application object is made.
     foundation::UserDefaults::readStandardAhead(foundation::Paths::defaultsFile());
@@ -179,6 +207,7 @@ int runClient(const CommandLine& line) {
         };
         if (automation->start(line.automationPort) == 0) {
             std::fprintf(stderr, "zovelle: cannot listen on 127.0.0.1:%d\n", line.automationPort);
+            finish();
             return 2;
         }
     }
@@ -197,8 +226,8 @@ int runClient(const CommandLine& line) {
             QCoreApplication::exit(written ? 0 : 1);
         });
         poll->start(50);
-        const int code = QGuiApplication::exec();
-        (void)foundation::UserDefaults::standard().synchronize();
+        const int code = runEventLoop();
+        finish();
         return code;
     }
 
@@ -224,9 +253,9 @@ int runClient(const CommandLine& line) {
     }
     foundation::logLine(
         QStringLiteral("zovelle: content server %1").arg(common::AppConfig::shared().apiBaseURL()));
-    const int code = QGuiApplication::exec();
+    const int code = runEventLoop();
     if (automation) automation->stop();
-    (void)foundation::UserDefaults::standard().synchronize();
+    finish();
     foundation::logLine(QStringLiteral("zovelle: stopped (exit code %1)").arg(code));
     return code;
 }

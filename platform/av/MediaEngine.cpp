@@ -45,4 +45,8 @@ bool isLoaded() {
     return gEngine != nullptr;
 }
 
+void endEngine() {
+    if (gEngine != nullptr) gEngine->shutdown();
+}
+
 }  // namespace av::engine

@@ -1,6 +1,6 @@
 #pragma once
-// The line between the players and the media framework. QtMultimedia, with GStreamer and the
-// sound libraries it brings, lives in a module of its own, libzovelle_av.so, opened when the
+// The line between the players and the media framework. GStreamer, with the sound libraries it
+// brings, lives in a module of its own, libzovelle_av.so, opened when the
 // first movie player or camera is made: a start that plays nothing never loads it. The two sides
 // know each other only through the abstract classes below and one C entry point.
 
@@ -13,7 +13,7 @@
 namespace av::engine {
 
 /// Bumped whenever a class below changes, so that a stale module is refused instead of misread.
-inline constexpr int kInterfaceVersion = 1;
+inline constexpr int kInterfaceVersion = 2;
 
 /// The module's entry point: `Engine* zovelle_media_engine(int interfaceVersion)`.
 inline constexpr char kEntryPoint[] = "zovelle_media_engine";
@@ -54,8 +54,8 @@ struct PlayerEvents {
 };
 
 /// One media player with a video output (and a sound output where asked for). Destroying it
-/// stops it; no event comes after `stopEvents` returns or the player is gone, except a frame
-/// call already under way on another thread.
+/// stops it; no event comes after `stopEvents` returns or the player is gone. Taking another
+/// source, stopping and destroying never wait for the pipeline to stop.
 class Player {
   public:
     virtual ~Player() = default;
@@ -79,6 +79,10 @@ class Engine {
     /// A new player; `withSound` adds a sound output (GStreamer fails sound-only media without).
     [[nodiscard]] virtual std::unique_ptr<Player> createPlayer(PlayerEvents events,
                                                                bool withSound) = 0;
+    /// Ends every player's events and takes its pipeline down, and waits until every pipeline
+    /// is down: called once as the program ends, while the application object exists. Players
+    /// may still be destroyed afterwards; none plays again.
+    virtual void shutdown() = 0;
 
   protected:
     ~Engine() = default;
@@ -89,5 +93,7 @@ class Engine {
 [[nodiscard]] Engine* shared();
 /// Whether this process has loaded the media engine.
 [[nodiscard]] bool isLoaded();
+/// Shuts the media engine down when it was loaded (see `Engine::shutdown`). Main thread.
+void endEngine();
 
 }  // namespace av::engine

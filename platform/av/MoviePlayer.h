@@ -1,12 +1,14 @@
 #pragma once
-// The movie player on the media engine (QMediaPlayer with GStreamer, in a module opened by the
+// The movie player on the media engine (GStreamer's playbin, in a module opened by the
 // first player): always with a sound output, frames taken from a video sink and drawn into the
-// player's view. Qt's media statuses map to load
+// player's view. The engine's media statuses map to load
 // states (buffered = playthrough OK), the end of the media to a finish with reason "ended", and
 // a playback failure to a finish with reason "error" and an error classified by probing the URL
-// with the HTTP client (Qt only says "resource error"). Live streams report duration 0. Frames
-// are converted to images on a thread of their own (the latest frame wins when conversion falls
-// behind), so that the main thread only draws them. Owned by the component that embeds it.
+// with the HTTP client (the pipeline only says that its source failed). Taking another movie or
+// stopping never waits for the pipeline of the one before: the engine takes it down elsewhere. Live
+// streams report duration 0. Frames are converted to images on a thread of their own (the latest
+// frame wins when conversion falls behind), so that the main thread only draws them. Owned by the
+// component that embeds it.
 
 #include "platform/av/MediaEngine.h"
 #include "platform/av/MoviePlayerBackend.h"

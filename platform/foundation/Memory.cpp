@@ -2,7 +2,11 @@
 
 #include "platform/foundation/RunLoop.h"
 
+#include <QThreadPool>
+
 #include <malloc.h>
+
+#include <atomic>
 
 namespace foundation {
 
@@ -24,6 +28,7 @@ constexpr double kReleaseDelaySeconds = 0.25;
 }();
 
 RunLoop::TaskId pendingRelease = 0;
+std::atomic<bool> releasing{false};  // a release runs on the pool
 
 }  // namespace
 
@@ -36,7 +41,13 @@ void releaseFreeMemorySoon() {
     if (pendingRelease != 0 && loop.isScheduled(pendingRelease)) loop.cancel(pendingRelease);
     pendingRelease = loop.schedule(kReleaseDelaySeconds, [] {
         pendingRelease = 0;
-        releaseFreeMemory();
+        // Walking the heaps takes a long time (100 ms and more after a media pipeline went):
+        // never on the main thread.
+        if (releasing.exchange(true)) return;
+        QThreadPool::globalInstance()->start([] {
+            releaseFreeMemory();
+            releasing = false;
+        });
     });
 }
 

@@ -8,7 +8,7 @@ namespace foundation {
 
 /// Returns the free memory the allocator keeps, now.
 void releaseFreeMemory();
-/// Returns the free memory the allocator keeps a moment from now, from the main run loop (calls
+/// Returns the free memory the allocator keeps a moment from now, on a worker thread (calls
 /// close together give back once). For after a screen closed: its views and pictures are
 /// released by then.
 void releaseFreeMemorySoon();

@@ -16,7 +16,7 @@
 namespace foundation::net {
 
 /// Bumped whenever a class below changes, so that a stale module is refused instead of misread.
-inline constexpr int kInterfaceVersion = 1;
+inline constexpr int kInterfaceVersion = 2;
 /// The module's entry point: `Engine* zovelle_network_engine(int interfaceVersion)`, null for a
 /// version it was not built for.
 inline constexpr char kEntryPoint[] = "zovelle_network_engine";
@@ -95,6 +95,10 @@ class Engine {
     /// Forgets every cookie.
     virtual void clearCookies() = 0;
     [[nodiscard]] virtual Reach reach() = 0;
+    /// Drops every exchange under way (their clients hear nothing more) and ends the transport's
+    /// own threads. Called once as the program ends, while the application object still exists;
+    /// nothing is sent afterwards.
+    virtual void shutdown() = 0;
 
   protected:
     ~Engine() = default;

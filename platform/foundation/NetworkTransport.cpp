@@ -26,6 +26,12 @@ Waiting& waiting() {
     return state;
 }
 
+// Whether the transport has ended, as the program does.
+bool& ended() {
+    static bool value = false;
+    return value;
+}
+
 }  // namespace
 
 void openTransportAhead() {
@@ -51,9 +57,18 @@ void whenTransportReady(std::function<void()> step) {
 }
 
 Engine* transport() {
+    if (ended()) return nullptr;
     static Engine* const engine =
         networkModule().table<Engine>(kEntryPoint, kInterfaceVersion, QStringLiteral("network"));
     return engine;
+}
+
+void endTransport() {
+    if (ended()) return;
+    // A module still opening has sent nothing yet: it is left to open, and is not used.
+    Engine* const engine = networkModule().isOpen() ? transport() : nullptr;
+    ended() = true;
+    if (engine != nullptr) engine->shutdown();
 }
 
 }  // namespace foundation::net

@@ -18,5 +18,9 @@ void whenTransportReady(std::function<void()> step);
 /// The module's engine, opened on first use (waiting for an opening under way); null when the
 /// module cannot be opened, which is logged once. Main thread.
 [[nodiscard]] Engine* transport();
+/// Ends the transport as the program ends (while the application object exists): exchanges
+/// under way are dropped, its threads end, and `transport` answers null from here on. Does
+/// nothing when the module was never opened. Main thread.
+void endTransport();
 
 }  // namespace foundation::net

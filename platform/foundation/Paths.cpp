@@ -1,6 +1,7 @@
 #include "platform/foundation/Paths.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace foundation {
 
@@ -15,10 +16,13 @@ QString& root() {
 
 void Paths::setDataDir(const QString& dir) {
     root() = QDir(dir).absolutePath();
-    QDir().mkpath(root());
-    QDir().mkpath(cachesDir());
-    QDir().mkpath(documentsDir());
-    QDir().mkpath(temporaryDir());
+    // The user's session, caches and analytics live here: for the user's eyes only.
+    constexpr QFileDevice::Permissions kOwnerOnly =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    for (const QString& folder : {root(), cachesDir(), documentsDir(), temporaryDir()}) {
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, kOwnerOnly);
+    }
 }
 
 QString Paths::dataDir() {

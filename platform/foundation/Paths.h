@@ -8,7 +8,7 @@ namespace foundation {
 
 class Paths {
   public:
-    /// Sets the data folder and creates it and its sub-folders.
+    /// Sets the data folder and creates it and its sub-folders, open to the owner only (0700).
     static void setDataDir(const QString& dir);
     [[nodiscard]] static QString dataDir();
     /// The caches folder (image caches and other re-creatable files).

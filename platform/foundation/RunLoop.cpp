@@ -137,6 +137,9 @@ void RunLoop::rearm() {
     }
     if (wakeUp_ == nullptr) {
         wakeUp_ = new QTimer(QCoreApplication::instance());
+        // It goes with the application; timers stopped later (objects that outlive it, on the
+        // way out of the process) find none.
+        QObject::connect(wakeUp_, &QObject::destroyed, [this] { wakeUp_ = nullptr; });
         wakeUp_->setSingleShot(true);
         wakeUp_->setTimerType(Qt::PreciseTimer);
         QObject::connect(wakeUp_, &QTimer::timeout, [this] { runDueTasks(); });

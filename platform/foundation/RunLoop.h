@@ -74,7 +74,7 @@ class RunLoop {
     double virtualNow_ = 0.0;
     double realOrigin_ = 0.0;
     qint64 monotonicOriginNs_ = 0;
-    QTimer* wakeUp_ = nullptr;
+    QTimer* wakeUp_ = nullptr;  ///< a child of the application; null once that is gone
 };
 
 /// A one-shot or repeating timer on the main run loop. It stops when it is destroyed, so a

@@ -47,10 +47,15 @@ QString Analytics::eventLogFile() {
 void Analytics::record(const Event& event) {
     events_.push_back(event);
     QFile file(eventLogFile());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    constexpr QFileDevice::Permissions kOwnerOnly =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append, kOwnerOnly)) {
         foundation::logLine(QStringLiteral("analytics: cannot write %1").arg(file.fileName()));
         return;
     }
+    // What the user did is the user's own, as the defaults store is (0600), also in a file
+    // an older version left readable.
+    file.setPermissions(kOwnerOnly);
     const foundation::Dict line{{QStringLiteral("name"), event.name},
                                 {QStringLiteral("label"), event.label},
                                 {QStringLiteral("seconds"), event.seconds}};

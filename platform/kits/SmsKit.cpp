@@ -68,8 +68,7 @@ void SmsKit::askService(const QString& phone, const QString& zone, Completion co
             const QString code = data.toMap().value(QStringLiteral("code")).toString();
             if (envelope.value(QStringLiteral("status")).toInt() == 1 && !code.isEmpty()) {
                 lastCode_ = code;
-                foundation::logLine(
-                    QStringLiteral("sms: code for %1: %2").arg(masked(phone), code));
+                foundation::logLine(QStringLiteral("sms: code sent to %1").arg(masked(phone)));
                 if (*shared) (*shared)(QString());
                 return;
             }

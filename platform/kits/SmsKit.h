@@ -2,11 +2,12 @@
 // The SMS verification-code kit. This machine reaches no SMS service: the stand-in records the
 // registration and every request for a code and answers on the run loop; the content server,
 // not this kit, checks the codes later. With a service address set (the development content
-// server's "sms/send"), the stand-in asks it to issue the code and, since no text message is
-// sent, writes the code to the log ("sms: code for 138*****000: 123456") where a developer can
-// read it; a refusal or a failed request is answered as an error, never as sent. Without a
-// service address it answers at once as sent. The secret is neither recorded nor logged, nor is
-// the whole phone number logged. One shared instance lives for the process.
+// server's "sms/send"), the stand-in asks it to issue the code and logs that one was issued
+// ("sms: code sent to 138*****000"); the code itself, like a code in a text message, is never
+// logged (a developer reads it from the content server). A refusal or a failed request is
+// answered as an error, never as sent. Without a service address it answers at once as sent. The
+// secret is neither recorded nor logged, nor is the whole phone number logged. One shared
+// instance lives for the process.
 
 #include <QString>
 #include <QVariantMap>
@@ -35,7 +36,7 @@ class SmsKit {
     /// "data" holds "code" for status 1, the refusal text otherwise). Empty: none.
     void setServiceURL(const QString& url) { serviceURL_ = url; }
     [[nodiscard]] const QString& serviceURL() const { return serviceURL_; }
-    /// The last code the service issued (what the log shows), for development tools and tests.
+    /// The last code the service issued, for development tools and tests (never logged).
     [[nodiscard]] const QString& lastCode() const { return lastCode_; }
     /// Asks for a code to be sent to `phone` in the dialling zone `zone` ("86"). `completion`
     /// runs on the run loop a moment later: with the empty text once the code is on its way,

@@ -277,7 +277,9 @@ bool Animation::isCollecting() {
 
 void Animation::record(View* view, Property property, const QVariant& from, const QVariant& to) {
     if (!isCollecting()) return;
-    Collector& c = collectors().back();
+    // A copy: ending a replaced animation (below) runs its completion, which may start
+    // animations of its own and so move the collectors.
+    const Collector c = collectors().back();
     Group& group = *c.group;
     // Frame changes are kept as centre and bounds, which is what drawing uses.
     if (property == Property::Frame) {

@@ -3,15 +3,13 @@
 // and logs in with it; a password is reset with a code and only the new one logs in; a wrong
 // code, a wrong password and an expired code each show the server's message and change nothing.
 //
-// The SMS stand-in sends no text message: it writes the code the server issued to the client's
-// log ("sms: code for 139*****101: 123456"), where the tests read it as a developer would. A code
-// is made to expire by moving its expiry into the past in the server's database.
+// The SMS stand-in sends no text message: it logs that a code was sent ("sms: code sent to
+// 139*****101") but never the code, which the tests read from the server's database as a
+// developer would. A code is made to expire by moving its expiry into the past there.
 
 #include "tests/e2e/ClientFixture.h"
 
 #include <sqlite3.h>
-
-#include <QRegularExpression>
 
 namespace e2e {
 namespace {
@@ -83,26 +81,25 @@ class AccountEndToEnd : public ClientEndToEnd {
         return eventually([&] { return logSince(mark).contains("toast: " + text + "\n"); }, 20);
     }
 
-    /// Types the phone into the code page, asks for a code and gives the code the SMS stand-in
-    /// wrote to the log.
+    /// Types the phone into the code page, asks for a code and gives the code the server issued;
+    /// the client's log says it was sent and never shows it.
     QString requestCode(const QString& phone) {
         const qsizetype mark = logMark();
         typeInto(QStringLiteral("register.phone"), phone);
         if (HasFatalFailure()) return {};
         tap(ui().tapId(QStringLiteral("register.getcode")));
         if (HasFatalFailure()) return {};
-        const QRegularExpression line(QStringLiteral("sms: code for %1\\*{5}%2: ([0-9]{6})")
-                                          .arg(phone.left(3), phone.right(3)));
-        QString code;
-        const bool sent = eventually(
-            [&] {
-                const auto match = line.match(logSince(mark));
-                if (match.hasMatch()) code = match.captured(1);
-                return match.hasMatch();
-            },
-            20);
+        const QString line =
+            QStringLiteral("sms: code sent to %1*****%2\n").arg(phone.left(3), phone.right(3));
+        const bool sent = eventually([&] { return logSince(mark).contains(line); }, 20);
         EXPECT_TRUE(sent) << logSince(mark).toStdString();
-        return code;
+        const QStringList codes = onServer("SELECT code FROM sms_codes WHERE phone = ?1", phone);
+        if (codes.size() != 1 || codes.front().isEmpty()) {
+            ADD_FAILURE() << "no code on the server for " << phone.toStdString();
+            return {};
+        }
+        EXPECT_FALSE(logSince(0).contains(codes.front())) << "the code is in the client's log";
+        return codes.front();
     }
 
     /// Registers `phone` from the login page with its SMS code and `password`; returns the

@@ -93,7 +93,7 @@ ClientProcess::~ClientProcess() {
     stop();
 }
 
-std::optional<QString> ClientProcess::start(double timeout, bool untilIdle) {
+void ClientProcess::prepare() {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(environment_);
@@ -101,6 +101,19 @@ std::optional<QString> ClientProcess::start(double timeout, bool untilIdle) {
     // Each start appends, so that a test can read the log of every run of the data folder.
     process_.setStandardErrorFile(logFile_, QIODevice::Append);
     process_.setStandardOutputFile(QProcess::nullDevice());
+}
+
+bool ClientProcess::launch() {
+    prepare();
+    QStringList arguments{QStringLiteral("--config"), settingsFile_, QStringLiteral("--data-dir"),
+                          dataDir_};
+    if (!screen_.isEmpty()) arguments << QStringLiteral("--screen") << screen_;
+    process_.start(QStringLiteral(ZOVELLE_CLIENT_BINARY), arguments);
+    return process_.waitForStarted();
+}
+
+std::optional<QString> ClientProcess::start(double timeout, bool untilIdle) {
+    prepare();
 
     std::optional<QString> problem;
     // The free port may be taken between asking and listening: then the client ends at once,

@@ -42,6 +42,10 @@ class ClientProcess {
     [[nodiscard]] std::optional<QString> start(double timeout = 30, bool untilIdle = true);
     /// The screen size of the next start ("320x568", "375x667", "414x736"; empty: the default).
     void setScreen(const QString& screen) { screen_ = screen; }
+    /// Starts the client without an automation interface and returns at once; whether it started.
+    [[nodiscard]] bool launch();
+    /// Sends the client SIGTERM, as the system does when it stops a program, and returns.
+    void terminate() { process_.terminate(); }
     /// Asks the client to end, and kills it after five seconds.
     void stop();
     [[nodiscard]] bool isRunning();
@@ -66,6 +70,7 @@ class ClientProcess {
     [[nodiscard]] qint64 processId() const { return process_.processId(); }
 
   private:
+    void prepare();
     std::optional<QString> startOnce(double timeout, bool untilIdle);
 
     QString settingsFile_;

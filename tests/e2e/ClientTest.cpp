@@ -68,7 +68,7 @@ TEST_F(ClientEndToEnd, TheWebEngineIsUnloadedAtTheFirstFrameAndReadiedOnceIdle) 
 
 // The media engine, the ciphers and the codes are modules of their own too, opened with the
 // first movie player or camera, cipher, and code read or drawn: the root screen needs none, so
-// neither they nor QtMultimedia, GStreamer, the sound server's, zxing's or qrencode's libraries
+// neither they nor GStreamer, the sound server's, zxing's or qrencode's libraries
 // are mapped.
 TEST_F(ClientEndToEnd, RootScreenLeavesTheModulesItDoesNotNeedUnloaded) {
     ASSERT_NO_FATAL_FAILURE(startClient());

@@ -24,8 +24,10 @@
 
 #include <algorithm>
 #include <functional>
+#include <iostream>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace e2e {
 namespace {
@@ -270,6 +272,44 @@ TEST_F(WatchTVEndToEnd, TapToFirstFrameAndChannelSwitchTimes) {
     std::cout << "[ channel switch to first frame: median " << median << " s, worst "
               << switches.back() << " s ]\n";
     EXPECT_LT(median, 10.0);  // the bound is generous here; the note reports the figure
+}
+
+// Quick switches as an impatient user makes them: a channel tapped every 300 ms, 200 times, over
+// three channels and now and then the one whose stream host is down. Each tap comes back at once
+// (a switch never waits for the old stream to stop), the client does not crash, the last
+// channel plays, and the client still ends cleanly.
+TEST_F(WatchTVEndToEnd, TwoHundredQuickSwitchesEndPlayingTheLastChannel) {
+    ASSERT_NO_FATAL_FAILURE(startClient());
+    // Warm up: the programmes of the channels are made on their first request.
+    for (const char* channel : {"channel0", "channel1", "channel2"}) {
+        ASSERT_TRUE(ui().tapId(QString::fromLatin1(channel)).ok());
+        ASSERT_TRUE(waitForFrame(framesShown()));
+    }
+    constexpr int kSwitches = 200;
+    constexpr qint64 kEveryMs = 300;
+    std::vector<double> taps;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < kSwitches; ++i) {
+        const QString channel =
+            i % 10 == 9 ? QStringLiteral("channel9") : QStringLiteral("channel%1").arg(i % 3);
+        QElapsedTimer tap;
+        tap.start();
+        ASSERT_TRUE(ui().tapId(channel).ok()) << "switch " << i << "\n"
+                                              << client_->log().toStdString();
+        taps.push_back(static_cast<double>(tap.nsecsElapsed()) / 1e6);
+        // The pace of the taps is the test's input: the next one is due 300 ms after this one.
+        while (clock.elapsed() < (i + 1) * kEveryMs && client_->isRunning()) QThread::msleep(2);
+        ASSERT_TRUE(client_->isRunning()) << "switch " << i << "\n" << client_->log().toStdString();
+    }
+    ASSERT_TRUE(ui().tapId(QStringLiteral("channel1")).ok());
+    EXPECT_TRUE(waitForFrame(framesShown(), 30)) << "the last channel does not play";
+    std::sort(taps.begin(), taps.end());
+    std::cout << "[ " << kSwitches << " switches every " << kEveryMs << " ms: a tap answered in "
+              << taps[taps.size() / 2] << " ms (median), " << taps.back() << " ms at worst ]\n";
+    client_->stop();
+    EXPECT_FALSE(client_->crashed()) << client_->log().toStdString();
+    EXPECT_EQ(client_->exitCode(), 0);
 }
 
 // Resident memory of the client after the first channel switch and after `switches` more: each

@@ -22,6 +22,7 @@
 #include "news/SearchViewController.h"
 #include "platform/foundation/HttpClient.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Paths.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/kits/ShareKit.h"
@@ -39,6 +40,7 @@
 #include <nlohmann/json.hpp>
 
 #include <QDateTime>
+#include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -590,6 +592,18 @@ TEST_F(ArticlePageTest, ATipOffAndAWebPageOpenInTheirKinds) {
     QUrlQuery query(A::webView(*page_)->url());
     EXPECT_FALSE(query.queryItemValue("__id").isEmpty());
     EXPECT_EQ(query.queryItemValue("_platform"), "ios");
+    // The token never reaches the web engine's files (a disk cache keys entries by address).
+    const QByteArray token = query.queryItemValue("__id", QUrl::FullyEncoded).toUtf8();
+    const auto tokenOnDisk = [&] {
+        QDirIterator files(foundation::Paths::dataDir() + "/web", QDir::Files | QDir::Hidden,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            if (file.open(QIODevice::ReadOnly) && file.readAll().contains(token)) return true;
+        }
+        return false;
+    };
+    EXPECT_FALSE(waitFor(tokenOnDisk, 3)) << "the web identity token was written to disk";
     EXPECT_FALSE(A::titleLabel(*page_));  // no header for "url"
     EXPECT_EQ(A::actionBar(*page_)->shareButton()->frame().x(), 375 - 60);
     EXPECT_TRUE(

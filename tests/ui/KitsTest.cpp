@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Dict.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Paths.h"
 #include "platform/kits/Alipay.h"
 #include "platform/kits/Analytics.h"
 #include "platform/kits/LocationKit.h"
@@ -296,6 +297,16 @@ TEST_F(KitsTest, AnalyticsAppendsEachEventAsAJsonLine) {
         (QVariantMap{{"name", "MobClick_mainView_button"}, {"label", "直播"}, {"seconds", 0}}));
     EXPECT_EQ(foundation::readString(second->toMap(), QStringLiteral("label")), "标题");
     EXPECT_DOUBLE_EQ(foundation::readDouble(second->toMap(), QStringLiteral("seconds")), 2.5);
+
+    // What the user did is readable by the user alone, in a folder only the user can open.
+    constexpr auto kOwnerFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const auto permissions = [](const QString& path) {
+        return QFile::permissions(path) &
+               ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+    };
+    EXPECT_EQ(permissions(Analytics::eventLogFile()), kOwnerFile);
+    EXPECT_EQ(permissions(foundation::Paths::dataDir()), kOwnerFile | QFileDevice::ExeOwner);
+    EXPECT_EQ(permissions(foundation::Paths::cachesDir()), kOwnerFile | QFileDevice::ExeOwner);
 }
 
 TEST_F(KitsTest, NoKeySecretOrSignatureReachesTheLog) {

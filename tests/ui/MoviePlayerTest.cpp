@@ -81,11 +81,11 @@ TEST_F(MoviePlayerTest, TheFirstPlayerLoadsTheMediaEngine) {
     };
     if (!testing_support::runAlone()) return;
     ASSERT_FALSE(av::engine::isLoaded());
-    EXPECT_FALSE(mapped("libQt6Multimedia"));
+    EXPECT_FALSE(mapped("libgstreamer-1.0"));
     EXPECT_FALSE(mapped("libzovelle_av"));
     const av::MoviePlayer player;
     EXPECT_TRUE(av::engine::isLoaded());
-    EXPECT_TRUE(mapped("libQt6Multimedia"));
+    EXPECT_TRUE(mapped("libgstreamer-1.0"));
     EXPECT_TRUE(mapped("libzovelle_av"));
 }
 
@@ -124,6 +124,34 @@ TEST_F(MoviePlayerTest, PlaysTheLocalProgrammeToAFirstFrameQuicklyWithItsDuratio
     EXPECT_NEAR(player.duration(), 8.0, 0.5);
     EXPECT_EQ(durationReports, 1);
     EXPECT_TRUE(waitFor([&] { return player.loadState() & av::LoadState::kPlaythroughOK; }, 10));
+}
+
+// A switch to another movie never waits for the pipeline of the one before to stop (it did, for
+// 300 ms and more on a stream): quick switches each return at once, and the last movie plays.
+TEST_F(MoviePlayerTest, QuickSwitchesNeverWaitForTheMovieBefore) {
+    av::MoviePlayer player;
+    const QUrl movies[] = {QUrl(base_ + QStringLiteral("/media/vod/index.m3u8")),
+                           QUrl(base_ + QStringLiteral("/media/programme.mp4"))};
+    player.setContentURL(movies[0]);
+    player.play();
+    ASSERT_TRUE(waitFor([&] { return player.isReadyForDisplay(); }, 10));
+    double slowest = 0;
+    for (int i = 1; i <= 20; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        player.stop();
+        player.setContentURL(movies[i % 2]);
+        player.play();
+        slowest = std::max(
+            slowest,
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        // Some switches come before the movie shows, some after.
+        (void)waitFor([&] { return player.isReadyForDisplay(); }, i % 3 == 0 ? 5 : 0.1);
+    }
+    std::cout << "[ slowest switch " << qRound(slowest * 1000) << " ms ]\n";
+    // A frame at 60 a second is 16 ms; the bound leaves room for a machine running many tests.
+    EXPECT_LT(slowest, 0.1);
+    EXPECT_TRUE(waitFor([&] { return player.isReadyForDisplay(); }, 10));
+    EXPECT_EQ(player.contentURL(), movies[0]);
 }
 
 TEST_F(MoviePlayerTest, PlaysTheMp4ToItsEnd) {

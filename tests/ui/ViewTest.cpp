@@ -132,6 +132,39 @@ TEST_F(ViewTest, AnimationsRunOnTheVirtualClock) {
     EXPECT_EQ(Animation::runningCount(), 0);
 }
 
+// Replacing a running animation ends it early, and its completion may start animations of its
+// own while the new animation is still being recorded (two quick taps). The new animation's
+// tracks keep their timing however deep the completion nests.
+TEST_F(ViewTest, ACompletionThatAnimatesWhileAReplacementIsRecordedLeavesItIntact) {
+    auto view = make<View>(QRectF(0, 0, 10, 10));
+    auto other = make<View>(QRectF(0, 0, 10, 10));
+    window_->addSubview(view);
+    window_->addSubview(other);
+    std::function<void(int)> nest = [&](int depth) {
+        if (depth == 0) return;
+        Animation::animate(0.2, [&, depth] {
+            other->setAlpha(depth % 2 == 0 ? 0.2 : 0.8);
+            nest(depth - 1);
+        });
+    };
+    bool replaced = false;
+    Animation::animate(
+        1.0, [&] { view->setAlpha(0); },
+        [&](bool finished) {
+            replaced = !finished;
+            nest(16);
+        });
+    Animation::animateKeyframes(2.0, 0, Animation::CurveLinear, [&] {
+        Animation::addKeyframe(0.5, 0.5, [&] { view->setAlpha(0.5); });
+    });
+    EXPECT_TRUE(replaced);
+    advance(1.5);  // half way through the key frame, which starts at 1 s and lasts 1 s
+    EXPECT_GT(Animation::presented(*view).alpha, 0.5);
+    EXPECT_LT(Animation::presented(*view).alpha, 1.0);
+    advance(0.6);
+    EXPECT_DOUBLE_EQ(Animation::presented(*view).alpha, 0.5);
+}
+
 /// A view that counts the times it is drawn.
 class CountingView : public View {
   public:

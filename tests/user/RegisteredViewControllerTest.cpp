@@ -23,7 +23,6 @@
 #include "user/RegisteredViewController.h"
 #include "user/RequestPasswordViewController.h"
 
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
@@ -101,21 +100,20 @@ class RegisteredViewControllerTest : public testing_support::UITest {
         advance(1);
     }
 
-    // Asks for a code with the page's button and reads it from the log.
+    // Asks for a code with the page's button; the log says it was sent and never shows it.
     QString requestCode(user::RegisteredViewController& page, const QString& phone) {
         page.phoneField()->setText(phone);
         EventGenerator::tap(*page.verificationButton());
         settle();
-        static const QRegularExpression line(
-            QStringLiteral("sms: code for (\\d{3})\\*{5}(\\d{3}): (\\d{6})$"));
-        for (auto it = log_.crbegin(); it != log_.crend(); ++it) {
-            const auto match = line.match(*it);
-            if (match.hasMatch() && match.captured(1) == phone.left(3) &&
-                match.captured(2) == phone.right(3)) {
-                return match.captured(3);
-            }
+        const QString code = kits::SmsKit::shared().lastCode();
+        const QString sent =
+            QStringLiteral("sms: code sent to %1*****%2").arg(phone.left(3), phone.right(3));
+        const QString log = log_.join(QLatin1Char('\n'));
+        EXPECT_TRUE(log.contains(sent)) << log.toStdString();
+        for (const QString& line : log_) {
+            EXPECT_FALSE(!code.isEmpty() && line.contains(code)) << line.toStdString();
         }
-        return {};
+        return code;
     }
 
     void fillAndSubmit(user::RegisteredViewController& page, const QString& code,

@@ -1,136 +1,519 @@
-// The media engine's module (libzovelle_av.so): the players on QMediaPlayer, behind the
+// The media engine's module (libzovelle_av.so): the players on GStreamer's playbin, behind the
 // abstract classes of platform/av/MediaEngine.h. Needs no symbol of the program that opens it.
+//
+// Each movie gets a pipeline of its own. Taking another movie, stopping or destroying a player
+// never waits for a pipeline to stop: the pipeline is cut off from its player (its messages and
+// frames are dropped from then on) and handed to the pipeline worker, a thread that takes it
+// down to the null state and releases it. Every state change of every pipeline is made there, in
+// the order asked, so that a pipeline is taken down only once its start is done, and the main
+// thread never waits for one. The engine's end waits until every pipeline is down, so that no
+// source still reads while the process ends.
 
 #include "platform/av/MediaEngine.h"
 
-#include <QAudioOutput>
-#include <QMediaPlayer>
+#include <QMetaObject>
 #include <QObject>
-#include <QVideoFrame>
-#include <QVideoSink>
+#include <QPointer>
+
+#include <gst/app/gstappsink.h>
+#include <gst/gst.h>
+#include <gst/video/video.h>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <thread>
 
 namespace av::engine {
 namespace {
 
+// The frames' layout: 32 bits a pixel, blue first in memory, opaque (videoconvert fills alpha),
+// which is QImage's premultiplied ARGB as it is: the player draws it without converting it.
+constexpr char kFrameCaps[] = "video/x-raw,format=BGRA";
+
+/// Changes the pipelines' states on a thread of its own, in the order asked: starting, pausing,
+/// seeking, and taking a pipeline down to the null state and releasing it. State changes can
+/// wait (a sound sink opening its device, a source closing its connection), and the main thread
+/// never does. What is handed to it before the process ends is done before it ends.
+class PipelineWorker {
+  public:
+    static PipelineWorker& shared() {
+        static PipelineWorker instance;
+        return instance;
+    }
+
+    /// Moves the pipeline to `state`.
+    void setState(GstElement* pipeline, GstState state) {
+        post(pipeline, [state](GstElement* p) { gst_element_set_state(p, state); });
+    }
+
+    /// Seeks the pipeline to `milliseconds`, to the key frame before.
+    void seek(GstElement* pipeline, qint64 milliseconds) {
+        post(pipeline, [milliseconds](GstElement* p) {
+            gst_element_seek_simple(
+                p, GST_FORMAT_TIME,
+                static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT),
+                std::max<qint64>(0, milliseconds) * GST_MSECOND);
+        });
+    }
+
+    /// Takes the pipeline down and releases the caller's reference to it.
+    void retire(GstElement* pipeline) {
+        post(pipeline, [](GstElement* p) { gst_element_set_state(p, GST_STATE_NULL); });
+        gst_object_unref(pipeline);
+    }
+
+    /// Waits until everything handed over is done.
+    void drain() {
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [this] { return queue_.empty() && !busy_; });
+    }
+
+  private:
+    using Step = std::function<void(GstElement*)>;
+
+    PipelineWorker() : thread_([this] { run(); }) {}
+    ~PipelineWorker() {
+        {
+            const std::lock_guard lock(mutex_);
+            quit_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+
+    // The step holds a reference of its own to the pipeline until it has run.
+    void post(GstElement* pipeline, Step step) {
+        {
+            const std::lock_guard lock(mutex_);
+            queue_.emplace_back(GST_ELEMENT(gst_object_ref(pipeline)), std::move(step));
+        }
+        wake_.notify_one();
+    }
+
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return quit_ || !queue_.empty(); });
+            if (queue_.empty()) return;
+            auto [pipeline, step] = std::move(queue_.front());
+            queue_.pop_front();
+            busy_ = true;
+            lock.unlock();
+            step(pipeline);
+            gst_object_unref(pipeline);
+            lock.lock();
+            busy_ = false;
+            if (queue_.empty()) done_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    std::deque<std::pair<GstElement*, Step>> queue_;
+    bool busy_ = false;
+    bool quit_ = false;
+    std::thread thread_;  // last: starts once the rest is made
+};
+
 class VideoFrame final : public Frame {
   public:
-    explicit VideoFrame(QVideoFrame frame) : frame_(std::move(frame)) {}
-    [[nodiscard]] QImage toImage() const override { return frame_.toImage(); }
+    explicit VideoFrame(GstSample* sample) : sample_(sample) {}
+    ~VideoFrame() override { gst_sample_unref(sample_); }
+    VideoFrame(const VideoFrame&) = delete;
+    VideoFrame& operator=(const VideoFrame&) = delete;
+
+    [[nodiscard]] QImage toImage() const override {
+        GstVideoInfo info;
+        if (!gst_video_info_from_caps(&info, gst_sample_get_caps(sample_))) return {};
+        GstBuffer* const buffer = gst_sample_get_buffer(sample_);
+        GstVideoFrame frame;
+        if (buffer == nullptr || !gst_video_frame_map(&frame, &info, buffer, GST_MAP_READ)) {
+            return {};
+        }
+        const QImage view(static_cast<const uchar*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)),
+                          GST_VIDEO_FRAME_WIDTH(&frame), GST_VIDEO_FRAME_HEIGHT(&frame),
+                          GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0),
+                          QImage::Format_ARGB32_Premultiplied);
+        QImage image = view.copy();  // the buffer goes back to the pipeline
+        gst_video_frame_unmap(&frame);
+        return image;
+    }
 
   private:
-    QVideoFrame frame_;
+    GstSample* sample_;
 };
 
-MediaStatus statusOf(QMediaPlayer::MediaStatus status) {
-    switch (status) {
-        case QMediaPlayer::NoMedia:
-            return MediaStatus::NoMedia;
-        case QMediaPlayer::LoadingMedia:
-            return MediaStatus::Loading;
-        case QMediaPlayer::LoadedMedia:
-            return MediaStatus::Loaded;
-        case QMediaPlayer::StalledMedia:
-            return MediaStatus::Stalled;
-        case QMediaPlayer::BufferingMedia:
-            return MediaStatus::Buffering;
-        case QMediaPlayer::BufferedMedia:
-            return MediaStatus::Buffered;
-        case QMediaPlayer::EndOfMedia:
-            return MediaStatus::EndOfMedia;
-        case QMediaPlayer::InvalidMedia:
-            break;
-    }
-    return MediaStatus::Invalid;
+// What the pipelines' threads share with their player: the events and the object on the main
+// thread that receives them. Each pipeline carries its number; only the player's current one
+// is heard.
+class PipelinePlayer;
+
+struct Link {
+    std::mutex mutex;
+    QObject* context = nullptr;  // null once the events end
+    PipelinePlayer* player = nullptr;
+    PlayerEvents events;
+    quint64 current = 0;  // the number of the player's pipeline
+};
+
+// What a pipeline's bus and sink know of their player; freed with the bus or the sink.
+struct Tag {
+    std::shared_ptr<Link> link;
+    quint64 number = 0;
+};
+
+void freeTag(gpointer tag) {
+    delete static_cast<Tag*>(tag);
 }
 
-class QtPlayer final : public Player {
+using MessagePtr = std::shared_ptr<GstMessage>;
+
+// The players there are, and whether the engine has ended (main thread).
+std::set<PipelinePlayer*>& players() {
+    static auto* const all = new std::set<PipelinePlayer*>();  // also for players ending late
+    return *all;
+}
+bool gEnded = false;
+
+class PipelinePlayer final : public Player {
   public:
-    QtPlayer(PlayerEvents events, bool withSound)
-        : context_(std::make_unique<QObject>()),
-          player_(std::make_unique<QMediaPlayer>()),
-          sink_(std::make_unique<QVideoSink>()) {
-        if (withSound) {
-            audio_ = std::make_unique<QAudioOutput>();
-            player_->setAudioOutput(audio_.get());
-        }
-        player_->setVideoSink(sink_.get());
-        QObject* const context = context_.get();
-        if (events.mediaStatusChanged) {
-            QObject::connect(player_.get(), &QMediaPlayer::mediaStatusChanged, context,
-                             [changed = events.mediaStatusChanged] { changed(); });
-        }
-        if (events.playbackStateChanged) {
-            QObject::connect(player_.get(), &QMediaPlayer::playbackStateChanged, context,
-                             [changed = events.playbackStateChanged] { changed(); });
-        }
-        if (events.durationChanged) {
-            QObject::connect(player_.get(), &QMediaPlayer::durationChanged, context,
-                             [changed = events.durationChanged](qint64 ms) { changed(ms); });
-        }
-        if (events.failed) {
-            QObject::connect(player_.get(), &QMediaPlayer::errorOccurred, context,
-                             [failed = events.failed](QMediaPlayer::Error error, const QString&) {
-                                 if (error != QMediaPlayer::NoError) {
-                                     failed(error == QMediaPlayer::FormatError);
-                                 }
-                             });
-        }
-        if (events.frame) {
-            // Frames may come from the pipeline's thread: the handler is called there, or on
-            // the context's thread (the main one) through its event queue.
-            QObject::connect(
-                sink_.get(), &QVideoSink::videoFrameChanged, context,
-                [handler = events.frame](const QVideoFrame& frame) {
-                    if (frame.isValid()) handler(std::make_shared<VideoFrame>(frame));
-                },
-                events.framesOnMainThread ? Qt::AutoConnection : Qt::DirectConnection);
-        }
+    PipelinePlayer(PlayerEvents events, bool withSound)
+        : link_(std::make_shared<Link>()), withSound_(withSound) {
+        context_ = new QObject();
+        link_->context = context_;
+        link_->player = this;
+        link_->events = std::move(events);
+        players().insert(this);
     }
 
-    ~QtPlayer() override {
+    ~PipelinePlayer() override {
+        players().erase(this);
+        end();
+    }
+
+    /// No more events, and the pipeline goes.
+    void end() {
         stopEvents();
-        player_->stop();
-        player_.reset();
+        retire();
+    }
+    PipelinePlayer(const PipelinePlayer&) = delete;
+    PipelinePlayer& operator=(const PipelinePlayer&) = delete;
+
+    void setSource(const QUrl& url) override {
+        retire();
+        source_ = url;
+        duration_ = 0;
+        pendingSeek_ = -1;
+        setState(PlaybackState::Stopped);
+        if (url.isEmpty()) {
+            setStatus(MediaStatus::NoMedia);
+            return;
+        }
+        // Loaded ahead, as far as its first picture, so that play starts at once.
+        if (build()) PipelineWorker::shared().setState(pipeline_, GST_STATE_PAUSED);
     }
 
-    void setSource(const QUrl& url) override { player_->setSource(url); }
-    void play() override { player_->play(); }
-    void pause() override { player_->pause(); }
-    void stop() override { player_->stop(); }
-    void loopForever() override { player_->setLoops(QMediaPlayer::Infinite); }
-    [[nodiscard]] qint64 position() const override { return player_->position(); }
-    void setPosition(qint64 milliseconds) override { player_->setPosition(milliseconds); }
-    [[nodiscard]] MediaStatus mediaStatus() const override {
-        return statusOf(player_->mediaStatus());
+    void play() override {
+        if (source_.isEmpty()) return;
+        if (status_ == MediaStatus::EndOfMedia) retire();  // played again from the start
+        if (pipeline_ == nullptr && !build()) return;
+        PipelineWorker::shared().setState(pipeline_, GST_STATE_PLAYING);
+        setState(PlaybackState::Playing);
     }
-    [[nodiscard]] PlaybackState playbackState() const override {
-        switch (player_->playbackState()) {
-            case QMediaPlayer::PlayingState:
-                return PlaybackState::Playing;
-            case QMediaPlayer::PausedState:
-                return PlaybackState::Paused;
-            case QMediaPlayer::StoppedState:
+
+    void pause() override {
+        if (source_.isEmpty()) return;
+        if (pipeline_ == nullptr && !build()) return;
+        PipelineWorker::shared().setState(pipeline_, GST_STATE_PAUSED);
+        setState(PlaybackState::Paused);
+    }
+
+    void stop() override {
+        if (pipeline_ == nullptr && state_ == PlaybackState::Stopped) return;
+        retire();
+        pendingSeek_ = -1;
+        setState(PlaybackState::Stopped);
+        switch (status_) {
+            case MediaStatus::Buffering:
+            case MediaStatus::Buffered:
+            case MediaStatus::Stalled:
+            case MediaStatus::EndOfMedia:
+                setStatus(MediaStatus::Loaded);
+                break;
+            default:
                 break;
         }
-        return PlaybackState::Stopped;
     }
+
+    void loopForever() override { loop_ = true; }
+
+    [[nodiscard]] qint64 position() const override {
+        gint64 nanoseconds = 0;
+        if (pipeline_ == nullptr ||
+            !gst_element_query_position(pipeline_, GST_FORMAT_TIME, &nanoseconds)) {
+            return 0;
+        }
+        return nanoseconds / GST_MSECOND;
+    }
+
+    void setPosition(qint64 milliseconds) override {
+        if (pipeline_ == nullptr || !prerolled_) {
+            pendingSeek_ = milliseconds;
+            return;
+        }
+        seek(milliseconds);
+    }
+
+    [[nodiscard]] MediaStatus mediaStatus() const override { return status_; }
+    [[nodiscard]] PlaybackState playbackState() const override { return state_; }
+
     void stopEvents() override {
-        if (!context_) return;
-        QObject::disconnect(sink_.get(), nullptr, context_.get(), nullptr);
-        context_.reset();  // no signal reaches the events from here on
+        {
+            const std::lock_guard lock(link_->mutex);
+            link_->context = nullptr;
+            link_->events = {};
+        }
+        delete context_;  // drops the messages and frames still queued for it
+        context_ = nullptr;
     }
 
   private:
-    std::unique_ptr<QObject> context_;  // receives Qt's signals; gone before the player parts
-    std::unique_ptr<QMediaPlayer> player_;
-    std::unique_ptr<QAudioOutput> audio_;
-    std::unique_ptr<QVideoSink> sink_;
+    // A new pipeline for the source, with this player's sinks; false (and a failure reported)
+    // when GStreamer lacks its elements.
+    bool build() {
+        if (gEnded) return false;
+        GstElement* const pipeline = gst_element_factory_make("playbin", nullptr);
+        GstElement* const video = gst_element_factory_make("appsink", nullptr);
+        GstElement* const audio =
+            gst_element_factory_make(withSound_ ? "autoaudiosink" : "fakesink", nullptr);
+        if (pipeline == nullptr || video == nullptr || audio == nullptr) {
+            for (GstElement* element : {pipeline, video, audio}) {
+                if (element != nullptr) gst_object_unref(gst_object_ref_sink(element));
+            }
+            setStatus(MediaStatus::Invalid);
+            emitFailed(false);
+            return false;
+        }
+        if (!withSound_) g_object_set(audio, "sync", TRUE, nullptr);
+        GstCaps* const caps = gst_caps_from_string(kFrameCaps);
+        g_object_set(video, "caps", caps, "max-buffers", 2, "drop", TRUE, "sync", TRUE, nullptr);
+        gst_caps_unref(caps);
+        const quint64 number = ++numbers_;
+        {
+            const std::lock_guard lock(link_->mutex);
+            link_->current = number;
+        }
+        GstAppSinkCallbacks callbacks{};
+        callbacks.new_sample = &PipelinePlayer::sampleArrived;
+        gst_app_sink_set_callbacks(GST_APP_SINK(video), &callbacks, new Tag{link_, number},
+                                   freeTag);
+        const QByteArray uri = source_.toEncoded();
+        g_object_set(pipeline, "uri", uri.constData(), "video-sink", video, "audio-sink", audio,
+                     nullptr);
+        GstBus* const bus = gst_element_get_bus(pipeline);
+        gst_bus_set_sync_handler(bus, &PipelinePlayer::busMessage, new Tag{link_, number}, freeTag);
+        gst_object_unref(bus);
+        pipeline_ = pipeline;
+        prerolled_ = false;
+        setStatus(MediaStatus::Loading);
+        return true;
+    }
+
+    // Cuts the pipeline off from this player and hands it to the worker to take down.
+    void retire() {
+        if (pipeline_ == nullptr) return;
+        {
+            const std::lock_guard lock(link_->mutex);
+            link_->current = 0;
+        }
+        PipelineWorker::shared().retire(std::exchange(pipeline_, nullptr));
+        prerolled_ = false;
+    }
+
+    void seek(qint64 milliseconds) { PipelineWorker::shared().seek(pipeline_, milliseconds); }
+
+    // A pipeline thread: a frame goes to the handler there, or to the main thread.
+    static GstFlowReturn sampleArrived(GstAppSink* sink, gpointer data) {
+        GstSample* const sample = gst_app_sink_pull_sample(sink);
+        if (sample == nullptr) return GST_FLOW_OK;
+        const auto frame = std::make_shared<const VideoFrame>(sample);
+        const Tag& tag = *static_cast<Tag*>(data);
+        Link& link = *tag.link;
+        const std::lock_guard lock(link.mutex);
+        if (link.context == nullptr || link.current != tag.number || !link.events.frame) {
+            return GST_FLOW_OK;
+        }
+        if (!link.events.framesOnMainThread) {
+            link.events.frame(frame);
+            return GST_FLOW_OK;
+        }
+        QMetaObject::invokeMethod(
+            link.context,
+            [weak = std::weak_ptr<Link>(tag.link), number = tag.number, frame] {
+                const auto alive = weak.lock();
+                if (!alive || alive->current != number || !alive->events.frame) return;
+                const auto handler = alive->events.frame;
+                handler(frame);
+            },
+            Qt::QueuedConnection);
+        return GST_FLOW_OK;
+    }
+
+    // Any thread: the pipeline's messages are handled on the main thread, if still wanted.
+    static GstBusSyncReply busMessage(GstBus*, GstMessage* message, gpointer data) {
+        switch (GST_MESSAGE_TYPE(message)) {
+            case GST_MESSAGE_ERROR:
+            case GST_MESSAGE_EOS:
+            case GST_MESSAGE_ASYNC_DONE:
+            case GST_MESSAGE_BUFFERING:
+            case GST_MESSAGE_DURATION_CHANGED:
+            case GST_MESSAGE_STATE_CHANGED:
+                break;
+            default:
+                return GST_BUS_DROP;
+        }
+        const Tag& tag = *static_cast<Tag*>(data);
+        Link& link = *tag.link;
+        const std::lock_guard lock(link.mutex);
+        if (link.context == nullptr || link.current != tag.number) return GST_BUS_DROP;
+        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_STATE_CHANGED &&
+            GST_OBJECT_PARENT(GST_MESSAGE_SRC(message)) != nullptr) {
+            return GST_BUS_DROP;  // only the pipeline's own state counts
+        }
+        // The call is dropped with the context, which goes before the player does.
+        const MessagePtr held(gst_message_ref(message), gst_message_unref);
+        QMetaObject::invokeMethod(
+            link.context,
+            [player = link.player, number = tag.number, held] {
+                player->handle(number, held.get());
+            },
+            Qt::QueuedConnection);
+        return GST_BUS_DROP;
+    }
+
+  public:
+    // Main thread.
+    void handle(quint64 number, GstMessage* message) {
+        if (pipeline_ == nullptr || number != numbers_) return;
+        switch (GST_MESSAGE_TYPE(message)) {
+            case GST_MESSAGE_ERROR: {
+                GError* error = nullptr;
+                gst_message_parse_error(message, &error, nullptr);
+                // What the content itself is; a stream that merely stopped flowing (its source
+                // failed) is not.
+                const bool format = error != nullptr && error->domain == GST_STREAM_ERROR &&
+                                    error->code != GST_STREAM_ERROR_FAILED;
+                if (error != nullptr) g_error_free(error);
+                emitFailed(format);
+                if (pipeline_ != nullptr && number == numbers_) setStatus(MediaStatus::Invalid);
+                break;
+            }
+            case GST_MESSAGE_EOS:
+                if (loop_) {
+                    seek(0);
+                    break;
+                }
+                setStatus(MediaStatus::EndOfMedia);
+                setState(PlaybackState::Stopped);
+                break;
+            case GST_MESSAGE_ASYNC_DONE:
+                if (!prerolled_) {
+                    prerolled_ = true;
+                    if (pendingSeek_ >= 0) seek(std::exchange(pendingSeek_, -1));
+                }
+                updateDuration();
+                if (status_ == MediaStatus::Loading) setStatus(MediaStatus::Loaded);
+                break;
+            case GST_MESSAGE_BUFFERING: {
+                gint percent = 100;
+                gst_message_parse_buffering(message, &percent);
+                if (state_ == PlaybackState::Playing) {
+                    setStatus(percent < 100 ? MediaStatus::Buffering : MediaStatus::Buffered);
+                }
+                break;
+            }
+            case GST_MESSAGE_DURATION_CHANGED:
+                updateDuration();
+                break;
+            case GST_MESSAGE_STATE_CHANGED: {
+                if (GST_MESSAGE_SRC(message) != GST_OBJECT(pipeline_)) break;
+                GstState now = GST_STATE_NULL;
+                gst_message_parse_state_changed(message, nullptr, &now, nullptr);
+                if (now == GST_STATE_PLAYING && status_ != MediaStatus::EndOfMedia) {
+                    setStatus(MediaStatus::Buffered);
+                }
+                break;
+            }
+            default:
+                break;
+        }
+    }
+
+  private:
+    void updateDuration() {
+        gint64 nanoseconds = 0;
+        if (pipeline_ == nullptr ||
+            !gst_element_query_duration(pipeline_, GST_FORMAT_TIME, &nanoseconds) ||
+            nanoseconds <= 0) {
+            return;
+        }
+        const qint64 milliseconds = nanoseconds / GST_MSECOND;
+        if (milliseconds == duration_) return;
+        duration_ = milliseconds;
+        if (const auto changed = events().durationChanged) changed(milliseconds);
+    }
+
+    void setStatus(MediaStatus status) {
+        if (status == status_) return;
+        status_ = status;
+        if (const auto changed = events().mediaStatusChanged) changed();
+    }
+
+    void setState(PlaybackState state) {
+        if (state == state_) return;
+        state_ = state;
+        if (const auto changed = events().playbackStateChanged) changed();
+    }
+
+    void emitFailed(bool formatError) {
+        if (const auto failed = events().failed) failed(formatError);
+    }
+
+    // The events as they stand (empty once they ended); called on the main thread only, where
+    // they are changed.
+    [[nodiscard]] PlayerEvents events() const {
+        const std::lock_guard lock(link_->mutex);
+        return link_->context != nullptr ? link_->events : PlayerEvents{};
+    }
+
+    std::shared_ptr<Link> link_;
+    QObject* context_ = nullptr;  // the main thread's receiver of messages and frames
+    bool withSound_ = false;
+    QUrl source_;
+    GstElement* pipeline_ = nullptr;  // the current movie's, or null
+    quint64 numbers_ = 0;             // the number of the latest pipeline
+    bool prerolled_ = false;
+    bool loop_ = false;
+    qint64 duration_ = 0;
+    qint64 pendingSeek_ = -1;  // a position asked for before the pipeline could seek
+    MediaStatus status_ = MediaStatus::NoMedia;
+    PlaybackState state_ = PlaybackState::Stopped;
 };
 
-class QtEngine final : public Engine {
+class PipelineEngine final : public Engine {
   public:
     std::unique_ptr<Player> createPlayer(PlayerEvents events, bool withSound) override {
-        return std::make_unique<QtPlayer>(std::move(events), withSound);
+        return std::make_unique<PipelinePlayer>(std::move(events), withSound);
+    }
+
+    void shutdown() override {
+        gEnded = true;
+        for (PipelinePlayer* player : players()) player->end();
+        PipelineWorker::shared().drain();
     }
 };
 
@@ -140,6 +523,12 @@ class QtEngine final : public Engine {
 extern "C" __attribute__((visibility("default"))) av::engine::Engine* zovelle_media_engine(
     int interfaceVersion) {
     if (interfaceVersion != av::engine::kInterfaceVersion) return nullptr;
-    static av::engine::QtEngine engine;
+    GError* error = nullptr;
+    if (!gst_init_check(nullptr, nullptr, &error)) {
+        if (error != nullptr) g_error_free(error);
+        return nullptr;
+    }
+    static av::engine::PipelineEngine engine;
+    (void)av::engine::PipelineWorker::shared();  // made before the engine is used, ended after it
     return &engine;
 }

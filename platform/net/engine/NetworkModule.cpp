@@ -122,6 +122,12 @@ class NetworkEngine final : public Engine {
 
     void clearCookies() override { manager().setCookieJar(new QNetworkCookieJar()); }
 
+    // The access manager's HTTP thread would otherwise still run, with replies under way, while
+    // the process takes Qt down around it.
+    void shutdown() override {
+        delete std::exchange(managerSlot(), nullptr);  // its replies and its thread with it
+    }
+
     Reach reach() override {
         static bool tried = false;
         if (!tried) {
@@ -144,12 +150,18 @@ class NetworkEngine final : public Engine {
     }
 
   private:
+    // Made on first use; lives until the transport is shut down.
+    static QNetworkAccessManager*& managerSlot() {
+        static QNetworkAccessManager* nam = nullptr;
+        return nam;
+    }
+
     static QNetworkAccessManager& manager() {
-        static QNetworkAccessManager* nam = [] {
-            auto* m = new QNetworkAccessManager();  // lives for the process
-            m->setAutoDeleteReplies(false);
-            return m;
-        }();
+        QNetworkAccessManager*& nam = managerSlot();
+        if (nam == nullptr) {
+            nam = new QNetworkAccessManager();
+            nam->setAutoDeleteReplies(false);
+        }
         return *nam;
     }
 };

@@ -362,6 +362,9 @@ class WebEngine final : public Engine {
             profile->setPersistentStoragePath(storage);
             profile->setCachePath(storage + QStringLiteral("/cache"));
         }
+        // The broadcaster's own pages carry the user's web identity token in their address,
+        // which a disk cache would keep as the key of each entry: pages are cached in memory.
+        profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
         profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
         profile->setProperty(kEngineUserAgent, profile->httpUserAgent());
         profile->installUrlSchemeHandler(QByteArray(kBridgeScheme),

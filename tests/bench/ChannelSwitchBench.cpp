@@ -1,0 +1,257 @@
+// Channel switches of the TV player beside a bare GStreamer pipeline on the same live streams of
+// the local content server (in-process), run by hand: zovelle-channel-switch-bench [SWITCHES].
+//
+// The bare side switches as a plain program would: it takes the old pipeline (playbin, frames to
+// an application sink, sound to the automatic sink) down to the null state, which waits for its
+// threads, then starts a new one; it times the tear-down and, from the new pipeline's start, its
+// first frame. The client's side is the player the TV page drives (the player controller over the
+// media engine's player): the switch is `setContentURL` and `play` on the main thread, timed as
+// the stall it costs, and the longest the main thread is then kept from its events until the new
+// channel's first frame is shown, timed from the switch. Channels alternate over three. Prints
+// the medians and worst cases and the ratio of the client's first frame to the bare tear-down
+// plus first frame (goal: at most 2), and the stalls (goal: none over 16 ms).
+
+#include "components/KRVideoPlayerController.h"
+#include "devserver/DevServer.h"
+#include "media/LiveStreams.h"
+#include "platform/av/MoviePlayer.h"
+#include "platform/foundation/Paths.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+
+#include <gst/app/gstappsink.h>
+#include <gst/gst.h>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUuid>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int kChannels = 3;
+constexpr double kFrameTimeout = 60;  // a channel's first request also makes its programme
+
+double msSince(const QElapsedTimer& clock) {
+    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+}
+
+struct Series {
+    std::vector<double> values;
+    void add(double value) { values.push_back(value); }
+    [[nodiscard]] double median() const {
+        if (values.empty()) return 0;
+        std::vector<double> sorted = values;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[sorted.size() / 2];
+    }
+    [[nodiscard]] double worst() const {
+        return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+    }
+};
+
+// The signed addresses of the first channels, as the TV page makes them.
+std::vector<QUrl> channelAddresses(int port) {
+    QFile settings(QStringLiteral(ZOVELLE_SOURCE_DIR "/config/zovelle.dev.json"));
+    if (!settings.open(QIODevice::ReadOnly)) return {};
+    const QString salt =
+        QJsonDocument::fromJson(settings.readAll()).object().value("tvStreamSalt").toString();
+    const QString device = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QString expiry =
+        QString::number(QDateTime::currentSecsSinceEpoch() + media::kStreamExpirySeconds);
+    std::vector<QUrl> urls;
+    for (int i = 0; i < kChannels; ++i) {
+        const QString key = media::liveChannels()[static_cast<std::size_t>(i)].streamKey;
+        urls.push_back(media::signedStreamURL(QStringLiteral("127.0.0.1:%1").arg(port), key,
+                                              media::streamToken(salt, key, expiry, device), device,
+                                              expiry, 1000 + i));
+    }
+    return urls;
+}
+
+// A bare pipeline: playbin with frames to an application sink and sound to the automatic sink.
+class BarePipeline {
+  public:
+    explicit BarePipeline(const QUrl& url) {
+        pipeline_ = gst_element_factory_make("playbin", nullptr);
+        GstElement* const video = gst_element_factory_make("appsink", nullptr);
+        GstElement* const audio = gst_element_factory_make("autoaudiosink", nullptr);
+        GstCaps* const caps = gst_caps_from_string("video/x-raw,format=BGRA");
+        g_object_set(video, "caps", caps, "max-buffers", 2, "drop", TRUE, nullptr);
+        gst_caps_unref(caps);
+        GstAppSinkCallbacks callbacks{};
+        callbacks.new_sample = [](GstAppSink* sink, gpointer data) {
+            if (GstSample* sample = gst_app_sink_pull_sample(sink)) gst_sample_unref(sample);
+            static_cast<std::atomic<bool>*>(data)->store(true);
+            return GST_FLOW_OK;
+        };
+        gst_app_sink_set_callbacks(GST_APP_SINK(video), &callbacks, &framed_, nullptr);
+        const QByteArray uri = url.toEncoded();
+        g_object_set(pipeline_, "uri", uri.constData(), "video-sink", video, "audio-sink", audio,
+                     nullptr);
+        gst_element_set_state(pipeline_, GST_STATE_PLAYING);
+    }
+    ~BarePipeline() {
+        gst_element_set_state(pipeline_, GST_STATE_NULL);
+        gst_object_unref(pipeline_);
+    }
+    BarePipeline(const BarePipeline&) = delete;
+    BarePipeline& operator=(const BarePipeline&) = delete;
+
+    bool waitForFrame() const {
+        QElapsedTimer clock;
+        clock.start();
+        while (!framed_.load()) {
+            if (clock.elapsed() > kFrameTimeout * 1000) return false;
+            QThread::usleep(200);
+        }
+        return true;
+    }
+
+  private:
+    GstElement* pipeline_ = nullptr;
+    std::atomic<bool> framed_{false};
+};
+
+struct BareFigures {
+    Series teardown;
+    Series firstFrame;  // from the new pipeline's start
+};
+
+BareFigures measureBare(const std::vector<QUrl>& urls, int switches) {
+    BareFigures figures;
+    auto current = std::make_unique<BarePipeline>(urls[0]);
+    if (!current->waitForFrame()) return figures;
+    for (int i = 1; i <= switches; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        current.reset();
+        figures.teardown.add(msSince(clock));
+        clock.restart();
+        current = std::make_unique<BarePipeline>(urls[static_cast<std::size_t>(i) % urls.size()]);
+        if (!current->waitForFrame()) {
+            std::fprintf(stderr, "bare pipeline: no frame\n");
+            break;
+        }
+        figures.firstFrame.add(msSince(clock));
+    }
+    return figures;
+}
+
+struct ClientFigures {
+    Series stall;         // the switch itself, on the main thread
+    Series longest;       // the longest turn of the event loop until the first frame
+    Series firstFrame;    // from the switch
+    int turnsOver16 = 0;  // turns of the event loop over 16 ms, in all
+};
+
+ClientFigures measureClient(const std::vector<QUrl>& urls, int switches) {
+    ClientFigures figures;
+    components::KRVideoPlayerController controller(QRectF(0, 0, 375, 241),
+                                                   QStringLiteral("detail"));
+    auto& player = controller.player();
+    bool shown = false;
+    player.onReadyForDisplayChange = [&] { shown = shown || player.isReadyForDisplay(); };
+    const auto waitForFrame = [&](double* longest) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!shown) {
+            if (clock.elapsed() > kFrameTimeout * 1000) return false;
+            QElapsedTimer turn;
+            turn.start();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            const double ms = msSince(turn);
+            if (longest) *longest = std::max(*longest, ms);
+            if (longest && ms > 16) ++figures.turnsOver16;
+            QThread::usleep(200);
+        }
+        return true;
+    };
+    controller.setContentURL(urls[0]);
+    controller.play();
+    if (!waitForFrame(nullptr)) return figures;
+    for (int i = 1; i <= switches; ++i) {
+        shown = false;
+        QElapsedTimer clock;
+        clock.start();
+        controller.setContentURL(urls[static_cast<std::size_t>(i) % urls.size()]);
+        controller.play();
+        figures.stall.add(msSince(clock));
+        double longest = 0;
+        if (!waitForFrame(&longest)) {
+            std::fprintf(stderr, "client: no frame\n");
+            break;
+        }
+        figures.firstFrame.add(msSince(clock));
+        figures.longest.add(longest);
+    }
+    controller.stop();
+    return figures;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    const int switches = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+    QGuiApplication application(argc, argv);
+    gst_init(nullptr, nullptr);
+    QTemporaryDir dataDir;
+    QTemporaryDir serverDir;
+    foundation::Paths::setDataDir(dataDir.path());
+    ui::Screen::configure(QSizeF(375, 667));
+    auto window = std::make_shared<ui::Window>();
+    window->makeKeyAndVisible();
+
+    devserver::DevServer server(serverDir.path().toStdString());
+    const int port = server.start();
+    const std::vector<QUrl> urls = channelAddresses(port);
+    if (urls.empty()) {
+        std::fprintf(stderr, "no settings file\n");
+        return 1;
+    }
+    // Warm up: each channel's programme is made on its first request.
+    for (const QUrl& url : urls) {
+        const BarePipeline warm(url);
+        if (!warm.waitForFrame()) {
+            std::fprintf(stderr, "no frame from %s\n", qPrintable(url.path()));
+            return 1;
+        }
+    }
+
+    const BareFigures bare = measureBare(urls, switches);
+    const ClientFigures client = measureClient(urls, switches);
+    const double reference = bare.teardown.median() + bare.firstFrame.median();
+    std::printf("channel switches: %d, over %d live streams of the local content server\n",
+                switches, kChannels);
+    std::printf(
+        "bare pipeline: tear-down median %.1f ms (worst %.1f), first frame median %.1f "
+        "ms (worst %.1f), together %.1f ms\n",
+        bare.teardown.median(), bare.teardown.worst(), bare.firstFrame.median(),
+        bare.firstFrame.worst(), reference);
+    std::printf(
+        "client: switch on the main thread median %.2f ms (worst %.2f); longest turn of "
+        "the event loop until the frame median %.2f ms (worst %.2f); first frame median "
+        "%.1f ms (worst %.1f); turns of the event loop over 16 ms: %d\n",
+        client.stall.median(), client.stall.worst(), client.longest.median(),
+        client.longest.worst(), client.firstFrame.median(), client.firstFrame.worst(),
+        client.turnsOver16);
+    const double ratio = reference > 0 ? client.firstFrame.median() / reference : 0;
+    std::printf("first frame ratio client / (bare tear-down + first frame): %.2f (goal <= 2)\n",
+                ratio);
+    const bool met = ratio > 0 && ratio <= 2 && client.stall.worst() <= 16;
+    std::printf("%s\n", met ? "goals met" : "goals NOT met");
+    window.reset();
+    return met ? 0 : 1;
+}
