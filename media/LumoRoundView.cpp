@@ -1,5 +1,7 @@
 #include "media/LumoRoundView.h"
 
+#include "common/Guard.h"
+
 #include "platform/ui/Animation.h"
 
 #include <QPainter>
@@ -108,17 +110,15 @@ void LumoRoundView::pauseRotation() {
     }
     badge->setImageNamed(QStringLiteral("pause"));
     setUserInteractionEnabled(false);
-    const std::weak_ptr<View> weak = shared_from_this();
     ui::Animation::animate(
         0.3, [badge] { badge->setAlpha(1); },
-        [this, weak, badge, freeze](bool) {
-            if (weak.expired()) return;
-            setUserInteractionEnabled(true);
+        common::guard(this, [badge, freeze](LumoRoundView& cover, bool) {
+            cover.setUserInteractionEnabled(true);
             ui::Animation::animate(1.0, [badge, freeze] {
                 badge->setAlpha(0);
                 freeze();
             });
-        });
+        }));
 }
 
 }  // namespace media
