@@ -216,7 +216,7 @@ void LiveTVPage::showPlayer() {
     const auto shown = player_->view();
     view()->addSubview(shown);
     startView_->setHidden(false);
-    ui::Animation::animate(kPlayerFade, [shown] { shown->setAlpha(1); });
+    ui::Animation::animate(common::kFadeDuration, [shown] { shown->setAlpha(1); });
 }
 
 void LiveTVPage::showCellularNotice() {
@@ -225,7 +225,7 @@ void LiveTVPage::showCellularNotice() {
     auto overlay =
         ui::ProgressOverlay::showOn(*window, ui::ProgressOverlay::Mode::Image, kCellular, true);
     overlay->image = ui::namedImage(QStringLiteral("zov_tower"));
-    overlay->hide(true, kCellularNoticeSeconds);
+    overlay->hide(true, kCellularNoticeDuration.count());
 }
 
 void LiveTVPage::playVideo() {

@@ -1,7 +1,8 @@
 #include "media/LumoRoundView.h"
 
-#include "common/Guard.h"
+#include "media/MediaStyle.h"
 
+#include "common/Guard.h"
 #include "platform/ui/Animation.h"
 
 #include <QPainter>
@@ -40,7 +41,7 @@ void LumoRoundView::initLumoRound() {
     {
         QPainter painter(&ring);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(QColor(0, 0, 0, static_cast<int>(0.4 * 255)), kRingWidth));
+        painter.setPen(QPen(kRingShade, kRingWidth));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(QPointF(w / 2, h / 2), w / 2, w / 2);
     }
@@ -89,8 +90,10 @@ void LumoRoundView::startRotation() {
     if (const auto badge = playStateView) {
         badge->setImageNamed(QStringLiteral("start"));
         ui::Animation::animate(
-            0.3, [badge] { badge->setAlpha(1); },
-            [badge](bool) { ui::Animation::animate(1.0, [badge] { badge->setAlpha(0); }); });
+            common::kFadeDuration, [badge] { badge->setAlpha(1); },
+            [badge](bool) {
+                ui::Animation::animate(kBadgeFadeOutDuration, [badge] { badge->setAlpha(0); });
+            });
     }
 }
 
@@ -111,10 +114,10 @@ void LumoRoundView::pauseRotation() {
     badge->setImageNamed(QStringLiteral("pause"));
     setUserInteractionEnabled(false);
     ui::Animation::animate(
-        0.3, [badge] { badge->setAlpha(1); },
+        common::kFadeDuration, [badge] { badge->setAlpha(1); },
         common::guard(this, [badge, freeze](LumoRoundView& cover, bool) {
             cover.setUserInteractionEnabled(true);
-            ui::Animation::animate(1.0, [badge, freeze] {
+            ui::Animation::animate(kBadgeFadeOutDuration, [badge, freeze] {
                 badge->setAlpha(0);
                 freeze();
             });

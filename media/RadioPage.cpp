@@ -40,7 +40,7 @@ class LiveAudioTableViewCell : public ui::TableViewCell {
         headerImage->setContentMode(ui::ContentMode::ScaleAspectFit);
         contentView()->addSubview(headerImage);
         audioName = ui::make<ui::Label>(QRectF(80, 20, W - 160, 30));
-        audioName->setFont(stationNameFont());
+        audioName->setFont(common::subtitleFont());
         contentView()->addSubview(audioName);
         activeImage = ui::make<ui::ImageView>(QRectF(W - 60, 21, 30, 30));
         contentView()->addSubview(activeImage);
