@@ -1,7 +1,8 @@
 // Programme media: an HLS programme (a playlist of MPEG-TS segments) and an MP4, both 8 s of
 // test picture and tone, made with the ffmpeg command line into <dataDir>/media/ when missing and
-// served under "/media/"; the MP4 also under each name the sample records give their videos. Making them takes seconds, so it runs on a worker thread, started by
-// the first request for them, which waits for it. Without ffmpeg nothing is served.
+// served under "/media/"; the MP4 also under each name the sample records give their videos. Making
+// them takes seconds, so it runs on a worker thread, started by the first request for them, which
+// waits for it. Without ffmpeg nothing is served.
 
 #include "devserver/Ffmpeg.h"
 #include "devserver/RouteModules.h"
@@ -108,8 +109,9 @@ class MediaMaker {
     [[nodiscard]] bool complete() const {
         return fs::exists(mediaDir_ / "vod" / "index.m3u8") &&
                fs::exists(mediaDir_ / "programme.mp4") &&
-               std::all_of(kSampleVideos.begin(), kSampleVideos.end(),
-                           [this](const std::string& name) { return fs::exists(mediaDir_ / name); });
+               std::all_of(
+                   kSampleVideos.begin(), kSampleVideos.end(),
+                   [this](const std::string& name) { return fs::exists(mediaDir_ / name); });
     }
 
     bool make() {

@@ -4,6 +4,7 @@
 #include "common/AppConfig.h"
 #include "common/NotificationNames.h"
 #include "common/Router.h"
+#include "common/Style.h"
 #include "common/Toast.h"
 #include "platform/av/AudioSession.h"
 #include "platform/av/RemoteControl.h"
@@ -318,6 +319,8 @@ void WatchTVViewController::initSegment() {
         QStringList{QStringLiteral("看电视      "), QStringLiteral("听广播")});
     segment_->setTintColor(kAccent);
     segment_->setFont(ui::systemFont(17));
+    segment_->setTitleColor(common::kInactiveTitle);
+    segment_->setIndicatorInset(1);
     segment_->setBackgroundColor(Qt::transparent);
     segment_->layer().borderWidth = 0.5;
     segment_->layer().borderColor = kAccent;
@@ -579,7 +582,7 @@ void WatchTVViewController::loadRecommend(const QString& path, bool video) {
                                                                video ? kSavedVideo : kSavedAudio);
                 for (const QVariant& item : list) {
                     const QString img = foundation::readString(item.toMap(), QStringLiteral("img"));
-                    if (!img.isEmpty()) ui::ImageCache::shared().prefetch(img);
+                    if (!img.isEmpty()) ui::ImageCache::shared().preload(img);
                 }
             }
             (video ? self->tableView1_ : self->tableView2_)->reloadData();

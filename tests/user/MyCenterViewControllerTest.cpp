@@ -21,6 +21,8 @@
 
 #include <QBuffer>
 
+#include <cmath>
+
 using foundation::Dict;
 using testing_support::EventGenerator;
 using testing_support::ScriptedServer;
@@ -258,6 +260,16 @@ TEST_F(WideScreenTest, PullingTheTableDownStretchesTheHeaderAndKeepsTheGear) {
     page->tableView()->setContentOffset(QPointF(0, 0));
     EXPECT_NEAR(header->backgroundImageView()->frame().height(), oH, 1e-6);
     EXPECT_EQ(header->settingButton()->frame(), QRectF(364, 28, 30, 30));
+
+    // A finger pulling the list down, though its rows fit, stretches the header the same way;
+    // let go, the list bounces back.
+    EventGenerator::swipe(QPointF(200, 300), QPointF(200, 420), 0.3, 10, /*lift=*/false);
+    EXPECT_LT(page->tableView()->contentOffset().y(), -30);
+    EXPECT_GT(header->backgroundImageView()->frame().height(), oH + 30);
+    EventGenerator::swipe(QPointF(200, 420), QPointF(200, 420), 0.05, 1);
+    EXPECT_TRUE(
+        waitFor([&] { return std::abs(page->tableView()->contentOffset().y()) < 0.01; }, 3));
+    EXPECT_NEAR(header->backgroundImageView()->frame().height(), oH, 0.01);
 }
 
 TEST_F(MyCenterTest, TheAvatarLoadsOnceKeepsWhatItMayAndShowsOnlyTheLastURL) {

@@ -234,8 +234,8 @@ class WebEngine;
 // engine view, so it goes exactly when the view goes (which may be a turn after `release`).
 class EnginePage final : public QObject, public Page {
   public:
-    EnginePage(WebEngine& engine, QWebEngineProfile* profile, PageClient* client,
-               const QSize& size, double scale);
+    EnginePage(WebEngine& engine, QWebEngineProfile* profile, PageClient* client, const QSize& size,
+               double scale);
     ~EnginePage() override;
 
     [[nodiscard]] QWebEngineProfile* profile() const { return profile_; }
