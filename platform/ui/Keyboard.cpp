@@ -143,9 +143,12 @@ class KeyboardView : public View {
 
     // Lays out the keys for an input (none: they go).
     void setKeys(const TextInput* input, double top) {
-        for (const auto& key : keys_) key->removeFromSuperview();
-        keys_.clear();
-        if (input == nullptr) return;
+        if (input == nullptr) {
+            for (const auto& key : keys_) key->removeFromSuperview();
+            retired_ = std::move(keys_);
+            keys_.clear();
+            return;
+        }
         keyboardType_ = input->keyboardType();
         returnText_ = returnLabel(input->returnKeyType());
         top_ = top;
@@ -157,6 +160,8 @@ class KeyboardView : public View {
   private:
     void build() {
         for (const auto& key : keys_) key->removeFromSuperview();
+        // A key may be rebuilt by its own tap (shift, "123"): it lives on until the next build.
+        retired_ = std::move(keys_);
         keys_.clear();
         const bool numbers = wantsNumberPad(keyboardType_);
         const std::vector<KeyRow> rows = numbers    ? numberRows(keyboardType_)
@@ -238,6 +243,7 @@ class KeyboardView : public View {
     }
 
     std::vector<std::shared_ptr<Button>> keys_;
+    std::vector<std::shared_ptr<Button>> retired_;
     KeyboardType keyboardType_ = KeyboardType::Default;
     QString returnText_;
     double top_ = 0;

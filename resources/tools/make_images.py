@@ -1261,7 +1261,7 @@ def zov_pictures():
 
 
 def g_waves_dot(c, cy=25, s=34):
-    c.fill(circle(25, cy, s * 0.13), WHITE)
+    c.fill(circle(25, cy, 4.5 * s / 34), WHITE)
     g_waves(c, 25, cy, s, WHITE)
 
 
