@@ -164,7 +164,9 @@ TEST(DevServerContent, EveryAddressTheSampleDataNamesIsServed) {
         const auto result = other ? foreign.Get(path) : server.client().Get(path);
         ASSERT_TRUE(result);
         EXPECT_EQ(result->status, address == kMissingOnPurpose ? 404 : 200);
-        if (result->status == 200) EXPECT_FALSE(result->body.empty());
+        if (result->status == 200) {
+            EXPECT_FALSE(result->body.empty());
+        }
         if (path.ends_with(".mp4")) {
             EXPECT_EQ(result->get_header_value("Content-Type"), "video/mp4");
             EXPECT_EQ(result->body.substr(4, 4), "ftyp");
