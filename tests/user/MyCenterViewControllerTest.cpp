@@ -21,8 +21,6 @@
 
 #include <QBuffer>
 
-#include <cmath>
-
 using foundation::Dict;
 using testing_support::EventGenerator;
 using testing_support::ScriptedServer;
@@ -267,8 +265,8 @@ TEST_F(WideScreenTest, PullingTheTableDownStretchesTheHeaderAndKeepsTheGear) {
     EXPECT_LT(page->tableView()->contentOffset().y(), -30);
     EXPECT_GT(header->backgroundImageView()->frame().height(), oH + 30);
     EventGenerator::swipe(QPointF(200, 420), QPointF(200, 420), 0.05, 1);
-    EXPECT_TRUE(
-        waitFor([&] { return std::abs(page->tableView()->contentOffset().y()) < 0.01; }, 3));
+    advance(2.0);  // the bounce back
+    EXPECT_NEAR(page->tableView()->contentOffset().y(), 0, 0.01);
     EXPECT_NEAR(header->backgroundImageView()->frame().height(), oH, 0.01);
 }
 
