@@ -203,8 +203,11 @@ void KRVideoPlayerController::movieFinished(av::FinishReason reason,
 
 void KRVideoPlayerController::playbackFailed(const av::MoviePlayerError& error) {
     if (error.isPermanent() || retryCount_ >= static_cast<int>(std::size(kRetryDelays))) {
+        // The stopped player's own state: its bars with the play button, over the loading
+        // overlay, rather than a black picture.
         stop();
-        setLoadingShown(false);
+        if (type_ != kDetailAudio) setLoadingShown(true);
+        videoControl_->animateShow();
         if (const auto failed = playbackFailedBlock_) failed(error);
         return;
     }

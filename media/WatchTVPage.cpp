@@ -105,7 +105,7 @@ void WatchTVPage::loadRecommend() {
                     for (const QVariant& item : page.recommend_) {
                         const QString img =
                             foundation::readString(item.toMap(), QStringLiteral("img"));
-                        if (!img.isEmpty()) ui::ImageCache::shared().prefetch(img);
+                        if (!img.isEmpty()) ui::ImageCache::shared().preload(img);
                     }
                 }
                 if (page.tableView_) page.tableView_->reloadData();

@@ -91,6 +91,8 @@ void WatchTVViewController::initSegment() {
         QStringList{QStringLiteral("看电视      "), QStringLiteral("听广播")});
     segment_->setTintColor(kAccentOrange);
     segment_->setFont(common::titleFont());
+    segment_->setTitleColor(common::kInactiveTitle);
+    segment_->setIndicatorInset(1);
     segment_->setBackgroundColor(Qt::transparent);
     segment_->layer().borderWidth = 0.5;
     segment_->layer().borderColor = kAccentOrange;
