@@ -21,7 +21,6 @@ namespace {
 
 using common::kAccentOrange;
 using common::kHighlightedTitle;
-const QColor kPaper = ui::rgb(247, 239, 228);
 const QString kLogInFirst = QStringLiteral("请先登录客户端");
 
 struct Layout {
@@ -51,7 +50,7 @@ QString AuthorizationMemberViewController::webUserRequest(const QString& action,
 }
 
 void AuthorizationMemberViewController::viewDidLoad() {
-    view()->setBackgroundColor(kPaper);
+    view()->setBackgroundColor(common::kPaperBackground);
     using Page = AuthorizationMemberViewController;
 
     closeButton_ = ui::make<ui::Button>(QRectF(0, 0, 45, 45));
@@ -71,7 +70,7 @@ void AuthorizationMemberViewController::viewDidLoad() {
     loginButton_ = ui::make<ui::Button>(frames.button);
     loginButton_->setBackgroundColor(kAccentOrange);
     loginButton_->setTitle(QStringLiteral("登   录"));
-    loginButton_->titleLabel()->setFont(ui::systemFont(23));
+    loginButton_->titleLabel()->setFont(common::largeTitleFont());
     loginButton_->setTitleColor(Qt::white);
     loginButton_->setTitleColor(kHighlightedTitle, ui::Control::Highlighted);
     loginButton_->layer().cornerRadius = 10;

@@ -81,7 +81,7 @@ bool isWebAddress(const QString& text) {
 void endOfDisplayTime(const std::weak_ptr<BBLaunchAdMonitor>& weak) {
     setKeyWindowLevel(ui::kWindowLevelNormal);
     if (const auto monitor = weak.lock()) monitor->displayTimeEnded();
-    foundation::RunLoop::main().schedule(BBLaunchAdMonitor::kFadeDuration, [] {
+    foundation::RunLoop::main().schedule(BBLaunchAdMonitor::kFadeDuration.count(), [] {
         if (AppDelegate* delegate = AppDelegate::shared()) delegate->checkVersion();
     });
 }
@@ -236,7 +236,7 @@ void BBLaunchAdMonitor::showImageOnView(const std::shared_ptr<ui::View>& view, d
     skipButton_->setTitleColor(Qt::white);
     skipButton_->setTitleColor(kPlatformGray, ui::Control::Highlighted);
     skipButton_->titleLabel()->setFont(ui::systemFont(layout.fontSize));
-    skipButton_->setBackgroundColor(ui::rgb(0, 0, 0, 0.2));
+    skipButton_->setBackgroundColor(common::kLightShade);
     skipButton_->layer().cornerRadius = layout.radius;
     skipButton_->setClipsToBounds(true);
     skipButton_->addTarget(common::guard(this, [](BBLaunchAdMonitor& monitor,

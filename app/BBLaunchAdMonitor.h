@@ -6,6 +6,7 @@
 // runs on the run loop without blocking. One monitor exists from the request to the end of the
 // advertisement; the class keeps it, and nothing else does.
 
+#include "common/Style.h"
 #include "platform/foundation/Dict.h"
 #include "platform/foundation/HttpClient.h"
 
@@ -31,7 +32,7 @@ class BBLaunchAdMonitor : public std::enable_shared_from_this<BBLaunchAdMonitor>
 
     static constexpr double kRequestTimeout = 10;
     static constexpr double kPictureTimeout = 10;
-    static constexpr double kFadeDuration = 0.25;
+    static constexpr common::Seconds kFadeDuration{0.25};
     /// Posted when a skipped or tapped advertisement has gone, with the detail parameters.
 
     BBLaunchAdMonitor() = default;

@@ -1,5 +1,6 @@
 #include "app/ScanViewController.h"
 
+#include "app/AppStyle.h"
 #include "app/ScanWebViewController.h"
 
 #include "common/AppConfig.h"
@@ -51,7 +52,7 @@ class ScanFrameView : public ui::View {
         surround.addRect(bounds());
         surround.addRect(window);
         surround.setFillRule(Qt::OddEvenFill);
-        painter.fillPath(surround, ui::rgb(0, 0, 0, 0.5));
+        painter.fillPath(surround, kScanSurround);
 
         // Each mark's centre line lies half its thickness inside the window's edge.
         const double inset = style_.cornerLineWidth / 2;
@@ -96,9 +97,9 @@ class ScanLineView : public ui::ImageView {
         }
         const QRectF line = bounds();
         QLinearGradient glow(line.topLeft(), line.bottomLeft());
-        glow.setColorAt(0, ui::rgb(255, 150, 0, 0));
-        glow.setColorAt(0.8, ui::rgb(255, 150, 0, 0.35));
-        glow.setColorAt(1, ui::rgb(255, 150, 0, 0.9));
+        glow.setColorAt(0, common::withAlpha(common::kAccentOrange, 0));
+        glow.setColorAt(0.8, common::withAlpha(common::kAccentOrange, 0.35));
+        glow.setColorAt(1, common::withAlpha(common::kAccentOrange, 0.9));
         painter.fillRect(line, glow);
         painter.fillRect(QRectF(line.left(), line.bottom() - 1.5, line.width(), 1.5),
                          kAccentOrange);

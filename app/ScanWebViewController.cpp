@@ -1,14 +1,14 @@
 #include "app/ScanWebViewController.h"
 
+#include "app/AppStyle.h"
 #include "common/Guard.h"
 #include "common/Helper.h"
 #include "common/NotificationNames.h"
 #include "common/Router.h"
 #include "common/Style.h"
 #include "common/Toast.h"
-#include "platform/foundation/Log.h"
+#include "common/WebBridge.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
@@ -18,7 +18,6 @@ namespace app {
 
 namespace {
 
-const QColor kBarColor = ui::rgb(250, 250, 250);
 const QColor kBarLineColor = common::kBarGrey;
 const QColor kProgressColor = common::kAccentOrange;
 constexpr double kBarHeight = 64;
@@ -46,10 +45,7 @@ void ScanWebViewController::resetPayOrderId() {
 }
 
 QString ScanWebViewController::addressToLoad(const QString& webURL) {
-    if (!common::Helper::isOwnWebPage(QUrl(webURL))) return webURL;
-    const QString token =
-        common::Helper::storedUserId().isEmpty() ? QString() : common::Helper::webIdentityToken();
-    return common::urlWithWebIdentity(webURL, token);
+    return common::addressWithWebIdentity(webURL);
 }
 
 void ScanWebViewController::viewDidLoad() {
@@ -60,7 +56,7 @@ void ScanWebViewController::viewDidLoad() {
     view()->setBackgroundColor(Qt::white);
 
     auto bar = ui::make<ui::View>(QRectF(0, 0, width, kBarHeight));
-    bar->setBackgroundColor(kBarColor);
+    bar->setBackgroundColor(kScanBarBackground);
     auto line = ui::make<ui::View>(QRectF(0, kBarHeight - 0.5, width, 0.5));
     line->setBackgroundColor(kBarLineColor);
     bar->addSubview(line);
@@ -73,6 +69,10 @@ void ScanWebViewController::viewDidLoad() {
         common::guard(this, [](ScanWebViewController& self, ui::Control&) { self.back(); }),
         ui::Control::TouchUpInside);
     view()->addSubview(backButton_);
+
+    bridge_.on(QStringLiteral("openLoginView"), this, &ScanWebViewController::openLoginView);
+    bridge_.on(QStringLiteral("openPayView"), this, &ScanWebViewController::openPayView);
+    bridge_.on(QStringLiteral("back"), this, &ScanWebViewController::back);
 
     lifetime_ += foundation::NotificationCenter::defaultCenter().observe(
         common::notifications::kRefreshScanURLtype,
@@ -123,31 +123,7 @@ void ScanWebViewController::showProgress(double progress) {
 }
 
 bool ScanWebViewController::shouldStartLoad(ui::WebView&, const ui::WebNavigation& navigation) {
-    if (navigation.url.scheme() != ui::WebView::kBridgeScheme) return true;
-    foundation::logFormat(QStringLiteral("获取js点击事件：%@"), {navigation.url.scheme()});
-    // Only the broadcaster's own page itself may call the application, not a frame inside it
-    // nor any other site.
-    if (!navigation.isMainFrame || !common::Helper::isOwnWebPage(navigation.pageURL)) {
-        foundation::logLine(QStringLiteral(
-            "ScanWebViewController: bridge call from outside the web domain ignored"));
-        return false;
-    }
-    const QString text = navigation.url.toString();
-    const QString action = text.split(u':').value(1);
-    void (ScanWebViewController::*perform)(const QString&) = nullptr;
-    if (action == QStringLiteral("openLoginView")) {
-        perform = &ScanWebViewController::openLoginView;
-    } else if (action == QStringLiteral("openPayView")) {
-        perform = &ScanWebViewController::openPayView;
-    } else if (action == QStringLiteral("back")) {
-        perform = &ScanWebViewController::back;
-    }
-    if (perform != nullptr) {
-        foundation::RunLoop::main().schedule(
-            0, common::guard(
-                   this, [perform, text](ScanWebViewController& self) { (self.*perform)(text); }));
-    }
-    return false;
+    return bridge_.shouldStartLoad(navigation);
 }
 
 void ScanWebViewController::didStartLoad(ui::WebView&) {
@@ -193,10 +169,8 @@ void ScanWebViewController::webLoginBack(const std::weak_ptr<void>& webView,
                                          const foundation::Dict& data) {
     const auto target = std::static_pointer_cast<ui::WebView>(webView.lock());
     if (!target) return;
-    const QString url = foundation::readString(data, QStringLiteral("url"));
-    const bool own = common::Helper::isOwnWebPage(QUrl(url));
     target->load(
-        QUrl(own ? common::urlWithWebIdentity(url, common::Helper::webIdentityToken()) : url));
+        QUrl(common::addressWithWebIdentity(foundation::readString(data, QStringLiteral("url")))));
 }
 
 }  // namespace app

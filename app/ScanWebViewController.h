@@ -7,6 +7,7 @@
 // shows the order's result page. Pushed by the scan page onto the outer navigation stack, which
 // owns it.
 
+#include "common/WebBridge.h"
 #include "platform/foundation/Dict.h"
 #include "platform/foundation/Subscription.h"
 #include "platform/ui/ViewController.h"
@@ -70,6 +71,7 @@ class ScanWebViewController : public ui::ViewController, public ui::WebViewDeleg
     std::shared_ptr<ui::WebView> webView_;
     std::shared_ptr<ui::View> progressBar_;
     std::shared_ptr<ui::Button> backButton_;
+    common::WebBridge bridge_{QStringLiteral("ScanWebViewController")};
     foundation::Lifetime lifetime_;  ///< the page's observers end with it
 };
 

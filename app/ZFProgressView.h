@@ -3,6 +3,7 @@
 // is the progress, filled clockwise from the top over a set duration. Styles: 0 plain ring,
 // 1 dotted with square dots, 2 dotted with round dots, 3 plain ring around a round picture.
 
+#include "app/AppStyle.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/View.h"
 
@@ -63,7 +64,7 @@ class ZFProgressView : public ui::View {
     double progressLineWidth_ = 5;
     double backgourndLineWidth_ = 5;
     double offset_ = 0;
-    QColor backgroundStrokeColor_ = QColor(153, 102, 51);
+    QColor backgroundStrokeColor_ = kProgressTrack;
     QColor progressStrokeColor_ = Qt::white;
     double timeDuration_ = 5;
     double step_ = 0.1;

@@ -2,6 +2,7 @@
 
 #include "common/AppConfig.h"
 #include "common/DataAES.h"
+#include "common/Style.h"
 #include "platform/av/AudioSession.h"
 #include "platform/device/DeviceInfo.h"
 #include "platform/foundation/Crypto.h"
@@ -241,7 +242,7 @@ void Helper::changeSearchBar(ui::SearchBar& bar, const QImage& backgroundImage) 
     for (const auto& view : std::vector(parent->subviews())) {
         if (view->className() == QStringLiteral("SearchBarBackground")) {
             view->removeFromSuperview();
-            bar.setBackgroundColor(QColor(239, 239, 239));
+            bar.setBackgroundColor(kSearchBarBackground);
         } else if (auto* field = dynamic_cast<ui::SearchBarTextField*>(view.get())) {
             field->background = backgroundImage;
             field->bordered = false;

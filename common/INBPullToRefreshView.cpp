@@ -1,6 +1,7 @@
 #include "common/INBPullToRefreshView.h"
 
 #include "common/NotificationNames.h"
+#include "common/Style.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Screen.h"
@@ -28,7 +29,7 @@ INBPullToRefreshView::INBPullToRefreshView(const QRectF& frame,
     setClipsToBounds(true);
     setUserInteractionEnabled(false);
     blur_ = ui::make<ui::View>(bounds());
-    blur_->setBackgroundColor(QColor(0, 0, 0, 200));
+    blur_->setBackgroundColor(kDarkOverlay);
     blur_->setAlpha(0);
     addSubview(blur_);
     if (const auto table = table_.lock()) {

@@ -1,5 +1,6 @@
 #include "common/PageBar.h"
 
+#include "common/Style.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Label.h"
@@ -26,7 +27,7 @@ void setBackBarButton(ui::ViewController& page, std::function<void()> back) {
 
 void setTitleLabel(ui::ViewController& page, const QString& title) {
     auto label = ui::make<ui::Label>(QRectF(0, 0, 100, 21));
-    label->setFont(ui::systemFont(19));
+    label->setFont(barTitleFont());
     label->setTextColor(Qt::black);
     label->setTextAlignment(Qt::AlignCenter);
     label->setBackgroundColor(Qt::transparent);

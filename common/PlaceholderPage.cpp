@@ -12,7 +12,7 @@ std::shared_ptr<ui::Label> addPlaceholderLabel(ui::View& view, const QString& te
     const QRectF bounds = view.bounds();
     auto label =
         ui::make<ui::Label>(QRectF(20, bounds.height() / 2 - 60, bounds.width() - 40, 120));
-    label->setFont(ui::systemFont(17));
+    label->setFont(titleFont());
     label->setTextColor(kTitleText);
     label->setTextAlignment(Qt::AlignHCenter);
     label->setNumberOfLines(0);
@@ -25,7 +25,7 @@ std::shared_ptr<ui::Button> makeBarButton(const QString& title, std::function<vo
     auto button = ui::make<ui::Button>(QRectF(0, 0, 50, 44));
     button->setTitle(title);
     button->setTitleColor(kTitleText);
-    button->titleLabel()->setFont(ui::systemFont(16));
+    button->titleLabel()->setFont(subtitleFont());
     button->addTarget([action = std::move(action)](ui::Control&) { action(); },
                       ui::Control::TouchUpInside);
     return button;

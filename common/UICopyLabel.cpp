@@ -1,16 +1,11 @@
 #include "common/UICopyLabel.h"
 
+#include "common/Style.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/EditMenu.h"
 #include "platform/ui/GestureRecognizer.h"
 
 namespace common {
-
-namespace {
-
-const QColor kPressedTint(204, 210, 223);
-
-}  // namespace
 
 UICopyLabel::UICopyLabel(const QRectF& frame) : ui::Label(frame) {
     setUserInteractionEnabled(true);
@@ -27,7 +22,7 @@ UICopyLabel::~UICopyLabel() = default;
 
 void UICopyLabel::handleTap() {
     becomeFirstResponder();
-    setBackgroundColor(kPressedTint);
+    setBackgroundColor(kCopyHighlight);
     if (superview() == nullptr) return;
     const std::weak_ptr<ui::View> weak = weak_from_this();
     ui::EditMenu::shared().show(

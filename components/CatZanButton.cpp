@@ -41,7 +41,7 @@ void CatZanButton::setUp() {
 
     scoreLabel_ = ui::make<ui::Label>(whole.translated(0, -10));
     scoreLabel_->setTextAlignment(Qt::AlignHCenter);
-    scoreLabel_->setFont(ui::systemFont(15));
+    scoreLabel_->setFont(common::bodyFont());
     scoreLabel_->setAlpha(0);
     scoreLabel_->setUserInteractionEnabled(false);
     addSubview(scoreLabel_);

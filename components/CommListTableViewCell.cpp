@@ -1,24 +1,15 @@
 #include "components/CommListTableViewCell.h"
 
+#include "components/ComponentStyle.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Screen.h"
 
 namespace components {
 
-namespace {
-
-const QColor kPageBackground(247, 239, 228);
-const QColor kDateColor(170, 148, 125);
-const QColor kTextColor(80, 72, 75);
-const QColor kDeleteColor(255, 150, 0);
-const QColor kLightGrey(170, 170, 170);
-
-}  // namespace
-
 CommListTableViewCell::CommListTableViewCell() : ui::TableViewCell(kCommListCellIdentifier) {
     setFrame(QRectF(0, 0, ui::Screen::main().width(), kInitialHeight));
-    setBackgroundColor(kPageBackground);
-    contentView()->setBackgroundColor(kPageBackground);
+    setBackgroundColor(common::kPaperBackground);
+    contentView()->setBackgroundColor(common::kPaperBackground);
 
     headerView_ = ui::make<ui::View>();
     headerImageView_ = ui::make<ui::ImageView>();
@@ -27,18 +18,18 @@ CommListTableViewCell::CommListTableViewCell() : ui::TableViewCell(kCommListCell
     bgView_->layer().cornerRadius = 4;
 
     date_ = ui::make<ui::Label>();
-    date_->setFont(ui::systemFont(13));
-    date_->setTextColor(kDateColor);
+    date_->setFont(common::detailFont());
+    date_->setTextColor(common::kInactiveTitle);
 
     content_ = ui::make<ui::Label>();
-    content_->setFont(ui::systemFont(17));
-    content_->setTextColor(kTextColor);
+    content_->setFont(common::titleFont());
+    content_->setTextColor(common::kDarkText);
     content_->setNumberOfLines(0);
     content_->setLineBreakMode(ui::LineBreakMode::WordWrap);
 
     deleteButton_ = ui::make<ui::Button>();
-    deleteButton_->titleLabel()->setFont(ui::systemFont(14));
-    deleteButton_->setTitleColor(kDeleteColor);
+    deleteButton_->titleLabel()->setFont(common::smallFont());
+    deleteButton_->setTitleColor(common::kAccentOrange);
     deleteButton_->setHidden(true);
 
     contentView()->addSubview(headerView_);
@@ -64,7 +55,7 @@ void CommListTableViewCell::awakeFromNib() {
     date_->setFrame(QRectF(10, 6, W - 100, 21));
     content_->setFrame(QRectF(10, 25, W - 90, height - 50));
     deleteButton_->setFrame(QRectF(bgView_->frame().width() - 60, 2, 70, 30));
-    deleteButton_->setTitleColor(kLightGrey, ui::Control::Highlighted);
+    deleteButton_->setTitleColor(common::kMutedText, ui::Control::Highlighted);
 }
 
 void CommListTableViewCell::updateFrame(float rowHeight) {

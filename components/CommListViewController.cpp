@@ -7,6 +7,7 @@
 #include "common/PagedList.h"
 #include "common/Toast.h"
 #include "components/CommListTableViewCell.h"
+#include "components/ComponentStyle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
@@ -30,9 +31,6 @@ using foundation::Dict;
 
 namespace {
 
-const QColor kPageBackground(247, 239, 228);
-const QColor kBarBackground(248, 248, 248);
-const QColor kPlaceholderText(202, 202, 202);
 const QString kAvatarPlaceholder = QStringLiteral("zov_bt_notlogin_a");
 const QStringList kNotifiedTypes{QStringLiteral("article"), QStringLiteral("photo"),
                                  QStringLiteral("video"), QStringLiteral("audio")};
@@ -77,12 +75,12 @@ void CommListViewController::viewDidLoad() {
     const double H = ui::Screen::main().height();
     const auto page = self();
     const auto root = view();
-    root->setBackgroundColor(kPageBackground);
+    root->setBackgroundColor(common::kPaperBackground);
 
     tableView_ = ui::make<ui::TableView>(QRectF(0, 0, W, H - 50));
     tableView_->setDataSource(std::shared_ptr<ui::TableViewDataSource>(page, this));
     tableView_->setDelegate(std::shared_ptr<ui::TableViewDelegate>(page, this));
-    tableView_->setBackgroundColor(kPageBackground);
+    tableView_->setBackgroundColor(common::kPaperBackground);
     tableView_->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
     tableView_->showsVerticalScrollIndicator = false;
     root->addSubview(tableView_);
@@ -106,11 +104,11 @@ void CommListViewController::viewDidLoad() {
     }));
 
     auto strip = ui::make<ui::View>(QRectF(0, -20, W, 20));
-    strip->setBackgroundColor(kBarBackground);
+    strip->setBackgroundColor(common::kListBackground);
     root->addSubview(strip);
 
     bottomView_ = ui::make<ui::View>(QRectF(0, H - 50, W, 50));
-    bottomView_->setBackgroundColor(kBarBackground);
+    bottomView_->setBackgroundColor(common::kListBackground);
     root->addSubview(bottomView_);
 
     auto backButton = ui::make<ui::Button>(QRectF(10, 4, 45, 45));
@@ -122,21 +120,21 @@ void CommListViewController::viewDidLoad() {
     auto field = ui::make<ui::ImageView>(QRectF(65, 10, W - 95, 30));
     field->setImageNamed(QStringLiteral("sorvik_search_bg"));
     auto fieldText = ui::make<ui::Label>(QRectF(20, 0, 100, 30));
-    fieldText->setTextColor(kPlaceholderText);
-    fieldText->setFont(ui::systemFont(18, /*bold=*/true));
+    fieldText->setTextColor(common::kFaintText);
+    fieldText->setFont(common::headingFont(/*bold=*/true));
     fieldText->setText(QStringLiteral("写评论"));
     field->addSubview(fieldText);
     bottomView_->addSubview(field);
 
     overView_ = ui::make<ui::View>(QRectF(0, 0, W, H));
-    overView_->setBackgroundColor(QColor(0, 0, 0, 77));
+    overView_->setBackgroundColor(common::kDimOverlay);
     overView_->setAlpha(0);
     overView_->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
         [this](ui::GestureRecognizer&) { dismissKeyBoard(); }));
     root->addSubview(overView_);
 
     inputBar_ = ui::make<YFInputBar>(QRectF(0, H, W, 150));
-    inputBar_->setBackgroundColor(kBarBackground);
+    inputBar_->setBackgroundColor(common::kListBackground);
     inputBar_->setDelegate(std::shared_ptr<YFInputBarDelegate>(page, this));
     inputBar_->setClearInputWhenSend(true);
     inputBar_->setResignFirstResponderWhenSend(true);
@@ -171,13 +169,13 @@ void CommListViewController::viewWillDisappear(bool animated) {
 // --- User actions ---------------------------------------------------------------------------
 
 void CommListViewController::showCommemt() {
-    ui::Animation::animate(kFadeDuration, [this] { overView_->setAlpha(1); });
+    ui::Animation::animate(common::kFadeDuration, [this] { overView_->setAlpha(1); });
     inputBar_->textView()->becomeFirstResponder();
 }
 
 void CommListViewController::dismissKeyBoard() {
     inputBar_->textView()->resignFirstResponder();
-    ui::Animation::animate(kFadeDuration, [this] { overView_->setAlpha(0); });
+    ui::Animation::animate(common::kFadeDuration, [this] { overView_->setAlpha(0); });
 }
 
 void CommListViewController::back() {
@@ -226,14 +224,14 @@ const Array& CommListViewController::dataArray() const {
 }
 
 void CommListViewController::fadeTips(double alpha) {
-    ui::Animation::animate(kFadeDuration, [this, alpha] { tipsView_->setAlpha(alpha); });
+    ui::Animation::animate(common::kFadeDuration, [this, alpha] { tipsView_->setAlpha(alpha); });
 }
 
 // --- Posting --------------------------------------------------------------------------------
 
 void CommListViewController::sendBtnPress(YFInputBar&, ui::Button& button,
                                           const QString& inputString) {
-    ui::Animation::animate(kFadeDuration, [this] { overView_->setAlpha(0); });
+    ui::Animation::animate(common::kFadeDuration, [this] { overView_->setAlpha(0); });
     if (button.tag() != YFInputBar::kSendButtonTag) return;
     if (inputString.isEmpty()) {
         common::Toast::showText(QStringLiteral("评论内容不能为空"));
@@ -284,7 +282,7 @@ int CommListViewController::numberOfRowsInSection(ui::TableView&, int) {
 double CommListViewController::rowHeightForComment(const QString& comment) {
     const double width = ui::Screen::main().width() - 90;
     const QSizeF size =
-        ui::measureText(comment, ui::systemFont(17), width, 0, ui::LineBreakMode::WordWrap);
+        ui::measureText(comment, common::titleFont(), width, 0, ui::LineBreakMode::WordWrap);
     return std::ceil(size.height()) + 61;
 }
 
@@ -321,7 +319,7 @@ std::shared_ptr<ui::TableViewCell> CommListViewController::cellForRowAtIndexPath
                 const auto view = weakAvatar.lock();
                 if (!view || image.isNull() || fromCache) return;
                 view->setAlpha(0);
-                ui::Animation::animate(0.5, [&] { view->setAlpha(1); });
+                ui::Animation::animate(common::kPictureFadeDuration, [&] { view->setAlpha(1); });
             });
     }
 

@@ -28,9 +28,6 @@ class CommListViewController : public ui::ViewController,
                                public ui::TableViewDelegate,
                                public YFInputBarDelegate {
   public:
-    /// The time the overlay and the empty-state picture take to fade.
-    static constexpr double kFadeDuration = 0.3;
-
     /// A page without an item: it has nothing to ask the server for and stays empty.
     CommListViewController();
     /// The comments of the item `commentsData` ("id", "catid" and "type" are read from it);

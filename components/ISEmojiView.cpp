@@ -1,5 +1,6 @@
 #include "components/ISEmojiView.h"
 
+#include "components/ComponentStyle.h"
 #include "components/Emoji.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Screen.h"
@@ -11,10 +12,6 @@
 namespace components {
 
 namespace {
-
-const QColor kKeyboardBackground(240, 240, 240);
-const QColor kCurrentDot(255, 150, 0);
-const QColor kOtherDots(170, 170, 170);
 
 QFont emojiFont() {
     QFont font(QStringLiteral("Apple color emoji"));
@@ -39,7 +36,7 @@ class ISEmojiView::ScrollDelegate : public ui::ScrollViewDelegate {
 ISEmojiView::ISEmojiView(const QRectF& frame) : ui::View(frame), emojis_(Emoji::allEmoji()) {
     const double W = ui::Screen::main().width();
     const double F = frame.width();
-    setBackgroundColor(kKeyboardBackground);
+    setBackgroundColor(common::kLightFill);
 
     const int rows = static_cast<int>(kButtonAreaHeight / kCellHeight);
     const int columns = static_cast<int>(W / kCellWidth);
@@ -84,8 +81,8 @@ ISEmojiView::ISEmojiView(const QRectF& frame) : ui::View(frame), emojis_(Emoji::
     pageControl_->setHidesForSinglePage(true);
     pageControl_->setCurrentPage(0);
     pageControl_->setNumberOfPages(pages);
-    pageControl_->setCurrentPageIndicatorTintColor(kCurrentDot);
-    pageControl_->setPageIndicatorTintColor(kOtherDots);
+    pageControl_->setCurrentPageIndicatorTintColor(common::kAccentOrange);
+    pageControl_->setPageIndicatorTintColor(common::kMutedText);
     const QSizeF dots = ui::PageControl::sizeForNumberOfPages(pages);
     pageControl_->setFrame(
         QRectF(frame.center().x() - dots.width() / 2, 170, dots.width(), dots.height()));

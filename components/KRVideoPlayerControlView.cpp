@@ -1,5 +1,6 @@
 #include "components/KRVideoPlayerControlView.h"
 
+#include "components/ComponentStyle.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -92,7 +93,7 @@ KRVideoPlayerControlView::KRVideoPlayerControlView(const QRectF& frame) : ui::Vi
     addSubview(topBar_);
 
     bottomBar_ = ui::make<ui::View>();
-    bottomBar_->setBackgroundColor(QColor(0, 0, 0, qRound(255 * 0.3)));
+    bottomBar_->setBackgroundColor(common::kDimOverlay);
     playButton_ = glyphButton(Glyph::Play);
     pauseButton_ = glyphButton(Glyph::Pause);
     pauseButton_->setHidden(true);
@@ -106,7 +107,7 @@ KRVideoPlayerControlView::KRVideoPlayerControlView(const QRectF& frame) : ui::Vi
     progressSlider_->setContinuous(true);
     progressSlider_->sizeToFit();
     timeLabel_ = ui::make<ui::Label>(QRectF(0, 0, 10, 10));
-    timeLabel_->setFont(ui::systemFont(10));
+    timeLabel_->setFont(playerTimeFont());
     timeLabel_->setTextColor(Qt::white);
     timeLabel_->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     for (const auto& view : std::initializer_list<std::shared_ptr<ui::View>>{
@@ -183,7 +184,7 @@ void KRVideoPlayerControlView::animateShow() {
 void KRVideoPlayerControlView::fadeBars(double alpha, bool showing) {
     const std::weak_ptr<ui::View> weak = weak_from_this();
     ui::Animation::animate(
-        kFadeSeconds,
+        common::kFadeDuration,
         [&] {
             topBar_->setAlpha(alpha);
             bottomBar_->setAlpha(alpha);

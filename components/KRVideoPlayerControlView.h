@@ -22,7 +22,6 @@ class KRVideoPlayerControlView : public ui::View {
   public:
     static constexpr double kBarHeight = 40;
     static constexpr double kButtonSize = 40;
-    static constexpr double kFadeSeconds = 0.3;
     static constexpr double kAutoHideSeconds = 5;
     static constexpr double kLoadingWidth = 100;
     static constexpr double kLoadingHeight = 120;

@@ -1,11 +1,8 @@
 #include "components/PhotoBrowerViewController.h"
 
 #include "common/Guard.h"
-#include "common/NotificationNames.h"
-#include "components/CatZanButton.h"
 #include "components/ComponentStyle.h"
 #include "components/PhotoBrowerCell.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
@@ -28,8 +25,6 @@ using foundation::readString;
 namespace {
 
 constexpr double kBottomHeight = 151;
-constexpr double kBarHeight = 51;
-constexpr double kButtonSize = 45;
 constexpr double kEdgeStripWidth = 30;
 /// The content of "list" mode is shorter than the screen, so it never scrolls vertically.
 constexpr double kListContentShortening = 70;
@@ -82,19 +77,11 @@ std::shared_ptr<PhotoBrowerViewController> PhotoBrowerViewController::self() {
     return std::static_pointer_cast<PhotoBrowerViewController>(shared_from_this());
 }
 
-bool PhotoBrowerViewController::recordFlag(const QString& key) const {
-    return foundation::readInteger(record_, key) != 0;
-}
-
 // --- View ------------------------------------------------------------------------------------
 
 void PhotoBrowerViewController::viewDidLoad() {
     const double W = screenWidth();
     const double H = screenHeight();
-    foundation::NotificationCenter::defaultCenter().addObserver(
-        shared_from_this(), common::notifications::kChangeCommentsPhoto,
-        [this](const foundation::Notification& n) { changeNum(n.object); });
-
     const auto page = view();
     page->setFrame(ui::Screen::main().bounds());
     page->setBackgroundColor(Qt::black);
@@ -103,13 +90,13 @@ void PhotoBrowerViewController::viewDidLoad() {
         self(), static_cast<ui::ScrollViewDelegate*>(this)));
     page->addSubview(scrollView_);
 
-    titleView_ = makeLabel(QRectF(10, 20, W - 20, 80), ui::systemFont(23, true), Qt::AlignLeft);
+    titleView_ = makeLabel(QRectF(10, 20, W - 20, 80), common::largeTitleFont(true), Qt::AlignLeft);
     titleView_->setNumberOfLines(2);
     titleView_->setText(galleryTitle_);
     page->addSubview(titleView_);
 
     bottomView_ = ui::make<ui::View>(QRectF(0, H - kBottomHeight, W, kBottomHeight));
-    bottomView_->setBackgroundColor(ui::rgb(0, 0, 0, 0.6));
+    bottomView_->setBackgroundColor(kPhotoPanel);
     page->addSubview(bottomView_);
 
     // Drags that start at the left edge belong to the swipe-back gesture, not to the pages.
@@ -118,7 +105,7 @@ void PhotoBrowerViewController::viewDidLoad() {
 
     descriptionInfor_ = ui::make<ui::TextView>(QRectF(20, 0, W - 90, 85));
     descriptionInfor_->setTextColor(kCaptionText);
-    descriptionInfor_->setFont(ui::systemFont(16));
+    descriptionInfor_->setFont(common::subtitleFont());
     descriptionInfor_->setDelegate(
         std::shared_ptr<ui::TextViewDelegate>(self(), static_cast<ui::TextViewDelegate*>(this)));
     bottomView_->addSubview(descriptionInfor_);
@@ -126,25 +113,25 @@ void PhotoBrowerViewController::viewDidLoad() {
 
     const auto counterParent = isList() ? bottomView_ : page;
     titleLabel_ = makeLabel(isList() ? QRectF(W - 120, 5, 80, 30) : QRectF(W - 120, H - 90, 80, 30),
-                            ui::systemFont(22, true), Qt::AlignRight);
+                            photoPageFont(), Qt::AlignRight);
     counterParent->addSubview(titleLabel_);
     showPageNumber();
     countLabel_ = makeLabel(isList() ? QRectF(W - 40, 10, 40, 30) : QRectF(W - 40, H - 85, 40, 30),
-                            ui::systemFont(15), Qt::AlignLeft);
+                            common::bodyFont(), Qt::AlignLeft);
     countLabel_->setText(QStringLiteral("/%1").arg(photoCount()));
     counterParent->addSubview(countLabel_);
 
     buildBottomBar();
 
+    // While the share card is up, a tap beside it closes it.
     overView_ = ui::make<ui::View>(page->bounds());
     overView_->setHidden(true);
     overView_->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
         common::guard(this, [](PhotoBrowerViewController& browser, ui::GestureRecognizer&) {
-            browser.dismissPopup();
+            browser.actionBar_->dismissPopup();
         })));
     page->addSubview(overView_);
 
-    favButtonStatus_ = recordFlag(QStringLiteral("favorited")) ? 1 : 0;
     if (!isList()) {
         titleView_->setHidden(true);
         bottomView_->setHidden(true);
@@ -152,61 +139,23 @@ void PhotoBrowerViewController::viewDidLoad() {
 }
 
 void PhotoBrowerViewController::buildBottomBar() {
-    const double W = screenWidth();
-    const double g = (W - 245) / 4;
-    const double xf = g + 55;
-    const double xc = xf + kButtonSize + g;
-    const double xl = xc + kButtonSize + g;
-
-    auto bar = ui::make<ui::View>(QRectF(0, kBottomHeight - kBarHeight, W, kBarHeight));
-    bottomView_->addSubview(bar);
-    auto separator = ui::make<ui::View>(QRectF(0, 0, W, 1));
-    separator->setBackgroundColor(kBarSeparator);
-    bar->addSubview(separator);
-
-    const auto add = [&](const QRectF& frame, const QString& image,
-                         void (PhotoBrowerViewController::*action)()) {
-        auto button = addBarButton(frame, image, action);
-        bar->addSubview(button);
-        return button;
+    ArticleActionBarOptions options = ArticleActionBarOptions::dark();
+    options.idPrefix = QStringLiteral("photo");
+    options.commentType = QStringLiteral("photo");
+    options.shareFor = [](int tag, const Dict& record) {
+        return recordShareFor(tag, record, QStringLiteral("description"));
     };
-    add(QRectF(10, 4, kButtonSize, kButtonSize), QStringLiteral("zov_bt_back3_a"),
-        &PhotoBrowerViewController::back);
-    add(QRectF(0, 0, 70, 50), QString(), &PhotoBrowerViewController::back);
-    button_2_ = add(QRectF(xf, 0, kButtonSize, kButtonSize), QString(),
-                    &PhotoBrowerViewController::collect);
-    showFavouriteFromRecord();
-    add(QRectF(xc, 0, kButtonSize, kButtonSize), QStringLiteral("zov_bt_com1_a-1"),
-        &PhotoBrowerViewController::commentList);
-
-    comment_num_ = makeLabel(QRectF(xc, 32, kButtonSize, 15), ui::systemFont(12), Qt::AlignHCenter);
-    comment_num_->setText(readString(record_, QStringLiteral("commentnum")));
-    bar->addSubview(comment_num_);
-    like_num_ = makeLabel(QRectF(xl, 32, kButtonSize, 15), ui::systemFont(12), Qt::AlignHCenter);
-    like_num_->setText(readString(record_, QStringLiteral("likenum")));
-    bar->addSubview(like_num_);
-
-    button_4_ = ui::make<CatZanButton>(QRectF(xl, 0, kButtonSize, kButtonSize),
-                                       ui::namedImage(QStringLiteral("zov_bt_like2_b")),
-                                       ui::namedImage(QStringLiteral("zov_bt_like2_a")));
-    button_4_->setType(0);
-    showLikeFromRecord();
-    button_4_->setClickHandler(common::guard(
-        this, [](PhotoBrowerViewController& browser, CatZanButton&) { browser.likeClicked(); }));
-    bar->addSubview(button_4_);
-
-    shareButton_ = add(QRectF(xl + kButtonSize + g, 1, kButtonSize, kButtonSize),
-                       QStringLiteral("zov_bt_share2_a"), &PhotoBrowerViewController::share);
+    actionBar_ =
+        ArticleActionBar::create(self(), std::static_pointer_cast<ArticleActionBarHost>(self()),
+                                 std::move(options), record_);
+    const auto& bar = actionBar_->view();
+    bar->setFrame(QRectF(QPointF(0, kBottomHeight - bar->frame().height()), bar->frame().size()));
+    bottomView_->addSubview(bar);
 }
 
-std::shared_ptr<ui::Button> PhotoBrowerViewController::addBarButton(
-    const QRectF& frame, const QString& image, void (PhotoBrowerViewController::*action)()) {
-    auto button = ui::make<ui::Button>(frame);
-    if (!image.isEmpty()) button->setImage(image);
-    button->addTarget(common::guard(this, [action](PhotoBrowerViewController& browser,
-                                                   ui::Control&) { (browser.*action)(); }),
-                      ui::Control::TouchUpInside);
-    return button;
+void PhotoBrowerViewController::sharePopupChanged(SharePopupState state) {
+    if (state == SharePopupState::Open) overView_->setHidden(false);
+    if (state == SharePopupState::Closing) overView_->setHidden(true);
 }
 
 void PhotoBrowerViewController::viewWillAppear(bool animated) {
@@ -387,7 +336,7 @@ void PhotoBrowerViewController::showStatusBar(bool show, bool) {
     const auto title = titleView_;
     const auto bottom = bottomView_;
     const double alpha = show ? 0 : 1;
-    ui::Animation::animate(kOverlayFadeSeconds, [title, bottom, alpha] {
+    ui::Animation::animate(common::kFadeDuration, [title, bottom, alpha] {
         title->setAlpha(alpha);
         bottom->setAlpha(alpha);
     });
@@ -399,10 +348,6 @@ void PhotoBrowerViewController::back() {
     } else {
         dismissViewController(true);
     }
-}
-
-void PhotoBrowerViewController::changeNum(const QVariant& object) {
-    if (comment_num_) comment_num_->setText(foundation::stringValue(object));
 }
 
 }  // namespace components

@@ -10,7 +10,7 @@
 // Type, title, status and the gallery record belong to each browser, so a second browser opened
 // over a first one does not change what the first one shows or acts on.
 
-#include "components/SamplePopupViewController.h"
+#include "components/ArticleActionBar.h"
 #include "platform/foundation/Dict.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextView.h"
@@ -29,18 +29,15 @@ class Label;
 
 namespace components {
 
-class CatZanButton;
 class PhotoBrowerCell;
 
 class PhotoBrowerViewController : public ui::ViewController,
                                   public ui::ScrollViewDelegate,
                                   public ui::TextViewDelegate,
-                                  public SamplePopupViewDelegate {
+                                  public ArticleActionBarHost {
   public:
     /// At most this many page views exist.
     static constexpr int kMaxCells = 4;
-    /// Seconds of the overlays' fade.
-    static constexpr double kOverlayFadeSeconds = 0.3;
 
     /// Use `createWithData`.
     PhotoBrowerViewController(const foundation::Dict& data, const QString& title,
@@ -81,23 +78,10 @@ class PhotoBrowerViewController : public ui::ViewController,
     void updateCellViewAtIndex(int index);
     /// Takes photo `index`'s page view back.
     void recycleAtIndex(int index);
-    /// Sets the comment count from a "ChangeComments_photo" notification's object.
-    void changeNum(const QVariant& object);
-
-    // Actions of the bottom bar -----------------------------------------------------------------
     /// Pops ("list") or dismisses the browser, animated.
-    void back();
-    /// Favourites or unfavourites the gallery after the login check.
-    void collect();
-    /// Opens the gallery's comments after the login check.
-    void commentList();
-    /// Shows the share card.
-    void share();
-    /// Closes the share card.
-    void dismissPopup();
-    /// The like button's click handler (the button has already flipped its look).
-    void likeClicked();
-    void ButtonClick(int tag, ui::Button& button) override;
+    void back() override;
+    /// The share card of the bar: the cover that closes it shows while the card is up.
+    void sharePopupChanged(SharePopupState state) override;
 
     // Delegates ----------------------------------------------------------------------------------
     void scrollViewDidScroll(ui::ScrollView& scrollView) override;
@@ -117,7 +101,6 @@ class PhotoBrowerViewController : public ui::ViewController,
         return photoCellArray_;
     }
     [[nodiscard]] const std::vector<int>& showingArray() const { return showingArray_; }
-    [[nodiscard]] int favButtonStatus() const { return favButtonStatus_; }
     [[nodiscard]] const std::shared_ptr<ui::ScrollView>& scrollView() const { return scrollView_; }
     [[nodiscard]] const std::shared_ptr<ui::Label>& titleView() const { return titleView_; }
     [[nodiscard]] const std::shared_ptr<ui::View>& bottomView() const { return bottomView_; }
@@ -126,11 +109,8 @@ class PhotoBrowerViewController : public ui::ViewController,
     }
     [[nodiscard]] const std::shared_ptr<ui::Label>& titleLabel() const { return titleLabel_; }
     [[nodiscard]] const std::shared_ptr<ui::Label>& countLabel() const { return countLabel_; }
-    [[nodiscard]] const std::shared_ptr<ui::Label>& commentNum() const { return comment_num_; }
-    [[nodiscard]] const std::shared_ptr<ui::Label>& likeNum() const { return like_num_; }
-    [[nodiscard]] const std::shared_ptr<ui::Button>& favouriteButton() const { return button_2_; }
-    [[nodiscard]] const std::shared_ptr<CatZanButton>& likeButton() const { return button_4_; }
-    [[nodiscard]] const std::shared_ptr<ui::Button>& shareButton() const { return shareButton_; }
+    /// The bar of "list" mode with the gallery record's actions (made with the view).
+    [[nodiscard]] const std::shared_ptr<ArticleActionBar>& actionBar() const { return actionBar_; }
     [[nodiscard]] const std::shared_ptr<ui::View>& overView() const { return overView_; }
     UI_CLASS_NAME(PhotoBrowerViewController)
 
@@ -146,19 +126,7 @@ class PhotoBrowerViewController : public ui::ViewController,
     void prefetchAround(int page);
     [[nodiscard]] int photoCount() const { return static_cast<int>(photoArray_.size()); }
     [[nodiscard]] bool isShowing(int index) const;
-    [[nodiscard]] bool recordFlag(const QString& key) const;
     [[nodiscard]] std::shared_ptr<PhotoBrowerViewController> self();
-    std::shared_ptr<ui::Button> addBarButton(const QRectF& frame, const QString& image,
-                                             void (PhotoBrowerViewController::*action)());
-
-    // The actions' steps.
-    void checkLogin(std::function<void()> loggedIn, std::function<void()> loggedOut);
-    void presentLogin();
-    void sendLike();
-    void showLikeFromRecord();
-    void sendFavourite();
-    void showFavouriteFromRecord();
-    void popFavouriteButton();
 
     foundation::Dict record_;
     foundation::Array photoArray_;
@@ -169,7 +137,6 @@ class PhotoBrowerViewController : public ui::ViewController,
     bool photoIsData_ = false;
     bool isFirstInit_ = false;
     bool overlayToggle_ = true;
-    int favButtonStatus_ = 0;
     std::vector<QRectF> positionArray_;
     std::vector<std::shared_ptr<PhotoBrowerCell>> photoCellArray_;
     std::vector<int> showingArray_;
@@ -181,11 +148,7 @@ class PhotoBrowerViewController : public ui::ViewController,
     std::shared_ptr<ui::TextView> descriptionInfor_;
     std::shared_ptr<ui::Label> titleLabel_;
     std::shared_ptr<ui::Label> countLabel_;
-    std::shared_ptr<ui::Label> comment_num_;
-    std::shared_ptr<ui::Label> like_num_;
-    std::shared_ptr<ui::Button> button_2_;
-    std::shared_ptr<CatZanButton> button_4_;
-    std::shared_ptr<ui::Button> shareButton_;
+    std::shared_ptr<ArticleActionBar> actionBar_;
     std::shared_ptr<ui::View> overView_;
 };
 

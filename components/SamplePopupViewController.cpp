@@ -50,7 +50,7 @@ void SamplePopupViewController::viewDidLoad() {
 
     auto title = ui::make<ui::Label>(QRectF(21, 18, 150, 21));
     title->setText(QStringLiteral("您可以分享到："));
-    title->setFont(ui::systemFont(15));
+    title->setFont(common::bodyFont());
     title->setTextColor(kAccentOrange);
     card->addSubview(title);
 
@@ -58,7 +58,7 @@ void SamplePopupViewController::viewDidLoad() {
         addButton(QRectF(target.x, 55, 50, 50), QString::fromLatin1(target.image), target.tag);
         auto label = ui::make<ui::Label>(QRectF(target.x, 105, 50, 25));
         label->setText(QString::fromUtf8(target.title));
-        label->setFont(ui::systemFont(12));
+        label->setFont(common::captionFont());
         label->setTextAlignment(Qt::AlignHCenter);
         label->setTextColor(kInactiveTitle);
         card->addSubview(label);

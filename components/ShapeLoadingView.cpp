@@ -1,5 +1,6 @@
 #include "components/ShapeLoadingView.h"
 
+#include "components/ComponentStyle.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Font.h"
 
@@ -26,7 +27,7 @@ ShapeLoadingView::ShapeLoadingView(const QRectF& frame, const QString& title)
     titleLabel_ = ui::make<ui::Label>(QRectF(-15, h - 20, w + 30, 20));
     titleLabel_->setTextColor(Qt::white);
     titleLabel_->setTextAlignment(Qt::AlignCenter);
-    titleLabel_->setFont(ui::systemFont(13));
+    titleLabel_->setFont(common::detailFont());
     titleLabel_->setText(titleString_);
     addSubview(titleLabel_);
 

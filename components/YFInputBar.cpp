@@ -1,6 +1,7 @@
 #include "components/YFInputBar.h"
 
 #include "common/Style.h"
+#include "components/ComponentStyle.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
@@ -64,7 +65,7 @@ void YFInputBar::observeKeyboard() {
 const std::shared_ptr<ui::TextView>& YFInputBar::textView() {
     if (!textView_) {
         textView_ = ui::make<ui::TextView>(QRectF(20, 45, screenWidth() - 40, 90));
-        textView_->setFont(ui::systemFont(17, /*bold=*/true));
+        textView_->setFont(common::titleFont(/*bold=*/true));
         textView_->setBackgroundColor(Qt::white);
         addSubview(textView_);
     }
@@ -76,11 +77,11 @@ const std::shared_ptr<ui::Button>& YFInputBar::sendBtn() {
         sendBtn_ = ui::make<ui::Button>(QRectF(screenWidth() - 60, 0, 60, 45));
         if (isTyped()) {
             sendBtn_->setTitle(QStringLiteral("完成"));
-            sendBtn_->titleLabel()->setFont(ui::systemFont(17));
+            sendBtn_->titleLabel()->setFont(common::titleFont());
             sendBtn_->setTitleColor(Qt::black);
         } else {
             sendBtn_->setImage(QStringLiteral("zov_bt_save_a"));
-            sendBtn_->titleLabel()->setFont(ui::systemFont(20));
+            sendBtn_->titleLabel()->setFont(common::largeFont());
         }
         sendBtn_->addTarget([this](ui::Control& c) { sendBtnPress(static_cast<ui::Button&>(c)); },
                             ui::Control::TouchUpInside);
@@ -99,7 +100,7 @@ const std::shared_ptr<ui::Button>& YFInputBar::closeBtn() {
         } else {
             closeBtn_->setImage(QStringLiteral("zov_bt_close_a"));
         }
-        closeBtn_->titleLabel()->setFont(ui::systemFont(20));
+        closeBtn_->titleLabel()->setFont(common::largeFont());
         closeBtn_->addTarget([this](ui::Control& c) { sendBtnPress(static_cast<ui::Button&>(c)); },
                              ui::Control::TouchUpInside);
         closeBtn_->layer().cornerRadius = 5;
@@ -111,7 +112,7 @@ const std::shared_ptr<ui::Button>& YFInputBar::closeBtn() {
 const std::shared_ptr<ui::Label>& YFInputBar::title() {
     if (!title_) {
         title_ = ui::make<ui::Label>(QRectF((screenWidth() - 100) / 2, 8, 100, 30));
-        title_->setFont(ui::systemFont(20));
+        title_->setFont(common::largeFont());
         title_->setTextColor(kTitleColor);
         title_->setText(QStringLiteral("写评论"));
         title_->setTextAlignment(Qt::AlignHCenter);

@@ -1,5 +1,6 @@
 #include "media/LumoRoundView.h"
 
+#include "media/MediaStyle.h"
 #include "platform/ui/Animation.h"
 
 #include <QPainter>
@@ -38,7 +39,7 @@ void LumoRoundView::initLumoRound() {
     {
         QPainter painter(&ring);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(QColor(0, 0, 0, static_cast<int>(0.4 * 255)), kRingWidth));
+        painter.setPen(QPen(kRingShade, kRingWidth));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(QPointF(w / 2, h / 2), w / 2, w / 2);
     }
@@ -87,8 +88,10 @@ void LumoRoundView::startRotation() {
     if (const auto badge = playStateView) {
         badge->setImageNamed(QStringLiteral("start"));
         ui::Animation::animate(
-            0.3, [badge] { badge->setAlpha(1); },
-            [badge](bool) { ui::Animation::animate(1.0, [badge] { badge->setAlpha(0); }); });
+            common::kFadeDuration, [badge] { badge->setAlpha(1); },
+            [badge](bool) {
+                ui::Animation::animate(kBadgeFadeOutDuration, [badge] { badge->setAlpha(0); });
+            });
     }
 }
 
@@ -110,11 +113,11 @@ void LumoRoundView::pauseRotation() {
     setUserInteractionEnabled(false);
     const std::weak_ptr<View> weak = shared_from_this();
     ui::Animation::animate(
-        0.3, [badge] { badge->setAlpha(1); },
+        common::kFadeDuration, [badge] { badge->setAlpha(1); },
         [this, weak, badge, freeze](bool) {
             if (weak.expired()) return;
             setUserInteractionEnabled(true);
-            ui::Animation::animate(1.0, [badge, freeze] {
+            ui::Animation::animate(kBadgeFadeOutDuration, [badge, freeze] {
                 badge->setAlpha(0);
                 freeze();
             });

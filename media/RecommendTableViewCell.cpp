@@ -1,5 +1,6 @@
 #include "media/RecommendTableViewCell.h"
 
+#include "common/Style.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/ImageCache.h"
 #include "platform/ui/ImageNamed.h"
@@ -9,7 +10,6 @@ namespace media {
 
 namespace {
 const QString kPlaceholder = QStringLiteral("zov_wm_140");
-const QColor kNameColor(80, 72, 75);
 }  // namespace
 
 int RecommendTableViewCell::tileWidth(double screenWidth) {
@@ -36,8 +36,8 @@ RecommendTableViewCell::RecommendTableViewCell(const foundation::Array& data,
         title->setTextAlignment(Qt::AlignCenter);
         title->setNumberOfLines(2);
         title->setLineBreakMode(ui::LineBreakMode::TruncateTail);
-        title->setFont(ui::systemFont(14));
-        title->setTextColor(kNameColor);
+        title->setFont(common::smallFont());
+        title->setTextColor(common::kDarkText);
         contentView()->addSubview(title);
         auto button = ui::make<ui::Button>(imageRect);
         button->setTag(p);

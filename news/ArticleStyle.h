@@ -1,10 +1,12 @@
 #pragma once
-// Colours and measures of the article page, its related list and the search page; the house
+// Colours, fonts and measures of the article page, its related list and the search page; the house
 // colours come from common/Style.h.
 
 #include "common/Style.h"
+#include "platform/ui/Font.h"
 
 #include <QColor>
+#include <QFont>
 
 namespace news {
 
@@ -16,11 +18,23 @@ inline const QColor& kSourceLineText = common::kInactiveTitle;
 /// The action bar and the strip behind the status bar.
 inline const QColor& kBarBackground = common::kListBackground;
 
-/// Seconds of the player's and play button's fades.
-inline constexpr double kFadeSeconds = 0.3;
-/// Seconds of the loading overlay's fade when a load starts.
-inline constexpr double kOverlayFadeSeconds = 0.5;
-/// Seconds of a downloaded picture's fade-in.
-inline constexpr double kImageFadeSeconds = 0.5;
+/// The article header's title (any number of lines).
+[[nodiscard]] inline QFont articleTitleFont() {
+    return ui::systemFont(25, true);
+}
+/// The article header's source line.
+[[nodiscard]] inline QFont sourceLineFont() {
+    return common::smallFont();
+}
+
+/// The related list starts this far up into the body's bottom margin.
+inline constexpr double kRelatedOverlap = 17;
+
+/// The player's and play button's fades.
+inline constexpr const common::Seconds& kFadeSeconds = common::kFadeDuration;
+/// The loading overlay's fade when a load starts.
+inline constexpr common::Seconds kOverlayFadeSeconds{0.5};
+/// A downloaded picture's fade-in.
+inline constexpr const common::Seconds& kImageFadeSeconds = common::kPictureFadeDuration;
 
 }  // namespace news

@@ -43,7 +43,7 @@ void BYDetailsList::setListAll(const QList<QStringList>& listAll) {
     auto header = ui::make<ui::Label>(QRectF(20, 0, 100, 30));
     header->setText(QStringLiteral("添加栏目"));
     header->setTextColor(kDarkText);
-    header->setFont(ui::systemFont(16));
+    header->setFont(common::subtitleFont());
     sectionHeaderView_->addSubview(header);
     addSubview(sectionHeaderView_);
 
@@ -91,20 +91,20 @@ void BYDeleteBar::makeNewBar() {
     const double W = ui::Screen::main().width();
     setBackgroundColor(kListBackground);
     auto title = ui::make<ui::Label>(QRectF(20, 0, 80, 30));
-    title->setFont(ui::systemFont(16));
+    title->setFont(common::subtitleFont());
     title->setTextColor(kDarkText);
     title->setText(QStringLiteral("栏目"));
     addSubview(title);
     hitText_ = ui::make<ui::Label>(QRectF(110, 7, 100, 15));
-    hitText_->setFont(ui::systemFont(13));
-    hitText_->setTextColor(ui::rgb(170, 170, 170));
+    hitText_->setFont(common::detailFont());
+    hitText_->setTextColor(common::kMutedText);
     hitText_->setText(QStringLiteral("拖拽可以排序"));
     hitText_->setHidden(true);
     addSubview(hitText_);
     sortBtn_ = ui::make<ui::Button>(QRectF(W - 110, 2, 55, 22));
     sortBtn_->setTitle(QStringLiteral("编辑"));
     sortBtn_->setTitleColor(kAccentOrange);
-    sortBtn_->titleLabel()->setFont(ui::systemFont(14));
+    sortBtn_->titleLabel()->setFont(common::smallFont());
     sortBtn_->layer().cornerRadius = 5;
     sortBtn_->layer().borderWidth = 0.5;
     sortBtn_->layer().borderColor = kAccentOrange;

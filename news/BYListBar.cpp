@@ -13,8 +13,6 @@ namespace news {
 
 namespace {
 
-constexpr int kTitleSize = 19;
-
 int storedChannelCount() {
     const auto& defaults = foundation::UserDefaults::standard();
     return static_cast<int>(
@@ -26,8 +24,8 @@ int storedChannelCount() {
 
 BYListBar::BYListBar(const QRectF& frame) : ui::ScrollView(frame) {}
 
-double BYListBar::textWidth(int pointSize, const QString& text) {
-    return ui::measureText(text, ui::systemFont(pointSize), std::numeric_limits<float>::max(), 0,
+double BYListBar::textWidth(const QFont& font, const QString& text) {
+    return ui::measureText(text, font, std::numeric_limits<float>::max(), 0,
                            ui::LineBreakMode::TruncateTail)
         .width();
 }
@@ -48,9 +46,9 @@ void BYListBar::setVisibleItemList(const QStringList& list) {
 }
 
 void BYListBar::makeItemWithTitle(const QString& name) {
-    const double w = textWidth(kTitleSize, name);
+    const double w = textWidth(common::barTitleFont(), name);
     auto button = ui::make<ui::Button>(QRectF(maxWidth_, 0, w, frame().height()));
-    button->titleLabel()->setFont(ui::systemFont(kTitleSize));
+    button->titleLabel()->setFont(common::barTitleFont());
     button->setTitle(name);
     button->setTitleColor(kInactiveTitle);
     button->setTitleColor(kInactiveTitle, ui::Control::Highlighted);
@@ -166,7 +164,8 @@ void BYListBar::resetFrame() {
     maxWidth_ = 20;
     for (std::size_t k = 0;
          k < btnLists_.size() && k < static_cast<std::size_t>(visibleItemList_.size()); ++k) {
-        const double w = textWidth(kTitleSize, visibleItemList_.at(static_cast<qsizetype>(k)));
+        const double w =
+            textWidth(common::barTitleFont(), visibleItemList_.at(static_cast<qsizetype>(k)));
         const auto button = btnLists_[k];
         const double x = maxWidth_;
         ui::Animation::animate(

@@ -37,7 +37,7 @@ class BYListBar : public ui::ScrollView {
     [[nodiscard]] qint64 findIndexOfListsWithTitle(const QString& name) const;
     void resetFrame();
     /// The width of a text in the system font of a size.
-    [[nodiscard]] static double textWidth(int pointSize, const QString& text);
+    [[nodiscard]] static double textWidth(const QFont& font, const QString& text);
     /// Where the bar scrolls after a selection at content x `x` with content width `C` on a
     /// screen `W` wide, when at least five channels are stored; none: it stays.
     [[nodiscard]] static std::optional<double> scrollTarget(double x, double C, double W);

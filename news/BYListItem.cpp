@@ -53,10 +53,10 @@ void BYListItem::setItemName(const QString& name) {
     itemName_ = name;
     setTitle(name);
     setTitleColor(kTileTitle);
-    titleLabel()->setFont(ui::systemFont(15));
+    titleLabel()->setFont(common::bodyFont());
     layer().cornerRadius = 4;
     layer().borderWidth = 0.5;
-    layer().borderColor = ui::rgb(200, 200, 200);
+    layer().borderColor = kTileBorder;
     setBackgroundColor(Qt::white);
     addTarget([this](ui::Control&) { operationWithoutHidBtn(); }, ui::Control::TouchUpInside);
     const std::weak_ptr<BYListItem> weak = self();

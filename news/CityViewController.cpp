@@ -36,7 +36,7 @@ class CityTableViewCell : public ui::TableViewCell {
         const double W = ui::Screen::main().width();
         setFrame(QRectF(0, 0, W, 44));
         name = ui::make<ui::Label>(QRectF(15, 0, W - 60, 44));
-        name->setFont(ui::systemFont(16));
+        name->setFont(common::subtitleFont());
         name->setTextColor(kDarkText);
         contentView()->addSubview(name);
         tipsImage = ui::make<ui::ImageView>(QRectF(W - 30, 14, 9, 15));
@@ -68,7 +68,7 @@ void CityViewController::viewDidLoad() {
     const double W = ui::Screen::main().width();
     const double H = ui::Screen::main().height();
     auto title = ui::make<ui::Label>(QRectF(0, 0, 100, 21));
-    title->setFont(ui::systemFont(19));
+    title->setFont(common::barTitleFont());
     title->setTextAlignment(Qt::AlignCenter);
     title->setTextColor(Qt::black);
     title->setText(QStringLiteral("城市选择"));
@@ -131,7 +131,7 @@ std::shared_ptr<ui::View> CityViewController::viewForHeaderInSection(ui::TableVi
     auto header = ui::make<ui::View>(QRectF(0, 0, W, 30));
     header->setBackgroundColor(kListBackground);
     auto label = ui::make<ui::Label>(QRectF(10, 0, W, 30));
-    label->setFont(ui::systemFont(15));
+    label->setFont(common::bodyFont());
     label->setTextColor(Qt::black);
     label->setText(section == 0 ? QStringLiteral("当前定位城市") : QStringLiteral("选择城市"));
     header->addSubview(label);

@@ -55,7 +55,7 @@ void ImageScrollView::buildTiles() {
         auto duration = ui::make<ui::Label>(QRectF(22, 0, 40, 26));
         duration->setText(readString(item, QStringLiteral("duration")));
         duration->setTextColor(Qt::white);
-        duration->setFont(ui::systemFont(12));
+        duration->setFont(common::captionFont());
         badge->addSubview(duration);
         picture->addSubview(badge);
 
@@ -64,7 +64,7 @@ void ImageScrollView::buildTiles() {
         title->setTextColor(kDarkText);
         title->setNumberOfLines(0);
         title->setLineBreakMode(ui::LineBreakMode::TruncateTail);
-        title->setFont(ui::systemFont(W == 320 ? 12 : 13));
+        title->setFont(W == 320 ? common::captionFont() : common::detailFont());
 
         auto button = ui::make<ui::Button>(QRectF(x, 0, T, P));
         button->setTag(i);

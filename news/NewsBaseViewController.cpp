@@ -119,7 +119,7 @@ void NewsBaseViewController::initTableView() {
     root->addSubview(overView_);
 
     searchView_ = ui::make<ui::View>(QRectF(0, 0, W, H));
-    searchView_->setBackgroundColor(QColor(0, 0, 0, 77));
+    searchView_->setBackgroundColor(common::kDimOverlay);
     searchView_->setAlpha(0);
     searchView_->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
         [this](ui::GestureRecognizer&) { dismissKeyBoard(); }));
@@ -150,7 +150,7 @@ void NewsBaseViewController::viewWillAppear(bool animated) {
     ui::ViewController::viewWillAppear(animated);
     if (aTitle_.isEmpty()) return;
     auto titleLabel = ui::make<ui::Label>(QRectF(0, 0, 100, 21));
-    titleLabel->setFont(ui::systemFont(19));
+    titleLabel->setFont(common::barTitleFont());
     titleLabel->setTextAlignment(Qt::AlignCenter);
     titleLabel->setTextColor(Qt::black);
     titleLabel->setText(aTitle_);
@@ -309,7 +309,7 @@ void NewsBaseViewController::refreshTable(const QString& type, const QString& ci
 }
 
 void NewsBaseViewController::fadeCover() {
-    ui::Animation::animate(kFadeDuration, [this] { overView_->setAlpha(0); });
+    ui::Animation::animate(common::kFadeDuration, [this] { overView_->setAlpha(0); });
 }
 
 void NewsBaseViewController::endHeaderRefreshing() {
@@ -344,7 +344,7 @@ void NewsBaseViewController::back() {
 // --- Search bar and lottery ------------------------------------------------------------------
 
 void NewsBaseViewController::fadeDim(double alpha) {
-    ui::Animation::animate(kFadeDuration, [this, alpha] { searchView_->setAlpha(alpha); });
+    ui::Animation::animate(common::kFadeDuration, [this, alpha] { searchView_->setAlpha(alpha); });
 }
 
 void NewsBaseViewController::searchBarTextDidBeginEditing(ui::SearchBar&) {

@@ -29,9 +29,6 @@ class NewsBaseViewController : public ui::ViewController,
                                public ImageScrollViewDelegate,
                                public HMBannerViewDelegate {
   public:
-    /// Seconds the cover and the dim layer take to fade.
-    static constexpr double kFadeDuration = 0.3;
-
     /// A list of a kind ("headline", "city", "column", "my") for a channel id; `title` is shown
     /// in the navigation bar of "my" pages.
     NewsBaseViewController(const QString& type, const QString& catid, const QString& title = {});

@@ -5,14 +5,11 @@
 
 #include "common/ApiRequest.h"
 #include "common/AppConfig.h"
-#include "common/NotificationNames.h"
+#include "common/Guard.h"
 #include "common/Toast.h"
-#include "components/CommListViewController.h"
 #include "components/KRVideoPlayerController.h"
-#include "components/PopupPresenter.h"
 #include "news/ArticleStyle.h"
 #include "platform/foundation/Log.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/kits/Analytics.h"
@@ -56,12 +53,15 @@ DetailKind detailKindOf(const QString& type) {
     return DetailKind::OtherPage;
 }
 
-NewsDetailViewController::NewsDetailViewController() = default;
+NewsDetailViewController::NewsDetailViewController() : kind_(DetailKind::OtherPage) {}
 
 NewsDetailViewController::NewsDetailViewController(const Dict& data, const QString& type)
-    : dataDic_(data), selfType_(type), timing_(true) {
+    : target_(data),
+      kind_(detailKindOf(readString(data, QStringLiteral("type")))),
+      selfType_(type),
+      timing_(true) {
     kits::Analytics::shared().beginEvent(kDurationEvent,
-                                         readString(dataDic_, QStringLiteral("title")));
+                                         readString(target_, QStringLiteral("title")));
 }
 
 NewsDetailViewController::~NewsDetailViewController() {
@@ -80,10 +80,9 @@ void NewsDetailViewController::teardown() {
     if (timing_) {
         // Labelled with the title the page shows by now (the article's own once it came).
         kits::Analytics::shared().endEvent(kDurationEvent,
-                                           readString(dataDic_, QStringLiteral("title")));
+                                           readString(record(), QStringLiteral("title")));
         timing_ = false;
     }
-    foundation::NotificationCenter::defaultCenter().removeObserver(observerToken_.get());
     if (gifImageView_) gifImageView_->stopAnimating();
     if (webView_) {
         webView_->stop();
@@ -103,25 +102,17 @@ void NewsDetailViewController::teardown() {
 // -------------------------------------------------------------------------------------
 
 void NewsDetailViewController::viewDidLoad() {
-    const std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    const auto page = [weak] {
-        return std::static_pointer_cast<NewsDetailViewController>(weak.lock());
-    };
-    view()->setBackgroundColor(QColor(Qt::white));
+    view()->setBackgroundColor(common::kPageBackground);
 
-    foundation::NotificationCenter::defaultCenter().addObserver(
-        observerToken_, common::notifications::kChangeCommentsPrefix + QStringLiteral("article"),
-        [page](const foundation::Notification& note) {
-            if (const auto self = page()) self->changeNum(note.object);
-        });
+    bridge_.on(QStringLiteral("openLoginView"), this, &NewsDetailViewController::openLoginView);
+    bridge_.on(QStringLiteral("openPayView"), this, &NewsDetailViewController::openPayView);
     initVideoPlayer();
     initWebView();
     setCurrentWebView(webView_);
 
     // A tap beside the share card closes it; touches on related rows and pictures pass by.
-    dismissTap_ = std::make_shared<ui::TapGestureRecognizer>([page](ui::GestureRecognizer&) {
-        if (const auto self = page()) self->dismissPopup();
-    });
+    dismissTap_ = std::make_shared<ui::TapGestureRecognizer>(common::guard(
+        this, [](NewsDetailViewController& page, ui::GestureRecognizer&) { page.dismissPopup(); }));
     dismissTap_->setCancelsTouchesInView(false);
     dismissTap_->setDelegate(std::static_pointer_cast<ui::GestureRecognizerDelegate>(self()));
     view()->addGestureRecognizer(dismissTap_);
@@ -155,26 +146,25 @@ void NewsDetailViewController::initVideoPlayer() {
     videoController_ = std::make_shared<components::KRVideoPlayerController>(
         QRectF(0, 0, width - 20, (width - 20) * 0.75), QStringLiteral("artDetail"));
     videoController_->view()->setAlpha(0);
-    const std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    videoController_->setDimissCompleteBlock([weak] {
-        const auto self = std::static_pointer_cast<NewsDetailViewController>(weak.lock());
-        if (!self || !self->videoController_) return;
-        const auto player = self->videoController_;
-        const auto playButton = self->playButton_;
-        ui::Animation::animate(kFadeSeconds, [player, playButton] {
-            if (playButton) playButton->setAlpha(1);
-            player->view()->setAlpha(0);
-        });
-        player->stop();
-        player->view()->removeFromSuperview();
-    });
-    videoController_->setShrinkScreenCompleteBlock([weak] {
-        const auto self = std::static_pointer_cast<NewsDetailViewController>(weak.lock());
-        if (!self || !self->videoController_ || !self->videoImageView_) return;
-        const auto playerView = self->videoController_->view();
-        playerView->setFrame(QRectF(QPointF(0, 0), self->videoImageView_->frame().size()));
-        self->videoImageView_->addSubview(playerView);
-    });
+    videoController_->setDimissCompleteBlock(
+        common::guard(this, [](NewsDetailViewController& page) {
+            if (!page.videoController_) return;
+            const auto player = page.videoController_;
+            const auto playButton = page.playButton_;
+            ui::Animation::animate(kFadeSeconds, [player, playButton] {
+                if (playButton) playButton->setAlpha(1);
+                player->view()->setAlpha(0);
+            });
+            player->stop();
+            player->view()->removeFromSuperview();
+        }));
+    videoController_->setShrinkScreenCompleteBlock(
+        common::guard(this, [](NewsDetailViewController& page) {
+            if (!page.videoController_ || !page.videoImageView_) return;
+            const auto playerView = page.videoController_->view();
+            playerView->setFrame(QRectF(QPointF(0, 0), page.videoImageView_->frame().size()));
+            page.videoImageView_->addSubview(playerView);
+        }));
 }
 
 void NewsDetailViewController::initWebView() {
@@ -189,17 +179,17 @@ void NewsDetailViewController::initWebView() {
     webView_->setDelegate(std::static_pointer_cast<ui::WebViewDelegate>(self()));
     view()->addSubview(webView_);
 
-    switch (kind()) {
+    switch (kind_) {
         case DetailKind::Article:
             initOverView();
             addProgress();
-            requestArticle();
+            requestContent();
             break;
         case DetailKind::BreakNews:
             initOverView();
             addProgress();
             addPictureTap();
-            requestTipOff();
+            requestContent();
             break;
         case DetailKind::Url:
         case DetailKind::OtherPage: {
@@ -211,7 +201,7 @@ void NewsDetailViewController::initWebView() {
             initOverView();
             addProgress();
             initBottomView();
-            const QString address = pageAddress(readString(dataDic_, QStringLiteral("con")));
+            const QString address = pageAddress(readString(target_, QStringLiteral("con")));
             if (address.isEmpty()) {
                 foundation::logLine(
                     QStringLiteral("NewsDetailViewController: not a web address, nothing loaded"));
@@ -227,59 +217,49 @@ void NewsDetailViewController::initWebView() {
 // --- Requests
 // ------------------------------------------------------------------------------------------
 
-void NewsDetailViewController::requestArticle() {
-    const auto page = self();
-    ApiRequest(HttpMethod::Get, QStringLiteral("article"))
-        .hashInPath()
-        .keepStoredToken()
-        .param(QStringLiteral("id"), readString(dataDic_, QStringLiteral("con")))
-        .param(QStringLiteral("catid"), readString(dataDic_, QStringLiteral("catid")))
-        .onSuccess([page](const QVariant& data, const Dict&) {
-            if (page->isGone()) return;
-            page->dataDic_ = data.toMap();
-            const QString content = readString(page->dataDic_, QStringLiteral("content"));
-            // Pictures inside an embedded frame cannot be told apart: no picture taps then.
-            if (!content.contains(QStringLiteral("iframe"))) page->addPictureTap();
-            if (content.contains(QStringLiteral("audio"))) page->isAudio_ = true;
-            page->showBody(page->dataDic_);
-            page->initBottomView();
-        })
-        .onRefused([page](const QVariant& data, const Dict&) {
-            if (page->isGone()) return;
-            common::Toast::showText(foundation::isString(data) ? data.toString() : QString());
-            page->initBottomView();
-        })
-        .onFailure([page](const foundation::HttpError&) {
-            if (page->isGone()) return;
-            page->initBottomView();
-        })
+void NewsDetailViewController::requestContent() {
+    const bool tipOff = kind_ == DetailKind::BreakNews;
+    ApiRequest request(HttpMethod::Get,
+                       tipOff ? QStringLiteral("clue/show") : QStringLiteral("article"));
+    if (tipOff) {
+        request.hashAsParameter().failureForm(FailureForm::ToastWithoutLog);
+    } else {
+        request.hashInPath();
+    }
+    request.keepStoredToken().param(QStringLiteral("id"),
+                                    readString(target_, QStringLiteral("con")));
+    if (!tipOff)
+        request.param(QStringLiteral("catid"), readString(target_, QStringLiteral("catid")));
+    // Whatever the answer, the bar comes: over the content, or over the target alone.
+    request
+        .onSuccess(
+            common::guard(this,
+                          [](NewsDetailViewController& page, const QVariant& data, const Dict&) {
+                              page.showContent(data.toMap());
+                              page.initBottomView();
+                          }))
+        .onRefused(common::guard(
+            this,
+            [](NewsDetailViewController& page, const QVariant& data, const Dict&) {
+                common::Toast::showText(foundation::isString(data) ? data.toString() : QString());
+                page.initBottomView();
+            }))
+        .onFailure(common::guard(this, [](NewsDetailViewController& page,
+                                          const foundation::HttpError&) { page.initBottomView(); }))
         .send();
 }
 
-void NewsDetailViewController::requestTipOff() {
-    const auto page = self();
-    ApiRequest(HttpMethod::Get, QStringLiteral("clue/show"))
-        .hashAsParameter()
-        .keepStoredToken()
-        .param(QStringLiteral("id"), readString(dataDic_, QStringLiteral("con")))
-        .failureForm(FailureForm::ToastWithoutLog)
-        .onSuccess([page](const QVariant& data, const Dict&) {
-            if (page->isGone()) return;
-            page->dataDic_ = data.toMap();
-            page->dataDic_.insert(QStringLiteral("type"), QStringLiteral("breaknews"));
-            page->showBody(page->dataDic_);
-            page->initBottomView();
-        })
-        .onRefused([page](const QVariant& data, const Dict&) {
-            if (page->isGone()) return;
-            common::Toast::showText(foundation::isString(data) ? data.toString() : QString());
-            page->initBottomView();
-        })
-        .onFailure([page](const foundation::HttpError&) {
-            if (page->isGone()) return;
-            page->initBottomView();
-        })
-        .send();
+void NewsDetailViewController::showContent(const Dict& content) {
+    article_ = content;
+    if (kind_ == DetailKind::BreakNews) {
+        article_.insert(QStringLiteral("type"), QStringLiteral("breaknews"));
+    } else {
+        const QString body = readString(article_, QStringLiteral("content"));
+        // Pictures inside an embedded frame cannot be told apart: no picture taps then.
+        if (!body.contains(QStringLiteral("iframe"))) addPictureTap();
+        if (body.contains(QStringLiteral("audio"))) isAudio_ = true;
+    }
+    showBody(article_);
 }
 
 void NewsDetailViewController::showBody(const Dict& data) {
@@ -296,10 +276,6 @@ QUrl NewsDetailViewController::bodyBaseURL() {
     root.setPort(api.port());
     root.setPath(QStringLiteral("/"));
     return root;
-}
-
-void NewsDetailViewController::changeNum(const QVariant& count) {
-    if (comment_num_) comment_num_->setText(foundation::stringValue(count));
 }
 
 // --- Network kind

@@ -8,12 +8,16 @@
 // like and share (back and share only for tip-offs and web pages). Own pages may call the
 // application through the "ios:" bridge (login, payment).
 //
+// The page keeps what it was opened with (the target) apart from what the server sent (the
+// article or tip-off); its kind follows the target alone.
+//
 // Pushed by the router, the related list of another article page or the search page; the
-// navigation stack owns it. Request answers keep the page alive until they have run; an answer
-// that comes after the page has left its stack changes nothing. While it lives the page times the
-// analytics event "MobClick_Web_Duration", labelled with its title.
+// navigation stack owns it. Request answers reach it only while it lives and has not left its
+// stack. While it lives the page times the analytics event "MobClick_Web_Duration", labelled with
+// its title. Tests reach its inner state through the friend `ArticlePageAccess`.
 
-#include "components/SamplePopupViewController.h"
+#include "common/WebBridge.h"
+#include "components/ArticleActionBar.h"
 #include "platform/foundation/Dict.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/TableView.h"
@@ -34,7 +38,6 @@ class TapGestureRecognizer;
 }  // namespace ui
 
 namespace components {
-class CatZanButton;
 class KRVideoPlayerController;
 }  // namespace components
 
@@ -50,7 +53,8 @@ enum class DetailKind {
 [[nodiscard]] DetailKind detailKindOf(const QString& type);
 
 /// The header's measures for a title at a screen width: the title's height h and the height of
-/// the whole header laid above the body (h + 30, plus the poster for a video).
+/// the whole header laid above the body, which starts below the source line (and below the
+/// poster for a video) whatever the number of the title's lines.
 struct HeaderMetrics {
     double titleHeight = 0;
     int headerHeight = 0;
@@ -60,21 +64,17 @@ struct HeaderMetrics {
 /// The source line under the title: "<date>  <copyfrom>", or "<date>  Zovelle" without a source.
 [[nodiscard]] QString sourceLine(const foundation::Dict& data);
 
-/// What the page shares to one platform of the share card (tags 0 to 3); empty platform for
-/// every other tag.
-struct ArticleShare {
-    int platform = 0;
-    QString text;
-    QStringList images;
-    QString url;
-    QString title;
-};
+/// What the page shares to one platform of the share card (tags 0 to 3): a web page ("type"
+/// "url") its own address, anything else the common record table; platform 0 for other tags.
+using components::ArticleShare;
 [[nodiscard]] ArticleShare articleShareFor(int tag, const foundation::Dict& data);
+
+class ArticlePageAccess;
 
 class NewsDetailViewController : public ui::ViewController,
                                  public ui::WebViewDelegate,
                                  public ui::GestureRecognizerDelegate,
-                                 public components::SamplePopupViewDelegate,
+                                 public components::ArticleActionBarHost,
                                  public ui::TableViewDataSource,
                                  public ui::TableViewDelegate {
   public:
@@ -95,6 +95,10 @@ class NewsDetailViewController : public ui::ViewController,
     /// Leaving the navigation stack ends the page: answers that come later change nothing.
     void willMoveToParentViewController(ui::ViewController* parent) override;
     UI_CLASS_NAME(NewsDetailViewController)
+
+    /// What the page was opened with ("type", "con", "catid", "title", ...).
+    [[nodiscard]] const foundation::Dict& target() const { return target_; }
+    [[nodiscard]] DetailKind kind() const { return kind_; }
 
     // Class-wide state ---------------------------------------------------------------------------
     /// The return from a finished payment: the web view of the article page that started the
@@ -121,22 +125,21 @@ class NewsDetailViewController : public ui::ViewController,
     [[nodiscard]] static QString pageAddress(const QString& con);
     /// The base address of article and tip-off bodies (the content server's root).
     [[nodiscard]] static QUrl bodyBaseURL();
-
-    // Network kind
-    // ---------------------------------------------------------------------------------
-    void checkNetworkChange();
-    void reachabilityChanged();
-
-    // Content (loading overlay, header, pictures, video)
-    // ----------------------------------------------
-    void initOverView();
-    void addProgress();
-    void addHeader();
-    void handleSingleTap(const QPointF& locationInWebView);
-    void playVideo();
     /// The picture list of the body from the script's answer ("src;src;..."): the sources in
     /// order, empty ones left out.
     [[nodiscard]] static std::vector<QString> pictureSources(const QString& scriptResult);
+
+    // Bridge actions; each takes the whole bridge link as text.
+    void openLoginView(const QString& bridgeText);
+    void openPayView(const QString& bridgeText);
+
+    // Action bar host ----------------------------------------------------------------------------
+    /// Leaves the page; the video stops unless the page type says otherwise.
+    void back() override;
+    void barWillCoverPage() override;
+    void sharePopupChanged(components::SharePopupState state) override;
+    /// False once the page has left its navigation stack.
+    [[nodiscard]] bool acceptsAnswers() const override { return !departed_; }
 
     // Web view delegate
     // -------------------------------------------------------------------------------
@@ -145,28 +148,8 @@ class NewsDetailViewController : public ui::ViewController,
     void didFinishLoad(ui::WebView& webView) override;
     void didFailLoad(ui::WebView& webView, const QString& error) override;
 
-    // Bridge
-    // ---------------------------------------------------------------------------------------------
-    void openLoginView(const QString& bridgeText);
-    void openPayView(const QString& bridgeText);
-
-    // Action bar
-    // -----------------------------------------------------------------------------------------
-    void initBottomView();
-    void back();
-    void collect();
-    void commentList();
-    void share();
-    void dismissPopup();
-    void showLog();
-    void likeClicked();
-    void ButtonClick(int tag, ui::Button& button) override;
-    void changeNum(const QVariant& count);
-
     // Related list
     // -----------------------------------------------------------------------------------------
-    /// Asks for the related items once the body of `bodyHeight` points has been laid out.
-    void loadTuiJian(double bodyHeight);
     int numberOfRowsInSection(ui::TableView&, int section) override;
     std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView,
                                                              const ui::IndexPath& path) override;
@@ -182,84 +165,46 @@ class NewsDetailViewController : public ui::ViewController,
         return true;
     }
 
-    // State, for tests
-    // ---------------------------------------------------------------------------------------
-    [[nodiscard]] const foundation::Dict& dataDic() const { return dataDic_; }
-    [[nodiscard]] const QString& selfType() const { return selfType_; }
-    [[nodiscard]] DetailKind kind() const {
-        return detailKindOf(foundation::readString(dataDic_, QStringLiteral("type")));
-    }
-    [[nodiscard]] const std::shared_ptr<ui::WebView>& webView() const { return webView_; }
-    [[nodiscard]] const std::shared_ptr<ui::View>& overView() const { return overView_; }
-    [[nodiscard]] const std::shared_ptr<ui::ImageView>& gifImageView() const {
-        return gifImageView_;
-    }
-    [[nodiscard]] const std::shared_ptr<ui::View>& progressView() const { return progressView_; }
-    [[nodiscard]] const std::shared_ptr<ui::Label>& titleLabel() const { return titleLabel_; }
-    [[nodiscard]] const std::shared_ptr<ui::Label>& detailLabel() const { return detail_; }
-    [[nodiscard]] const std::shared_ptr<ui::ImageView>& videoImageView() const {
-        return videoImageView_;
-    }
-    [[nodiscard]] const std::shared_ptr<ui::Button>& playButton() const { return playButton_; }
-    [[nodiscard]] const std::shared_ptr<components::KRVideoPlayerController>& videoController()
-        const {
-        return videoController_;
-    }
-    [[nodiscard]] const std::shared_ptr<ui::TapGestureRecognizer>& singleTap() const {
-        return singleTap_;
-    }
-    [[nodiscard]] const std::shared_ptr<ui::View>& bottomView() const { return bottomView_; }
-    [[nodiscard]] const std::shared_ptr<ui::Label>& commentNum() const { return comment_num_; }
-    [[nodiscard]] const std::shared_ptr<ui::Label>& likeNum() const { return like_num_; }
-    [[nodiscard]] const std::shared_ptr<ui::Button>& favouriteButton() const { return button_2_; }
-    [[nodiscard]] const std::shared_ptr<components::CatZanButton>& likeButton() const {
-        return button_4_;
-    }
-    [[nodiscard]] const std::shared_ptr<ui::Button>& shareButton() const { return shareButton_; }
-    [[nodiscard]] const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
-    [[nodiscard]] const foundation::Array& dataArray() const { return dataArray_; }
-    [[nodiscard]] const foundation::Array& imagesArray() const { return imagesArray_; }
-    [[nodiscard]] bool isShowPhoto() const { return isShowPhoto_; }
-    [[nodiscard]] bool isFirst() const { return isFirst_; }
-    [[nodiscard]] bool isAudio() const { return isAudio_; }
-    [[nodiscard]] bool isFollowingLinks() const { return followingLinks_; }
-    [[nodiscard]] int headerHeight() const { return headerHeight_; }
-    [[nodiscard]] int favButtonStatus() const { return favButtonStatus_; }
-    [[nodiscard]] bool isLikeInFlight() const { return likeInFlight_; }
-    [[nodiscard]] bool isFavouriteInFlight() const { return favouriteInFlight_; }
-
   private:
+    friend class ArticlePageAccess;
+
     [[nodiscard]] std::shared_ptr<NewsDetailViewController> self();
-    /// Whether the page has left its navigation stack.
-    [[nodiscard]] bool isGone() const { return departed_; }
+    /// What the header and the bar show: the article or tip-off once it came, else the target.
+    [[nodiscard]] const foundation::Dict& record() const {
+        return article_.isEmpty() ? target_ : article_;
+    }
     [[nodiscard]] static QString& payOrderIdRef();
+    void checkNetworkChange();
+    void reachabilityChanged();
+    void initOverView();
+    void addProgress();
+    void addHeader();
+    void handleSingleTap(const QPointF& locationInWebView);
+    void playVideo();
+    void initBottomView();
+    void dismissPopup();
+    /// Asks for the related items once the body of `bodyHeight` points has been laid out.
+    void loadTuiJian(double bodyHeight);
     void initVideoPlayer();
     void initWebView();
-    void requestArticle();
-    void requestTipOff();
+    /// Asks the server for the article or the tip-off the target names.
+    void requestContent();
+    void showContent(const foundation::Dict& content);
     void showBody(const foundation::Dict& data);
     void addPictureTap();
     void buildPictureList();
     void turnIntoPlainPage();
     [[nodiscard]] double fittingHeight();
     void setProgress(double progress);
-    void presentLogin(std::function<void()> loggedIn);
-    void checkLogin(std::function<void()> loggedIn, std::function<void()> loggedOut);
-    void sendLike();
-    void showLikeFromRecord();
-    void sendFavourite();
-    void showFavouriteFromRecord();
-    void popFavouriteButton();
     void setControlsInert(bool inert);
-    [[nodiscard]] bool recordFlag(const QString& key) const;
-    std::shared_ptr<ui::Button> addBarButton(const QRectF& frame, const QString& image,
-                                             void (NewsDetailViewController::*action)());
     void showRelated(const foundation::Array& items, double bodyHeight);
     void teardown();
 
-    foundation::Dict dataDic_;
+    const foundation::Dict target_;  // what the page was opened with
+    const DetailKind kind_;          // from the target's "type"
     QString selfType_;
-    bool timing_ = false;  // whether this page started the timed event
+    foundation::Dict article_;  // the server's article or tip-off; empty until it came
+    bool timing_ = false;       // whether this page started the timed event
 
     std::shared_ptr<ui::WebView> webView_;
     std::shared_ptr<ui::View> overView_;
@@ -275,12 +220,8 @@ class NewsDetailViewController : public ui::ViewController,
     foundation::Array imagesArray_;      // {"img": source} per picture of the body
     std::vector<QString> imageSources_;  // the same sources, for matching a tapped picture
 
-    std::shared_ptr<ui::View> bottomView_;
-    std::shared_ptr<ui::Label> comment_num_;
-    std::shared_ptr<ui::Label> like_num_;
-    std::shared_ptr<ui::Button> button_2_;
-    std::shared_ptr<components::CatZanButton> button_4_;
-    std::shared_ptr<ui::Button> shareButton_;
+    std::shared_ptr<components::ArticleActionBar> actionBar_;
+    common::WebBridge bridge_{QStringLiteral("NewsDetailViewController")};
 
     std::shared_ptr<ui::TableView> tableView_;
     foundation::Array dataArray_;
@@ -292,10 +233,6 @@ class NewsDetailViewController : public ui::ViewController,
     bool relatedAsked_ = false;
     bool departed_ = false;
     int headerHeight_ = 0;
-    int favButtonStatus_ = 0;
-    bool likeInFlight_ = false;
-    bool favouriteInFlight_ = false;
-    std::shared_ptr<int> observerToken_ = std::make_shared<int>(0);
 };
 
 }  // namespace news

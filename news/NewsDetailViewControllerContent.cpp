@@ -6,6 +6,7 @@
 #include "news/NewsDetailViewController.h"
 
 #include "common/AppConfig.h"
+#include "common/Guard.h"
 #include "common/Toast.h"
 #include "components/KRVideoPlayerController.h"
 #include "components/PhotoBrowerViewController.h"
@@ -42,16 +43,24 @@ constexpr int kLoadingRepeats = 20000;
 constexpr double kProgressHeight = 2;
 constexpr double kPlayButtonSide = 80;
 constexpr double kCellularNoticeSeconds = 2.5;
-
-QFont titleFont() {
-    return ui::systemFont(25, true);
-}
+// The header's elements below the title of height h: the source line at h + 30, the poster at
+// h + 60 (from the header's top); the body starts this gap below the last of them.
+constexpr double kTitleTop = 20;
+constexpr double kSourceLineTop = 30;
+constexpr double kSourceLineHeight = 21;
+constexpr double kPosterTop = 60;
+constexpr double kHeaderGap = 10;
 
 // The script that lists the sources of the body's pictures, "src;src;...".
 const QString kPictureListScript = QStringLiteral(
     "var imgArray = document.getElementsByTagName('img'); var imgstr = ''; function f(){ for(var i "
     "= 0; "
     "i < imgArray.length; i++){ imgstr += imgArray[i].src;imgstr += ';';} return imgstr;} f();");
+
+// The bottom of the body's last element in the document.
+const QString kLastLineScript = QStringLiteral(
+    "(function(){ var last = document.body.lastElementChild;"
+    " return last ? last.getBoundingClientRect().bottom + window.scrollY : 0; })()");
 
 // The picture under a document point (y = 0 at the document's top, wherever the page is scrolled
 // to): its source and its number among the pictures with a source, as JSON; "" when no picture
@@ -72,13 +81,16 @@ QString tappedPictureScript(const QPointF& documentPoint) {
 }  // namespace
 
 HeaderMetrics headerMetrics(const QString& title, bool hasVideo, double screenWidth) {
-    const ui::TextLayout layout(title, titleFont(), screenWidth - 30, 0,
+    const ui::TextLayout layout(title, articleTitleFont(), screenWidth - 30, 0,
                                 ui::LineBreakMode::WordWrap);
     HeaderMetrics metrics;
     metrics.titleHeight = layout.size().height();
-    double height = metrics.titleHeight + 30;
-    if (hasVideo) height += (screenWidth - 20) * 0.75;
-    metrics.headerHeight = static_cast<int>(height);
+    // The header ends a gap below its last element, the source line or the poster, so that the
+    // body's first line is never under either, however many lines the title takes.
+    const double h = metrics.titleHeight;
+    const double bottom = hasVideo ? h + kPosterTop + (screenWidth - 20) * 0.75
+                                   : h + kSourceLineTop + kSourceLineHeight;
+    metrics.headerHeight = static_cast<int>(std::ceil(bottom + kHeaderGap));
     return metrics;
 }
 
@@ -104,7 +116,7 @@ void NewsDetailViewController::initOverView() {
     const double width = ui::Screen::main().width();
     const double height = ui::Screen::main().height();
     overView_ = ui::make<ui::View>(QRectF(0, 20, width, height - 70));
-    overView_->setBackgroundColor(QColor(Qt::white));
+    overView_->setBackgroundColor(common::kPageBackground);
     gifImageView_ = ui::make<ui::ImageView>(QRectF((width - 90) / 2, (height - 177) / 2, 90, 127));
     gifImageView_->setBackgroundColor(QColor());
     gifImageView_->setContentMode(ui::ContentMode::ScaleAspectFill);
@@ -127,12 +139,8 @@ void NewsDetailViewController::addProgress() {
     bar->setBackgroundColor(kAccentOrange);
     progressView_->addSubview(bar);
     webView_->addSubview(progressView_);
-    const std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    webView_->onProgress = [weak](double progress) {
-        if (const auto self = std::static_pointer_cast<NewsDetailViewController>(weak.lock())) {
-            self->setProgress(progress);
-        }
-    };
+    webView_->onProgress = common::guard(
+        this, [](NewsDetailViewController& page, double progress) { page.setProgress(progress); });
 }
 
 void NewsDetailViewController::setProgress(double progress) {
@@ -167,20 +175,23 @@ void NewsDetailViewController::didStartLoad(ui::WebView&) {
         ui::Animation::animate(kOverlayFadeSeconds, [overlay] { overlay->setAlpha(0); });
     }
     if (!isFirst_) {
-        if (kind() != DetailKind::Url) addHeader();
+        if (kind_ != DetailKind::Url) addHeader();
         return;
     }
-    if (kind() == DetailKind::Article) turnIntoPlainPage();
+    if (kind_ == DetailKind::Article) turnIntoPlainPage();
 }
 
 void NewsDetailViewController::didFinishLoad(ui::WebView& webView) {
-    if (kind() == DetailKind::Url || isFirst_) return;
-    const auto keep = self();  // the scripts below let other events run meanwhile
-    if (kind() == DetailKind::Article) {
+    if (kind_ == DetailKind::Url || isFirst_) return;
+    const auto hold = self();  // the scripts below let other events run meanwhile
+    if (kind_ == DetailKind::Article) {
         double height =
             webView.evaluateJavaScript(QStringLiteral("document.body.scrollHeight")).toDouble();
         if (ui::Screen::main().height() > height) height = fittingHeight();
-        if (isGone() || isFirst_) return;
+        // The related list overlaps the body's bottom margin, never its last line.
+        const double lastLine = webView.evaluateJavaScript(kLastLineScript).toDouble();
+        height = std::max(height, lastLine + kRelatedOverlap);
+        if (!acceptsAnswers() || isFirst_) return;
         loadTuiJian(height);
     }
     buildPictureList();
@@ -201,9 +212,9 @@ double NewsDetailViewController::fittingHeight() {
 void NewsDetailViewController::addHeader() {
     const double width = ui::Screen::main().width();
     const auto& scrollView = webView_->scrollView();
-    const bool hasVideo = !readString(dataDic_, QStringLiteral("video")).isEmpty();
+    const bool hasVideo = !readString(record(), QStringLiteral("video")).isEmpty();
     const HeaderMetrics metrics =
-        headerMetrics(readString(dataDic_, QStringLiteral("title")), hasVideo, width);
+        headerMetrics(readString(record(), QStringLiteral("title")), hasVideo, width);
     const double h = metrics.titleHeight;
     headerHeight_ = metrics.headerHeight;
 
@@ -212,25 +223,26 @@ void NewsDetailViewController::addHeader() {
     if (detail_) detail_->removeFromSuperview();
     if (videoImageView_) videoImageView_->removeFromSuperview();
 
-    titleLabel_ = ui::make<ui::Label>(QRectF(15, 20 - headerHeight_, width - 30, h));
-    titleLabel_->setFont(titleFont());
+    titleLabel_ = ui::make<ui::Label>(QRectF(15, kTitleTop - headerHeight_, width - 30, h));
+    titleLabel_->setFont(articleTitleFont());
     titleLabel_->setNumberOfLines(0);
     titleLabel_->setLineBreakMode(ui::LineBreakMode::WordWrap);
-    titleLabel_->setText(readString(dataDic_, QStringLiteral("title")));
-    detail_ = ui::make<ui::Label>(QRectF(15, h + 30 - headerHeight_, width - 30, 21));
-    detail_->setFont(ui::systemFont(14));
+    titleLabel_->setText(readString(record(), QStringLiteral("title")));
+    detail_ = ui::make<ui::Label>(
+        QRectF(15, h + kSourceLineTop - headerHeight_, width - 30, kSourceLineHeight));
+    detail_->setFont(sourceLineFont());
     detail_->setTextColor(kSourceLineText);
-    detail_->setText(sourceLine(dataDic_));
+    detail_->setText(sourceLine(record()));
 
     if (hasVideo) {
         videoImageView_ = ui::make<ui::ImageView>(
-            QRectF(10, h + 60 - headerHeight_, width - 20, (width - 20) * 0.75));
+            QRectF(10, h + kPosterTop - headerHeight_, width - 20, (width - 20) * 0.75));
         videoImageView_->setContentMode(ui::ContentMode::ScaleAspectFill);
         videoImageView_->setClipsToBounds(true);
         videoImageView_->setUserInteractionEnabled(true);
         const std::weak_ptr<ui::ImageView> poster = videoImageView_;
         ui::loadInto(
-            videoImageView_, readString(dataDic_, QStringLiteral("poster")),
+            videoImageView_, readString(record(), QStringLiteral("poster")),
             ui::namedImage(QStringLiteral("zov_pic_slide")),
             [poster](const QImage& image) {
                 if (const auto view = poster.lock()) view->setImage(image);
@@ -247,14 +259,9 @@ void NewsDetailViewController::addHeader() {
                                                   kPlayButtonSide, kPlayButtonSide));
         playButton_->setImage(QStringLiteral("play_button"));
         playButton_->setBackgroundColor(QColor());
-        const std::weak_ptr<ui::ViewController> weak = weak_from_this();
-        playButton_->addTarget(
-            [weak](ui::Control&) {
-                if (const auto self =
-                        std::static_pointer_cast<NewsDetailViewController>(weak.lock()))
-                    self->playVideo();
-            },
-            ui::Control::TouchUpInside);
+        playButton_->addTarget(common::guard(this, [](NewsDetailViewController& page,
+                                                      ui::Control&) { page.playVideo(); }),
+                               ui::Control::TouchUpInside);
         videoImageView_->addSubview(playButton_);
     }
 
@@ -264,7 +271,7 @@ void NewsDetailViewController::addHeader() {
     scrollView->addSubview(detail_);
     // The poster joins the page with the related list's answer; a page without a related list
     // (a tip-off, a web page) shows it at once.
-    if (videoImageView_ && kind() != DetailKind::Article) scrollView->addSubview(videoImageView_);
+    if (videoImageView_ && kind_ != DetailKind::Article) scrollView->addSubview(videoImageView_);
 }
 
 // --- The plain page after a followed link
@@ -297,15 +304,12 @@ void NewsDetailViewController::turnIntoPlainPage() {
 
 void NewsDetailViewController::addPictureTap() {
     if (singleTap_) return;
-    const std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    singleTap_ = std::make_shared<ui::TapGestureRecognizer>([weak](
-                                                                ui::GestureRecognizer& recognizer) {
-        const auto self = std::static_pointer_cast<NewsDetailViewController>(weak.lock());
-        if (!self || !self->webView_ || recognizer.state() != ui::GestureRecognizer::State::Ended)
-            return;
-        // In the scroll view's content, where the body starts at y = 0 below the header.
-        self->handleSingleTap(recognizer.locationInView(self->webView_->scrollView().get()));
-    });
+    singleTap_ = std::make_shared<ui::TapGestureRecognizer>(
+        common::guard(this, [](NewsDetailViewController& page, ui::GestureRecognizer& recognizer) {
+            if (!page.webView_ || recognizer.state() != ui::GestureRecognizer::State::Ended) return;
+            // In the scroll view's content, where the body starts at y = 0 below the header.
+            page.handleSingleTap(recognizer.locationInView(page.webView_->scrollView().get()));
+        }));
     singleTap_->setCancelsTouchesInView(true);
     singleTap_->setDelegate(std::static_pointer_cast<ui::GestureRecognizerDelegate>(self()));
     webView_->addGestureRecognizer(singleTap_);
@@ -320,16 +324,16 @@ void NewsDetailViewController::buildPictureList() {
 
 void NewsDetailViewController::handleSingleTap(const QPointF& documentPoint) {
     if (isAudio_ || imageSources_.empty()) return;
-    const DetailKind current = kind();
+    const DetailKind current = kind_;
     if (current != DetailKind::Article && current != DetailKind::BreakNews) return;
-    const auto keep = self();
+    const auto hold = self();  // the script lets other events run meanwhile
     const QString answer = webView_->evaluateJavaScript(tappedPictureScript(documentPoint));
     const QJsonObject tapped = QJsonDocument::fromJson(answer.toUtf8()).object();
     const QString source = tapped.value(QStringLiteral("src")).toString();
-    if (source.isEmpty() || isGone()) return;
+    if (source.isEmpty() || !acceptsAnswers()) return;
 
     // Pictures from the live-stream host belong to the video.
-    if (!readString(dataDic_, QStringLiteral("video")).isEmpty()) {
+    if (!readString(record(), QStringLiteral("video")).isEmpty()) {
         const QUrl live(QStringLiteral("http://") +
                         common::AppConfig::shared().string(QStringLiteral("tvStreamHost")));
         const QUrl picture(source);
@@ -368,7 +372,7 @@ void NewsDetailViewController::playVideo() {
     // A page that was left once discarded its player; it makes a new one.
     if (!videoController_) initVideoPlayer();
     if (!videoImageView_) return;
-    videoController_->setContentURL(QUrl(readString(dataDic_, QStringLiteral("video"))));
+    videoController_->setContentURL(QUrl(readString(record(), QStringLiteral("video"))));
     videoController_->playButtonClick();
     const auto playerView = videoController_->view();
     const auto playButton = playButton_;

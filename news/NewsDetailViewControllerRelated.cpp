@@ -4,6 +4,7 @@
 #include "news/NewsDetailViewController.h"
 
 #include "common/ApiRequest.h"
+#include "common/Guard.h"
 #include "common/Toast.h"
 #include "news/ArticleStyle.h"
 #include "news/NewsListCells.h"
@@ -24,8 +25,6 @@ using foundation::readString;
 namespace {
 
 constexpr double kHeaderHeight = 40;
-// The table starts this far up into the body's last lines.
-constexpr double kOverlap = 17;
 
 std::shared_ptr<ui::View> relatedHeader(double width) {
     auto header = ui::make<ui::View>(QRectF(0, 0, width, kHeaderHeight));
@@ -34,7 +33,7 @@ std::shared_ptr<ui::View> relatedHeader(double width) {
     mark->setBackgroundColor(kAccentOrange);
     auto title = ui::make<ui::Label>(QRectF(27, 13, 70, 25));
     title->setText(QStringLiteral("热门推荐"));
-    title->setFont(ui::systemFont(17));
+    title->setFont(common::titleFont());
     title->setTextColor(kSecondaryText);
     header->addSubview(mark);
     header->addSubview(title);
@@ -46,28 +45,31 @@ std::shared_ptr<ui::View> relatedHeader(double width) {
 void NewsDetailViewController::loadTuiJian(double bodyHeight) {
     if (relatedAsked_) return;
     relatedAsked_ = true;
-    const auto page = self();
     // A page that has left its stack, or became a plain web page meanwhile, lays nothing out;
     // the poster still joins a video article that has no list.
-    const auto showPoster = [page] {
-        if (page->isGone() || page->followingLinks_ || !page->videoImageView_) return;
-        page->webView_->scrollView()->addSubview(page->videoImageView_);
+    const auto showPoster = [](NewsDetailViewController& page, const auto&...) {
+        if (page.followingLinks_ || !page.videoImageView_) return;
+        page.webView_->scrollView()->addSubview(page.videoImageView_);
     };
     common::ApiRequest(foundation::HttpMethod::Get, QStringLiteral("article/hot"))
-        .param(QStringLiteral("id"), readString(dataDic_, QStringLiteral("id")))
-        .param(QStringLiteral("catid"), readString(dataDic_, QStringLiteral("catid")))
+        .param(QStringLiteral("id"), readString(record(), QStringLiteral("id")))
+        .param(QStringLiteral("catid"), readString(record(), QStringLiteral("catid")))
         .param(QStringLiteral("pagesize"), QStringLiteral("2"))
-        .onSuccess([page, bodyHeight, showPoster](const QVariant& data, const Dict&) {
-            if (page->isGone() || page->followingLinks_) return;
-            page->showRelated(data.toList(), bodyHeight);
-            showPoster();
-        })
-        .onRefused([showPoster](const QVariant& data, const Dict&) {
-            if (foundation::isString(data) && !data.toString().isEmpty())
-                common::Toast::showText(data.toString());
-            showPoster();
-        })
-        .onFailure([showPoster](const foundation::HttpError&) { showPoster(); })
+        .onSuccess(common::guard(this,
+                                 [bodyHeight, showPoster](NewsDetailViewController& page,
+                                                          const QVariant& data, const Dict&) {
+                                     if (page.followingLinks_) return;
+                                     page.showRelated(data.toList(), bodyHeight);
+                                     showPoster(page);
+                                 }))
+        .onRefused(common::guard(
+            this,
+            [showPoster](NewsDetailViewController& page, const QVariant& data, const Dict&) {
+                if (foundation::isString(data) && !data.toString().isEmpty())
+                    common::Toast::showText(data.toString());
+                showPoster(page);
+            }))
+        .onFailure(common::guard(this, showPoster))
         .send();
 }
 
@@ -93,7 +95,7 @@ void NewsDetailViewController::showRelated(const foundation::Array& items, doubl
     }
     const auto& scrollView = webView_->scrollView();
     scrollView->setContentSize(QSizeF(width, static_cast<float>(bodyHeight + rows + 50 - 20)));
-    tableView_->setFrame(QRectF(0, bodyHeight - kOverlap, width, rows + kHeaderHeight));
+    tableView_->setFrame(QRectF(0, bodyHeight - kRelatedOverlap, width, rows + kHeaderHeight));
     tableView_->reloadData();
     scrollView->addSubview(tableView_);
 }

@@ -33,9 +33,9 @@ std::shared_ptr<T> add(ui::View& parent, std::shared_ptr<T> view) {
     return view;
 }
 
-std::shared_ptr<ui::Label> label(double size, const QColor& colour) {
+std::shared_ptr<ui::Label> label(const QFont& font, const QColor& colour) {
     auto view = ui::make<ui::Label>();
-    view->setFont(ui::systemFont(size));
+    view->setFont(font);
     view->setTextColor(colour);
     return view;
 }
@@ -92,7 +92,8 @@ void setRowPicture(const std::shared_ptr<ui::ImageView>& view, const QString& ur
             if (!strong || image.isNull()) return;
             if (!fromCache) {
                 strong->setAlpha(0);
-                ui::Animation::animate(kPictureFade, [strong] { strong->setAlpha(1); });
+                ui::Animation::animate(common::kPictureFadeDuration,
+                                       [strong] { strong->setAlpha(1); });
             }
             if (done) done(image, fromCache);
         });
@@ -103,14 +104,14 @@ void setRowPicture(const std::shared_ptr<ui::ImageView>& view, const QString& ur
 NewsListTableViewCell::NewsListTableViewCell()
     : ui::TableViewCell(QStringLiteral("NewsListTableViewCell")),
       headerImage(picture()),
-      title(label(16, ui::rgb(34, 34, 34))),
-      date(label(12, ui::rgb(153, 153, 153))),
+      title(label(common::subtitleFont(), kRowTitle)),
+      date(label(common::captionFont(), common::kDetailText)),
       line(ui::make<ui::ImageView>()),
-      column(label(12, ui::rgb(153, 153, 153))),
+      column(label(common::captionFont(), common::kDetailText)),
       tipsImage(ui::make<ui::ImageView>()),
-      commentNumber(label(12, ui::rgb(153, 153, 153))),
+      commentNumber(label(common::captionFont(), common::kDetailText)),
       videoImage(ui::make<ui::ImageView>()),
-      tipsLabel(label(12, kAccentOrange)) {
+      tipsLabel(label(common::captionFont(), kAccentOrange)) {
     const double W = screenWidth();
     setFrame(QRectF(0, 0, W, 100));
     auto& content = *contentView();
@@ -124,7 +125,7 @@ NewsListTableViewCell::NewsListTableViewCell()
     add(content, title);
     date->setFrame(QRectF(135, 66, 42, 21));
     add(content, date);
-    line->setBackgroundColor(ui::rgb(210, 210, 210));
+    line->setBackgroundColor(kRowLine);
     add(content, line);
     add(content, column);
     commentNumber->setFrame(QRectF(W == 320 ? W - 30 : W - 58, 67, 46, 21));
@@ -138,7 +139,7 @@ NewsListTableViewCell::NewsListTableViewCell()
     tipsLabel->setClipsToBounds(true);
     add(content, tipsLabel);
     auto separator = ui::make<ui::View>(QRectF(15, 99.5, W - 30, 0.5));
-    separator->setBackgroundColor(ui::rgb(229, 229, 229));
+    separator->setBackgroundColor(kRowSeparator);
     add(content, separator);
 }
 
@@ -213,9 +214,9 @@ void NewsListTableViewCell::fillTagged(const Dict& item, const std::optional<QSt
 YingXLTableViewCell::YingXLTableViewCell()
     : ui::TableViewCell(QStringLiteral("YingXLTableViewCell")),
       coverImageView(picture()),
-      title(label(16, ui::rgb(34, 34, 34))),
-      date(label(12, ui::rgb(153, 153, 153))),
-      commentNumber(label(12, ui::rgb(153, 153, 153))),
+      title(label(common::subtitleFont(), kRowTitle)),
+      date(label(common::captionFont(), common::kDetailText)),
+      commentNumber(label(common::captionFont(), common::kDetailText)),
       tipsImage(ui::make<ui::ImageView>()) {
     const double W = screenWidth();
     setFrame(QRectF(0, 0, W, rowHeight(RowKind::Photo, W)));
@@ -334,7 +335,7 @@ void AdvertisementTableViewCell::stopGif() {
 
 PhotosTableViewCell::PhotosTableViewCell()
     : ui::TableViewCell(QStringLiteral("PhotosTableViewCell")),
-      title(label(16, ui::rgb(34, 34, 34))),
+      title(label(common::subtitleFont(), kRowTitle)),
       photo_1(picture()),
       photo_2(picture()),
       photo_3(picture()) {

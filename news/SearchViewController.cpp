@@ -24,8 +24,6 @@ using foundation::readString;
 
 namespace {
 
-constexpr double kTipsFadeSeconds = 0.3;
-
 std::shared_ptr<SearchViewController> lockPage(const std::weak_ptr<ui::ViewController>& weak) {
     return std::static_pointer_cast<SearchViewController>(weak.lock());
 }
@@ -110,7 +108,7 @@ void SearchViewController::setUpTopBar() {
         ui::Control::TouchUpInside);
     auto title = ui::make<ui::Label>(QRectF(0, 0, 100, 21));
     title->setBackgroundColor(QColor());
-    title->setFont(ui::systemFont(19));
+    title->setFont(common::barTitleFont());
     title->setTextAlignment(Qt::AlignHCenter);
     title->setTextColor(QColor(Qt::black));
     title->setText(QStringLiteral("搜索"));
@@ -169,7 +167,7 @@ void SearchViewController::listFailed(const common::PagedList::Failure& failure)
 
 void SearchViewController::fadeTips(double alpha) {
     const auto tips = tipsView_;
-    ui::Animation::animate(kTipsFadeSeconds, [tips, alpha] { tips->setAlpha(alpha); });
+    ui::Animation::animate(common::kFadeDuration, [tips, alpha] { tips->setAlpha(alpha); });
 }
 
 int SearchViewController::numberOfRowsInSection(ui::TableView&, int) {

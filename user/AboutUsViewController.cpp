@@ -6,6 +6,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
+#include "user/UserStyle.h"
 
 #include <algorithm>
 
@@ -48,7 +49,7 @@ void AboutUsViewController::viewDidLoad() {
     version_ = ui::make<ui::Label>(small ? QRectF((W - 80) / 2 - 12, 65, 130, 21)
                                          : QRectF((W - 75) / 2 - 10, 70, 130, 21));
     version_->setBackgroundColor(Qt::transparent);
-    version_->setFont(ui::systemFont(17));
+    version_->setFont(common::titleFont());
     version_->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     version_->setText(QStringLiteral("软件版本：%1").arg(common::kApplicationVersion));
     view()->addSubview(version_);
@@ -56,7 +57,7 @@ void AboutUsViewController::viewDidLoad() {
     auto heading = ui::make<ui::Label>(small ? QRectF((W - 80) / 2, 118, 80, 21)
                                              : QRectF((W - 80) / 2, 165, 80, 21));
     heading->setBackgroundColor(Qt::transparent);
-    heading->setFont(ui::systemFont(17));
+    heading->setFont(common::titleFont());
     heading->setTextAlignment(Qt::AlignCenter);
     heading->setText(QStringLiteral("简介"));
     view()->addSubview(heading);
@@ -66,8 +67,8 @@ void AboutUsViewController::viewDidLoad() {
     auto scroller = ui::make<ui::ScrollView>(frame);
     scroller->showsVerticalScrollIndicator = false;
     description_ = ui::make<ui::TextView>(QRectF(0, 0, frame.width(), frame.height()));
-    description_->setTextColor(QColor(202, 202, 202));
-    description_->setFont(ui::systemFont(17));
+    description_->setTextColor(common::kFaintText);
+    description_->setFont(common::titleFont());
     description_->setText(descriptionText());
     const auto page = std::static_pointer_cast<AboutUsViewController>(shared_from_this());
     description_->setDelegate(std::shared_ptr<ui::TextViewDelegate>(page, this));

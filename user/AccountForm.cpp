@@ -5,20 +5,16 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "user/UserStyle.h"
 
 namespace user::form {
 
-namespace {
-
-const QColor kLineColour{213, 213, 213};
-const QColor kPlaceholderColour{199, 199, 205};
-
-}  // namespace
+namespace {}  // namespace
 
 std::shared_ptr<ui::TextField> makeField(const QRectF& frame, const QString& placeholder) {
     auto field = ui::make<ui::TextField>(frame);
     field->setPlaceholder(placeholder);
-    field->setPlaceholderColor(kPlaceholderColour);
+    field->setPlaceholderColor(kFormPlaceholder);
     field->setBackgroundColor(QColor());
     field->setClearButtonMode(ui::TextField::ClearButtonMode::WhileEditing);
     return field;
@@ -26,16 +22,17 @@ std::shared_ptr<ui::TextField> makeField(const QRectF& frame, const QString& pla
 
 std::shared_ptr<ui::View> makeLine(const QRectF& frame) {
     auto line = ui::make<ui::View>(frame);
-    line->setBackgroundColor(kLineColour);
+    line->setBackgroundColor(kFormLine);
     return line;
 }
 
-std::shared_ptr<ui::Button> makeButton(const QRectF& frame, const QString& title, double points) {
+std::shared_ptr<ui::Button> makeButton(const QRectF& frame, const QString& title,
+                                       const QFont& font) {
     auto button = ui::make<ui::Button>(frame);
-    button->setBackgroundColor(kOrange);
+    button->setBackgroundColor(common::kAccentOrange);
     button->layer().cornerRadius = 5;
     button->setTitle(title);
-    button->titleLabel()->setFont(ui::systemFont(points));
+    button->titleLabel()->setFont(font);
     button->setTitleColor(Qt::white);
     button->setTitleColor(Qt::lightGray, ui::Control::Highlighted);
     return button;

@@ -3,6 +3,7 @@
 // button, the thin grey separator lines, the orange buttons, the pushed page's bar (a 45 x 45
 // back button and a 100 x 21 title label), and the password length rule.
 
+#include "common/Style.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
@@ -17,16 +18,14 @@
 namespace user::form {
 
 /// The page background of the account pages.
-inline const QColor kBackground{248, 248, 248};
-inline const QColor kOrange{255, 150, 0};
 
 [[nodiscard]] std::shared_ptr<ui::TextField> makeField(const QRectF& frame,
                                                        const QString& placeholder);
 /// A 1 pt separator line.
 [[nodiscard]] std::shared_ptr<ui::View> makeLine(const QRectF& frame);
-/// An orange button with rounded corners and a white title of the given size.
+/// An orange button with rounded corners and a white title in the given font.
 [[nodiscard]] std::shared_ptr<ui::Button> makeButton(const QRectF& frame, const QString& title,
-                                                     double points);
+                                                     const QFont& font);
 /// Gives the pushed page its back button (pops the page, animated) and its title label.
 void setPageBar(ui::ViewController& page, const QString& title);
 

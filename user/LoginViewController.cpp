@@ -20,6 +20,7 @@
 #include "platform/ui/Screen.h"
 #include "user/PanZoomImageView.h"
 #include "user/RegisteredViewController.h"
+#include "user/UserStyle.h"
 
 namespace user {
 
@@ -33,8 +34,6 @@ const QString kStoppedGif = QStringLiteral("stopgif.gif");
 const QColor kTitleColor = common::kDarkText;
 using common::kAccentOrange;
 using common::kHighlightedTitle;
-const QColor kPlaceholderColor = ui::rgb(168, 85, 79);
-const QColor kOtherLoginColor = ui::rgb(202, 202, 202);
 
 constexpr double kMotionSeconds = 120;
 constexpr double kGifFrameSeconds = 0.2;  // the marks' own frame delay
@@ -107,7 +106,7 @@ SocialPlatform socialPlatform(int tag) {
 std::shared_ptr<ui::TextField> makeField(const QRectF& frame, const QString& placeholder) {
     auto field = ui::make<ui::TextField>(frame);
     field->setPlaceholder(placeholder);
-    field->setPlaceholderColor(kPlaceholderColor);
+    field->setPlaceholderColor(kLoginPlaceholder);
     field->setBackgroundColor(QColor());
     field->setClearButtonMode(ui::TextField::ClearButtonMode::WhileEditing);
     return field;
@@ -121,11 +120,11 @@ std::shared_ptr<ui::ImageView> makeRowImage(const QRectF& frame, const QString& 
     return row;
 }
 
-std::shared_ptr<ui::Button> makeTextButton(const QRectF& frame, const QString& title, double points,
-                                           const QColor& colour) {
+std::shared_ptr<ui::Button> makeTextButton(const QRectF& frame, const QString& title,
+                                           const QFont& font, const QColor& colour) {
     auto button = ui::make<ui::Button>(frame);
     button->setTitle(title);
-    button->titleLabel()->setFont(ui::systemFont(points));
+    button->titleLabel()->setFont(font);
     button->setTitleColor(colour);
     button->setTitleColor(kHighlightedTitle, ui::Control::Highlighted);
     button->setBackgroundColor(QColor());
@@ -177,7 +176,7 @@ void LoginViewController::initViews() {
     auto title = ui::make<ui::Label>(QRectF((width - 100) / 2, 20, 100, 50));
     title->setText(QStringLiteral("登录"));
     title->setTextAlignment(Qt::AlignHCenter);
-    title->setFont(ui::systemFont(21, true));
+    title->setFont(loginTitleFont());
     title->setTextColor(kTitleColor);
     title->setBackgroundColor(QColor());
     root.addSubview(title);
@@ -188,8 +187,8 @@ void LoginViewController::initViews() {
     closeButton_->addTarget(action(&LoginViewController::back), ui::Control::TouchUpInside);
     root.addSubview(closeButton_);
 
-    auto regist =
-        makeTextButton(QRectF(width - 100, 0, 90, 90), QStringLiteral("注册"), 19, kAccentOrange);
+    auto regist = makeTextButton(QRectF(width - 100, 0, 90, 90), QStringLiteral("注册"),
+                                 common::barTitleFont(), kAccentOrange);
     regist->setAccessibilityIdentifier(QStringLiteral("login.register"));
     regist->addTarget(action(&LoginViewController::showRegist), ui::Control::TouchUpInside);
     root.addSubview(regist);
@@ -218,13 +217,13 @@ void LoginViewController::initViews() {
     topView_->addSubview(makeRowImage(QRectF(0, l.submitRowY, panelWidth, 48),
                                       QStringLiteral("login_submit"), fill));
     submitButton_ = makeTextButton(QRectF(0, l.submitButtonY, panelWidth, 50),
-                                   QStringLiteral("登录"), 20, Qt::white);
+                                   QStringLiteral("登录"), common::largeFont(), Qt::white);
     submitButton_->setAccessibilityIdentifier(QStringLiteral("login.submit"));
     submitButton_->addTarget(action(&LoginViewController::submit), ui::Control::TouchUpInside);
     topView_->addSubview(submitButton_);
 
     auto forgot = makeTextButton(QRectF(10, bottom + l.forgotDY, 100, 50),
-                                 QStringLiteral("忘记密码"), 15, kAccentOrange);
+                                 QStringLiteral("忘记密码"), common::bodyFont(), kAccentOrange);
     forgot->setAccessibilityIdentifier(QStringLiteral("login.forgot"));
     forgot->addTarget(action(&LoginViewController::forget), ui::Control::TouchUpInside);
     root.addSubview(forgot);
@@ -232,8 +231,8 @@ void LoginViewController::initViews() {
     auto other = ui::make<ui::Label>(QRectF((width - 100) / 2, bottom + l.otherLoginDY, 100, 30));
     other->setText(QStringLiteral("其他登录方式"));
     other->setTextAlignment(Qt::AlignHCenter);
-    other->setFont(ui::systemFont(15));
-    other->setTextColor(kOtherLoginColor);
+    other->setFont(common::bodyFont());
+    other->setTextColor(common::kFaintText);
     other->setBackgroundColor(QColor());
     root.addSubview(other);
 

@@ -13,6 +13,7 @@
 #include "platform/ui/RefreshFooter.h"
 #include "platform/ui/Screen.h"
 #include "user/MessageTableViewCell.h"
+#include "user/UserStyle.h"
 
 namespace user {
 
@@ -21,10 +22,6 @@ using foundation::Dict;
 using foundation::readString;
 
 namespace {
-
-const QColor kBackground = ui::rgb(247, 239, 228);
-const QColor kUnread = ui::rgb(80, 72, 75);
-const QColor kRead = ui::rgb(170, 170, 170);
 
 /// The messages, page by page: "data" holds an object whose "data" is the page's messages. An
 /// empty page does not end the list.
@@ -63,10 +60,10 @@ void MessageViewController::viewDidLoad() {
     const double W = ui::Screen::main().width();
     const double H = ui::Screen::main().height();
     const auto page = std::static_pointer_cast<MessageViewController>(shared_from_this());
-    view()->setBackgroundColor(kBackground);
+    view()->setBackgroundColor(common::kPaperBackground);
 
     tableView_ = ui::make<ui::TableView>(QRectF(10, 0, W - 20, H - 65));
-    tableView_->setBackgroundColor(kBackground);
+    tableView_->setBackgroundColor(common::kPaperBackground);
     tableView_->setDataSource(std::shared_ptr<ui::TableViewDataSource>(page, this));
     tableView_->setDelegate(std::shared_ptr<ui::TableViewDelegate>(page, this));
     tableView_->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
@@ -133,7 +130,7 @@ void MessageViewController::endRefreshing() {
 }
 
 void MessageViewController::fadeTips(double alpha) {
-    ui::Animation::animate(kFadeDuration, [this, alpha] { tipsView_->setAlpha(alpha); });
+    ui::Animation::animate(common::kFadeDuration, [this, alpha] { tipsView_->setAlpha(alpha); });
 }
 
 // --- Table --------------------------------------------------------------------------------------
@@ -157,7 +154,7 @@ std::shared_ptr<ui::TableViewCell> MessageViewController::cellForRowAtIndexPath(
     cell->date()->setText(readString(message, QStringLiteral("date")));
     // A missing "isread" is an unread message.
     const bool read = foundation::readInteger(message, QStringLiteral("isread")) != 0;
-    cell->title()->setTextColor(read ? kRead : kUnread);
+    cell->title()->setTextColor(read ? common::kMutedText : common::kDarkText);
     cell->deleteButton()->setTag(path.row);
     // The button deletes the message the row shows now, whatever row it stands in later.
     cell->onDelete = common::guard(this, [message, row = path.row](MessageViewController& page) {

@@ -28,7 +28,6 @@ class MessageViewController : public ui::ViewController,
   public:
     static constexpr double kRowHeight = 70;
     /// The time the empty-list picture takes to fade.
-    static constexpr double kFadeDuration = 0.3;
 
     MessageViewController();
     ~MessageViewController() override;

@@ -11,14 +11,12 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Types.h"
+#include "user/UserStyle.h"
 #include "user/UserTableViewCell.h"
 
 namespace user {
 
 namespace {
-
-const QColor kBackground = ui::rgb(247, 239, 228);
-const QColor kSelectedRow = ui::rgb(240, 240, 240);
 
 struct Row {
     const char* id;
@@ -68,9 +66,9 @@ void MyCenterViewController::viewDidLoad() {
 
     const double W = ui::Screen::main().width();
     const double H = ui::Screen::main().height();
-    view()->setBackgroundColor(kBackground);
+    view()->setBackgroundColor(common::kPaperBackground);
     tableView_ = ui::make<ui::TableView>(QRectF(0, 0, W, H - 50));
-    tableView_->setBackgroundColor(kBackground);
+    tableView_->setBackgroundColor(common::kPaperBackground);
     tableView_->showsVerticalScrollIndicator = false;
     tableView_->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
     tableView_->setAccessibilityIdentifier(QStringLiteral("me.table"));
@@ -142,7 +140,7 @@ std::shared_ptr<ui::View> MyCenterViewController::viewForHeaderInSection(ui::Tab
                                                                          int section) {
     auto gap = ui::make<ui::View>(
         QRectF(0, 0, tableView.bounds().width(), *heightForHeaderInSection(tableView, section)));
-    gap->setBackgroundColor(kBackground);
+    gap->setBackgroundColor(common::kPaperBackground);
     return gap;
 }
 
@@ -152,7 +150,7 @@ std::shared_ptr<ui::TableViewCell> MyCenterViewController::cellForRowAtIndexPath
         tableView.dequeueReusableCellWithIdentifier(UserTableViewCell::kIdentifier));
     if (!cell) cell = std::make_shared<UserTableViewCell>();
     auto selected = ui::make<ui::View>(cell->frame());
-    selected->setBackgroundColor(kSelectedRow);
+    selected->setBackgroundColor(common::kLightFill);
     cell->setSelectedBackgroundView(selected);
     const bool scan = path.section == 0;
     const Row& row = scan ? scanRow() : listRows().at(static_cast<std::size_t>(path.row));

@@ -13,6 +13,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/RefreshFooter.h"
 #include "platform/ui/Screen.h"
+#include "user/UserStyle.h"
 
 namespace user {
 
@@ -23,7 +24,6 @@ using foundation::readString;
 namespace {
 
 const QString kCellIdentifier = QStringLiteral("Cell");
-const QColor kRemoveButtonColour = QColor::fromRgbF(0.78F, 0.78F, 0.8F, 1.0F);
 
 /// The favourites, page by page; an empty page does not end the list.
 common::PagedList::Options favouriteListOptions() {
@@ -143,7 +143,7 @@ void MyCollectionViewController::endRefreshing() {
 }
 
 void MyCollectionViewController::fadeTips(double alpha) {
-    ui::Animation::animate(kFadeDuration, [this, alpha] { tipsView_->setAlpha(alpha); });
+    ui::Animation::animate(common::kFadeDuration, [this, alpha] { tipsView_->setAlpha(alpha); });
 }
 
 // --- Table --------------------------------------------------------------------------------------
@@ -159,7 +159,7 @@ std::optional<double> MyCollectionViewController::heightForRowAtIndexPath(ui::Ta
 
 UtilityButtons MyCollectionViewController::rightButtons() const {
     UtilityButtons buttons;
-    sw_addUtilityButtonWithColor(buttons, kRemoveButtonColour, QStringLiteral("取消收藏"));
+    sw_addUtilityButtonWithColor(buttons, kRemoveButton, QStringLiteral("取消收藏"));
     return buttons;
 }
 

@@ -33,7 +33,6 @@ class MyCollectionViewController : public ui::ViewController,
   public:
     static constexpr double kRowHeight = 100;
     /// The time the empty-list picture takes to fade.
-    static constexpr double kFadeDuration = 0.3;
 
     explicit MyCollectionViewController(const QString& type);
     ~MyCollectionViewController() override;

@@ -5,6 +5,7 @@
 #include "platform/ui/Animation.h"
 #include "platform/ui/ImageNamed.h"
 #include "platform/ui/Types.h"
+#include "user/UserStyle.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -68,8 +69,7 @@ class PAImageView::Ring : public ui::View {
     QColor progress_;
 };
 
-PAImageView::PAImageView(const QRectF& frame)
-    : PAImageView(frame, Qt::white, ui::rgb(240, 85, 97)) {}
+PAImageView::PAImageView(const QRectF& frame) : PAImageView(frame, Qt::white, kAvatarRing) {}
 
 PAImageView::PAImageView(const QRectF& frame, const QColor& backgroundProgressColor,
                          const QColor& progressColor)
@@ -164,7 +164,7 @@ void PAImageView::updateWithImage(const QImage& image, bool animated) {
     });
     // When the ring has gone: it turns white and comes back.
     const auto settle = [this, duration](bool) {
-        ring_->setProgressColor(QColor(255, 255, 255, 204));
+        ring_->setProgressColor(kAvatarRingDone);
         const auto back = [this] {
             progressContainer_->setTransform(QTransform());
             progressContainer_->setAlpha(1);

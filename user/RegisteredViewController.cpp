@@ -16,6 +16,7 @@
 #include "platform/ui/Screen.h"
 #include "user/AccountForm.h"
 #include "user/RequestPasswordViewController.h"
+#include "user/UserStyle.h"
 
 namespace user {
 
@@ -61,7 +62,8 @@ void RegisteredViewController::viewDidLoad() {
     codeField_->setDelegate(delegate);
     codeField_->setAccessibilityIdentifier(QStringLiteral("register.code"));
     root.addSubview(codeField_);
-    verificationButton_ = form::makeButton(QRectF(codeButtonX(width), 134, 100, 30), kGetCode, 16);
+    verificationButton_ = form::makeButton(QRectF(codeButtonX(width), 134, 100, 30), kGetCode,
+                                           common::subtitleFont());
     const std::weak_ptr<RegisteredViewController> weak = delegate;
     verificationButton_->addTarget(
         [weak](ui::Control&) {
@@ -81,9 +83,9 @@ void RegisteredViewController::viewDidLoad() {
         root.addSubview(form::makeLine(QRectF(15, 224, width - 30, 1)));
     }
 
-    submitButton_ =
-        form::makeButton(QRectF(40, isRecovery() ? 204 : 254, width - 80, 45),
-                         isRecovery() ? QStringLiteral("提交") : QStringLiteral("完成注册"), 20);
+    submitButton_ = form::makeButton(
+        QRectF(40, isRecovery() ? 204 : 254, width - 80, 45),
+        isRecovery() ? QStringLiteral("提交") : QStringLiteral("完成注册"), common::largeFont());
     submitButton_->addTarget(
         [weak](ui::Control&) {
             if (const auto self = weak.lock()) self->submit();
@@ -119,7 +121,7 @@ void RegisteredViewController::viewDidLoad() {
 
 void RegisteredViewController::viewWillAppear(bool animated) {
     ViewController::viewWillAppear(animated);
-    view()->setBackgroundColor(form::kBackground);
+    view()->setBackgroundColor(common::kListBackground);
     if (ui::NavigationController* stack = navigationController())
         stack->setNavigationBarHidden(false, animated);
 }
@@ -193,7 +195,7 @@ void RegisteredViewController::changeWaitingTime() {
         cancelTimer();
         return;
     }
-    verificationButton_->titleLabel()->setFont(ui::systemFont(20));
+    verificationButton_->titleLabel()->setFont(common::largeFont());
     verificationButton_->setTitle(QString::number(timerCount_));
     --timerCount_;
 }
@@ -205,7 +207,7 @@ void RegisteredViewController::cancelTimer() {
 
 void RegisteredViewController::resetButton(const QString& title) {
     if (!verificationButton_) return;
-    verificationButton_->titleLabel()->setFont(ui::systemFont(16));
+    verificationButton_->titleLabel()->setFont(common::subtitleFont());
     verificationButton_->setTitle(title);
 }
 

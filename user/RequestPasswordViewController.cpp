@@ -7,6 +7,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "user/AccountForm.h"
+#include "user/UserStyle.h"
 
 namespace user {
 
@@ -26,7 +27,8 @@ void RequestPasswordViewController::viewDidLoad() {
     root.addSubview(pwsField_);
     root.addSubview(form::makeLine(QRectF(15, 124, width - 30, 1)));
 
-    submitButton_ = form::makeButton(QRectF(40, 204, width - 80, 45), QStringLiteral("完成"), 20);
+    submitButton_ = form::makeButton(QRectF(40, 204, width - 80, 45), QStringLiteral("完成"),
+                                     common::largeFont());
     const std::weak_ptr<ViewController> weak = weak_from_this();
     submitButton_->addTarget(
         [weak](ui::Control&) {
@@ -50,7 +52,7 @@ void RequestPasswordViewController::viewDidLoad() {
 
 void RequestPasswordViewController::viewWillAppear(bool animated) {
     ViewController::viewWillAppear(animated);
-    view()->setBackgroundColor(form::kBackground);
+    view()->setBackgroundColor(common::kListBackground);
 }
 
 void RequestPasswordViewController::touchesBegan(const ui::Touches& touches) {

@@ -3,6 +3,7 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
+#include "user/UserStyle.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,9 +32,9 @@ bool onControl(const ui::Touch& touch) {
     return false;
 }
 
-std::shared_ptr<ui::Label> rowLabel(const QRectF& frame, double points, const QColor& colour) {
+std::shared_ptr<ui::Label> rowLabel(const QRectF& frame, const QFont& font, const QColor& colour) {
     auto label = ui::make<ui::Label>(frame);
-    label->setFont(ui::systemFont(points));
+    label->setFont(font);
     label->setTextColor(colour);
     return label;
 }
@@ -224,19 +225,17 @@ void SWTableViewCell::initializer() {
     }
 
     // The favourites row.
-    const QColor dark = ui::rgb(80, 72, 75);
-    const QColor orange = ui::rgb(255, 150, 0);
-    title_ = rowLabel(QRectF(20, 7, W - 40, 52), 18, dark);
+    title_ = rowLabel(QRectF(20, 7, W - 40, 52), common::headingFont(), common::kDarkText);
     title_->setLineBreakMode(ui::LineBreakMode::WordWrap);
     title_->setNumberOfLines(2);
-    date_ = rowLabel(QRectF(20, 68, 150, 21), 15, ui::rgb(202, 202, 202));
+    date_ = rowLabel(QRectF(20, 68, 150, 21), common::bodyFont(), common::kFaintText);
     tipsImage_ = ui::make<ui::ImageView>(QRectF(111, 68, 1, 21));
     tipsImage_->setImageNamed(QStringLiteral("zov_pic_line"));
-    column_ = rowLabel(QRectF(116, 68, 92, 21), 15, ui::rgb(250, 120, 41));
-    tipsLabel_ = rowLabel(QRectF(W - 80, 68, 40, 21), 12, orange);
+    column_ = rowLabel(QRectF(116, 68, 92, 21), common::bodyFont(), kDeepOrange);
+    tipsLabel_ = rowLabel(QRectF(W - 80, 68, 40, 21), common::captionFont(), common::kAccentOrange);
     tipsLabel_->setTextAlignment(Qt::AlignHCenter);
     tipsLabel_->layer().borderWidth = 0.5;
-    tipsLabel_->layer().borderColor = orange;
+    tipsLabel_->layer().borderColor = common::kAccentOrange;
     tipsLabel_->layer().cornerRadius = 5;
     contentView()->addSubview(title_);
     contentView()->addSubview(date_);
@@ -631,8 +630,7 @@ void SWTableViewCell::deselectCell() {
     if (const auto d = table->delegate()) d->didDeselectRowAtIndexPath(*table, *path);
 }
 
-// --- Table cell
-// -----------------------------------------------------------------------------------
+// --- Table cell ----------------------------------------------------------------------------------
 
 void SWTableViewCell::setSelected(bool selected, bool animated) {
     leftButtonsView_->pushBackgroundColors();

@@ -1,6 +1,7 @@
 #include "user/SWUtilityButtons.h"
 
 #include "platform/ui/Font.h"
+#include "user/UserStyle.h"
 
 #include <algorithm>
 
@@ -15,7 +16,7 @@ constexpr double kTitleMargin = 6;
 std::shared_ptr<ui::Button> utilityButton(const QColor& color) {
     auto button = ui::make<ui::Button>();
     button->setBackgroundColor(color);
-    button->titleLabel()->setFont(ui::systemFont(kTitlePoints));
+    button->titleLabel()->setFont(common::bodyFont());
     return button;
 }
 

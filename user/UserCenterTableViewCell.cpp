@@ -4,6 +4,7 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Types.h"
+#include "user/UserStyle.h"
 
 namespace user {
 
@@ -11,13 +12,13 @@ UserCenterTableViewCell::UserCenterTableViewCell() : ui::TableViewCell(kIdentifi
     const double W = ui::Screen::main().width();
     setFrame(QRectF(0, 0, W, 50));
     title_ = ui::make<ui::Label>(QRectF(20, 20, 60, 21));
-    title_->setFont(ui::systemFont(16));
+    title_->setFont(common::subtitleFont());
     title_->setTextColor(common::kTitleText);
     title_->setBackgroundColor(QColor());
     contentView()->addSubview(title_);
     detail_ = ui::make<ui::Label>(QRectF(65, 19, W - 110, 21));
-    detail_->setFont(ui::systemFont(15));
-    detail_->setTextColor(ui::rgb(153, 153, 153));
+    detail_->setFont(common::bodyFont());
+    detail_->setTextColor(common::kDetailText);
     detail_->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     detail_->setBackgroundColor(QColor());
     contentView()->addSubview(detail_);

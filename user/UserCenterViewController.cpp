@@ -19,6 +19,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/Types.h"
 #include "user/UserCenterTableViewCell.h"
+#include "user/UserStyle.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -34,8 +35,6 @@ constexpr double kToolbarHeight = 44;
 constexpr double kSlideSeconds = 0.3;
 constexpr double kToastDelay = 0.5;
 constexpr int kAvatarQuality = 10;  // JPEG quality of an uploaded avatar, of 100
-
-const QColor kOrange = ui::rgb(255, 150, 0);
 
 bool isShortScreen() {
     return std::abs(ui::Screen::main().height() - 480) < 0.5;
@@ -94,11 +93,11 @@ void UserCenterViewController::viewDidLoad() {
     line->setBackgroundColor(Qt::lightGray);
     footer->addSubview(line);
     auto logout = ui::make<ui::Button>(QRectF(15, isShortScreen() ? 20 : 50, W - 30, 50));
-    logout->setBackgroundColor(kOrange);
+    logout->setBackgroundColor(common::kAccentOrange);
     logout->setTitle(QStringLiteral("退出登录"));
-    logout->titleLabel()->setFont(ui::systemFont(20));
+    logout->titleLabel()->setFont(common::largeFont());
     logout->setTitleColor(Qt::white);
-    logout->setTitleColor(ui::rgb(174, 174, 174), ui::Control::Highlighted);
+    logout->setTitleColor(common::kHighlightedTitle, ui::Control::Highlighted);
     logout->layer().cornerRadius = 5;
     logout->setAccessibilityIdentifier(QStringLiteral("account.logout"));
     logout->addTarget([this](ui::Control&) { signout(); }, ui::Control::TouchUpInside);
@@ -107,11 +106,11 @@ void UserCenterViewController::viewDidLoad() {
 
     // The bar above the picker and the picker, both out of sight until the birthday row.
     toolBar_ = ui::make<ui::View>(QRectF(0, H, W, kToolbarHeight));
-    toolBar_->setBackgroundColor(QColor(0, 0, 0, 200));
+    toolBar_->setBackgroundColor(common::kDarkOverlay);
     auto done =
         ui::make<ui::Button>(QRectF(W - kToolbarHeight - 12, 0, kToolbarHeight, kToolbarHeight));
     done->setTitle(QStringLiteral("完成"));
-    done->titleLabel()->setFont(ui::systemFont(20));
+    done->titleLabel()->setFont(common::largeFont());
     done->setTitleColor(Qt::white);
     done->setTitleColor(Qt::gray, ui::Control::Highlighted);
     done->setAccessibilityIdentifier(QStringLiteral("account.pickerDone"));

@@ -4,6 +4,7 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Types.h"
+#include "user/UserStyle.h"
 
 namespace user {
 
@@ -14,7 +15,7 @@ UserTableViewCell::UserTableViewCell() : ui::TableViewCell(kIdentifier) {
     headerImage_->setContentMode(ui::ContentMode::ScaleAspectFit);
     contentView()->addSubview(headerImage_);
     title_ = ui::make<ui::Label>(QRectF(56, 15, W - 120, 21));
-    title_->setFont(ui::systemFont(15));
+    title_->setFont(common::bodyFont());
     title_->setTextColor(common::kTitleText);
     title_->setBackgroundColor(QColor());
     contentView()->addSubview(title_);
@@ -23,7 +24,7 @@ UserTableViewCell::UserTableViewCell() : ui::TableViewCell(kIdentifier) {
     activeImage_->setContentMode(ui::ContentMode::ScaleAspectFit);
     contentView()->addSubview(activeImage_);
     line_ = ui::make<ui::View>(QRectF(0, 50, W, 1));
-    line_->setBackgroundColor(ui::rgb(236, 228, 218));
+    line_->setBackgroundColor(kRowSeparator);
     contentView()->addSubview(line_);
 }
 

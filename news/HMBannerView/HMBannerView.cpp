@@ -1,6 +1,7 @@
 #include "news/HMBannerView/HMBannerView.h"
 
 #include "news/NewsListCells.h"
+#include "news/NewsStyle.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
@@ -60,7 +61,7 @@ HMBannerView::HMBannerView(const QRectF& frame, int scrollDirection,
     pageControl_ = ui::make<ui::PageControl>(QRectF(5, h - 22, 0, 15));
     pageControl_->setNumberOfPages(totalPage_);
     pageControl_->setCurrentPage(0);
-    pageControl_->setPageIndicatorTintColor(ui::rgb(255, 173, 55));
+    pageControl_->setPageIndicatorTintColor(kBannerDot);
     pageControl_->setCurrentPageIndicatorTintColor(Qt::white);
     pageControl_->setUserInteractionEnabled(false);
     addSubview(pageControl_);
@@ -71,7 +72,7 @@ HMBannerView::HMBannerView(const QRectF& frame, int scrollDirection,
 
     titleLabel_ = ui::make<ui::Label>(QRectF(38, h - 30, W - 108, 30));
     titleLabel_->setTextColor(Qt::white);
-    titleLabel_->setFont(ui::systemFont(16));
+    titleLabel_->setFont(common::subtitleFont());
     titleLabel_->setText(readString(slideOfPage(1), QStringLiteral("title")));
     addSubview(titleLabel_);
 }

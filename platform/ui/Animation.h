@@ -10,7 +10,9 @@
 #include <QTransform>
 #include <QVariant>
 
+#include <chrono>
 #include <functional>
+#include <utility>
 
 namespace ui {
 
@@ -38,6 +40,15 @@ class Animation {
     static void animate(double duration, const Block& animations, Completion completion = {});
     static void animate(double duration, double delay, Options options, const Block& animations,
                         Completion completion = {});
+    /// The same two, with typed durations (`common::kFadeDuration`, `0.3s`).
+    static void animate(std::chrono::duration<double> duration, const Block& animations,
+                        Completion completion = {}) {
+        animate(duration.count(), animations, std::move(completion));
+    }
+    static void animate(std::chrono::duration<double> duration, std::chrono::duration<double> delay,
+                        Options options, const Block& animations, Completion completion = {}) {
+        animate(duration.count(), delay.count(), options, animations, std::move(completion));
+    }
     /// A spring: `damping` 1 settles without overshoot, lower values oscillate.
     static void animateSpring(double duration, double delay, double damping, double initialVelocity,
                               Options options, const Block& animations, Completion completion = {});

@@ -272,7 +272,7 @@ TEST_F(AppDelegateTest, OpenedNotificationsRouteByType) {
     const auto* page = dynamic_cast<news::NewsDetailViewController*>(
         delegate_->navigationController()->viewControllers().back().get());
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->dataDic(), (Dict{{"type", "breaknews"}, {"con", "4"}, {"video", ""}}));
+    EXPECT_EQ(page->target(), (Dict{{"type", "breaknews"}, {"con", "4"}, {"video", ""}}));
 }
 
 TEST_F(AppDelegateTest, TheInAppAlertOpensTheNotificationItShows) {

@@ -1,4 +1,5 @@
 #include "common/NotificationNames.h"
+#include "tests/news/ArticlePageAccess.h"
 #include "tests/support/DevSettings.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/UITest.h"
@@ -181,11 +182,11 @@ TEST_F(LaunchAdTest, ATapOpensTheAdvertisedPageBeneathTheFadingAdvertisement) {
     const auto stack = delegate_->navigationController()->viewControllers();
     const auto page = std::dynamic_pointer_cast<news::NewsDetailViewController>(stack.back());
     ASSERT_TRUE(page);
-    EXPECT_EQ(page->selfType(), "0");
-    EXPECT_EQ(page->dataDic(), (Dict{{"type", "url"},
-                                     {"con", "http://127.0.0.1:1/web/ad.html"},
-                                     {"title", "新版上线"},
-                                     {"thumb", ""}}));
+    EXPECT_EQ(news::ArticlePageAccess::selfType(*page), "0");
+    EXPECT_EQ(page->target(), (Dict{{"type", "url"},
+                                    {"con", "http://127.0.0.1:1/web/ad.html"},
+                                    {"title", "新版上线"},
+                                    {"thumb", ""}}));
     advanceAndSettle(0.3);
     EXPECT_FALSE(BBLaunchAdMonitor::current());
     EXPECT_EQ(versionRequests(), 0);

@@ -274,7 +274,7 @@ TEST_F(PhotoBrowserTest, DetailModeShowsOnlyTheCounterAndClosesOnATap) {
 TEST_F(PhotoBrowserTest, LikeThenUnlikeFollowTheServersCount) {
     const auto browser = open(gallery(3));
     server_.answer("/v2/article/like", {200, R"({"status":1,"hash":"h2","data":58})"});
-    EventGenerator::tap(*browser->likeButton());
+    EventGenerator::tap(*browser->actionBar()->likeButton());
     waitForRequests();
     auto sent = server_.last("/v2/article/like");
     EXPECT_EQ(sent.method, "PUT");
@@ -282,22 +282,22 @@ TEST_F(PhotoBrowserTest, LikeThenUnlikeFollowTheServersCount) {
     EXPECT_EQ(sent.params.find("id")->second, "1003");
     EXPECT_EQ(sent.params.find("catid")->second, "0");
     EXPECT_EQ(sent.params.find("type")->second, "gallery");
-    EXPECT_EQ(browser->record().value("liked"), "1");
-    EXPECT_TRUE(browser->likeButton()->isZan());
-    EXPECT_EQ(browser->likeNum()->text(), "58");
-    EXPECT_EQ(browser->likeNum()->textColor().name(), kOrange);
+    EXPECT_EQ(browser->actionBar()->record().value("liked"), "1");
+    EXPECT_TRUE(browser->actionBar()->likeButton()->isZan());
+    EXPECT_EQ(browser->actionBar()->likeNum()->text(), "58");
+    EXPECT_EQ(browser->actionBar()->likeNum()->textColor().name(), kOrange);
     EXPECT_EQ(UserDefaults::standard().dictionaryForKey("UserInfo")->value("hash"), "h2");
 
     server_.answer("/v2/article/like", {200, R"({"status":1,"hash":"h3","data":"57"})"});
-    EventGenerator::tap(*browser->likeButton());
+    EventGenerator::tap(*browser->actionBar()->likeButton());
     waitForRequests();
     sent = server_.last("/v2/article/like");
     EXPECT_EQ(sent.method, "DELETE");
     EXPECT_EQ(sent.params.find("hash")->second, "h2");
-    EXPECT_EQ(browser->record().value("liked"), "0");
-    EXPECT_FALSE(browser->likeButton()->isZan());
-    EXPECT_EQ(browser->likeNum()->text(), "57");
-    EXPECT_EQ(browser->likeNum()->textColor().name(), kWhite);
+    EXPECT_EQ(browser->actionBar()->record().value("liked"), "0");
+    EXPECT_FALSE(browser->actionBar()->likeButton()->isZan());
+    EXPECT_EQ(browser->actionBar()->likeNum()->text(), "57");
+    EXPECT_EQ(browser->actionBar()->likeNum()->textColor().name(), kWhite);
 }
 
 TEST_F(PhotoBrowserTest, ALikeTheServerDidNotTakeShowsTheRecordAgain) {
@@ -333,17 +333,18 @@ TEST_F(PhotoBrowserTest, ALikeTheServerDidNotTakeShowsTheRecordAgain) {
         server_.answer("/v2/article/like", c.like);
         const auto browser = open(gallery(2, {{"liked", c.liked}}));
         const bool liked = QString(c.liked) == "1";
-        EventGenerator::tap(*browser->likeButton());
-        EXPECT_EQ(browser->likeButton()->isZan(), !liked);  // the tap's own look, until the answer
+        EventGenerator::tap(*browser->actionBar()->likeButton());
+        EXPECT_EQ(browser->actionBar()->likeButton()->isZan(),
+                  !liked);  // the tap's own look, until the answer
         waitForRequests();
         const auto received = server_.received();
         const bool sent = std::any_of(received.begin() + static_cast<long>(before), received.end(),
                                       [](const auto& r) { return r.path == "/v2/article/like"; });
         EXPECT_EQ(sent, c.likeSent);
-        EXPECT_EQ(browser->likeButton()->isZan(), liked);
-        EXPECT_EQ(browser->likeNum()->textColor().name(), liked ? kOrange : kWhite);
-        EXPECT_EQ(browser->likeNum()->text(), "57");
-        EXPECT_EQ(browser->record().value("liked"), c.liked);
+        EXPECT_EQ(browser->actionBar()->likeButton()->isZan(), liked);
+        EXPECT_EQ(browser->actionBar()->likeNum()->textColor().name(), liked ? kOrange : kWhite);
+        EXPECT_EQ(browser->actionBar()->likeNum()->text(), "57");
+        EXPECT_EQ(browser->actionBar()->record().value("liked"), c.liked);
         EXPECT_EQ(toasts_, c.toasts);
         EXPECT_EQ(router_.calls.contains("presentLogin"), c.loginShown);
         router_.calls.clear();
@@ -352,9 +353,9 @@ TEST_F(PhotoBrowserTest, ALikeTheServerDidNotTakeShowsTheRecordAgain) {
 
 TEST_F(PhotoBrowserTest, FavouriteFollowsTheServerAndARefusalFlipsTheLookBack) {
     const auto browser = open(gallery(2));
-    EXPECT_EQ(browser->favouriteButton()->displayedImageName(), "zov_bt_fav1_1");
+    EXPECT_EQ(browser->actionBar()->favouriteButton()->displayedImageName(), "zov_bt_fav1_1");
     server_.answer("/v2/favorite", {200, R"({"status":1,"hash":"h2","data":null})"});
-    EventGenerator::tap(*browser->favouriteButton());
+    EventGenerator::tap(*browser->actionBar()->favouriteButton());
     waitForRequests();
     auto sent = server_.last("/v2/favorite");
     EXPECT_EQ(sent.method, "POST");
@@ -367,25 +368,25 @@ TEST_F(PhotoBrowserTest, FavouriteFollowsTheServerAndARefusalFlipsTheLookBack) {
                                                           {"url", "u"}}) {
         EXPECT_EQ(sent.params.find(key)->second, value) << key;
     }
-    EXPECT_EQ(browser->record().value("favorited"), "1");
-    EXPECT_EQ(browser->favouriteButton()->displayedImageName(), "zov_bt_fav1_2");
+    EXPECT_EQ(browser->actionBar()->record().value("favorited"), "1");
+    EXPECT_EQ(browser->actionBar()->favouriteButton()->displayedImageName(), "zov_bt_fav1_2");
     EXPECT_EQ(toasts_, QStringList{"收藏成功"});
 
     server_.answer("/v2/favorite", {200, R"({"status":0,"data":"用户hash不匹配"})"});
-    EventGenerator::tap(*browser->favouriteButton());
+    EventGenerator::tap(*browser->actionBar()->favouriteButton());
     advance(0.3);
     waitForRequests();
     EXPECT_EQ(server_.last("/v2/favorite").method, "DELETE");
-    EXPECT_EQ(browser->record().value("favorited"), "1");
-    EXPECT_EQ(browser->favouriteButton()->displayedImageName(), "zov_bt_fav1_2");
-    EXPECT_EQ(browser->favouriteButton()->transform(), QTransform());
+    EXPECT_EQ(browser->actionBar()->record().value("favorited"), "1");
+    EXPECT_EQ(browser->actionBar()->favouriteButton()->displayedImageName(), "zov_bt_fav1_2");
+    EXPECT_EQ(browser->actionBar()->favouriteButton()->transform(), QTransform());
     EXPECT_EQ(toasts_, QStringList{"收藏成功"});
 
     server_.answer("/v2/favorite", {200, R"({"status":1,"data":null})"});
-    EventGenerator::tap(*browser->favouriteButton());
+    EventGenerator::tap(*browser->actionBar()->favouriteButton());
     waitForRequests();
-    EXPECT_EQ(browser->record().value("favorited"), "0");
-    EXPECT_EQ(browser->favouriteButton()->displayedImageName(), "zov_bt_fav1_1");
+    EXPECT_EQ(browser->actionBar()->record().value("favorited"), "0");
+    EXPECT_EQ(browser->actionBar()->favouriteButton()->displayedImageName(), "zov_bt_fav1_1");
     EXPECT_EQ(toasts_.last(), "取消收藏");
 }
 
@@ -412,7 +413,7 @@ TEST_F(PhotoBrowserTest, ShareCardCarriesItsTagsAndSharesThroughTheKit) {
         ShareKit::shared().setShareOutcome(c.outcome);
         toasts_.clear();
         gestures_.clear();
-        EventGenerator::tap(*browser->shareButton());
+        EventGenerator::tap(*browser->actionBar()->shareButton());
         advance(0.5);
         const auto popup = PopupPresenter::presentedPopup(*browser);
         ASSERT_NE(popup, nullptr);
@@ -451,7 +452,7 @@ TEST_F(PhotoBrowserTest, ShareCardCarriesItsTagsAndSharesThroughTheKit) {
 
     // A tap beside the card closes it without sharing.
     ShareKit::shared().reset();
-    EventGenerator::tap(*browser->shareButton());
+    EventGenerator::tap(*browser->actionBar()->shareButton());
     advance(0.5);
     EventGenerator::tap(QPointF(30, 100));
     advance(0.5);
@@ -484,13 +485,13 @@ TEST_F(PhotoBrowserTest, ShareCardLabelsAndCollectVariant) {
 
 TEST_F(PhotoBrowserTest, CommentsOpenAfterTheLoginCheckAndTheirCountComesBack) {
     const auto browser = open(gallery(2));
-    browser->commentList();
+    browser->actionBar()->commentList();
     waitForRequests();
     EXPECT_EQ(stack_->topViewController()->className(), "CommListViewController");
     stack_->popViewControllerAnimated(false);
-    EXPECT_EQ(browser->commentNum()->text(), "4");
+    EXPECT_EQ(browser->actionBar()->commentNum()->text(), "4");
     NotificationCenter::defaultCenter().post("ChangeComments_photo", "5");
-    EXPECT_EQ(browser->commentNum()->text(), "5");
+    EXPECT_EQ(browser->actionBar()->commentNum()->text(), "5");
 }
 
 // The like button on its own: two looks, the floating score and the spring pop.

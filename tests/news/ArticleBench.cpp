@@ -8,6 +8,7 @@
 // Against the development server on loopback at 375 x 667, scale 2, on the real clock. A "tap"
 // is the search page's row selection, which pushes the article page as a finger's tap does.
 
+#include "tests/news/ArticlePageAccess.h"
 #include "tests/support/DevSettings.h"
 #include "tests/support/UITest.h"
 
@@ -107,12 +108,13 @@ class ArticleBench : public testing_support::UITest {
             [&] {
                 const auto page = topArticle();
                 if (!page) return false;
-                if (!titleDrawn && page->titleLabel() && page->titleLabel()->window() != nullptr) {
+                if (!titleDrawn && news::ArticlePageAccess::titleLabel(*page) &&
+                    news::ArticlePageAccess::titleLabel(*page)->window() != nullptr) {
                     drawFrame();
                     times.title = clock.nsecsElapsed() / 1e6;
                     titleDrawn = true;
                 }
-                if (titleDrawn && !page->webView()->snapshot().isNull()) {
+                if (titleDrawn && !news::ArticlePageAccess::webView(*page)->snapshot().isNull()) {
                     drawFrame();
                     times.body = clock.nsecsElapsed() / 1e6;
                     return true;
@@ -220,15 +222,15 @@ TEST_F(ArticleBench, DISABLED_ScrollALongArticle) {
             {"type", "article"}, {"con", "1001"}, {"catid", "0"}, {"title", "口袋公园"}},
         QStringLiteral("0"));
     stack_->pushViewController(page, false);
-    ASSERT_TRUE(waitFor([&] { return page->tableView() != nullptr; }, 30));
+    ASSERT_TRUE(waitFor([&] { return news::ArticlePageAccess::tableView(*page) != nullptr; }, 30));
     waitFor([] { return false; }, 1);
 
-    const auto& scroll = page->webView()->scrollView();
+    const auto& scroll = news::ArticlePageAccess::webView(*page)->scrollView();
     const double top = -scroll->contentInset().top;
     const double end = scroll->contentSize().height() - scroll->bounds().height();
     std::printf("content %.0f points high (header %d), related list at y %.0f\n",
-                scroll->contentSize().height(), page->headerHeight(),
-                page->tableView()->frame().y());
+                scroll->contentSize().height(), news::ArticlePageAccess::headerHeight(*page),
+                news::ArticlePageAccess::tableView(*page)->frame().y());
     std::vector<double> moves;    // the part of each frame before the drawing
     std::vector<double> draws;    // the view tree's own drawing of each frame
     std::vector<double> drawCpu;  // the same on the processor (what the load cannot stretch)

@@ -2,6 +2,7 @@
 // header, body, pictures and related list of an article, the action bar logged in and out, the
 // token only for the broadcaster's own pages, late answers, and the search's pages.
 
+#include "tests/news/ArticlePageAccess.h"
 #include "tests/support/DevSettings.h"
 #include "tests/support/UITest.h"
 
@@ -44,8 +45,11 @@
 #include <QTemporaryDir>
 #include <QUrlQuery>
 
+#include <cmath>
+
 using foundation::Dict;
 using news::NewsDetailViewController;
+using A = news::ArticlePageAccess;
 
 namespace {
 
@@ -57,8 +61,7 @@ ui::View* findById(ui::View& root, const QString& id) {
     return nullptr;
 }
 
-// --- Decisions without a page
-// ---------------------------------------------------------------------------
+// --- Decisions without a page --------------------------------------------------------------------
 
 TEST(ArticleDecisionsTest, KindsRoutesHeightsAndShares) {
     EXPECT_EQ(news::detailKindOf("article"), news::DetailKind::Article);
@@ -160,13 +163,15 @@ TEST(ArticleDecisionsTest, KindsRoutesHeightsAndShares) {
     const auto one = news::headerMetrics("短标题", false, 375);
     const auto three = news::headerMetrics(QString(40, QChar(u'长')), false, 375);
     EXPECT_GT(three.titleHeight, 2 * one.titleHeight);
-    EXPECT_EQ(one.headerHeight, static_cast<int>(one.titleHeight + 30));
+    // The body starts 10 points below the source line (21 high at h + 30), or below the poster
+    // (at h + 60) of a video, however many lines the title takes.
+    EXPECT_EQ(one.headerHeight, static_cast<int>(std::ceil(one.titleHeight + 30 + 21 + 10)));
+    EXPECT_EQ(three.headerHeight, static_cast<int>(std::ceil(three.titleHeight + 30 + 21 + 10)));
     EXPECT_EQ(news::headerMetrics("短标题", true, 375).headerHeight,
-              static_cast<int>(one.titleHeight + 30 + 355 * 0.75));
+              static_cast<int>(std::ceil(one.titleHeight + 60 + 355 * 0.75 + 10)));
 }
 
-// --- The page against the development server
-// -----------------------------------------------------------
+// --- The page against the development server -----------------------------------------------------
 
 const QString kPassword = QStringLiteral("zovelle123");
 
@@ -244,7 +249,7 @@ class ArticlePageTest : public testing_support::UITest {
     // Opens an article and waits until its body is laid out and the related list has come.
     void openArticle(const QString& id = "1001") {
         open({{"type", "article"}, {"con", id}, {"catid", "0"}, {"title", "列表里的标题"}});
-        ASSERT_TRUE(waitFor([&] { return page_->isFirst(); }, 20))
+        ASSERT_TRUE(waitFor([&] { return A::isFirst(*page_); }, 20))
             << "the body never finished loading";
         ASSERT_TRUE(waitFor([&] { return foundation::HttpClient::pendingCount() == 0; }));
         advance(0.6);
@@ -256,7 +261,7 @@ class ArticlePageTest : public testing_support::UITest {
 
     // The document rectangle of the body's picture `index`.
     QRectF pictureRect(int index) {
-        const QString json = page_->webView()->evaluateJavaScript(
+        const QString json = A::webView(*page_)->evaluateJavaScript(
             QStringLiteral(
                 "(function(){var r = "
                 "document.getElementsByTagName('img')[%1].getBoundingClientRect();"
@@ -284,40 +289,40 @@ class ArticlePageTest : public testing_support::UITest {
 
 TEST_F(ArticlePageTest, AnArticleShowsItsHeaderBodyPicturesRelatedListAndFullBar) {
     ASSERT_NO_FATAL_FAILURE(openArticle());
-    const Dict& data = page_->dataDic();
+    const Dict& data = A::record(*page_);
     EXPECT_EQ(data.value("title"),
               "济南今年新增口袋公园三十处");  // the article's own data replaced the target
     EXPECT_FALSE(data.contains("con"));
-    EXPECT_EQ(page_->titleLabel()->text(), "济南今年新增口袋公园三十处");
-    EXPECT_EQ(page_->detailLabel()->text(), "3小时前  本台记者");
-    const auto& scrollView = page_->webView()->scrollView();
-    EXPECT_EQ(scrollView->contentInset().top, page_->headerHeight());
-    EXPECT_EQ(page_->titleLabel()->frame().y(), 20 - page_->headerHeight());
-    EXPECT_EQ(page_->overView()->alpha(), 0);
+    EXPECT_EQ(A::titleLabel(*page_)->text(), "济南今年新增口袋公园三十处");
+    EXPECT_EQ(A::detailLabel(*page_)->text(), "3小时前  本台记者");
+    const auto& scrollView = A::webView(*page_)->scrollView();
+    EXPECT_EQ(scrollView->contentInset().top, A::headerHeight(*page_));
+    EXPECT_EQ(A::titleLabel(*page_)->frame().y(), 20 - A::headerHeight(*page_));
+    EXPECT_EQ(A::overView(*page_)->alpha(), 0);
 
     // The four pictures of the body, in order; the body keeps no empty paragraphs.
-    ASSERT_EQ(page_->imagesArray().size(), 4);
-    EXPECT_TRUE(foundation::readString(page_->imagesArray()[2].toMap(), "img")
+    ASSERT_EQ(A::imagesArray(*page_).size(), 4);
+    EXPECT_TRUE(foundation::readString(A::imagesArray(*page_)[2].toMap(), "img")
                     .endsWith("/img/gallery3.png"));
     EXPECT_EQ(
-        page_->webView()->evaluateJavaScript("document.body.innerHTML.indexOf('<p><br></p>')"),
+        A::webView(*page_)->evaluateJavaScript("document.body.innerHTML.indexOf('<p><br></p>')"),
         "-1");
 
     // Two related items in a table that does not scroll, right under the body.
-    ASSERT_TRUE(page_->tableView());
-    EXPECT_EQ(page_->dataArray().size(), 2);
-    EXPECT_FALSE(page_->tableView()->isScrollEnabled());
-    EXPECT_EQ(page_->tableView()->superview(), scrollView.get());
+    ASSERT_TRUE(A::tableView(*page_));
+    EXPECT_EQ(A::dataArray(*page_).size(), 2);
+    EXPECT_FALSE(A::tableView(*page_)->isScrollEnabled());
+    EXPECT_EQ(A::tableView(*page_)->superview(), scrollView.get());
     double rows = 0;
-    for (const QVariant& item : page_->dataArray())
+    for (const QVariant& item : A::dataArray(*page_))
         rows += foundation::readString(item.toMap(), "type") == "gallery" ? 130 : 100;
-    const double body = page_->tableView()->frame().y() + 17;
-    EXPECT_EQ(page_->tableView()->frame().height(), rows + 40);
+    const double body = A::tableView(*page_)->frame().y() + 17;
+    EXPECT_EQ(A::tableView(*page_)->frame().height(), rows + 40);
     EXPECT_NEAR(scrollView->contentSize().height(), body + rows + 30, 1);
     // The news tab's rows: a gallery in its own, the rest as articles.
-    for (int i = 0; i < page_->dataArray().size(); ++i) {
-        const Dict item = page_->dataArray()[i].toMap();
-        const auto cell = page_->tableView()->cellForRowAtIndexPath({0, i});
+    for (int i = 0; i < A::dataArray(*page_).size(); ++i) {
+        const Dict item = A::dataArray(*page_)[i].toMap();
+        const auto cell = A::tableView(*page_)->cellForRowAtIndexPath({0, i});
         ASSERT_TRUE(cell) << i;
         if (foundation::readString(item, "type") == "gallery") {
             EXPECT_EQ(cell->className(), "PhotosTableViewCell");
@@ -331,11 +336,11 @@ TEST_F(ArticlePageTest, AnArticleShowsItsHeaderBodyPicturesRelatedListAndFullBar
     }
 
     // The full bar with the record's counts.
-    ASSERT_TRUE(page_->bottomView());
-    EXPECT_EQ(page_->bottomView()->frame(), QRectF(0, 667 - 50, 375, 50));
-    EXPECT_EQ(page_->commentNum()->text(), "16");
-    EXPECT_EQ(page_->likeNum()->text(), "128");
-    EXPECT_EQ(page_->shareButton()->frame().x(), 375 - 55);
+    ASSERT_TRUE(A::bottomView(*page_));
+    EXPECT_EQ(A::bottomView(*page_)->frame(), QRectF(0, 667 - 50, 375, 50));
+    EXPECT_EQ(A::actionBar(*page_)->commentNum()->text(), "16");
+    EXPECT_EQ(A::actionBar(*page_)->likeNum()->text(), "128");
+    EXPECT_EQ(A::actionBar(*page_)->shareButton()->frame().x(), 375 - 55);
     testing_support::keepScreenshot(window_->renderImage(2.0), "article-top-375");
     scrollView->setContentOffset(
         QPointF(0, scrollView->contentSize().height() - scrollView->bounds().height()));
@@ -354,24 +359,73 @@ TEST_P(ArticlePageSizeTest, HeaderRelatedListAndBarFollowTheScreenWidth) {
     const double W = GetParam().width();
     const double H = GetParam().height();
     ASSERT_NO_FATAL_FAILURE(openArticle());
-    EXPECT_EQ(page_->titleLabel()->frame().width(), W - 30);
-    EXPECT_EQ(page_->webView()->frame(), QRectF(0, 20, W, H - 64));
-    ASSERT_TRUE(page_->tableView());
-    EXPECT_EQ(page_->tableView()->frame().width(), W);
-    EXPECT_EQ(page_->bottomView()->frame(), QRectF(0, H - 50, W, 50));
+    EXPECT_EQ(A::titleLabel(*page_)->frame().width(), W - 30);
+    EXPECT_EQ(A::webView(*page_)->frame(), QRectF(0, 20, W, H - 64));
+    ASSERT_TRUE(A::tableView(*page_));
+    EXPECT_EQ(A::tableView(*page_)->frame().width(), W);
+    EXPECT_EQ(A::bottomView(*page_)->frame(), QRectF(0, H - 50, W, 50));
     const double gap = (W - 245) / 4;
-    EXPECT_DOUBLE_EQ(page_->favouriteButton()->frame().x(), 55 + gap);
-    EXPECT_DOUBLE_EQ(page_->likeButton()->frame().x(), 145 + 3 * gap);
-    EXPECT_DOUBLE_EQ(page_->shareButton()->frame().x(), W - 55);
+    EXPECT_DOUBLE_EQ(A::actionBar(*page_)->favouriteButton()->frame().x(), 55 + gap);
+    EXPECT_DOUBLE_EQ(A::actionBar(*page_)->likeButton()->frame().x(), 145 + 3 * gap);
+    EXPECT_DOUBLE_EQ(A::actionBar(*page_)->shareButton()->frame().x(), W - 55);
     const QString size = QString::number(W);
     testing_support::keepScreenshot(window_->renderImage(2.0), "article-top-" + size);
-    const auto& scrollView = page_->webView()->scrollView();
+    const auto& scrollView = A::webView(*page_)->scrollView();
     scrollView->setContentOffset(
         QPointF(0, scrollView->contentSize().height() - scrollView->bounds().height()));
     (void)waitFor([] { return false; }, 0.5);
     advance(1);  // the row pictures fade in
     testing_support::keepScreenshot(window_->renderImage(2.0), "article-bottom-" + size);
 }
+
+// A tip-off with a two-line title and a video article: the source line and the poster end above
+// the body, and the related list starts below the body's last line, on every screen.
+class ArticleHeaderSizeTest : public ArticlePageSizeTest {};
+
+TEST_P(ArticleHeaderSizeTest, TheHeaderEndsAboveTheBodyWhateverTheTitlesLines) {
+    const QString size = QString::number(GetParam().width());
+    // The body's first and last line of text, in the scroll view's content.
+    const auto textLines = [&] {
+        const QString json = A::webView(*page_)->evaluateJavaScript(QStringLiteral(
+            "(function(){var p = document.getElementsByTagName('p'), a = p[0], b = p[p.length - "
+            "1]; return JSON.stringify([a.getBoundingClientRect().top + window.scrollY, "
+            "b.getBoundingClientRect().bottom + window.scrollY]);})()"));
+        const auto values = QJsonDocument::fromJson(json.toUtf8()).array();
+        return std::pair{values.at(0).toDouble(), values.at(1).toDouble()};
+    };
+
+    open({{"type", "breaknews"}, {"con", "1008"}, {"video", ""}});
+    ASSERT_TRUE(waitFor([&] { return A::isFirst(*page_); }, 20));
+    advance(0.6);
+    const auto& title = A::titleLabel(*page_);
+    EXPECT_EQ(title->text(), "网友爆料：经十路一处井盖松动");
+    EXPECT_EQ(A::detailLabel(*page_)->text(), "1小时前  网友爆料");
+    EXPECT_EQ(A::headerHeight(*page_),
+              news::headerMetrics(title->text(), false, GetParam().width()).headerHeight);
+    // The source line ends above the body's first line.
+    EXPECT_LT(A::detailLabel(*page_)->frame().bottom(), 0);
+    EXPECT_LE(A::detailLabel(*page_)->frame().bottom(), textLines().first);
+    ASSERT_TRUE(waitFor([&] { return !A::webView(*page_)->snapshot().isNull(); }, 10));
+    (void)waitFor([] { return false; }, 0.5);  // the body's first picture
+    advance(1);
+    testing_support::keepScreenshot(window_->renderImage(2.0), "tipoff-" + size);
+    stack_->popViewControllerAnimated(false);
+    advance(0.5);
+
+    ASSERT_NO_FATAL_FAILURE(openArticle("1002"));
+    ASSERT_TRUE(A::videoImageView(*page_));
+    EXPECT_LT(A::videoImageView(*page_)->frame().bottom(), 0);
+    ASSERT_TRUE(A::tableView(*page_));
+    // The related list starts below the body's last line.
+    EXPECT_GE(A::tableView(*page_)->frame().y(), textLines().second);
+    testing_support::keepScreenshot(window_->renderImage(2.0), "article-video-" + size);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ArticleHeaderSizeTest,
+                         ::testing::Values(QSizeF(320, 568), QSizeF(375, 667), QSizeF(414, 736)),
+                         [](const auto& info) {
+                             return "W" + std::to_string(static_cast<int>(info.param.width()));
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Screens, ArticlePageSizeTest,
                          ::testing::Values(QSizeF(320, 568), QSizeF(414, 736)),
@@ -384,18 +438,18 @@ TEST_F(ArticlePageTest, APictureTapOpensThePhotoBrowserAtThePictureTapped) {
     // The third picture, wherever it lies in the document.
     const QRectF third = pictureRect(2);
     ASSERT_GT(third.height(), 10);
-    page_->handleSingleTap(third.center());
+    A::handleSingleTap(*page_, third.center());
     auto browser = presentedBrowser();
     ASSERT_TRUE(browser);
     EXPECT_EQ(browser->currentPage(), 2);
     EXPECT_EQ(browser->photoArray().size(), 4);
     EXPECT_EQ(browser->type(), "detail");
-    EXPECT_TRUE(page_->isShowPhoto());
+    EXPECT_TRUE(A::isShowPhoto(*page_));
     page_->dismissViewController(false);
     advance(0.5);
 
     // A finger on the first picture, through the page's recognizer.
-    const auto& scrollView = page_->webView()->scrollView();
+    const auto& scrollView = A::webView(*page_)->scrollView();
     const QRectF first = pictureRect(0);
     scrollView->setContentOffset(QPointF(0, first.y() - 100));
     (void)waitFor([] { return false; }, 0.3);
@@ -409,22 +463,22 @@ TEST_F(ArticlePageTest, APictureTapOpensThePhotoBrowserAtThePictureTapped) {
     advance(0.5);
 
     // Text is not a picture.
-    page_->handleSingleTap(QPointF(40, 10));
+    A::handleSingleTap(*page_, QPointF(40, 10));
     EXPECT_FALSE(presentedBrowser());
 }
 
 TEST_F(ArticlePageTest, LikeAndFavouriteFollowTheServerAndShowTheRecordAgainWhenRefused) {
     ASSERT_NO_FATAL_FAILURE(logIn());
     ASSERT_NO_FATAL_FAILURE(openArticle());
-    const auto like = page_->likeButton();
+    const auto like = A::actionBar(*page_)->likeButton();
     testing_support::EventGenerator::tap(*like);
     EXPECT_FALSE(like->isUserInteractionEnabled());  // no second request while one runs
     ASSERT_TRUE(idle());
     advance(0.1);
-    EXPECT_EQ(page_->dataDic().value("liked"), "1");
+    EXPECT_EQ(A::actionBar(*page_)->record().value("liked"), "1");
     EXPECT_TRUE(like->isZan());
-    EXPECT_EQ(page_->likeNum()->text(), "129");
-    EXPECT_EQ(page_->likeNum()->textColor(), QColor(255, 150, 0));
+    EXPECT_EQ(A::actionBar(*page_)->likeNum()->text(), "129");
+    EXPECT_EQ(A::actionBar(*page_)->likeNum()->textColor(), QColor(255, 150, 0));
     EXPECT_TRUE(like->isUserInteractionEnabled());
 
     // A refused unlike: the server's message, and the record's state again.
@@ -432,24 +486,24 @@ TEST_F(ArticlePageTest, LikeAndFavouriteFollowTheServerAndShowTheRecordAgainWhen
     testing_support::EventGenerator::tap(*like);
     ASSERT_TRUE(idle());
     advance(0.1);
-    EXPECT_EQ(page_->dataDic().value("liked"), "1");
+    EXPECT_EQ(A::actionBar(*page_)->record().value("liked"), "1");
     EXPECT_TRUE(like->isZan());
-    EXPECT_EQ(page_->likeNum()->text(), "129");
+    EXPECT_EQ(A::actionBar(*page_)->likeNum()->text(), "129");
 
     // Favourite, then a failed unfavourite that leaves the favourited look.
-    testing_support::EventGenerator::tap(*page_->favouriteButton());
+    testing_support::EventGenerator::tap(*A::actionBar(*page_)->favouriteButton());
     ASSERT_TRUE(idle());
     advance(0.5);
-    EXPECT_EQ(page_->dataDic().value("favorited"), "1");
+    EXPECT_EQ(A::actionBar(*page_)->record().value("favorited"), "1");
     EXPECT_TRUE(toasts_.contains("收藏成功"));
-    EXPECT_EQ(page_->favButtonStatus(), 1);
+    EXPECT_EQ(A::actionBar(*page_)->favButtonStatus(), 1);
     setFault("favorite", "500");
-    testing_support::EventGenerator::tap(*page_->favouriteButton());
+    testing_support::EventGenerator::tap(*A::actionBar(*page_)->favouriteButton());
     ASSERT_TRUE(idle());
     advance(0.5);
-    EXPECT_EQ(page_->dataDic().value("favorited"), "1");
-    EXPECT_EQ(page_->favButtonStatus(), 1);
-    EXPECT_EQ(page_->favouriteButton()->imageForState(ui::Control::Normal),
+    EXPECT_EQ(A::actionBar(*page_)->record().value("favorited"), "1");
+    EXPECT_EQ(A::actionBar(*page_)->favButtonStatus(), 1);
+    EXPECT_EQ(A::actionBar(*page_)->favouriteButton()->imageForState(ui::Control::Normal),
               ui::namedImage("zov_bt_fav2_2"));
 
     // The article opened again starts liked and favourited, as the server keeps it.
@@ -457,22 +511,22 @@ TEST_F(ArticlePageTest, LikeAndFavouriteFollowTheServerAndShowTheRecordAgainWhen
     stack_->popViewControllerAnimated(false);
     advance(0.5);
     ASSERT_NO_FATAL_FAILURE(openArticle());
-    EXPECT_EQ(page_->dataDic().value("liked"), "1");
-    EXPECT_TRUE(page_->likeButton()->isZan());
-    EXPECT_EQ(page_->likeNum()->textColor(), QColor(255, 150, 0));
-    EXPECT_EQ(page_->favButtonStatus(), 1);
-    EXPECT_EQ(page_->favouriteButton()->imageForState(ui::Control::Normal),
+    EXPECT_EQ(A::actionBar(*page_)->record().value("liked"), "1");
+    EXPECT_TRUE(A::actionBar(*page_)->likeButton()->isZan());
+    EXPECT_EQ(A::actionBar(*page_)->likeNum()->textColor(), QColor(255, 150, 0));
+    EXPECT_EQ(A::actionBar(*page_)->favButtonStatus(), 1);
+    EXPECT_EQ(A::actionBar(*page_)->favouriteButton()->imageForState(ui::Control::Normal),
               ui::namedImage("zov_bt_fav2_2"));
 }
 
 TEST_F(ArticlePageTest, LoggedOutTheBarsActionsOpenTheLoginPage) {
     ASSERT_NO_FATAL_FAILURE(openArticle());
-    const auto like = page_->likeButton();
+    const auto like = A::actionBar(*page_)->likeButton();
     testing_support::EventGenerator::tap(*like);
     ASSERT_TRUE(idle());
     advance(0.6);
     EXPECT_FALSE(like->isZan());
-    EXPECT_EQ(page_->likeNum()->text(), "128");
+    EXPECT_EQ(A::actionBar(*page_)->likeNum()->text(), "128");
     const auto login = page_->presentedViewController();
     ASSERT_TRUE(login);
     EXPECT_EQ(login->className(), "KKNavigationController");
@@ -484,7 +538,7 @@ TEST_F(ArticlePageTest, LoggedOutTheBarsActionsOpenTheLoginPage) {
         ASSERT_TRUE(idle());
         advance(0.6);
         EXPECT_TRUE(page_->presentedViewController()) << id;
-        EXPECT_EQ(page_->dataDic().value("favorited"), "0");
+        EXPECT_EQ(A::actionBar(*page_)->record().value("favorited"), "0");
         page_->dismissViewController(false);
         advance(0.5);
     }
@@ -501,35 +555,35 @@ TEST_F(ArticlePageTest, CommentsOpenLoggedInAndTheCountFollowsANewComment) {
     EXPECT_EQ(stack_->viewControllers().back()->className(), "CommListViewController");
     foundation::NotificationCenter::defaultCenter().post("ChangeComments_article",
                                                          QStringLiteral("17"));
-    EXPECT_EQ(page_->commentNum()->text(), "17");
+    EXPECT_EQ(A::actionBar(*page_)->commentNum()->text(), "17");
 }
 
 TEST_F(ArticlePageTest, ShareOpensTheCardAndSharesTheArticlesLink) {
     ASSERT_NO_FATAL_FAILURE(openArticle());
-    testing_support::EventGenerator::tap(*page_->shareButton());
+    testing_support::EventGenerator::tap(*A::actionBar(*page_)->shareButton());
     advance(0.5);
-    EXPECT_FALSE(page_->bottomView()->isUserInteractionEnabled());
-    EXPECT_FALSE(page_->singleTap()->isEnabled());
+    EXPECT_FALSE(A::bottomView(*page_)->isUserInteractionEnabled());
+    EXPECT_FALSE(A::singleTap(*page_)->isEnabled());
     testing_support::keepScreenshot(window_->renderImage(2.0), "article-share-375");
     kits::ShareKit::shared().setShareOutcome(kits::ShareKit::ShareState::Success);
-    page_->ButtonClick(components::SamplePopupViewController::kSinaWeibo,
-                       *std::make_shared<ui::Button>());
+    A::actionBar(*page_)->ButtonClick(components::SamplePopupViewController::kSinaWeibo,
+                                      *std::make_shared<ui::Button>());
     advance(0.5);
     ASSERT_FALSE(kits::ShareKit::shared().calls().empty());
-    EXPECT_TRUE(page_->bottomView()->isUserInteractionEnabled());
-    EXPECT_TRUE(page_->singleTap()->isEnabled());
+    EXPECT_TRUE(A::bottomView(*page_)->isUserInteractionEnabled());
+    EXPECT_TRUE(A::singleTap(*page_)->isEnabled());
     EXPECT_TRUE(toasts_.contains("分享成功"));
 }
 
 TEST_F(ArticlePageTest, ATipOffAndAWebPageOpenInTheirKinds) {
     open({{"type", "breaknews"}, {"con", "1008"}, {"video", ""}});
-    ASSERT_TRUE(waitFor([&] { return page_->isFirst(); }, 20));
-    EXPECT_EQ(page_->dataDic().value("type"), "breaknews");
-    EXPECT_EQ(page_->titleLabel()->text(), "网友爆料：经十路一处井盖松动");
-    EXPECT_FALSE(page_->tableView());
-    EXPECT_FALSE(page_->likeButton());
-    EXPECT_EQ(page_->shareButton()->frame().x(), 375 - 60);
-    EXPECT_EQ(page_->imagesArray().size(), 1);
+    ASSERT_TRUE(waitFor([&] { return A::isFirst(*page_); }, 20));
+    EXPECT_EQ(A::record(*page_).value("type"), "breaknews");
+    EXPECT_EQ(A::titleLabel(*page_)->text(), "网友爆料：经十路一处井盖松动");
+    EXPECT_FALSE(A::tableView(*page_));
+    EXPECT_FALSE(A::actionBar(*page_)->likeButton());
+    EXPECT_EQ(A::actionBar(*page_)->shareButton()->frame().x(), 375 - 60);
+    EXPECT_EQ(A::imagesArray(*page_).size(), 1);
     testing_support::keepScreenshot(window_->renderImage(2.0), "tipoff-375");
     stack_->popViewControllerAnimated(false);
     advance(0.5);
@@ -538,12 +592,13 @@ TEST_F(ArticlePageTest, ATipOffAndAWebPageOpenInTheirKinds) {
     ASSERT_NO_FATAL_FAILURE(logIn());
     open({{"type", "url"}, {"con", own("/web/notice.html")}, {"title", "防汛知识问答"}});
     ASSERT_TRUE(waitFor(
-        [&] { return !page_->webView()->isLoading() && !page_->webView()->url().isEmpty(); }, 20));
-    QUrlQuery query(page_->webView()->url());
+        [&] { return !A::webView(*page_)->isLoading() && !A::webView(*page_)->url().isEmpty(); },
+        20));
+    QUrlQuery query(A::webView(*page_)->url());
     EXPECT_FALSE(query.queryItemValue("__id").isEmpty());
     EXPECT_EQ(query.queryItemValue("_platform"), "ios");
-    EXPECT_FALSE(page_->titleLabel());  // no header for "url"
-    EXPECT_EQ(page_->shareButton()->frame().x(), 375 - 60);
+    EXPECT_FALSE(A::titleLabel(*page_));  // no header for "url"
+    EXPECT_EQ(A::actionBar(*page_)->shareButton()->frame().x(), 375 - 60);
     EXPECT_TRUE(
         foundation::UserDefaults::standard().stringForKey("UserAgent").endsWith(" vemrazov/ios"));
     stack_->popViewControllerAnimated(false);
@@ -551,8 +606,9 @@ TEST_F(ArticlePageTest, ATipOffAndAWebPageOpenInTheirKinds) {
 
     open({{"type", "url"}, {"con", foreign("/web/notice.html")}, {"title", "别人的页面"}});
     ASSERT_TRUE(waitFor(
-        [&] { return !page_->webView()->isLoading() && !page_->webView()->url().isEmpty(); }, 20));
-    EXPECT_FALSE(page_->webView()->url().hasQuery());
+        [&] { return !A::webView(*page_)->isLoading() && !A::webView(*page_)->url().isEmpty(); },
+        20));
+    EXPECT_FALSE(A::webView(*page_)->url().hasQuery());
 
     // Addresses that are not web pages load nothing.
     EXPECT_EQ(NewsDetailViewController::pageAddress("javascript:alert(1)"), "");
@@ -571,27 +627,27 @@ TEST_F(ArticlePageTest, ALateAnswerForAClosedPageChangesNothing) {
     advance(0.5);
     ASSERT_TRUE(waitFor([] { return foundation::HttpClient::pendingCount() == 0; }, 10));
     advance(0.5);
-    EXPECT_EQ(page_->dataDic().value("title"), "列表里的标题");
-    EXPECT_FALSE(page_->bottomView());
+    EXPECT_EQ(A::record(*page_).value("title"), "列表里的标题");
+    EXPECT_FALSE(A::bottomView(*page_));
     EXPECT_TRUE(toasts_.isEmpty());
 }
 
 TEST_F(ArticlePageTest, FollowingALinkTurnsTheArticleIntoAPlainPage) {
     ASSERT_NO_FATAL_FAILURE(openArticle());
-    const auto& scrollView = page_->webView()->scrollView();
-    (void)page_->webView()->evaluateJavaScript("document.getElementById('own-link').click()");
+    const auto& scrollView = A::webView(*page_)->scrollView();
+    (void)A::webView(*page_)->evaluateJavaScript("document.getElementById('own-link').click()");
     ASSERT_TRUE(waitFor(
         [&] {
-            return page_->webView()->url().path() == "/web/notice.html" &&
-                   !page_->webView()->isLoading();
+            return A::webView(*page_)->url().path() == "/web/notice.html" &&
+                   !A::webView(*page_)->isLoading();
         },
         20));
     advance(0.5);
-    EXPECT_TRUE(page_->isFollowingLinks());
+    EXPECT_TRUE(A::isFollowingLinks(*page_));
     EXPECT_EQ(scrollView->contentInset().top, 0);
-    EXPECT_FALSE(page_->tableView()->superview());
-    EXPECT_FALSE(page_->titleLabel()->superview());
-    EXPECT_FALSE(page_->singleTap()->isEnabled());
+    EXPECT_FALSE(A::tableView(*page_)->superview());
+    EXPECT_FALSE(A::titleLabel(*page_)->superview());
+    EXPECT_FALSE(A::singleTap(*page_)->isEnabled());
 }
 
 // The body's link to another site: followed, it carries no token, and the stranger's page may
@@ -599,7 +655,7 @@ TEST_F(ArticlePageTest, FollowingALinkTurnsTheArticleIntoAPlainPage) {
 TEST_F(ArticlePageTest, AFollowedLinkToAnotherSiteGetsNoTokenAndNoBridge) {
     ASSERT_NO_FATAL_FAILURE(logIn());
     ASSERT_NO_FATAL_FAILURE(openArticle());
-    const auto web = page_->webView();
+    const auto web = A::webView(*page_);
     const auto loaded = [&](const QString& host) {
         return waitFor(
             [&] {
@@ -637,27 +693,26 @@ TEST_F(ArticlePageTest, AFollowedLinkToAnotherSiteGetsNoTokenAndNoBridge) {
 
 TEST_F(ArticlePageTest, AVideoArticleShowsItsPosterAndPlaysInIt) {
     ASSERT_NO_FATAL_FAILURE(openArticle("1002"));
-    ASSERT_TRUE(page_->videoImageView());
-    EXPECT_EQ(page_->videoImageView()->superview(), page_->webView()->scrollView().get());
-    EXPECT_EQ(
-        page_->headerHeight(),
-        static_cast<int>(news::headerMetrics(page_->titleLabel()->text(), true, 375).headerHeight));
-    page_->playVideo();
+    ASSERT_TRUE(A::videoImageView(*page_));
+    EXPECT_EQ(A::videoImageView(*page_)->superview(), A::webView(*page_)->scrollView().get());
+    EXPECT_EQ(A::headerHeight(*page_),
+              static_cast<int>(
+                  news::headerMetrics(A::titleLabel(*page_)->text(), true, 375).headerHeight));
+    A::playVideo(*page_);
     advance(0.5);
-    ASSERT_TRUE(page_->videoController());
-    EXPECT_EQ(page_->videoController()->view()->superview(), page_->videoImageView().get());
-    EXPECT_EQ(page_->playButton()->alpha(), 0);
+    ASSERT_TRUE(A::videoController(*page_));
+    EXPECT_EQ(A::videoController(*page_)->view()->superview(), A::videoImageView(*page_).get());
+    EXPECT_EQ(A::playButton(*page_)->alpha(), 0);
 
     // Offline: a toast and no play.
     foundation::Reachability::setOverride(foundation::Reachability::Status::NotReachable);
-    page_->videoController()->stop();
-    page_->playVideo();
+    A::videoController(*page_)->stop();
+    A::playVideo(*page_);
     foundation::Reachability::setOverride(std::nullopt);
     EXPECT_TRUE(toasts_.contains("无法播放，请检测网络"));
 }
 
-// --- Search
-// ---------------------------------------------------------------------------------------------
+// --- Search --------------------------------------------------------------------------------------
 
 class SearchPageTest : public ArticlePageTest {
   protected:

@@ -8,6 +8,7 @@
 #include "platform/ui/ImageNamed.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Types.h"
+#include "user/UserStyle.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -107,7 +108,7 @@ void MEExpandableHeaderView::setUpPages(std::vector<std::shared_ptr<ui::View>> p
     pageControl_ = ui::make<ui::PageControl>(QRectF(0, 0, 20, 20));
     pageControl_->setNumberOfPages(static_cast<int>(pages.size()));
     pageControl_->setCurrentPage(0);
-    pageControl_->setBackgroundColor(QColor(0, 0, 0, 51));
+    pageControl_->setBackgroundColor(common::kLightShade);
     const QSizeF dots = ui::PageControl::sizeForNumberOfPages(static_cast<int>(pages.size()));
     const double controlWidth = dots.width() + 14;
     const double controlHeight = pageControl_->frame().height();
@@ -136,7 +137,7 @@ void MEExpandableHeaderView::setUpContent() {
     username_ = ui::make<ui::Label>(QRectF(20, avatar.y() + m.labelOffset, W - 40, kLabelHeight));
     username_->setBackgroundColor(QColor());
     username_->setTextAlignment(Qt::AlignCenter);
-    username_->setFont(ui::systemFont(17));
+    username_->setFont(common::titleFont());
     pagesScrollView_->addSubview(username_);
 
     topHeaderView_ = ui::make<PAImageView>(avatar, Qt::white, Qt::lightGray);
@@ -158,7 +159,7 @@ void MEExpandableHeaderView::setUpContent() {
     authenticationStatus_ = ui::make<ui::Label>(QRectF(25, 0, 80, kBadgeHeight));
     authenticationStatus_->setBackgroundColor(QColor());
     authenticationStatus_->setTextAlignment(Qt::AlignCenter);
-    authenticationStatus_->setFont(ui::systemFont(15));
+    authenticationStatus_->setFont(common::bodyFont());
     authenticationBg_->addSubview(authenticationStatus_);
 
     authenButton_ = ui::make<ui::Button>(badge);
@@ -182,18 +183,18 @@ void MEExpandableHeaderView::refreshView() {
     backgroundImageView_->setImageNamed(loggedIn ? kLoggedInBackground : kLoggedOutBackground);
     if (backgroundImageView_->image().isNull()) backgroundImageView_->setImage(originalImage_);
     username_->setText(loggedIn ? nickname : QStringLiteral("未登录游客"));
-    username_->setTextColor(loggedIn ? QColor(Qt::white) : ui::rgb(247, 239, 228));
+    username_->setTextColor(loggedIn ? QColor(Qt::white) : common::kPaperBackground);
 
     BadgeLook look;
     if (!loggedIn) {
-        look = {ui::rgb(170, 148, 125), QStringLiteral("main_renzheng_i"),
+        look = {common::kInactiveTitle, QStringLiteral("main_renzheng_i"),
                 QStringLiteral("来登录吧"), Qt::white, kLogIn};
     } else if (verified) {
-        look = {ui::rgb(250, 120, 40), QStringLiteral("main_renzheng_v"),
-                QStringLiteral("认证用户"), ui::rgb(255, 242, 102), kVerified};
+        look = {kVerifiedBadge, QStringLiteral("main_renzheng_v"), QStringLiteral("认证用户"),
+                kVerifiedText, kVerified};
     } else {
-        look = {ui::rgb(174, 174, 174), QStringLiteral("main_renzheng_p"),
-                QStringLiteral("普通用户"), ui::rgb(229, 229, 229), kApply};
+        look = {common::kHighlightedTitle, QStringLiteral("main_renzheng_p"),
+                QStringLiteral("普通用户"), kOrdinaryText, kApply};
     }
     authenticationBg_->setBackgroundColor(look.background);
     authenticationStatusImg_->setImageNamed(look.icon);
