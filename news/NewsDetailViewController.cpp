@@ -98,8 +98,7 @@ void NewsDetailViewController::teardown() {
     }
 }
 
-// --- Life cycle
-// -------------------------------------------------------------------------------------
+// --- Life cycle ----------------------------------------------------------------------------------
 
 void NewsDetailViewController::viewDidLoad() {
     view()->setBackgroundColor(common::kPageBackground);
@@ -214,8 +213,7 @@ void NewsDetailViewController::initWebView() {
     }
 }
 
-// --- Requests
-// ------------------------------------------------------------------------------------------
+// --- Requests ------------------------------------------------------------------------------------
 
 void NewsDetailViewController::requestContent() {
     const bool tipOff = kind_ == DetailKind::BreakNews;
@@ -278,8 +276,7 @@ QUrl NewsDetailViewController::bodyBaseURL() {
     return root;
 }
 
-// --- Network kind
-// ----------------------------------------------------------------------------------------
+// --- Network kind --------------------------------------------------------------------------------
 
 void NewsDetailViewController::checkNetworkChange() {
     // The platform reports no changes of its own; the kind is read now and again before a play.
@@ -302,8 +299,7 @@ void NewsDetailViewController::reachabilityChanged() {
     }
 }
 
-// --- Class-wide state
-// ------------------------------------------------------------------------------------------
+// --- Class-wide state ----------------------------------------------------------------------------
 
 std::shared_ptr<ui::WebView> NewsDetailViewController::currentWebView() {
     return classState().currentWebView.lock();

@@ -140,15 +140,13 @@ class NewsDetailViewController : public ui::ViewController,
     /// False once the page has left its navigation stack.
     [[nodiscard]] bool acceptsAnswers() const override { return !departed_; }
 
-    // Web view delegate
-    // -------------------------------------------------------------------------------
+    // Web view delegate ---------------------------------------------------------------------------
     bool shouldStartLoad(ui::WebView& webView, const ui::WebNavigation& navigation) override;
     void didStartLoad(ui::WebView& webView) override;
     void didFinishLoad(ui::WebView& webView) override;
     void didFailLoad(ui::WebView& webView, const QString& error) override;
 
-    // Gesture recognizer delegate
-    // --------------------------------------------------------------------------------
+    // Gesture recognizer delegate -----------------------------------------------------------------
     bool shouldReceiveTouch(ui::GestureRecognizer& recognizer, const ui::Touch& touch) override;
     bool shouldRecognizeSimultaneouslyWith(ui::GestureRecognizer&,
                                            ui::GestureRecognizer&) override {

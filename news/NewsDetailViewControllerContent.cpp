@@ -109,8 +109,7 @@ std::vector<QString> NewsDetailViewController::pictureSources(const QString& scr
     return sources;
 }
 
-// --- Loading overlay and progress
-// ---------------------------------------------------------------------
+// --- Loading overlay and progress ----------------------------------------------------------------
 
 void NewsDetailViewController::initOverView() {
     const double width = ui::Screen::main().width();
@@ -166,8 +165,7 @@ void NewsDetailViewController::setProgress(double progress) {
     }
 }
 
-// --- Web view delegate calls
-// ------------------------------------------------------------------------------
+// --- Web view delegate calls ---------------------------------------------------------------------
 
 void NewsDetailViewController::didStartLoad(ui::WebView&) {
     if (overView_) {
@@ -206,8 +204,7 @@ double NewsDetailViewController::fittingHeight() {
     return webView_ ? webView_->sizeThatFits(QSizeF()).height() : 0;
 }
 
-// --- Header
-// ---------------------------------------------------------------------------------------------------
+// --- Header --------------------------------------------------------------------------------------
 
 void NewsDetailViewController::addHeader() {
     const double width = ui::Screen::main().width();
@@ -274,8 +271,7 @@ void NewsDetailViewController::addHeader() {
     if (videoImageView_ && kind_ != DetailKind::Article) scrollView->addSubview(videoImageView_);
 }
 
-// --- The plain page after a followed link
-// -------------------------------------------------------------------
+// --- The plain page after a followed link --------------------------------------------------------
 
 void NewsDetailViewController::turnIntoPlainPage() {
     const auto& scrollView = webView_->scrollView();
@@ -299,8 +295,7 @@ void NewsDetailViewController::turnIntoPlainPage() {
     if (height > 0) scrollView->setContentSize(QSizeF(ui::Screen::main().width(), height));
 }
 
-// --- Pictures
-// ---------------------------------------------------------------------------------------------------
+// --- Pictures ------------------------------------------------------------------------------------
 
 void NewsDetailViewController::addPictureTap() {
     if (singleTap_) return;
@@ -356,8 +351,7 @@ void NewsDetailViewController::handleSingleTap(const QPointF& documentPoint) {
     presentViewController(browser, true);
 }
 
-// --- Video
-// ---------------------------------------------------------------------------------------------------------
+// --- Video ---------------------------------------------------------------------------------------
 
 void NewsDetailViewController::playVideo() {
     reachabilityChanged();
