@@ -21,7 +21,6 @@ using foundation::readString;
 
 namespace {
 
-
 /// The favourites, page by page; an empty page does not end the list.
 common::PagedList::Options favouriteListOptions() {
     common::PagedList::Options options;
