@@ -203,10 +203,10 @@ void KRVideoPlayerController::movieFinished(av::FinishReason reason,
 
 void KRVideoPlayerController::playbackFailed(const av::MoviePlayerError& error) {
     if (error.isPermanent() || retryCount_ >= static_cast<int>(std::size(kRetryDelays))) {
-        // The stopped player's own state: its bars with the play button, over the loading
-        // overlay, rather than a black picture.
+        // The stopped player's bars with the play button, rather than a black picture; no
+        // loading overlay, since nothing is loading any more.
         stop();
-        if (type_ != kDetailAudio) setLoadingShown(true);
+        setLoadingShown(false);
         videoControl_->animateShow();
         if (const auto failed = playbackFailedBlock_) failed(error);
         return;

@@ -54,7 +54,18 @@ void ShapeLoadingView::stopAnimating() {
     shapView_->setBackgroundColor(kOrange);
 }
 
+bool ShapeLoadingView::inSight() const {
+    if (window() == nullptr) return false;
+    for (const ui::View* view = this; view != nullptr; view = view->superview()) {
+        if (view->isHidden() || view->alpha() <= 0) return false;
+    }
+    return true;
+}
+
 void ShapeLoadingView::animateNextStep() {
+    // A loader out of sight (a stopped player put away) takes no step, so it keeps no
+    // animation running; it goes on from its step once it shows again.
+    if (!inSight()) return;
     struct Step {
         QColor colour;
         bool falls;

@@ -43,6 +43,8 @@ class ShapeLoadingView : public ui::View {
     UI_CLASS_NAME(ShapeLoadingView)
 
   private:
+    /// Whether the view can be seen: in a window, with no hidden or transparent view on the way.
+    [[nodiscard]] bool inSight() const;
     void loadingAnimation(double from, double to, unsigned curve);
 
     QString titleString_;

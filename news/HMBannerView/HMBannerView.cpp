@@ -51,8 +51,9 @@ HMBannerView::HMBannerView(const QRectF& frame, int scrollDirection,
         slotView->setClipsToBounds(true);
         slotView->setUserInteractionEnabled(true);
         slotView->setImageNamed(QStringLiteral("zov_pic_slide"));
-        slotView->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(common::guard(
-            this, [](HMBannerView& banner, ui::GestureRecognizer&) { banner.handleTap(); })));
+        // The slot is the banner's own subview: its recognizer cannot outlive the banner.
+        slotView->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
+            [this](ui::GestureRecognizer&) { handleTap(); }));
         scrollView_->addSubview(slotView);
     }
 
