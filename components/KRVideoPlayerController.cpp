@@ -51,13 +51,7 @@ KRVideoPlayerController::KRVideoPlayerController(const QRectF& frame, const QStr
     placeLoadingView(false);
 }
 
-KRVideoPlayerController::~KRVideoPlayerController() {
-    player_->onPlaybackStateChange = nullptr;
-    player_->onLoadStateChange = nullptr;
-    player_->onReadyForDisplayChange = nullptr;
-    player_->onDurationAvailable = nullptr;
-    player_->onFinish = nullptr;
-}
+KRVideoPlayerController::~KRVideoPlayerController() = default;
 
 KRVideoPlayerController::Block KRVideoPlayerController::guarded(
     void (KRVideoPlayerController::*method)()) {
@@ -67,7 +61,15 @@ KRVideoPlayerController::Block KRVideoPlayerController::guarded(
 }
 
 void KRVideoPlayerController::configObserver() {
-    // The player is this object's own; its reports end when this object clears them.
+    // The movie player may outlive this object (its owner may keep it): its reports end with
+    // this object.
+    playerReports_ = foundation::Subscription([player = player_] {
+        player->onPlaybackStateChange = nullptr;
+        player->onLoadStateChange = nullptr;
+        player->onReadyForDisplayChange = nullptr;
+        player->onDurationAvailable = nullptr;
+        player->onFinish = nullptr;
+    });
     player_->onPlaybackStateChange = [this] { playbackStateChanged(); };
     player_->onLoadStateChange = [this] { loadStateChanged(); };
     player_->onDurationAvailable = [this] { setProgressSliderMaxMinValues(); };
@@ -201,8 +203,11 @@ void KRVideoPlayerController::movieFinished(av::FinishReason reason,
 
 void KRVideoPlayerController::playbackFailed(const av::MoviePlayerError& error) {
     if (error.isPermanent() || retryCount_ >= static_cast<int>(std::size(kRetryDelays))) {
+        // The stopped player's own state: its bars with the play button, over the loading
+        // overlay, rather than a black picture.
         stop();
-        setLoadingShown(false);
+        if (type_ != kDetailAudio) setLoadingShown(true);
+        videoControl_->animateShow();
         if (const auto failed = playbackFailedBlock_) failed(error);
         return;
     }

@@ -13,6 +13,7 @@
 
 #include "platform/av/MoviePlayerBackend.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Subscription.h"
 
 #include <QRectF>
 #include <QString>
@@ -124,6 +125,7 @@ class KRVideoPlayerController {
     std::shared_ptr<ui::View> view_;
     std::shared_ptr<KRVideoPlayerControlView> videoControl_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    foundation::Subscription playerReports_;  ///< the movie player's reports to this object
     bool isFullscreenMode_ = false;
     bool inTransition_ = false;  // entering or leaving full screen
     QRectF originFrame_;

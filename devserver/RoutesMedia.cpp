@@ -1,7 +1,8 @@
 // Programme media: an HLS programme (a playlist of MPEG-TS segments) and an MP4, both 8 s of
 // test picture and tone, made with the ffmpeg command line into <dataDir>/media/ when missing and
-// served under "/media/". Making them takes seconds, so it runs on a worker thread, started by
-// the first request for them, which waits for it. Without ffmpeg nothing is served.
+// served under "/media/"; the MP4 also under each name the sample records give their videos. Making
+// them takes seconds, so it runs on a worker thread, started by the first request for them, which
+// waits for it. Without ffmpeg nothing is served.
 
 #include "devserver/Ffmpeg.h"
 #include "devserver/RouteModules.h"
@@ -38,6 +39,9 @@ const std::vector<std::string> kSources = {
 const std::vector<std::string> kCodecs = {
     "-c:v", "libx264",  "-preset", "veryfast", "-g",  "50",   "-keyint_min", "50",  "-sc_threshold",
     "0",    "-pix_fmt", "yuv420p", "-c:a",     "aac", "-b:a", "64k",         "-ac", "2"};
+
+// The names under which the sample records link their videos: each is the programme's MP4.
+const std::vector<std::string> kSampleVideos = {"bridge.mp4", "marathon.mp4"};
 
 // Content types by file extension; httplib has none for playlists and segments.
 std::optional<std::string> contentType(const fs::path& path) {
@@ -104,7 +108,10 @@ class MediaMaker {
   private:
     [[nodiscard]] bool complete() const {
         return fs::exists(mediaDir_ / "vod" / "index.m3u8") &&
-               fs::exists(mediaDir_ / "programme.mp4");
+               fs::exists(mediaDir_ / "programme.mp4") &&
+               std::all_of(
+                   kSampleVideos.begin(), kSampleVideos.end(),
+                   [this](const std::string& name) { return fs::exists(mediaDir_ / name); });
     }
 
     bool make() {
@@ -141,8 +148,14 @@ class MediaMaker {
                                                  "+faststart",
                                                  (workDir_ / "programme.mp4").string()};
         if (!ffmpeg_.run(encode) || !ffmpeg_.run(repack)) return false;
+        for (const std::string& name : kSampleVideos) {
+            if (!error) fs::copy_file(workDir_ / "programme.mp4", workDir_ / name, error);
+        }
         fs::remove_all(mediaDir_ / "vod", error);
         fs::rename(workDir_ / "vod", mediaDir_ / "vod", error);
+        for (const std::string& name : kSampleVideos) {
+            if (!error) fs::rename(workDir_ / name, mediaDir_ / name, error);
+        }
         if (!error) fs::rename(workDir_ / "programme.mp4", mediaDir_ / "programme.mp4", error);
         fs::remove_all(workDir_, error);
         return complete();

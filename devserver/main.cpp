@@ -18,7 +18,8 @@ int usage() {
     std::cerr << "usage: zovelle-devserver --data-dir DIR [--port N] [--heartbeat-port M]\n"
                  "                         [--print-settings FILE]\n"
                  "  Serves the content API on 127.0.0.1:N (0, the default, picks a free port)\n"
-                 "  and the live-stream heartbeat on 127.0.0.1:M (default 9091; 0 picks one),\n"
+                 "  and the live-stream heartbeat on 127.0.0.1:M (0 picks a free port; the\n"
+                 "  default is 9091 with a given --port, and a free port beside --port 0),\n"
                  "  and prints \"listening on 127.0.0.1:<port>\" once it is ready.\n"
                  "  --print-settings writes FILE first: the client's development settings with\n"
                  "  every host and port pointing at this server (zovelle --config FILE).\n";
@@ -31,7 +32,7 @@ int main(int argc, char** argv) {
     std::string dataDir;
     std::string settingsFile;
     int port = 0;
-    int heartbeatPort = 9091;
+    int heartbeatPort = -1;  // not given
     const auto portValue = [](const char* text) -> int {
         char* end = nullptr;
         const long value = std::strtol(text, &end, 10);
@@ -60,6 +61,9 @@ int main(int argc, char** argv) {
     if (dataDir.empty()) {
         return usage();
     }
+    // A server on any free port runs beside others (a test run beside `make run`): its heartbeat
+    // host takes any free port too, which --print-settings and the output name.
+    if (heartbeatPort < 0) heartbeatPort = port == 0 ? 0 : 9091;
 
     // Everything the server writes (database, media) is its user's only.
     umask(077);

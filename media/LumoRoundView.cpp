@@ -1,6 +1,8 @@
 #include "media/LumoRoundView.h"
 
 #include "media/MediaStyle.h"
+
+#include "common/Guard.h"
 #include "platform/ui/Animation.h"
 
 #include <QPainter>
@@ -111,17 +113,15 @@ void LumoRoundView::pauseRotation() {
     }
     badge->setImageNamed(QStringLiteral("pause"));
     setUserInteractionEnabled(false);
-    const std::weak_ptr<View> weak = shared_from_this();
     ui::Animation::animate(
         common::kFadeDuration, [badge] { badge->setAlpha(1); },
-        [this, weak, badge, freeze](bool) {
-            if (weak.expired()) return;
-            setUserInteractionEnabled(true);
+        common::guard(this, [badge, freeze](LumoRoundView& cover, bool) {
+            cover.setUserInteractionEnabled(true);
             ui::Animation::animate(kBadgeFadeOutDuration, [badge, freeze] {
                 badge->setAlpha(0);
                 freeze();
             });
-        });
+        }));
 }
 
 }  // namespace media

@@ -1,5 +1,6 @@
 #include "news/BYDetailsList.h"
 
+#include "common/Guard.h"
 #include "common/NotificationNames.h"
 #include "news/NewsStyle.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -16,9 +17,10 @@ std::shared_ptr<BYListItem> BYDetailsList::makeItem(const QString& name, const Q
     auto item = ui::make<BYListItem>(frame);
     item->setGroups(topView_, bottomView_, location, sectionHeaderView_);
     item->setItemName(name);
-    item->operationBlock = [this](int type, const QString& itemName, int index) {
-        if (opertionFromItemBlock) opertionFromItemBlock(type, itemName, index);
-    };
+    item->operationBlock =
+        common::guard(this, [](BYDetailsList& list, int type, const QString& itemName, int index) {
+            if (list.opertionFromItemBlock) list.opertionFromItemBlock(type, itemName, index);
+        });
     addSubview(item);
     return item;
 }
@@ -49,9 +51,9 @@ void BYDetailsList::setListAll(const QList<QStringList>& listAll) {
 
     for (int i = 0; i < n; ++i) {
         auto item = makeItem(mine.at(i), BYListItem::topFrame(i, W), 0);
-        item->longPressBlock = [this] {
-            if (longPressedBlock) longPressedBlock();
-        };
+        item->longPressBlock = common::guard(this, [](BYDetailsList& list) {
+            if (list.longPressedBlock) list.longPressedBlock();
+        });
         topView_->push_back(item);
         if (i == 0) {
             item->setTitleColor(kAccentOrange);

@@ -1,6 +1,8 @@
 #include "news/BYListBar.h"
 
 #include "news/NewsStyle.h"
+
+#include "common/Guard.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Font.h"
@@ -74,14 +76,12 @@ void BYListBar::itemClick(ui::Button& button) {
     }
     const QRectF target(button.frame().x() - 10, 42, button.frame().width() + 20, 2);
     // The bar may be gone when the slide ends.
-    const std::weak_ptr<BYListBar> weak = std::static_pointer_cast<BYListBar>(shared_from_this());
     ui::Animation::animate(
         0.3, [this, target] { btnBackView_->setFrame(target); },
-        [weak](bool) {
-            const auto bar = weak.lock();
-            if (!bar) return;
-            ui::Animation::animate(0.3, [bar] { bar->scrollToSelection(); });
-        });
+        common::guard(this, [](BYListBar& bar, bool) {
+            ui::Animation::animate(0.3,
+                                   [keep = common::strongOf(&bar)] { keep->scrollToSelection(); });
+        }));
 }
 
 std::optional<double> BYListBar::scrollTarget(double x, double C, double W) {

@@ -1,5 +1,6 @@
 #include "news/BYListItem.h"
 
+#include "common/Guard.h"
 #include "common/NotificationNames.h"
 #include "news/NewsStyle.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -31,10 +32,6 @@ void animateTo(const std::shared_ptr<ui::View>& view, const QRectF& frame) {
 
 BYListItem::~BYListItem() = default;
 
-std::shared_ptr<BYListItem> BYListItem::self() {
-    return std::static_pointer_cast<BYListItem>(shared_from_this());
-}
-
 QRectF BYListItem::topFrame(int i, double W) {
     const double w = itemWidth(W);
     return QRectF((i % 4) * (w + 20) + 20, (i / 4) * 45 + 20, w, 25);
@@ -59,15 +56,12 @@ void BYListItem::setItemName(const QString& name) {
     layer().borderColor = kTileBorder;
     setBackgroundColor(Qt::white);
     addTarget([this](ui::Control&) { operationWithoutHidBtn(); }, ui::Control::TouchUpInside);
-    const std::weak_ptr<BYListItem> weak = self();
-    gesture_ =
-        std::make_shared<ui::PanGestureRecognizer>([weak](ui::GestureRecognizer& recognizer) {
-            if (const auto strong = weak.lock())
-                strong->pangestureOperation(static_cast<ui::PanGestureRecognizer&>(recognizer));
-        });
-    longGesture_ = std::make_shared<ui::LongPressGestureRecognizer>([weak](ui::GestureRecognizer&) {
-        if (const auto strong = weak.lock()) strong->longPress();
-    });
+    gesture_ = std::make_shared<ui::PanGestureRecognizer>(
+        common::guard(this, [](BYListItem& item, ui::GestureRecognizer& recognizer) {
+            item.pangestureOperation(static_cast<ui::PanGestureRecognizer&>(recognizer));
+        }));
+    longGesture_ = std::make_shared<ui::LongPressGestureRecognizer>(
+        common::guard(this, [](BYListItem& item, ui::GestureRecognizer&) { item.longPress(); }));
     longGesture_->minimumPressDuration = 1;
     longGesture_->allowableMovement = 20;
     addGestureRecognizer(longGesture_);
@@ -86,13 +80,10 @@ void BYListItem::setItemName(const QString& name) {
                               ui::Control::TouchUpInside);
         addSubview(hiddenBtn_);
     }
-    if (!observing_) {
-        observing_ = true;
-        foundation::NotificationCenter::defaultCenter().addObserver(
-            shared_from_this(), common::notifications::kSortBtnClick,
-            [weak](const foundation::Notification&) {
-                if (const auto strong = weak.lock()) strong->sortButtonClick();
-            });
+    if (!sortObserver_.active()) {
+        sortObserver_ = foundation::NotificationCenter::defaultCenter().observe(
+            common::notifications::kSortBtnClick,
+            [this](const foundation::Notification&) { sortButtonClick(); });
     }
 }
 
@@ -160,7 +151,7 @@ void BYListItem::removeFromGroup() {
 }
 
 void BYListItem::changeFromTopToBottom() {
-    const auto keep = self();
+    const auto keep = common::strongOf(this);
     removeFromGroup();
     bottomView_->insert(bottomView_->begin(), keep);
     location_ = 1;
@@ -171,7 +162,7 @@ void BYListItem::changeFromTopToBottom() {
 }
 
 void BYListItem::changeFromBottomToTop() {
-    const auto keep = self();
+    const auto keep = common::strongOf(this);
     removeFromGroup();
     topView_->push_back(keep);
     location_ = 0;
@@ -199,7 +190,7 @@ void BYListItem::pangestureOperation(ui::PanGestureRecognizer& pan) {
             animationForWholeView();
             break;
         case ui::GestureRecognizer::State::Changed: {
-            const auto keep = self();
+            const auto keep = common::strongOf(this);
             const double maxY = topViewMaxY(static_cast<int>(topView_->size()));
             if (whetherInAreaWithArray(*topView_, QPointF(x, y))) {
                 const int c =

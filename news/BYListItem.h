@@ -5,6 +5,7 @@
 // again, stores both column lists ("TopList", "BottomList") and reports the change through
 // `operationBlock`. The editor panel owns its tiles through its two groups.
 
+#include "platform/foundation/Subscription.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
 
@@ -62,7 +63,6 @@ class BYListItem : public ui::Button {
     UI_CLASS_NAME(BYListItem)
 
   private:
-    [[nodiscard]] std::shared_ptr<BYListItem> self();
     [[nodiscard]] ItemGroup& group() { return location_ == 0 ? *topView_ : *bottomView_; }
     void removeFromGroup();
     void attachGesture(bool attach);
@@ -78,7 +78,7 @@ class BYListItem : public ui::Button {
     std::shared_ptr<ui::PanGestureRecognizer> gesture_;
     std::shared_ptr<ui::LongPressGestureRecognizer> longGesture_;
     bool gestureAttached_ = false;
-    bool observing_ = false;
+    foundation::Subscription sortObserver_;  ///< "sortBtnClick", from the first naming on
 };
 
 }  // namespace news

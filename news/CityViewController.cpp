@@ -1,5 +1,6 @@
 #include "news/CityViewController.h"
 
+#include "common/Guard.h"
 #include "common/NotificationNames.h"
 #include "common/Toast.h"
 #include "news/NewsStyle.h"
@@ -78,7 +79,7 @@ void CityViewController::viewDidLoad() {
     dataArray_ = cities();
     view()->setBackgroundColor(Qt::white);
     tableView_ = ui::make<ui::TableView>(QRectF(0, 0, W, H));
-    const auto page = std::static_pointer_cast<CityViewController>(shared_from_this());
+    const auto page = common::strongOf(this);
     tableView_->setDataSource(std::shared_ptr<ui::TableViewDataSource>(page, this));
     tableView_->setDelegate(std::shared_ptr<ui::TableViewDelegate>(page, this));
     tableView_->setAccessibilityIdentifier(QStringLiteral("cityList"));
@@ -98,7 +99,9 @@ void CityViewController::addCloseButton() {
     auto close = ui::make<ui::Button>(QRectF(0, 0, 45, 45));
     close->setImage(QStringLiteral("zov_bt_close_a"));
     close->setAccessibilityIdentifier(QStringLiteral("closeCity"));
-    close->addTarget([this](ui::Control&) { back(); }, ui::Control::TouchUpInside);
+    close->addTarget(
+        common::guard(this, [](CityViewController& page, ui::Control&) { page.back(); }),
+        ui::Control::TouchUpInside);
     navigationItem().leftItems = {close};
 }
 

@@ -7,6 +7,7 @@
 #include "common/PagedTableBinding.h"
 #include "common/Router.h"
 #include "common/Toast.h"
+#include "common/Style.h"
 #include "news/CityViewController.h"
 #include "news/NewsListCells.h"
 #include "platform/foundation/NotificationCenter.h"

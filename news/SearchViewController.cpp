@@ -3,6 +3,7 @@
 #include "common/Guard.h"
 #include "common/NotificationNames.h"
 #include "common/PagedTableBinding.h"
+#include "common/Style.h"
 #include "common/Toast.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Button.h"

@@ -1,5 +1,6 @@
 #include "news/ViewController.h"
 
+#include "common/Guard.h"
 #include "common/NotificationNames.h"
 #include "news/BYDetailsList.h"
 #include "news/NewsBaseViewController.h"
@@ -73,13 +74,9 @@ void ViewController::viewDidLoad() {
     const double W = ui::Screen::main().width();
     view()->setBackgroundColor(Qt::white);
     makeContent();
-    const std::weak_ptr<ViewController> weak =
-        std::static_pointer_cast<ViewController>(shared_from_this());
-    foundation::NotificationCenter::defaultCenter().addObserver(
-        shared_from_this(), common::notifications::kChangeTopList,
-        [weak](const foundation::Notification& note) {
-            if (const auto strong = weak.lock()) strong->changeTopList(note.object.toMap());
-        });
+    lifetime_ += foundation::NotificationCenter::defaultCenter().observe(
+        common::notifications::kChangeTopList,
+        [this](const foundation::Notification& note) { changeTopList(note.object.toMap()); });
     auto strip = ui::make<ui::View>(QRectF(0, 0, W, 20));
     strip->setBackgroundColor(kListBackground);
     view()->addSubview(strip);
@@ -101,33 +98,28 @@ void ViewController::buildBars(bool afterCityChange) {
     (void)afterCityChange;  // one "HiddenSearch" rule for both bars
     const double W = ui::Screen::main().width();
     const double H = ui::Screen::main().height();
-    const std::weak_ptr<ViewController> weak =
-        std::static_pointer_cast<ViewController>(shared_from_this());
 
     detailsList_ = ui::make<BYDetailsList>(QRectF(0, 45 - H, W, H - 45));
     detailsList_->setListAll({storedNames(QStringLiteral("TopList"))});
-    detailsList_->longPressedBlock = [weak] {
-        const auto strong = weak.lock();
-        if (strong && strong->deleteBar_)
-            strong->deleteBar_->sortBtnClick(*strong->deleteBar_->sortBtn());
-    };
-    detailsList_->opertionFromItemBlock = [weak](int type, const QString& name, int index) {
-        const auto strong = weak.lock();
-        if (strong && strong->listBar_)
-            strong->listBar_->operationFromBlock(type, name, index + kFixedChannels);
-    };
+    detailsList_->longPressedBlock = common::guard(this, [](ViewController& page) {
+        if (page.deleteBar_) page.deleteBar_->sortBtnClick(*page.deleteBar_->sortBtn());
+    });
+    detailsList_->opertionFromItemBlock =
+        common::guard(this, [](ViewController& page, int type, const QString& name, int index) {
+            if (page.listBar_)
+                page.listBar_->operationFromBlock(type, name, index + kFixedChannels);
+        });
     view()->addSubview(detailsList_);
 
     listBar_ = ui::make<BYListBar>(QRectF(0, 20, W, 45));
     listBar_->setAccessibilityIdentifier(QStringLiteral("listBar"));
     listBar_->setVisibleItemList(visibleChannels());
-    listBar_->listBarItemClickBlock = [weak](const QString& title, qint64 position) {
-        const auto strong = weak.lock();
-        if (!strong) return;
-        if (strong->detailsList_)
-            strong->detailsList_->itemRespondFromListBarClickWithItemName(title);
-        strong->barItemClicked(position);
-    };
+    listBar_->listBarItemClickBlock =
+        common::guard(this, [](ViewController& page, const QString& title, qint64 position) {
+            if (page.detailsList_)
+                page.detailsList_->itemRespondFromListBarClickWithItemName(title);
+            page.barItemClicked(position);
+        });
     view()->addSubview(listBar_);
 
     deleteBar_ = ui::make<BYDeleteBar>(listBar_->frame());

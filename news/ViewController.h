@@ -8,6 +8,7 @@
 
 #include "news/BYListBar.h"
 #include "platform/foundation/Dict.h"
+#include "platform/foundation/Subscription.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewController.h"
@@ -78,6 +79,7 @@ class ViewController : public ui::ViewController, public ui::ScrollViewDelegate 
     void barItemClicked(qint64 position);
     void showPage(qint64 position);
 
+    foundation::Lifetime lifetime_;
     PageFactory subscriptionsPage_;
     std::shared_ptr<BYListBar> listBar_;
     std::shared_ptr<BYDetailsList> detailsList_;

@@ -1,5 +1,6 @@
 #include "user/PAImageView.h"
 
+#include "common/Guard.h"
 #include "platform/foundation/HttpProgress.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Animation.h"
@@ -118,25 +119,26 @@ void PAImageView::setImageURL(const QString& url) {
     }
     foundation::HttpRequest request;
     request.url = url;
-    const std::weak_ptr<int> alive = alive_;
     // The view lives as long as its superview holds it; answers after that are dropped.
     foundation::sendWithProgress(
         request,
-        [this, alive, url](qint64 received, qint64 expected) {
-            if (alive.expired() || url != lastURL_) return;
-            // Without a known length the ratio is negative, and the ring shows no progress.
-            const double ratio = static_cast<double>(received) / static_cast<double>(expected);
-            ring_->progressEnd = ratio;
-            ring_->backgroundStart = ratio;
-        },
-        [this, alive, url](const foundation::HttpResponse& response) {
-            if (alive.expired()) return;
-            downloaded(url, response.body);
-        },
-        [alive](const foundation::HttpError& error) {
-            if (alive.expired()) return;
+        common::guard(this,
+                      [url](PAImageView& view, qint64 received, qint64 expected) {
+                          if (url != view.lastURL_) return;
+                          // Without a known length the ratio is negative, and the ring shows no
+                          // progress.
+                          const double ratio =
+                              static_cast<double>(received) / static_cast<double>(expected);
+                          view.ring_->progressEnd = ratio;
+                          view.ring_->backgroundStart = ratio;
+                      }),
+        common::guard(this,
+                      [url](PAImageView& view, const foundation::HttpResponse& response) {
+                          view.downloaded(url, response.body);
+                      }),
+        common::guard(this, [](PAImageView&, const foundation::HttpError& error) {
             foundation::logFormat(QStringLiteral("Image error: %@"), {error.description()});
-        });
+        }));
 }
 
 void PAImageView::downloaded(const QString& url, const QByteArray& body) {

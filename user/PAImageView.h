@@ -68,7 +68,6 @@ class PAImageView : public ui::View {
     bool cacheEnabled_ = true;
     QString lastURL_;  ///< the URL set last: only its download is shown
     QString shown_;
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace user

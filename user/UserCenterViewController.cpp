@@ -120,6 +120,8 @@ void UserCenterViewController::viewDidLoad() {
 
     datePicker_ = ui::make<ui::DatePicker>(QRectF(0, H + kToolbarHeight, W, kPickerHeight));
     datePicker_->setAccessibilityIdentifier(QStringLiteral("account.birthdayPicker"));
+    // Nobody is born after today.
+    datePicker_->setMaximumDate(QDate::currentDate());
     const std::optional<QDate> birthday =
         dateFromString(foundation::readString(storedUser(), QStringLiteral("birthday")));
     datePicker_->setDate(birthday.value_or(QDate::currentDate()), !birthday.has_value());

@@ -2,6 +2,8 @@
 
 #include "news/NewsListCells.h"
 #include "news/NewsStyle.h"
+
+#include "common/Guard.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
@@ -49,8 +51,8 @@ HMBannerView::HMBannerView(const QRectF& frame, int scrollDirection,
         slotView->setClipsToBounds(true);
         slotView->setUserInteractionEnabled(true);
         slotView->setImageNamed(QStringLiteral("zov_pic_slide"));
-        slotView->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
-            [this](ui::GestureRecognizer&) { handleTap(); }));
+        slotView->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(common::guard(
+            this, [](HMBannerView& banner, ui::GestureRecognizer&) { banner.handleTap(); })));
         scrollView_->addSubview(slotView);
     }
 
@@ -75,12 +77,6 @@ HMBannerView::HMBannerView(const QRectF& frame, int scrollDirection,
     titleLabel_->setFont(common::subtitleFont());
     titleLabel_->setText(readString(slideOfPage(1), QStringLiteral("title")));
     addSubview(titleLabel_);
-}
-
-HMBannerView::~HMBannerView() {
-    delegate_.reset();
-    cancelAdvance();
-    ui::ImageCache::shared().cancel(downloads_.get());
 }
 
 std::shared_ptr<ui::ImageView> HMBannerView::slot(int index) const {
@@ -136,8 +132,9 @@ void HMBannerView::showClose(bool show) {
     if (!closeButton_) {
         closeButton_ = ui::make<ui::Button>(QRectF(frame().width() - 40, 0, 40, 40));
         closeButton_->setImage(QStringLiteral("banner_close"));
-        closeButton_->addTarget([this](ui::Control&) { closeBanner(); },
-                                ui::Control::TouchUpInside);
+        closeButton_->addTarget(
+            common::guard(this, [](HMBannerView& banner, ui::Control&) { banner.closeBanner(); }),
+            ui::Control::TouchUpInside);
         addSubview(closeButton_);
     }
     closeButton_->setHidden(false);
@@ -150,21 +147,21 @@ void HMBannerView::closeBanner() {
 
 void HMBannerView::startDownloadImage() {
     cancelAdvance();
-    scrollView_->setDelegate(std::static_pointer_cast<HMBannerView>(shared_from_this()));
+    const auto self = common::strongOf(this);
+    scrollView_->setDelegate(self);
+    // The downloads of the slides before end here, and these end with the banner.
     auto& cache = ui::ImageCache::shared();
-    cache.cancel(downloads_.get());
-    const std::weak_ptr<HMBannerView> weak =
-        std::static_pointer_cast<HMBannerView>(shared_from_this());
+    downloads_ = foundation::Subscription(
+        [receiver = static_cast<const void*>(this)] { ui::ImageCache::shared().cancel(receiver); });
     // Decoded at the size a slide is shown at: the slots find them in memory by that size.
     const QSize pixels = ui::pixelsShown(*slot(0));
     for (const QVariant& slide : imagesArray_) {
         const QString url = readString(slide.toMap(), QStringLiteral("img"));
         if (url.isEmpty()) continue;
         cache.loadImage(
-            url, downloads_,
-            [weak](const QImage& image, bool, const QString&) {
-                const auto banner = weak.lock();
-                if (banner && !image.isNull()) banner->imageArrived();
+            url, std::weak_ptr<HMBannerView>(self),
+            [this](const QImage& image, bool, const QString&) {
+                if (!image.isNull()) imageArrived();
             },
             pixels);
     }
@@ -222,10 +219,7 @@ void HMBannerView::refreshScrollView() {
 
 void HMBannerView::scrollViewDidScroll(ui::ScrollView& scrollView) {
     if (adjusting_) return;
-    if (enableRolling_ && advance_) {
-        foundation::RunLoop::main().cancel(*advance_);
-        advance_.reset();
-    }
+    if (enableRolling_) advance_.stop();
     const QPointF offset = scrollView.contentOffset();
     const double o = std::trunc(scrollDirection_ == 0 ? offset.x() : offset.y());
     if (o >= 2 * pageSize()) {
@@ -258,35 +252,21 @@ void HMBannerView::stopRolling() {
 
 void HMBannerView::scheduleAdvance() {
     cancelAdvance();
-    const std::weak_ptr<HMBannerView> weak =
-        std::static_pointer_cast<HMBannerView>(shared_from_this());
-    advance_ = foundation::RunLoop::main().schedule(rollingDelayTime_, [weak] {
-        if (const auto banner = weak.lock()) {
-            banner->advance_.reset();
-            banner->rollingScrollAction();
-        }
-    });
+    advance_.start(rollingDelayTime_, /*repeats=*/false, [this] { rollingScrollAction(); });
 }
 
 void HMBannerView::cancelAdvance() {
-    for (auto* task : {&advance_, &advanceEnd_}) {
-        if (*task) foundation::RunLoop::main().cancel(**task);
-        task->reset();
-    }
+    advance_.stop();
+    advanceEnd_.stop();
 }
 
 void HMBannerView::rollingScrollAction() {
     // 1.99 pages, not 2: the swipe rule must not turn the page while the slide moves.
     scrollView_->animateContentOffset(offsetAt(1.99), kAdvanceSeconds);
-    const std::weak_ptr<HMBannerView> weak =
-        std::static_pointer_cast<HMBannerView>(shared_from_this());
-    advanceEnd_ = foundation::RunLoop::main().schedule(kAdvanceSeconds, [weak] {
-        const auto banner = weak.lock();
-        if (!banner) return;
-        banner->advanceEnd_.reset();
-        banner->curPage_ = banner->getPageIndex(banner->curPage_ + 1);
-        banner->refreshScrollView();
-        if (banner->enableRolling_) banner->scheduleAdvance();
+    advanceEnd_.start(kAdvanceSeconds, /*repeats=*/false, [this] {
+        curPage_ = getPageIndex(curPage_ + 1);
+        refreshScrollView();
+        if (enableRolling_) scheduleAdvance();
     });
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/foundation/Dict.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Subscription.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -38,7 +39,6 @@ class HMBannerView : public ui::View, public ui::ScrollViewDelegate {
   public:
     /// A banner of at least one slide; direction 0 pages horizontally, 1 vertically.
     HMBannerView(const QRectF& frame, int scrollDirection, const foundation::Array& images);
-    ~HMBannerView() override;
 
     void setRollingDelayTime(double seconds) { rollingDelayTime_ = seconds; }
     void setDelegate(std::weak_ptr<HMBannerViewDelegate> delegate) {
@@ -70,7 +70,7 @@ class HMBannerView : public ui::View, public ui::ScrollViewDelegate {
     [[nodiscard]] int totalPage() const { return totalPage_; }
     [[nodiscard]] int totalCount() const { return totalCount_; }
     [[nodiscard]] bool enableRolling() const { return enableRolling_; }
-    [[nodiscard]] bool isAdvanceScheduled() const { return advance_.has_value(); }
+    [[nodiscard]] bool isAdvanceScheduled() const { return advance_.isActive(); }
     [[nodiscard]] const foundation::Array& imagesArray() const { return imagesArray_; }
     [[nodiscard]] const std::shared_ptr<ui::Label>& titleLabel() const { return titleLabel_; }
     [[nodiscard]] const std::shared_ptr<ui::ImageView>& tipsImage() const { return tipsImage_; }
@@ -100,17 +100,16 @@ class HMBannerView : public ui::View, public ui::ScrollViewDelegate {
     int totalPage_ = 0;
     int curPage_ = 1;
     int totalCount_ = 0;
-    bool adjusting_ = false;  // the banner itself puts the offset back on the middle page
-    std::optional<foundation::RunLoop::TaskId> advance_;
-    std::optional<foundation::RunLoop::TaskId> advanceEnd_;
+    bool adjusting_ = false;        // the banner itself puts the offset back on the middle page
+    foundation::Timer advance_;     ///< the wait before the next slide
+    foundation::Timer advanceEnd_;  ///< the slide to the next picture
     std::shared_ptr<ui::ScrollView> scrollView_;
     std::shared_ptr<ui::PageControl> pageControl_;
     std::shared_ptr<ui::ImageView> tipsImage_;
     std::shared_ptr<ui::Label> titleLabel_;
     std::shared_ptr<ui::ImageView> bottomStrip_;
     std::shared_ptr<ui::Button> closeButton_;
-    std::shared_ptr<int> downloads_ =
-        std::make_shared<int>(0);  // receiver of this banner's downloads
+    foundation::Subscription downloads_;  ///< the slides' downloads
 };
 
 }  // namespace news

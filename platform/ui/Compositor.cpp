@@ -2,6 +2,7 @@
 
 #include "platform/ui/Animation.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/TextCaches.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 
@@ -328,6 +329,7 @@ void Compositor::drawScreen(QPainter& painter) {
         drawView(painter, *window, p, visibleArea(painter));
         painter.restore();
     }
+    textFrameDrawn();
 }
 
 std::uint64_t Compositor::everythingRedrawn_ = 0;

@@ -26,7 +26,8 @@ class Compositor {
     /// Every visible window of the application, in window-level order, as the screen shows it.
     [[nodiscard]] static QImage renderScreen(double scale);
     /// Draws every visible window onto the painter, whose coordinates are screen points (the
-    /// window host paints its widget this way, with no picture in between).
+    /// window host paints its widget this way, with no picture in between). Each call ends a
+    /// frame for the text caches, whose sizes follow what the frames draw.
     static void drawScreen(QPainter& painter);
     /// Draws a view (in its bounds coordinates, as the painter stands) and its subtree.
     static void drawTree(QPainter& painter, const View& view);

@@ -45,7 +45,12 @@ DatePicker::DatePicker(const QRectF& frame) : Control(frame), date_(QDate::curre
 
 void DatePicker::setDate(const QDate& date, bool) {
     if (!date.isValid()) return;
-    date_ = date;
+    date_ = maximumDate_.isValid() ? std::min(date, maximumDate_) : date;
+}
+
+void DatePicker::setMaximumDate(const QDate& date) {
+    maximumDate_ = date;
+    if (maximumDate_.isValid() && date_ > maximumDate_) date_ = maximumDate_;
 }
 
 QString DatePicker::displayedText() const {
@@ -80,7 +85,8 @@ QDate DatePicker::stepped(const QDate& date, int wheel, int steps) {
 
 void DatePicker::turn(int wheel, int steps) {
     if (steps == 0) return;
-    const QDate next = stepped(date_, wheel, steps);
+    QDate next = stepped(date_, wheel, steps);
+    if (maximumDate_.isValid() && next > maximumDate_) next = maximumDate_;
     if (next == date_) return;
     date_ = next;
     sendActionsForControlEvents(ValueChanged);

@@ -24,8 +24,12 @@ class DatePicker : public Control {
 
     /// Which wheel a point of the view lies in: 0 year, 1 month, 2 day.
     [[nodiscard]] int wheelAt(const QPointF& point) const;
-    /// Turns a wheel by steps (negative: back), as the finger would; reports the change.
+    /// Turns a wheel by steps (negative: back), as the finger would; reports the change. A
+    /// date past the maximum turns back to the maximum.
     void turn(int wheel, int steps);
+    /// The latest date the picker takes (invalid: none); a later date shown moves back to it.
+    [[nodiscard]] const QDate& maximumDate() const { return maximumDate_; }
+    void setMaximumDate(const QDate& date);
 
     void draw(QPainter& painter, const QRectF& rect) override;
     UI_CLASS_NAME(DatePicker)
@@ -41,6 +45,7 @@ class DatePicker : public Control {
     void dragged(GestureRecognizer& recognizer);
 
     QDate date_;
+    QDate maximumDate_;
     QPointF start_;
     int wheel_ = 0;
     int turned_ = 0;  ///< steps the current drag has turned

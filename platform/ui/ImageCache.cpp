@@ -201,6 +201,18 @@ void ImageCache::prefetch(const QString& url, QSize pixels) {
     if (QFile::exists(diskPath(url))) startDiskRead(url, size, {}, true);
 }
 
+void ImageCache::preload(const QString& url) {
+    if (url.isEmpty() || downloads_.count(url) || readOf(url, {}) ||
+        memory_.contains(keyOf(url, {})))
+        return;
+    if (QFile::exists(diskPath(url))) {
+        startDiskRead(url, {}, {}, true);
+        return;
+    }
+    startDownload(url, {});
+    if (const auto it = downloads_.find(url); it != downloads_.end()) it->second.preloaded = true;
+}
+
 void ImageCache::cancel(const void* receiver) {
     std::erase_if(ready_,
                   [receiver](const auto& entry) { return entry.second.first.owner == receiver; });
@@ -223,7 +235,7 @@ void ImageCache::cancel(const void* receiver) {
     for (auto it = downloads_.begin(); it != downloads_.end();) {
         std::erase_if(it->second.waiters,
                       [receiver](const Waiter& waiter) { return waiter.owner == receiver; });
-        if (it->second.waiters.empty()) {
+        if (it->second.waiters.empty() && !it->second.preloaded) {
             abandoned.push_back(std::move(it->second.task));
             it = downloads_.erase(it);
         } else {

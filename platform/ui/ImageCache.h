@@ -58,6 +58,10 @@ class ImageCache {
     /// Reads the image of a URL from disk into memory in the background, when it is on disk and
     /// neither in memory nor on its way; never downloads.
     void prefetch(const QString& url, QSize pixels = {});
+    /// Puts the image of a URL in the cache ahead of its showing, with nobody waiting for it:
+    /// read from disk as `prefetch` does, else downloaded and stored. Cancelling receivers never
+    /// stops such a download.
+    void preload(const QString& url);
     /// Drops every pending completion of the receiver (the address its weak pointer holds), and
     /// each download that nobody else waits for.
     void cancel(const void* receiver);
@@ -88,6 +92,7 @@ class ImageCache {
         quint64 id = 0;
         std::shared_ptr<foundation::HttpTask> task;
         std::vector<Waiter> waiters;
+        bool preloaded = false;  // goes on with no waiters
     };
 
     struct DiskRead {

@@ -2,6 +2,9 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Animation.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextInput.h"
 #include "platform/ui/Window.h"
@@ -10,7 +13,7 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
-#include <array>
+#include <vector>
 
 namespace ui {
 
@@ -31,72 +34,221 @@ class KeyboardWindow : public Window {
     }
 };
 
+// What a key does.
+enum class KeyAction { Type, Delete, Return, Shift, Letters, Symbols };
+
+struct KeySpec {
+    QString label;
+    KeyAction action = KeyAction::Type;
+    double width = 1;  // in widths of a letter key
+    QString id;        // the key's identifier ("key-" and this)
+};
+
+using KeyRow = std::vector<KeySpec>;
+
+bool wantsNumberPad(KeyboardType type) {
+    return type == KeyboardType::NumberPad || type == KeyboardType::PhonePad ||
+           type == KeyboardType::DecimalPad;
+}
+
+QString returnLabel(ReturnKeyType type) {
+    switch (type) {
+        case ReturnKeyType::Go:
+            return QStringLiteral("前往");
+        case ReturnKeyType::Join:
+            return QStringLiteral("加入");
+        case ReturnKeyType::Next:
+            return QStringLiteral("下一项");
+        case ReturnKeyType::Route:
+            return QStringLiteral("路线");
+        case ReturnKeyType::Search:
+            return QStringLiteral("搜索");
+        case ReturnKeyType::Send:
+            return QStringLiteral("发送");
+        case ReturnKeyType::Done:
+            return QStringLiteral("完成");
+        case ReturnKeyType::EmergencyCall:
+            return QStringLiteral("紧急呼叫");
+        case ReturnKeyType::Default:
+            break;
+    }
+    return QStringLiteral("换行");
+}
+
+KeySpec typed(const QString& text) {
+    return {text, KeyAction::Type, 1, text};
+}
+
+std::vector<KeyRow> letterRows(bool capitals, const QString& returnText) {
+    std::vector<KeyRow> rows;
+    for (const QString& letters :
+         {QStringLiteral("qwertyuiop"), QStringLiteral("asdfghjkl"), QStringLiteral("zxcvbnm")}) {
+        KeyRow row;
+        for (const QChar letter : letters) {
+            row.push_back(typed(capitals ? QString(letter.toUpper()) : QString(letter)));
+        }
+        rows.push_back(std::move(row));
+    }
+    rows[2].insert(rows[2].begin(),
+                   {QStringLiteral("⇧"), KeyAction::Shift, 1.3, QStringLiteral("shift")});
+    rows[2].push_back({QStringLiteral("⌫"), KeyAction::Delete, 1.3, QStringLiteral("delete")});
+    rows.push_back({{QStringLiteral("123"), KeyAction::Symbols, 2.4, QStringLiteral("symbols")},
+                    {QStringLiteral("空格"), KeyAction::Type, 4.8, QStringLiteral("space")},
+                    {returnText, KeyAction::Return, 2.4, QStringLiteral("return")}});
+    return rows;
+}
+
+std::vector<KeyRow> symbolRows(const QString& returnText) {
+    std::vector<KeyRow> rows;
+    for (const QString& keys :
+         {QStringLiteral("1234567890"), QStringLiteral("-/:;()@&\"'"), QStringLiteral(".,?!#")}) {
+        KeyRow row;
+        for (const QChar key : keys) row.push_back(typed(QString(key)));
+        rows.push_back(std::move(row));
+    }
+    rows[2].push_back({QStringLiteral("⌫"), KeyAction::Delete, 1.3, QStringLiteral("delete")});
+    rows.push_back({{QStringLiteral("ABC"), KeyAction::Letters, 2.4, QStringLiteral("letters")},
+                    {QStringLiteral("空格"), KeyAction::Type, 4.8, QStringLiteral("space")},
+                    {returnText, KeyAction::Return, 2.4, QStringLiteral("return")}});
+    return rows;
+}
+
+// A phone's number pad: three columns of digits, the delete key at the foot (a decimal pad has
+// a point beside the zero, a phone pad "+").
+std::vector<KeyRow> numberRows(KeyboardType type) {
+    std::vector<KeyRow> rows;
+    for (const QString& keys :
+         {QStringLiteral("123"), QStringLiteral("456"), QStringLiteral("789")}) {
+        KeyRow row;
+        for (const QChar key : keys) row.push_back(typed(QString(key)));
+        rows.push_back(std::move(row));
+    }
+    KeySpec extra = type == KeyboardType::DecimalPad ? typed(QStringLiteral("."))
+                    : type == KeyboardType::PhonePad ? typed(QStringLiteral("+"))
+                                                     : KeySpec{};
+    rows.push_back({extra,
+                    typed(QStringLiteral("0")),
+                    {QStringLiteral("⌫"), KeyAction::Delete, 1, QStringLiteral("delete")}});
+    return rows;
+}
+
 // The keyboard area: grey, with rows of keys below the accessory view unless an input view
-// takes their place.
+// takes their place. Each key is a button that types into the first responder.
 class KeyboardView : public View {
   public:
     UI_CLASS_NAME(Keyboard)
     void draw(QPainter& painter, const QRectF& rect) override {
         painter.fillRect(rect, rgb(209, 212, 217));
-        if (!drawsKeys) return;
-        const QRectF keys(rect.left(), rect.top() + keysTop, rect.width(), rect.height() - keysTop);
-        const double gap = 6;
-        const double rowHeight = (keys.height() - gap) / 4 - gap;
-        const double keyWidth = (keys.width() - gap) / 10 - gap;
-        // Rows of letters (10, 9, 7 between the shift and delete keys), then the space bar row.
-        static const std::array<QString, 3> letters{
-            QStringLiteral("qwertyuiop"), QStringLiteral("asdfghjkl"), QStringLiteral("zxcvbnm")};
-        QFont font = painter.font();
-        font.setPixelSize(std::max(1, static_cast<int>(rowHeight * 0.5)));
-        const QColor labelColor = rgb(40, 40, 40);
-        const auto label = [&](const QRectF& key, const QString& text) {
-            painter.setPen(labelColor);
-            painter.drawText(key, Qt::AlignCenter, text);
-            painter.setPen(Qt::NoPen);
-        };
-        painter.save();
-        painter.setFont(font);
-        painter.setPen(Qt::NoPen);
-        for (std::size_t row = 0; row < 4; ++row) {
-            const double y = keys.top() + gap + static_cast<double>(row) * (rowHeight + gap);
-            if (row < 3) {
-                const auto n = static_cast<int>(letters[row].size());
-                const double width = n * keyWidth + (n - 1) * gap;
-                double x = keys.center().x() - width / 2;
-                for (int i = 0; i < n; ++i, x += keyWidth + gap) {
-                    const QRectF key(x, y, keyWidth, rowHeight);
-                    painter.setBrush(Qt::white);
-                    painter.drawRoundedRect(key, 5, 5);
-                    label(key, letters[row].at(i));
-                }
-                if (row == 2) {
-                    painter.setBrush(rgb(171, 177, 186));
-                    const double side = keyWidth * 1.3;
-                    painter.drawRoundedRect(QRectF(keys.left() + gap, y, side, rowHeight), 5, 5);
-                    painter.drawRoundedRect(QRectF(keys.right() - gap - side, y, side, rowHeight),
-                                            5, 5);
-                }
-            } else {
-                const double side = keyWidth * 2.4;
-                painter.setBrush(rgb(171, 177, 186));
-                painter.drawRoundedRect(QRectF(keys.left() + gap, y, side, rowHeight), 5, 5);
-                painter.drawRoundedRect(QRectF(keys.right() - gap - side, y, side, rowHeight), 5,
-                                        5);
-                label(QRectF(keys.left() + gap, y, side, rowHeight), QStringLiteral("123"));
-                label(QRectF(keys.right() - gap - side, y, side, rowHeight),
-                      QStringLiteral("换行"));
-                painter.setBrush(Qt::white);
-                const QRectF space(keys.left() + 2 * gap + side, y,
-                                   keys.width() - 4 * gap - 2 * side, rowHeight);
-                painter.drawRoundedRect(space, 5, 5);
-                label(space, QStringLiteral("空格"));
-            }
-        }
-        painter.restore();
     }
 
-    bool drawsKeys = true;
-    double keysTop = 0;
+    // Lays out the keys for an input (none: they go).
+    void setKeys(const TextInput* input, double top) {
+        if (input == nullptr) {
+            for (const auto& key : keys_) key->removeFromSuperview();
+            retired_ = std::move(keys_);
+            keys_.clear();
+            return;
+        }
+        keyboardType_ = input->keyboardType();
+        returnText_ = returnLabel(input->returnKeyType());
+        top_ = top;
+        capitals_ = false;
+        symbols_ = false;
+        build();
+    }
+
+  private:
+    void build() {
+        for (const auto& key : keys_) key->removeFromSuperview();
+        // A key may be rebuilt by its own tap (shift, "123"): it lives on until the next build.
+        retired_ = std::move(keys_);
+        keys_.clear();
+        const bool numbers = wantsNumberPad(keyboardType_);
+        const std::vector<KeyRow> rows = numbers    ? numberRows(keyboardType_)
+                                         : symbols_ ? symbolRows(returnText_)
+                                                    : letterRows(capitals_, returnText_);
+        const double width = Screen::main().width();
+        const double gap = 6;
+        const double height = Keyboard::kHeight;
+        const auto count = static_cast<double>(rows.size());
+        const double rowHeight = (height - gap) / count - gap;
+        // Letter keys are a tenth of the width; the number pad's a third.
+        const double unit = numbers ? (width - gap) / 3 - gap : (width - gap) / 10 - gap;
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            const KeyRow& row = rows[r];
+            double total = -gap;
+            for (const KeySpec& key : row) total += key.width * unit + gap;
+            const double y = top_ + gap + static_cast<double>(r) * (rowHeight + gap);
+            // A row of letters stands in the middle; a row with wide keys spans the width.
+            const bool spans = std::any_of(row.begin(), row.end(),
+                                           [](const KeySpec& key) { return key.width > 1; });
+            double stretch = 1;
+            double x = (width - total) / 2;
+            if (spans && !numbers) {
+                stretch = (width - 2 * gap - gap * static_cast<double>(row.size() - 1)) /
+                          (total - gap * static_cast<double>(row.size() - 1));
+                x = gap;
+            }
+            for (const KeySpec& spec : row) {
+                const double w = spec.width * unit * stretch;
+                if (!spec.label.isEmpty()) addKey(spec, QRectF(x, y, w, rowHeight));
+                x += w + gap;
+            }
+        }
+    }
+
+    void addKey(const KeySpec& spec, const QRectF& frame) {
+        auto key = make<Button>(frame);
+        const bool plain = spec.action == KeyAction::Type;
+        key->setBackgroundColor(plain ? QColor(Qt::white) : rgb(171, 177, 186));
+        key->layer().cornerRadius = 5;
+        key->setTitle(spec.label);
+        key->setTitleColor(rgb(40, 40, 40));
+        key->titleLabel()->setFont(systemFont(spec.label.size() > 1 ? 15 : 20));
+        key->setAccessibilityIdentifier(QStringLiteral("key-") + spec.id);
+        const QString text = spec.id == u"space" ? QStringLiteral(" ") : spec.label;
+        const KeyAction action = spec.action;
+        key->addTarget([this, action, text](Control&) { pressed(action, text); },
+                       Control::TouchUpInside);
+        addSubview(key);
+        keys_.push_back(std::move(key));
+    }
+
+    void pressed(KeyAction action, const QString& text) {
+        Keyboard& keyboard = Keyboard::shared();
+        switch (action) {
+            case KeyAction::Type:
+                (void)keyboard.typeText(text);
+                if (capitals_) {
+                    capitals_ = false;
+                    build();
+                }
+                break;
+            case KeyAction::Delete:
+                (void)keyboard.deleteBackward();
+                break;
+            case KeyAction::Return:
+                (void)keyboard.pressReturn();
+                break;
+            case KeyAction::Shift:
+                capitals_ = !capitals_;
+                build();
+                break;
+            case KeyAction::Letters:
+            case KeyAction::Symbols:
+                symbols_ = action == KeyAction::Symbols;
+                build();
+                break;
+        }
+    }
+
+    std::vector<std::shared_ptr<Button>> keys_;
+    std::vector<std::shared_ptr<Button>> retired_;
+    KeyboardType keyboardType_ = KeyboardType::Default;
+    QString returnText_;
+    double top_ = 0;
+    bool capitals_ = false;
+    bool symbols_ = false;
 };
 
 }  // namespace
@@ -189,9 +341,7 @@ void Keyboard::attachViews(const TextInput* input) {
         inputView->setFrame(QRectF(0, top, width, inputView->frame().height()));
         view_->addSubview(inputView);
     }
-    auto* keys = static_cast<KeyboardView*>(view_.get());
-    keys->drawsKeys = !inputView;
-    keys->keysTop = top;
+    static_cast<KeyboardView*>(view_.get())->setKeys(inputView ? nullptr : input, top);
 }
 
 void Keyboard::inputBegan(TextInput& input) {

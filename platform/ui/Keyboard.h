@@ -4,8 +4,11 @@
 // first responder. It lives in a window of its own just below the status bar level, so it
 // draws above the pages and shows in the trees of visible windows. Showing and hiding slide it
 // over 0.25 s and post the keyboard notifications, whose user info carries "frameBegin" and
-// "frameEnd" (QRectF, screen points), "duration" (0.25) and "curve" (7). Text typed on the
-// host's keys arrives through `typeText`, `deleteBackward` and `pressReturn`. One per process.
+// "frameEnd" (QRectF, screen points), "duration" (0.25) and "curve" (7). Its keys (letters, or
+// a number pad for the number keyboard types; identifiers "key-" and the key's text, or
+// "key-space", "key-delete", "key-return", "key-shift", "key-symbols", "key-letters") type on
+// a tap; text typed on the host's keys arrives through the same `typeText`, `deleteBackward`
+// and `pressReturn`. One per process.
 
 #include <QRectF>
 #include <QString>

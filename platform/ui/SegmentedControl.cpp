@@ -59,6 +59,26 @@ void SegmentedControl::setFont(const QFont& font) {
     refresh();
 }
 
+void SegmentedControl::setTitleColor(const QColor& color) {
+    titleColor_ = color;
+    refresh();
+}
+
+void SegmentedControl::setSelectedTitleColor(const QColor& color) {
+    selectedTitleColor_ = color;
+    refresh();
+}
+
+void SegmentedControl::setIndicatorInset(double inset) {
+    indicatorInset_ = inset;
+    setNeedsDisplay();
+}
+
+QColor SegmentedControl::titleColor(int index) const {
+    if (index == selected_) return selectedTitleColor_;
+    return titleColor_.isValid() ? titleColor_ : tintColor();
+}
+
 QRectF SegmentedControl::segmentRect(int index) const {
     const QRectF b = bounds();
     const int n = std::max(1, numberOfSegments());
@@ -79,7 +99,7 @@ void SegmentedControl::refresh() {
         const auto& label = labels_[i];
         label->setText(items_[static_cast<qsizetype>(i)]);
         label->setFont(font_);
-        label->setTextColor(static_cast<int>(i) == selected_ ? QColor(Qt::white) : tintColor());
+        label->setTextColor(titleColor(static_cast<int>(i)));
     }
     setNeedsLayout();
 }
@@ -112,10 +132,23 @@ void SegmentedControl::endTracking(const Touch& touch) {
 void SegmentedControl::draw(QPainter& painter, const QRectF& rect) {
     // The tint may come from a superview that changed it: keep the titles' colours with it.
     for (std::size_t i = 0; i < labels_.size(); ++i) {
-        labels_[i]->setTextColor(static_cast<int>(i) == selected_ ? QColor(Qt::white)
-                                                                  : tintColor());
+        labels_[i]->setTextColor(titleColor(static_cast<int>(i)));
     }
     const QColor tint = tintColor();
+    if (layer().borderWidth > 0) {
+        // The layer draws the outline; the selected segment is a fill of the same rounding.
+        if (selected_ == kNoSegment) return;
+        const double inset = indicatorInset_;
+        const double radius = std::max(0.0, layer().cornerRadius - inset);
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(tint);
+        painter.drawRoundedRect(segmentRect(selected_).adjusted(inset, inset, -inset, -inset),
+                                radius, radius);
+        painter.restore();
+        return;
+    }
     const QRectF outline =
         rect.adjusted(kBorderWidth / 2, kBorderWidth / 2, -kBorderWidth / 2, -kBorderWidth / 2);
     QPainterPath shape;

@@ -1,8 +1,10 @@
 #pragma once
 // A segmented control: a row of equal segments with titles inside a rounded outline in the tint
-// colour; the selected segment is filled with the tint and shows its title in white. A tap on
-// another segment selects it and sends ValueChanged. Each title is a label subview, so the tree
-// shows the segments' texts. Owned by its superview.
+// colour; the selected segment is filled with the tint and shows its title in white. A control
+// whose layer has a border of its own takes that border as its outline: the selected segment is
+// a fill of the layer's rounding (kept the indicator inset inside it), and no dividers are drawn. A
+// tap on another segment selects it and sends ValueChanged. Each title is a label subview, so the
+// tree shows the segments' texts. Owned by its superview.
 
 #include "platform/ui/Control.h"
 #include "platform/ui/Label.h"
@@ -39,6 +41,11 @@ class SegmentedControl : public Control {
 
     [[nodiscard]] const QFont& font() const { return font_; }
     void setFont(const QFont& font);
+    /// The titles' colour (unset: the tint) and the selected title's (white unless set).
+    void setTitleColor(const QColor& color);
+    void setSelectedTitleColor(const QColor& color);
+    /// How far the selected segment's fill keeps inside the outline.
+    void setIndicatorInset(double inset);
 
     [[nodiscard]] QSizeF sizeThatFits(const QSizeF& size) const override;
     void layoutSubviews() override;
@@ -53,7 +60,12 @@ class SegmentedControl : public Control {
 
     QStringList items_;
     int selected_ = kNoSegment;
+    [[nodiscard]] QColor titleColor(int index) const;
+
     QFont font_;
+    QColor titleColor_;  // invalid: the tint
+    QColor selectedTitleColor_ = Qt::white;
+    double indicatorInset_ = 0;
     std::vector<std::shared_ptr<Label>> labels_;
 };
 

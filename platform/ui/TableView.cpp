@@ -84,6 +84,9 @@ TableView::TableView(const QRectF& frame, Style style)
       sectionFooterHeight(style == Style::Grouped ? kGroupedFooterHeight : 0),
       style_(style) {
     setBackgroundColor(style == Style::Grouped ? QColor(239, 239, 244) : QColor(Qt::white));
+    // A table follows a finger pulling it down even when its rows fit (and bounces back), so
+    // that whatever watches its offset (a stretching header) sees the pull.
+    alwaysBounceVertical = true;
     swipe_ = std::make_shared<SwipeToDelete>();
     addGestureRecognizer(swipe_);
 }

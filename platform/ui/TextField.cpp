@@ -111,7 +111,7 @@ QString TextField::displayedText() const {
 
 void TextField::draw(QPainter& painter, const QRectF& bounds) {
     // The clear button takes the right end; the text keeps to the left of it.
-    QRectF rect = bounds;
+    QRectF rect = bounds.adjusted(leftTextInset_, 0, 0, 0);
     if (isClearButtonShown()) {
         const QRectF button = clearButtonRect().translated(bounds.topLeft());
         rect.setRight(button.left() - kClearButtonInset);

@@ -67,11 +67,14 @@ class TextField : public Control, public TextInput {
     /// Qt::AlignLeft (the default), Qt::AlignHCenter or Qt::AlignRight.
     [[nodiscard]] Qt::Alignment textAlignment() const { return alignment_; }
     void setTextAlignment(Qt::Alignment alignment) { alignment_ = alignment; }
+    /// Points kept clear at the left end of the field before its text (its own drawing there).
+    [[nodiscard]] double leftTextInset() const { return leftTextInset_; }
+    void setLeftTextInset(double inset) { leftTextInset_ = inset; }
     [[nodiscard]] bool isSecureTextEntry() const { return secure_; }
     void setSecureTextEntry(bool secure) { secure_ = secure; }
-    [[nodiscard]] KeyboardType keyboardType() const { return keyboardType_; }
+    [[nodiscard]] KeyboardType keyboardType() const override { return keyboardType_; }
     void setKeyboardType(KeyboardType type) { keyboardType_ = type; }
-    [[nodiscard]] ReturnKeyType returnKeyType() const { return returnKeyType_; }
+    [[nodiscard]] ReturnKeyType returnKeyType() const override { return returnKeyType_; }
     void setReturnKeyType(ReturnKeyType type) { returnKeyType_ = type; }
     [[nodiscard]] ClearButtonMode clearButtonMode() const { return clearButtonMode_; }
     void setClearButtonMode(ClearButtonMode mode) { clearButtonMode_ = mode; }
@@ -123,6 +126,7 @@ class TextField : public Control, public TextInput {
     QFont font_;
     QColor textColor_ = Qt::black;
     Qt::Alignment alignment_ = Qt::AlignLeft;
+    double leftTextInset_ = 0;
     bool secure_ = false;
     KeyboardType keyboardType_ = KeyboardType::Default;
     ReturnKeyType returnKeyType_ = ReturnKeyType::Default;

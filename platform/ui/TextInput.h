@@ -12,7 +12,7 @@ namespace ui {
 class Responder;
 class View;
 
-/// The kind of keys a text input asks for (recorded; the drawn keyboard is the same).
+/// The kind of keys a text input asks for: the number kinds get a number pad, the others letters.
 enum class KeyboardType {
     Default,
     ASCIICapable,
@@ -25,7 +25,7 @@ enum class KeyboardType {
     DecimalPad,
 };
 
-/// The label of the return key (recorded; the drawn keyboard is the same).
+/// What the return key says (its action is the input's own).
 enum class ReturnKeyType { Default, Go, Join, Next, Route, Search, Send, Done, EmergencyCall };
 
 /// A range of UTF-16 positions in a text.
@@ -44,6 +44,10 @@ class TextInput {
     virtual void deleteBackward() = 0;
     /// The return key.
     virtual void returnPressed() = 0;
+    /// The keys the on-screen keyboard shows for this input.
+    [[nodiscard]] virtual KeyboardType keyboardType() const { return KeyboardType::Default; }
+    /// What the on-screen keyboard's return key says for this input.
+    [[nodiscard]] virtual ReturnKeyType returnKeyType() const { return ReturnKeyType::Default; }
     /// A view the keyboard area shows instead of keys (its height sets the area's height).
     [[nodiscard]] virtual std::shared_ptr<View> inputView() const { return nullptr; }
     /// A view shown along the top of the keyboard area.

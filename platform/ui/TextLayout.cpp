@@ -1,5 +1,7 @@
 #include "platform/ui/TextLayout.h"
 
+#include "platform/ui/TextCaches.h"
+
 #include <QCache>
 #include <QFontMetricsF>
 #include <QGlyphRun>
@@ -13,17 +15,18 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <list>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace ui {
 
 namespace {
 
 constexpr double kUnlimitedWidth = 1.0e6;
-constexpr std::size_t kCacheCapacity = 512;
 const QChar kEllipsis(0x2026);
 
 // Line feeds of any kind become line separators, which QTextLayout breaks at.
@@ -110,6 +113,61 @@ QString elide(const QString& s, const QFont& font, double width, LineBreakMode m
     return candidate(lo);
 }
 
+// --- What the frames draw ------------------------------------------------------------------
+
+// The laid-out texts and the pictures of text are kept for three times what the recent frames
+// drew: what is on screen and a screen either way, so that a list scrolled back and forth finds
+// its text laid out and pictured. Never less than the least sizes, never more than the most.
+constexpr std::size_t kLeastLayouts = 512;
+constexpr std::size_t kMostLayouts = 8192;
+constexpr qint64 kLeastPictureKilobytes = 16 * 1024;
+constexpr qint64 kMostPictureKilobytes = 96 * 1024;
+constexpr int kScreensKept = 3;
+
+class FrameDemand {
+  public:
+    // A layout asked for or drawn in this frame.
+    void used(const TextLayout* layout) { layouts_.insert(layout); }
+    void drewPicture(qint64 kilobytes) { pictureKilobytes_ += kilobytes; }
+
+    // The frame is done: the sizes follow the largest of the recent frames.
+    void frameEnded() {
+        recent_[next_] = {layouts_.size(), pictureKilobytes_};
+        next_ = (next_ + 1) % recent_.size();
+        layouts_.clear();
+        pictureKilobytes_ = 0;
+        std::size_t layouts = 0;
+        qint64 kilobytes = 0;
+        for (const Frame& frame : recent_) {
+            layouts = std::max(layouts, frame.layouts);
+            kilobytes = std::max(kilobytes, frame.pictureKilobytes);
+        }
+        layoutCapacity_ = std::clamp(layouts * kScreensKept, kLeastLayouts, kMostLayouts);
+        pictureBudget_ =
+            std::clamp(kilobytes * kScreensKept, kLeastPictureKilobytes, kMostPictureKilobytes);
+    }
+
+    [[nodiscard]] std::size_t layoutCapacity() const { return layoutCapacity_; }
+    [[nodiscard]] qint64 pictureBudgetKilobytes() const { return pictureBudget_; }
+
+  private:
+    struct Frame {
+        std::size_t layouts = 0;
+        qint64 pictureKilobytes = 0;
+    };
+    std::array<Frame, 60> recent_{};  // about a second of frames
+    std::size_t next_ = 0;
+    std::unordered_set<const TextLayout*> layouts_;
+    qint64 pictureKilobytes_ = 0;
+    std::size_t layoutCapacity_ = kLeastLayouts;
+    qint64 pictureBudget_ = kLeastPictureKilobytes;
+};
+
+FrameDemand& frameDemand() {
+    static FrameDemand demand;
+    return demand;
+}
+
 // --- Cache ---------------------------------------------------------------------------------
 
 struct Key {
@@ -142,7 +200,7 @@ class Cache {
     void put(const Key& key, std::shared_ptr<const TextLayout> layout) {
         order_.emplace_front(key, std::move(layout));
         index_[key] = order_.begin();
-        if (order_.size() > kCacheCapacity) {
+        while (order_.size() > frameDemand().layoutCapacity()) {
             index_.erase(order_.back().first);
             order_.pop_back();
         }
@@ -163,6 +221,7 @@ Cache& cache() {
 
 std::atomic<quint64> nextSerial{1};
 std::atomic<quint64> layoutsAsked{0};
+std::atomic<quint64> layoutsMade{0};
 
 // Everything that changes the pixels of a layout drawn with a pen colour: the layout (text,
 // font, width, lines, break mode), the colour, the colour under the text, the placement of its
@@ -202,11 +261,11 @@ bool isOneColour(const QImage& image, const QRect& area, QRgb colour) {
     return true;
 }
 
-// At most kBudgetKilobytes of pictures, the least recently drawn going first; text that would
-// need a picture larger than kMaxPictureKilobytes (a long article) is drawn glyph by glyph.
+// At most what the frames' demand allows of pictures, the least recently drawn going first; text
+// that would need a picture larger than kMaxPictureKilobytes (a long article) is drawn glyph by
+// glyph.
 class KeptPictures {
   public:
-    static constexpr qint64 kBudgetKilobytes = 16 * 1024;
     static constexpr qint64 kMaxPictureKilobytes = 2 * 1024;
 
     const Picture* find(const PictureKey& key) { return pictures_.object(key); }
@@ -224,6 +283,10 @@ class KeptPictures {
         if (asked_.remove(key)) return true;
         asked_.insert(key, new bool(true));
         return false;
+    }
+
+    void setBudget(qint64 kilobytes) {
+        if (pictures_.maxCost() != kilobytes) pictures_.setMaxCost(kilobytes);
     }
 
     const Picture* keep(const PictureKey& key, Picture picture) {
@@ -245,7 +308,7 @@ class KeptPictures {
     }
 
   private:
-    QCache<PictureKey, Picture> pictures_{kBudgetKilobytes};
+    QCache<PictureKey, Picture> pictures_{kLeastPictureKilobytes};
     QCache<PictureKey, QPointF> madeAt_{1024};
     QCache<PictureKey, bool> asked_{1024};
 };
@@ -356,6 +419,7 @@ QRectF TextLayout::inkRect(Qt::Alignment alignment, double width) const {
 
 void TextLayout::draw(QPainter& painter, const QRectF& rect, Qt::Alignment alignment) const {
     if (lines_.empty()) return;
+    frameDemand().used(this);
     const QTransform device = painter.deviceTransform();
     const double scale = device.m11();
     const QPen& pen = painter.pen();
@@ -431,6 +495,7 @@ void TextLayout::draw(QPainter& painter, const QRectF& rect, Qt::Alignment align
             return;
         }
     }
+    frameDemand().drewPicture((picture->image.sizeInBytes() + 1023) / 1024);
     // A plain copy on whole device pixels.
     const QRectF copied(QPointF(whole + picture->offset), QSizeF(picture->image.size()));
     const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
@@ -440,6 +505,7 @@ void TextLayout::draw(QPainter& painter, const QRectF& rect, Qt::Alignment align
 }
 
 void TextLayout::drawGlyphs(QPainter& painter, const QRectF& rect, Qt::Alignment alignment) const {
+    frameDemand().used(this);
     for (const Line& line : lines_) {
         const QPointF origin(rect.left() + lineX(line, alignment, rect.width()), rect.top());
         const QTextLine textLine = line.layout->lineAt(line.index);
@@ -463,10 +529,30 @@ std::shared_ptr<const TextLayout> layoutText(const QString& text, const QFont& f
                                              int maxLines, LineBreakMode mode) {
     layoutsAsked.fetch_add(1, std::memory_order_relaxed);
     const Key key{text, font.key(), width > 0 ? width : 0, std::max(0, maxLines), mode};
-    if (auto hit = cache().get(key)) return hit;
+    if (auto hit = cache().get(key)) {
+        frameDemand().used(hit.get());
+        return hit;
+    }
+    layoutsMade.fetch_add(1, std::memory_order_relaxed);
     auto made = std::make_shared<const TextLayout>(text, font, key.width, key.lines, mode);
+    frameDemand().used(made.get());
     cache().put(key, made);
     return made;
+}
+
+quint64 textLayoutsMade() {
+    return layoutsMade.load(std::memory_order_relaxed);
+}
+
+void textFrameDrawn() {
+    FrameDemand& demand = frameDemand();
+    demand.frameEnded();
+    keptPictures().setBudget(demand.pictureBudgetKilobytes());
+}
+
+TextCacheSizes textCacheSizes() {
+    const FrameDemand& demand = frameDemand();
+    return {demand.layoutCapacity(), demand.pictureBudgetKilobytes() * 1024};
 }
 
 KeptTextUsage keptTextUsage() {

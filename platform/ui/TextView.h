@@ -60,9 +60,9 @@ class TextView : public View, public TextInput {
     void setTextAlignment(Qt::Alignment alignment) { alignment_ = alignment; }
     [[nodiscard]] bool isSecureTextEntry() const { return secure_; }
     void setSecureTextEntry(bool secure) { secure_ = secure; }
-    [[nodiscard]] KeyboardType keyboardType() const { return keyboardType_; }
+    [[nodiscard]] KeyboardType keyboardType() const override { return keyboardType_; }
     void setKeyboardType(KeyboardType type) { keyboardType_ = type; }
-    [[nodiscard]] ReturnKeyType returnKeyType() const { return returnKeyType_; }
+    [[nodiscard]] ReturnKeyType returnKeyType() const override { return returnKeyType_; }
     void setReturnKeyType(ReturnKeyType type) { returnKeyType_ = type; }
     /// Space between the bounds and the text.
     [[nodiscard]] const EdgeInsets& textContainerInset() const { return inset_; }

@@ -20,7 +20,7 @@
 namespace ui::engine {
 
 /// Bumped whenever a class below changes, so that a stale module is refused instead of misread.
-inline constexpr int kInterfaceVersion = 2;
+inline constexpr int kInterfaceVersion = 3;
 
 /// The name of the module's entry point: `Engine* zovelle_web_engine(int interfaceVersion)`,
 /// which answers null for a version it was not built for.
@@ -72,8 +72,10 @@ class Page {
     /// result later, or never when the page goes first.
     virtual void runJavaScript(const QString& script, quint32 world,
                                const std::function<void(const QVariant&)>& done) = 0;
-    /// The engine view's picture (painting it, which reports a repaint).
+    /// The engine view's picture (painting it, which reports a repaint), drawn at the page's
+    /// scale: its pixel size is `size()` times the scale, whatever its device pixel ratio says.
     [[nodiscard]] virtual QImage grab() = 0;
+    /// The viewport in points (sizes, positions and mouse points of this class are in points).
     [[nodiscard]] virtual QSize size() const = 0;
     virtual void resize(const QSize& size) = 0;
     /// Sends a left-button mouse event (a `QEvent::Type` as an int) at a point of the viewport.
@@ -90,9 +92,10 @@ class Page {
 /// The engine's process-wide side: one browser profile per data folder.
 class Engine {
   public:
-    /// A new page whose storage lives below the data folder, at the given size.
+    /// A new page whose storage lives below the data folder, at the given size in points, drawn
+    /// at `scale` pixels a point.
     [[nodiscard]] virtual Page* createPage(const QString& dataDir, PageClient* client,
-                                           const QSize& size) = 0;
+                                           const QSize& size, double scale) = 0;
     /// Starts the engine with the profile of the data folder, ahead of its first page (the
     /// engine's context and its helper processes start with the first profile).
     virtual void prepare(const QString& dataDir) = 0;

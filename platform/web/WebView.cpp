@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/web/WebContext.h"
 
@@ -99,7 +100,7 @@ class WebView::ContentView final : public View {
     [[nodiscard]] QRectF ownDrawingExtent() const override {
         if (owner_ == nullptr || owner_->snapshot_.isNull()) return bounds();
         return bounds().united(QRectF(owner_->snapshotScroll_ - frame().topLeft(),
-                                      owner_->snapshot_.deviceIndependentSize()));
+                                      QSizeF(owner_->snapshot_.size()) / owner_->pageScale_));
     }
 
     void draw(QPainter& painter, const QRectF& rect) override {
@@ -202,9 +203,11 @@ void WebView::setUp() {
     engine::Engine* engine = WebContext::engine();
     if (engine == nullptr) return;
     client_ = std::make_unique<EngineClient>(this);
+    // The page is drawn at the screen's pixels, as the rest of the view tree.
+    pageScale_ = Screen::main().scale();
     page_ = engine->createPage(
         foundation::Paths::dataDir(), client_.get(),
-        QSize(qMax(1, qRound(bounds().width())), qMax(1, qRound(bounds().height()))));
+        QSize(qMax(1, qRound(bounds().width())), qMax(1, qRound(bounds().height()))), pageScale_);
     context->attach(this);
 }
 
@@ -390,7 +393,7 @@ void WebView::drawPicture(QPainter& painter, const QPointF& at) {
         // In pixels whatever the picture's own ratio says.
         painter.drawImage(QRectF(QPointF(0, 0), QSizeF(image.size())), image, QRectF(image.rect()));
     };
-    if (upright && std::abs(scale - picture.devicePixelRatio()) < 1e-9) {
+    if (upright && std::abs(scale - pageScale_) < 1e-9) {
         copy(picture);
         return;
     }
@@ -400,7 +403,7 @@ void WebView::drawPicture(QPainter& painter, const QPointF& at) {
         return;
     }
     // Scaled in the frame this once; the picture at the frame's size comes from another thread.
-    painter.drawImage(QRectF(at, picture.deviceIndependentSize()), picture);
+    painter.drawImage(QRectF(at, QSizeF(picture.size()) / pageScale_), picture);
     if (upright) convertPicture(scale);
 }
 
@@ -408,14 +411,14 @@ namespace {
 
 // Copies a picture into `target`, which is reused when it has the picture's size and format (a
 // new buffer faults in every page at its first touch).
-QImage copiedInto(QImage target, const QImage& picture) {
+QImage copiedInto(QImage target, const QImage& picture, double scale) {
     if (target.size() != picture.size() || target.format() != picture.format() ||
         target.bytesPerLine() != picture.bytesPerLine()) {
         target = QImage(picture.size(), picture.format());
     }
     std::memcpy(target.bits(), picture.constBits(),
                 static_cast<std::size_t>(picture.sizeInBytes()));
-    target.setDevicePixelRatio(picture.devicePixelRatio());
+    target.setDevicePixelRatio(scale);
     return target;
 }
 
@@ -443,13 +446,14 @@ void WebView::convertPicture(double scale) {
     // The picture shares the engine widget's pixels, which its next frame would then have to
     // copy on the main thread: a copy of our own replaces it, made on the pool's thread too.
     const QImage source = snapshot_;
-    const bool scaled = scale > 0 && std::abs(scale - source.devicePixelRatio()) > 1e-9;
-    const QSize size = (source.deviceIndependentSize() * scale).toSize();
+    const double pageScale = pageScale_;
+    const bool scaled = scale > 0 && std::abs(scale - pageScale) > 1e-9;
+    const QSize size = (QSizeF(source.size()) / pageScale * scale).toSize();
     const std::weak_ptr<int> alive = alive_;
-    QThreadPool::globalInstance()->start([this, alive, source, scaled, size, scale,
+    QThreadPool::globalInstance()->start([this, alive, source, pageScale, scaled, size, scale,
                                           spareCopy = std::exchange(spareCopy_, {}),
                                           spare = std::exchange(spare_, {})]() mutable {
-        QImage own = copiedInto(std::move(spareCopy), source);
+        QImage own = copiedInto(std::move(spareCopy), source, pageScale);
         QImage image = scaled ? scaledInto(std::move(spare), source, size, scale) : QImage();
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),

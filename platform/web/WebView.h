@@ -197,6 +197,7 @@ class WebView : public View {
     std::shared_ptr<ScrollView> scrollView_;
     std::shared_ptr<ContentView> contentView_;  // the scroll view's lowest subview
     QImage snapshot_;         // shares the engine widget's pixels until its next frame
+    double pageScale_ = 1.0;  // pixels a point of the engine's pictures (the screen's scale)
     qint64 engineFrame_ = 0;  // the cache key of the engine's picture that `snapshot_` shows
     // The picture at the pixel size frames draw it at, made from `snapshot_` on another thread.
     struct Converted {

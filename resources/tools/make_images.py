@@ -12,7 +12,11 @@ import argparse
 import math
 import os
 import struct
+import sys
 import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import ttf_text  # noqa: E402
 
 SCALE = 2  # pixels per point
 
@@ -153,6 +157,41 @@ def outline(shape, width):
     x0, y0, x1, y1 = shape.box
     return Shape(lambda px, py: abs(shape.sdf(px, py)) - half,
                  (x0 - half, y0 - half, x1 + half, y1 + half))
+
+
+def outlines_shape(outlines):
+    """Closed outlines in points (a glyph's, holes included), filled by the non-zero rule."""
+    edges = []
+    for outline in outlines:
+        pts = [(_p(x), _p(y)) for x, y in outline]
+        edges.extend(zip(pts, pts[1:] + pts[:1]))
+
+    def sdf(px, py):
+        distance = INF
+        winding = 0
+        for (ax, ay), (bx, by) in edges:
+            if distance > 0.5 and (min(ax, bx) - px > distance or px - max(ax, bx) > distance or
+                                   min(ay, by) - py > distance or py - max(ay, by) > distance):
+                pass
+            else:
+                distance = min(distance, _segment_distance(px, py, ax, ay, bx, by))
+            if (ay > py) != (by > py) and px < ax + (py - ay) * (bx - ax) / (by - ay):
+                winding += 1 if by > ay else -1
+        return -distance if winding else distance
+
+    xs = [p[0] for e in edges for p in e]
+    ys = [p[1] for e in edges for p in e]
+    return Shape(sdf, (min(xs), min(ys), max(xs), max(ys)))
+
+
+def text(c, cx, cy, words, size, col, alpha=1.0, anchor="centre"):
+    """Writes `words` at `size` points, centred on (cx, cy) (or starting at cx with
+    anchor="left"), the middle of its CJK height on cy."""
+    width = ttf_text.text_width(words, size)
+    x = cx - width / 2 if anchor == "centre" else cx
+    baseline = cy + size * 0.38
+    for outlines in ttf_text.glyph_outlines(words, x, baseline, size):
+        c.fill(outlines_shape(outlines), col, alpha)
 
 
 # --------------------------------------------------------------------------------------------
@@ -997,10 +1036,12 @@ def result_picture(width, height, happy):
 
 
 def city_button():
+    """Stands on the banner's pictures, whatever they show: a dark pill with its words."""
     c = Canvas(96, 36)
-    c.fill(outline(box(1, 3, 94, 30, 15), 1.2), ORANGE)
-    g_pin(c, 22, 18, 16, ORANGE)
-    g_swap(c, 72, 18, 22, ORANGE)
+    c.fill(box(1, 3, 94, 30, 15), BLACK, 0.45)
+    c.fill(outline(box(1, 3, 94, 30, 15), 1), WHITE, 0.8)
+    g_pin(c, 15, 18, 15, WHITE)
+    text(c, 55, 18, "切换城市", 13, WHITE)
     return c
 
 
@@ -1065,10 +1106,13 @@ def about_icon():
     return c
 
 
-def login_button(colour, draw):
+def login_button(colour, draw, label=None):
+    """The service's colour and mark, with its name under the mark where no words go beside it."""
     c = Canvas(50, 50)
     c.fill(circle(25, 25, 24), colour)
     draw(c)
+    if label:
+        text(c, 25, 35.5, label, 10, WHITE)
     return c
 
 
@@ -1083,9 +1127,11 @@ def zov_pictures():
         "zov_bt_close_a": lambda: icon(45, g_cross, grey, 24),
         "zov_bt_save_a": lambda: icon(45, g_check, grey, 24),
         "zov_bt_com2_a": lambda: icon(45, g_bubble, grey, 24),
-        "zov_bt_fav1_1": lambda: icon(45, g_star, grey, 24, filled=False),
+        # The "1" star stands on the photo browser's dark bar, the "2" star on the article's
+        # light one.
+        "zov_bt_fav1_1": lambda: icon(45, g_star, white, 24, filled=False),
         "zov_bt_fav1_2": lambda: icon(45, g_star, ORANGE, 24, filled=True),
-        "zov_bt_fav2_1": lambda: icon(45, g_star, white, 24, filled=False),
+        "zov_bt_fav2_1": lambda: icon(45, g_star, grey, 24, filled=False),
         "zov_bt_fav2_2": lambda: icon(45, g_star, ORANGE, 24, filled=True),
         "zov_bt_like_a": lambda: icon(45, g_heart, grey, 24, filled=False),
         "zov_bt_like_b": lambda: icon(45, g_heart, ORANGE, 24, filled=True),
@@ -1189,9 +1235,9 @@ def zov_pictures():
         "zov_share_cancel": lambda: icon(50, g_cross, GREY, 26),
         "zov_share_collection": lambda: share_card_button(False),
         "zov_share_collection_finish": lambda: share_card_button(True),
-        "zov_weibo": lambda: login_button((230, 80, 70), lambda c: g_waves_dot(c)),
-        "zov_wx": lambda: login_button((60, 176, 90), lambda c: g_two_bubbles(c, 25, 25, 32, WHITE, (60, 176, 90))),
-        "zov_qq": lambda: login_button((70, 150, 230), lambda c: g_bubble(c, 25, 25, 28, WHITE, filled=True)),
+        "zov_weibo": lambda: login_button((230, 80, 70), lambda c: g_waves_dot(c, 17, 20), "微博"),
+        "zov_wx": lambda: login_button((60, 176, 90), lambda c: g_two_bubbles(c, 25, 18, 21, WHITE, (60, 176, 90)), "微信"),
+        "zov_qq": lambda: login_button((70, 150, 230), lambda c: g_bubble(c, 25, 18, 18, WHITE, filled=True), "QQ"),
         # The login page.
         "loginBackgroundImage": login_background,
         "login_phone": lambda: login_row(g_phone),
@@ -1201,6 +1247,7 @@ def zov_pictures():
         "zov_main_scan": lambda: icon(25, g_scan, ORANGE, 20),
         "zov_scan_success": lambda: result_picture(100, 100, True),
         "zov_qhcs": city_button,
+        "zov_arrow_right": lambda: icon((9, 15), g_chevron_right, GREY, 13),
         "zov_shake_present": shake_present,
         "zov_shake_point": shake_point,
         "zov_shake_complete": lambda: result_picture(97, 101, True),
@@ -1213,9 +1260,9 @@ def zov_pictures():
     return images
 
 
-def g_waves_dot(c):
-    c.fill(circle(25, 25, 4.5), WHITE)
-    g_waves(c, 25, 25, 34, WHITE)
+def g_waves_dot(c, cy=25, s=34):
+    c.fill(circle(25, cy, 4.5 * s / 34), WHITE)
+    g_waves(c, 25, cy, s, WHITE)
 
 
 def share_top():
@@ -1227,11 +1274,11 @@ def share_top():
 
 
 def search_field(width):
-    """The comment field of the comment list's bottom bar: a rounded frame with a pen at its end."""
+    """A rounded field (the headline search bar's, and the comment bar's pretend one): the
+    views that show it draw their own marks and words in it."""
     c = Canvas(width, 30)
     c.fill(box(0.5, 0.5, width - 1, 29, 14.5), (250, 248, 245))
     c.fill(outline(box(0.5, 0.5, width - 1, 29, 14.5), 1), GREY_LIGHT)
-    g_pencil(c, width - 18, 15, 16, GREY)
     return c
 
 

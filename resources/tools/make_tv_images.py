@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Draws the watch-TV tab's pictures into resources/images/ with the shapes of make_images.py:
 the channel buttons ("zov_kds_<icon>A" normal, "...B" current: a screen with the channel's
-number), the radio panel (artwork, previous / play / pause / next), the station logos
+name), the radio panel (artwork, previous / play / pause / next), the station logos
 ("header_<artwork>"), the playing markers and the equaliser animation "audioGif.gif".
 
     python3 resources/tools/make_tv_images.py [--out DIR]
@@ -16,44 +16,25 @@ import make_images as m  # noqa: E402
 
 ORANGE, WHITE, GREY, PAPER, INK = m.ORANGE, m.WHITE, m.GREY_DARK, m.PAPER, m.INACTIVE
 CHANNEL_ICONS = ["zh", "xw", "ql", "ty", "sh", "ys", "zy", "nk", "se", "gj"]
+# The channels' names in the same order (the client's channel table).
+CHANNEL_NAMES = ["综合频道", "新闻频道", "齐鲁频道", "体育频道", "生活频道", "影视频道", "综艺频道", "农科频道",
+                 "少儿频道", "国际频道"]
 STATIONS = ["xinwen", "jingji", "jiaotong", "yinyue", "wenyi", "shenghuo", "tiyu", "xiangcun", "gushi"]
 STATION_COLOURS = [(230, 90, 60), (240, 150, 40), (60, 150, 220), (170, 90, 200), (220, 80, 140),
                    (80, 170, 110), (40, 120, 200), (120, 160, 60), (200, 120, 60)]
 
-# Seven-segment digits: segments a b c d e f g.
-DIGITS = {0: "abcdef", 1: "bc", 2: "abged", 3: "abgcd", 4: "fgbc", 5: "afgcd", 6: "afgedc", 7: "abc",
-          8: "abcdefg", 9: "abcdfg"}
-
-
-def digit(c, x, y, w, h, n, colour, width):
-    ends = {"a": ((x, y), (x + w, y)), "b": ((x + w, y), (x + w, y + h / 2)),
-            "c": ((x + w, y + h / 2), (x + w, y + h)), "d": ((x, y + h), (x + w, y + h)),
-            "e": ((x, y + h / 2), (x, y + h)), "f": ((x, y), (x, y + h / 2)),
-            "g": ((x, y + h / 2), (x + w, y + h / 2))}
-    for s in DIGITS[n]:
-        (x1, y1), (x2, y2) = ends[s]
-        c.fill(m.line(x1, y1, x2, y2, width), colour)
-
-
-def number(c, cx, cy, value, colour):
-    text = str(value)
-    w, h, gap = 9, 18, 6
-    total = len(text) * w + (len(text) - 1) * gap
-    x = cx - total / 2
-    for ch in text:
-        digit(c, x, cy - h / 2, w, h, int(ch), colour, 2.4)
-        x += w + gap
-
-
 def channel_button(index, current):
+    """The channel's screen with its name ("综合" over "频道")."""
     c = m.Canvas(82, 110)
     face = m.box(3, 3, 76, 104, 10)
     c.fill(face, ORANGE if current else WHITE)
     if not current:
         c.fill(m.outline(m.box(3, 3, 76, 104, 10), 1.2), (225, 215, 205))
     ink = WHITE if current else ORANGE
-    m.g_tv(c, 41, 38, 44, ink)
-    number(c, 41, 82, index + 1, WHITE if current else GREY)
+    m.g_tv(c, 41, 34, 40, ink)
+    name = CHANNEL_NAMES[index]
+    m.text(c, 41, 70, name[:-2], 19, WHITE if current else GREY)
+    m.text(c, 41, 91, name[-2:], 12, WHITE if current else INK)
     return c
 
 

@@ -300,7 +300,10 @@ TEST_F(VideoPlayerTest, AFailingStreamIsTriedAFewTimesWithGrowingDelaysThenGiven
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures.front().kind, Kind::ConnectionRefused);
     EXPECT_EQ(tv->playbackState(), av::PlaybackState::Stopped);
-    EXPECT_FALSE(loadingShown(*tvPlayer));
+    // The stopped player's state, not a black box: the loading overlay, the bars, play.
+    EXPECT_TRUE(loadingShown(*tvPlayer));
+    EXPECT_FALSE(tvPlayer->videoControl()->playButton()->isHidden());
+    EXPECT_TRUE(tvPlayer->videoControl()->pauseButton()->isHidden());
     EXPECT_EQ(otherMovie->playbackState(), av::PlaybackState::Playing);
     EXPECT_EQ(otherMovie->playCount(), 1);
 

@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <regex>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace devserver::testing {
@@ -127,6 +132,46 @@ TEST(DevServerContent, LaunchAdServesItsPictureAndCanBeSwitchedOff) {
     ASSERT_EQ(server.client().Post("/dev/ads", R"({"enabled": true})", "application/json")->status,
               200);
     EXPECT_EQ(server.get("ads/launch?platform=ios")["data"]["img"], server.base() + "/img/ad.png");
+}
+
+// Every picture, medium and page the sample records link answers, on this server or the other
+// site: a client showing the sample data meets no broken picture or player but the one the
+// sample names on purpose to show a picture that does not come.
+TEST(DevServerContent, EveryAddressTheSampleDataNamesIsServed) {
+    const TestServer server;
+    std::set<std::string> addresses;
+    const std::regex named(R"(\{(base|foreign)\}(/[A-Za-z0-9_./-]+))");
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(ZOVELLE_DEVSERVER_SAMPLE_DIR)) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), named);
+             it != std::sregex_iterator(); ++it) {
+            addresses.insert((*it)[1].str() + " " + (*it)[2].str());
+        }
+    }
+    ASSERT_TRUE(addresses.contains("base /media/bridge.mp4"));
+    ASSERT_TRUE(addresses.contains("base /img/thumb1.png"));
+    const std::string kMissingOnPurpose = "base /img/missing.png";
+    ASSERT_TRUE(addresses.contains(kMissingOnPurpose));
+    httplib::Client foreign(server.foreignOrigin());
+    for (const std::string& address : addresses) {
+        SCOPED_TRACE(address);
+        const bool other = address.starts_with("foreign ");
+        const std::string path = address.substr(address.find(' ') + 1);
+        const auto result = other ? foreign.Get(path) : server.client().Get(path);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->status, address == kMissingOnPurpose ? 404 : 200);
+        if (result->status == 200) {
+            EXPECT_FALSE(result->body.empty());
+        }
+        if (path.ends_with(".mp4")) {
+            EXPECT_EQ(result->get_header_value("Content-Type"), "video/mp4");
+            EXPECT_EQ(result->body.substr(4, 4), "ftyp");
+        }
+    }
 }
 
 TEST(DevServerContent, UnknownPathsAndUnsafeFileNamesAreNotFound) {

@@ -43,6 +43,7 @@ class TestServer {
     [[nodiscard]] int heartbeatPort() const { return server_.heartbeatPort(); }
     [[nodiscard]] std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
     [[nodiscard]] httplib::Client client() const;
+    [[nodiscard]] std::string foreignOrigin() const { return server_.foreignOrigin(); }
 
     void stop() { server_.stop(); }
 

@@ -407,5 +407,51 @@ TEST_F(ClientArticleEndToEnd, ASearchTypedIntoTheSearchBarShowsPagesAndTheEmptyP
     EXPECT_TRUE(shownRows().isEmpty());
 }
 
+// The same search typed with a finger on the on-screen keys: the search field's keyboard has a
+// return key that reads "搜索" and searches; the shift key gives a capital, the delete key
+// takes the last character back. "V" finds the items of the "大V" channel.
+TEST_F(ClientArticleEndToEnd, ASearchTypedOnTheOnScreenKeysShowsResults) {
+    ASSERT_NO_FATAL_FAILURE(startClient());
+    ASSERT_TRUE(waitForText(kFirstHeadline));
+    ASSERT_TRUE(ui().swipe({187, 250}, {187, 320}, 0.5).ok());
+    ASSERT_TRUE(ui().waitIdle());
+    const auto field = [&]() -> std::optional<QJsonObject> {
+        return AutomationClient::findNode(ui().tree(), [](const QJsonObject& node) {
+            return node.value("class").toString() == "SearchBarTextField" && isShown(node);
+        });
+    };
+    ASSERT_TRUE(waitFor([&] { return field().has_value(); }, 10));
+    const QRectF frame = AutomationClient::frameOf(*field());
+    ASSERT_NO_FATAL_FAILURE(tap(ui().tap(frame.center().x(), frame.center().y())));
+    // The return key says what it does.
+    ASSERT_TRUE(waitForTree([](const QJsonObject& node) {
+        return node.value("id").toString() == QStringLiteral("key-return") && isShown(node) &&
+               AutomationClient::findNode(node, [](const QJsonObject& inner) {
+                   return inner.value("text").toString() == QStringLiteral("搜索");
+               });
+    }));
+    const auto fieldText = [&] {
+        const auto node = field();
+        return node ? node->value("text").toString() : QString();
+    };
+    for (const char* key : {"key-shift", "key-V", "key-x", "key-delete"}) {
+        ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QString::fromLatin1(key)))) << key;
+    }
+    EXPECT_TRUE(waitFor([&] { return fieldText() == QStringLiteral("V"); }, 5))
+        << fieldText().toStdString();
+    ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("key-return"))));
+    ASSERT_TRUE(waitFor([&] { return controllers().contains("SearchViewController"); }, 10));
+    QStringList titles;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            titles.clear();
+            if (const auto page =
+                    controllerNode(ui().tree(), QStringLiteral("SearchViewController")))
+                rowTitles(*page, titles);
+            return !titles.isEmpty();
+        },
+        10));
+}
+
 }  // namespace
 }  // namespace e2e

@@ -86,8 +86,8 @@ class WatchTVTest : public testing_support::UITest {
             });
         show(page_);
         ASSERT_TRUE(waitFor([this, videoColumns] {
-            return page_->recommendAudio().size() == 6 &&
-                   page_->recommendVideo().size() == videoColumns;
+            return page_->radioPage()->recommend().size() == 6 &&
+                   page_->tvPage()->recommend().size() == videoColumns;
         }));
     }
 
@@ -129,8 +129,8 @@ TEST_F(WatchTVTest, ThePagesSegmentAndFlagStayInStepHoweverThePageChanges) {
 TEST_F(WatchTVTest, AChannelPlaysOnASignedAddressWithOneHeartbeatAtOnceThenEveryFiveSeconds) {
     open();
     const double now = foundation::RunLoop::main().now();
-    page_->changeChannel(3);
-    EXPECT_EQ(page_->currentIndexV(), 3);
+    page_->tvPage()->changeChannel(3);
+    EXPECT_EQ(page_->tvPage()->currentIndexV(), 3);
     ASSERT_EQ(tv_->playCount(), 1);
     const QUrl url = tv_->contentURL();
     const QUrlQuery query(url);
@@ -141,11 +141,11 @@ TEST_F(WatchTVTest, AChannelPlaysOnASignedAddressWithOneHeartbeatAtOnceThenEvery
     EXPECT_EQ(query.queryItemValue("t"),
               media::streamToken(kSalt, media::liveChannels()[3].streamKey, e,
                                  query.queryItemValue("did")));
-    EXPECT_EQ(page_->token(), query.queryItemValue("t"));
-    EXPECT_EQ(page_->videoController()->view()->superview(), page_->mainView().get());
+    EXPECT_EQ(page_->tvPage()->token(), query.queryItemValue("t"));
+    EXPECT_EQ(page_->tvPage()->player()->view()->superview(), page_->tvPage()->view().get());
 
     ASSERT_TRUE(heartbeatsArrive(1));
-    EXPECT_EQ(page_->heartbeatsSent(), 1);  // one restart of the timer, one beat
+    EXPECT_EQ(page_->tvPage()->heartbeatsSent(), 1);  // one restart of the timer, one beat
     const auto beat = server_.last("/hb");
     const QUrlQuery hb(QString::fromStdString(beat.rawQuery));
     QString cipher = hb.queryItemValue("e");
@@ -155,49 +155,49 @@ TEST_F(WatchTVTest, AChannelPlaysOnASignedAddressWithOneHeartbeatAtOnceThenEvery
     ASSERT_TRUE(report);
     const QStringList fields = QString(*report).remove(QChar(0)).remove(QChar(16)).split('*');
     ASSERT_EQ(fields.size(), 5);
-    EXPECT_EQ(fields[1], page_->token());
+    EXPECT_EQ(fields[1], page_->tvPage()->token());
     EXPECT_EQ(fields[2], hb.queryItemValue("t"));
     EXPECT_EQ(fields[4], "ios");
 
     advance(5.0);
     ASSERT_TRUE(heartbeatsArrive(2));
-    EXPECT_EQ(page_->heartbeatsSent(), 2);
+    EXPECT_EQ(page_->tvPage()->heartbeatsSent(), 2);
 
     // Going to the radio page stops the beat and pauses the TV.
     page_->segmentSelected(1);
-    EXPECT_FALSE(page_->isHeartbeatRunning());
+    EXPECT_FALSE(page_->tvPage()->isHeartbeatRunning());
     EXPECT_EQ(tv_->playbackState(), av::PlaybackState::Paused);
     advance(20);
-    EXPECT_EQ(page_->heartbeatsSent(), 2);
+    EXPECT_EQ(page_->tvPage()->heartbeatsSent(), 2);
 }
 
 TEST_F(WatchTVTest, ARefusedStreamIsRenewedAFewTimesThenTheStartPictureAndAToastComeBack) {
     open();
-    page_->playVideo();
-    EXPECT_EQ(page_->currentIndexV(), 0);
-    QStringList tokens{page_->token()};
+    page_->tvPage()->playVideo();
+    EXPECT_EQ(page_->tvPage()->currentIndexV(), 0);
+    QStringList tokens{page_->tvPage()->token()};
     for (int i = 0; i < 6 && toasts_.isEmpty(); ++i) {
         tv_->fail({Kind::HttpStatus, 403, QStringLiteral("forbidden")});
         advance(5);
-        if (page_->token() != tokens.last()) tokens << page_->token();
+        if (page_->tvPage()->token() != tokens.last()) tokens << page_->tvPage()->token();
     }
     EXPECT_EQ(tv_->playCount(), 4);  // the play and three tries, each on a renewed address
     EXPECT_EQ(toasts_, QStringList{QStringLiteral("无法播放，请检测网络")});
-    EXPECT_FALSE(page_->isHeartbeatRunning());
-    EXPECT_EQ(page_->videoController()->view()->superview(), nullptr);
-    EXPECT_FALSE(page_->startView()->isHidden());
+    EXPECT_FALSE(page_->tvPage()->isHeartbeatRunning());
+    EXPECT_EQ(page_->tvPage()->player()->view()->superview(), nullptr);
+    EXPECT_FALSE(page_->tvPage()->startView()->isHidden());
 }
 
 TEST_F(WatchTVTest, LeavingTheTabPausesEverythingAndTheHeartbeatDoesNotOutliveThePage) {
     open();
-    page_->changeChannel(0);
-    EXPECT_TRUE(page_->isHeartbeatRunning());
+    page_->tvPage()->changeChannel(0);
+    EXPECT_TRUE(page_->tvPage()->isHeartbeatRunning());
     page_->viewWillDisappear(false);
-    EXPECT_FALSE(page_->isHeartbeatRunning());
+    EXPECT_FALSE(page_->tvPage()->isHeartbeatRunning());
     EXPECT_EQ(tv_->playbackState(), av::PlaybackState::Paused);
 
-    page_->changeChannel(1);
-    const int sent = page_->heartbeatsSent();
+    page_->tvPage()->changeChannel(1);
+    const int sent = page_->tvPage()->heartbeatsSent();
     foundation::NotificationCenter::defaultCenter().post(QStringLiteral("startTimer"));
     window_->setRootViewController(nullptr);
     page_.reset();
@@ -213,12 +213,12 @@ TEST_F(WatchTVTest, NoNetworkRefusesTvButNotRadioAndKeepsTheGridsWithoutStoredCo
     ASSERT_TRUE(foundation::UserDefaults::standard().arrayForKey(QStringLiteral("Save_zov_audio")));
     foundation::Reachability::setOverride(foundation::Reachability::Status::NotReachable);
     EXPECT_EQ(WatchTVViewController::networkKind(), "nonet");
-    EXPECT_EQ(page_->recommendAudio().size(), 6);  // the stored copy
-    page_->changeChannel(2);
+    EXPECT_EQ(page_->radioPage()->recommend().size(), 6);  // the stored copy
+    page_->tvPage()->changeChannel(2);
     EXPECT_EQ(toasts_, QStringList{QStringLiteral("无法播放，请检测网络")});
     EXPECT_EQ(tv_->playCount(), 0);
     page_->segmentSelected(1);
-    page_->audioStart();
+    page_->radioPage()->audioStart();
     EXPECT_EQ(radio_->playbackState(), av::PlaybackState::Playing);
 }
 
@@ -232,7 +232,7 @@ TEST_F(WatchTVTest, OnTheCellularNetworkAPlayShowsTheTowerNoticeAndGoesOn) {
         }
         return nullptr;
     };
-    page_->changeChannel(1);
+    page_->tvPage()->changeChannel(1);
     ui::ProgressOverlay* overlay = notice();
     ASSERT_NE(overlay, nullptr);
     EXPECT_EQ(overlay->mode, ui::ProgressOverlay::Mode::Image);
@@ -250,7 +250,7 @@ TEST_F(WatchTVTest, OnTheCellularNetworkAPlayShowsTheTowerNoticeAndGoesOn) {
 
 TEST_F(WatchTVTest, StationChoicesPlayTheChosenStationAndStopTheTv) {
     open();
-    page_->changeChannel(5);
+    page_->tvPage()->changeChannel(5);
     page_->segmentSelected(1);
     const auto stationPath = [this] { return radio_->contentURL().path(); };
     const auto path = [](int i) {
@@ -258,39 +258,40 @@ TEST_F(WatchTVTest, StationChoicesPlayTheChosenStationAndStopTheTv) {
             .arg(media::radioStations()[static_cast<std::size_t>(i)].streamPath);
     };
 
-    page_->previous();  // from nothing chosen: the wrap to the last station
-    EXPECT_EQ(page_->currentIndex(), 8);
+    page_->radioPage()->previous();  // from nothing chosen: the wrap to the last station
+    EXPECT_EQ(page_->radioPage()->currentIndex(), 8);
     EXPECT_EQ(stationPath(), path(8));
     EXPECT_EQ(tv_->playbackState(), av::PlaybackState::Stopped);  // the wrap stops the TV too
-    EXPECT_FALSE(page_->isHeartbeatRunning());
+    EXPECT_FALSE(page_->tvPage()->isHeartbeatRunning());
 
-    page_->next();  // wraps to 0
-    EXPECT_EQ(page_->currentIndex(), 0);
+    page_->radioPage()->next();  // wraps to 0
+    EXPECT_EQ(page_->radioPage()->currentIndex(), 0);
     EXPECT_EQ(stationPath(), path(0));
-    page_->next();
+    page_->radioPage()->next();
     EXPECT_EQ(stationPath(), path(1));
-    page_->previous();
+    page_->radioPage()->previous();
     EXPECT_EQ(stationPath(), path(0));
 
-    page_->didSelectRowAtIndexPath(*page_->tableView2(), ui::IndexPath{0, 6});
-    EXPECT_EQ(page_->currentIndex(), 6);
+    page_->radioPage()->didSelectRowAtIndexPath(*page_->radioPage()->tableView(),
+                                                ui::IndexPath{0, 6});
+    EXPECT_EQ(page_->radioPage()->currentIndex(), 6);
     EXPECT_EQ(stationPath(), path(6));
     EXPECT_EQ(radio_->playbackState(), av::PlaybackState::Playing);
-    EXPECT_TRUE(page_->startButton()->isSelected());
-    EXPECT_FALSE(page_->gifView()->isHidden());
+    EXPECT_TRUE(page_->radioPage()->startButton()->isSelected());
+    EXPECT_FALSE(page_->radioPage()->gifView()->isHidden());
     EXPECT_EQ(av::RemoteControl::shared().nowPlayingInfo().value(av::kNowPlayingTitle).toString(),
               QStringLiteral("正在播放：") + media::radioStations()[6].name);
 
-    page_->audioStart();  // pause
+    page_->radioPage()->audioStart();  // pause
     EXPECT_EQ(radio_->playbackState(), av::PlaybackState::Paused);
-    EXPECT_FALSE(page_->startButton()->isSelected());
-    EXPECT_TRUE(page_->gifView()->isHidden());
+    EXPECT_FALSE(page_->radioPage()->startButton()->isSelected());
+    EXPECT_TRUE(page_->radioPage()->gifView()->isHidden());
 }
 
 TEST_F(WatchTVTest, RemoteCommandsActOnTheCurrentStation) {
     open();
     page_->segmentSelected(1);
-    page_->audioStart();  // station 0, and remote events are taken from now on
+    page_->radioPage()->audioStart();  // station 0, and remote events are taken from now on
     auto& remote = av::RemoteControl::shared();
     struct Step {
         const char* name;
@@ -311,8 +312,9 @@ TEST_F(WatchTVTest, RemoteCommandsActOnTheCurrentStation) {
         SCOPED_TRACE(step.name);
         ASSERT_TRUE(remote.send(step.subtype));
         EXPECT_EQ(radio_->playbackState(), step.state);
-        EXPECT_EQ(page_->currentIndex(), step.station);
-        EXPECT_EQ(page_->startButton()->isSelected(), step.state == av::PlaybackState::Playing);
+        EXPECT_EQ(page_->radioPage()->currentIndex(), step.station);
+        EXPECT_EQ(page_->radioPage()->startButton()->isSelected(),
+                  step.state == av::PlaybackState::Playing);
         // The desktop's media controls show the same state.
         EXPECT_EQ(remote.isPlaying(), step.state == av::PlaybackState::Playing);
     }
@@ -321,20 +323,20 @@ TEST_F(WatchTVTest, RemoteCommandsActOnTheCurrentStation) {
 TEST_F(WatchTVTest, ACallOrUnpluggedHeadphonesPauseTheRadioAndNothingResumesIt) {
     open();
     page_->segmentSelected(1);
-    page_->audioStart();
+    page_->radioPage()->audioStart();
     av::AudioSession::simulateInterruption(1, 0);
     EXPECT_EQ(radio_->playbackState(), av::PlaybackState::Paused);
     av::AudioSession::simulateInterruption(0, av::kInterruptionShouldResume);
     EXPECT_EQ(radio_->playbackState(), av::PlaybackState::Paused);
     EXPECT_TRUE(logged(QStringLiteral("resume the paused audio")));
 
-    page_->audioStart();
+    page_->radioPage()->audioStart();
     av::AudioSession::simulateRouteChange(av::kRouteChangeNewDeviceAvailable, true);  // plugged in
     EXPECT_EQ(radio_->playbackState(), av::PlaybackState::Playing);
     av::AudioSession::simulateRouteChange(av::kRouteChangeOldDeviceUnavailable,
                                           false);  // pulled out
     EXPECT_EQ(radio_->playbackState(), av::PlaybackState::Paused);
-    EXPECT_FALSE(page_->startButton()->isSelected());
+    EXPECT_FALSE(page_->radioPage()->startButton()->isSelected());
 }
 
 TEST_F(WatchTVTest, RecommendedColumnsAreStoredAndATileOpensItsColumnPage) {
@@ -343,9 +345,9 @@ TEST_F(WatchTVTest, RecommendedColumnsAreStoredAndATileOpensItsColumnPage) {
         foundation::UserDefaults::standard().arrayForKey(QStringLiteral("Save_zov_video"));
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->size(), 7);
-    page_->showMaterial(0, page_->recommendVideo().at(2).toMap());
+    page_->tvPage()->showMaterial(0, page_->tvPage()->recommend().at(2).toMap());
     page_->segmentSelected(1);
-    page_->showMaterial(0, page_->recommendAudio().at(1).toMap());
+    page_->radioPage()->showMaterial(0, page_->radioPage()->recommend().at(1).toMap());
     EXPECT_EQ(router_.calls,
               (QStringList{QStringLiteral("videoPreview video catid=3 catname=视频2 img="),
                            QStringLiteral("audioPreview more catid=2 catname=广播1 img=")}));
@@ -355,14 +357,14 @@ TEST_F(WatchTVTest, TheStartPictureFollowsTheLotteryStatus) {
     foundation::UserDefaults::standard().setObject(foundation::Dict{{"status", "1"}},
                                                    "ISRIZAZEZOZURIVI");
     open();
-    EXPECT_TRUE(page_->usesAlternativeBackgrounds());
-    EXPECT_EQ(page_->startView()->imageName(), "zov_bg_750_1");
-    EXPECT_EQ(page_->playButton()->frame(), QRectF(18, 375 * 9.0 / 16 + 30 - 70, 60, 60));
+    EXPECT_TRUE(page_->tvPage()->usesAlternativeBackgrounds());
+    EXPECT_EQ(page_->tvPage()->startView()->imageName(), "zov_bg_750_1");
+    EXPECT_EQ(page_->tvPage()->playButton()->frame(), QRectF(18, 375 * 9.0 / 16 + 30 - 70, 60, 60));
     foundation::UserDefaults::standard().setObject(foundation::Dict{{"status", "0"}},
                                                    "ISRIZAZEZOZURIVI");
     page_->segmentSelected(1);
     page_->segmentSelected(0);  // applied again when the TV page comes back
-    EXPECT_EQ(page_->startView()->imageName(), "zov_bg_750");
+    EXPECT_EQ(page_->tvPage()->startView()->imageName(), "zov_bg_750");
 }
 
 // The figure of the closing note: the whole screen drawn 60 times a second while the tab plays,
@@ -422,7 +424,7 @@ TEST_F(WatchTVTest, ThePlayingTabIsCheapToDrawEachFrame) {
                   << sum / static_cast<double>(partial.size()) << " ms per frame ]\n";
         return report(partial, "changed parts");
     };
-    page_->changeChannel(0);
+    page_->tvPage()->changeChannel(0);
     advance(1);
     const double tv = perFrameMs("TV page playing");
     // The player hands the view frames already at its pixels (scaled on its converter thread).
@@ -432,7 +434,7 @@ TEST_F(WatchTVTest, ThePlayingTabIsCheapToDrawEachFrame) {
     video.setDevicePixelRatio(2);
     perFrameMs("TV page playing, frames at the view's pixels as the player makes them");
     page_->segmentSelected(1);
-    page_->audioStart();
+    page_->radioPage()->audioStart();
     advance(1);
     const double radio = perFrameMs("radio page playing");
     // Generous on a loaded machine; the note reports the figures.

@@ -13,6 +13,7 @@
 #include "platform/foundation/HttpClient.h"
 #include "platform/ui/Compositor.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/TextCaches.h"
 #include "platform/ui/TextLayout.h"
 
 #include <QBuffer>
@@ -119,17 +120,22 @@ TEST_F(NewsFlingBench, DISABLED_FlingThroughFiveHundredRows) {
     pass(nullptr);  // the pictures come in
     advance(2);
     std::vector<double> times;
+    const quint64 made = ui::textLayoutsMade();
     pass(&times);
+    const quint64 madeAgain = ui::textLayoutsMade() - made;
     std::sort(times.begin(), times.end());
     const double median = times[times.size() / 2];
     const double worst = times.back();
     const auto over = std::count_if(times.begin(), times.end(), [](double t) { return t > 8; });
     const ui::KeptTextUsage kept = ui::keptTextUsage();
+    const ui::TextCacheSizes sizes = ui::textCacheSizes();
     std::printf(
         "first rows after the answer: %.2f ms\nframes: %zu, median %.2f ms, 99th %.2f ms, worst "
-        "%.2f ms, over 8 ms: %td\nkept text: %d pictures, %.1f MB\n",
-        firstRows, times.size(), median, times[times.size() * 99 / 100], worst, over, kept.pictures,
-        kept.bytes / 1048576.0);
+        "%.2f ms (%.2fx of a 16.7 ms frame), over 8 ms: %td\nkept text: %d pictures, %.1f MB; "
+        "caches hold %zu layouts, %.1f MB of pictures; layouts made while flinging: %llu\n",
+        firstRows, times.size(), median, times[times.size() * 99 / 100], worst, worst / 16.7, over,
+        kept.pictures, kept.bytes / 1048576.0, sizes.layouts, sizes.pictureBytes / 1048576.0,
+        static_cast<unsigned long long>(madeAgain));
     common::AppConfig::reset();
 }
 

@@ -3,6 +3,7 @@
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Compositor.h"
+#include "platform/ui/DatePicker.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -238,6 +239,68 @@ TEST_F(ControlsTest, SegmentedControlSelectsTheTappedSegment) {
     window_->layoutIfNeeded();
     EXPECT_EQ(segments->subviews().at(1)->displayedText(), "视频");
     EXPECT_NEAR(segments->subviews().at(1)->frame().center().x(), 150, 0.01);
+}
+
+// A control whose layer carries a rounded border (a pill) keeps to it: the titles take their
+// own colours, the selected segment is a pill kept inside the border, and nothing of a square
+// outline or a divider is drawn inside the round ends.
+TEST_F(ControlsTest, SegmentedControlWithARoundedLayerBorderDrawsAPillIndicator) {
+    const QColor accent(255, 150, 0);
+    const QColor title(170, 148, 125);
+    auto segments = make<SegmentedControl>(QStringList{"看电视", "听广播"});
+    segments->setFrame(QRectF(50, 100, 200, 30));
+    segments->setTintColor(accent);
+    segments->setTitleColor(title);
+    segments->setIndicatorInset(1);
+    segments->layer().borderWidth = 0.5;
+    segments->layer().borderColor = accent;
+    segments->layer().cornerRadius = 15;
+    segments->setSelectedSegmentIndex(0);
+    window_->addSubview(segments);
+    window_->layoutIfNeeded();
+    EXPECT_EQ(static_cast<Label*>(segments->subviews().at(0).get())->textColor(),
+              QColor(Qt::white));
+    EXPECT_EQ(static_cast<Label*>(segments->subviews().at(1).get())->textColor(), title);
+
+    const QImage image = window_->renderImage(2);
+    const auto at = [&](double x, double y) {
+        return image.pixelColor(qRound(x * 2), qRound(y * 2));
+    };
+    EXPECT_EQ(at(60, 115), accent);       // inside the selected pill
+    EXPECT_NE(at(51.5, 101.5), accent);   // outside its rounded corner
+    EXPECT_NE(at(200, 101.5), accent);    // the other segment: no fill
+    EXPECT_NE(at(150, 115), accent);      // and no divider between them
+    EXPECT_NE(at(248.5, 101.5), accent);  // nor a square corner at the far end
+}
+
+TEST_F(ControlsTest, ADatePickerTakesNoDateAfterItsMaximum) {
+    auto picker = make<DatePicker>(QRectF(0, 400, 375, 216));
+    window_->addSubview(picker);
+    int changes = 0;
+    picker->addTarget([&](Control&) { ++changes; }, Control::ValueChanged);
+    const QDate today(2026, 12, 14);
+    picker->setMaximumDate(today);
+    struct Case {
+        QDate from;
+        int wheel;
+        int steps;
+        QDate expected;
+    };
+    for (const Case& c : std::vector<Case>{{QDate(2026, 12, 10), 2, 3, QDate(2026, 12, 13)},
+                                           {QDate(2026, 12, 10), 2, 9, today},
+                                           {QDate(2026, 11, 20), 1, 1, today},
+                                           {QDate(2025, 12, 20), 0, 1, today},
+                                           {QDate(1990, 5, 1), 0, -1, QDate(1989, 5, 1)},
+                                           {today, 2, 1, today}}) {
+        SCOPED_TRACE(c.from.toString(Qt::ISODate).toStdString());
+        picker->setDate(c.from);
+        changes = 0;
+        picker->turn(c.wheel, c.steps);
+        EXPECT_EQ(picker->date(), c.expected);
+        EXPECT_EQ(changes, c.expected == c.from ? 0 : 1);
+    }
+    picker->setDate(QDate(2030, 1, 1));
+    EXPECT_EQ(picker->date(), today);
 }
 
 TEST_F(ControlsTest, PageControlStepsTowardsTheTappedHalf) {

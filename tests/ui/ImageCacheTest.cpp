@@ -156,6 +156,25 @@ TEST_F(ImageCacheTest, CancelAndDeadReceiversDropOnlyTheirCompletions) {
     EXPECT_EQ(fromMemory->calls, 0);
 }
 
+// Preloading downloads what is on no disk and keeps it, even when every receiver cancels; what
+// is on disk or in memory already is not asked for again.
+TEST_F(ImageCacheTest, PreloadingDownloadsAndStoresWithNobodyWaiting) {
+    server_.answer("/cover.png", png(5, 4, 200));
+    const auto receiver = std::make_shared<int>(0);
+    cache_->preload(url("cover.png"));
+    const auto joined = load(*cache_, url("cover.png"), receiver);
+    cache_->cancel(receiver.get());  // the last waiter goes: the preload goes on
+    ASSERT_TRUE(waitFor([&] { return !cache_->imageFromMemory(url("cover.png")).isNull(); }));
+    EXPECT_EQ(joined->calls, 0);
+    EXPECT_EQ(requestsTo("/cover.png"), 1);
+    cache_->clearMemory();
+    EXPECT_EQ(cache_->cachedImage(url("cover.png")).size(), QSize(5, 4));  // stored on disk
+    cache_->preload(url("cover.png"));
+    cache_->preload(QString());
+    ASSERT_TRUE(waitFor([&] { return !cache_->imageFromMemory(url("cover.png")).isNull(); }));
+    EXPECT_EQ(requestsTo("/cover.png"), 1);
+}
+
 TEST_F(ImageCacheTest, CancellingTheLastReceiverStopsTheDownload) {
     server_.answer("/slow.png", png(4, 4, 3000));
     const auto receiver = std::make_shared<int>(0);

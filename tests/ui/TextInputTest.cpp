@@ -1,6 +1,7 @@
 #include "tests/support/UITest.h"
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
@@ -121,6 +122,58 @@ TEST_F(TextInputTest, TypedTextGoesInCharacterByCharacterAsTheDelegateAllows) {
     // Text set in code tells nobody.
     field->setText("x");
     EXPECT_EQ(changes, 7);
+}
+
+// The on-screen keys, tapped with a finger: letters (shift gives one capital), the space bar,
+// the delete key and a return key named for the field's return type; a number field gets a
+// number pad instead of letters.
+TEST_F(TextInputTest, TappedKeysTypeDeleteAndReturnAndNumberFieldsGetANumberPad) {
+    const auto keyNamed = [](const QString& id) -> View* {
+        for (const auto& view : Keyboard::shared().view()->subviews()) {
+            if (view->accessibilityIdentifier() == QStringLiteral("key-") + id) return view.get();
+        }
+        return nullptr;
+    };
+    const auto tapKey = [&](const QString& id) {
+        View* key = keyNamed(id);
+        ASSERT_NE(key, nullptr) << id.toStdString();
+        EventGenerator::tap(key->convertPointTo(key->bounds().center(), nullptr));
+    };
+    auto field = addField(QRectF(20, 100, 200, 30));
+    field->setReturnKeyType(ReturnKeyType::Search);
+    auto delegate = std::make_shared<LimitingDelegate>(20);
+    field->setDelegate(delegate);
+    EventGenerator::tap(*field);
+    advance(0.25);
+    ASSERT_NE(keyNamed("return"), nullptr);
+    EXPECT_EQ(static_cast<Button*>(keyNamed("return"))->titleLabel()->text(),
+              QStringLiteral("搜索"));
+    for (const char* key : {"shift", "Q", "i", "space", "n", "x", "delete", "g"}) {
+        ASSERT_NO_FATAL_FAILURE(tapKey(QString::fromLatin1(key)));
+    }
+    EXPECT_EQ(field->text(), "Qi ng");
+    EXPECT_NE(keyNamed("q"), nullptr);  // after one capital the letters are small again
+    tapKey(QStringLiteral("return"));
+    EXPECT_EQ(delegate->asked.last(), "return");
+    // The digits and signs behind "123", and back.
+    tapKey(QStringLiteral("symbols"));
+    tapKey(QStringLiteral("7"));
+    tapKey(QStringLiteral("letters"));
+    tapKey(QStringLiteral("a"));
+    EXPECT_EQ(field->text(), "Qi ng7a");
+
+    auto phone = addField(QRectF(20, 200, 200, 30));
+    phone->setKeyboardType(KeyboardType::NumberPad);
+    EventGenerator::tap(*phone);
+    advance(0.25);
+    EXPECT_EQ(keyNamed("q"), nullptr);
+    EXPECT_EQ(keyNamed("return"), nullptr);
+    for (const char* key : {"1", "3", "8", "0", "delete", "9"}) {
+        ASSERT_NO_FATAL_FAILURE(tapKey(QString::fromLatin1(key)));
+    }
+    EXPECT_EQ(phone->text(), "1389");
+    // The pad's three columns span the keyboard's width, with the same margin at both ends.
+    EXPECT_NEAR(keyNamed("3")->frame().right() + keyNamed("1")->frame().left(), 375, 1);
 }
 
 TEST_F(TextInputTest, SecureEntryShowsDotsInPlaceOfTheText) {

@@ -5,6 +5,7 @@
 
 #include "platform/ui/Compositor.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/web/WebContext.h"
 #include "platform/web/WebView.h"
@@ -402,19 +403,32 @@ TEST_F(WebViewTest, DragsAndTheWheelScrollTheDocumentAndItsPicture) {
         waitFor([&] { return scrollView->contentSize() == QSizeF(375, kLongHeight + 500); }));
 }
 
-// At two pixels a point, frames draw the engine's picture from a copy at that size, made on
-// another thread; it lands where the scaled picture did.
-TEST_F(WebViewTest, AtTwoPixelsAPointThePictureMadeOffTheFrameLandsInPlace) {
+// The engine draws the document at the screen's scale (two pixels a point here), as the rest of
+// the view tree: the picture's pixel size is the view's size times the scale, frames at that
+// scale show it where it belongs, and a line half a point thin is one sharp pixel row, not a
+// point-high smear of an enlarged picture.
+TEST_F(WebViewTest, ThePictureIsMadeAtTheScreensScale) {
+    ASSERT_EQ(ui::Screen::main().scale(), 2.0);
     const auto scrolls = std::make_shared<Scrolls>();
     ASSERT_NO_FATAL_FAILURE(loadTallPage(QStringLiteral("/long"), scrolls));
     for (const double offset : {0.0, 777.0, kLongHeight - 603}) {
         webView_->scrollView()->setContentOffset(QPointF(0, offset));
         expectDocumentShown(longPageAt, {}, 2.0);
-        (void)waitFor([] { return false; }, 0.3);  // the copy at two pixels a point comes
+        (void)waitFor([] { return false; }, 0.3);  // our own copy of the engine's picture comes
         expectDocumentShown(longPageAt, {}, 2.0);
     }
-    // The picture itself stays the engine's, a pixel a point.
-    EXPECT_EQ(webView_->snapshot().size(), QSize(375, 603));
+    EXPECT_EQ(webView_->snapshot().size(), QSize(375 * 2, 603 * 2));
+
+    loadHTMLAndWait(QStringLiteral(
+        "<html><body style=\"margin: 0; background: #fff\"><div style=\"height: 100px\"></div>"
+        "<div style=\"height: 0.5px; background: #000\"></div></body></html>"));
+    const int line = (64 + 100) * 2;  // the web view stands 64 points down
+    EXPECT_TRUE(waitFor([&] {
+        const QImage image = window_->renderImage(2);
+        return image.pixelColor(100, line) == QColor(Qt::black) &&
+               image.pixelColor(100, line - 1) == QColor(Qt::white) &&
+               image.pixelColor(100, line + 1) == QColor(Qt::white);
+    }));
 }
 
 // A screen kept from frame to frame redraws the page once the engine has painted a change: a

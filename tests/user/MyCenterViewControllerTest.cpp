@@ -258,6 +258,16 @@ TEST_F(WideScreenTest, PullingTheTableDownStretchesTheHeaderAndKeepsTheGear) {
     page->tableView()->setContentOffset(QPointF(0, 0));
     EXPECT_NEAR(header->backgroundImageView()->frame().height(), oH, 1e-6);
     EXPECT_EQ(header->settingButton()->frame(), QRectF(364, 28, 30, 30));
+
+    // A finger pulling the list down, though its rows fit, stretches the header the same way;
+    // let go, the list bounces back.
+    EventGenerator::swipe(QPointF(200, 300), QPointF(200, 420), 0.3, 10, /*lift=*/false);
+    EXPECT_LT(page->tableView()->contentOffset().y(), -30);
+    EXPECT_GT(header->backgroundImageView()->frame().height(), oH + 30);
+    EventGenerator::swipe(QPointF(200, 420), QPointF(200, 420), 0.05, 1);
+    advance(2.0);  // the bounce back
+    EXPECT_NEAR(page->tableView()->contentOffset().y(), 0, 0.01);
+    EXPECT_NEAR(header->backgroundImageView()->frame().height(), oH, 0.01);
 }
 
 TEST_F(MyCenterTest, TheAvatarLoadsOnceKeepsWhatItMayAndShowsOnlyTheLastURL) {

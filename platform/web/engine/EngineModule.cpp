@@ -234,8 +234,8 @@ class WebEngine;
 // engine view, so it goes exactly when the view goes (which may be a turn after `release`).
 class EnginePage final : public QObject, public Page {
   public:
-    EnginePage(WebEngine& engine, QWebEngineProfile* profile, PageClient* client,
-               const QSize& size);
+    EnginePage(WebEngine& engine, QWebEngineProfile* profile, PageClient* client, const QSize& size,
+               double scale);
     ~EnginePage() override;
 
     [[nodiscard]] QWebEngineProfile* profile() const { return profile_; }
@@ -253,22 +253,32 @@ class EnginePage final : public QObject, public Page {
     bool canGoBack() const override { return view_->history()->canGoBack(); }
     QUrl url() const override { return view_->url(); }
     QString title() const override { return view_->title(); }
-    QSizeF contentsSize() const override { return page_->contentsSize(); }
+    QSizeF contentsSize() const override { return page_->contentsSize() / scale_; }
     void runJavaScript(const QString& script, quint32 world,
                        const std::function<void(const QVariant&)>& done) override {
         page_->runJavaScript(script, world, done);
     }
     QImage grab() override;
-    QSize size() const override { return view_->size(); }
-    void resize(const QSize& size) override { view_->resize(size); }
+    QSize size() const override { return size_; }
+    void resize(const QSize& size) override {
+        size_ = size;
+        view_->resize(inPixels(size));
+    }
     void sendMouse(int type, const QPointF& point) override;
     QString userAgent() const override { return profile_->httpUserAgent(); }
     void setUserAgent(const QString& userAgent) override;
 
   private:
     void watchRenderWidget();
+    [[nodiscard]] QSize inPixels(const QSize& points) const {
+        return (QSizeF(points) * scale_).toSize();
+    }
 
     WebEngine& engine_;
+    // The engine view is `scale_` times the page's size and zoomed as much: the document is
+    // laid out in points and drawn in the screen's pixels. The engine speaks in the view's pixels.
+    double scale_;
+    QSize size_;
     QWebEngineProfile* profile_;
     PageClient* client_;  // null once released
     QWebEngineView* view_;
@@ -285,8 +295,9 @@ class WebEngine final : public Engine {
         QWebEngineUrlScheme::registerScheme(scheme);
     }
 
-    Page* createPage(const QString& dataDir, PageClient* client, const QSize& size) override {
-        return new EnginePage(*this, profileFor(dataDir), client, size);
+    Page* createPage(const QString& dataDir, PageClient* client, const QSize& size,
+                     double scale) override {
+        return new EnginePage(*this, profileFor(dataDir), client, size, scale);
     }
 
     void prepare(const QString& dataDir) override { (void)profileFor(dataDir); }
@@ -392,8 +403,13 @@ class WebEngine final : public Engine {
 };
 
 EnginePage::EnginePage(WebEngine& engine, QWebEngineProfile* profile, PageClient* client,
-                       const QSize& size)
-    : engine_(engine), profile_(profile), client_(client), view_(new QWebEngineView()) {
+                       const QSize& size, double scale)
+    : engine_(engine),
+      scale_(scale > 0 ? scale : 1.0),
+      size_(size),
+      profile_(profile),
+      client_(client),
+      view_(new QWebEngineView()) {
     setParent(view_);
     engine_.added(this);
     view_->setAttribute(Qt::WA_DontShowOnScreen);
@@ -404,7 +420,8 @@ EnginePage::EnginePage(WebEngine& engine, QWebEngineProfile* profile, PageClient
     // The web view's scroll view shows where the document stands; the engine draws no scroll
     // bars.
     page_->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
-    view_->resize(size);
+    page_->setZoomFactor(scale_);
+    view_->resize(inPixels(size));
     view_->show();
 
     repaint_ = new QTimer(this);
@@ -444,12 +461,12 @@ EnginePage::EnginePage(WebEngine& engine, QWebEngineProfile* profile, PageClient
     connect(page_, &QWebEnginePage::contentsSizeChanged, this, [this](const QSizeF& size) {
         if (client_ == nullptr) return;
         const CallbackScope scope;
-        client_->contentsSizeChanged(size);
+        client_->contentsSizeChanged(size / scale_);
     });
     connect(page_, &QWebEnginePage::scrollPositionChanged, this, [this](const QPointF& position) {
         if (client_ == nullptr) return;
         const CallbackScope scope;
-        client_->scrollPositionChanged(position);
+        client_->scrollPositionChanged(position / scale_);
     });
     connect(page_, &QWebEnginePage::titleChanged, this, [this] {
         if (client_ != nullptr) client_->contentChanged();
@@ -504,10 +521,11 @@ void EnginePage::sendMouse(int type, const QPointF& point) {
     QWidget* target = view_->focusProxy();
     if (target == nullptr) return;
     const auto eventType = static_cast<QEvent::Type>(type);
+    const QPointF pixel = point * scale_;
     const Qt::MouseButton button = eventType == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
     const Qt::MouseButtons held =
         eventType == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
-    QMouseEvent event(eventType, point, target->mapToGlobal(point), button, held, Qt::NoModifier);
+    QMouseEvent event(eventType, pixel, target->mapToGlobal(pixel), button, held, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &event);
 }
 
