@@ -27,7 +27,6 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
-#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
@@ -150,41 +149,6 @@ void composeFirstFrame() {
     ui::LaunchImages::firstFrameShown();
 }
 
-// For the first seconds after the first frame, a fine timer on the main thread notes every turn
-// of the event loop that held it longer than a touch may wait, and at the end the longest one:
-// the log shows what the reader felt as they started to scroll and tap.
-constexpr int kStallWatchMilliseconds = 10000;
-constexpr int kStallWatchTickMilliseconds = 10;
-constexpr double kStallMilliseconds = 50;
-
-void watchMainThreadStalls() {
-    auto* tick = new QTimer(qApp);
-    tick->setTimerType(Qt::PreciseTimer);
-    auto since = std::make_shared<QElapsedTimer>();
-    auto last = std::make_shared<QElapsedTimer>();
-    auto longest = std::make_shared<double>(0);
-    since->start();
-    last->start();
-    QObject::connect(tick, &QTimer::timeout, [tick, since, last, longest] {
-        const double held = last->nsecsElapsed() / 1e6 - kStallWatchTickMilliseconds;
-        last->start();
-        *longest = std::max(*longest, held);
-        if (held > kStallMilliseconds) {
-            foundation::logLine(QStringLiteral("main thread held %1 ms, %2 s after the first frame")
-                                    .arg(held, 0, 'f', 1)
-                                    .arg(since->elapsed() / 1000.0, 0, 'f', 1));
-        }
-        if (since->elapsed() < kStallWatchMilliseconds) return;
-        tick->deleteLater();
-        foundation::logLine(
-            QStringLiteral("longest main-thread stall in the first %1 s after the first frame: "
-                           "%2 ms")
-                .arg(kStallWatchMilliseconds / 1000)
-                .arg(std::max(0.0, *longest), 0, 'f', 1));
-    });
-    tick->start(kStallWatchTickMilliseconds);
-}
-
 // Once the root screen's first list has come and nothing moves, the web engine is readied in
 // idle time, so that the first web page does not wait for it to start.
 void prepareWebEngineWhenIdle() {
@@ -230,7 +194,6 @@ int runClient(const CommandLine& line) {
     ui::Application::shared().setDelegate(delegate);
     delegate->didFinishLaunching({});
     composeFirstFrame();
-    watchMainThreadStalls();
     // The HTTP transport's module is opened on a worker: by the launch's first request, or else
     // now. Not earlier: mapping its libraries while the main thread loaded its own plugins held
     // the main thread up.
