@@ -471,6 +471,10 @@ TEST_F(WebViewTest, AHeaderInTheTopInsetShowsAboveTheBodyAndScrollsAway) {
     expectDocumentShown(withHeader, {0});
     EXPECT_EQ(window_->renderImage(1.0).pixelColor(100, 64 + 40), headerColour);
 
+    // The page's height reaches the scroll view after its first picture: a swipe before it
+    // finds nothing to scroll.
+    ASSERT_TRUE(waitFor(
+        [&] { return scrollView->contentSize().height() > scrollView->frame().height() + 300; }));
     testing_support::EventGenerator::swipe(QPointF(187, 500), QPointF(187, 200), 0.3, 10, false);
     EXPECT_GT(scrollView->contentOffset().y(), 150);
     expectDocumentShown(withHeader, {0});
