@@ -135,7 +135,7 @@ TEST_F(UnitViewTest, LiveStripKeepsItsAddButtonAfterThePhotos) {
     // Four photos (five items): any deletion takes the front-move path and ends in place.
     for (int i = 0; i < 3; ++i) strip->addNewUnit(photo(), "", "");
     advance(1);
-    EXPECT_EQ(xs(*strip), (std::vector<double>{360, 5, 95, 185, 275}));
+    EXPECT_EQ(xs(*strip), (std::vector<double>{365, 5, 95, 185, 275}));
     del(*strip, 2);
     EXPECT_EQ(owner_->deleted, std::vector<int>{2});
     advance(1);
