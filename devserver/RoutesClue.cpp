@@ -81,12 +81,14 @@ std::optional<std::int64_t> pageOf(const Request& req) {
     return page;
 }
 
-std::string dateOf(std::int64_t seconds) {
+// The date of a list row ("2026-12-14 20:45"), or of the detail page's narrow info bar
+// ("2026-12-14").
+std::string dateOf(std::int64_t seconds, bool withTime = true) {
     const std::time_t time = seconds;
     std::tm parts{};
     localtime_r(&time, &parts);
     char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &parts);
+    std::strftime(text, sizeof text, withTime ? "%Y-%m-%d %H:%M" : "%Y-%m-%d", &parts);
     return text;
 }
 
@@ -174,7 +176,7 @@ Envelope showClue(Store& store, const Request& req) {
                     {"body", query.text(1)},
                     {"nickname", query.text(2)},
                     {"location", query.text(3)},
-                    {"date", dateOf(query.integer(4))},
+                    {"date", dateOf(query.integer(4), false)},
                     {"imgs", json::parse(query.text(5))}};
     });
     if (!clue) return Envelope::failure(kNoSuchClue);

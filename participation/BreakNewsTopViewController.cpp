@@ -62,6 +62,10 @@ int BreakNewsTopViewController::page() const {
     return list_->page();
 }
 
+bool BreakNewsTopViewController::isLoading() const {
+    return list_->loading();
+}
+
 void BreakNewsTopViewController::viewDidLoad() {
     view()->setBackgroundColor(kPaperBackground);
     initTableView();
@@ -189,6 +193,9 @@ std::shared_ptr<ui::TableViewCell> BreakNewsTopViewController::cellForRowAtIndex
                                        readString(record, QStringLiteral("click"))));
     }
     cell->title->setText(readString(record, QStringLiteral("title")));
+    // The title stops short of the review state's icon where there is one.
+    const double w = ui::Screen::main().width();
+    cell->title->setFrame(QRectF(15, 15, isMine() ? w - 120 : w - 60, 50));
 
     const Array imgs = readArray(record, QStringLiteral("imgs"));
     cell->placeFor(!imgs.isEmpty());

@@ -71,6 +71,8 @@ class BreakNewsTopViewController : public ui::ViewController,
     [[nodiscard]] bool isMine() const { return type_ == QStringLiteral("my"); }
     [[nodiscard]] const foundation::Array& dataArray() const;
     [[nodiscard]] int page() const;
+    /// Whether a page is on its way.
+    [[nodiscard]] bool isLoading() const;
     [[nodiscard]] const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
     [[nodiscard]] const std::shared_ptr<ui::ImageView>& tipsView() const { return tipsView_; }
 

@@ -136,7 +136,7 @@ TEST_F(TipOffEndToEnd, PublicListPagesToItsEndWithoutRepeatsAndOwnTipOffOpensWit
 
     // Pull up until the oldest of the 24 sample tip-offs shows; no screen shows one twice.
     std::set<int> seen;
-    for (int swipe = 0; swipe < 40 && !seen.contains(1); ++swipe) {
+    for (int swipe = 0; swipe < 40 && !seen.contains(24); ++swipe) {
         const auto shown = shownClues(ui().tree());
         for (const auto& [number, count] : shown) {
             EXPECT_EQ(count, 1) << "tip-off " << number << " shows twice";

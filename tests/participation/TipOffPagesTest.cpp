@@ -95,11 +95,10 @@ TEST_F(TipOffPagesTest, APageThatFailsOrComesEmptyIsAskedForAgainNotPassedOver) 
     server_.answer("/v2/clue/list", {500, "down"});
     list->loadMoreData();
     ASSERT_TRUE(received("/v2/clue/list", "page=2"));
-    ASSERT_TRUE(waitFor([&] { return !list->tableView()->refreshFooter()->isRefreshing(); }));
+    ASSERT_TRUE(waitFor([&] { return !list->isLoading(); }));
     server_.answer("/v2/clue/list", {200, page({})});
     list->loadMoreData();
-    ASSERT_TRUE(waitFor([&] { return server_.received().size() == 3; }));
-    ASSERT_TRUE(waitFor([&] { return !list->tableView()->refreshFooter()->isRefreshing(); }));
+    ASSERT_TRUE(waitFor([&] { return server_.received().size() == 3 && !list->isLoading(); }));
     server_.answer("/v2/clue/list", {200, page({27, 26})});
     list->loadMoreData();
     ASSERT_TRUE(waitFor([&] { return list->dataArray().size() == 5; }));
@@ -233,8 +232,12 @@ TEST_F(TipOffPagesTest, UploadOfCameraPhotosKeepsTheMainThreadFreeAndSendsTheKep
     EXPECT_EQ(request.method, "POST");
     EXPECT_NE(request.rawQuery.find("hash=h1"), std::string::npos);
     std::vector<QColor> sent;
+    std::map<std::string, std::string> fields;
     for (const auto& [name, part] : request.files) {
-        EXPECT_EQ(name, "filedata[]");
+        if (name != "filedata[]") {
+            fields[name] = part.content;
+            continue;
+        }
         EXPECT_EQ(part.content_type, "image/jpg");
         const QImage image = QImage::fromData(QByteArray::fromStdString(part.content));
         ASSERT_FALSE(image.isNull());
@@ -244,10 +247,7 @@ TEST_F(TipOffPagesTest, UploadOfCameraPhotosKeepsTheMainThreadFreeAndSendsTheKep
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_GT(sent[0].red(), 150);
     EXPECT_GT(sent[1].blue(), 150);
-    auto field = [&](const std::string& key) {
-        const auto found = request.params.find(key);
-        return found == request.params.end() ? std::string() : found->second;
-    };
+    auto field = [&](const std::string& key) { return fields[key]; };
     EXPECT_EQ(field("body"), "路口信号灯故障 & 拥堵+");
     EXPECT_EQ(field("location"), "济南");
     EXPECT_EQ(field("nickname"), "王先生");
