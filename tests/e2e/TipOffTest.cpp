@@ -90,8 +90,10 @@ class TipOffEndToEnd : public ClientEndToEnd {
 
     void openTipOffTab() {
         ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("tabbar.3"))));
-        ASSERT_TRUE(waitFor([](const QJsonObject& tree) { return !shownClues(tree).empty(); }))
-            << client_->log().toStdString();
+        const bool shown =
+            waitFor([](const QJsonObject& tree) { return !shownClues(tree).empty(); });
+        if (!shown) keep(QStringLiteral("tipoff-tab-missing"));
+        ASSERT_TRUE(shown) << controllers().join(' ').toStdString();
     }
 
     void typeInto(const QString& id, const QString& text) {
@@ -136,13 +138,13 @@ TEST_F(TipOffEndToEnd, PublicListPagesToItsEndWithoutRepeatsAndOwnTipOffOpensWit
 
     // Pull up until the oldest of the 24 sample tip-offs shows; no screen shows one twice.
     std::set<int> seen;
-    for (int swipe = 0; swipe < 40 && !seen.contains(24); ++swipe) {
+    for (int swipe = 0; swipe < 80 && !seen.contains(24); ++swipe) {
         const auto shown = shownClues(ui().tree());
         for (const auto& [number, count] : shown) {
             EXPECT_EQ(count, 1) << "tip-off " << number << " shows twice";
             seen.insert(number);
         }
-        ASSERT_TRUE(ui().swipe({187, 560}, {187, 200}, 0.4).ok());
+        ASSERT_TRUE(ui().swipe({187, 500}, {187, 300}, 0.8).ok());
         ASSERT_TRUE(ui().waitIdle());
     }
     for (const auto& [number, count] : shownClues(ui().tree())) seen.insert(number);

@@ -22,6 +22,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <map>
 
 using namespace foundation;
 using participation::BreakNewsTopViewController;
@@ -187,18 +188,26 @@ TEST_F(TipOffPagesTest, UploadOfCameraPhotosKeepsTheMainThreadFreeAndSendsTheKep
     server_.answer("/v2/clue", {200, R"({"status":1,"hash":"h2","data":"爆料成功"})"});
     auto form = std::make_shared<BreakNewsViewController>();
     show(form);
-    const QColor colours[] = {QColor(200, 40, 40), QColor(40, 200, 40), QColor(40, 40, 200)};
-    for (const QColor& colour : colours) {
+    double slowestAdd = 0;
+    const auto add = [&](const QColor& colour) {
         QImage photo(4000, 3000, QImage::Format_RGB32);
         photo.fill(colour);
+        QElapsedTimer timer;
+        timer.start();
         form->addPhoto(photo);
-    }
+        slowestAdd = std::max(slowestAdd, timer.nsecsElapsed() / 1e6);
+    };
+    for (const QColor& colour : {QColor(200, 40, 40), QColor(40, 200, 40), QColor(40, 40, 200)})
+        add(colour);
     advance(1);
-    // The second photo goes; the first and the third are sent, in that order.
+    // The second photo goes and another comes: the first, third and fourth are sent, in order.
     form->unitView()->unitList()[1]->deleteButton()->sendActionsForControlEvents(
         ui::Control::TouchUpInside);
     advance(1);
     ASSERT_EQ(form->imagesArray().size(), 2u);
+    add(QColor(200, 200, 40));
+    advance(1);
+    ASSERT_EQ(form->imagesArray().size(), 3u);
     form->name()->setText("王先生");
     form->phone()->setText("13800000001");
     form->loctionName()->setText("济南");
@@ -224,9 +233,11 @@ TEST_F(TipOffPagesTest, UploadOfCameraPhotosKeepsTheMainThreadFreeAndSendsTheKep
     last = clock.nsecsElapsed();
     ASSERT_TRUE(waitFor([&] { return shown_ == 1; }, 30));
     probe.stop();
-    std::printf("upload of two 4000x3000 photos: publish %.1f ms, longest main-thread block %.1f ms\n",
-                publishMs, std::max(longest, publishMs));
+    std::printf("three 4000x3000 photos: adding one %.1f ms at most; upload: publish %.1f ms, "
+                "longest main-thread block until the answer %.1f ms\n",
+                slowestAdd, publishMs, std::max(longest, publishMs));
     EXPECT_LT(std::max(longest, publishMs), 50.0);
+    EXPECT_LT(slowestAdd, 50.0);
 
     const auto request = server_.last("/v2/clue");
     EXPECT_EQ(request.method, "POST");
@@ -244,9 +255,12 @@ TEST_F(TipOffPagesTest, UploadOfCameraPhotosKeepsTheMainThreadFreeAndSendsTheKep
         EXPECT_EQ(image.size(), QSize(4000, 3000));
         sent.push_back(image.pixelColor(2000, 1500));
     }
-    ASSERT_EQ(sent.size(), 2u);
+    ASSERT_EQ(sent.size(), 3u);
     EXPECT_GT(sent[0].red(), 150);
+    EXPECT_LT(sent[0].green(), 100);
     EXPECT_GT(sent[1].blue(), 150);
+    EXPECT_GT(sent[2].green(), 150);
+    EXPECT_GT(sent[2].red(), 150);
     auto field = [&](const std::string& key) { return fields[key]; };
     EXPECT_EQ(field("body"), "路口信号灯故障 & 拥堵+");
     EXPECT_EQ(field("location"), "济南");
