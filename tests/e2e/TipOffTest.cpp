@@ -174,14 +174,16 @@ TEST_F(TipOffEndToEnd, PublicListPagesToItsEndWithoutRepeatsAndOwnTipOffOpensWit
 }
 
 TEST_F(TipOffEndToEnd, FormRefusesBadFieldsSendsThreePhotosAndTheBoxKeepsTheAlertAway) {
-    // No phone in the stored user (the form presets it from there) and no located city.
-    QJsonObject user = logIn(kUserWithUnread);
-    user.insert("phone", QString());
+    // No located city.
+    const QJsonObject user = logIn(kUserWithUnread);
     ASSERT_NO_FATAL_FAILURE(afterFirstStart([&](QJsonObject& defaults) {
         defaults.insert("UserInfo", user);
         defaults.insert("CurrentCity", QString());
     }));
     ASSERT_NO_FATAL_FAILURE(startClient(withAlbum()));
+    // Without a city the news tab offers the located one; the user declines.
+    ASSERT_TRUE(waitFor([](const QJsonObject& tree) { return shows(tree, QStringLiteral("取消")); }));
+    ASSERT_NO_FATAL_FAILURE(tap(ui().tapText(QStringLiteral("取消"))));
     ASSERT_NO_FATAL_FAILURE(openTipOffTab());
     ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("baoliao"))));
     ASSERT_TRUE(waitFor([](const QJsonObject& tree) {
@@ -192,10 +194,11 @@ TEST_F(TipOffEndToEnd, FormRefusesBadFieldsSendsThreePhotosAndTheBoxKeepsTheAler
     // The checks in their order, each with its text.
     ASSERT_NO_FATAL_FAILURE(submitExpecting(QStringLiteral("请输入您的真实姓名以方便我们联系")));
     ASSERT_NO_FATAL_FAILURE(typeInto(QStringLiteral("name"), QStringLiteral("王先生")));
-    ASSERT_NO_FATAL_FAILURE(submitExpecting(QStringLiteral("请输入手机号以方便我们联系")));
-    ASSERT_NO_FATAL_FAILURE(typeInto(QStringLiteral("phone"), QStringLiteral("1380000")));
+    // The user's phone is preset; one digit more makes twelve, the keyboard's delete key eleven.
+    ASSERT_NO_FATAL_FAILURE(typeInto(QStringLiteral("phone"), QStringLiteral("9")));
     ASSERT_NO_FATAL_FAILURE(submitExpecting(QStringLiteral("手机号码不正确，请重新输入")));
-    ASSERT_NO_FATAL_FAILURE(typeInto(QStringLiteral("phone"), QStringLiteral("0001")));
+    ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("phone"))));
+    ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("key-delete"))));
     ASSERT_NO_FATAL_FAILURE(submitExpecting(QStringLiteral("请选择地点以方便我们联系")));
     ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("cityButton"))));
     EXPECT_TRUE(shows(ui().tree(), QStringLiteral("济南")));
@@ -237,8 +240,7 @@ TEST_F(TipOffEndToEnd, FormRefusesBadFieldsSendsThreePhotosAndTheBoxKeepsTheAler
     ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("alertCheckBox"))));
     ASSERT_NO_FATAL_FAILURE(tap(ui().tapText(QStringLiteral("知道了"))));
     ASSERT_TRUE(waitFor([](const QJsonObject& tree) { return !shows(tree, QStringLiteral("爆料成功")); }));
-    ASSERT_NO_FATAL_FAILURE(fillForm(QStringLiteral("第二次爆料：趵突泉南门附近井盖缺失"),
-                                     QStringLiteral("13800000001")));
+    ASSERT_NO_FATAL_FAILURE(fillForm(QStringLiteral("第二次爆料：趵突泉南门附近井盖缺失")));
     ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("publish"))));
     EXPECT_TRUE(waitFor(
         [](const QJsonObject& tree) { return shows(tree, QStringLiteral("爆料成功，感谢您的参与")); },
