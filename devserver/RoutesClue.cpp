@@ -22,9 +22,9 @@
 #include <charconv>
 #include <cstdint>
 #include <ctime>
-#include <iterator>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,9 +60,12 @@ CREATE TABLE IF NOT EXISTS clues (
 
 const char* statusText(std::int64_t status) {
     switch (status) {
-        case 0: return "正在处理";
-        case 1: return "已采纳";
-        default: return "未采纳";
+        case 0:
+            return "正在处理";
+        case 1:
+            return "已采纳";
+        default:
+            return "未采纳";
     }
 }
 

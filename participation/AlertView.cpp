@@ -38,9 +38,10 @@ AlertView::AlertView(std::shared_ptr<Hider> hider, const QString& title, const Q
 }
 
 std::shared_ptr<AlertView> AlertView::breakNewsConfirmation() {
-    return ui::make<AlertView>(QStringLiteral("爆料成功"),
-                               QStringLiteral("我们会尽快为您审核，点击“我的”进入“我的爆料”查看审核进度"),
-                               QStringLiteral("知道了"));
+    return ui::make<AlertView>(
+        QStringLiteral("爆料成功"),
+        QStringLiteral("我们会尽快为您审核，点击“我的”进入“我的爆料”查看审核进度"),
+        QStringLiteral("知道了"));
 }
 
 void AlertView::checkBoxChanged(bool checked) {

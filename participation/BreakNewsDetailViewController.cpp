@@ -70,7 +70,8 @@ void BreakNewsDetailViewController::getInfo() {
         .hashInPath()
         .param(QStringLiteral("id"), bID_)
         .onSuccess(common::keep(
-            this, [](BreakNewsDetailViewController& page, const QVariant& data, const Dict&) {
+            this,
+            [](BreakNewsDetailViewController& page, const QVariant& data, const Dict&) {
                 if (page.scrollView_) return;  // built once
                 page.dataDic_ = data.toMap();
                 page.initViews();
@@ -88,9 +89,8 @@ void BreakNewsDetailViewController::initViews() {
     view()->addSubview(scrollView_);
 
     const QFont plain = ui::Label().font();
-    scrollView_->addSubview(icon(
-        QRectF(20, 20, 20, 21),
-        stateImageName(foundation::readInteger(dataDic_, QStringLiteral("status")))));
+    scrollView_->addSubview(icon(QRectF(20, 20, 20, 21), stateImageName(foundation::readInteger(
+                                                             dataDic_, QStringLiteral("status")))));
     scrollView_->addSubview(label(QRectF(50, 20, 100, 21),
                                   readString(dataDic_, QStringLiteral("statustext")),
                                   Qt::AlignLeft | Qt::AlignVCenter, plain));
@@ -114,11 +114,12 @@ void BreakNewsDetailViewController::initViews() {
     info->addSubview(icon(QRectF(nameX, 10, 16, 22), QStringLiteral("zov_baoliao_name")));
     info->addSubview(icon(QRectF(W > 375 ? k + 54 : k + 56, 10, 16, 22),
                           QStringLiteral("zov_baoliao_location")));
-    info->addSubview(
-        icon(QRectF(W > 375 ? 2 * k + 60 : 2 * k + 72, 10, 22, 22), QStringLiteral("zov_baoliao_time")));
+    info->addSubview(icon(QRectF(W > 375 ? 2 * k + 60 : 2 * k + 72, 10, 22, 22),
+                          QStringLiteral("zov_baoliao_time")));
     const QFont small = ui::systemFont(16);
-    info->addSubview(label(QRectF(0, 47, t - 10, 21), readString(dataDic_, QStringLiteral("nickname")),
-                           Qt::AlignCenter, small));
+    info->addSubview(label(QRectF(0, 47, t - 10, 21),
+                           readString(dataDic_, QStringLiteral("nickname")), Qt::AlignCenter,
+                           small));
     info->addSubview(label(QRectF(t, 47, t, 21), readString(dataDic_, QStringLiteral("location")),
                            Qt::AlignCenter, small));
     info->addSubview(label(QRectF(2 * t + 15, 47, t - 15, 21),
@@ -138,10 +139,8 @@ void BreakNewsDetailViewController::initViews() {
         auto button = ui::make<ui::Button>(frame);
         button->setTag(i);
         button->setAccessibilityIdentifier(QStringLiteral("cluePhoto.%1").arg(i));
-        button->addTarget(common::guard(this,
-                                        [i](BreakNewsDetailViewController& page, ui::Control&) {
-                                            page.showImage(i);
-                                        }),
+        button->addTarget(common::guard(this, [i](BreakNewsDetailViewController& page,
+                                                  ui::Control&) { page.showImage(i); }),
                           ui::Control::TouchUpInside);
         scrollView_->addSubview(button);
         bottom = frame.bottom();

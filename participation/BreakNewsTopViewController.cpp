@@ -93,9 +93,9 @@ void BreakNewsTopViewController::viewWillAppear(bool animated) {
     report->setImage(QStringLiteral("zov_tipoff_partake_a"));
     report->setImage(QStringLiteral("zov_tipoff_partake_b"), ui::Control::Highlighted);
     report->setAccessibilityIdentifier(QStringLiteral("baoliao"));
-    report->addTarget(common::guard(this, [](BreakNewsTopViewController& page,
-                                             ui::Control&) { page.baoliao(); }),
-                      ui::Control::TouchUpInside);
+    report->addTarget(
+        common::guard(this, [](BreakNewsTopViewController& page, ui::Control&) { page.baoliao(); }),
+        ui::Control::TouchUpInside);
     holder->addSubview(report);
     navigationItem().rightItems = {holder};
 }
@@ -142,10 +142,14 @@ void BreakNewsTopViewController::back() {
 
 QString BreakNewsTopViewController::statusImageName(int status) {
     switch (status) {
-        case 0: return QStringLiteral("main_tipoff_handle");
-        case 1: return QStringLiteral("main_tipoff_hasadopted");
-        case 2: return QStringLiteral("main_tipoff_notadopted");
-        default: return {};
+        case 0:
+            return QStringLiteral("main_tipoff_handle");
+        case 1:
+            return QStringLiteral("main_tipoff_hasadopted");
+        case 2:
+            return QStringLiteral("main_tipoff_notadopted");
+        default:
+            return {};
     }
 }
 
@@ -259,17 +263,19 @@ void BreakNewsTopViewController::deleteClue(const QString& id) {
     common::ApiRequest(foundation::HttpMethod::Delete, QStringLiteral("clue"))
         .hashInPath()
         .param(QStringLiteral("id"), id)
-        .onSuccess(common::keep(
-            this, [id](BreakNewsTopViewController& page, const QVariant&, const Dict&) {
-                if (!page.list_->removeFirst([&](const QVariant& item) { return isClue(item, id); }))
-                    return;
-                if (page.list_->isEmpty()) {
-                    page.tableView_->reloadData();
-                    page.loadNewData();
-                } else {
-                    page.tableView_->reloadData();
-                }
-            }))
+        .onSuccess(
+            common::keep(this,
+                         [id](BreakNewsTopViewController& page, const QVariant&, const Dict&) {
+                             if (!page.list_->removeFirst(
+                                     [&](const QVariant& item) { return isClue(item, id); }))
+                                 return;
+                             if (page.list_->isEmpty()) {
+                                 page.tableView_->reloadData();
+                                 page.loadNewData();
+                             } else {
+                                 page.tableView_->reloadData();
+                             }
+                         }))
         .send();
 }
 
@@ -284,9 +290,8 @@ void BreakNewsTopViewController::baoliao() {
         .hashAsParameter()
         .keepStoredToken()
         .failureForm(common::FailureForm::ToastWithoutLog)
-        .onSuccess([](const QVariant&, const Dict&) {
-            common::Router::instance().breakNewsSubmitView();
-        })
+        .onSuccess(
+            [](const QVariant&, const Dict&) { common::Router::instance().breakNewsSubmitView(); })
         .onRefused([](const QVariant&, const Dict&) { common::Router::instance().loginPreview(); })
         .send();
 }

@@ -189,10 +189,9 @@ void BreakNewsViewController::initViews() {
     row1->addSubview(loctionName_);
     auto cityButton = ui::make<ui::Button>(QRectF(half + 1, 0, half, 60));
     cityButton->setAccessibilityIdentifier(QStringLiteral("cityButton"));
-    cityButton->addTarget(
-        common::guard(this,
-                      [](BreakNewsViewController& owner, ui::Control&) { owner.showLoaction(); }),
-        ui::Control::TouchUpInside);
+    cityButton->addTarget(common::guard(this, [](BreakNewsViewController& owner,
+                                                 ui::Control&) { owner.showLoaction(); }),
+                          ui::Control::TouchUpInside);
     row1->addSubview(cityButton);
     scrollView_->addSubview(row1);
 
@@ -238,10 +237,8 @@ void BreakNewsViewController::initViews() {
         button->setImage(image);
         button->setTag(tag);
         button->setAccessibilityIdentifier(id);
-        button->addTarget(common::guard(this,
-                                        [tag](BreakNewsViewController& owner, ui::Control&) {
-                                            owner.selectImage(tag);
-                                        }),
+        button->addTarget(common::guard(this, [tag](BreakNewsViewController& owner,
+                                                    ui::Control&) { owner.selectImage(tag); }),
                           ui::Control::TouchUpInside);
         row4->addSubview(button);
         ++tag;
@@ -402,7 +399,8 @@ void BreakNewsViewController::selectImage(int tag) {
 void BreakNewsViewController::addPhoto(const QImage& image) {
     if (image.isNull() || static_cast<int>(imagesArray_.size()) >= kMaxPhotos) return;
     // The strip shows a small copy; the photo itself is kept for the upload.
-    const int side = static_cast<int>(components::UnitView::itemSide() * ui::Screen::main().scale());
+    const int side =
+        static_cast<int>(components::UnitView::itemSide() * ui::Screen::main().scale());
     const QImage thumbnail =
         image.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::FastTransformation);
     unitView_->addNewUnit(thumbnail, QString());
@@ -494,28 +492,29 @@ void BreakNewsViewController::send(const std::vector<QByteArray>& jpegs) {
         request.file(foundation::FilePart{QStringLiteral("filedata[]"), fileName,
                                           QStringLiteral("image/jpg"), jpeg});
     request
-        .onSuccess(common::keep(this,
-                                [](BreakNewsViewController& page, const QVariant& data,
-                                   const Dict&) {
+        .onSuccess(
+            common::keep(this,
+                         [](BreakNewsViewController& page, const QVariant& data, const Dict&) {
+                             common::Helper::removeHUD();
+                             page.uploading_ = false;
+                             page.finishedUploading(data);
+                         }))
+        .onRefused(
+            common::keep(this,
+                         [](BreakNewsViewController& page, const QVariant& data, const Dict&) {
+                             common::Helper::removeHUD();
+                             page.uploading_ = false;
+                             if (data.toString() == QStringLiteral("用户hash不匹配")) {
+                                 common::Router::instance().loginPreview();
+                             } else if (foundation::isString(data)) {
+                                 common::Toast::showText(data.toString());
+                             }
+                         }))
+        .onFailure(common::keep(this,
+                                [](BreakNewsViewController& page, const foundation::HttpError&) {
                                     common::Helper::removeHUD();
                                     page.uploading_ = false;
-                                    page.finishedUploading(data);
                                 }))
-        .onRefused(common::keep(
-            this, [](BreakNewsViewController& page, const QVariant& data, const Dict&) {
-                common::Helper::removeHUD();
-                page.uploading_ = false;
-                if (data.toString() == QStringLiteral("用户hash不匹配")) {
-                    common::Router::instance().loginPreview();
-                } else if (foundation::isString(data)) {
-                    common::Toast::showText(data.toString());
-                }
-            }))
-        .onFailure(common::keep(this, [](BreakNewsViewController& page,
-                                         const foundation::HttpError&) {
-            common::Helper::removeHUD();
-            page.uploading_ = false;
-        }))
         .send();
 }
 
@@ -523,8 +522,7 @@ void BreakNewsViewController::finishedUploading(const QVariant& data) {
     endEditing();
     const QString text = data.toString();
     dismissViewController(true, [text] {
-        const QString status =
-            foundation::UserDefaults::standard().stringForKey(kAlertStatusKey);
+        const QString status = foundation::UserDefaults::standard().stringForKey(kAlertStatusKey);
         if (!status.isEmpty()) {
             common::Toast::showText(text);
         } else {

@@ -216,8 +216,8 @@ void ImagePickerController::pickItem(int index) {
         // A tap ticks a picture, or unticks a ticked one; no more than the maximum are ticked.
         const auto found = std::find(selected_.begin(), selected_.end(), index);
         const bool tick = found == selected_.end();
-        if (tick && (isMovie(items_[index]) ||
-                     static_cast<int>(selected_.size()) >= maximumSelection_))
+        if (tick &&
+            (isMovie(items_[index]) || static_cast<int>(selected_.size()) >= maximumSelection_))
             return;
         if (tick) {
             selected_.push_back(index);

@@ -112,14 +112,17 @@ class Fixture {
         sqlite3_busy_timeout(db, 5000);
         sqlite3_exec(db, "DELETE FROM clues; BEGIN", nullptr, nullptr, nullptr);
         for (int i = 0; i < kTipOffs; ++i) {
-            const char* imgs = i % 3 == 0   ? "[]"
-                               : i % 3 == 1 ? R"(["{base}/img/gallery1.png"])"
-                                            : R"(["{base}/img/gallery1.png","{base}/img/gallery2.png","{base}/img/gallery3.png"])";
+            const char* imgs =
+                i % 3 == 0 ? "[]"
+                : i % 3 == 1
+                    ? R"(["{base}/img/gallery1.png"])"
+                    : R"(["{base}/img/gallery1.png","{base}/img/gallery2.png","{base}/img/gallery3.png"])";
             const std::string insert =
                 "INSERT INTO clues (user_id, title, body, nickname, location, phone, status, "
                 "click, created, imgs) VALUES (2, '第" +
-                std::to_string(i + 1) + "条爆料：经十路与舜耕路路口信号灯故障', 'x', '李女士', "
-                                        "'济南', '13800000002', 0, " +
+                std::to_string(i + 1) +
+                "条爆料：经十路与舜耕路路口信号灯故障', 'x', '李女士', "
+                "'济南', '13800000002', 0, " +
                 std::to_string(i) + ", " + std::to_string(1778000000 - i * 600) + ", '" + imgs +
                 "')";
             sqlite3_exec(db, insert.c_str(), nullptr, nullptr, nullptr);

@@ -87,7 +87,7 @@ TEST_F(UnitViewTest, DeletingTheMiddlePhotoReportsItFirstThenClosesTheGap) {
     del(*strip, 1);
     ASSERT_EQ(owner_->deleted, std::vector<int>{1});
     EXPECT_DOUBLE_EQ(owner_->alphaAtDelete[0], 1.0);  // heard of before the fade starts
-    EXPECT_EQ(strip->unitList().size(), 3u);         // still fading
+    EXPECT_EQ(strip->unitList().size(), 3u);          // still fading
     advance(0.15);
     advance(0.5);
     EXPECT_EQ(strip->unitList().size(), 2u);

@@ -168,9 +168,8 @@ TEST_F(TipOffEndToEnd, PublicListPagesToItsEndWithoutRepeatsAndOwnTipOffOpensWit
     EXPECT_TRUE(shows(ui().tree(), QStringLiteral("张先生")));
     keep(QStringLiteral("tipoff-detail"));
     ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("cluePhoto.1"))));
-    EXPECT_TRUE(waitFor([&](const QJsonObject&) {
-        return controllers().contains("PhotoBrowerViewController");
-    }));
+    EXPECT_TRUE(waitFor(
+        [&](const QJsonObject&) { return controllers().contains("PhotoBrowerViewController"); }));
 }
 
 TEST_F(TipOffEndToEnd, FormRefusesBadFieldsSendsThreePhotosAndTheBoxKeepsTheAlertAway) {
@@ -182,7 +181,8 @@ TEST_F(TipOffEndToEnd, FormRefusesBadFieldsSendsThreePhotosAndTheBoxKeepsTheAler
     }));
     ASSERT_NO_FATAL_FAILURE(startClient(withAlbum()));
     // Without a city the news tab offers the located one; the user declines.
-    ASSERT_TRUE(waitFor([](const QJsonObject& tree) { return shows(tree, QStringLiteral("取消")); }));
+    ASSERT_TRUE(
+        waitFor([](const QJsonObject& tree) { return shows(tree, QStringLiteral("取消")); }));
     ASSERT_NO_FATAL_FAILURE(tap(ui().tapText(QStringLiteral("取消"))));
     ASSERT_NO_FATAL_FAILURE(openTipOffTab());
     ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("baoliao"))));
@@ -219,19 +219,19 @@ TEST_F(TipOffEndToEnd, FormRefusesBadFieldsSendsThreePhotosAndTheBoxKeepsTheAler
     }));
     keep(QStringLiteral("tipoff-form-filled"));
     ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("publish"))));
-    ASSERT_TRUE(waitFor([](const QJsonObject& tree) { return shows(tree, QStringLiteral("爆料成功")); },
-                        60))
+    ASSERT_TRUE(waitFor(
+        [](const QJsonObject& tree) { return shows(tree, QStringLiteral("爆料成功")); }, 60))
         << client_->log().toStdString();
-    const QStringList stored = query("SELECT imgs FROM clues WHERE body = '" +
-                                     kBody.toStdString() + "' AND location = '济南' AND phone = "
+    const QStringList stored = query("SELECT imgs FROM clues WHERE body = '" + kBody.toStdString() +
+                                     "' AND location = '济南' AND phone = "
                                      "'13800000001' AND nickname = '王先生'");
     ASSERT_EQ(stored.size(), 1);
     const QJsonArray imgs = QJsonDocument::fromJson(stored[0].toUtf8()).array();
     ASSERT_EQ(imgs.size(), 3);
     for (const auto& url : imgs) {
         const QString name = url.toString().section('/', -1);
-        EXPECT_TRUE(QFile::exists(QFileInfo(server_.databasePath()).dir().filePath(
-            QStringLiteral("clues/") + name)))
+        EXPECT_TRUE(QFile::exists(
+            QFileInfo(server_.databasePath()).dir().filePath(QStringLiteral("clues/") + name)))
             << name.toStdString();
     }
     keep(QStringLiteral("tipoff-alert"));
@@ -239,11 +239,14 @@ TEST_F(TipOffEndToEnd, FormRefusesBadFieldsSendsThreePhotosAndTheBoxKeepsTheAler
     // The box ticked: the next tip-off closes the form with the server's text and no alert.
     ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("alertCheckBox"))));
     ASSERT_NO_FATAL_FAILURE(tap(ui().tapText(QStringLiteral("知道了"))));
-    ASSERT_TRUE(waitFor([](const QJsonObject& tree) { return !shows(tree, QStringLiteral("爆料成功")); }));
+    ASSERT_TRUE(
+        waitFor([](const QJsonObject& tree) { return !shows(tree, QStringLiteral("爆料成功")); }));
     ASSERT_NO_FATAL_FAILURE(fillForm(QStringLiteral("第二次爆料：趵突泉南门附近井盖缺失")));
     ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("publish"))));
     EXPECT_TRUE(waitFor(
-        [](const QJsonObject& tree) { return shows(tree, QStringLiteral("爆料成功，感谢您的参与")); },
+        [](const QJsonObject& tree) {
+            return shows(tree, QStringLiteral("爆料成功，感谢您的参与"));
+        },
         60));
     EXPECT_FALSE(AutomationClient::findByClass(ui().tree(), "AlertView").has_value());
     EXPECT_EQ(query("SELECT COUNT(*) FROM clues WHERE body LIKE '第二次爆料%'"), QStringList{"1"});
@@ -256,13 +259,14 @@ TEST_F(TipOffEndToEnd, AUserDeletesTheirOwnTipOffAndNotAnothers) {
     ASSERT_TRUE(waitFor([](const QJsonObject& tree) { return shownClues(tree).contains(2); }))
         << client_->log().toStdString();
     keep(QStringLiteral("tipoff-my-list"));
-    const QString mine = query("SELECT id FROM clues WHERE user_id = 1 ORDER BY created DESC LIMIT 1")
-                             .value(0);
+    const QString mine =
+        query("SELECT id FROM clues WHERE user_id = 1 ORDER BY created DESC LIMIT 1").value(0);
     ASSERT_FALSE(mine.isEmpty());
 
     // The first row's delete button, then "删除" in the confirmation.
     ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("clueDelete"))));
-    ASSERT_TRUE(waitFor([](const QJsonObject& tree) { return shows(tree, QStringLiteral("确认删除")); }));
+    ASSERT_TRUE(
+        waitFor([](const QJsonObject& tree) { return shows(tree, QStringLiteral("确认删除")); }));
     const auto alert = AutomationClient::findByClass(ui().tree(), "AlertView");
     ASSERT_TRUE(alert.has_value());
     const auto confirm = AutomationClient::findByText(*alert, QStringLiteral("删除"));
@@ -295,9 +299,8 @@ TEST_F(TipOffEndToEnd, DISABLED_PagesAtEachScreenSize) {
         const QJsonObject user = logIn(kUserWithUnread);
         ASSERT_NO_FATAL_FAILURE(makeClient());
         client_->setScreen(size);
-        ASSERT_NO_FATAL_FAILURE(afterFirstStart([&](QJsonObject& defaults) {
-            defaults.insert("UserInfo", user);
-        }));
+        ASSERT_NO_FATAL_FAILURE(
+            afterFirstStart([&](QJsonObject& defaults) { defaults.insert("UserInfo", user); }));
         client_->setScreen(size);
         ASSERT_NO_FATAL_FAILURE(startClient(withAlbum()));
         ASSERT_NO_FATAL_FAILURE(openTipOffTab());

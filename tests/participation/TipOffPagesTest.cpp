@@ -233,9 +233,10 @@ TEST_F(TipOffPagesTest, UploadOfCameraPhotosKeepsTheMainThreadFreeAndSendsTheKep
     last = clock.nsecsElapsed();
     ASSERT_TRUE(waitFor([&] { return shown_ == 1; }, 30));
     probe.stop();
-    std::printf("three 4000x3000 photos: adding one %.1f ms at most; upload: publish %.1f ms, "
-                "longest main-thread block until the answer %.1f ms\n",
-                slowestAdd, publishMs, std::max(longest, publishMs));
+    std::printf(
+        "three 4000x3000 photos: adding one %.1f ms at most; upload: publish %.1f ms, "
+        "longest main-thread block until the answer %.1f ms\n",
+        slowestAdd, publishMs, std::max(longest, publishMs));
     EXPECT_LT(std::max(longest, publishMs), 50.0);
     EXPECT_LT(slowestAdd, 50.0);
 
