@@ -344,6 +344,11 @@ void BreakNewsViewController::endEditing() {
     contentText_->resignFirstResponder();
 }
 
+void BreakNewsViewController::touchesBegan(const ui::Touches& touches) {
+    endEditing();
+    ui::ViewController::touchesBegan(touches);
+}
+
 void BreakNewsViewController::didBeginEditing(ui::TextField& textField) {
     cancelPicker();
     textField.setKeyboardType(&textField == phone_.get() ? ui::KeyboardType::NumberPad

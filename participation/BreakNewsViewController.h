@@ -55,6 +55,8 @@ class BreakNewsViewController : public ui::ViewController,
     void publish();
     /// Ends editing in the page (the keyboard goes; the wheel stays).
     void endEditing();
+    /// A touch on the page outside the inputs ends editing.
+    void touchesBegan(const ui::Touches& touches) override;
 
     /// The seventeen cities of the wheel.
     [[nodiscard]] static const QStringList& cities();

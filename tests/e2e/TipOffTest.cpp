@@ -297,15 +297,24 @@ TEST_F(TipOffEndToEnd, DISABLED_PagesAtEachScreenSize) {
         SCOPED_TRACE(screen);
         const QString size = QString::fromLatin1(screen);
         const QJsonObject user = logIn(kUserWithUnread);
-        ASSERT_NO_FATAL_FAILURE(makeClient());
+        ASSERT_NO_FATAL_FAILURE(afterFirstStart([&](QJsonObject& defaults) {
+            defaults.insert("UserInfo", user);
+        }));
+        ASSERT_NO_FATAL_FAILURE(makeClient(withAlbum()));
         client_->setScreen(size);
-        ASSERT_NO_FATAL_FAILURE(
-            afterFirstStart([&](QJsonObject& defaults) { defaults.insert("UserInfo", user); }));
-        client_->setScreen(size);
-        ASSERT_NO_FATAL_FAILURE(startClient(withAlbum()));
+        const auto problem = client_->start();
+        ASSERT_FALSE(problem.has_value()) << problem->toStdString();
+        ASSERT_TRUE(ui().waitIdle(30));
+        ASSERT_TRUE(eventually(
+            [&] {
+                return !AutomationClient::findById(ui().tree(), QStringLiteral("launchad.picture"))
+                            .has_value();
+            },
+            30));
         ASSERT_NO_FATAL_FAILURE(openTipOffTab());
         keep(QStringLiteral("tipoff-list-%1").arg(size));
         ASSERT_NO_FATAL_FAILURE(fillForm(kBody));
+        ASSERT_NO_FATAL_FAILURE(tap(ui().tap(10, 130)));  // between the rows: the keyboard goes
         keep(QStringLiteral("tipoff-form-%1").arg(size));
         ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("close"))));
         ASSERT_NO_FATAL_FAILURE(openMeTab());
