@@ -95,7 +95,7 @@ class LiveListEndToEnd : public ClientEndToEnd {
         for (int i = 0; i < swipes; ++i) {
             if (shows(ui().tree(), text)) return true;
             if (!ui().swipe({187, 520}, {187, 160}, 0.3).ok()) return false;
-            ui().waitIdle();
+            if (!ui().waitIdle()) return false;
         }
         return shows(ui().tree(), text);
     }

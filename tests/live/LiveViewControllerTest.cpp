@@ -21,6 +21,16 @@ const QString kReporter = QStringLiteral("13800000002");
 
 class LiveViewControllerTest : public testing_support::PersonalPageTest {
   protected:
+    void SetUp() override {
+        PersonalPageTest::SetUp();
+        // The covers are made on the server's first request for one (then cached on this
+        // machine); waiting for one here keeps that out of the pages' bounded waits.
+        httplib::Client http("127.0.0.1", port_);
+        http.set_read_timeout(90, 0);
+        const auto cover = http.Get("/liveevents/cover1.jpg");
+        ASSERT_TRUE(cover && cover->status == 200);
+    }
+
     std::shared_ptr<live::LiveViewController> open(const QString& type = {}) {
         page_ = type.isEmpty() ? std::make_shared<live::LiveViewController>()
                                : std::make_shared<live::LiveViewController>(type);
