@@ -312,7 +312,7 @@ void addSampleEvents(sqlite3* db) {
             .bind(3, media(event.cover))
             .bind(4, std::string(event.roleName))
             .bind(5, std::string(event.title) + "：图文直播")
-            .bind(6, sampleDate(day, 9 * 60))
+            .bind(6, sampleDate(day, 9 * 60).substr(0, 10))  // the list shows the day only
             .bind(7, std::int64_t{event.ended ? 0 : 10})
             .bind(8, std::int64_t{event.ended ? 1 : 0})
             .step();

@@ -61,7 +61,7 @@ class LiveViewControllerTest : public testing_support::PersonalPageTest {
     /// A new event of the reporter on the server, listed first from now on.
     void addServerEvent(const std::string& title) {
         sql("INSERT INTO live_events (uid, title, litpic, date) VALUES (2, '" + title +
-            "', '', '2026-07-01 09:00')");
+            "', '', '2026-07-01')");
     }
 
     std::shared_ptr<live::LiveViewController> page_;
