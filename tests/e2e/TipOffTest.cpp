@@ -102,6 +102,17 @@ class TipOffEndToEnd : public ClientEndToEnd {
         ASSERT_TRUE(ui().waitIdle());
     }
 
+    /// Taps "完成" over the keyboard, so that the rows under it can be reached.
+    void dismissKeyboard() {
+        const auto done = AutomationClient::findNode(ui().tree(), [](const QJsonObject& node) {
+            return node.value("text").toString() == QStringLiteral("完成") &&
+                   node.value("id").toString() != QStringLiteral("pickerDone") && isShown(node);
+        });
+        if (!done) return;
+        const QPointF at = AutomationClient::frameOf(*done).center();
+        ASSERT_NO_FATAL_FAILURE(tap(ui().tap(at.x(), at.y())));
+    }
+
     void submitExpecting(const QString& message) {
         ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("publish"))));
         EXPECT_TRUE(waitFor([&](const QJsonObject& tree) { return shows(tree, message); }, 10))
@@ -119,6 +130,7 @@ class TipOffEndToEnd : public ClientEndToEnd {
         ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("cityButton"))));
         ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("pickerDone"))));
         ASSERT_NO_FATAL_FAILURE(typeInto(QStringLiteral("content"), body));
+        ASSERT_NO_FATAL_FAILURE(dismissKeyboard());
         ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("album"))));
         for (int i = 0; i < 3; ++i)
             ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("album.item.%1").arg(i))));
@@ -297,9 +309,8 @@ TEST_F(TipOffEndToEnd, DISABLED_PagesAtEachScreenSize) {
         SCOPED_TRACE(screen);
         const QString size = QString::fromLatin1(screen);
         const QJsonObject user = logIn(kUserWithUnread);
-        ASSERT_NO_FATAL_FAILURE(afterFirstStart([&](QJsonObject& defaults) {
-            defaults.insert("UserInfo", user);
-        }));
+        ASSERT_NO_FATAL_FAILURE(
+            afterFirstStart([&](QJsonObject& defaults) { defaults.insert("UserInfo", user); }));
         ASSERT_NO_FATAL_FAILURE(makeClient(withAlbum()));
         client_->setScreen(size);
         const auto problem = client_->start();
@@ -314,7 +325,6 @@ TEST_F(TipOffEndToEnd, DISABLED_PagesAtEachScreenSize) {
         ASSERT_NO_FATAL_FAILURE(openTipOffTab());
         keep(QStringLiteral("tipoff-list-%1").arg(size));
         ASSERT_NO_FATAL_FAILURE(fillForm(kBody));
-        ASSERT_NO_FATAL_FAILURE(tap(ui().tap(10, 130)));  // between the rows: the keyboard goes
         keep(QStringLiteral("tipoff-form-%1").arg(size));
         ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("close"))));
         ASSERT_NO_FATAL_FAILURE(openMeTab());
