@@ -2,15 +2,10 @@
 
 #include "news/ContentRouting.h"
 #include "news/NewsStyle.h"
-#include "platform/foundation/HttpClient.h"
-#include "platform/ui/Animation.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/ImageCache.h"
 #include "platform/ui/ImageNamed.h"
 #include "platform/ui/Screen.h"
-
-#include <QBuffer>
-#include <QImageReader>
 
 namespace news {
 
@@ -18,10 +13,6 @@ using foundation::Dict;
 using foundation::readString;
 
 namespace {
-
-// Animated advertisements keep at most this many frames, each no larger than the row.
-constexpr int kMaxGifFrames = 60;
-constexpr int kMaxGifBytes = 4 * 1024 * 1024;
 
 double screenWidth() {
     return ui::Screen::main().width();
@@ -48,56 +39,7 @@ std::shared_ptr<ui::ImageView> picture() {
     return view;
 }
 
-// The decoded frames of a GIF, each with its delay; nothing when the bytes are not a GIF.
-std::vector<QImage> gifFrames(const QByteArray& bytes, double& seconds) {
-    std::vector<QImage> frames;
-    seconds = 0;
-    if (bytes.size() > kMaxGifBytes) return frames;
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "gif");
-    while (static_cast<int>(frames.size()) < kMaxGifFrames && reader.canRead()) {
-        const QImage frame = reader.read();
-        if (frame.isNull() || frame.width() > 2000 || frame.height() > 2000) break;
-        frames.push_back(frame);
-        seconds += std::max(20, reader.nextImageDelay()) / 1000.0;
-    }
-    return frames;
-}
-
 }  // namespace
-
-void setRowPicture(const std::shared_ptr<ui::ImageView>& view, const QString& url,
-                   const QString& placeholder, std::function<void(const QImage&, bool)> done) {
-    // A picture already in memory shows at once, without a round through the cache's queue.
-    const QImage cached =
-        url.isEmpty() ? QImage()
-                      : ui::ImageCache::shared().imageFromMemory(url, ui::pixelsShown(*view));
-    if (!cached.isNull()) {
-        ui::ImageCache::shared().cancel(view.get());
-        view->setImage(cached);
-        view->setAlpha(1);
-        if (done) done(cached, true);
-        return;
-    }
-    const std::weak_ptr<ui::ImageView> weak = view;
-    ui::loadInto(
-        view, url, ui::namedImage(placeholder),
-        [weak](const QImage& image) {
-            if (const auto strong = weak.lock()) strong->setImage(image);
-        },
-        [weak, done](const QImage& image, bool fromCache, const QString&) {
-            const auto strong = weak.lock();
-            if (!strong || image.isNull()) return;
-            if (!fromCache) {
-                strong->setAlpha(0);
-                ui::Animation::animate(common::kPictureFadeDuration,
-                                       [strong] { strong->setAlpha(1); });
-            }
-            if (done) done(image, fromCache);
-        });
-}
 
 // --- Standard row ----------------------------------------------------------------------------
 
@@ -295,28 +237,16 @@ void AdvertisementTableViewCell::playGif(const QString& url) {
     gifURL_ = url;
     const std::weak_ptr<AdvertisementTableViewCell> weak =
         std::static_pointer_cast<AdvertisementTableViewCell>(shared_from_this());
-    foundation::HttpRequest request;
-    request.url = url;
-    request.timeout = 20;
-    foundation::HttpClient::send(
-        request,
-        [weak, url](const foundation::HttpResponse& response) {
-            const auto cell = weak.lock();
-            if (!cell || cell->gifURL_ != url) return;  // the cell shows another row by now
-            double seconds = 0;
-            std::vector<QImage> frames = gifFrames(response.body, seconds);
-            if (frames.size() < 2) return;
-            cell->bannerImage->setAnimationImages(std::move(frames));
-            cell->bannerImage->setAnimationDuration(seconds);
-            cell->bannerImage->startAnimating();
-        },
-        [](const foundation::HttpError&) {});
+    // The cell may show another row by the time the frames arrive.
+    components::playGif(bannerImage, url, [weak, url] {
+        const auto cell = weak.lock();
+        return cell && cell->gifURL_ == url;
+    });
 }
 
 void AdvertisementTableViewCell::stopGif() {
     gifURL_.clear();
-    bannerImage->stopAnimating();
-    bannerImage->setAnimationImages({});
+    components::stopGif(*bannerImage);
 }
 
 // --- Gallery row -------------------------------------------------------------------------------
