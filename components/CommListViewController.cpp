@@ -288,8 +288,8 @@ std::shared_ptr<ui::TableViewCell> CommListViewController::cellForRowAtIndexPath
     return commentCell(tableView, list_->items().value(path.row).toMap());
 }
 
-std::shared_ptr<CommListTableViewCell> CommListViewController::commentCell(
-    ui::TableView& tableView, const Dict& record) {
+std::shared_ptr<CommListTableViewCell> CommListViewController::commentCell(ui::TableView& tableView,
+                                                                           const Dict& record) {
     auto cell = tableView.dequeue<CommListTableViewCell>();
     const QString comment = decodedComment(record);
 

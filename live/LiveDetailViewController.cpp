@@ -7,6 +7,7 @@
 #include "common/Toast.h"
 #include "components/KRVideoPlayerController.h"
 #include "components/RowPicture.h"
+#include "live/LiveRecords.h"
 #include "live/LiveStyle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Reachability.h"
@@ -81,7 +82,8 @@ void LiveDetailViewController::setNetworkStateForTesting(const QString& state) {
     sharedNetworkState() = state;
 }
 
-// --- Life ------------------------------------------------------------------------------------------
+// --- Life
+// ------------------------------------------------------------------------------------------
 
 void LiveDetailViewController::viewDidLoad() {
     initTable();
@@ -102,7 +104,8 @@ void LiveDetailViewController::viewWillAppear(bool animated) {
 
 void LiveDetailViewController::viewWillDisappear(bool animated) {
     ui::ViewController::viewWillDisappear(animated);
-    if (ui::Window* window = ui::Window::keyWindow()) window->setWindowLevel(ui::kWindowLevelNormal);
+    if (ui::Window* window = ui::Window::keyWindow())
+        window->setWindowLevel(ui::kWindowLevelNormal);
     if (!isPhotoSelect_) {
         stopAutoRefresh();
         ui::KeyboardManager::shared().setEnabled(true);
@@ -122,7 +125,8 @@ void LiveDetailViewController::back() {
         navigation->popViewControllerAnimated(true);
 }
 
-// --- Building the page -----------------------------------------------------------------------------
+// --- Building the page
+// -----------------------------------------------------------------------------
 
 void LiveDetailViewController::initTable() {
     const double W = ui::Screen::main().width();
@@ -239,8 +243,8 @@ void LiveDetailViewController::initTable() {
     overView_->setBackgroundColor(kKeyboardOverlay);
     overView_->setUserInteractionEnabled(true);
     overView_->setAlpha(0);
-    overView_->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
-        [weak](ui::GestureRecognizer&) {
+    overView_->addGestureRecognizer(
+        std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
             // Closing the keyboard comes with the input bar; the overlay goes.
             if (const auto page = weak.lock()) page->overView_->setAlpha(0);
         }));
@@ -261,7 +265,7 @@ void LiveDetailViewController::buildHeader(double W, double V) {
     titleLab_->setFont(common::titleFont(true));
     titleLab_->setTextColor(Qt::white);
     titleLab_->setNumberOfLines(2);
-    titleLab_->setLineBreakMode(ui::LineBreakMode::TruncatingTail);
+    titleLab_->setLineBreakMode(ui::LineBreakMode::TruncateTail);
     titleLab_->setText(readString(recevicedDataDic_, QStringLiteral("title")));
     headerImageView_->addSubview(titleLab_);
 
@@ -271,9 +275,7 @@ void LiveDetailViewController::buildHeader(double W, double V) {
     participate_ = ui::make<ui::Label>(QRectF(22, V - 28, W - 22, 21));
     participate_->setFont(common::captionFont());
     participate_->setTextColor(Qt::white);
-    QString reporter = readString(recevicedDataDic_, QStringLiteral("liverolename"));
-    if (reporter.isEmpty()) reporter = readString(recevicedDataDic_, QStringLiteral("nickname"));
-    participate_->setText(QStringLiteral("直播员：%1").arg(reporter));
+    participate_->setText(QStringLiteral("直播员：%1").arg(displayName(recevicedDataDic_)));
     headerImageView_->addSubview(participate_);
 
     const std::weak_ptr<LiveDetailViewController> weak = common::weakOf(this);
@@ -305,7 +307,8 @@ void LiveDetailViewController::buildHeader(double W, double V) {
     headerImageView_->addSubview(reportButton_);
 }
 
-// --- Tabs and posting rights -----------------------------------------------------------------------
+// --- Tabs and posting rights
+// -----------------------------------------------------------------------
 
 void LiveDetailViewController::selectTab(int index) {
     const double W = ui::Screen::main().width();
@@ -342,7 +345,7 @@ bool LiveDetailViewController::mayPostEntries(const Dict& user, const Dict& even
     const QString id = readString(user, QStringLiteral("id"));
     if (id.isEmpty()) return false;
     const qint64 role = foundation::readInteger(user, QStringLiteral("role"));
-    return role == 2 || (role == 1 && id == readString(event, QStringLiteral("uid")));
+    return role == 2 || (role == 1 && isOwnedBy(event, id));
 }
 
 void LiveDetailViewController::initKeyboard() {
@@ -372,13 +375,13 @@ QString LiveDetailViewController::timelineEmptyImage() const {
     const Dict user = foundation::UserDefaults::standard()
                           .dictionaryForKey(common::kUserInfoKey)
                           .value_or(Dict{});
-    const QString id = readString(user, QStringLiteral("id"));
-    return !id.isEmpty() && id == readString(dataDic_, QStringLiteral("uid"))
+    return isOwnedBy(dataDic_, readString(user, QStringLiteral("id")))
                ? QStringLiteral("zov_none_pleaselive")
                : QStringLiteral("zov_none_nolive");
 }
 
-// --- Network and streams ---------------------------------------------------------------------------
+// --- Network and streams
+// ---------------------------------------------------------------------------
 
 void LiveDetailViewController::checkNetworkChange() {
     const std::weak_ptr<LiveDetailViewController> weak = common::weakOf(this);

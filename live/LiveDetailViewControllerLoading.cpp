@@ -2,7 +2,6 @@
 // longer after a post, on a pull), loading more (15 longer: the lists always ask their first
 // page, longer), the stream strip and the auto-refresh of a reader's timeline.
 
-#include "common/ApiRequest.h"
 #include "common/Guard.h"
 #include "common/Helper.h"
 #include "common/Toast.h"
@@ -10,6 +9,8 @@
 #include "components/RowPicture.h"
 #include "live/LiveDetailViewController.h"
 #include "live/LiveEntryCells.h"
+#include "live/LiveRecords.h"
+#include "live/LiveRequests.h"
 #include "live/LiveStyle.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Animation.h"
@@ -29,27 +30,17 @@ using foundation::readString;
 namespace {
 
 QString entryId(const QVariant& entry) {
-    return readString(entry.toMap(), QStringLiteral("id"));
-}
-
-/// "perpage" as the lists ask it: a count as decimal text.
-QString perpage(qsizetype count) {
-    return QString::number(count);
+    return recordId(entry.toMap());
 }
 
 }  // namespace
 
-// --- Requests --------------------------------------------------------------------------------------
+// --- Requests
+// --------------------------------------------------------------------------------------
 
 void LiveDetailViewController::requestTimeline(int count, std::function<void(const Array&)> done,
                                                std::function<void()> failed) {
-    common::ApiRequest request(foundation::HttpMethod::Get,
-                               QStringLiteral("live/detailList"));
-    request.hashInPath()
-        .param(QStringLiteral("multiimg"), QStringLiteral("1"))
-        .param(QStringLiteral("page"), QStringLiteral("1"))
-        .param(QStringLiteral("perpage"), perpage(count))
-        .param(QStringLiteral("id"), liveID_)
+    timelineRequest(liveID_, count)
         .onSuccess([done](const QVariant& data, const Dict&) {
             done(readArray(data.toMap(), QStringLiteral("details")));
         })
@@ -59,18 +50,13 @@ void LiveDetailViewController::requestTimeline(int count, std::function<void(con
         })
         .onFailure([failed](const foundation::HttpError&) {
             if (failed) failed();
-        });
-    request.send();
+        })
+        .send();
 }
 
 void LiveDetailViewController::requestComments(int count, std::function<void(const Array&)> done,
                                                std::function<void()> failed) {
-    common::ApiRequest(foundation::HttpMethod::Get, QStringLiteral("comment"))
-        .param(QStringLiteral("articleid"), liveID_)
-        .param(QStringLiteral("catid"), QStringLiteral("0"))
-        .param(QStringLiteral("type"), QStringLiteral("live"))
-        .param(QStringLiteral("page"), QStringLiteral("1"))
-        .param(QStringLiteral("perpage"), perpage(count))
+    commentsRequest(liveID_, count)
         .onSuccess([done](const QVariant& data, const Dict&) { done(data.toList()); })
         .onRefused([failed](const QVariant& data, const Dict&) {
             common::Toast::showText(foundation::stringValue(data));
@@ -87,16 +73,14 @@ void LiveDetailViewController::endRefreshing(ui::TableView& table, bool header, 
     if (footer && table.refreshFooter()) table.refreshFooter()->endRefreshing();
 }
 
-// --- Loads -----------------------------------------------------------------------------------------
+// --- Loads
+// -----------------------------------------------------------------------------------------
 
 void LiveDetailViewController::loadNewData(const QString& type) {
     const bool sendtext = type == QStringLiteral("sendtext");
     const bool freshdata = type == QStringLiteral("freshdata");
     if (!sendtext && !freshdata) {
-        common::ApiRequest(foundation::HttpMethod::Get, QStringLiteral("live/detail"))
-            .hashInPath()
-            .param(QStringLiteral("multiimg"), QStringLiteral("1"))
-            .param(QStringLiteral("id"), liveID_)
+        eventDetailRequest(liveID_)
             .onSuccess(common::keep(this, [](LiveDetailViewController& page, const QVariant& data,
                                              const Dict&) { page.applyDetail(data.toMap()); }))
             .send();
@@ -104,10 +88,11 @@ void LiveDetailViewController::loadNewData(const QString& type) {
     }
     if (isDetail_) {
         requestTimeline(
-            static_cast<int>(dataArray_.size()) + 1,
+            perpageForRefresh(dataArray_.size()),
             common::keep(this,
                          [freshdata](LiveDetailViewController& page, const Array& entries) {
-                             if (freshdata) page.endRefreshing(*page.tableView_detail_, true, false);
+                             if (freshdata)
+                                 page.endRefreshing(*page.tableView_detail_, true, false);
                              page.dataArray_ = entries;
                              page.tableView_detail_->reloadData();
                              if (!freshdata) {
@@ -122,7 +107,7 @@ void LiveDetailViewController::loadNewData(const QString& type) {
         return;
     }
     requestComments(
-        static_cast<int>(dataArray_comm_.size()) + 1,
+        perpageForRefresh(dataArray_comm_.size()),
         common::keep(this,
                      [freshdata](LiveDetailViewController& page, const Array& comments) {
                          auto& table = *page.tableView_comm_;
@@ -134,8 +119,7 @@ void LiveDetailViewController::loadNewData(const QString& type) {
                              return;
                          }
                          if (comments.size() != page.dataArray_comm_.size()) {
-                             const bool oneNew =
-                                 comments.size() == page.dataArray_comm_.size() + 1;
+                             const bool oneNew = comments.size() == page.dataArray_comm_.size() + 1;
                              page.dataArray_comm_ = comments;
                              // One new comment slides in at the top; any other change reloads.
                              if (oneNew) {
@@ -160,7 +144,7 @@ void LiveDetailViewController::applyDetail(const Dict& data) {
 
     components::setRowPicture(headerImageView_, imageURL_, QStringLiteral("zov_pic_slide"));
     if (titleLab_->text().isEmpty()) titleLab_->setText(readString(data, QStringLiteral("title")));
-    participate_->setText(QStringLiteral("直播员：%1").arg(entryAuthor(data)));
+    participate_->setText(QStringLiteral("直播员：%1").arg(displayName(data)));
 
     showTimelineEmptyState(true, false);
 
@@ -186,11 +170,9 @@ void LiveDetailViewController::applyDetail(const Dict& data) {
                           .dictionaryForKey(common::kUserInfoKey)
                           .value_or(Dict{});
     const QString userId = readString(user, QStringLiteral("id"));
-    const bool owner = !userId.isEmpty() && userId == readString(data, QStringLiteral("uid"));
     const bool everyEvent = foundation::readInteger(user, QStringLiteral("role")) == 2;
-    if (userId.isEmpty() || (!owner && !everyEvent)) {
-        autoRefreshPeriod_ =
-            static_cast<double>(foundation::readInteger(data, QStringLiteral("refreshtime")));
+    if (userId.isEmpty() || (!isOwnedBy(data, userId) && !everyEvent)) {
+        autoRefreshPeriod_ = static_cast<double>(refreshPeriod(data));
         startAutoRefresh();
     }
 }
@@ -221,7 +203,7 @@ void LiveDetailViewController::showCommentEmptyState() {
 void LiveDetailViewController::loadMoreData() {
     if (isDetail_) {
         endRefreshing(*tableView_detail_, false, true);
-        requestTimeline(static_cast<int>(dataArray_.size()) + 15,
+        requestTimeline(perpageForMore(dataArray_.size()),
                         common::keep(this,
                                      [](LiveDetailViewController& page, const Array& entries) {
                                          if (entries.size() == page.dataArray_.size()) return;
@@ -234,7 +216,7 @@ void LiveDetailViewController::loadMoreData() {
         return;
     }
     endRefreshing(*tableView_comm_, false, true);
-    requestComments(static_cast<int>(dataArray_comm_.size()) + 15,
+    requestComments(perpageForMore(dataArray_comm_.size()),
                     common::keep(this,
                                  [](LiveDetailViewController& page, const Array& comments) {
                                      if (comments.size() == page.dataArray_comm_.size()) return;
@@ -246,7 +228,8 @@ void LiveDetailViewController::loadMoreData() {
                     }));
 }
 
-// --- Auto-refresh ----------------------------------------------------------------------------------
+// --- Auto-refresh
+// ----------------------------------------------------------------------------------
 
 bool LiveDetailViewController::isAutoRefreshing() const {
     return timer_ && timer_->isActive();
@@ -274,7 +257,7 @@ void LiveDetailViewController::freshData() {
     if (!isDetail_ || tickInFlight_) return;
     tickInFlight_ = true;
     requestTimeline(
-        static_cast<int>(dataArray_.size()) + 1,
+        perpageForRefresh(dataArray_.size()),
         common::guard(this,
                       [](LiveDetailViewController& page, const Array& entries) {
                           page.tickInFlight_ = false;
@@ -316,7 +299,8 @@ void LiveDetailViewController::replaceTimeline(const Array& entries) {
     }
 }
 
-// --- Stream strip ----------------------------------------------------------------------------------
+// --- Stream strip
+// ----------------------------------------------------------------------------------
 
 void LiveDetailViewController::buildStreamStrip() {
     const double W = ui::Screen::main().width();
@@ -353,7 +337,7 @@ void LiveDetailViewController::buildStreamStrip() {
         caption->setTextColor(common::kDarkText);
         caption->setFont(common::smallFont());
         caption->setNumberOfLines(2);
-        caption->setLineBreakMode(ui::LineBreakMode::TruncatingTail);
+        caption->setLineBreakMode(ui::LineBreakMode::TruncateTail);
         caption->setText(readString(stream, QStringLiteral("title")));
         scroll->addSubview(caption);
         auto button = ui::make<ui::Button>(QRectF(x, 0, w, h));

@@ -4,6 +4,7 @@
 
 #include "common/Guard.h"
 #include "common/Helper.h"
+#include "components/CommListTableViewCell.h"
 #include "components/CommListViewController.h"
 #include "components/PhotoBrowerViewController.h"
 #include "components/RowPicture.h"
@@ -46,7 +47,7 @@ QString storedUserId() {
 
 int LiveDetailViewController::numberOfSections(ui::TableView& tableView) {
     return static_cast<int>(&tableView == tableView_detail_.get() ? dataArray_.size()
-                                                                   : dataArray_comm_.size());
+                                                                  : dataArray_comm_.size());
 }
 
 int LiveDetailViewController::numberOfRowsInSection(ui::TableView&, int) {
@@ -58,8 +59,8 @@ std::optional<double> LiveDetailViewController::heightForHeaderInSection(ui::Tab
     return &tableView == tableView_detail_.get() ? kSectionHeaderHeight : 0;
 }
 
-std::shared_ptr<ui::View> LiveDetailViewController::viewForHeaderInSection(
-    ui::TableView& tableView, int section) {
+std::shared_ptr<ui::View> LiveDetailViewController::viewForHeaderInSection(ui::TableView& tableView,
+                                                                           int section) {
     if (&tableView != tableView_detail_.get()) return nullptr;
     const double W = ui::Screen::main().width();
     auto header = ui::make<ui::View>(QRectF(0, 0, W, 35));
@@ -101,17 +102,16 @@ std::shared_ptr<ui::TableViewCell> LiveDetailViewController::entryCell(ui::Table
     const QString text = entryText(entry);
     const double t = entryTextHeight(text, W - 75);
     const bool caption = t > 0;
-    const QString modifyTitle =
-        caption ? QStringLiteral("修改描述") : QStringLiteral("添加描述");
+    const QString modifyTitle = caption ? QStringLiteral("修改描述") : QStringLiteral("添加描述");
     const Array pictures = readArray(entry, QStringLiteral("body"));
 
     std::shared_ptr<LiveEntryCell> cell;
     switch (entryCellKind(entry)) {
         case EntryCellKind::Audio: {
             auto audio = tableView.dequeue<LiveDetailAudioTableViewCell>();
-            const bool playing = player_ && section == currentIndex_ &&
-                                 player_->loadState() ==
-                                     (av::LoadState::kPlayable | av::LoadState::kPlaythroughOK);
+            const bool playing =
+                player_ && section == currentIndex_ &&
+                player_->loadState() == (av::LoadState::kPlayable | av::LoadState::kPlaythroughOK);
             if (playing) {
                 audio->playGifView->startAnimating();
             } else {
@@ -167,8 +167,8 @@ std::shared_ptr<ui::TableViewCell> LiveDetailViewController::entryCell(ui::Table
             auto video = tableView.dequeue<LiveDetailVideoTableViewCell>();
             video->showPoster(readString(entry, QStringLiteral("poster")));
             video->showVideoButton->setTag(section);
-            video->onShowVideo = common::guard(
-                this, [entry](LiveDetailViewController& page, int tag) {
+            video->onShowVideo =
+                common::guard(this, [entry](LiveDetailViewController& page, int tag) {
                     page.entryButton(EntryAction::ShowVideo, tag, entry);
                 });
             video->setText(text);
@@ -194,8 +194,8 @@ std::shared_ptr<ui::TableViewCell> LiveDetailViewController::entryCell(ui::Table
     cell->onModify = common::guard(this, [entry](LiveDetailViewController& page, int tag) {
         page.entryButton(EntryAction::Modify, tag, entry);
     });
-    cell->onShowPhotos = common::guard(
-        this, [](LiveDetailViewController& page, const Array& images, int current) {
+    cell->onShowPhotos =
+        common::guard(this, [](LiveDetailViewController& page, const Array& images, int current) {
             auto browser = components::PhotoBrowerViewController::createWithPhotos(
                 images, QString(), QStringLiteral("detail"), QStringLiteral("0"));
             browser->setPhotoIsData(true);

@@ -1,7 +1,7 @@
 #include "live/LiveEntryCells.h"
 
-#include "common/Helper.h"
 #include "components/RowPicture.h"
+#include "live/LiveRecords.h"
 #include "live/LiveStyle.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/ImageNamed.h"
@@ -14,8 +14,6 @@ namespace live {
 
 using foundation::Array;
 using foundation::Dict;
-using foundation::readArray;
-using foundation::readInteger;
 using foundation::readString;
 
 namespace {
@@ -50,11 +48,6 @@ std::shared_ptr<ui::Button> ownerButton(const QString& title) {
     return button;
 }
 
-int pictureCount(const Dict& entry) {
-    const QVariant body = entry.value(QStringLiteral("body"));
-    return foundation::isArray(body) ? static_cast<int>(body.toList().size()) : 0;
-}
-
 std::vector<std::shared_ptr<ui::ImageView>> makeTiles(int count) {
     std::vector<std::shared_ptr<ui::ImageView>> views;
     for (int i = 0; i < count; ++i) views.push_back(tile());
@@ -72,20 +65,30 @@ std::vector<std::shared_ptr<ui::Button>> makeButtons(int count) {
 // --- Measures ------------------------------------------------------------------------------------
 
 EntryCellKind entryCellKind(const Dict& entry) {
-    switch (readInteger(entry, QStringLiteral("type"))) {
-    case 2:
-        switch (pictureCount(entry)) {
-        case 1: return EntryCellKind::Picture;
-        case 2: return EntryCellKind::Pictures2;
-        case 3: return EntryCellKind::Pictures3;
-        // A picture entry without pictures has nothing to show in a grid: it shows its text.
-        case 0: return EntryCellKind::Text;
-        default: return EntryCellKind::Pictures4;
-        }
-    case 3: return EntryCellKind::Video;
-    case 4: return EntryCellKind::Audio;
-    default: return EntryCellKind::Text;
+    switch (entryType(entry)) {
+        case EntryType::Pictures:
+            switch (pictureCellKind(entryPictures(entry).size())) {
+                case 1:
+                    return EntryCellKind::Picture;
+                case 2:
+                    return EntryCellKind::Pictures2;
+                case 3:
+                    return EntryCellKind::Pictures3;
+                case 4:
+                    return EntryCellKind::Pictures4;
+                // A picture entry without pictures has nothing to show in a grid: its caption
+                // shows as a text row.
+                default:
+                    return EntryCellKind::Text;
+            }
+        case EntryType::Video:
+            return EntryCellKind::Video;
+        case EntryType::Voice:
+            return EntryCellKind::Audio;
+        case EntryType::Text:
+            return EntryCellKind::Text;
     }
+    return EntryCellKind::Text;
 }
 
 double entryTextHeight(const QString& text, double width) {
@@ -98,24 +101,15 @@ QString entryText(const Dict& entry) {
     const bool text = entryCellKind(entry) == EntryCellKind::Text;
     // A body that is not text (a picture entry without pictures) shows its caption.
     const QVariant body = entry.value(QStringLiteral("body"));
-    const QString stored = text && foundation::isString(body)
-                               ? foundation::stringValue(body)
-                               : readString(entry, QStringLiteral("description"));
-    return common::Helper::decodeFromPercentEscapeString(stored);
-}
-
-QString entryAuthor(const Dict& entry) {
-    const QString role = readString(entry, QStringLiteral("liverolename"));
-    return role.isEmpty() ? readString(entry, QStringLiteral("nickname")) : role;
+    if (text && entryType(entry) == EntryType::Text)
+        return decodeLiveText(foundation::isString(body) ? foundation::stringValue(body)
+                                                         : QString());
+    return decodeLiveText(readString(entry, QStringLiteral("description")));
 }
 
 double singlePictureHeight(const Dict& entry, double W) {
     const double B = W - 60;
-    const Dict picture = readArray(entry, QStringLiteral("body")).value(0).toMap();
-    const qint64 width = readInteger(picture, QStringLiteral("width"));
-    const qint64 height = readInteger(picture, QStringLiteral("height"));
-    if (width <= 0 || height <= 0) return 0.75 * B;
-    return B / static_cast<double>(width) * static_cast<double>(height);
+    return B / pictureAspect(entryPictures(entry).value(0).toMap());
 }
 
 double entryRowHeight(const Dict& entry, double W) {
@@ -123,25 +117,27 @@ double entryRowHeight(const Dict& entry, double W) {
     const double t = entryTextHeight(entryText(entry), W - 75);
     const bool caption = t > 0;
     switch (kind) {
-    case EntryCellKind::Text: return t + 71;
-    case EntryCellKind::Audio: return t + 120;
-    case EntryCellKind::Picture: {
-        const double P = singlePictureHeight(entry, W);
-        return caption ? t + P + 101 : P + 71;
-    }
-    case EntryCellKind::Pictures2:
-    case EntryCellKind::Pictures3:
-    case EntryCellKind::Pictures4: {
-        const int count = kind == EntryCellKind::Pictures2 ? 2
-                          : kind == EntryCellKind::Pictures3 ? 3
-                                                              : 4;
-        const double block = LivePictureGridCell::pictureBlock(count, W);
-        return caption ? t + block + 81 : block + 66;
-    }
-    case EntryCellKind::Video: {
-        const double block = 0.75 * (W - 60);
-        return caption ? t + block + 81 : block + 66;
-    }
+        case EntryCellKind::Text:
+            return t + 71;
+        case EntryCellKind::Audio:
+            return t + 120;
+        case EntryCellKind::Picture: {
+            const double P = singlePictureHeight(entry, W);
+            return caption ? t + P + 101 : P + 71;
+        }
+        case EntryCellKind::Pictures2:
+        case EntryCellKind::Pictures3:
+        case EntryCellKind::Pictures4: {
+            const int count = kind == EntryCellKind::Pictures2   ? 2
+                              : kind == EntryCellKind::Pictures3 ? 3
+                                                                 : 4;
+            const double block = LivePictureGridCell::pictureBlock(count, W);
+            return caption ? t + block + 81 : block + 66;
+        }
+        case EntryCellKind::Video: {
+            const double block = 0.75 * (W - 60);
+            return caption ? t + block + 81 : block + 66;
+        }
     }
     return t + 71;
 }
@@ -152,7 +148,8 @@ EntryMargins entryMargins(double W) {
     return {14, 34, -6};
 }
 
-// --- The shared frame ------------------------------------------------------------------------------
+// --- The shared frame
+// ------------------------------------------------------------------------------
 
 LiveEntryCell::LiveEntryCell(const QString& identifier, bool whiteBadgeBorder)
     : ui::TableViewCell(identifier),
@@ -221,11 +218,11 @@ double LiveEntryCell::cardHeight() const {
     return bgView->frame().height();
 }
 
-void LiveEntryCell::fillFrame(const Dict& entry, const QString& ownerId, int section,
+void LiveEntryCell::fillFrame(const Dict& entry, const QString& userId, int section,
                               const QString& modifyTitle) {
     date->setText(readString(entry, QStringLiteral("date")));
-    name->setText(entryAuthor(entry));
-    const bool owner = !ownerId.isEmpty() && ownerId == readString(entry, QStringLiteral("uid"));
+    name->setText(displayName(entry));
+    const bool owner = isOwnedBy(entry, userId);
     deleteButton->setHidden(!owner);
     modifyButton->setHidden(!owner);
     deleteButton->setTag(section);
@@ -258,7 +255,8 @@ void LiveDetailTexTableViewCell::updateFrame(float h) {
 // --- One picture -------------------------------------------------------------------------------
 
 LiveDetailImageTableViewCell::LiveDetailImageTableViewCell()
-    : LiveEntryCell(kIdentifier, false), mainImageView(tile()),
+    : LiveEntryCell(kIdentifier, false),
+      mainImageView(tile()),
       showImageButton(ui::make<ui::Button>()) {
     bgView->addSubview(mainImageView);
     bgView->addSubview(showImageButton);
@@ -273,8 +271,7 @@ void LiveDetailImageTableViewCell::updateFrame(float a, float b) {
     layoutFrame(h);
     mainImageView->setFrame(QRectF(0, 30, W - 60, a - 55.0));
     showImageButton->setFrame(QRectF(0, 30, W - 60, a - 56.0));
-    content->setFrame(
-        QRectF(entryMargins(W).cx, mainImageView->frame().bottom() + 7, W - 75, b));
+    content->setFrame(QRectF(entryMargins(W).cx, mainImageView->frame().bottom() + 7, W - 75, b));
 }
 
 void LiveDetailImageTableViewCell::buttonDidClick(ui::Button& button) {
@@ -285,9 +282,12 @@ void LiveDetailImageTableViewCell::buttonDidClick(ui::Button& button) {
 
 double LivePictureGridCell::pictureBlock(int count, double W) {
     switch (count) {
-    case 2: return 3 * (W - 60) / 8;
-    case 3: return (W - 60) / 4;
-    default: return 3 * (W - 60) / 4;
+        case 2:
+            return 3 * (W - 60) / 8;
+        case 3:
+            return (W - 60) / 4;
+        default:
+            return 3 * (W - 60) / 4;
     }
 }
 
@@ -328,7 +328,8 @@ void LivePictureGridCell::buttonDidClick(ui::Button& button) {
 // --- Video ---------------------------------------------------------------------------------------
 
 LiveDetailVideoTableViewCell::LiveDetailVideoTableViewCell()
-    : LiveEntryCell(kIdentifier, true), mainImageView(tile()),
+    : LiveEntryCell(kIdentifier, true),
+      mainImageView(tile()),
       showVideoButton(ui::make<ui::Button>()) {
     const double W = screenWidth();
     mainImageView->setFrame(QRectF(0, 35, W - 60, 3 * (W - 60) / 4 + 1));
@@ -372,8 +373,10 @@ void LiveDetailVideoTableViewCell::showPoster(const QString& poster) {
 // --- Voice ---------------------------------------------------------------------------------------
 
 LiveDetailAudioTableViewCell::LiveDetailAudioTableViewCell()
-    : LiveEntryCell(kIdentifier, true), playButton(ui::make<ui::Button>()),
-      duration(label(common::smallFont(), Qt::white)), playGifView(ui::make<ui::ImageView>()) {
+    : LiveEntryCell(kIdentifier, true),
+      playButton(ui::make<ui::Button>()),
+      duration(label(common::smallFont(), Qt::white)),
+      playGifView(ui::make<ui::ImageView>()) {
     const double W = screenWidth();
     setFrame(QRectF(0, 0, W, kCellHeight));
     playButton->setFrame(QRectF(10, 38, W - 100, 40));
@@ -382,7 +385,8 @@ LiveDetailAudioTableViewCell::LiveDetailAudioTableViewCell()
     duration->setFrame(QRectF(W - 200, 48, 100, 21));
     playGifView->setFrame(QRectF(25, 48, 20, 20));
     std::vector<QImage> frames;
-    for (int i = 1; i <= 5; ++i) frames.push_back(ui::namedImage(QStringLiteral("play_audion_%1").arg(i)));
+    for (int i = 1; i <= 5; ++i)
+        frames.push_back(ui::namedImage(QStringLiteral("play_audion_%1").arg(i)));
     playGifView->setAnimationImages(std::move(frames));
     playGifView->setAnimationDuration(2);
     playGifView->setAnimationRepeatCount(20000);
@@ -402,7 +406,8 @@ void LiveDetailAudioTableViewCell::updateFrame(float t) {
     // The card follows the row's height (the bar and one caption), not whatever height the
     // cell had from the row it showed before.
     layoutFrame(kCellHeight + 10 + t);
-    content->setFrame(QRectF(entryMargins(W).cx, headerImageView->frame().bottom() + 15, W - 75, t));
+    content->setFrame(
+        QRectF(entryMargins(W).cx, headerImageView->frame().bottom() + 15, W - 75, t));
 }
 
 }  // namespace live

@@ -31,11 +31,9 @@ enum class EntryCellKind { Text, Picture, Pictures2, Pictures3, Pictures4, Video
 /// The height of `text` (already decoded) in the system font of 17 points, wrapped at `width`,
 /// rounded up to a whole point; 0 for an empty text.
 [[nodiscard]] double entryTextHeight(const QString& text, double width);
-/// An entry's text as shown: the percent-escaped "body" of a text entry, or the "description"
-/// of a media entry, decoded ("+" as a space).
+/// An entry's text as shown: the stored "body" of a text entry, or the "description" of a media
+/// entry, decoded.
 [[nodiscard]] QString entryText(const foundation::Dict& entry);
-/// The author's name: "liverolename" when not empty, else "nickname".
-[[nodiscard]] QString entryAuthor(const foundation::Dict& entry);
 /// The height of the one-picture block: the picture scaled to the card's width, or a 4:3 box
 /// when its width or height is not given.
 [[nodiscard]] double singlePictureHeight(const foundation::Dict& entry, double W);
@@ -70,9 +68,9 @@ class LiveEntryCell : public ui::TableViewCell {
     /// Opens the photo browser on `images` (QImage values) at `current`; the page presents it.
     std::function<void(const foundation::Array& images, int current)> onShowPhotos;
 
-    /// Fills the parts every entry shares: date, author, the owner's buttons (shown only when
-    /// `ownerId` is not empty and equals the entry's "uid"), their tags, and the modify title.
-    void fillFrame(const foundation::Dict& entry, const QString& ownerId, int section,
+    /// Fills the parts every entry shares: date, author, the owner's buttons (shown only to the
+    /// entry's author, `userId`), their tags, and the modify title.
+    void fillFrame(const foundation::Dict& entry, const QString& userId, int section,
                    const QString& modifyTitle);
     /// Sets the caption or body text in the system font of 17 points.
     void setText(const QString& text);

@@ -27,5 +27,4 @@ inline const QColor kKeyboardOverlay = QColor(0, 0, 0, 153);
 /// The header's shade: black at 0.3 at the bottom.
 inline const QColor kHeaderShade = QColor(0, 0, 0, 77);
 
-
 }  // namespace live

@@ -78,8 +78,9 @@ TEST_P(EntryCellTest, PictureGridsAndTheirRows) {
         double s;
         double block;
     };
-    for (const Grid& g : {Grid{2, (W - 61) / 2, 3 * (W - 60) / 8}, Grid{3, (W - 62) / 3, (W - 60) / 4},
-                          Grid{4, (W - 61) / 2, 3 * (W - 60) / 4}}) {
+    for (const Grid& g :
+         {Grid{2, (W - 61) / 2, 3 * (W - 60) / 8}, Grid{3, (W - 62) / 3, (W - 60) / 4},
+          Grid{4, (W - 61) / 2, 3 * (W - 60) / 4}}) {
         SCOPED_TRACE(g.count);
         EXPECT_EQ(live::entryRowHeight(pictures(g.count), W), g.block + 66);
         std::unique_ptr<live::LivePictureGridCell> cell;
@@ -95,8 +96,7 @@ TEST_P(EntryCellTest, PictureGridsAndTheirRows) {
         if (g.count == 3) EXPECT_EQ(cell->tiles[2]->frame().x(), 2 * g.s + 2);
         if (g.count == 4) {
             EXPECT_EQ(cell->tiles[2]->frame(), QRectF(0, 36 + 3 * g.s / 4, g.s, 3 * g.s / 4));
-            EXPECT_EQ(cell->tiles[3]->frame(),
-                      QRectF(g.s + 1, 36 + 3 * g.s / 4, g.s, 3 * g.s / 4));
+            EXPECT_EQ(cell->tiles[3]->frame(), QRectF(g.s + 1, 36 + 3 * g.s / 4, g.s, 3 * g.s / 4));
         }
         for (int i = 0; i < g.count; ++i) EXPECT_EQ(cell->tileButtons[i]->tag(), i);
         // A caption: the row grows by it and 15 more; the text sits 7 points under the grid.
@@ -142,8 +142,7 @@ TEST_P(EntryCellTest, VideoPosterAndPlayButton) {
     expectFrame(cell, block + 66);
     EXPECT_EQ(live::entryRowHeight(Dict{{"type", "3"}, {"body", "http://v/1.mp4"}}, W), block + 66);
     cell.updateFrame(30);
-    EXPECT_EQ(cell.content->frame(),
-              QRectF(GetParam().cx, 35 + block + 1 + 7, W - 75, 30));
+    EXPECT_EQ(cell.content->frame(), QRectF(GetParam().cx, 35 + block + 1 + 7, W - 75, 30));
     EXPECT_EQ(cell.cardHeight(), 30 + block + 81);
 }
 
@@ -190,7 +189,8 @@ TEST_F(EntryKindTest, CellByTypeAndPictureCount) {
         {Dict{{"type", "2"}, {"body", "not a list"}}, EntryCellKind::Text},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(live::entryCellKind(c.entry), c.kind) << foundation::toJson(c.entry).toStdString();
+        EXPECT_EQ(live::entryCellKind(c.entry), c.kind)
+            << foundation::toJson(c.entry).toStdString();
     }
     EXPECT_EQ(live::entryText(pictures(0, "%E6%97%A0")), QStringLiteral("无"));
     EXPECT_EQ(live::entryText(Dict{{"type", "2"}, {"body", "not a list"}}), QString());
@@ -198,7 +198,10 @@ TEST_F(EntryKindTest, CellByTypeAndPictureCount) {
 
 TEST_F(EntryKindTest, AuthorAndOwnerButtons) {
     live::LiveDetailTexTableViewCell cell;
-    const Dict entry{{"type", "1"}, {"uid", "7"}, {"nickname", "小李"}, {"liverolename", ""},
+    const Dict entry{{"type", "1"},
+                     {"uid", "7"},
+                     {"nickname", "小李"},
+                     {"liverolename", ""},
                      {"date", "12-14 20:00"}};
     cell.fillFrame(entry, QStringLiteral("7"), 3, QStringLiteral("修改描述"));
     EXPECT_EQ(cell.name->text(), QStringLiteral("小李"));
