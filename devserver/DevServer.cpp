@@ -456,6 +456,7 @@ void DevServer::installRoutes() {
     installUserRoutes(modules);
     installPersonalRoutes(modules);
     live_ = installLiveRoutes(modules);
+    installLiveEventRoutes(modules);
 
     for (const auto& step : modules.finishing) {
         step();

@@ -3,10 +3,10 @@
 #include "common/Guard.h"
 #include "common/Helper.h"
 #include "common/MJChiBaoZiHeader.h"
+#include "common/RowPicture.h"
 #include "common/Style.h"
 #include "common/Toast.h"
 #include "components/KRVideoPlayerController.h"
-#include "components/RowPicture.h"
 #include "live/LiveRecords.h"
 #include "live/LiveStyle.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -257,13 +257,13 @@ void LiveDetailViewController::buildHeader(double W, double V) {
     headerImageView_->setContentMode(ui::ContentMode::ScaleAspectFill);
     headerImageView_->setClipsToBounds(true);
     headerImageView_->setAccessibilityIdentifier(QStringLiteral("live.header"));
-    components::setRowPicture(headerImageView_, imageURL_, QStringLiteral("zov_pic_slide"));
+    common::setRowPicture(headerImageView_, imageURL_, QStringLiteral("zov_pic_slide"));
 
     headerImageView_->addSubview(ui::make<HeaderShade>(QRectF(0, V / 2, W, V / 2)));
 
     titleLab_ = ui::make<ui::Label>(QRectF(10, V - 55, W - 20, 21));
-    titleLab_->setFont(common::titleFont(true));
-    titleLab_->setTextColor(Qt::white);
+    titleLab_->setFont(eventTitleFont());
+    titleLab_->setTextColor(kOverCoverText);
     titleLab_->setNumberOfLines(2);
     titleLab_->setLineBreakMode(ui::LineBreakMode::TruncateTail);
     titleLab_->setText(readString(recevicedDataDic_, QStringLiteral("title")));

@@ -4,9 +4,9 @@
 
 #include "common/Guard.h"
 #include "common/Helper.h"
+#include "common/RowPicture.h"
 #include "common/Toast.h"
 #include "components/KRVideoPlayerController.h"
-#include "components/RowPicture.h"
 #include "live/LiveDetailViewController.h"
 #include "live/LiveEntryCells.h"
 #include "live/LiveRecords.h"
@@ -142,7 +142,7 @@ void LiveDetailViewController::applyDetail(const Dict& data) {
     dataArray_comm_ = readArray(data, QStringLiteral("comments"));
     loaded_ = true;
 
-    components::setRowPicture(headerImageView_, imageURL_, QStringLiteral("zov_pic_slide"));
+    common::setRowPicture(headerImageView_, imageURL_, QStringLiteral("zov_pic_slide"));
     if (titleLab_->text().isEmpty()) titleLab_->setText(readString(data, QStringLiteral("title")));
     participate_->setText(QStringLiteral("直播员：%1").arg(displayName(data)));
 
@@ -326,8 +326,8 @@ void LiveDetailViewController::buildStreamStrip() {
         poster->setBackgroundColor(Qt::black);
         poster->setContentMode(ui::ContentMode::ScaleAspectFill);
         poster->setClipsToBounds(true);
-        components::setRowPicture(poster, readString(stream, QStringLiteral("poster")),
-                                  QStringLiteral("zov_wm_140"));
+        common::setRowPicture(poster, readString(stream, QStringLiteral("poster")),
+                              QStringLiteral("zov_wm_140"));
         auto play = ui::make<ui::ImageView>(QRectF((w - 40) / 2, (h - 40) / 2, 40, 40));
         play->setImageNamed(QStringLiteral("play_button"));
         poster->addSubview(play);

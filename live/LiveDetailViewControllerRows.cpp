@@ -4,10 +4,11 @@
 
 #include "common/Guard.h"
 #include "common/Helper.h"
+#include "common/RowPicture.h"
+#include "components/AnimatedGif.h"
 #include "components/CommListTableViewCell.h"
 #include "components/CommListViewController.h"
 #include "components/PhotoBrowerViewController.h"
-#include "components/RowPicture.h"
 #include "live/LiveDetailViewController.h"
 #include "live/LiveEntryCells.h"
 #include "live/LiveStyle.h"
@@ -130,9 +131,9 @@ std::shared_ptr<ui::TableViewCell> LiveDetailViewController::entryCell(ui::Table
         }
         case EntryCellKind::Picture: {
             auto picture = tableView.dequeue<LiveDetailImageTableViewCell>();
-            components::setRowPicture(picture->mainImageView,
-                                      readString(pictures.value(0).toMap(), QStringLiteral("url")),
-                                      kPicturePlaceholder);
+            common::setRowPicture(picture->mainImageView,
+                                  readString(pictures.value(0).toMap(), QStringLiteral("url")),
+                                  kPicturePlaceholder);
             const double P = singlePictureHeight(entry, W);
             picture->setText(text);
             picture->updateFrame(static_cast<float>(caption ? P + 76 : P + 61),
@@ -153,7 +154,7 @@ std::shared_ptr<ui::TableViewCell> LiveDetailViewController::entryCell(ui::Table
                 grid = tableView.dequeue<LiveDetailImageTableViewCell_4>();
             }
             for (std::size_t i = 0; i < grid->tiles.size(); ++i) {
-                components::setRowPicture(
+                common::setRowPicture(
                     grid->tiles[i],
                     readString(pictures.value(static_cast<int>(i)).toMap(), QStringLiteral("url")),
                     kPicturePlaceholder);

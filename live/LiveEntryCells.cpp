@@ -1,6 +1,7 @@
 #include "live/LiveEntryCells.h"
 
-#include "components/RowPicture.h"
+#include "common/RowPicture.h"
+#include "components/AnimatedGif.h"
 #include "live/LiveRecords.h"
 #include "live/LiveStyle.h"
 #include "platform/ui/Font.h"
@@ -358,16 +359,16 @@ void LiveDetailVideoTableViewCell::showPoster(const QString& poster) {
     const bool gif = poster.endsWith(QStringLiteral("gif"));
     const std::weak_ptr<LiveDetailVideoTableViewCell> weak =
         std::static_pointer_cast<LiveDetailVideoTableViewCell>(shared_from_this());
-    components::setRowPicture(mainImageView, poster, kPicturePlaceholder,
-                              [weak, poster, gif](const QImage&, bool) {
-                                  const auto cell = weak.lock();
-                                  if (!cell || !gif || cell->poster_ != poster) return;
-                                  // The cell may show another row when the frames arrive.
-                                  components::playGif(cell->mainImageView, poster, [weak, poster] {
-                                      const auto shown = weak.lock();
-                                      return shown && shown->poster_ == poster;
-                                  });
+    common::setRowPicture(mainImageView, poster, kPicturePlaceholder,
+                          [weak, poster, gif](const QImage&, bool) {
+                              const auto cell = weak.lock();
+                              if (!cell || !gif || cell->poster_ != poster) return;
+                              // The cell may show another row when the frames arrive.
+                              components::playGif(cell->mainImageView, poster, [weak, poster] {
+                                  const auto shown = weak.lock();
+                                  return shown && shown->poster_ == poster;
                               });
+                          });
 }
 
 // --- Voice ---------------------------------------------------------------------------------------

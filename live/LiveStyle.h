@@ -1,13 +1,27 @@
 #pragma once
-// Colours and measures of the live-event pages that the house style does not hold; the house
-// colours, fonts and fades come from common/Style.h.
+// Colours, fonts and measures of the live-event pages beside the house ones of common/Style.h.
 
 #include "common/Style.h"
 #include "platform/ui/Types.h"
 
 #include <QColor>
+#include <QFont>
 
 namespace live {
+
+/// An event's title over its cover: "STHeitiSC-Medium", 17 points.
+[[nodiscard]] inline QFont eventTitleFont() {
+    QFont font(QStringLiteral("STHeitiSC-Medium"));
+    font.setPixelSize(17);
+    font.setWeight(QFont::Medium);
+    return font;
+}
+
+/// Texts laid over a cover picture.
+inline const QColor kOverCoverText = QColor(255, 255, 255);
+
+/// The background of a pressed event row.
+inline const QColor& kPressedRow = common::kLightFill;
 
 using common::kAccentOrange;
 using common::kInactiveTitle;

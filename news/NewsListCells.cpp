@@ -1,5 +1,6 @@
 #include "news/NewsListCells.h"
 
+#include "components/AnimatedGif.h"
 #include "news/ContentRouting.h"
 #include "news/NewsStyle.h"
 #include "platform/ui/Font.h"

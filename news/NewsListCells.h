@@ -4,7 +4,7 @@
 // out for the screen width when made; the lists fill them (the channel lists, the search page and
 // the related list under an article). The table's reuse pool owns them.
 
-#include "components/RowPicture.h"
+#include "common/RowPicture.h"
 #include "news/ContentRouting.h"
 #include "news/ImageScrollView.h"
 #include "platform/foundation/Dict.h"
@@ -24,7 +24,7 @@ class View;
 
 namespace news {
 
-using components::setRowPicture;
+using common::setRowPicture;
 
 /// What a row needs beyond its item: the page that takes a video strip's tile taps, and the
 /// banner a banner row shows.

@@ -1,10 +1,6 @@
-#include "components/RowPicture.h"
+#include "components/AnimatedGif.h"
 
-#include "common/Style.h"
 #include "platform/foundation/HttpClient.h"
-#include "platform/ui/Animation.h"
-#include "platform/ui/ImageCache.h"
-#include "platform/ui/ImageNamed.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -35,37 +31,6 @@ std::vector<QImage> gifFrames(const QByteArray& bytes, double& seconds) {
         seconds += std::max(20, reader.nextImageDelay()) / 1000.0;
     }
     return frames;
-}
-
-void setRowPicture(const std::shared_ptr<ui::ImageView>& view, const QString& url,
-                   const QString& placeholder, std::function<void(const QImage&, bool)> done) {
-    // A picture already in memory shows at once, without a round through the cache's queue.
-    const QImage cached =
-        url.isEmpty() ? QImage()
-                      : ui::ImageCache::shared().imageFromMemory(url, ui::pixelsShown(*view));
-    if (!cached.isNull()) {
-        ui::ImageCache::shared().cancel(view.get());
-        view->setImage(cached);
-        view->setAlpha(1);
-        if (done) done(cached, true);
-        return;
-    }
-    const std::weak_ptr<ui::ImageView> weak = view;
-    ui::loadInto(
-        view, url, ui::namedImage(placeholder),
-        [weak](const QImage& image) {
-            if (const auto strong = weak.lock()) strong->setImage(image);
-        },
-        [weak, done](const QImage& image, bool fromCache, const QString&) {
-            const auto strong = weak.lock();
-            if (!strong || image.isNull()) return;
-            if (!fromCache) {
-                strong->setAlpha(0);
-                ui::Animation::animate(common::kPictureFadeDuration,
-                                       [strong] { strong->setAlpha(1); });
-            }
-            if (done) done(image, fromCache);
-        });
 }
 
 void playGif(const std::shared_ptr<ui::ImageView>& view, const QString& url,

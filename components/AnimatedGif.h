@@ -1,7 +1,6 @@
 #pragma once
-// Pictures of list rows: a picture loaded into a row's image view with a placeholder and the
-// fade-in of pictures that came from the network, and animated GIFs played in a row's view.
-// Used by the news lists and the live-event timeline.
+// Animated GIFs in a row's image view: the advertisement rows of the news lists and the video
+// posters of the live-event timeline. (A row's still picture is common/RowPicture.h.)
 
 #include "platform/ui/ImageView.h"
 
@@ -14,12 +13,6 @@
 #include <vector>
 
 namespace components {
-
-/// Loads a row picture into `view` with the named placeholder; a picture that came from the
-/// network fades in over 0.5 s, one from the cache shows at once, a failure keeps the placeholder.
-void setRowPicture(const std::shared_ptr<ui::ImageView>& view, const QString& url,
-                   const QString& placeholder,
-                   std::function<void(const QImage&, bool fromCache)> done = {});
 
 /// The decoded frames of a GIF (at most 60, none larger than 2000 points a side), with their
 /// whole duration in `seconds`; nothing when the bytes are not a GIF or are over 4 MB.
