@@ -99,6 +99,9 @@ class LiveDetailViewController : public ui::ViewController,
     void loadMoreData();
     /// The auto-refresh tick: reloads the timeline (only while it is showing).
     void freshData();
+    /// Replaces the timeline with a tick's entries; when entries arrived above a reader who has
+    /// scrolled down, the rows the reader sees stay where they are.
+    void replaceTimeline(const foundation::Array& entries);
 
     /// Where the rows' buttons go: the entry (as the row showed it) and its section.
     std::function<void(EntryAction, const foundation::Dict& entry, int section)> onEntryAction;
@@ -170,9 +173,6 @@ class LiveDetailViewController : public ui::ViewController,
     void startStream();
     void showTimelineEmptyState(bool animated, bool hideForStreams);
     void showCommentEmptyState();
-    /// Replaces the timeline; when entries arrived above a reader who has scrolled down, the
-    /// rows the reader sees stay where they are.
-    void replaceTimeline(const foundation::Array& entries);
     void requestTimeline(int perpage, std::function<void(const foundation::Array&)> done,
                          std::function<void()> failed);
     void requestComments(int perpage, std::function<void(const foundation::Array&)> done,

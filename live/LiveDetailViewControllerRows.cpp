@@ -131,13 +131,14 @@ std::shared_ptr<ui::TableViewCell> LiveDetailViewController::entryCell(ui::Table
         }
         case EntryCellKind::Picture: {
             auto picture = tableView.dequeue<LiveDetailImageTableViewCell>();
-            common::setRowPicture(picture->mainImageView,
-                                  readString(pictures.value(0).toMap(), QStringLiteral("url")),
-                                  kPicturePlaceholder);
             const double P = singlePictureHeight(entry, W);
             picture->setText(text);
             picture->updateFrame(static_cast<float>(caption ? P + 76 : P + 61),
                                  static_cast<float>(t));
+            // Laid out first: the picture is looked up in memory at the size it is shown.
+            common::setRowPicture(picture->mainImageView,
+                                  readString(pictures.value(0).toMap(), QStringLiteral("url")),
+                                  kPicturePlaceholder);
             cell = picture;
             break;
         }

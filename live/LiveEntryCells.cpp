@@ -180,7 +180,7 @@ LiveEntryCell::LiveEntryCell(const QString& identifier, bool whiteBadgeBorder)
     content->setTextColor(common::kDarkText);
     content->setNumberOfLines(0);
     content->setLineBreakMode(ui::LineBreakMode::WordWrap);
-    timeImageView->setImageNamed(QStringLiteral("zov_play_time"));
+    timeImageView->setImageNamed(QStringLiteral("zov_baoliao_time"));
 
     contentView()->addSubview(headerImageView);
     contentView()->addSubview(line);
