@@ -186,7 +186,7 @@ TEST_F(LiveDetailEndToEnd, ScreensAtEachWidth) {
         ASSERT_NO_FATAL_FAILURE(openEvent());
         ASSERT_TRUE(ui().waitIdle());
         keep(QStringLiteral("e2e-live-page-%1-a").arg(size));
-        for (const char* part : {"b", "c", "d", "e"}) {
+        for (const char* part : {"b", "c", "d", "e", "f"}) {
             ASSERT_TRUE(ui().swipe({160, 500}, {160, 250}, 0.5).ok());
             ASSERT_TRUE(ui().waitIdle());
             keep(QStringLiteral("e2e-live-page-%1-%2").arg(size, QString::fromLatin1(part)));
