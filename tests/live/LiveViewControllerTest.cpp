@@ -179,6 +179,21 @@ TEST_F(LiveViewControllerTest, MyListDeletesTheConfirmedEventEvenAfterAReload) {
     settle();
 }
 
+TEST_F(LiveViewControllerTest, DeletingTheLastOwnEventLoadsTheFirstPageAgain) {
+    sql("DELETE FROM live_events WHERE uid = 2 AND id <> (SELECT MAX(id) FROM live_events)");
+    logIn(kReporter);
+    open(QStringLiteral("my"));
+    ASSERT_EQ(page_->items().size(), 1);
+    const auto alert = askToDelete(0);
+    ASSERT_TRUE(alert);
+    alert->dismissWithClickedButtonIndex(1, false);
+    settle();
+    EXPECT_TRUE(page_->items().isEmpty());
+    EXPECT_EQ(page_->page(), 1);
+    EXPECT_EQ(page_->tipsView()->alpha(), 1);  // the empty picture, after page 1 came again
+    EXPECT_TRUE(query("SELECT id FROM live_events WHERE uid = 2").isEmpty());
+}
+
 TEST_F(LiveViewControllerTest, TheServerRefusesToDeleteAnotherUsersEvent) {
     logIn(kReporter);
     open(QStringLiteral("my"));
