@@ -2,7 +2,7 @@
 // comments; entries posted on the server while a reader watches come in with the auto-refresh
 // and the new-message tip; popping the page ends the polling (the server's request log shows
 // it); and only the author of an entry sees its delete and modify buttons. Screens of the page
-// (every kind of entry, the comment tab) at the three widths go to ZOVELLE_SCREENSHOT_DIR.
+// (every kind of entry, the comment tab) at the three widths are taken by hand.
 
 #include "tests/e2e/ClientFixture.h"
 
@@ -176,9 +176,9 @@ TEST_F(LiveDetailEndToEnd, OnlyTheAuthorSeesDeleteAndModify) {
     EXPECT_EQ(shownButtons(QStringLiteral("添加描述")), 0);
 }
 
-// Screens of the page at each width: the header and the first entries, further down the
-// timeline (every kind of entry), and the comment tab.
-TEST_F(LiveDetailEndToEnd, ScreensAtEachWidth) {
+// Run by hand (--gtest_also_run_disabled_tests) with ZOVELLE_SCREENSHOT_DIR set: the page at
+// each width, from the header down the timeline (every kind of entry), and the comment tab.
+TEST_F(LiveDetailEndToEnd, DISABLED_ScreensAtEachWidth) {
     for (const char* screen : {"320x568", "375x667", "414x736"}) {
         SCOPED_TRACE(screen);
         const QString size = QString::fromLatin1(screen);
