@@ -135,8 +135,12 @@ TEST_F(LiveTimelineBench, DISABLED_FlingAndAutoRefreshOfFiveHundredEntries) {
     };
     pass(nullptr);  // the pictures come in
     advance(2);
+    std::vector<double> warm;
+    pass(&warm);  // the first pass over cached pictures draws every text and picture once
     std::vector<double> times;
     pass(&times);
+    std::printf("first pass over cached pictures: %td frames over 8 ms\n",
+                std::count_if(warm.begin(), warm.end(), [](double t) { return t > 8; }));
     std::sort(times.begin(), times.end());
     const auto over = std::count_if(times.begin(), times.end(), [](double t) { return t > 8; });
     std::printf("fling: %zu frames, median %.2f ms, 99th %.2f ms, worst %.2f ms, over 8 ms: %td\n",
