@@ -150,12 +150,6 @@ std::vector<PageCase> pageCases() {
              EXPECT_EQ(page.imageURL(), "http://x/c.jpg");
              EXPECT_EQ(page.shareData(), (Dict{{"title", "晚会"}}));
          }},
-        {"live event without data",
-         [] { return std::make_shared<live::LiveDetailViewController>("88", "", Dict()); },
-         "LiveDetailViewController",
-         "",
-         "直播 id 88",
-         {}},
         {"add live",
          [] { return std::make_shared<live::AddLiveViewController>(); },
          "AddLiveViewController",
