@@ -115,6 +115,7 @@ class ProgrammeEndToEnd : public ClientEndToEnd {
 
     // Swipes the list up until the view of `id` can be tapped; whether it was tapped.
     bool scrollToAndTap(const QString& id, const QPointF& from, const QPointF& to) {
+        ui().waitIdle();
         for (int i = 0; i < 8; ++i) {
             if (ui().tapId(id).ok()) return true;
             ui().swipe(from, to, 0.3);
@@ -147,6 +148,15 @@ class ProgrammeEndToEnd : public ClientEndToEnd {
                                 .arg(id, catid);
         ASSERT_TRUE(ui().openURL(url).ok());
         ASSERT_TRUE(waitForId(QStringLiteral("audio.play"), 30)) << client_->log().toStdString();
+    }
+    void openVideoLink(const QString& id, const QString& catid) {
+        const QString url = QStringLiteral("https://127.0.0.1:%1/share/download?video/%2/%3")
+                                .arg(serverPort_)
+                                .arg(id, catid);
+        ASSERT_TRUE(ui().openURL(url).ok());
+        ASSERT_TRUE(eventually([&] { return !textOf(QStringLiteral("video.date")).isEmpty(); }, 20))
+            << client_->log().toStdString();
+        ASSERT_TRUE(ui().waitIdle());
     }
     void openVideoColumn() {
         ASSERT_TRUE(ui().tapId(QStringLiteral("tabbar.1")).ok());
@@ -281,13 +291,13 @@ TEST_F(ProgrammeEndToEnd, MissingMediaEndInTheFailureState) {
     ASSERT_TRUE(eventually([&] { return !audioPlaying(); }, kMediaTimeout))
         << client_->log().toStdString();
     EXPECT_EQ(elapsed(), 0);
+    ASSERT_TRUE(ui().waitIdle());
     ASSERT_TRUE(ui().tapId(QStringLiteral("audio.back")).ok());
 
     // The video whose stream is gone: after the player's tries the poster comes back.
     const QString url =
         QStringLiteral("https://127.0.0.1:%1/share/download?video/2115/12").arg(serverPort_);
-    ASSERT_TRUE(ui().openURL(url).ok());
-    ASSERT_TRUE(eventually([&] { return !textOf(QStringLiteral("video.date")).isEmpty(); }, 20));
+    ASSERT_NO_FATAL_FAILURE(openVideoLink(QStringLiteral("2115"), QStringLiteral("12")));
     ASSERT_TRUE(ui().tapId(QStringLiteral("video.play")).ok());
     const auto failed = [&] {
         return AutomationClient::findByText(ui().tree(), QStringLiteral("视频无法播放"))
@@ -314,7 +324,7 @@ TEST_F(ProgrammeEndToEnd, TheBarsActionsPassTheLoginGate) {
         return defaults;
     }()));
     ASSERT_NO_FATAL_FAILURE(startClient());
-    ASSERT_NO_FATAL_FAILURE(openStripVideo(0));
+    ASSERT_NO_FATAL_FAILURE(openVideoLink(QStringLiteral("2001"), QStringLiteral("12")));
     ASSERT_TRUE(ui().tapId(QStringLiteral("video.like")).ok());
     EXPECT_TRUE(eventually([&] { return controllers().contains("LoginViewController"); }, 20));
 }
@@ -326,6 +336,7 @@ TEST_F(ProgrammeEndToEnd, TapToFirstFrameSoundAndSeekTimes) {
     ASSERT_NO_FATAL_FAILURE(openStripVideo(0));
     ASSERT_TRUE(ui().tapId(QStringLiteral("video.play")).ok());
     ASSERT_TRUE(waitForFrame(0));
+    ASSERT_TRUE(ui().waitIdle());
     ASSERT_TRUE(ui().tapId(QStringLiteral("video.back")).ok());
     ASSERT_TRUE(eventually([&] { return has(QStringLiteral("videoTile0")); }, 10));
 
@@ -338,6 +349,7 @@ TEST_F(ProgrammeEndToEnd, TapToFirstFrameSoundAndSeekTimes) {
             ASSERT_TRUE(ui().tapId(QStringLiteral("video.play")).ok());
             ASSERT_TRUE(waitForFrame(0));
             (tile == 0 ? mp4 : hls).push_back(clock.elapsed() / 1000.0);
+            ASSERT_TRUE(ui().waitIdle());
             ASSERT_TRUE(ui().tapId(QStringLiteral("video.back")).ok());
             ASSERT_TRUE(eventually([&] { return has(QStringLiteral("videoTile0")); }, 10));
         }
@@ -360,6 +372,7 @@ TEST_F(ProgrammeEndToEnd, TapToFirstFrameSoundAndSeekTimes) {
                    {track.left() + track.width() * 0.7, track.center().y()}, 0.1);
         ASSERT_TRUE(eventually([&] { return elapsed() >= 6; }, 5));
         seek.push_back(clock.elapsed() / 1000.0 - 0.1);
+        ASSERT_TRUE(ui().waitIdle());
         ASSERT_TRUE(ui().tapId(QStringLiteral("audio.back")).ok());
         ASSERT_TRUE(eventually([&] { return !has(QStringLiteral("audio.play")); }, 10));
     }
@@ -379,12 +392,14 @@ TEST_F(ProgrammeEndToEnd, DISABLED_ThePagesPlayingAtEachScreenSize) {
         ASSERT_TRUE(ui().tapId(QStringLiteral("video.play")).ok());
         ASSERT_TRUE(waitForFrame(3));
         keep(QStringLiteral("programme-video-%1").arg(size));
+        ASSERT_TRUE(ui().waitIdle());
         ASSERT_TRUE(ui().tapId(QStringLiteral("video.back")).ok());
         ASSERT_TRUE(eventually([&] { return has(QStringLiteral("videoTile0")); }, 10));
         ASSERT_NO_FATAL_FAILURE(openAudio(QStringLiteral("20101"), QStringLiteral("201")));
         ASSERT_TRUE(ui().tapId(QStringLiteral("audio.play")).ok());
         ASSERT_TRUE(eventually([&] { return elapsed() >= 2; }, kMediaTimeout));
         keep(QStringLiteral("programme-audio-%1").arg(size));
+        ASSERT_TRUE(ui().waitIdle());
         ASSERT_TRUE(ui().tapId(QStringLiteral("audio.back")).ok());
         ASSERT_TRUE(eventually([&] { return !has(QStringLiteral("audio.play")); }, 10));
         ASSERT_NO_FATAL_FAILURE(openVideoColumn());
