@@ -228,6 +228,9 @@ void AudioPreviewViewController::initPlayer() {
     const double W = screenW();
     const double H = ui::Screen::main().height();
     view()->setBackgroundColor(common::kListBackground);
+    // The loading placeholder goes: on short screens it would show between the slider and the
+    // information area.
+    bgImageview_->setHidden(true);
 
     streamPlayer_ = av::MoviePlayerBackend::create();
     streamPlayer_->onFinish = common::guard(
@@ -282,11 +285,12 @@ void AudioPreviewViewController::initPlayer() {
                                ui::Control::ValueChanged);
     view()->addSubview(progressSlider_);
     const QFont timeFont(QStringLiteral("Helvetica"), 12);
-    currentLab_ = makeLabel(QRectF(40, 162, 100, 15), timeFont, Qt::white);
+    // The times stand on the light page, below the header picture: dark, so that they can be read.
+    currentLab_ = makeLabel(QRectF(40, 162, 100, 15), timeFont, kDarkText);
     currentLab_->setText(QStringLiteral("00:00:00"));
     currentLab_->setAccessibilityIdentifier(QStringLiteral("audio.current"));
     view()->addSubview(currentLab_);
-    durationLab_ = makeLabel(QRectF(W - 80, 162, 80, 15), timeFont, Qt::white);
+    durationLab_ = makeLabel(QRectF(W - 80, 162, 80, 15), timeFont, kDarkText);
     durationLab_->setText(timeText(0));
     durationLab_->setAccessibilityIdentifier(QStringLiteral("audio.duration"));
     view()->addSubview(durationLab_);

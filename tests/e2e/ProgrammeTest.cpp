@@ -56,6 +56,7 @@ class ProgrammeEndToEnd : public ClientEndToEnd {
         const auto problem = client_->start();
         ASSERT_FALSE(problem.has_value()) << problem->toStdString();
         ASSERT_TRUE(ui().waitIdle(30));
+        ASSERT_TRUE(eventually([&] { return !has(QStringLiteral("launchad.picture")); }, 30));
     }
 
     bool has(const QString& id) const {
@@ -388,13 +389,13 @@ TEST_F(ProgrammeEndToEnd, DISABLED_ThePagesPlayingAtEachScreenSize) {
         SCOPED_TRACE(screen);
         const QString size = QString::fromLatin1(screen);
         ASSERT_NO_FATAL_FAILURE(startSized(size));
-        ASSERT_NO_FATAL_FAILURE(openStripVideo(0));
+        ASSERT_NO_FATAL_FAILURE(openVideoLink(QStringLiteral("2001"), QStringLiteral("12")));
         ASSERT_TRUE(ui().tapId(QStringLiteral("video.play")).ok());
         ASSERT_TRUE(waitForFrame(3));
         keep(QStringLiteral("programme-video-%1").arg(size));
         ASSERT_TRUE(ui().waitIdle());
         ASSERT_TRUE(ui().tapId(QStringLiteral("video.back")).ok());
-        ASSERT_TRUE(eventually([&] { return has(QStringLiteral("videoTile0")); }, 10));
+        ASSERT_TRUE(eventually([&] { return !has(QStringLiteral("video.play")); }, 10));
         ASSERT_NO_FATAL_FAILURE(openAudio(QStringLiteral("20101"), QStringLiteral("201")));
         ASSERT_TRUE(ui().tapId(QStringLiteral("audio.play")).ok());
         ASSERT_TRUE(eventually([&] { return elapsed() >= 2; }, kMediaTimeout));
