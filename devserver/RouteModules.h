@@ -50,6 +50,9 @@ void markForReader(Store& store, nlohmann::json& detail, std::int64_t userId);
 void installCommentRoutes(RouteContext& context);  ///< comment lists and new comments ("comment")
 /// Programme media: HLS and MP4 made at set-up, served as files.
 void installMediaRoutes(RouteContext& context);
+/// Programme videos and audio programmes with their columns ("video", "video/list", "radio",
+/// "radio/list").
+void installProgrammeRoutes(RouteContext& context);
 /// The live-stream hosts' work beyond plain routes: the heartbeat listener on its own port.
 class LiveHosts {
   public:
