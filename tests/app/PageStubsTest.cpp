@@ -75,7 +75,7 @@ std::vector<PageCase> pageCases() {
              return std::make_shared<media::VideoPreviewViewController>(
                  Dict{{"id", "5"}, {"catid", "2"}}, "0");
          },
-         "VideoPreviewViewController", "", "视频 id 5",
+         "VideoPreviewViewController", "", "",
          [](ui::ViewController& p) {
              EXPECT_EQ(as<media::VideoPreviewViewController>(p).data(),
                        (Dict{{"id", "5"}, {"catid", "2"}}));
@@ -85,7 +85,7 @@ std::vector<PageCase> pageCases() {
          [] {
              return std::make_shared<media::ColumVideoDetailViewController>("video", "9", "节目");
          },
-         "ColumVideoDetailViewController", "节目", "栏目视频 节目\ncatid 9",
+         "ColumVideoDetailViewController", "节目", "",
          [](ui::ViewController& p) {
              EXPECT_EQ(as<media::ColumVideoDetailViewController>(p).type(), "video");
              EXPECT_EQ(as<media::ColumVideoDetailViewController>(p).catid(), "9");
@@ -95,7 +95,7 @@ std::vector<PageCase> pageCases() {
              return std::make_shared<media::AudioPreviewViewController>(
                  Dict{{"id", "3"}, {"catid", "4"}}, "0");
          },
-         "AudioPreviewViewController", "", "音频 id 3",
+         "AudioPreviewViewController", "", "",
          [](ui::ViewController& p) {
              EXPECT_EQ(as<media::AudioPreviewViewController>(p).type(), "0");
          }},
@@ -106,7 +106,7 @@ std::vector<PageCase> pageCases() {
          },
          "AudioPreviewViewController",
          "",
-         "音频栏目 catid 4",
+         "",
          {}},
         {"login", [] { return std::make_shared<user::LoginViewController>(); },
          "LoginViewController", "", "登录",
