@@ -74,5 +74,8 @@ void installNewsRoutes(RouteContext& context);
 void installUserRoutes(RouteContext& context);
 /// The logged-in user's messages ("msg": list, mark read, delete) and favourites list.
 void installPersonalRoutes(RouteContext& context);
+/// The entry uploads of live events ("live/image", "live/word", "live/video", "live/audio"),
+/// served back at "/live-media/<name>".
+void installLiveUploadRoutes(RouteContext& context);
 
 }  // namespace devserver
