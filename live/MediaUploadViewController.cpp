@@ -157,27 +157,27 @@ void MediaUploadViewController::buildPhotoStrip(double W) {
     photoStrip_ = ui::make<ui::View>(QRectF(5, 140, W - 10, 100));
     photoStrip_->setAccessibilityIdentifier(QStringLiteral("upload.photos"));
     bgView_->addSubview(photoStrip_);
-    const double side = (W - 35) / 4;
-    const auto layout = [this, side] {
-        for (const auto& tile : photoStrip_->subviews()) tile->removeFromSuperview();
-        for (int k = 0; k <= static_cast<int>(imagesArray_.size()); ++k) {
-            auto tile = ui::make<ui::Button>(QRectF(k % 4 * (side + 5), k / 4 * (side + 5), side,
-                                                    side));
-            if (k == 0) {
-                tile->setImage(QStringLiteral("zov_live_photoadd"));
-                tile->setAccessibilityIdentifier(QStringLiteral("upload.photoAdd"));
-                tile->addTarget([this](ui::Control&) { addPhoto(); }, ui::Control::TouchUpInside);
-            } else {
-                tile->setBackgroundImage(imagesArray_[static_cast<size_t>(k - 1)]);
-                tile->setAccessibilityIdentifier(QStringLiteral("upload.photo%1").arg(k));
-            }
-            photoStrip_->addSubview(tile);
+    reloadPhotoStrip();
+}
+
+void MediaUploadViewController::reloadPhotoStrip() {
+    if (!photoStrip_) return;
+    const double side = (ui::Screen::main().width() - 35) / 4;
+    const std::vector<std::shared_ptr<ui::View>> old = photoStrip_->subviews();
+    for (const auto& tile : old) tile->removeFromSuperview();
+    for (int k = 0; k <= static_cast<int>(imagesArray_.size()); ++k) {
+        auto tile =
+            ui::make<ui::Button>(QRectF(k % 4 * (side + 5), k / 4 * (side + 5), side, side));
+        if (k == 0) {
+            tile->setImage(QStringLiteral("zov_live_photoadd"));
+            tile->setAccessibilityIdentifier(QStringLiteral("upload.photoAdd"));
+            tile->addTarget([this](ui::Control&) { addPhoto(); }, ui::Control::TouchUpInside);
+        } else {
+            tile->setBackgroundImage(imagesArray_[static_cast<size_t>(k - 1)]);
+            tile->setAccessibilityIdentifier(QStringLiteral("upload.photo%1").arg(k));
         }
-    };
-    layout();
-    lifetime_ += foundation::NotificationCenter::defaultCenter().observe(
-        QStringLiteral("MediaUploadPhotosChanged"),
-        [layout](const foundation::Notification&) { layout(); }, this);
+        photoStrip_->addSubview(tile);
+    }
 }
 
 void MediaUploadViewController::buildVideoTile(double W) {
@@ -351,8 +351,7 @@ void MediaUploadViewController::didFinishPickingMedia(device::ImagePickerControl
     dismissViewController(true);
     if (media.originalImage.isNull()) return;
     imagesArray_.push_back(media.originalImage);
-    foundation::NotificationCenter::defaultCenter().post(
-        QStringLiteral("MediaUploadPhotosChanged"), {}, {}, this);
+    reloadPhotoStrip();
 }
 
 void MediaUploadViewController::didCancel(device::ImagePickerController&) {
@@ -362,8 +361,7 @@ void MediaUploadViewController::didCancel(device::ImagePickerController&) {
 void MediaUploadViewController::removePhoto(int index) {
     if (index < 1 || index > static_cast<int>(imagesArray_.size())) return;
     imagesArray_.erase(imagesArray_.begin() + (index - 1));
-    foundation::NotificationCenter::defaultCenter().post(
-        QStringLiteral("MediaUploadPhotosChanged"), {}, {}, this);
+    reloadPhotoStrip();
 }
 
 // --- Video --------------------------------------------------------------------------------------

@@ -106,6 +106,7 @@ class MediaUploadViewController : public ui::ViewController,
     void buildAudio(double W, double H);
     void buildVideoTile(double W);
     void buildPhotoStrip(double W);
+    void reloadPhotoStrip();
     void initPlayer();
     void changeWaitingTime();
     void cancelTimer();
@@ -148,7 +149,6 @@ class MediaUploadViewController : public ui::ViewController,
     bool recording_ = false;
     bool isRecordOnce_ = false;
     bool uploading_ = false;
-    foundation::Lifetime lifetime_;
 };
 
 }  // namespace live
