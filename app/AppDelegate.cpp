@@ -11,6 +11,7 @@
 #include "news/ViewController.h"
 #include "participation/BreakNewsTopViewController.h"
 #include "platform/device/CameraSource.h"
+#include "platform/device/MicrophoneSource.h"
 #include "platform/device/DeviceInfo.h"
 #include "platform/device/ImagePickerController.h"
 #include "platform/foundation/Log.h"
@@ -110,6 +111,11 @@ bool AppDelegate::didFinishLaunching(const QVariantMap& options) {
     if (device::CameraSource::source().isEmpty()) {
         device::CameraSource::setSource(
             common::AppConfig::shared().string(QStringLiteral("camera")));
+    }
+    // The microphone is a WAV file read as if spoken.
+    if (device::MicrophoneSource::source().isEmpty()) {
+        device::MicrophoneSource::setSource(
+            common::AppConfig::shared().string(QStringLiteral("microphone")));
     }
 
     // 7. The root screen, with keyboard avoidance for the text inputs of every page.

@@ -18,6 +18,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Compositor.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -492,6 +493,32 @@ TEST_F(MediaUploadPageTest, AnUploadByAnotherUserIsRefusedWithTheServersText) {
     EXPECT_EQ(host_->presentedViewController(), page_);
     EXPECT_TRUE(entries().empty());
 }
+
+class UploadScreenshotTest : public MediaUploadPageTest,
+                             public ::testing::WithParamInterface<QSizeF> {
+  protected:
+    QSizeF screenSize() const override { return GetParam(); }
+};
+
+TEST_P(UploadScreenshotTest, RecordingAtEachWidth) {
+    open("audio");
+    page_->contentText()->setText("马拉松选手冲线的一刻");
+    page_->didChange(*page_->contentText());
+    tap(page_->recordButton());
+    advance(12.2);
+    const QSizeF size = GetParam();
+    const QRectF record = page_->recordButton()->frame();
+    // The clock, the record button and the play button's place stay on the screen.
+    EXPECT_LE(record.bottom(), size.height());
+    EXPECT_EQ(page_->timeLabel()->text(), "00:00:13");
+    const QImage shot = ui::Compositor::renderScreen(2);
+    EXPECT_TRUE(testing_support::keepScreenshot(
+        shot, QStringLiteral("upload-recording-%1").arg(size.width())));
+    tap(page_->recordButton());
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, UploadScreenshotTest,
+                         ::testing::Values(QSizeF(320, 568), QSizeF(375, 667), QSizeF(414, 736)));
 
 TEST(UploadTextTest, TimesAndEscapes) {
     EXPECT_EQ(MediaUploadViewController::getTime(1, 2, 5), "01:02:05");
