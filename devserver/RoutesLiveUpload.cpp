@@ -253,8 +253,7 @@ Envelope uploadPictures(Store& store, const std::filesystem::path& folder, const
                         {"width", std::to_string(pictures[i].width)},
                         {"height", std::to_string(pictures[i].height)}});
     }
-    return addEntry(store, std::get<Poster>(checked),
-                    Entry{"2", body, field(req, "description")});
+    return addEntry(store, std::get<Poster>(checked), Entry{"2", body, field(req, "description")});
 }
 
 Envelope uploadVideo(Store& store, const std::filesystem::path& folder, const Request& req) {
@@ -296,8 +295,8 @@ Envelope uploadAudio(Store& store, const std::filesystem::path& folder, const Re
     if (!isMp3(bytes)) return Envelope::failure(kNotAnAudio);
     const std::string durationText = field(req, "duration");
     std::int64_t duration = -1;
-    const auto [end, error] = std::from_chars(
-        durationText.data(), durationText.data() + durationText.size(), duration);
+    const auto [end, error] =
+        std::from_chars(durationText.data(), durationText.data() + durationText.size(), duration);
     if (error != std::errc() || end != durationText.data() + durationText.size() || duration < 0)
         return Envelope::failure(failure::kBadParameters);
     Entry entry{"4", storeFile(folder, bytes, ".mp3"), field(req, "description")};
@@ -322,32 +321,30 @@ void installLiveUploadRoutes(RouteContext& context) {
                    "'泉城马拉松直播')");
     });
     const std::filesystem::path folder = std::filesystem::path(context.dataDir) / "live";
-    context.api("POST", "live/word", [&store](const Request& req) { return uploadText(store, req); });
+    context.api("POST", "live/word",
+                [&store](const Request& req) { return uploadText(store, req); });
     context.api("POST", "live/image", [&store, folder](const Request& req) {
         return uploadPictures(store, folder, req);
     });
-    context.api("POST", "live/video", [&store, folder](const Request& req) {
-        return uploadVideo(store, folder, req);
-    });
-    context.api("POST", "live/audio", [&store, folder](const Request& req) {
-        return uploadAudio(store, folder, req);
-    });
+    context.api("POST", "live/video",
+                [&store, folder](const Request& req) { return uploadVideo(store, folder, req); });
+    context.api("POST", "live/audio",
+                [&store, folder](const Request& req) { return uploadAudio(store, folder, req); });
     context.upload("live/word", kFormSlack);
     context.upload("live/image", kMaxPictures * kMaxPictureBytes + kFormSlack);
     context.upload("live/video", kMaxVideoBytes + kMaxPictureBytes + kFormSlack);
     context.upload("live/audio", kMaxAudioBytes + kFormSlack);
-    context.http.Get(R"(/live-media/([^/]+))",
-                     [folder](const Request& req, httplib::Response& res) {
-                         const std::string name = req.matches[1];
-                         std::ifstream in(folder / name, std::ios::binary);
-                         if (!isMediaName(name) || !in) {
-                             res.status = 404;
-                             return;
-                         }
-                         std::string bytes((std::istreambuf_iterator<char>(in)),
-                                           std::istreambuf_iterator<char>());
-                         res.set_content(std::move(bytes), contentTypeOf(name));
-                     });
+    context.http.Get(R"(/live-media/([^/]+))", [folder](const Request& req,
+                                                        httplib::Response& res) {
+        const std::string name = req.matches[1];
+        std::ifstream in(folder / name, std::ios::binary);
+        if (!isMediaName(name) || !in) {
+            res.status = 404;
+            return;
+        }
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        res.set_content(std::move(bytes), contentTypeOf(name));
+    });
 }
 
 }  // namespace devserver

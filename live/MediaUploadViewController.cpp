@@ -5,11 +5,13 @@
 #include "common/Helper.h"
 #include "common/NotificationNames.h"
 #include "common/Toast.h"
+#include "components/PhotoBrowerViewController.h"
 #include "live/LiveStyle.h"
 #include "live/VideoProviewViewController.h"
 #include "platform/foundation/DateFormat.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Paths.h"
+#include "platform/ui/ImageNamed.h"
 #include "platform/ui/KeyboardManager.h"
 #include "platform/ui/Screen.h"
 
@@ -29,6 +31,7 @@ const QString kPhoto = QStringLiteral("photo");
 const QString kText = QStringLiteral("text");
 const QString kAudio = QStringLiteral("audio");
 const QString kVideo = QStringLiteral("video");
+const QString kLiveStrip = QStringLiteral("live");
 const QString kUploading = QStringLiteral("努力上传中");
 const QString kMicrophoneMessage =
     QStringLiteral("app需要访问您的麦克风。\n请启用麦克风-设置/隐私/麦克风");
@@ -153,31 +156,15 @@ void MediaUploadViewController::buildTopBar(double W) {
 }
 
 void MediaUploadViewController::buildPhotoStrip(double W) {
-    // The strip: the add button first, then one tile per photo.
-    photoStrip_ = ui::make<ui::View>(QRectF(5, 140, W - 10, 100));
-    photoStrip_->setAccessibilityIdentifier(QStringLiteral("upload.photos"));
-    bgView_->addSubview(photoStrip_);
-    reloadPhotoStrip();
-}
-
-void MediaUploadViewController::reloadPhotoStrip() {
-    if (!photoStrip_) return;
-    const double side = (ui::Screen::main().width() - 35) / 4;
-    const std::vector<std::shared_ptr<ui::View>> old = photoStrip_->subviews();
-    for (const auto& tile : old) tile->removeFromSuperview();
-    for (int k = 0; k <= static_cast<int>(imagesArray_.size()); ++k) {
-        auto tile =
-            ui::make<ui::Button>(QRectF(k % 4 * (side + 5), k / 4 * (side + 5), side, side));
-        if (k == 0) {
-            tile->setImage(QStringLiteral("zov_live_photoadd"));
-            tile->setAccessibilityIdentifier(QStringLiteral("upload.photoAdd"));
-            tile->addTarget([this](ui::Control&) { addPhoto(); }, ui::Control::TouchUpInside);
-        } else {
-            tile->setBackgroundImage(imagesArray_[static_cast<size_t>(k - 1)]);
-            tile->setAccessibilityIdentifier(QStringLiteral("upload.photo%1").arg(k));
-        }
-        photoStrip_->addSubview(tile);
-    }
+    const auto page = std::static_pointer_cast<MediaUploadViewController>(shared_from_this());
+    unitView_ = ui::make<components::UnitView>(QRectF(5, 140, W - 10, 100), kLiveStrip);
+    unitView_->setDelegate(std::shared_ptr<components::UnitViewDelegate>(page, this));
+    unitView_->setAccessibilityIdentifier(QStringLiteral("upload.photos"));
+    bgView_->addSubview(unitView_);
+    // Item 0 is the add button; the photos follow in the order of `imagesArray`.
+    unitView_->addNewUnit(ui::namedImage(QStringLiteral("zov_live_photoadd")), QString(),
+                          kLiveStrip);
+    for (const QImage& photo : imagesArray_) unitView_->addNewUnit(photo, QString(), QString());
 }
 
 void MediaUploadViewController::buildVideoTile(double W) {
@@ -234,8 +221,8 @@ void MediaUploadViewController::buildAudio(double W, double H) {
     recordButton_->setAccessibilityIdentifier(QStringLiteral("upload.record"));
     recordButton_->addTarget([this](ui::Control&) { startRecond(); }, ui::Control::TouchUpInside);
     view()->addSubview(recordButton_);
-    playButton_ = ui::make<ui::Button>(
-        QRectF(R + 108 + (W - R - 108 - 58) / 2, recordY + 30, 58, 58));
+    playButton_ =
+        ui::make<ui::Button>(QRectF(R + 108 + (W - R - 108 - 58) / 2, recordY + 30, 58, 58));
     playButton_->setImage(QStringLiteral("zov_luyin_begin"));
     playButton_->setHidden(true);
     playButton_->setAccessibilityIdentifier(QStringLiteral("upload.play"));
@@ -351,7 +338,7 @@ void MediaUploadViewController::didFinishPickingMedia(device::ImagePickerControl
     dismissViewController(true);
     if (media.originalImage.isNull()) return;
     imagesArray_.push_back(media.originalImage);
-    reloadPhotoStrip();
+    if (unitView_) unitView_->addNewUnit(media.originalImage, QString(), QString());
 }
 
 void MediaUploadViewController::didCancel(device::ImagePickerController&) {
@@ -361,7 +348,26 @@ void MediaUploadViewController::didCancel(device::ImagePickerController&) {
 void MediaUploadViewController::removePhoto(int index) {
     if (index < 1 || index > static_cast<int>(imagesArray_.size())) return;
     imagesArray_.erase(imagesArray_.begin() + (index - 1));
-    reloadPhotoStrip();
+}
+
+void MediaUploadViewController::unitCellTouched(int index) {
+    // The strip takes its own item away.
+    removePhoto(index);
+}
+
+void MediaUploadViewController::unitCellTouched_show(int index, const components::UnitImageViews&) {
+    if (index == 0) {
+        addPhoto();
+        return;
+    }
+    if (index > static_cast<int>(imagesArray_.size())) return;
+    foundation::Array photos;
+    for (const QImage& photo : imagesArray_) photos.append(photo);
+    auto browser = components::PhotoBrowerViewController::createWithPhotos(
+        photos, QString(), QStringLiteral("detail"), QStringLiteral("0"));
+    browser->setCurrentPage(index - 1);
+    browser->setPhotoIsData(true);
+    presentViewController(browser, true);
 }
 
 // --- Video --------------------------------------------------------------------------------------
@@ -450,10 +456,9 @@ void MediaUploadViewController::playAudio() {
         if (!player_) {
             player_ = av::MoviePlayerBackend::create();
             player_->onFinish = common::guard(
-                this, [](MediaUploadViewController& self, av::FinishReason,
-                         const std::optional<av::MoviePlayerError>&) {
-                    self.movieFinishedCallback();
-                });
+                this,
+                [](MediaUploadViewController& self, av::FinishReason,
+                   const std::optional<av::MoviePlayerError>&) { self.movieFinishedCallback(); });
         }
         player_->stop();
         player_->setContentURL(QUrl::fromLocalFile(filePath_));
@@ -477,9 +482,9 @@ void MediaUploadViewController::showAlert(const QString& title, const QString& m
                                           const QString& cancel, std::vector<QString> others,
                                           int tag) {
     const auto page = std::static_pointer_cast<MediaUploadViewController>(shared_from_this());
-    alert_ = ui::make<ui::AlertView>(title, message,
-                                     std::shared_ptr<ui::AlertViewDelegate>(page, this), cancel,
-                                     std::move(others));
+    alert_ =
+        ui::make<ui::AlertView>(title, message, std::shared_ptr<ui::AlertViewDelegate>(page, this),
+                                cancel, std::move(others));
     alert_->setTag(tag);
     alert_->show();
 }
@@ -528,8 +533,10 @@ void MediaUploadViewController::submit() {
         common::Helper::removeHUD();
         common::Toast::showText(text);
     };
-    if (type_ == kPhoto && imagesArray_.empty()) return refuse(QStringLiteral("请添加至少一张图片后上传"));
-    if (type_ == kText && contentText_->text().isEmpty()) return refuse(QStringLiteral("编辑内容不能为空"));
+    if (type_ == kPhoto && imagesArray_.empty())
+        return refuse(QStringLiteral("请添加至少一张图片后上传"));
+    if (type_ == kText && contentText_->text().isEmpty())
+        return refuse(QStringLiteral("编辑内容不能为空"));
     if (type_ == kAudio) {
         if (!isRecordOnce_) return refuse(QStringLiteral("请录制后上传"));
         if (recording_) {
@@ -605,17 +612,17 @@ void MediaUploadViewController::upload() {
                 });
             }))
         .onRefused(common::keep(
-            this, [](MediaUploadViewController& self, const QVariant& data,
-                     const foundation::Dict&) {
+            this,
+            [](MediaUploadViewController& self, const QVariant& data, const foundation::Dict&) {
                 self.uploading_ = false;
                 common::Helper::removeHUD();
                 common::Toast::showText(data.toString());
             }))
-        .onFailure(common::keep(this, [](MediaUploadViewController& self,
-                                         const foundation::HttpError&) {
-            self.uploading_ = false;
-            common::Helper::removeHUD();
-        }))
+        .onFailure(common::keep(this,
+                                [](MediaUploadViewController& self, const foundation::HttpError&) {
+                                    self.uploading_ = false;
+                                    common::Helper::removeHUD();
+                                }))
         .send();
 }
 

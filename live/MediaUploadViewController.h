@@ -11,6 +11,7 @@
 // (rounded), not the count of the clock's ticks.
 
 #include "components/ISEmojiView.h"
+#include "components/UnitView.h"
 #include "components/YFInputBar.h"
 #include "platform/av/AudioRecorder.h"
 #include "platform/av/MoviePlayerBackend.h"
@@ -37,6 +38,7 @@ class MediaUploadViewController : public ui::ViewController,
                                   public ui::AlertViewDelegate,
                                   public ui::ActionSheetDelegate,
                                   public device::ImagePickerControllerDelegate,
+                                  public components::UnitViewDelegate,
                                   public components::YFInputBarDelegate,
                                   public components::ISEmojiViewDelegate {
   public:
@@ -64,10 +66,12 @@ class MediaUploadViewController : public ui::ViewController,
     void showMovie();
     /// The photo strip's add button: the photo source sheet.
     void addPhoto();
-    /// Removes the photo at strip index k (1 for the first photo).
+    /// Drops the photo of strip item k (1 for the first photo); the strip removes the item.
     void removePhoto(int index);
 
     // Callbacks -------------------------------------------------------------------------------
+    void unitCellTouched(int index) override;
+    void unitCellTouched_show(int index, const components::UnitImageViews& imageViews) override;
     void didChange(ui::TextView& textView) override;
     void didDismissWithButtonIndex(ui::AlertView& alert, int index) override;
     void clickedButtonAtIndex(ui::ActionSheet& sheet, int index) override;
@@ -99,6 +103,11 @@ class MediaUploadViewController : public ui::ViewController,
     [[nodiscard]] const std::shared_ptr<ui::Button>& playButton() const { return playButton_; }
     [[nodiscard]] const std::shared_ptr<ui::Label>& timeLabel() const { return timeLabel_; }
     [[nodiscard]] av::AudioRecorder* audioRecorder() const { return audioRecorder_.get(); }
+    /// The photo source sheet last shown.
+    [[nodiscard]] const std::shared_ptr<ui::ActionSheet>& sheet() const { return sheet_; }
+    [[nodiscard]] const std::shared_ptr<components::UnitView>& unitView() const {
+        return unitView_;
+    }
     UI_CLASS_NAME(MediaUploadViewController)
 
   private:
@@ -106,7 +115,6 @@ class MediaUploadViewController : public ui::ViewController,
     void buildAudio(double W, double H);
     void buildVideoTile(double W);
     void buildPhotoStrip(double W);
-    void reloadPhotoStrip();
     void initPlayer();
     void changeWaitingTime();
     void cancelTimer();
@@ -128,7 +136,7 @@ class MediaUploadViewController : public ui::ViewController,
     std::shared_ptr<ui::View> bgView_;
     std::shared_ptr<ui::TextView> contentText_;
     std::shared_ptr<ui::Label> textViewPlaceHolder_;
-    std::shared_ptr<ui::View> photoStrip_;
+    std::shared_ptr<components::UnitView> unitView_;
     std::shared_ptr<components::YFInputBar> inputBar_;
     std::shared_ptr<components::ISEmojiView> emojiView_;
     std::shared_ptr<ui::ActionSheet> sheet_;

@@ -34,8 +34,7 @@ QString VideoProviewViewController::getTime(int minutes, int seconds) {
 }
 
 QRectF VideoProviewViewController::videoBox(int w, int h, double W, double H) {
-    const double boxHeight =
-        static_cast<long long>(w) * h != 0 ? h * (W / w) : 0.75 * W;
+    const double boxHeight = static_cast<long long>(w) * h != 0 ? h * (W / w) : 0.75 * W;
     return {0, (H - boxHeight) / 2, W, boxHeight};
 }
 
@@ -75,9 +74,9 @@ void VideoProviewViewController::viewDidLoad() {
         if ((self.player_->loadState() & av::LoadState::kPlayable) != 0 && !self.ready_)
             self.readyToPlay();
     });
-    player_->onFinish = common::guard(
-        this, [](VideoProviewViewController& self, av::FinishReason reason,
-                 const std::optional<av::MoviePlayerError>&) {
+    player_->onFinish =
+        common::guard(this, [](VideoProviewViewController& self, av::FinishReason reason,
+                               const std::optional<av::MoviePlayerError>&) {
             if (reason == av::FinishReason::PlaybackEnded) self.playbackFinished();
         });
     player_->setContentURL(url_);

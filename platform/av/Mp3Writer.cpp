@@ -88,8 +88,8 @@ bool Mp3Writer::close() {
         unsigned char tag[2880];
         const size_t size = lame_get_lametag_frame(lame_, tag, sizeof tag);
         if (size > 0 && size <= sizeof tag) {
-            ok = std::fseek(file_, 0, SEEK_SET) == 0 &&
-                 std::fwrite(tag, 1, size, file_) == size && std::fseek(file_, 0, SEEK_END) == 0;
+            ok = std::fseek(file_, 0, SEEK_SET) == 0 && std::fwrite(tag, 1, size, file_) == size &&
+                 std::fseek(file_, 0, SEEK_END) == 0;
         }
     }
     ok = std::fflush(file_) == 0 && ok;

@@ -144,8 +144,7 @@ TEST(Mp3WriterTest, DropsTheBufferThatWouldPassALimit) {
     };
     for (const Case& c : {Case{"length", 1.0, 1 << 30, 2}, Case{"size", 300, 5000, 1}}) {
         SCOPED_TRACE(c.name);
-        av::Mp3Writer writer(dir.filePath(QString("%1.mp3").arg(c.name)), c.maxSeconds,
-                             c.maxBytes);
+        av::Mp3Writer writer(dir.filePath(QString("%1.mp3").arg(c.name)), c.maxSeconds, c.maxBytes);
         ASSERT_TRUE(writer.open());
         int written = 0;
         while (writer.write(buffer.data(), 4000) == av::Mp3Writer::WriteResult::Written) {
@@ -225,13 +224,18 @@ TEST_F(RecorderTest, AFailingStepSaysWhichAndLeavesNothingRecording) {
         QString text;
     };
     const std::vector<Case> cases = {
-        {"no microphone", [](const QString&) { device::MicrophoneSource::setSource({}); }, {},
+        {"no microphone",
+         [](const QString&) { device::MicrophoneSource::setSource({}); },
+         {},
          av::AudioRecorder::kInputQueueFailed},
         {"microphone file missing",
-         [](const QString& wav) { device::MicrophoneSource::setSource(wav + ".gone"); }, {},
+         [](const QString& wav) { device::MicrophoneSource::setSource(wav + ".gone"); },
+         {},
          av::AudioRecorder::kInputQueueFailed},
-        {"session refused", [](const QString&) { av::AudioSession::setActivationFails(true); },
-         {}, av::AudioRecorder::kSessionActivationFailed},
+        {"session refused",
+         [](const QString&) { av::AudioSession::setActivationFails(true); },
+         {},
+         av::AudioRecorder::kSessionActivationFailed},
         {"no folder for the file", [](const QString&) {}, "/nonexistent/folder/record.mp3",
          av::AudioRecorder::kFileCreationFailed},
     };
@@ -292,8 +296,8 @@ class MediaUploadPageTest : public testing_support::UITest {
 
     void logIn(const char* phone, const char* id) {
         httplib::Client client("127.0.0.1", server_.port());
-        const auto answer = client.Post("/v2/user/login",
-                                        httplib::Params{{"phone", phone}, {"password", "zovelle123"}});
+        const auto answer = client.Post(
+            "/v2/user/login", httplib::Params{{"phone", phone}, {"password", "zovelle123"}});
         ASSERT_TRUE(answer && answer->status == 200);
         const auto json = nlohmann::json::parse(answer->body);
         foundation::UserDefaults::standard().setObject(
@@ -308,9 +312,7 @@ class MediaUploadPageTest : public testing_support::UITest {
         advance(0.5);
     }
 
-    void tap(const std::shared_ptr<ui::View>& view) {
-        testing_support::EventGenerator::tap(*view);
-    }
+    void tap(const std::shared_ptr<ui::View>& view) { testing_support::EventGenerator::tap(*view); }
     void tapSend() { page_->submit(); }
     // Waits for the upload's answer, then lets the page's dismissal finish.
     bool answered() {
@@ -329,8 +331,8 @@ class MediaUploadPageTest : public testing_support::UITest {
         sqlite3_prepare_v2(db, "SELECT record FROM live_entries WHERE live_id = '1' ORDER BY id",
                            -1, &stmt, nullptr);
         while (stmt && sqlite3_step(stmt) == SQLITE_ROW) {
-            rows.push_back(nlohmann::json::parse(
-                reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))));
+            rows.push_back(
+                nlohmann::json::parse(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))));
         }
         sqlite3_finalize(stmt);
         sqlite3_close(db);
@@ -466,8 +468,12 @@ TEST_F(MediaUploadPageTest, SendsPhotosInStripOrderAfterADeletion) {
         photos.push_back(photo);
     }
     open("photo", photos);
-    page_->removePhoto(2);
+    ASSERT_EQ(page_->unitView()->unitList().size(), 4u);  // the add button and three photos
+    // The second photo's delete button.
+    tap(page_->unitView()->unitList()[2]->deleteButton());
+    advance(1);
     ASSERT_EQ(page_->imagesArray().size(), 2u);
+    EXPECT_EQ(page_->unitView()->liveCount(), 3);
     tapSend();
     ASSERT_TRUE(answered());
     EXPECT_EQ(refreshCount_, 1);
@@ -480,6 +486,67 @@ TEST_F(MediaUploadPageTest, SendsPhotosInStripOrderAfterADeletion) {
     QImage second(storedFile(stored[0]["body"][1]["url"]));
     EXPECT_GT(qRed(first.pixel(100, 100)), 200);
     EXPECT_GT(qBlue(second.pixel(100, 100)), 200);
+}
+
+TEST_F(MediaUploadPageTest, PicksThreePicturesFromTheAlbumAndSendsThem) {
+    const QString album = QDir(foundation::Paths::dataDir()).filePath("photos");
+    QDir().mkpath(album);
+    for (int i = 0; i < 3; ++i) {
+        QImage picture(800, 600, QImage::Format_RGB32);
+        picture.fill(QColor::fromHsv(i * 100, 200, 200));
+        ASSERT_TRUE(picture.save(QDir(album).filePath(QString("p%1.jpg").arg(i))));
+    }
+    device::ImagePickerController::setAlbumDirectory(album);
+    open("photo");
+    for (int i = 0; i < 3; ++i) {
+        // The add button, then "从手机相册选取".
+        page_->unitCellTouched_show(0, {});
+        advance(0.5);
+        ASSERT_TRUE(page_->sheet() && page_->sheet()->isVisible());
+        EXPECT_EQ(page_->sheet()->buttonTitles(),
+                  (std::vector<QString>{"拍照", "从手机相册选取", "取消"}));
+        page_->sheet()->dismissWithClickedButtonIndex(1, false);
+        advance(1);
+        auto picker = std::dynamic_pointer_cast<device::ImagePickerController>(
+            page_->presentedViewController());
+        ASSERT_TRUE(picker);
+        picker->pickItem(i);
+        advance(1);
+    }
+    EXPECT_EQ(page_->imagesArray().size(), 3u);
+    EXPECT_EQ(page_->unitView()->liveCount(), 4);
+    tapSend();
+    ASSERT_TRUE(answered());
+    EXPECT_EQ(refreshCount_, 1);
+    const auto stored = entries();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0]["body"].size(), 3u);
+    device::ImagePickerController::setAlbumDirectory({});
+}
+
+TEST_F(MediaUploadPageTest, SendsARecordedVideoWithItsPoster) {
+    const QString movie = QDir(foundation::Paths::dataDir()).filePath("clip.mp4");
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=10",
+                            "-t", "1", "-pix_fmt", "yuv420p", "-y", movie});
+    ASSERT_TRUE(ffmpeg.waitForFinished(30000));
+    ASSERT_EQ(ffmpeg.exitCode(), 0);
+    QImage poster(320, 240, QImage::Format_RGB32);
+    poster.fill(Qt::gray);
+    open("video", {poster}, movie);
+    tapSend();
+    ASSERT_TRUE(answered());
+    EXPECT_EQ(refreshCount_, 1);
+    const auto stored = entries();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0]["type"], "3");
+    EXPECT_EQ(stored[0]["width"], "320");
+    QFile stored_movie(storedFile(stored[0]["body"]));
+    ASSERT_TRUE(stored_movie.open(QIODevice::ReadOnly));
+    QFile original(movie);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    EXPECT_EQ(stored_movie.readAll(), original.readAll());
+    EXPECT_TRUE(QFile::exists(storedFile(stored[0]["poster"])));
 }
 
 TEST_F(MediaUploadPageTest, AnUploadByAnotherUserIsRefusedWithTheServersText) {
