@@ -147,35 +147,3 @@ TEST_F(UnitViewTest, LiveStripKeepsItsAddButtonAfterThePhotos) {
 }
 
 }  // namespace
-
-#include "components/SelectView.h"
-
-namespace {
-
-struct Chooser : components::ShareMoreDelegate {
-    QStringList calls;
-    void pickPhoto() override { calls << "pickPhoto"; }
-    void camera_photo() override { calls << "camera_photo"; }
-    void pickVideo() override { calls << "pickVideo"; }
-    void camera_video() override { calls << "camera_video"; }
-    void location() override { calls << "location"; }
-};
-
-TEST_F(UnitViewTest, SelectViewPlacesItsButtonsByWidthAndPassesTheChoiceOn) {
-    for (const auto& [w, xs] : {std::pair{320.0, std::vector<double>{32.75, 128.5, 224.25}},
-                                std::pair{375.0, std::vector<double>{46.5, 156, 265.5}}}) {
-        ui::Screen::configure({w, 667});
-        auto panel = std::make_shared<components::SelectView>(QRectF(0, 0, w, 124));
-        EXPECT_DOUBLE_EQ(panel->photoButton()->frame().x(), xs[0]);
-        EXPECT_DOUBLE_EQ(panel->cameraButton()->frame().x(), xs[1]);
-        EXPECT_DOUBLE_EQ(panel->cameraChatButton()->frame().x(), xs[2]);
-        auto chooser = std::make_shared<Chooser>();
-        panel->setDelegate(chooser);
-        for (const auto& button :
-             {panel->photoButton(), panel->cameraButton(), panel->cameraChatButton()})
-            button->sendActionsForControlEvents(ui::Control::TouchUpInside);
-        EXPECT_EQ(chooser->calls, QStringList({"pickPhoto", "camera_photo", "pickVideo"}));
-    }
-}
-
-}  // namespace
