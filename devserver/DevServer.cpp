@@ -455,8 +455,9 @@ void DevServer::installRoutes() {
     installNewsRoutes(modules);
     installUserRoutes(modules);
     installPersonalRoutes(modules);
-    installLiveUploadRoutes(modules);
     live_ = installLiveRoutes(modules);
+    installLiveEventRoutes(modules);
+    installLiveUploadRoutes(modules);
 
     for (const auto& step : modules.finishing) {
         step();

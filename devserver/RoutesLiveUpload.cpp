@@ -1,14 +1,11 @@
-// The entry uploads of a live event: "live/image" (pictures), "live/word" (text), "live/video"
-// (a short video with its poster) and "live/audio" (a voice recording). Each is a multipart POST
-// with the session token in the query; the event's owner (a reporter, role "1") or a user with
-// role "2" may post, nobody else. Every file is checked by its bytes (JPEG or PNG, MP4, MP3, the
+// The media entry uploads of a live event: "live/image" (pictures), "live/video" (a short video
+// with its poster) and "live/audio" (a voice recording); text entries ("live/word") are the live
+// events module's. Each is a multipart POST with the session token in the query; the event's
+// owner (a reporter, role "1") or a user with role "2" may post, nobody else. Every file is checked by its bytes (JPEG or PNG, MP4, MP3, the
 // client's name and type are not trusted) and its size, stored under a name the server chooses in
-// the data folder's "live/", and served back at "/live-media/<name>". The entry is kept in the
-// timeline table with the file's address, and the answer is an envelope (text/html, as every
-// envelope) whose "data" is the stored entry.
-//
-// The events and their timeline entries live in this module's block of tables; the sample event
-// "1" belongs to the reporter user 2.
+// the data folder's "live/", and served back at "/live-media/<name>". The entry goes into the live
+// events module's timeline table with the file's address, and the answer is an envelope
+// (text/html, as every envelope) whose "data" is the stored entry.
 
 #include "devserver/Crypto.h"
 #include "devserver/Envelope.h"
@@ -49,7 +46,6 @@ constexpr char kMediaPrefix[] = "{base}/live-media/";
 
 constexpr char kNoSuchLive[] = "直播不存在";
 constexpr char kNotAllowed[] = "没有发布权限";
-constexpr char kEmptyText[] = "编辑内容不能为空";
 constexpr char kNoPicture[] = "请添加至少一张图片后上传";
 constexpr char kTooManyPictures[] = "最多上传4张图片";
 constexpr char kNotAPicture[] = "图片格式不正确";
@@ -169,13 +165,18 @@ std::string nowText() {
 // What an upload is allowed to do: the session, or the failure to answer with.
 struct Poster {
     Session session;
-    std::string liveId;
+    std::int64_t liveId = 0;
 };
 
 std::variant<Poster, Envelope> checkPoster(Store& store, const Request& req) {
     const auto session = store.authenticate(req.get_param_value("hash"), /*renew=*/true);
     if (!session) return Envelope::failure(failure::kHashMismatch);
-    const std::string liveId = field(req, "liveid");
+    const std::string liveText = field(req, "liveid");
+    std::int64_t liveId = 0;
+    const auto [end, error] =
+        std::from_chars(liveText.data(), liveText.data() + liveText.size(), liveId);
+    if (error != std::errc() || end != liveText.data() + liveText.size())
+        return Envelope::failure(kNoSuchLive);
     std::optional<std::int64_t> owner;
     std::string role;
     store.withReader([&](sqlite3* db) {
@@ -203,35 +204,36 @@ struct Entry {
 };
 
 Envelope addEntry(Store& store, const Poster& poster, const Entry& entry) {
+    const std::string body = entry.body.is_string() ? entry.body.get<std::string>()
+                                                    : entry.body.dump();
+    const std::string date = nowText();
     json record = {{"type", entry.type},
                    {"body", entry.body},
                    {"description", entry.description},
                    {"poster", entry.poster},
                    {"duration", entry.duration},
-                   {"width", std::to_string(entry.width)},
-                   {"height", std::to_string(entry.height)},
-                   {"date", nowText()},
+                   {"width", entry.width},
+                   {"height", entry.height},
+                   {"date", date},
                    {"uid", std::to_string(poster.session.userId)}};
     store.withDatabase([&](sqlite3* db) {
         Statement insert(db,
-                         "INSERT INTO live_entries (live_id, uid, record, created_at) "
-                         "VALUES (?1, ?2, ?3, ?4)");
+                         "INSERT INTO live_entries (liveid, uid, type, body, description, poster,"
+                         " duration, width, height, date) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         insert.bind(1, poster.liveId)
             .bind(2, poster.session.userId)
-            .bind(3, record.dump())
-            .bind(4, static_cast<std::int64_t>(std::time(nullptr)))
+            .bind(3, entry.type)
+            .bind(4, body)
+            .bind(5, entry.description)
+            .bind(6, entry.poster)
+            .bind(7, entry.duration)
+            .bind(8, std::int64_t{entry.width})
+            .bind(9, std::int64_t{entry.height})
+            .bind(10, date)
             .step();
         record["id"] = std::to_string(sqlite3_last_insert_rowid(db));
     });
     return Envelope::success(record, poster.session.hash);
-}
-
-Envelope uploadText(Store& store, const Request& req) {
-    auto checked = checkPoster(store, req);
-    if (auto* failed = std::get_if<Envelope>(&checked)) return *failed;
-    const std::string body = field(req, "body");
-    if (body.empty()) return Envelope::failure(kEmptyText);
-    return addEntry(store, std::get<Poster>(checked), Entry{"1", body});
 }
 
 Envelope uploadPictures(Store& store, const std::filesystem::path& folder, const Request& req) {
@@ -307,19 +309,8 @@ Envelope uploadAudio(Store& store, const std::filesystem::path& folder, const Re
 }  // namespace
 
 void installLiveUploadRoutes(RouteContext& context) {
+    // The events and their timeline are the live events module's tables, installed before.
     Store& store = context.store;
-    store.withDatabase([](sqlite3* db) {
-        executeSql(db,
-                   "CREATE TABLE IF NOT EXISTS live_events (id TEXT PRIMARY KEY, uid INTEGER NOT "
-                   "NULL REFERENCES users(id), title TEXT NOT NULL DEFAULT '')");
-        executeSql(db,
-                   "CREATE TABLE IF NOT EXISTS live_entries (id INTEGER PRIMARY KEY, live_id "
-                   "TEXT NOT NULL, uid INTEGER NOT NULL, record TEXT NOT NULL, created_at "
-                   "INTEGER NOT NULL)");
-        executeSql(db,
-                   "INSERT OR IGNORE INTO live_events (id, uid, title) VALUES ('1', 2, "
-                   "'泉城马拉松直播')");
-    });
     const std::filesystem::path folder = std::filesystem::path(context.dataDir) / "live";
     context.api("POST", "live/word",
                 [&store](const Request& req) { return uploadText(store, req); });
@@ -330,7 +321,6 @@ void installLiveUploadRoutes(RouteContext& context) {
                 [&store, folder](const Request& req) { return uploadVideo(store, folder, req); });
     context.api("POST", "live/audio",
                 [&store, folder](const Request& req) { return uploadAudio(store, folder, req); });
-    context.upload("live/word", kFormSlack);
     context.upload("live/image", kMaxPictures * kMaxPictureBytes + kFormSlack);
     context.upload("live/video", kMaxVideoBytes + kMaxPictureBytes + kFormSlack);
     context.upload("live/audio", kMaxAudioBytes + kFormSlack);

@@ -1,6 +1,5 @@
 #pragma once
-// Colours and fonts of the live-event pages that the house style does not hold; the house
-// colours and fonts come from common/Style.h.
+// Colours and fonts of the live-event pages beside the house ones of common/Style.h.
 
 #include "common/Style.h"
 #include "platform/ui/Font.h"
@@ -14,6 +13,21 @@ namespace live {
 using common::kFaintText;
 using common::kListBackground;
 using common::kPaperBackground;
+
+/// An event's title over its cover: "STHeitiSC-Medium", 17 points.
+[[nodiscard]] inline QFont eventTitleFont() {
+    QFont font(QStringLiteral("STHeitiSC-Medium"));
+    font.setPixelSize(17);
+    font.setWeight(QFont::Medium);
+    return font;
+}
+
+/// Texts laid over a cover picture.
+inline const QColor kOverCoverText = QColor(255, 255, 255);
+
+/// The background of a pressed event row.
+inline const QColor& kPressedRow = common::kLightFill;
+
 /// "取消" of the upload page's top bar.
 inline const QColor kCancelButton = ui::rgb(170, 148, 125);
 /// "发送" of the upload page's top bar.

@@ -277,6 +277,7 @@ class MediaUploadPageTest : public testing_support::UITest {
         host_ = std::make_shared<ui::ViewController>();
         show(host_);
         logIn("13800000002", "2");  // the reporter who owns event "1"
+        firstNewEntry_ = lastEntryId();
     }
 
     void TearDown() override {
@@ -321,22 +322,49 @@ class MediaUploadPageTest : public testing_support::UITest {
         return done;
     }
 
-    // The server's stored entries of event "1", oldest first.
+    // The entries of event "1" stored since the test began, oldest first.
     std::vector<nlohmann::json> entries() {
         std::vector<nlohmann::json> rows;
         sqlite3* db = nullptr;
         sqlite3_open_v2(server_.databasePath().toUtf8().constData(), &db, SQLITE_OPEN_READONLY,
                         nullptr);
+        sqlite3_busy_timeout(db, 5000);
         sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(db, "SELECT record FROM live_entries WHERE live_id = '1' ORDER BY id",
+        sqlite3_prepare_v2(db,
+                           "SELECT type, body, description, poster, duration, width, height FROM "
+                           "live_entries WHERE liveid = 1 AND id > ?1 ORDER BY id",
                            -1, &stmt, nullptr);
+        sqlite3_bind_int64(stmt, 1, firstNewEntry_);
+        const auto text = [&stmt](int column) {
+            return std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)));
+        };
         while (stmt && sqlite3_step(stmt) == SQLITE_ROW) {
-            rows.push_back(
-                nlohmann::json::parse(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))));
+            nlohmann::json row = {{"type", text(0)},        {"body", text(1)},
+                                  {"description", text(2)}, {"poster", text(3)},
+                                  {"duration", text(4)},    {"width", sqlite3_column_int(stmt, 5)},
+                                  {"height", sqlite3_column_int(stmt, 6)}};
+            if (row["type"] == "2") row["body"] = nlohmann::json::parse(text(1));
+            rows.push_back(row);
         }
         sqlite3_finalize(stmt);
         sqlite3_close(db);
         return rows;
+    }
+
+    // The last entry id before the test.
+    std::int64_t lastEntryId() const {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(server_.databasePath().toUtf8().constData(), &db, SQLITE_OPEN_READONLY,
+                        nullptr);
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, "SELECT COALESCE(MAX(id), 0) FROM live_entries", -1, &stmt,
+                           nullptr);
+        const std::int64_t id = stmt && sqlite3_step(stmt) == SQLITE_ROW
+                                    ? sqlite3_column_int64(stmt, 0)
+                                    : 0;
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+        return id;
     }
 
     QString storedFile(const std::string& url) const {
@@ -358,6 +386,7 @@ class MediaUploadPageTest : public testing_support::UITest {
     QString wav_;
     foundation::Subscription refreshes_;
     int refreshCount_ = 0;
+    std::int64_t firstNewEntry_ = 0;
 };
 
 TEST_F(MediaUploadPageTest, RecordsAVoiceEntryAndUploadsAnMp3OfTheRecordedLength) {
@@ -540,7 +569,7 @@ TEST_F(MediaUploadPageTest, SendsARecordedVideoWithItsPoster) {
     const auto stored = entries();
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0]["type"], "3");
-    EXPECT_EQ(stored[0]["width"], "320");
+    EXPECT_EQ(stored[0]["width"], 320);
     QFile stored_movie(storedFile(stored[0]["body"]));
     ASSERT_TRUE(stored_movie.open(QIODevice::ReadOnly));
     QFile original(movie);
