@@ -1,11 +1,12 @@
 // The media entry uploads of a live event: "live/image" (pictures), "live/video" (a short video
 // with its poster) and "live/audio" (a voice recording); text entries ("live/word") are the live
 // events module's. Each is a multipart POST with the session token in the query; the event's
-// owner (a reporter, role "1") or a user with role "2" may post, nobody else. Every file is checked by its bytes (JPEG or PNG, MP4, MP3, the
-// client's name and type are not trusted) and its size, stored under a name the server chooses in
-// the data folder's "live/", and served back at "/live-media/<name>". The entry goes into the live
-// events module's timeline table with the file's address, and the answer is an envelope
-// (text/html, as every envelope) whose "data" is the stored entry.
+// owner (a reporter, role "1") or a user with role "2" may post, nobody else. Every file is checked
+// by its bytes (JPEG or PNG, MP4, MP3, the client's name and type are not trusted) and its size,
+// stored under a name the server chooses in the data folder's "live/", and served back at
+// "/live-media/<name>". The entry goes into the live events module's timeline table with the file's
+// address, and the answer is an envelope (text/html, as every envelope) whose "data" is the stored
+// entry.
 
 #include "devserver/Crypto.h"
 #include "devserver/Envelope.h"
@@ -45,7 +46,7 @@ constexpr std::size_t kFormSlack = 64u << 10;
 constexpr char kMediaPrefix[] = "{base}/live-media/";
 
 constexpr char kNoSuchLive[] = "直播不存在";
-constexpr char kNotAllowed[] = "没有发布权限";
+constexpr char kNotAllowed[] = "无权操作";  // as the live events module says it
 constexpr char kNoPicture[] = "请添加至少一张图片后上传";
 constexpr char kTooManyPictures[] = "最多上传4张图片";
 constexpr char kNotAPicture[] = "图片格式不正确";
@@ -204,8 +205,8 @@ struct Entry {
 };
 
 Envelope addEntry(Store& store, const Poster& poster, const Entry& entry) {
-    const std::string body = entry.body.is_string() ? entry.body.get<std::string>()
-                                                    : entry.body.dump();
+    const std::string body =
+        entry.body.is_string() ? entry.body.get<std::string>() : entry.body.dump();
     const std::string date = nowText();
     json record = {{"type", entry.type},
                    {"body", entry.body},
@@ -312,8 +313,6 @@ void installLiveUploadRoutes(RouteContext& context) {
     // The events and their timeline are the live events module's tables, installed before.
     Store& store = context.store;
     const std::filesystem::path folder = std::filesystem::path(context.dataDir) / "live";
-    context.api("POST", "live/word",
-                [&store](const Request& req) { return uploadText(store, req); });
     context.api("POST", "live/image", [&store, folder](const Request& req) {
         return uploadPictures(store, folder, req);
     });

@@ -339,9 +339,12 @@ class MediaUploadPageTest : public testing_support::UITest {
             return std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)));
         };
         while (stmt && sqlite3_step(stmt) == SQLITE_ROW) {
-            nlohmann::json row = {{"type", text(0)},        {"body", text(1)},
-                                  {"description", text(2)}, {"poster", text(3)},
-                                  {"duration", text(4)},    {"width", sqlite3_column_int(stmt, 5)},
+            nlohmann::json row = {{"type", text(0)},
+                                  {"body", text(1)},
+                                  {"description", text(2)},
+                                  {"poster", text(3)},
+                                  {"duration", text(4)},
+                                  {"width", sqlite3_column_int(stmt, 5)},
                                   {"height", sqlite3_column_int(stmt, 6)}};
             if (row["type"] == "2") row["body"] = nlohmann::json::parse(text(1));
             rows.push_back(row);
@@ -357,11 +360,9 @@ class MediaUploadPageTest : public testing_support::UITest {
         sqlite3_open_v2(server_.databasePath().toUtf8().constData(), &db, SQLITE_OPEN_READONLY,
                         nullptr);
         sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(db, "SELECT COALESCE(MAX(id), 0) FROM live_entries", -1, &stmt,
-                           nullptr);
-        const std::int64_t id = stmt && sqlite3_step(stmt) == SQLITE_ROW
-                                    ? sqlite3_column_int64(stmt, 0)
-                                    : 0;
+        sqlite3_prepare_v2(db, "SELECT COALESCE(MAX(id), 0) FROM live_entries", -1, &stmt, nullptr);
+        const std::int64_t id =
+            stmt && sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : 0;
         sqlite3_finalize(stmt);
         sqlite3_close(db);
         return id;
@@ -580,11 +581,12 @@ TEST_F(MediaUploadPageTest, SendsARecordedVideoWithItsPoster) {
 
 TEST_F(MediaUploadPageTest, AnUploadByAnotherUserIsRefusedWithTheServersText) {
     logIn("13800000001", "1");  // an ordinary user
-    open("text");
-    page_->contentText()->setText("hello");
+    QImage photo(400, 300, QImage::Format_RGB32);
+    photo.fill(Qt::red);
+    open("photo", {photo});
     tapSend();
     ASSERT_TRUE(answered());
-    EXPECT_EQ(toasts_, QStringList{"没有发布权限"});
+    EXPECT_EQ(toasts_, QStringList{"无权操作"});
     EXPECT_EQ(refreshCount_, 0);
     EXPECT_EQ(host_->presentedViewController(), page_);
     EXPECT_TRUE(entries().empty());
