@@ -36,8 +36,8 @@ void UnitCell::setProperty() {
     imagesViews_.push_back(imageView_);
     addTarget([this](ui::Control&) { touched(); }, TouchUpInside);
 
-    deleteButton_ =
-        std::make_shared<ui::Button>(QRectF(frame().width() - kDeleteSide, 0, kDeleteSide, kDeleteSide));
+    deleteButton_ = std::make_shared<ui::Button>(
+        QRectF(frame().width() - kDeleteSide, 0, kDeleteSide, kDeleteSide));
     deleteButton_->setImage(QStringLiteral("zov_baoliao_del"));
     deleteButton_->setAccessibilityIdentifier(QStringLiteral("unitDelete"));
     deleteButton_->addTarget([this](ui::Control&) { delImage(); }, TouchUpInside);

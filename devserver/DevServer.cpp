@@ -455,6 +455,8 @@ void DevServer::installRoutes() {
     installNewsRoutes(modules);
     installUserRoutes(modules);
     installPersonalRoutes(modules);
+    installProgrammeRoutes(modules);
+    installClueRoutes(modules);
     live_ = installLiveRoutes(modules);
     installLiveEventRoutes(modules);
     installLiveUploadRoutes(modules);

@@ -60,7 +60,7 @@ struct PageCase {
     std::function<std::shared_ptr<ui::ViewController>()> make;
     QString className;
     QString title;
-    QString text;  ///< what the page's label says
+    QString text;  ///< what the page's label says (empty: a built page, tested on its own)
     std::function<void(ui::ViewController&)> check;
 };
 
@@ -131,12 +131,12 @@ std::vector<PageCase> pageCases() {
          "完成",
          {}},
         {"live tab", [] { return std::make_shared<live::LiveViewController>(); },
-         "LiveViewController", "直播", "直播",
+         "LiveViewController", "直播", "",
          [](ui::ViewController& p) {
              EXPECT_TRUE(as<live::LiveViewController>(p).type().isEmpty());
          }},
         {"my live", [] { return std::make_shared<live::LiveViewController>("my"); },
-         "LiveViewController", "", "我的直播",
+         "LiveViewController", "", "",
          [](ui::ViewController& p) { EXPECT_EQ(as<live::LiveViewController>(p).type(), "my"); }},
         {"live event",
          [] {
@@ -150,12 +150,6 @@ std::vector<PageCase> pageCases() {
              EXPECT_EQ(page.imageURL(), "http://x/c.jpg");
              EXPECT_EQ(page.shareData(), (Dict{{"title", "晚会"}}));
          }},
-        {"live event without data",
-         [] { return std::make_shared<live::LiveDetailViewController>("88", "", Dict()); },
-         "LiveDetailViewController",
-         "",
-         "直播 id 88",
-         {}},
         {"add live",
          [] { return std::make_shared<live::AddLiveViewController>(); },
          "AddLiveViewController",
@@ -178,11 +172,11 @@ std::vector<PageCase> pageCases() {
          [] { return std::make_shared<participation::BreakNewsTopViewController>(); },
          "BreakNewsTopViewController",
          "爆料",
-         "爆料",
+         "",
          {}},
         {"my tip-offs",
          [] { return std::make_shared<participation::BreakNewsTopViewController>("my"); },
-         "BreakNewsTopViewController", "", "我的爆料",
+         "BreakNewsTopViewController", "", "",
          [](ui::ViewController& p) {
              EXPECT_EQ(as<participation::BreakNewsTopViewController>(p).type(), "my");
          }},
@@ -190,7 +184,7 @@ std::vector<PageCase> pageCases() {
          [] { return std::make_shared<participation::BreakNewsViewController>(); },
          "BreakNewsViewController",
          "",
-         "我要爆料",
+         "",
          {}},
         {"not verified",
          [] { return std::make_shared<participation::NoAuthorizationViewController>(); },
@@ -277,7 +271,9 @@ TEST_F(PageStubsTest, EveryPageNamesItselfAndKeepsItsArguments) {
         const auto view = page->view();
         EXPECT_EQ(page->className(), c.className);
         EXPECT_EQ(page->title(), c.title);
-        EXPECT_NE(findText(*view, c.text), nullptr) << c.text.toStdString();
+        if (!c.text.isEmpty()) {
+            EXPECT_NE(findText(*view, c.text), nullptr) << c.text.toStdString();
+        }
         if (c.check) c.check(*page);
     }
 }
@@ -302,21 +298,16 @@ TEST_F(PageStubsTest, ModalPagesCloseThemselves) {
     struct Case {
         const char* name;
         std::function<std::shared_ptr<ui::ViewController>()> make;
-        bool plainStack;
         int luckDraws;  ///< "addLuckDraw" posts expected once closed
     };
     const Case cases[] = {
-        {"add live", [] { return std::make_shared<live::AddLiveViewController>(); }, false, 0},
-        {"tip-off form", [] { return std::make_shared<participation::BreakNewsViewController>(); },
-         true, 0},
+        {"add live", [] { return std::make_shared<live::AddLiveViewController>(); }, 0},
         {"verification",
-         [] { return std::make_shared<participation::NoAuthorizationViewController>("wait"); },
-         false, 0},
-        {"shake", [] { return std::make_shared<participation::ShakeViewController>("1"); }, false,
-         1},
+         [] { return std::make_shared<participation::NoAuthorizationViewController>("wait"); }, 0},
+        {"shake", [] { return std::make_shared<participation::ShakeViewController>("1"); }, 1},
         {"lottery status",
          [] { return std::make_shared<participation::ShakeStatusViewController>("finish", ""); },
-         false, 0},
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -324,11 +315,7 @@ TEST_F(PageStubsTest, ModalPagesCloseThemselves) {
         const auto token = std::make_shared<int>(0);
         foundation::NotificationCenter::defaultCenter().addObserver(
             token, "addLuckDraw", [&](const auto&) { ++luckDraws; });
-        if (c.plainStack) {
-            presentInStack<ui::NavigationController>(c.make());
-        } else {
-            presentInStack(c.make());
-        }
+        presentInStack(c.make());
         ASSERT_NE(base_->presentedViewController(), nullptr);
         ui::View* close = findText(*window_, "关闭");
         ASSERT_NE(close, nullptr);

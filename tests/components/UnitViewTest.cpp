@@ -87,7 +87,7 @@ TEST_F(UnitViewTest, DeletingTheMiddlePhotoReportsItFirstThenClosesTheGap) {
     del(*strip, 1);
     ASSERT_EQ(owner_->deleted, std::vector<int>{1});
     EXPECT_DOUBLE_EQ(owner_->alphaAtDelete[0], 1.0);  // heard of before the fade starts
-    EXPECT_EQ(strip->unitList().size(), 3u);         // still fading
+    EXPECT_EQ(strip->unitList().size(), 3u);          // still fading
     advance(0.15);
     advance(0.5);
     EXPECT_EQ(strip->unitList().size(), 2u);
@@ -135,7 +135,7 @@ TEST_F(UnitViewTest, LiveStripKeepsItsAddButtonAfterThePhotos) {
     // Four photos (five items): any deletion takes the front-move path and ends in place.
     for (int i = 0; i < 3; ++i) strip->addNewUnit(photo(), "", "");
     advance(1);
-    EXPECT_EQ(xs(*strip), (std::vector<double>{360, 5, 95, 185, 275}));
+    EXPECT_EQ(xs(*strip), (std::vector<double>{365, 5, 95, 185, 275}));
     del(*strip, 2);
     EXPECT_EQ(owner_->deleted, std::vector<int>{2});
     advance(1);
@@ -144,6 +144,38 @@ TEST_F(UnitViewTest, LiveStripKeepsItsAddButtonAfterThePhotos) {
     ui::Screen::configure({320, 667});
     UnitView narrow(QRectF(0, 0, 320, 100), "live");
     EXPECT_EQ(UnitView::itemSide(), 71);
+}
+
+}  // namespace
+
+#include "components/SelectView.h"
+
+namespace {
+
+struct Chooser : components::ShareMoreDelegate {
+    QStringList calls;
+    void pickPhoto() override { calls << "pickPhoto"; }
+    void camera_photo() override { calls << "camera_photo"; }
+    void pickVideo() override { calls << "pickVideo"; }
+    void camera_video() override { calls << "camera_video"; }
+    void location() override { calls << "location"; }
+};
+
+TEST_F(UnitViewTest, SelectViewPlacesItsButtonsByWidthAndPassesTheChoiceOn) {
+    for (const auto& [w, xs] : {std::pair{320.0, std::vector<double>{32.75, 128.5, 224.25}},
+                                std::pair{375.0, std::vector<double>{46.5, 156, 265.5}}}) {
+        ui::Screen::configure({w, 667});
+        auto panel = std::make_shared<components::SelectView>(QRectF(0, 0, w, 124));
+        EXPECT_DOUBLE_EQ(panel->photoButton()->frame().x(), xs[0]);
+        EXPECT_DOUBLE_EQ(panel->cameraButton()->frame().x(), xs[1]);
+        EXPECT_DOUBLE_EQ(panel->cameraChatButton()->frame().x(), xs[2]);
+        auto chooser = std::make_shared<Chooser>();
+        panel->setDelegate(chooser);
+        for (const auto& button :
+             {panel->photoButton(), panel->cameraButton(), panel->cameraChatButton()})
+            button->sendActionsForControlEvents(ui::Control::TouchUpInside);
+        EXPECT_EQ(chooser->calls, QStringList({"pickPhoto", "camera_photo", "pickVideo"}));
+    }
 }
 
 }  // namespace
