@@ -74,5 +74,8 @@ void installNewsRoutes(RouteContext& context);
 void installUserRoutes(RouteContext& context);
 /// The logged-in user's messages ("msg": list, mark read, delete) and favourites list.
 void installPersonalRoutes(RouteContext& context);
+/// Subscriptions: the column categories ("cate"), the user's columns in the user's order
+/// ("subscribe": list, add, remove; "subscribe/batch": the order) and their feed ("article/my").
+void installSubscribeRoutes(RouteContext& context);
 
 }  // namespace devserver

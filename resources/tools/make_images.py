@@ -1248,6 +1248,7 @@ def zov_pictures():
         "zov_scan_success": lambda: result_picture(100, 100, True),
         "zov_qhcs": city_button,
         "zov_arrow_right": lambda: icon((9, 15), g_chevron_right, GREY, 13),
+        "set_more": lambda: icon((9, 15), g_chevron_right, GREY_LIGHT, 13),
         "zov_shake_present": shake_present,
         "zov_shake_point": shake_point,
         "zov_shake_complete": lambda: result_picture(97, 101, True),
