@@ -1163,8 +1163,8 @@ def zov_pictures():
         "zov_tipoff_partake_b": lambda: pill_button((56, 24), ORANGE_DARK, [(g_plus, WHITE, {"width": 0.14}),
                                                                           (g_megaphone, WHITE, {})]),
         "zov_wd_cra": lambda: wide_button(315, 44, ORANGE, g_megaphone, WHITE),
-        "zov_wd_tj_a": lambda: wide_button(100, 35, ORANGE, g_check, WHITE),
-        "zov_wd_tj_b": lambda: wide_button(100, 35, ORANGE_DARK, g_check, WHITE),
+        "zov_wd_tj_a": lambda: wide_button(100, 35, ORANGE, g_plus, WHITE),
+        "zov_wd_tj_b": lambda: wide_button(100, 35, ORANGE_DARK, g_plus, WHITE),
         "zov_wd_wm_1": lambda: empty_state(300, 300, g_megaphone),
         # Live events.
         "zov_live_partake_a": lambda: pill_button((56, 24), ORANGE, [(g_plus, WHITE, {"width": 0.14}),

@@ -1,6 +1,5 @@
 // Timings of the subscriptions page, run by hand (not by ctest):
-//   build/tests/test_subscriptions --gtest_also_run_disabled_tests \
-//       --gtest_filter='*SubscriptionsScrollBench*'
+//   build/tests/test_subscriptions --gtest_also_run_disabled_tests --gtest_filter='*ScrollBench*'
 // 50 subscribed columns of four items at 375 x 667, scale 2, pictures from a loopback server.
 // Prints the frame times of scrolling through the whole list once the pictures are in the
 // memory cache.
@@ -90,8 +89,12 @@ TEST_F(SubscriptionsScrollBench, DISABLED_ScrollThroughFiftyColumns) {
             frame.start();
             table->setContentOffset(QPointF(0, y));
             window_->layoutIfNeeded();
+            const double laidOut = frame.nsecsElapsed() / 1e6;
             (void)ui::Compositor::renderScreen(2);
             if (times) times->push_back(frame.nsecsElapsed() / 1e6);
+            if (times && times->back() > 8)
+                std::printf("slow frame at %.0f: layout %.2f ms, total %.2f ms\n", y, laidOut,
+                            times->back());
             if (!times) waitFor([] { return foundation::HttpClient::pendingCount() == 0; }, 5);
         }
     };
