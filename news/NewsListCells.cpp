@@ -68,7 +68,6 @@ std::vector<QImage> gifFrames(const QByteArray& bytes, double& seconds) {
 
 }  // namespace
 
-
 // --- Standard row ----------------------------------------------------------------------------
 
 NewsListTableViewCell::NewsListTableViewCell()

@@ -177,11 +177,11 @@ void PMangerViewController::getMy() {
 void PMangerViewController::getMy_() {
     common::ApiRequest(foundation::HttpMethod::Get, QStringLiteral("subscribe"))
         .hashAsParameter()
-        .onSuccess(common::keep(this, [](PMangerViewController& page, const QVariant& data,
-                                         const Dict&) {
-            page.my_ = data.toList();
-            page.getInfo();
-        }))
+        .onSuccess(common::keep(this,
+                                [](PMangerViewController& page, const QVariant& data, const Dict&) {
+                                    page.my_ = data.toList();
+                                    page.getInfo();
+                                }))
         .onRefused([](const QVariant& data, const Dict&) { showRefusal(data, true); })
         .send();
 }
@@ -195,16 +195,17 @@ void PMangerViewController::addCat(int row) {
             .hashInPath()
             .param(QStringLiteral("catid"), column.value(QStringLiteral("catid")))
             .param(QStringLiteral("type"), column.value(QStringLiteral("type")))
-            .onSuccess(common::keep(this, [mine](PMangerViewController& page, const QVariant&,
-                                                 const Dict&) {
-                common::Toast::showText(QStringLiteral("订阅取消"), kToastSeconds);
-                if (mine) {
-                    page.getMy_();
-                } else {
-                    page.getInfo();
-                    page.getMy();
-                }
-            }))
+            .onSuccess(
+                common::keep(this,
+                             [mine](PMangerViewController& page, const QVariant&, const Dict&) {
+                                 common::Toast::showText(QStringLiteral("订阅取消"), kToastSeconds);
+                                 if (mine) {
+                                     page.getMy_();
+                                 } else {
+                                     page.getInfo();
+                                     page.getMy();
+                                 }
+                             }))
             .onRefused([](const QVariant& data, const Dict&) { showRefusal(data, false); })
             .send();
         return;
@@ -214,12 +215,13 @@ void PMangerViewController::addCat(int row) {
         .param(QStringLiteral("catid"), column.value(QStringLiteral("catid")))
         .param(QStringLiteral("catname"), column.value(QStringLiteral("catname")))
         .param(QStringLiteral("type"), column.value(QStringLiteral("type")))
-        .onSuccess(common::keep(this, [](PMangerViewController& page, const QVariant&,
-                                         const Dict&) {
-            common::Toast::showText(QStringLiteral("订阅成功"), kToastSeconds);
-            page.getInfo();
-            page.getMy();
-        }))
+        .onSuccess(common::keep(this,
+                                [](PMangerViewController& page, const QVariant&, const Dict&) {
+                                    common::Toast::showText(QStringLiteral("订阅成功"),
+                                                            kToastSeconds);
+                                    page.getInfo();
+                                    page.getMy();
+                                }))
         .onRefused([](const QVariant& data, const Dict&) { showRefusal(data, true); })
         .send();
 }

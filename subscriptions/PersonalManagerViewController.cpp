@@ -38,8 +38,8 @@ class SubscriptionRowCell : public ui::TableViewCell {
     }
     void layoutSubviews() override {
         ui::TableViewCell::layoutSubviews();
-        title->setFrame(QRectF(15, 0, contentView()->bounds().width() - 15,
-                               contentView()->bounds().height()));
+        title->setFrame(
+            QRectF(15, 0, contentView()->bounds().width() - 15, contentView()->bounds().height()));
     }
     const std::shared_ptr<ui::Label> title;
 };
@@ -125,9 +125,8 @@ void PersonalManagerViewController::initSegment() {
     segmented_->setFont(common::subtitleFont());
     segmented_->setTitleColor(common::kAccentOrange);
     segmented_->setSelectedTitleColor(common::kPageBackground);
-    segmented_->addTarget(
-        [this](ui::Control&) { selectTab(segmented_->selectedSegmentIndex()); },
-        ui::Control::ValueChanged);
+    segmented_->addTarget([this](ui::Control&) { selectTab(segmented_->selectedSegmentIndex()); },
+                          ui::Control::ValueChanged);
     segmented_->setAccessibilityIdentifier(QStringLiteral("manager.tabs"));
     view()->addSubview(segmented_);
 }
@@ -147,12 +146,13 @@ void PersonalManagerViewController::selectTab(int index) {
 void PersonalManagerViewController::getInfo(int flag) {
     common::ApiRequest(foundation::HttpMethod::Get, QStringLiteral("cate"))
         .hashAsParameter()
-        .onSuccess(common::keep(this, [flag](PersonalManagerViewController& page,
-                                             const QVariant& data, const Dict&) {
-            page.totil_ = data.toList();
-            page.table_->reloadData();
-            if (flag == 0) page.getMy();
-        }))
+        .onSuccess(common::keep(
+            this,
+            [flag](PersonalManagerViewController& page, const QVariant& data, const Dict&) {
+                page.totil_ = data.toList();
+                page.table_->reloadData();
+                if (flag == 0) page.getMy();
+            }))
         .onRefused([](const QVariant& data, const Dict&) { showRefusal(data, true); })
         .send();
 }
@@ -161,7 +161,8 @@ void PersonalManagerViewController::getMy() {
     common::ApiRequest(foundation::HttpMethod::Get, QStringLiteral("subscribe"))
         .hashAsParameter()
         .onSuccess(common::keep(
-            this, [](PersonalManagerViewController& page, const QVariant& data, const Dict&) {
+            this,
+            [](PersonalManagerViewController& page, const QVariant& data, const Dict&) {
                 page.my_ = data.toList();
                 page.confirmed_ = page.my_;
             }))
@@ -193,19 +194,16 @@ void PersonalManagerViewController::sendOrder() {
         .arrayParam(QStringLiteral("catid[]"), catids)
         .arrayParam(QStringLiteral("catname[]"), catnames)
         .arrayParam(QStringLiteral("type[]"), types)
-        .onSuccess(common::keep(
-            this, [sent](PersonalManagerViewController& page, const QVariant&, const Dict&) {
-                page.confirmed_ = sent;
-            }))
-        .onRefused(common::keep(this, [rollBack](PersonalManagerViewController& page,
-                                                 const QVariant& data, const Dict&) {
-            showRefusal(data, true);
-            rollBack(page);
-        }))
-        .onFailure(common::keep(
-            this, [rollBack](PersonalManagerViewController& page, const foundation::HttpError&) {
+        .onSuccess(common::keep(this, [sent](PersonalManagerViewController& page, const QVariant&,
+                                             const Dict&) { page.confirmed_ = sent; }))
+        .onRefused(common::keep(
+            this,
+            [rollBack](PersonalManagerViewController& page, const QVariant& data, const Dict&) {
+                showRefusal(data, true);
                 rollBack(page);
             }))
+        .onFailure(common::keep(this, [rollBack](PersonalManagerViewController& page,
+                                                 const foundation::HttpError&) { rollBack(page); }))
         .send();
 }
 
@@ -214,7 +212,8 @@ void PersonalManagerViewController::removeSubscription(const QString& catid) {
         .hashInPath()
         .param(QStringLiteral("catid"), catid)
         .onSuccess(common::keep(
-            this, [catid](PersonalManagerViewController& page, const QVariant&, const Dict&) {
+            this,
+            [catid](PersonalManagerViewController& page, const QVariant&, const Dict&) {
                 // By the column, not by the row it had: rows may have moved since.
                 const auto remove = [&catid](Array& list) {
                     for (qsizetype i = 0; i < list.size(); ++i) {
@@ -243,7 +242,8 @@ int PersonalManagerViewController::numberOfSections(ui::TableView&) {
 
 int PersonalManagerViewController::numberOfRowsInSection(ui::TableView&, int section) {
     if (managing()) return static_cast<int>(my_.size());
-    return static_cast<int>(readArray(totil_.value(section).toMap(), QStringLiteral("cates")).size());
+    return static_cast<int>(
+        readArray(totil_.value(section).toMap(), QStringLiteral("cates")).size());
 }
 
 std::shared_ptr<ui::TableViewCell> PersonalManagerViewController::cellForRowAtIndexPath(
@@ -284,16 +284,15 @@ void PersonalManagerViewController::moveRowAtIndexPath(ui::TableView&, const ui:
     sendOrder();
 }
 
-std::optional<double> PersonalManagerViewController::heightForHeaderInSection(ui::TableView&,
-                                                                              int) {
+std::optional<double> PersonalManagerViewController::heightForHeaderInSection(ui::TableView&, int) {
     return managing() ? 0 : kCategoryHeaderHeight;
 }
 
 std::shared_ptr<ui::View> PersonalManagerViewController::viewForHeaderInSection(
     ui::TableView& tableView, int section) {
     if (managing()) return nullptr;
-    auto header = ui::make<ui::View>(
-        QRectF(0, 0, tableView.frame().width(), kCategoryHeaderHeight));
+    auto header =
+        ui::make<ui::View>(QRectF(0, 0, tableView.frame().width(), kCategoryHeaderHeight));
     header->setBackgroundColor(common::kPageBackground);
     auto label = ui::make<ui::Label>(QRectF(10, 0, 200, kCategoryHeaderHeight));
     label->setFont(common::headingFont(true));

@@ -185,7 +185,8 @@ void PersonalTailorTableViewCell::fill() {
 
 void PersonalTailorTableViewCell::buttonDidClick(int tag) {
     if (tag < 0 || tag >= shownCount(dataArray_)) return;
-    if (const auto listener = delegate.lock()) listener->showMaterial(tag, dataArray_.at(tag).toMap());
+    if (const auto listener = delegate.lock())
+        listener->showMaterial(tag, dataArray_.at(tag).toMap());
 }
 
 }  // namespace subscriptions

@@ -133,21 +133,22 @@ void PersonalTailorViewController::getInfo() {
     };
     common::ApiRequest(foundation::HttpMethod::Get, QStringLiteral("article/my"))
         .hashInPath()
-        .onSuccess(common::keep(
-            this, [load, user, current](PersonalTailorViewController& page, const QVariant& data,
-                                        const Dict&) {
-                if (current(page)) {
-                    page.shownLoad_ = load;
-                    page.dataArray_ = data.toList();
-                    auto& defaults = foundation::UserDefaults::standard();
-                    defaults.setObject(page.dataArray_, kOfflineMyKey);
-                    defaults.setObject(user, kOfflineMyUserKey);
-                    page.presentRows();
-                }
-                page.endRefreshing();
-            }))
+        .onSuccess(common::keep(this,
+                                [load, user, current](PersonalTailorViewController& page,
+                                                      const QVariant& data, const Dict&) {
+                                    if (current(page)) {
+                                        page.shownLoad_ = load;
+                                        page.dataArray_ = data.toList();
+                                        auto& defaults = foundation::UserDefaults::standard();
+                                        defaults.setObject(page.dataArray_, kOfflineMyKey);
+                                        defaults.setObject(user, kOfflineMyUserKey);
+                                        page.presentRows();
+                                    }
+                                    page.endRefreshing();
+                                }))
         .onRefused(common::keep(
-            this, [load, current](PersonalTailorViewController& page, const QVariant&, const Dict&) {
+            this,
+            [load, current](PersonalTailorViewController& page, const QVariant&, const Dict&) {
                 // Silently the offline copy, also for a session the server no longer knows.
                 if (current(page)) {
                     page.shownLoad_ = load;
@@ -157,7 +158,8 @@ void PersonalTailorViewController::getInfo() {
                 page.endRefreshing();
             }))
         .onFailure(common::keep(
-            this, [load, current](PersonalTailorViewController& page, const foundation::HttpError&) {
+            this,
+            [load, current](PersonalTailorViewController& page, const foundation::HttpError&) {
                 if (current(page)) {
                     page.shownLoad_ = load;
                     page.showOffLine();
@@ -209,10 +211,11 @@ void PersonalTailorViewController::showMaterial(int, const Dict& item) {
     } else if (type == QStringLiteral("gallery")) {
         common::galleryRequest(readString(item, QStringLiteral("id")))
             .failureForm(common::FailureForm::LogOnly)
-            .onSuccess(common::keep(this, [](PersonalTailorViewController&, const QVariant&,
-                                             const Dict& envelope) {
-                common::Router::instance().picturePreview(envelope, QStringLiteral("list"));
-            }))
+            .onSuccess(common::keep(
+                this,
+                [](PersonalTailorViewController&, const QVariant&, const Dict& envelope) {
+                    common::Router::instance().picturePreview(envelope, QStringLiteral("list"));
+                }))
             .send();
     } else if (type == QStringLiteral("article")) {
         Dict target = pick(item, {"catid", "title", "video", "url"});

@@ -140,20 +140,23 @@ TEST_F(SubscriptionsEndToEnd, AUserSubscribesSeesTheColumnsInTheServersOrderAndR
     // Back on the page, which loads the list again: the columns in the order they were added.
     ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("back"))));
     // The third row lies below the screen.
-    ASSERT_TRUE(waitFor([&] { return pageColumns() == QStringList({kJinan, kHeadline}); }))
-        << pageColumns().join(' ').toStdString();
+    ASSERT_TRUE(waitFor([&] {
+        return pageColumns() == QStringList({kJinan, kHeadline});
+    })) << pageColumns().join(' ').toStdString();
     EXPECT_FALSE(emptyStateShown());
     const auto header = AutomationClient::findByText(ui().tree(), QStringLiteral("共订阅3个栏目"));
     EXPECT_TRUE(header && isShown(*header));
     keep(QStringLiteral("e2e-subscriptions-page"));
 
     // Another device orders them anew; the next pull shows that order.
-    (void)query("UPDATE subscriptions SET position = CASE catid WHEN '4' THEN 1 WHEN '8' THEN 2 "
-                "ELSE 3 END WHERE user_id = 1");
+    (void)query(
+        "UPDATE subscriptions SET position = CASE catid WHEN '4' THEN 1 WHEN '8' THEN 2 "
+        "ELSE 3 END WHERE user_id = 1");
     ASSERT_EQ(storedOrder(1), QStringList({"4", "8", "0"}));
     ASSERT_TRUE(ui().swipe({187, 250}, {187, 520}, 0.6).ok());
-    ASSERT_TRUE(waitFor([&] { return pageColumns() == QStringList({kSports, kJinan}); }))
-        << pageColumns().join(' ').toStdString();
+    ASSERT_TRUE(waitFor([&] {
+        return pageColumns() == QStringList({kSports, kJinan});
+    })) << pageColumns().join(' ').toStdString();
 
     // Removing one on the add and remove screen's "我的订阅" keeps the others' order.
     ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("subscriptions.add"))));
@@ -166,8 +169,9 @@ TEST_F(SubscriptionsEndToEnd, AUserSubscribesSeesTheColumnsInTheServersOrderAndR
     ASSERT_NO_FATAL_FAILURE(tapColumnButton(QStringLiteral("8"), QStringLiteral("DELETE")));
     EXPECT_EQ(storedOrder(1), QStringList({"4", "0"}));
     ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("back"))));
-    ASSERT_TRUE(waitFor([&] { return pageColumns() == QStringList({kSports, kHeadline}); }))
-        << pageColumns().join(' ').toStdString();
+    ASSERT_TRUE(waitFor([&] {
+        return pageColumns() == QStringList({kSports, kHeadline});
+    })) << pageColumns().join(' ').toStdString();
 }
 
 TEST_F(SubscriptionsEndToEnd, ALoggedOutUserMeetsTheLoginPage) {
@@ -183,8 +187,9 @@ TEST_F(SubscriptionsEndToEnd, ALoggedOutUserMeetsTheLoginPage) {
 
 TEST_F(SubscriptionsEndToEnd, WithoutTheServerTheOfflineCopyShowsOnlyToItsUser) {
     for (const char* catid : {"33", "5"}) {
-        (void)query(std::string("INSERT INTO subscriptions (user_id, catid, position) VALUES (1, '") +
-              catid + "', (SELECT COUNT(*) FROM subscriptions))");
+        (void)query(
+            std::string("INSERT INTO subscriptions (user_id, catid, position) VALUES (1, '") +
+            catid + "', (SELECT COUNT(*) FROM subscriptions))");
     }
     ASSERT_EQ(storedOrder(1), QStringList({"33", "5"}));
     ASSERT_NO_FATAL_FAILURE(startAs(kUserWithUnread));
@@ -225,17 +230,18 @@ class SubscriptionScreens : public SubscriptionsEndToEnd,
 // screen width; kept as screenshots to look at.
 TEST_P(SubscriptionScreens, PageAndManagerAtEachWidth) {
     for (const char* catid : {"0", "4", "33"}) {
-        (void)query(std::string("INSERT INTO subscriptions (user_id, catid, position) VALUES (1, '") +
-              catid + "', (SELECT COUNT(*) FROM subscriptions))");
+        (void)query(
+            std::string("INSERT INTO subscriptions (user_id, catid, position) VALUES (1, '") +
+            catid + "', (SELECT COUNT(*) FROM subscriptions))");
     }
     // A column of one item, one of two.
-    (void)query("DELETE FROM articles WHERE catid = '33' AND id NOT IN (SELECT id FROM articles WHERE "
-          "catid = '33' ORDER BY id LIMIT 1)");
+    (void)query(
+        "DELETE FROM articles WHERE catid = '33' AND id NOT IN (SELECT id FROM articles WHERE "
+        "catid = '33' ORDER BY id LIMIT 1)");
     const QString screen = QString::fromLatin1(GetParam());
     const QString width = screen.section(u'x', 0, 0);
-    ASSERT_NO_FATAL_FAILURE(afterFirstStart([&](QJsonObject& defaults) {
-        defaults.insert("UserInfo", logIn(kUserWithUnread));
-    }));
+    ASSERT_NO_FATAL_FAILURE(afterFirstStart(
+        [&](QJsonObject& defaults) { defaults.insert("UserInfo", logIn(kUserWithUnread)); }));
     ASSERT_NO_FATAL_FAILURE(makeClient());
     client_->setScreen(screen);
     const auto problem = client_->start();

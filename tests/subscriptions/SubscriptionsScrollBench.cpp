@@ -51,8 +51,8 @@ class SubscriptionsScrollBench : public testing_support::UITest {
 TEST_F(SubscriptionsScrollBench, DISABLED_ScrollThroughFiftyColumns) {
     ASSERT_FALSE(
         testing_support::useDevelopmentSettings(QString::fromStdString(server_.baseURL()) + "v2/"));
-    foundation::UserDefaults::standard().setObject(
-        foundation::Dict{{"id", "1"}, {"hash", "h-1"}}, common::kUserInfoKey);
+    foundation::UserDefaults::standard().setObject(foundation::Dict{{"id", "1"}, {"hash", "h-1"}},
+                                                   common::kUserInfoKey);
     for (int i = 0; i < 16; ++i)
         server_.answer("/img/p" + std::to_string(i) + ".png", {200, png(i), "image/png"});
     json columns = json::array();
@@ -61,13 +61,13 @@ TEST_F(SubscriptionsScrollBench, DISABLED_ScrollThroughFiftyColumns) {
         json items = json::array();
         const int count = c % 7 == 3 ? 2 : 4;
         for (int i = 0; i < count; ++i) {
-            items.push_back({{"type", c % 3 == 1 ? "video" : "article"},
-                             {"id", std::to_string(c * 10 + i)},
-                             {"title", "第" + std::to_string(c) + "个栏目的第" +
-                                           std::to_string(i) + "条，标题有两行那么长一些"},
-                             {"date", "5月9日"},
-                             {"thumb", server_.baseURL() + "img/p" +
-                                           std::to_string((c + i) % 16) + ".png"}});
+            items.push_back(
+                {{"type", c % 3 == 1 ? "video" : "article"},
+                 {"id", std::to_string(c * 10 + i)},
+                 {"title", "第" + std::to_string(c) + "个栏目的第" + std::to_string(i) +
+                               "条，标题有两行那么长一些"},
+                 {"date", "5月9日"},
+                 {"thumb", server_.baseURL() + "img/p" + std::to_string((c + i) % 16) + ".png"}});
         }
         columns.push_back({{"catname", "栏目" + std::to_string(c)},
                            {"catid", std::to_string(c)},

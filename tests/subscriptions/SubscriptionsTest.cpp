@@ -75,15 +75,15 @@ TEST_P(ColumnCellPlaces, TilesSitWhereTheWidthAndCountSay) {
     EXPECT_DOUBLE_EQ(cell->frame().height(), place.count <= 2 ? 210 : 370);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Widths, ColumnCellPlaces,
-    testing::Values(TilePlace{375, 4, 0, 45, 90, 140, 175}, TilePlace{375, 4, 3, 205, 90, 300, 335},
-                    TilePlace{320, 3, 0, 50, 74.2857, 140, 175},
-                    TilePlace{320, 3, 2, 210, 74.2857, 300, 335},
-                    TilePlace{320, 4, 0, 50, 74.2857, 134.2857, 174.2857},
-                    TilePlace{320, 4, 3, 210, 74.2857, 294.2857, 334.2857},
-                    TilePlace{414, 2, 1, 42, 101.1429, 148.1429, 181.1429},
-                    TilePlace{414, 4, 2, 205, 101.1429, 311.1429, 346.1429}));
+INSTANTIATE_TEST_SUITE_P(Widths, ColumnCellPlaces,
+                         testing::Values(TilePlace{375, 4, 0, 45, 90, 140, 175},
+                                         TilePlace{375, 4, 3, 205, 90, 300, 335},
+                                         TilePlace{320, 3, 0, 50, 74.2857, 140, 175},
+                                         TilePlace{320, 3, 2, 210, 74.2857, 300, 335},
+                                         TilePlace{320, 4, 0, 50, 74.2857, 134.2857, 174.2857},
+                                         TilePlace{320, 4, 3, 210, 74.2857, 294.2857, 334.2857},
+                                         TilePlace{414, 2, 1, 42, 101.1429, 148.1429, 181.1429},
+                                         TilePlace{414, 4, 2, 205, 101.1429, 311.1429, 346.1429}));
 
 class ColumnCell : public testing_support::UITest {};
 
