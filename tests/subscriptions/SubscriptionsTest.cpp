@@ -8,12 +8,14 @@
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/UITest.h"
 
+#include "app/KKNavigationController.h"
 #include "common/AppConfig.h"
 #include "common/Helper.h"
 #include "common/Toast.h"
 #include "platform/foundation/HttpClient.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Screen.h"
+#include "subscriptions/PMangerViewController.h"
 #include "subscriptions/PersonalManagerViewController.h"
 #include "subscriptions/PersonalTailorTableViewCell.h"
 #include "subscriptions/PersonalTailorViewController.h"
@@ -230,6 +232,54 @@ TEST_F(SubscriptionPages, LoggedOutShowsTheEmptyStateAndDropsALateAnswer) {
     EXPECT_TRUE(page->dataArray().isEmpty());
     EXPECT_FALSE(page->backGroundImage()->isHidden());
     EXPECT_DOUBLE_EQ(page->overView()->alpha(), 0);
+}
+
+ui::View* findById(ui::View& view, const QString& id) {
+    if (view.accessibilityIdentifier() == id) return &view;
+    for (const auto& child : view.subviews()) {
+        if (ui::View* found = findById(*child, id)) return found;
+    }
+    return nullptr;
+}
+
+TEST_F(SubscriptionPages, TheAddScreenShowsCategoriesThenMineAndItsBackButtonPops) {
+    logIn("1");
+    server_.answer("/v2/cate", {200, R"({"status":1,"data":[{"catname":"新闻","cates":[)"
+                                     R"({"catid":"8","catname":"济南","subscribed":"1"},)"
+                                     R"({"catid":"9","catname":"青岛","subscribed":0}]}]})"});
+    server_.answer("/v2/subscribe",
+                   {200, R"({"status":1,"data":[{"catid":"8","catname":"济南"}]})"});
+    const auto root = std::make_shared<ui::ViewController>();
+    const auto stack = std::make_shared<app::KKNavigationController>(root);
+    show(stack);
+    const auto screen = std::make_shared<subscriptions::PMangerViewController>();
+    stack->pushViewController(screen, false);
+    window_->layoutIfNeeded();
+    settle();
+    EXPECT_EQ(names(screen->dataArray_left()), QStringList({"新闻", "我的订阅"}));
+    EXPECT_EQ(names(screen->dataArray_right()), QStringList({"济南", "青岛"}));
+
+    // "我的订阅", then a category answer that no longer has the first category: the
+    // subscriptions stay selected and shown.
+    screen->didSelectRowAtIndexPath(*screen->tableView_left(), {0, 1});
+    EXPECT_EQ(names(screen->dataArray_right()), QStringList{"济南"});
+    server_.answer("/v2/cate", {200, R"({"status":1,"data":[]})"});
+    screen->getInfo();
+    settle();
+    EXPECT_EQ(screen->selectIndex(), 0);
+    EXPECT_EQ(names(screen->dataArray_right()), QStringList{"济南"});
+
+    // A stale session on a category answer opens the login page.
+    server_.answer("/v2/cate", {200, R"({"status":0,"data":"用户hash不匹配"})"});
+    screen->getInfo();
+    settle();
+    EXPECT_TRUE(router_.calls.contains("loginPreview"));
+
+    ui::View* back = findById(*window_, QStringLiteral("back"));
+    ASSERT_NE(back, nullptr);
+    testing_support::EventGenerator::tap(*back);
+    advance(0.5);
+    EXPECT_EQ(stack->topViewController(), root);
 }
 
 class OrderScreen : public SubscriptionPages {
