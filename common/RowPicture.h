@@ -1,7 +1,6 @@
 #pragma once
-// The one way rows show a downloaded picture: the named placeholder first, a picture already in
-// memory at once, one that came from the network faded in over 0.5 s, a failure keeping the
-// placeholder. The callbacks hold the view weakly.
+// The picture of a list row or a timeline cell: loaded into its image view with a placeholder;
+// one that came from the network fades in, one from the cache shows at once.
 
 #include "platform/ui/ImageView.h"
 
@@ -13,8 +12,8 @@
 
 namespace common {
 
-/// Loads a row picture into `view` with the named placeholder; `done` hears the image and
-/// whether it came from the cache.
+/// Loads a row picture into `view` with the named placeholder; a picture that came from the
+/// network fades in over 0.5 s, one from the cache shows at once, a failure keeps the placeholder.
 void setRowPicture(const std::shared_ptr<ui::ImageView>& view, const QString& url,
                    const QString& placeholder,
                    std::function<void(const QImage&, bool fromCache)> done = {});
