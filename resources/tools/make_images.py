@@ -1177,7 +1177,6 @@ def zov_pictures():
         "publish_album": lambda: icon(63, g_picture, WHITE, 30, background=ORANGE),
         "publish_photograph": lambda: icon(63, g_camera, WHITE, 30, background=ORANGE),
         "publish_video": lambda: icon(63, g_video, WHITE, 30, background=ORANGE),
-                
         "zov_wd_tj_a": lambda: wide_button(100, 35, ORANGE, g_plus, WHITE),
         "zov_wd_tj_b": lambda: wide_button(100, 35, ORANGE_DARK, g_plus, WHITE),
         "zov_wd_wm_1": lambda: empty_state(300, 300, g_megaphone),
