@@ -88,6 +88,9 @@ void installPersonalRoutes(RouteContext& context);
 /// Subscriptions: the column categories ("cate"), the user's columns in the user's order
 /// ("subscribe": list, add, remove; "subscribe/batch": the order) and their feed ("article/my").
 void installSubscribeRoutes(RouteContext& context);
+/// The media entry uploads of live events ("live/image", "live/video", "live/audio"), served
+/// back at "/live-media/<name>"; after the live events module, whose tables they write.
+void installLiveUploadRoutes(RouteContext& context);
 /// Tip-offs: the public and the user's own lists, one tip-off, deleting and sending one
 /// ("clue/list", "clue/my", "clue"), their photos served at "/clue/img/<name>".
 void installClueRoutes(RouteContext& context);
