@@ -455,6 +455,7 @@ void DevServer::installRoutes() {
     installNewsRoutes(modules);
     installUserRoutes(modules);
     installPersonalRoutes(modules);
+    installSubscribeRoutes(modules);
     installProgrammeRoutes(modules);
     installClueRoutes(modules);
     live_ = installLiveRoutes(modules);
