@@ -455,6 +455,7 @@ void DevServer::installRoutes() {
     installNewsRoutes(modules);
     installUserRoutes(modules);
     installPersonalRoutes(modules);
+    installLiveCreateRoutes(modules);
     live_ = installLiveRoutes(modules);
 
     for (const auto& step : modules.finishing) {
