@@ -1,7 +1,7 @@
 #include "live/AddLiveViewController.h"
 
 #include "common/ApiRequest.h"
-#include "common/FadeInPicture.h"
+#include "common/RowPicture.h"
 #include "common/Guard.h"
 #include "common/Helper.h"
 #include "common/NotificationNames.h"
@@ -163,7 +163,7 @@ void AddLiveViewController::viewDidLoad() {
 
     if (edit) {
         const QString url = foundation::readString(modifyDataDic_, QStringLiteral("litpic"));
-        common::setFadeInPicture(photoView_, url, QString());
+        common::setRowPicture(photoView_, url, QString());
         contentText_->setText(foundation::readString(modifyDataDic_, QStringLiteral("title")));
     }
     imageSlected_ = foundation::NotificationCenter::defaultCenter().observe(
@@ -182,7 +182,7 @@ void AddLiveViewController::imageSlected(const foundation::Dict& choice) {
         photoView_->setAlpha(1);
         photoView_->setImage(dataDic_.value(QStringLiteral("image")).value<QImage>());
     } else {
-        common::setFadeInPicture(photoView_,
+        common::setRowPicture(photoView_,
                                  foundation::readString(dataDic_, QStringLiteral("image")),
                                  QStringLiteral("zov_wm_140"));
     }

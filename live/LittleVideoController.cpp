@@ -345,6 +345,7 @@ void LittleVideoController::recordComplete() {
 
 void LittleVideoController::recordingFinished(const QString& path, const QString& error,
                                               bool keep) {
+    ++finishedRecordings_;
     if (!keep) {
         // A cancelled clip is never exported; its file goes.
         if (!path.isEmpty()) QFile::remove(path);

@@ -63,6 +63,8 @@ class LittleVideoController : public ui::ViewController {
     [[nodiscard]] bool isRecording() const { return output_.isRecording(); }
     [[nodiscard]] bool isExporting() const { return exporting_; }
     [[nodiscard]] bool hasCamera() const { return hasCamera_; }
+    /// Recordings whose file work has ended (kept or dropped).
+    [[nodiscard]] int finishedRecordings() const { return finishedRecordings_; }
     [[nodiscard]] double progressWidth() const { return progressWidth_; }
     [[nodiscard]] Position position() const { return position_; }
     [[nodiscard]] bool isTorchOn() const { return torchOn_; }
@@ -95,6 +97,7 @@ class LittleVideoController : public ui::ViewController {
     bool pressDown_ = false;
     bool exporting_ = false;
     bool hasCamera_ = false;
+    int finishedRecordings_ = 0;
     bool flashOn_ = false;
     bool torchOn_ = false;
     Position position_ = Position::Back;

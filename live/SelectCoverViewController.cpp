@@ -1,7 +1,7 @@
 #include "live/SelectCoverViewController.h"
 
 #include "common/ApiRequest.h"
-#include "common/FadeInPicture.h"
+#include "common/RowPicture.h"
 #include "common/Guard.h"
 #include "common/NotificationNames.h"
 #include "common/PageBar.h"
@@ -137,7 +137,7 @@ std::shared_ptr<ui::CollectionViewCell> SelectCoverViewController::cellForItemAt
     auto cell = std::static_pointer_cast<CoverCollectionViewCell>(
         view.dequeueReusableCell(CoverCollectionViewCell::kIdentifier, path));
     const foundation::Dict record = dataArray_.value(path.item()).toMap();
-    common::setFadeInPicture(cell->coverImageView(),
+    common::setRowPicture(cell->coverImageView(),
                              foundation::readString(record, QStringLiteral("thumb")),
                              QStringLiteral("zov_wm_140"));
     return cell;

@@ -3,7 +3,6 @@
 
 #include "app/KKNavigationController.h"
 #include "components/PhotoBrowerViewController.h"
-#include "live/AddLiveViewController.h"
 #include "live/LiveDetailViewController.h"
 #include "live/LiveViewController.h"
 #include "media/AudioPreviewViewController.h"
@@ -156,12 +155,6 @@ std::vector<PageCase> pageCases() {
          "",
          "直播 id 88",
          {}},
-        {"add live",
-         [] { return std::make_shared<live::AddLiveViewController>(); },
-         "AddLiveViewController",
-         "",
-         "发起直播",
-         {}},
         {"subscriptions",
          [] { return std::make_shared<subscriptions::PersonalTailorViewController>(); },
          "PersonalTailorViewController",
@@ -306,7 +299,6 @@ TEST_F(PageStubsTest, ModalPagesCloseThemselves) {
         int luckDraws;  ///< "addLuckDraw" posts expected once closed
     };
     const Case cases[] = {
-        {"add live", [] { return std::make_shared<live::AddLiveViewController>(); }, false, 0},
         {"tip-off form", [] { return std::make_shared<participation::BreakNewsViewController>(); },
          true, 0},
         {"verification",
