@@ -54,6 +54,9 @@ class AddLiveViewController : public ui::ViewController {
     void back();
 
     [[nodiscard]] bool isEditMode() const { return !type_.isEmpty(); }
+    [[nodiscard]] const QString& type() const { return type_; }
+    /// Edit mode: the event being edited.
+    [[nodiscard]] const foundation::Dict& event() const { return modifyDataDic_; }
     [[nodiscard]] const foundation::Dict& dataDic() const { return dataDic_; }
     [[nodiscard]] bool isSelectNewImage() const { return isSelectNewImage_; }
     [[nodiscard]] const std::shared_ptr<ui::TextView>& contentText() const { return contentText_; }
