@@ -9,6 +9,8 @@
 // uploaded one, a sample event's): any other address is refused, so that no event shows a
 // picture from elsewhere. Titles are stored as sent, at most kMaxTitleBytes.
 //
+// The events are the rows of the live-event module's table "live_events".
+//
 // "live/defaultimage" lists the default covers (16:9 pictures made with the ffmpeg command line
 // on first use). The answers of create and edit are labelled "text/html", as the client's upload
 // requests demand; a create answers the new event's LiveRecord.
@@ -56,14 +58,6 @@ constexpr char kNotReporter[] = "您还不是认证记者";
 constexpr char kTitleTooLong[] = "标题太长";
 
 constexpr char kCoverPath[] = "/livecovers/";
-
-// The table of live events (the same one the live-event module reads and writes).
-constexpr char kSchema[] =
-    "CREATE TABLE IF NOT EXISTS live_events ("
-    " id INTEGER PRIMARY KEY AUTOINCREMENT, uid INTEGER NOT NULL, title TEXT NOT NULL,"
-    " litpic TEXT NOT NULL, liverolename TEXT NOT NULL DEFAULT '', description TEXT NOT NULL"
-    " DEFAULT '', date TEXT NOT NULL, refreshtime INTEGER NOT NULL DEFAULT 10,"
-    " ended INTEGER NOT NULL DEFAULT 0);";
 
 // The default covers: a name and the test source ffmpeg draws it from.
 struct DefaultCover {
@@ -300,7 +294,6 @@ Envelope editEvent(Store& store, Covers& covers, const Request& req) {
 
 void installLiveCreateRoutes(RouteContext& context) {
     Store& store = context.store;
-    store.withDatabase([](sqlite3* db) { executeSql(db, kSchema); });
     auto covers = std::make_shared<Covers>(fs::path(context.dataDir) / "livecovers");
     context.api("POST", "live",
                 [&store, covers](const Request& req) { return createEvent(store, *covers, req); });
