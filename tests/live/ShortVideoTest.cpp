@@ -12,6 +12,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Paths.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Compositor.h"
 #include "platform/ui/Label.h"
 
 #include <QDir>
@@ -217,6 +218,34 @@ TEST_F(ShortVideoTest, WithoutACameraTheRecorderSaysSoAndSendsNothing) {
     EXPECT_TRUE(posted_.empty());
     EXPECT_FALSE(QFile::exists(live::LittleVideoController::outPutFilePath()));
 }
+
+// The recorder as a person sees it, idle and with a finger slid off the label, at each width.
+class RecorderScreens : public ShortVideoTest, public ::testing::WithParamInterface<QSizeF> {
+  protected:
+    QSizeF screenSize() const override { return GetParam(); }
+};
+
+TEST_P(RecorderScreens, IdleAndSlidOff) {
+    open();
+    advance(1);
+    window_->layoutIfNeeded();
+    const QString width = QString::number(GetParam().width());
+    EXPECT_TRUE(testing_support::keepScreenshot(ui::Compositor::renderScreen(2),
+                                                "live-recorder-idle-" + width));
+    touch(ui::TouchPhase::Began, target());
+    advance(3);
+    touch(ui::TouchPhase::Moved, target() + QPointF(0, -120));
+    advance(1);
+    window_->layoutIfNeeded();
+    EXPECT_TRUE(testing_support::keepScreenshot(ui::Compositor::renderScreen(2),
+                                                "live-recorder-recording-" + width));
+    touch(ui::TouchPhase::Ended, target() + QPointF(0, -120));
+    ASSERT_TRUE(recordingsEnded(1));
+    EXPECT_TRUE(posted_.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, RecorderScreens,
+                         ::testing::Values(QSizeF(320, 568), QSizeF(375, 667), QSizeF(414, 736)));
 
 TEST(MovieExportTest, TheCroppedPartOfARecordingByItsShape) {
     struct Case {
