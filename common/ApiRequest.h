@@ -61,8 +61,6 @@ class ApiRequest {
     ApiRequest& acceptOnlyTextHtml();
     ApiRequest& timeout(double seconds);
     ApiRequest& file(const foundation::FilePart& part);
-    /// Sends a POST as multipart/form-data, its parameters as form parts, with or without files.
-    ApiRequest& multipart();
     /// Sends to another host's URL instead of the API base URL plus the path.
     ApiRequest& absoluteURL(const QString& url);
 

@@ -218,7 +218,7 @@ void AddLiveViewController::submit() {
     }
     common::ApiRequest request(foundation::HttpMethod::Post,
                                edit ? QStringLiteral("live/edit") : QStringLiteral("live"));
-    request.hashInPath().multipart().acceptOnlyTextHtml().failureForm(
+    request.hashInPath().acceptOnlyTextHtml().failureForm(
         common::FailureForm::Silent);
     if (edit) request.param(QStringLiteral("id"), modifyDataDic_.value(QStringLiteral("id")));
     request.param(QStringLiteral("title"), title);

@@ -49,8 +49,6 @@ struct HttpRequest {
     Dict parameters;
     /// File parts; when given, a POST is sent as multipart/form-data.
     std::vector<FilePart> files;
-    /// Sends a POST as multipart/form-data also without file parts.
-    bool multipart = false;
     double timeout = kDefaultRequestTimeout;
     /// Refuse answers whose content type is not "text/html".
     bool acceptOnlyTextHtml = false;
