@@ -121,7 +121,8 @@ std::optional<std::string> ownCover(const std::string& url) {
     const auto slash = url.find('/', scheme + 3);
     if (slash == std::string::npos) return std::nullopt;
     const std::string path = url.substr(slash);
-    for (const std::string_view prefix : {std::string_view(kCoverPath), std::string_view("/liveevents/")}) {
+    for (const std::string_view prefix :
+         {std::string_view(kCoverPath), std::string_view("/liveevents/")}) {
         if (path.starts_with(prefix) && isCoverName(path.substr(prefix.size()))) {
             return "{base}" + path;
         }
@@ -131,7 +132,8 @@ std::optional<std::string> ownCover(const std::string& url) {
 
 class Covers {
   public:
-    explicit Covers(fs::path folder) : folder_(std::move(folder)), ffmpeg_("covers", "making a cover") {}
+    explicit Covers(fs::path folder)
+        : folder_(std::move(folder)), ffmpeg_("covers", "making a cover") {}
 
     // Makes the default covers once; false when ffmpeg cannot.
     bool ensureDefaults() {
@@ -164,11 +166,10 @@ class Covers {
             out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         }
         const bool png = extension == ".png";
-        const bool decoded =
-            ffmpeg_.run({"-max_pixels", std::to_string(kMaxCoverPixels), "-f",
-                         png ? "png_pipe" : "jpeg_pipe", "-i", input.string(), "-frames:v", "1",
-                         "-f", "image2", "-update", "1", "-c:v", png ? "png" : "mjpeg", "-q:v",
-                         "3", file.string()});
+        const bool decoded = ffmpeg_.run({"-max_pixels", std::to_string(kMaxCoverPixels), "-f",
+                                          png ? "png_pipe" : "jpeg_pipe", "-i", input.string(),
+                                          "-frames:v", "1", "-f", "image2", "-update", "1", "-c:v",
+                                          png ? "png" : "mjpeg", "-q:v", "3", file.string()});
         std::error_code ignored;
         fs::remove(input, ignored);
         if (!decoded || fs::file_size(file, ignored) == 0) {
@@ -210,9 +211,12 @@ json recordOf(Store& store, std::int64_t id) {
                        " LEFT JOIN users u ON u.id = e.uid WHERE e.id = ?1");
         find.bind(1, id);
         if (!find.step()) return;
-        record = {{"id", std::to_string(find.integer(0))}, {"uid", std::to_string(find.integer(1))},
-                  {"title", find.text(2)},     {"litpic", find.text(3)},
-                  {"liverolename", find.text(4)}, {"date", find.text(5)},
+        record = {{"id", std::to_string(find.integer(0))},
+                  {"uid", std::to_string(find.integer(1))},
+                  {"title", find.text(2)},
+                  {"litpic", find.text(3)},
+                  {"liverolename", find.text(4)},
+                  {"date", find.text(5)},
                   {"nickname", find.text(6)}};
     });
     return record;
@@ -309,7 +313,8 @@ void installLiveCreateRoutes(RouteContext& context) {
         }
         return Envelope::success(list);
     });
-    context.http.Get(R"(/livecovers/([^/]+))", [covers](const Request& req, httplib::Response& res) {
+    context.http.Get(R"(/livecovers/([^/]+))", [covers](const Request& req,
+                                                        httplib::Response& res) {
         const std::string name = req.matches[1];
         std::ifstream in(covers->folder() / name, std::ios::binary);
         if (!isCoverName(name) || !in) {

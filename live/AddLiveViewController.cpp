@@ -1,12 +1,12 @@
 #include "live/AddLiveViewController.h"
 
 #include "common/ApiRequest.h"
-#include "common/RowPicture.h"
 #include "common/Guard.h"
 #include "common/Helper.h"
 #include "common/NotificationNames.h"
 #include "common/PageBar.h"
 #include "common/Router.h"
+#include "common/RowPicture.h"
 #include "common/Style.h"
 #include "common/Toast.h"
 #include "live/LiveCreateStyle.h"
@@ -55,8 +55,13 @@ WidthRow rowFor(double W, double H) {
     if (std::abs(W - 375) < 0.5) return row;
     // Any other width: the 375 row scaled to it.
     const double k = W / 375;
-    return {W,           row.preview * k,     row.centring * k, row.textY * k,
-            row.textHeight * k, row.button * k, row.buttonFromBottom * k};
+    return {W,
+            row.preview * k,
+            row.centring * k,
+            row.textY * k,
+            row.textHeight * k,
+            row.button * k,
+            row.buttonFromBottom * k};
 }
 
 }  // namespace
@@ -75,15 +80,14 @@ AddLiveViewController::Layout AddLiveViewController::layoutFor(double W, double 
     Layout layout;
     const double coverHeight = (W - 20) / 710 * 373;
     layout.coverFrame = QRectF(10, coverTop, W - 20, coverHeight);
-    layout.photoView = QRectF((W - 20 - row.preview.width()) / 2,
-                              (coverHeight - row.centring) / 2 - 1, row.preview.width(),
-                              row.preview.height());
-    layout.inputFrame =
-        QRectF(10, layout.coverFrame.bottom() + 10, W - 20, (W - 20) / 710 * 330);
+    layout.photoView =
+        QRectF((W - 20 - row.preview.width()) / 2, (coverHeight - row.centring) / 2 - 1,
+               row.preview.width(), row.preview.height());
+    layout.inputFrame = QRectF(10, layout.coverFrame.bottom() + 10, W - 20, (W - 20) / 710 * 330);
     layout.contentText = QRectF(10, row.textY, layout.inputFrame.width() - 20, row.textHeight);
     const double buttonY = H - row.buttonFromBottom - (edit ? kEditShift : 0);
-    layout.submitButton = QRectF((W - row.button.width()) / 2, buttonY, row.button.width(),
-                                 row.button.height());
+    layout.submitButton =
+        QRectF((W - row.button.width()) / 2, buttonY, row.button.width(), row.button.height());
     return layout;
 }
 
@@ -152,8 +156,7 @@ void AddLiveViewController::viewDidLoad() {
         ui::Control::TouchUpInside);
     view()->addSubview(submitButton_);
 
-    const Layout frames =
-        layoutFor(ui::Screen::main().width(), ui::Screen::main().height(), edit);
+    const Layout frames = layoutFor(ui::Screen::main().width(), ui::Screen::main().height(), edit);
     coverFrame_->setFrame(frames.coverFrame);
     photoView_->setFrame(frames.photoView);
     coverButton_->setFrame(frames.photoView);
@@ -168,10 +171,10 @@ void AddLiveViewController::viewDidLoad() {
     }
     imageSlected_ = foundation::NotificationCenter::defaultCenter().observe(
         common::notifications::kImageSlected,
-        common::guard(this, [](AddLiveViewController& self,
-                               const foundation::Notification& notification) {
-            self.imageSlected(notification.object.toMap());
-        }));
+        common::guard(
+            this, [](AddLiveViewController& self, const foundation::Notification& notification) {
+                self.imageSlected(notification.object.toMap());
+            }));
 }
 
 void AddLiveViewController::imageSlected(const foundation::Dict& choice) {
@@ -182,9 +185,8 @@ void AddLiveViewController::imageSlected(const foundation::Dict& choice) {
         photoView_->setAlpha(1);
         photoView_->setImage(dataDic_.value(QStringLiteral("image")).value<QImage>());
     } else {
-        common::setRowPicture(photoView_,
-                                 foundation::readString(dataDic_, QStringLiteral("image")),
-                                 QStringLiteral("zov_wm_140"));
+        common::setRowPicture(photoView_, foundation::readString(dataDic_, QStringLiteral("image")),
+                              QStringLiteral("zov_wm_140"));
     }
 }
 
@@ -218,8 +220,7 @@ void AddLiveViewController::submit() {
     }
     common::ApiRequest request(foundation::HttpMethod::Post,
                                edit ? QStringLiteral("live/edit") : QStringLiteral("live"));
-    request.hashInPath().acceptOnlyTextHtml().failureForm(
-        common::FailureForm::Silent);
+    request.hashInPath().acceptOnlyTextHtml().failureForm(common::FailureForm::Silent);
     if (edit) request.param(QStringLiteral("id"), modifyDataDic_.value(QStringLiteral("id")));
     request.param(QStringLiteral("title"), title);
     const bool ownPicture = foundation::readInteger(dataDic_, QStringLiteral("type")) != 0;
@@ -255,14 +256,16 @@ void AddLiveViewController::submit() {
                                     common::Helper::removeHUD();
                                     self.answered(data, envelope);
                                 }))
-        .onRefused(common::keep(this, [](AddLiveViewController&, const QVariant& data,
-                                         const foundation::Dict&) {
-            common::Helper::removeHUD();
-            if (foundation::isString(data)) common::Toast::showText(data.toString());
-        }))
-        .onFailure(common::keep(this, [](AddLiveViewController&, const foundation::HttpError&) {
-            common::Helper::removeHUD();
-        }))
+        .onRefused(
+            common::keep(this,
+                         [](AddLiveViewController&, const QVariant& data, const foundation::Dict&) {
+                             common::Helper::removeHUD();
+                             if (foundation::isString(data))
+                                 common::Toast::showText(data.toString());
+                         }))
+        .onFailure(
+            common::keep(this, [](AddLiveViewController&,
+                                  const foundation::HttpError&) { common::Helper::removeHUD(); }))
         .send();
 }
 

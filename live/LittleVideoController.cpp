@@ -399,8 +399,8 @@ void LittleVideoController::closeView() {
 
 void LittleVideoController::changeCamera() {
     if (!hasCamera_) {
-        foundation::logLine(QStringLiteral("切换前/后摄像头失败, error = %1")
-                                .arg(QStringLiteral("no camera")));
+        foundation::logLine(
+            QStringLiteral("切换前/后摄像头失败, error = %1").arg(QStringLiteral("no camera")));
         return;
     }
     position_ = position_ == Position::Back ? Position::Front : Position::Back;
@@ -413,8 +413,8 @@ void LittleVideoController::changeFlashlight(ui::Button& sender) {
     }
     flashOn_ = !flashOn_;
     torchOn_ = flashOn_;
-    foundation::logLine(
-        QStringLiteral("现在的闪光模式是AVCaptureFlashModeOn么?是你就扣1, %1").arg(flashOn_ ? 1 : 0));
+    foundation::logLine(QStringLiteral("现在的闪光模式是AVCaptureFlashModeOn么?是你就扣1, %1")
+                            .arg(flashOn_ ? 1 : 0));
     sender.setSelected(!sender.isSelected());
 }
 
@@ -447,8 +447,9 @@ void LittleVideoController::doubleTap() {
     zoomFactor_ = (zoomFactor_ == 1 && kMostZoom > kDoubleTapZoom) ? kDoubleTapZoom : 1.0;
     const auto preview = preview_;
     const double zoom = zoomFactor_;
-    ui::Animation::animate(common::kFadeDuration,
-                           [preview, zoom] { preview->setTransform(QTransform::fromScale(zoom, zoom)); });
+    ui::Animation::animate(common::kFadeDuration, [preview, zoom] {
+        preview->setTransform(QTransform::fromScale(zoom, zoom));
+    });
 }
 
 }  // namespace live

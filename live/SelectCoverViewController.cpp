@@ -1,10 +1,10 @@
 #include "live/SelectCoverViewController.h"
 
 #include "common/ApiRequest.h"
-#include "common/RowPicture.h"
 #include "common/Guard.h"
 #include "common/NotificationNames.h"
 #include "common/PageBar.h"
+#include "common/RowPicture.h"
 #include "common/Style.h"
 #include "common/Toast.h"
 #include "live/CoverCollectionViewCell.h"
@@ -114,7 +114,8 @@ void SelectCoverViewController::getInfo() {
         .hashAsParameter()
         .keepStoredToken()
         .onSuccess(common::guard(
-            this, [](SelectCoverViewController& self, const QVariant& data, const foundation::Dict&) {
+            this,
+            [](SelectCoverViewController& self, const QVariant& data, const foundation::Dict&) {
                 self.dataArray_ = data.toList();
                 self.collectionView_->reloadData();
             }))
@@ -138,8 +139,8 @@ std::shared_ptr<ui::CollectionViewCell> SelectCoverViewController::cellForItemAt
         view.dequeueReusableCell(CoverCollectionViewCell::kIdentifier, path));
     const foundation::Dict record = dataArray_.value(path.item()).toMap();
     common::setRowPicture(cell->coverImageView(),
-                             foundation::readString(record, QStringLiteral("thumb")),
-                             QStringLiteral("zov_wm_140"));
+                          foundation::readString(record, QStringLiteral("thumb")),
+                          QStringLiteral("zov_wm_140"));
     return cell;
 }
 
@@ -192,8 +193,7 @@ void SelectCoverViewController::didFinishPickingMedia(device::ImagePickerControl
     picker.presentViewController(imgCropperViewController_, false);
 }
 
-void SelectCoverViewController::imageCropper(VexaImageCropperViewController&,
-                                             const QImage& image) {
+void SelectCoverViewController::imageCropper(VexaImageCropperViewController&, const QImage& image) {
     if (image.isNull()) return;
     dismissViewController(true, common::keep(this, [image](SelectCoverViewController& self) {
                               foundation::NotificationCenter::defaultCenter().post(

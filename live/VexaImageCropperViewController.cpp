@@ -88,8 +88,7 @@ void VexaImageCropperViewController::viewDidLoad() {
 
     const double w = frameSize_.width();
     const double h = frameSize_.height();
-    auto rotate = ui::make<ui::Button>(
-        QRectF(0, h - kCornerButton, kCornerButton, kCornerButton));
+    auto rotate = ui::make<ui::Button>(QRectF(0, h - kCornerButton, kCornerButton, kCornerButton));
     rotate->setImage(QStringLiteral("photo_rotate"));
     rotate->setAlpha(kCornerButtonAlpha);
     rotate->setAccessibilityIdentifier(QStringLiteral("cropper.rotate"));

@@ -50,7 +50,8 @@ QString runProgram(const QString& program, const QStringList& arguments, QByteAr
     if (!process.waitForFinished(kFfmpegTimeoutSeconds * 1000)) {
         process.kill();
         process.waitForFinished(1000);
-        return QStringLiteral("%1 took longer than %2 s").arg(QFileInfo(program).fileName())
+        return QStringLiteral("%1 took longer than %2 s")
+            .arg(QFileInfo(program).fileName())
             .arg(kFfmpegTimeoutSeconds);
     }
     if (out != nullptr) *out = process.readAllStandardOutput();
@@ -113,26 +114,43 @@ QStringList exportArguments(const QString& input, const QString& output, const Q
                      .arg(crop.y()) +
                  filter;
     }
-    return {QStringLiteral("-y"),       QStringLiteral("-i"),        input,
-            QStringLiteral("-map"),     QStringLiteral("0:v:0"),     QStringLiteral("-map"),
-            QStringLiteral("0:a:0?"),   QStringLiteral("-vf"),       filter,
-            QStringLiteral("-c:v"),     QStringLiteral("libx264"),   QStringLiteral("-preset"),
-            QStringLiteral("veryfast"), QStringLiteral("-crf"),      QStringLiteral("26"),
-            QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),   QStringLiteral("-c:a"),
-            QStringLiteral("aac"),      QStringLiteral("-b:a"),      QStringLiteral("64k"),
-            QStringLiteral("-movflags"), QStringLiteral("+faststart"), QStringLiteral("-f"),
-            QStringLiteral("mp4"),      output};
+    return {QStringLiteral("-y"),
+            QStringLiteral("-i"),
+            input,
+            QStringLiteral("-map"),
+            QStringLiteral("0:v:0"),
+            QStringLiteral("-map"),
+            QStringLiteral("0:a:0?"),
+            QStringLiteral("-vf"),
+            filter,
+            QStringLiteral("-c:v"),
+            QStringLiteral("libx264"),
+            QStringLiteral("-preset"),
+            QStringLiteral("veryfast"),
+            QStringLiteral("-crf"),
+            QStringLiteral("26"),
+            QStringLiteral("-pix_fmt"),
+            QStringLiteral("yuv420p"),
+            QStringLiteral("-c:a"),
+            QStringLiteral("aac"),
+            QStringLiteral("-b:a"),
+            QStringLiteral("64k"),
+            QStringLiteral("-movflags"),
+            QStringLiteral("+faststart"),
+            QStringLiteral("-f"),
+            QStringLiteral("mp4"),
+            output};
 }
 
 QImage posterImage(const QString& movie, double seconds, QString* error) {
     QByteArray png;
-    const QString failed = runProgram(
-        ffmpegProgram(),
-        quiet({QStringLiteral("-ss"), QString::number(seconds, 'f', 3), QStringLiteral("-i"),
-               movie, QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-f"),
-               QStringLiteral("image2pipe"), QStringLiteral("-c:v"), QStringLiteral("png"),
-               QStringLiteral("-")}),
-        &png);
+    const QString failed =
+        runProgram(ffmpegProgram(),
+                   quiet({QStringLiteral("-ss"), QString::number(seconds, 'f', 3),
+                          QStringLiteral("-i"), movie, QStringLiteral("-frames:v"),
+                          QStringLiteral("1"), QStringLiteral("-f"), QStringLiteral("image2pipe"),
+                          QStringLiteral("-c:v"), QStringLiteral("png"), QStringLiteral("-")}),
+                   &png);
     QImage image;
     if (failed.isEmpty()) image.loadFromData(png, "PNG");
     if (image.isNull() && error != nullptr) {
@@ -213,12 +231,11 @@ void MovieFileOutput::appendFrame(const QImage& frame) {
     if (!recording_ || frame.isNull()) return;
     // The frame that showed until now stands for the time up to now.
     fillTo(foundation::RunLoop::main().now() - started_);
-    const QImage sized = frame.scaled(kRecordingSize, Qt::KeepAspectRatioByExpanding,
-                                      Qt::SmoothTransformation);
-    const QImage shown =
-        sized.copy((sized.width() - kRecordingSize.width()) / 2,
-                   (sized.height() - kRecordingSize.height()) / 2, kRecordingSize.width(),
-                   kRecordingSize.height());
+    const QImage sized =
+        frame.scaled(kRecordingSize, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    const QImage shown = sized.copy((sized.width() - kRecordingSize.width()) / 2,
+                                    (sized.height() - kRecordingSize.height()) / 2,
+                                    kRecordingSize.width(), kRecordingSize.height());
     auto jpeg = std::make_shared<QByteArray>();
     QBuffer buffer(jpeg.get());
     buffer.open(QIODevice::WriteOnly);
@@ -244,29 +261,30 @@ void MovieFileOutput::stopRecording() {
         });
         return;
     }
-    workers().start([frames = std::move(frames), path, finished, alive = std::weak_ptr<int>(alive_)] {
-        const QString stream = path + QStringLiteral(".mjpeg");
-        QString error;
-        {
-            QFile out(stream);
-            if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-                error = QStringLiteral("cannot write %1").arg(stream);
-            } else {
-                for (const auto& frame : frames) out.write(*frame);
+    workers().start(
+        [frames = std::move(frames), path, finished, alive = std::weak_ptr<int>(alive_)] {
+            const QString stream = path + QStringLiteral(".mjpeg");
+            QString error;
+            {
+                QFile out(stream);
+                if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                    error = QStringLiteral("cannot write %1").arg(stream);
+                } else {
+                    for (const auto& frame : frames) out.write(*frame);
+                }
             }
-        }
-        if (error.isEmpty()) {
-            error = runFfmpeg({QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("mjpeg"),
-                               QStringLiteral("-framerate"),
-                               QString::number(kRecordingFrameRate), QStringLiteral("-i"), stream,
-                               QStringLiteral("-c:v"), QStringLiteral("copy"),
-                               QStringLiteral("-f"), QStringLiteral("mov"), path});
-        }
-        QFile::remove(stream);
-        onMainThread(alive, [finished, path, error] {
-            if (finished) finished(error.isEmpty() ? path : QString(), error);
+            if (error.isEmpty()) {
+                error = runFfmpeg({QStringLiteral("-y"), QStringLiteral("-f"),
+                                   QStringLiteral("mjpeg"), QStringLiteral("-framerate"),
+                                   QString::number(kRecordingFrameRate), QStringLiteral("-i"),
+                                   stream, QStringLiteral("-c:v"), QStringLiteral("copy"),
+                                   QStringLiteral("-f"), QStringLiteral("mov"), path});
+            }
+            QFile::remove(stream);
+            onMainThread(alive, [finished, path, error] {
+                if (finished) finished(error.isEmpty() ? path : QString(), error);
+            });
         });
-    });
 }
 
 }  // namespace av

@@ -74,13 +74,27 @@ class LiveCreateEndToEnd : public ClientEndToEnd {
         EXPECT_TRUE(testing_support::keepScreenshot(image, name));
     }
 
+    /// Ends the typing with the keyboard's "完成", so that nothing covers the page's buttons.
+    void endTyping() {
+        if (showsText(ui().tree(), QStringLiteral("完成"))) {
+            ASSERT_NO_FATAL_FAILURE(tap(ui().tapText(QStringLiteral("完成"))));
+        }
+        ASSERT_TRUE(eventually(
+            [&] {
+                const auto submit = AutomationClient::findById(ui().tree(), "addLive.submit");
+                return submit && !submit->value("covered").toBool();
+            },
+            10));
+    }
+
     /// The create page from the live tab's button.
     void openCreatePage() {
         ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("tabbar.2"))));
         ASSERT_TRUE(eventually(
             [&] { return AutomationClient::findById(ui().tree(), "addLive").has_value(); }, 20));
         ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("addLive"))));
-        ASSERT_TRUE(showsController("AddLiveViewController")) << controllers().join(' ').toStdString();
+        ASSERT_TRUE(showsController("AddLiveViewController"))
+            << controllers().join(' ').toStdString();
     }
 
     /// From the create or edit page: the cover picker with its default covers shown.
@@ -159,7 +173,8 @@ TEST_F(LiveCreateEndToEnd, AnEventWithACroppedCoverIsCreatedAndItsTitleEdited) {
     // No camera here: the camera button says so and opens nothing.
     ASSERT_NO_FATAL_FAILURE(openCoverPicker());
     ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("cover.camera"))));
-    EXPECT_TRUE(eventually([&] { return showsText(ui().tree(), QStringLiteral("无法使用相机")); }, 5));
+    EXPECT_TRUE(
+        eventually([&] { return showsText(ui().tree(), QStringLiteral("无法使用相机")); }, 5));
     EXPECT_FALSE(controllers().contains("ImagePickerController"));
 
     ASSERT_NO_FATAL_FAILURE(openCropPage());
@@ -174,6 +189,7 @@ TEST_F(LiveCreateEndToEnd, AnEventWithACroppedCoverIsCreatedAndItsTitleEdited) {
         20));
     ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("addLive.title"))));
     ASSERT_TRUE(ui().type(QStringLiteral("泉城夜跑直播")).ok());
+    ASSERT_NO_FATAL_FAILURE(endTyping());
     ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("addLive.submit"))));
 
     // The server stores it with the cropped picture, and the new event's page opens.
@@ -186,7 +202,8 @@ TEST_F(LiveCreateEndToEnd, AnEventWithACroppedCoverIsCreatedAndItsTitleEdited) {
     ASSERT_TRUE(cover && cover->status == 200);
     const QImage served = QImage::fromData(QByteArray::fromStdString(cover->body));
     EXPECT_EQ(served.size(), QSize(750, 422));
-    ASSERT_TRUE(showsController("LiveDetailViewController")) << controllers().join(' ').toStdString();
+    ASSERT_TRUE(showsController("LiveDetailViewController"))
+        << controllers().join(' ').toStdString();
     EXPECT_FALSE(controllers().contains("AddLiveViewController"));
 
     // The edit, from the user's own list: the title changes, the cover stays.
@@ -195,19 +212,19 @@ TEST_F(LiveCreateEndToEnd, AnEventWithACroppedCoverIsCreatedAndItsTitleEdited) {
     ASSERT_TRUE(ui().waitIdle(20));
     ASSERT_NO_FATAL_FAILURE(openMeTab());
     ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("me.live"))));
-    ASSERT_TRUE(eventually(
-        [&] { return showsText(ui().tree(), QStringLiteral("泉城夜跑直播")); }, 20));
+    ASSERT_TRUE(
+        eventually([&] { return showsText(ui().tree(), QStringLiteral("泉城夜跑直播")); }, 20));
     // The newest event comes first: its row's edit button is the first in the tree.
     ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("modify"))));
     ASSERT_TRUE(showsController("AddLiveViewController"));
     ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("addLive.title"))));
     ASSERT_TRUE(ui().type(QStringLiteral("（第二晚）")).ok());
+    ASSERT_NO_FATAL_FAILURE(endTyping());
     const int edits = serverRequests(QStringLiteral("POST"), QStringLiteral("live/edit"));
     ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("addLive.submit"))));
     ASSERT_TRUE(eventually(
         [&] {
-            return serverRequests(QStringLiteral("POST"), QStringLiteral("live/edit")) ==
-                   edits + 1;
+            return serverRequests(QStringLiteral("POST"), QStringLiteral("live/edit")) == edits + 1;
         },
         30));
     ASSERT_TRUE(eventually([&] { return newestEvent().value(1) == "泉城夜跑直播（第二晚）"; }, 20));

@@ -47,8 +47,8 @@ class AddLiveTest : public testing_support::UITest {
             QStringLiteral("http://127.0.0.1:%1/v2/").arg(port_)));
         common::Toast::setPresenter(
             [this](const QString& text, double) { events_ << "toast " + text; });
-        for (const QString name : {QStringLiteral("refreshMainLiveData"),
-                                   QStringLiteral("imageSlected")}) {
+        for (const QString name :
+             {QStringLiteral("refreshMainLiveData"), QStringLiteral("imageSlected")}) {
             lifetime_ += foundation::NotificationCenter::defaultCenter().observe(
                 name, [this, name](const foundation::Notification& n) {
                     events_ << name + " " +
@@ -74,8 +74,8 @@ class AddLiveTest : public testing_support::UITest {
 
     void logIn(const std::string& phone) {
         httplib::Client http("127.0.0.1", port_);
-        const auto answer = http.Post("/v2/user/login",
-                                      httplib::Params{{"phone", phone}, {"password", "zovelle123"}});
+        const auto answer = http.Post(
+            "/v2/user/login", httplib::Params{{"phone", phone}, {"password", "zovelle123"}});
         ASSERT_TRUE(answer);
         const auto record = foundation::parseJson(QByteArray::fromStdString(answer->body));
         ASSERT_TRUE(record);
@@ -117,10 +117,11 @@ class AddLiveTest : public testing_support::UITest {
         sqlite3_prepare_v2(db, "SELECT id, uid, title, litpic FROM live_events ORDER BY id DESC",
                            -1, &stmt, nullptr);
         while (sqlite3_step(stmt) == SQLITE_ROW) {
-            rows.push_back({{"id", sqlite3_column_int64(stmt, 0)},
-                            {"uid", sqlite3_column_int64(stmt, 1)},
-                            {"title", reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2))},
-                            {"litpic", reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3))}});
+            rows.push_back(
+                {{"id", sqlite3_column_int64(stmt, 0)},
+                 {"uid", sqlite3_column_int64(stmt, 1)},
+                 {"title", reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2))},
+                 {"litpic", reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3))}});
         }
         sqlite3_finalize(stmt);
         sqlite3_close(db);
@@ -284,7 +285,8 @@ TEST_F(AddLiveTest, TheCoverPickerHandsOverADefaultCoverOrACroppedPicture) {
     ASSERT_NE(picker, nullptr);
     ASSERT_NO_FATAL_FAILURE(settle());
     EXPECT_EQ(picker->dataArray().size(), 4);
-    EXPECT_EQ(picker->collectionView()->frame().y(), 80 + 21 + 10 + 355.0 / 710 * 340 + 18 + 21 + 15);
+    EXPECT_EQ(picker->collectionView()->frame().y(),
+              80 + 21 + 10 + 355.0 / 710 * 340 + 18 + 21 + 15);
 
     // A default cover: posted with "0", and back on the page.
     picker->didSelectItemAtIndexPath(*picker->collectionView(), ui::IndexPath{0, 2});
@@ -364,23 +366,43 @@ TEST(LiveCreateGeometry, PageFramesFollowTheTableOfEachWidth) {
         double coverY;
     };
     const Case cases[] = {
-        {320, 480, false, {(300 - 253) / 2.0, (300.0 / 710 * 373 - 141) / 2 - 1, 253, 142},
-         {10, 41, 280, 90}, {45, 410, 230, 45}, 80},
-        {320, 568, true, {(300 - 253) / 2.0, (300.0 / 710 * 373 - 141) / 2 - 1, 253, 142},
-         {10, 41, 280, 90}, {45, 568 - 184, 230, 45}, 36},
-        {375, 667, false, {(355 - 296) / 2.0, (355.0 / 710 * 373 - 170) / 2 - 1, 296, 170},
-         {10, 49, 335, 105}, {37.5, 667 - 140, 300, 50}, 100},
-        {414, 736, true, {(394 - 330) / 2.0, (394.0 / 710 * 373 - 187) / 2 - 1, 330, 187},
-         {10, 53, 374, 117}, {57, 736 - 224, 300, 50}, 36},
+        {320,
+         480,
+         false,
+         {(300 - 253) / 2.0, (300.0 / 710 * 373 - 141) / 2 - 1, 253, 142},
+         {10, 41, 280, 90},
+         {45, 410, 230, 45},
+         80},
+        {320,
+         568,
+         true,
+         {(300 - 253) / 2.0, (300.0 / 710 * 373 - 141) / 2 - 1, 253, 142},
+         {10, 41, 280, 90},
+         {45, 568 - 184, 230, 45},
+         36},
+        {375,
+         667,
+         false,
+         {(355 - 296) / 2.0, (355.0 / 710 * 373 - 170) / 2 - 1, 296, 170},
+         {10, 49, 335, 105},
+         {37.5, 667 - 140, 300, 50},
+         100},
+        {414,
+         736,
+         true,
+         {(394 - 330) / 2.0, (394.0 / 710 * 373 - 187) / 2 - 1, 330, 187},
+         {10, 53, 374, 117},
+         {57, 736 - 224, 300, 50},
+         36},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.W);
         const auto layout = live::AddLiveViewController::layoutFor(c.W, c.H, c.edit);
         EXPECT_DOUBLE_EQ(layout.coverFrame.y(), c.coverY);
         EXPECT_DOUBLE_EQ(layout.coverFrame.width(), c.W - 20);
-        for (const auto& [got, want] : {std::pair{layout.photoView, c.photo},
-                                        std::pair{layout.contentText, c.text},
-                                        std::pair{layout.submitButton, c.button}}) {
+        for (const auto& [got, want] :
+             {std::pair{layout.photoView, c.photo}, std::pair{layout.contentText, c.text},
+              std::pair{layout.submitButton, c.button}}) {
             EXPECT_NEAR(got.x(), want.x(), 1e-9);
             EXPECT_NEAR(got.y(), want.y(), 1e-9);
             EXPECT_NEAR(got.width(), want.width(), 1e-9);
@@ -422,12 +444,13 @@ TEST(LiveCreateGeometry, TheCropperKeepsTheRectangleCoveredAndComesBackAfterFour
     const QRectF first = cropper.imageRect();
     EXPECT_TRUE(first.contains(cropper.cropRect()));
     cropper.moveBy(QPointF(500, 500));  // cannot leave the rectangle uncovered
-    EXPECT_TRUE(cropper.imageRect().adjusted(-1e-6, -1e-6, 1e-6, 1e-6).contains(cropper.cropRect()));
+    EXPECT_TRUE(
+        cropper.imageRect().adjusted(-1e-6, -1e-6, 1e-6, 1e-6).contains(cropper.cropRect()));
     cropper.zoomBy(3);
     for (int i = 0; i < 4; ++i) {
         cropper.rotateQuarter();
-        EXPECT_TRUE(cropper.imageRect().adjusted(-1e-6, -1e-6, 1e-6, 1e-6)
-                        .contains(cropper.cropRect()));
+        EXPECT_TRUE(
+            cropper.imageRect().adjusted(-1e-6, -1e-6, 1e-6, 1e-6).contains(cropper.cropRect()));
     }
     EXPECT_EQ(cropper.quarterTurns(), 0);
     cropper.restore();

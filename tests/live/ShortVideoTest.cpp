@@ -194,8 +194,7 @@ TEST_F(ShortVideoTest, ABarThatRunsOutExportsTenSecondsWithItsPoster) {
     EXPECT_TRUE(out.contains("codec_name=h264")) << out.toStdString();
     EXPECT_TRUE(out.contains("width=480")) << out.toStdString();
     EXPECT_TRUE(out.contains("height=360")) << out.toStdString();
-    const double duration =
-        out.section("duration=", 1).section('\n', 0, 0).toDouble();
+    const double duration = out.section("duration=", 1).section('\n', 0, 0).toDouble();
     EXPECT_NEAR(duration, 10.0, 0.2) << out.toStdString();
     // The page has left the screen before the hand-over.
     EXPECT_EQ(root_->presentedViewController(), nullptr);
@@ -253,9 +252,9 @@ TEST(MovieExportTest, TheCroppedPartOfARecordingByItsShape) {
         QRect crop;
     };
     const Case cases[] = {
-        {{640, 480}, {0, 80, 480, 360}},     // landscape: moved up by half the difference
-        {{1280, 720}, {0, 180, 720, 540}},   // the move stops at the picture's bottom
-        {{480, 640}, {0, 140, 480, 360}},    // portrait: centred
+        {{640, 480}, {0, 80, 480, 360}},    // landscape: moved up by half the difference
+        {{1280, 720}, {0, 180, 720, 540}},  // the move stops at the picture's bottom
+        {{480, 640}, {0, 140, 480, 360}},   // portrait: centred
         {{0, 0}, {}},
     };
     for (const Case& c : cases) {
@@ -267,8 +266,8 @@ TEST(MovieExportTest, TheCroppedPartOfARecordingByItsShape) {
 TEST(MovieExportTest, AMissingRecordingIsAnErrorNotAHang) {
     const auto alive = std::make_shared<int>(0);
     std::optional<av::ExportResult> result;
-    av::exportMovie("/nonexistent/outPut.mov", QDir::temp().filePath("never.mp4"), true, 0.1,
-                    alive, [&](const av::ExportResult& r) { result = r; });
+    av::exportMovie("/nonexistent/outPut.mov", QDir::temp().filePath("never.mp4"), true, 0.1, alive,
+                    [&](const av::ExportResult& r) { result = r; });
     ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return result.has_value(); }, 10));
     EXPECT_FALSE(result->error.isEmpty());
     EXPECT_TRUE(result->poster.isNull());
