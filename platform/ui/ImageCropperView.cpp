@@ -115,7 +115,9 @@ QImage ImageCropperView::croppedImage() const {
     // The rectangle in the turned picture's pixels.
     const QRectF pixels((crop.left() - shown.left()) / scale_, (crop.top() - shown.top()) / scale_,
                         crop.width() / scale_, crop.height() / scale_);
-    const QRect whole = pixels.toAlignedRect().intersected(turned_.rect());
+    const QRect whole = QRect(qRound(pixels.x()), qRound(pixels.y()), qRound(pixels.width()),
+                              qRound(pixels.height()))
+                            .intersected(turned_.rect());
     if (whole.isEmpty()) return {};
     return turned_.copy(whole);
 }

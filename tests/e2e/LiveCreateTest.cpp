@@ -201,7 +201,7 @@ TEST_F(LiveCreateEndToEnd, AnEventWithACroppedCoverIsCreatedAndItsTitleEdited) {
                            .Get(made.value(2).mid(QStringLiteral("{base}").size()).toStdString());
     ASSERT_TRUE(cover && cover->status == 200);
     const QImage served = QImage::fromData(QByteArray::fromStdString(cover->body));
-    EXPECT_EQ(served.size(), QSize(750, 422));
+    EXPECT_EQ(served.size(), QSize(750, 423));
     ASSERT_TRUE(showsController("LiveDetailViewController"))
         << controllers().join(' ').toStdString();
     EXPECT_FALSE(controllers().contains("AddLiveViewController"));

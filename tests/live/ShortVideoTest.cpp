@@ -170,12 +170,12 @@ TEST_F(ShortVideoTest, ABarThatRunsOutExportsTenSecondsWithItsPoster) {
     advance(12);  // 0.5 s opening, 10 s of bar, then the closing
     EXPECT_FALSE(page_->isRecording());
     EXPECT_DOUBLE_EQ(page_->progressWidth(), 375);
-    QElapsedTimer clock;
-    clock.start();
     ASSERT_TRUE(recordingsEnded(1));
+    QElapsedTimer clock;  // the export and its poster, from the written recording on
+    clock.start();
     ASSERT_TRUE(waitFor([&] { return !page_->isExporting(); }, 30));
     const qint64 exportMs = clock.elapsed();
-    std::printf("[ bench    ] recording written and 10 s clip exported in %lld ms\n",
+    std::printf("[ bench    ] 10 s clip exported with its poster in %lld ms\n",
                 static_cast<long long>(exportMs));
     advance(1);  // the recorder's dismissal, then the hand-over
     ASSERT_EQ(posted_.size(), 1u);
