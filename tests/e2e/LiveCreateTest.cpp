@@ -74,10 +74,18 @@ class LiveCreateEndToEnd : public ClientEndToEnd {
         EXPECT_TRUE(testing_support::keepScreenshot(image, name));
     }
 
+    /// Taps a view by its id; the pictures of the lists (made by the server on first use) may
+    /// keep the client busy a while, so idleness is waited for but not required.
+    void press(const QString& id) {
+        const auto tapped = ui().tapId(id);
+        ASSERT_TRUE(tapped.ok()) << id.toStdString() << ": " << tapped.error().toStdString();
+        (void)ui().waitIdle(60);
+    }
+
     /// Ends the typing with the keyboard's "完成", so that nothing covers the page's buttons.
     void endTyping() {
         if (showsText(ui().tree(), QStringLiteral("完成"))) {
-            ASSERT_NO_FATAL_FAILURE(tap(ui().tapText(QStringLiteral("完成"))));
+            ASSERT_TRUE(ui().tapText(QStringLiteral("完成")).ok());
         }
         ASSERT_TRUE(eventually(
             [&] {
@@ -89,17 +97,17 @@ class LiveCreateEndToEnd : public ClientEndToEnd {
 
     /// The create page from the live tab's button.
     void openCreatePage() {
-        ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("tabbar.2"))));
+        ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("tabbar.2")));
         ASSERT_TRUE(eventually(
             [&] { return AutomationClient::findById(ui().tree(), "addLive").has_value(); }, 20));
-        ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("addLive"))));
+        ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("addLive")));
         ASSERT_TRUE(showsController("AddLiveViewController"))
             << controllers().join(' ').toStdString();
     }
 
     /// From the create or edit page: the cover picker with its default covers shown.
     void openCoverPicker() {
-        ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("addLive.addCover"))));
+        ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("addLive.addCover")));
         ASSERT_TRUE(showsController("SelectCoverViewController"));
         ASSERT_TRUE(eventually(
             [&] {
@@ -108,18 +116,18 @@ class LiveCreateEndToEnd : public ClientEndToEnd {
                 return cells.size() == 4;
             },
             20));
-        ASSERT_TRUE(ui().waitIdle(20));
+        (void)ui().waitIdle(60);
     }
 
     /// From the cover picker: the album's picture on the crop page.
     void openCropPage() {
-        ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("cover.album"))));
+        ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("cover.album")));
         ASSERT_TRUE(eventually(
             [&] { return AutomationClient::findById(ui().tree(), "album.item.0").has_value(); },
             20));
-        ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("album.item.0"))));
+        ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("album.item.0")));
         ASSERT_TRUE(showsController("VexaImageCropperViewController"));
-        ASSERT_TRUE(ui().waitIdle(20));
+        (void)ui().waitIdle(60);
     }
 
     [[nodiscard]] int serverRequests(const QString& method, const QString& path) const {
@@ -172,13 +180,13 @@ TEST_F(LiveCreateEndToEnd, AnEventWithACroppedCoverIsCreatedAndItsTitleEdited) {
 
     // No camera here: the camera button says so and opens nothing.
     ASSERT_NO_FATAL_FAILURE(openCoverPicker());
-    ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("cover.camera"))));
+    ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("cover.camera")));
     EXPECT_TRUE(
         eventually([&] { return showsText(ui().tree(), QStringLiteral("无法使用相机")); }, 5));
     EXPECT_FALSE(controllers().contains("ImagePickerController"));
 
     ASSERT_NO_FATAL_FAILURE(openCropPage());
-    ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("cropper.save"))));
+    ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("cropper.save")));
     ASSERT_TRUE(eventually(
         [&] {
             const QStringList shown = controllers();
@@ -187,10 +195,10 @@ TEST_F(LiveCreateEndToEnd, AnEventWithACroppedCoverIsCreatedAndItsTitleEdited) {
                    !shown.contains("VexaImageCropperViewController");
         },
         20));
-    ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("addLive.title"))));
+    ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("addLive.title")));
     ASSERT_TRUE(ui().type(QStringLiteral("泉城夜跑直播")).ok());
     ASSERT_NO_FATAL_FAILURE(endTyping());
-    ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("addLive.submit"))));
+    ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("addLive.submit")));
 
     // The server stores it with the cropped picture, and the new event's page opens.
     ASSERT_TRUE(eventually([&] { return newestEvent() != before; }, 30));
@@ -207,21 +215,27 @@ TEST_F(LiveCreateEndToEnd, AnEventWithACroppedCoverIsCreatedAndItsTitleEdited) {
     EXPECT_FALSE(controllers().contains("AddLiveViewController"));
 
     // The edit, from the user's own list: the title changes, the cover stays.
-    const auto back = ui().tapId(QStringLiteral("back"));
-    if (!back.ok()) ASSERT_NO_FATAL_FAILURE(tap(ui().tapText(QStringLiteral("返回"))));
-    ASSERT_TRUE(ui().waitIdle(20));
-    ASSERT_NO_FATAL_FAILURE(openMeTab());
-    ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("me.live"))));
+    // Back from the event's page: its back button, else the swipe from the left edge.
+    if (!ui().tapId(QStringLiteral("back")).ok() && !ui().tapText(QStringLiteral("返回")).ok()) {
+        ASSERT_TRUE(ui().swipe(QPointF(3, 300), QPointF(320, 300), 0.3).ok());
+    }
+    ASSERT_TRUE(eventually([&] { return !controllers().contains("LiveDetailViewController"); }, 20))
+        << controllers().join(' ').toStdString();
+    (void)ui().waitIdle(60);
+    ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("tabbar.4")));
+    ASSERT_TRUE(eventually(
+        [&] { return AutomationClient::findById(ui().tree(), "me.live").has_value(); }, 20));
+    ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("me.live")));
     ASSERT_TRUE(
         eventually([&] { return showsText(ui().tree(), QStringLiteral("泉城夜跑直播")); }, 20));
     // The newest event comes first: its row's edit button is the first in the tree.
-    ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("modify"))));
+    ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("modify")));
     ASSERT_TRUE(showsController("AddLiveViewController"));
-    ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("addLive.title"))));
+    ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("addLive.title")));
     ASSERT_TRUE(ui().type(QStringLiteral("（第二晚）")).ok());
     ASSERT_NO_FATAL_FAILURE(endTyping());
     const int edits = serverRequests(QStringLiteral("POST"), QStringLiteral("live/edit"));
-    ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("addLive.submit"))));
+    ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("addLive.submit")));
     ASSERT_TRUE(eventually(
         [&] {
             return serverRequests(QStringLiteral("POST"), QStringLiteral("live/edit")) == edits + 1;

@@ -237,7 +237,10 @@ TEST_F(AddLiveTest, AnEditKeepsOrReplacesTheCoverAndOnlyTheOwnerMayEdit) {
     // A default cover chosen in the picker.
     page = open("modify", record);
     httplib::Client http("127.0.0.1", port_);
-    const auto defaults = nlohmann::json::parse(http.Get("/v2/live/defaultimage")->body);
+    http.set_read_timeout(60);  // the default covers are drawn on the first request
+    const auto answer = http.Get("/v2/live/defaultimage");
+    ASSERT_TRUE(answer);
+    const auto defaults = nlohmann::json::parse(answer->body);
     ASSERT_EQ(defaults["data"].size(), 4u);
     const std::string thumb = defaults["data"][1]["thumb"];
     page->imageSlected(Dict{{"image", QString::fromStdString(thumb)}, {"type", "0"}});
