@@ -104,25 +104,34 @@ QRect exportCrop(const QSize& natural) {
     return QRect(0, (h - height) / 2, s, height);
 }
 
-QStringList exportArguments(const QString& input, const QString& output, const QRect& crop) {
-    QString filter = QStringLiteral("fps=%1").arg(kExportFrameRate);
+QStringList exportArguments(const QString& input, const QString& output, const QRect& crop,
+                            double posterSeconds) {
+    QString picture = QStringLiteral("fps=%1").arg(kExportFrameRate);
     if (!crop.isEmpty()) {
-        filter = QStringLiteral("crop=%1:%2:%3:%4,")
-                     .arg(crop.width())
-                     .arg(crop.height())
-                     .arg(crop.x())
-                     .arg(crop.y()) +
-                 filter;
+        picture = QStringLiteral("crop=%1:%2:%3:%4,")
+                      .arg(crop.width())
+                      .arg(crop.height())
+                      .arg(crop.x())
+                      .arg(crop.y()) +
+                  picture;
     }
+    // One pass makes the movie and, from the same frames, the poster (as PNG on the standard
+    // output): the frame shown at the poster time.
+    const int posterFrame = static_cast<int>(std::lround(posterSeconds * kExportFrameRate));
+    const QString graph = QStringLiteral(
+                              "[0:v:0]%1,split=2[movie][still];"
+                              "[still]select=eq(n\\,%2)[poster]")
+                              .arg(picture)
+                              .arg(posterFrame);
     return {QStringLiteral("-y"),
             QStringLiteral("-i"),
             input,
+            QStringLiteral("-filter_complex"),
+            graph,
             QStringLiteral("-map"),
-            QStringLiteral("0:v:0"),
+            QStringLiteral("[movie]"),
             QStringLiteral("-map"),
             QStringLiteral("0:a:0?"),
-            QStringLiteral("-vf"),
-            filter,
             QStringLiteral("-c:v"),
             QStringLiteral("libx264"),
             QStringLiteral("-preset"),
@@ -139,7 +148,16 @@ QStringList exportArguments(const QString& input, const QString& output, const Q
             QStringLiteral("+faststart"),
             QStringLiteral("-f"),
             QStringLiteral("mp4"),
-            output};
+            output,
+            QStringLiteral("-map"),
+            QStringLiteral("[poster]"),
+            QStringLiteral("-frames:v"),
+            QStringLiteral("1"),
+            QStringLiteral("-f"),
+            QStringLiteral("image2pipe"),
+            QStringLiteral("-c:v"),
+            QStringLiteral("png"),
+            QStringLiteral("-")};
 }
 
 QImage posterImage(const QString& movie, double seconds, QString* error) {
@@ -191,10 +209,16 @@ void exportMovie(const QString& input, const QString& output, bool crop, double 
                 if (natural.isEmpty()) natural = kRecordingSize;
                 area = exportCrop(natural);
             }
-            result.error = runFfmpeg(exportArguments(input, output, area));
+            QByteArray png;
+            result.error = runProgram(
+                ffmpegProgram(), quiet(exportArguments(input, output, area, posterSeconds)), &png);
             if (result.error.isEmpty()) {
+                result.poster.loadFromData(png, "PNG");
+                // A clip too short for the poster time: its frame is taken from the movie.
                 QString posterError;
-                result.poster = posterImage(output, posterSeconds, &posterError);
+                if (result.poster.isNull()) {
+                    result.poster = posterImage(output, posterSeconds, &posterError);
+                }
                 if (result.poster.isNull()) {
                     foundation::logLine(
                         QStringLiteral("thumbnailImageGenerationError %1").arg(posterError));

@@ -39,9 +39,10 @@ inline constexpr int kFfmpegTimeoutSeconds = 60;
 /// its sides, a portrait one centred. Sides are even.
 [[nodiscard]] QRect exportCrop(const QSize& natural);
 
-/// The ffmpeg arguments of an export: `crop` an empty rectangle for the plain export.
+/// The ffmpeg arguments of an export (`crop` an empty rectangle for the plain export) that also
+/// write the frame at `posterSeconds` as PNG to the standard output.
 [[nodiscard]] QStringList exportArguments(const QString& input, const QString& output,
-                                          const QRect& crop);
+                                          const QRect& crop, double posterSeconds);
 
 /// The frame of a movie at `seconds`, or a null image (with `error` set) when there is none.
 [[nodiscard]] QImage posterImage(const QString& movie, double seconds, QString* error = nullptr);
