@@ -14,8 +14,8 @@
 // and ended ones without, an empty one, and one whose timeline holds every kind of entry (text,
 // one to five pictures, a GIF-postered video, a video, a voice recording) over several pages,
 // with comments over several pages. Their media are small files made with the ffmpeg command
-// line on first use into <dataDir>/liveevents/ and served under "/liveevents/"; the videos and
-// streams are the programme media of "/media/".
+// line on first use, into a cache shared by the servers of this machine, and served under
+// "/liveevents/"; the videos and streams are the programme media of "/media/".
 
 #include "devserver/Ffmpeg.h"
 #include "devserver/RouteModules.h"
@@ -25,6 +25,7 @@
 
 #include <httplib.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -54,6 +55,7 @@ constexpr std::int64_t kDetailComments = 10;
 constexpr std::int64_t kMaxPerpage = 1000;
 constexpr std::size_t kMaxEntryText = 20000;  // bytes of an escaped text or caption
 constexpr auto kMediaWait = std::chrono::seconds(60);
+constexpr char kMediaVersion[] = "liveevents-v1";
 
 constexpr char kNotYours[] = "无权操作";
 constexpr char kNoSuchEvent[] = "直播不存在";
@@ -130,7 +132,8 @@ class MediaMaker {
             const fs::path target = dir_ / file.name;
             if (fs::exists(target)) continue;
             // Written beside the target and renamed, so that a half-made file is never served.
-            const fs::path part = dir_ / (std::string("making-") + file.name);
+            // Servers of other processes may make the same file at the same time.
+            const fs::path part = dir_ / ("making-" + std::to_string(::getpid()) + "-" + file.name);
             std::vector<std::string> arguments = file.arguments;
             arguments.push_back("-y");
             arguments.push_back(part.string());
@@ -309,7 +312,7 @@ void addSampleEvents(sqlite3* db) {
             .bind(3, media(event.cover))
             .bind(4, std::string(event.roleName))
             .bind(5, std::string(event.title) + "：图文直播")
-            .bind(6, sampleDate(day, 9 * 60))
+            .bind(6, sampleDate(day, 9 * 60).substr(0, 10))  // the list shows the day only
             .bind(7, std::int64_t{event.ended ? 0 : 10})
             .bind(8, std::int64_t{event.ended ? 1 : 0})
             .step();
@@ -732,7 +735,7 @@ void installLiveEventRoutes(RouteContext& context) {
     context.api("POST", "live/word",
                 [&store](const httplib::Request& req) { return addTextEntry(store, req); });
 
-    auto maker = std::make_shared<MediaMaker>(fs::path(context.dataDir) / "liveevents");
+    auto maker = std::make_shared<MediaMaker>(sharedMediaCache(context.dataDir, kMediaVersion));
     context.http.Get(R"(/liveevents/([a-z0-9]+\.[a-z0-9]+))",
                      [maker](const httplib::Request& req, httplib::Response& res) {
                          serveMedia(*maker, req.matches[1], res);

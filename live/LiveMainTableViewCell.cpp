@@ -77,7 +77,14 @@ LiveMainTableViewCell::LiveMainTableViewCell() : ui::TableViewCell(kIdentifier) 
     modify_ = ui::make<ui::Button>(layout.modifyButton);
     modify_->setImage(QStringLiteral("zov_live_word"));
     modify_->imageView()->setContentMode(ui::ContentMode::ScaleAspectFit);
-    modify_->setContentEdgeInsets(ui::EdgeInsets{5, 5, 5, 5});
+    modify_->setContentEdgeInsets(ui::EdgeInsets{12, 12, 12, 12});
+    // Its thin lines need a backdrop of their own on light covers: a disc of the delete
+    // button's size, under the lines.
+    auto disc = ui::make<ui::View>(QRectF(5, 5, 30, 30));
+    disc->setBackgroundColor(common::kDimOverlay);
+    disc->layer().cornerRadius = 15;
+    disc->setUserInteractionEnabled(false);
+    modify_->insertSubview(disc, 0);
     modify_->setAccessibilityIdentifier(QStringLiteral("modify"));
     modify_->addTarget(
         [this](ui::Control&) {

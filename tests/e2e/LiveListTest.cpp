@@ -95,7 +95,7 @@ class LiveListEndToEnd : public ClientEndToEnd {
         for (int i = 0; i < swipes; ++i) {
             if (shows(ui().tree(), text)) return true;
             if (!ui().swipe({187, 520}, {187, 160}, 0.3).ok()) return false;
-            ui().waitIdle();
+            if (!ui().waitIdle()) return false;
         }
         return shows(ui().tree(), text);
     }
@@ -117,7 +117,7 @@ TEST_F(LiveListEndToEnd, TheLiveTabListsEveryEventOnceOverTwoPages) {
                                       "OFFSET 9")
                                       .value(0);
     sql("INSERT INTO live_events (uid, title, litpic, date) VALUES (2, '新来的直播', '', "
-        "'2026-07-01 09:00')");
+        "'2026-07-01')");
     ASSERT_TRUE(scrollTo(kOldest)) << "page 2 did not come";
     EXPECT_GE(requests("GET", "live"), 2);
     ASSERT_TRUE(scrollTo(lastOfPageOne, 3) || shows(ui().tree(), lastOfPageOne));
@@ -140,7 +140,7 @@ TEST_F(LiveListEndToEnd, MyListDeletesTheConfirmedEventAfterAReload) {
     // delete the top row. The reload lands under the confirmation and moves the rows down.
     const QString arriving = QStringLiteral("刚刚发起的直播");
     sql("INSERT INTO live_events (uid, title, litpic, date) VALUES (2, '" + arriving.toStdString() +
-        "', '', '2026-07-01 09:00')");
+        "', '', '2026-07-01')");
     ASSERT_EQ(httplib::Client("127.0.0.1", serverPort_)
                   .Post("/dev/fault", R"({"path": "live/my", "fault": "slow:3000", "count": 1})",
                         "application/json")
@@ -207,7 +207,7 @@ TEST_F(LiveListEndToEnd, TheServerRefusesAnotherUsersChange) {
 }
 
 TEST_F(LiveListEndToEnd, TheTabAtEachScreenWidth) {
-    for (const char* screen : {"320x568", "375x667", "414x736"}) {
+    for (const char* screen : {"375x667", "414x736", "320x568"}) {
         SCOPED_TRACE(screen);
         ASSERT_NO_FATAL_FAILURE(makeClient());
         client_->setScreen(QString::fromLatin1(screen));
@@ -221,7 +221,7 @@ TEST_F(LiveListEndToEnd, TheTabAtEachScreenWidth) {
             },
             30));
         ASSERT_NO_FATAL_FAILURE(openLiveTab());
-        // Until the covers of the visible rows have arrived.
+        // The covers come from the client's disk cache after the first width.
         ASSERT_TRUE(ui().waitIdle(20));
         keep(QStringLiteral("e2e-live-%1").arg(QString::fromLatin1(screen)));
     }

@@ -21,6 +21,16 @@ const QString kReporter = QStringLiteral("13800000002");
 
 class LiveViewControllerTest : public testing_support::PersonalPageTest {
   protected:
+    void SetUp() override {
+        PersonalPageTest::SetUp();
+        // The covers are made on the server's first request for one (then cached on this
+        // machine); waiting for one here keeps that out of the pages' bounded waits.
+        httplib::Client http("127.0.0.1", port_);
+        http.set_read_timeout(90, 0);
+        const auto cover = http.Get("/liveevents/cover1.jpg");
+        ASSERT_TRUE(cover && cover->status == 200);
+    }
+
     std::shared_ptr<live::LiveViewController> open(const QString& type = {}) {
         page_ = type.isEmpty() ? std::make_shared<live::LiveViewController>()
                                : std::make_shared<live::LiveViewController>(type);
@@ -51,7 +61,7 @@ class LiveViewControllerTest : public testing_support::PersonalPageTest {
     /// A new event of the reporter on the server, listed first from now on.
     void addServerEvent(const std::string& title) {
         sql("INSERT INTO live_events (uid, title, litpic, date) VALUES (2, '" + title +
-            "', '', '2026-07-01 09:00')");
+            "', '', '2026-07-01')");
     }
 
     std::shared_ptr<live::LiveViewController> page_;
@@ -167,6 +177,21 @@ TEST_F(LiveViewControllerTest, MyListDeletesTheConfirmedEventEvenAfterAReload) {
     page_->viewDidDisappear(false);
     EXPECT_EQ(reloads, 1);
     settle();
+}
+
+TEST_F(LiveViewControllerTest, DeletingTheLastOwnEventLoadsTheFirstPageAgain) {
+    sql("DELETE FROM live_events WHERE uid = 2 AND id <> (SELECT MAX(id) FROM live_events)");
+    logIn(kReporter);
+    open(QStringLiteral("my"));
+    ASSERT_EQ(page_->items().size(), 1);
+    const auto alert = askToDelete(0);
+    ASSERT_TRUE(alert);
+    alert->dismissWithClickedButtonIndex(1, false);
+    settle();
+    EXPECT_TRUE(page_->items().isEmpty());
+    EXPECT_EQ(page_->page(), 1);
+    EXPECT_EQ(page_->tipsView()->alpha(), 1);  // the empty picture, after page 1 came again
+    EXPECT_TRUE(query("SELECT id FROM live_events WHERE uid = 2").isEmpty());
 }
 
 TEST_F(LiveViewControllerTest, TheServerRefusesToDeleteAnotherUsersEvent) {
