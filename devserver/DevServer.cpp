@@ -456,6 +456,7 @@ void DevServer::installRoutes() {
     installUserRoutes(modules);
     installPersonalRoutes(modules);
     installLiveCreateRoutes(modules);
+    installClueRoutes(modules);
     live_ = installLiveRoutes(modules);
     installLiveEventRoutes(modules);
 
