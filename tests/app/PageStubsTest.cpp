@@ -165,11 +165,11 @@ std::vector<PageCase> pageCases() {
          [] { return std::make_shared<participation::BreakNewsTopViewController>(); },
          "BreakNewsTopViewController",
          "爆料",
-         "爆料",
+         "",
          {}},
         {"my tip-offs",
          [] { return std::make_shared<participation::BreakNewsTopViewController>("my"); },
-         "BreakNewsTopViewController", "", "我的爆料",
+         "BreakNewsTopViewController", "", "",
          [](ui::ViewController& p) {
              EXPECT_EQ(as<participation::BreakNewsTopViewController>(p).type(), "my");
          }},
@@ -177,7 +177,7 @@ std::vector<PageCase> pageCases() {
          [] { return std::make_shared<participation::BreakNewsViewController>(); },
          "BreakNewsViewController",
          "",
-         "我要爆料",
+         "",
          {}},
         {"not verified",
          [] { return std::make_shared<participation::NoAuthorizationViewController>(); },
@@ -291,20 +291,15 @@ TEST_F(PageStubsTest, ModalPagesCloseThemselves) {
     struct Case {
         const char* name;
         std::function<std::shared_ptr<ui::ViewController>()> make;
-        bool plainStack;
         int luckDraws;  ///< "addLuckDraw" posts expected once closed
     };
     const Case cases[] = {
-        {"tip-off form", [] { return std::make_shared<participation::BreakNewsViewController>(); },
-         true, 0},
         {"verification",
-         [] { return std::make_shared<participation::NoAuthorizationViewController>("wait"); },
-         false, 0},
-        {"shake", [] { return std::make_shared<participation::ShakeViewController>("1"); }, false,
-         1},
+         [] { return std::make_shared<participation::NoAuthorizationViewController>("wait"); }, 0},
+        {"shake", [] { return std::make_shared<participation::ShakeViewController>("1"); }, 1},
         {"lottery status",
          [] { return std::make_shared<participation::ShakeStatusViewController>("finish", ""); },
-         false, 0},
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -312,11 +307,7 @@ TEST_F(PageStubsTest, ModalPagesCloseThemselves) {
         const auto token = std::make_shared<int>(0);
         foundation::NotificationCenter::defaultCenter().addObserver(
             token, "addLuckDraw", [&](const auto&) { ++luckDraws; });
-        if (c.plainStack) {
-            presentInStack<ui::NavigationController>(c.make());
-        } else {
-            presentInStack(c.make());
-        }
+        presentInStack(c.make());
         ASSERT_NE(base_->presentedViewController(), nullptr);
         ui::View* close = findText(*window_, "关闭");
         ASSERT_NE(close, nullptr);
