@@ -455,11 +455,8 @@ void DevServer::installRoutes() {
     installNewsRoutes(modules);
     installUserRoutes(modules);
     installPersonalRoutes(modules);
-<<<<<<< HEAD
     installLiveCreateRoutes(modules);
-=======
     installProgrammeRoutes(modules);
->>>>>>> main
     installClueRoutes(modules);
     live_ = installLiveRoutes(modules);
     installLiveEventRoutes(modules);
