@@ -456,6 +456,7 @@ void DevServer::installRoutes() {
     installUserRoutes(modules);
     installPersonalRoutes(modules);
     installSubscribeRoutes(modules);
+    installLiveCreateRoutes(modules);
     installProgrammeRoutes(modules);
     installClueRoutes(modules);
     live_ = installLiveRoutes(modules);

@@ -83,6 +83,9 @@ void installNewsRoutes(RouteContext& context);
 /// Accounts: the SMS code stand-in ("sms/send"), registration and password reset with codes,
 /// profile edits ("user" PUT) and avatars ("user/avatar", served at "/avatar/<name>").
 void installUserRoutes(RouteContext& context);
+/// Creating and editing live events ("live", "live/edit"), their covers (served at
+/// "/livecovers/") and the default covers ("live/defaultimage").
+void installLiveCreateRoutes(RouteContext& context);
 /// The logged-in user's messages ("msg": list, mark read, delete) and favourites list.
 void installPersonalRoutes(RouteContext& context);
 /// Subscriptions: the column categories ("cate"), the user's columns in the user's order

@@ -1,30 +1,82 @@
 #pragma once
-// The page that creates a live event, presented modally as the root of a KKNavigationController
-// that owns it; its close button dismisses it. For now it names itself; the form comes with the
-// live subsystem.
+// The page on which a verified reporter creates a live event (no type: the root of its own modal
+// stack, from the reporter gate) or edits one of their own (type "modify" with the event's
+// record: pushed by the user's list). A title and a cover, nothing else: the cover comes from the
+// cover picker through "imageSlected"; a create or edit that succeeds posts "refreshMainLiveData"
+// ("finish" after a create, an empty text after an edit).
 
 #include "platform/foundation/Dict.h"
+#include "platform/foundation/Subscription.h"
 #include "platform/ui/ViewController.h"
 
+#include <QRectF>
 #include <QString>
+
+#include <memory>
+
+namespace ui {
+class Button;
+class ImageView;
+class TextView;
+}  // namespace ui
 
 namespace live {
 
 class AddLiveViewController : public ui::ViewController {
   public:
+    /// The frames of the page on a screen of W x H points.
+    struct Layout {
+        QRectF coverFrame;
+        QRectF photoView;  ///< in the cover frame; the cover button has the same frame
+        QRectF inputFrame;
+        QRectF contentText;  ///< in the input frame
+        QRectF submitButton;
+    };
+
+    /// Create mode.
     AddLiveViewController();
-    /// Of a type ("modify": the edit page of `event`, a live-event list row).
-    AddLiveViewController(const QString& type, const foundation::Dict& event);
+    /// `type` non-empty: edit mode for the event `data` ("id", "title", "litpic").
+    AddLiveViewController(const QString& type, const foundation::Dict& data);
+    ~AddLiveViewController() override;
+
+    /// The page's frames: the tables of 320, 375 and 414 points; other widths scale the 375 one.
+    [[nodiscard]] static Layout layoutFor(double W, double H, bool edit);
 
     void viewDidLoad() override;
 
+    /// Takes a cover choice {"image", "type"} ("0": a default cover's URL, "1": a picture).
+    void imageSlected(const foundation::Dict& choice);
+    /// Pushes the cover picker.
+    void addCover();
+    /// Checks the title and cover and sends the event.
+    void submit();
+    /// Create mode closes the modal stack; edit mode pops the page.
+    void back();
+
+    [[nodiscard]] bool isEditMode() const { return !type_.isEmpty(); }
     [[nodiscard]] const QString& type() const { return type_; }
-    [[nodiscard]] const foundation::Dict& event() const { return event_; }
+    /// Edit mode: the event being edited.
+    [[nodiscard]] const foundation::Dict& event() const { return modifyDataDic_; }
+    [[nodiscard]] const foundation::Dict& dataDic() const { return dataDic_; }
+    [[nodiscard]] bool isSelectNewImage() const { return isSelectNewImage_; }
+    [[nodiscard]] const std::shared_ptr<ui::TextView>& contentText() const { return contentText_; }
+    [[nodiscard]] const std::shared_ptr<ui::ImageView>& photoView() const { return photoView_; }
     UI_CLASS_NAME(AddLiveViewController)
 
   private:
+    void answered(const QVariant& data, const foundation::Dict& envelope);
+
     QString type_;
-    foundation::Dict event_;
+    foundation::Dict modifyDataDic_;
+    foundation::Dict dataDic_;
+    bool isSelectNewImage_ = false;
+    std::shared_ptr<ui::ImageView> coverFrame_;
+    std::shared_ptr<ui::ImageView> photoView_;
+    std::shared_ptr<ui::Button> coverButton_;
+    std::shared_ptr<ui::ImageView> inputFrame_;
+    std::shared_ptr<ui::TextView> contentText_;
+    std::shared_ptr<ui::Button> submitButton_;
+    foundation::Subscription imageSlected_;
 };
 
 }  // namespace live

@@ -1487,6 +1487,74 @@ def account_animations():
     return {"registergif": lambda: gif([register_frame(k) for k in range(6)], 30)}
 
 
+# --------------------------------------------------------------------------------------------
+# Creating a live event: the cover and title frames, the album panel, the crop page's corner
+# buttons and the short-video recorder's controls.
+
+def g_flash(c, cx, cy, s, col, alpha=1.0):
+    c.fill(polygon([(cx + 0.08 * s, cy - 0.42 * s), (cx - 0.26 * s, cy + 0.06 * s),
+                    (cx - 0.02 * s, cy + 0.06 * s), (cx - 0.1 * s, cy + 0.42 * s),
+                    (cx + 0.26 * s, cy - 0.08 * s), (cx + 0.02 * s, cy - 0.08 * s)]), col, alpha)
+
+
+def g_turn(c, cx, cy, s, col, alpha=1.0, back=False):
+    """An open ring with an arrow head: a quarter turn (clockwise), or back to the start."""
+    r, w = 0.3 * s, 0.08 * s
+    ring = subtract(outline(circle(cx, cy, r), w), polygon([(cx, cy), (cx + s, cy - s), (cx + s, cy)]))
+    c.fill(ring, col, alpha)
+    tip = (cx + r, cy) if not back else (cx, cy - r)
+    if back:
+        head = [(tip[0] - 0.16 * s, tip[1]), (tip[0] + 0.04 * s, tip[1] - 0.16 * s),
+                (tip[0] + 0.04 * s, tip[1] + 0.16 * s)]
+    else:
+        head = [(tip[0], tip[1] - 0.16 * s), (tip[0] - 0.16 * s, tip[1] + 0.04 * s),
+                (tip[0] + 0.16 * s, tip[1] + 0.04 * s)]
+    c.fill(polygon(head), col, alpha)
+
+
+def dashed_panel(width, height, fill=PAPER, ink=INACTIVE):
+    c = Canvas(width, height)
+    c.fill(box(1, 1, width - 2, height - 2, 10), fill)
+    c.fill(outline(box(1, 1, width - 2, height - 2, 10), 1.2), ink)
+    return c
+
+
+def select_cover_panel():
+    c = dashed_panel(355, 187)
+    g_plus(c, 177.5, 80, 40, INACTIVE, width=0.08)
+    text(c, 177.5, 124, "添加封面", 15, INACTIVE)
+    return c
+
+
+def album_panel():
+    c = Canvas(355, 170)
+    c.fill(box(1, 1, 353, 168, 10), WHITE)
+    c.fill(outline(box(1, 1, 353, 168, 10), 1), GREY_LIGHT)
+    tile = (355 - 40) / 2
+    for k, (glyph, words) in enumerate(((g_picture, "相册"), (g_camera, "拍照"))):
+        x = 10 + k * (tile + 20)
+        c.fill(box(x, 20, tile, 130, 8), PAPER)
+        glyph(c, x + tile / 2, 70, 44, ORANGE)
+        text(c, x + tile / 2, 118, words, 15, INACTIVE)
+    return c
+
+
+def live_create_pictures():
+    white = WHITE
+    return {
+        "live_Select_cover": select_cover_panel,
+        "live_input": lambda: dashed_panel(355, 165, WHITE, GREY_LIGHT),
+        "live_photo_album": album_panel,
+        "photo_rotate": lambda: icon(55, g_turn, white, 34, background=BLACK, background_alpha=0.5),
+        "photo_reset": lambda: icon(55, lambda c, x, y, s, col: g_turn(c, x, y, s, col, back=True),
+                                    white, 34, background=BLACK, background_alpha=0.5),
+        "shortVideo_close": lambda: icon(45, g_cross, white, 24),
+        "shortVideo_photo": lambda: icon(45, g_swap, white, 30),
+        "shortVideo_flash": lambda: icon(45, g_flash, white, 28),
+        "shortVideo_flash_on": lambda: icon(45, g_flash, ORANGE, 28),
+    }
+
+
 def all_pictures():
     images = {}
     images.update(tab_icons())
@@ -1495,6 +1563,7 @@ def all_pictures():
     images.update(chat_and_launch_pictures())
     images.update(article_pictures())
     images.update(account_pictures())
+    images.update(live_create_pictures())
     return images
 
 

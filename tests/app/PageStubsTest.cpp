@@ -3,7 +3,6 @@
 
 #include "app/KKNavigationController.h"
 #include "components/PhotoBrowerViewController.h"
-#include "live/AddLiveViewController.h"
 #include "live/LiveDetailViewController.h"
 #include "live/LiveViewController.h"
 #include "media/AudioPreviewViewController.h"
@@ -148,12 +147,6 @@ std::vector<PageCase> pageCases() {
              EXPECT_EQ(page.imageURL(), "http://x/c.jpg");
              EXPECT_EQ(page.shareData(), (Dict{{"title", "晚会"}}));
          }},
-        {"add live",
-         [] { return std::make_shared<live::AddLiveViewController>(); },
-         "AddLiveViewController",
-         "",
-         "发起直播",
-         {}},
         {"tip-off tab",
          [] { return std::make_shared<participation::BreakNewsTopViewController>(); },
          "BreakNewsTopViewController",
@@ -287,7 +280,6 @@ TEST_F(PageStubsTest, ModalPagesCloseThemselves) {
         int luckDraws;  ///< "addLuckDraw" posts expected once closed
     };
     const Case cases[] = {
-        {"add live", [] { return std::make_shared<live::AddLiveViewController>(); }, 0},
         {"verification",
          [] { return std::make_shared<participation::NoAuthorizationViewController>("wait"); }, 0},
         {"shake", [] { return std::make_shared<participation::ShakeViewController>("1"); }, 1},
