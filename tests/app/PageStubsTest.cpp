@@ -17,9 +17,6 @@
 #include "news/ViewController.h"
 #include "participation/BreakNewsTopViewController.h"
 #include "participation/BreakNewsViewController.h"
-#include "participation/NoAuthorizationViewController.h"
-#include "participation/ShakeStatusViewController.h"
-#include "participation/ShakeViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/kits/Analytics.h"
 #include "platform/ui/NavigationController.h"
@@ -192,39 +189,6 @@ std::vector<PageCase> pageCases() {
          "",
          "我要爆料",
          {}},
-        {"not verified",
-         [] { return std::make_shared<participation::NoAuthorizationViewController>(); },
-         "NoAuthorizationViewController", "认证", "尚未认证",
-         [](ui::ViewController& p) {
-             EXPECT_TRUE(as<participation::NoAuthorizationViewController>(p).type().isNull());
-         }},
-        {"under review",
-         [] { return std::make_shared<participation::NoAuthorizationViewController>("wait"); },
-         "NoAuthorizationViewController",
-         "认证",
-         "认证审核中",
-         {}},
-        {"just submitted",
-         [] { return std::make_shared<participation::NoAuthorizationViewController>("now"); },
-         "NoAuthorizationViewController",
-         "认证",
-         "认证已提交",
-         {}},
-        {"shake", [] { return std::make_shared<participation::ShakeViewController>("42"); },
-         "ShakeViewController", "", "摇一摇 抽奖 id 42",
-         [](ui::ViewController& p) {
-             EXPECT_EQ(as<participation::ShakeViewController>(p).rockid(), "42");
-         }},
-        {"lottery status",
-         [] {
-             return std::make_shared<participation::ShakeStatusViewController>("nostart",
-                                                                               "1700000000");
-         },
-         "ShakeStatusViewController", "", "抽奖状态 nostart",
-         [](ui::ViewController& p) {
-             EXPECT_EQ(as<participation::ShakeStatusViewController>(p).type(), "nostart");
-             EXPECT_EQ(as<participation::ShakeStatusViewController>(p).timeStamp(), "1700000000");
-         }},
         {"gallery",
          [] {
              auto browser = components::PhotoBrowerViewController::createWithData(kGallery, "图集",
@@ -309,14 +273,6 @@ TEST_F(PageStubsTest, ModalPagesCloseThemselves) {
         {"add live", [] { return std::make_shared<live::AddLiveViewController>(); }, false, 0},
         {"tip-off form", [] { return std::make_shared<participation::BreakNewsViewController>(); },
          true, 0},
-        {"verification",
-         [] { return std::make_shared<participation::NoAuthorizationViewController>("wait"); },
-         false, 0},
-        {"shake", [] { return std::make_shared<participation::ShakeViewController>("1"); }, false,
-         1},
-        {"lottery status",
-         [] { return std::make_shared<participation::ShakeStatusViewController>("finish", ""); },
-         false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
