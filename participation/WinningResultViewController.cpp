@@ -33,12 +33,17 @@ void WinningResultViewController::viewDidLoad() {
     const double W = ui::Screen::main().width();
     const double H = ui::Screen::main().height();
     common::setTitleLabel(*this, QStringLiteral("中奖信息提交"));
+    // Six characters at 19 points need more than the usual 100 points.
+    navigationItem().titleView->setFrame(QRectF(0, 0, 130, 21));
     common::setBackBarButton(
         *this, common::guard(this, [](WinningResultViewController& page) { page.back(); }));
     view()->setBackgroundColor(common::kPageBackground);
 
     scrollView_ = ui::make<ui::ScrollView>(QRectF(0, 0, W, H));
     scrollView_->setBackgroundColor(Qt::transparent);
+    // The form starts below the bar that lies over the page.
+    scrollView_->setContentInset({ui::NavigationBar::kHeight, 0, 0, 0});
+    scrollView_->setContentOffset(QPointF(0, -ui::NavigationBar::kHeight));
     view()->addSubview(scrollView_);
 
     const Dict prize =
@@ -72,6 +77,7 @@ void WinningResultViewController::viewDidLoad() {
         field->setFont(common::bodyFont());
         field->setBackgroundColor(Qt::transparent);
         field->setPlaceholder(placeholder);
+        field->setLeftTextInset(8);
         field->setAccessibilityIdentifier(id);
         scrollView_->addSubview(field);
         auto frame = ui::make<ui::ImageView>(QRectF(field->frame().x() - 2, y, 284, 30));

@@ -987,9 +987,10 @@ def field_frame():
 
 def timebackground():
     c = Canvas(375, 375 * 550 / 750)
-    c.vertical_gradient((255, 238, 204), (255, 196, 112))
-    c.fill(circle(80, c.height + 120, 190), (255, 178, 80), 0.6)
-    c.fill(circle(320, c.height + 150, 210), (250, 160, 60), 0.6)
+    # Light where the page's amber line of text lies (70 points above the foot), hills below it.
+    c.vertical_gradient((255, 240, 210), (255, 226, 176))
+    c.fill(circle(80, c.height + 152, 190), (255, 178, 80), 0.6)
+    c.fill(circle(320, c.height + 186, 210), (250, 160, 60), 0.6)
     scatter(c, 11, 30, (WHITE, ORANGE), (1.0, 3.0), 0.6)
     return c
 
@@ -1500,7 +1501,7 @@ def shake_half(width, height, upper):
                            right_of(cx - pw * 0.55) if side < 0 else left_of(cx + pw * 0.55))
             c.fill(arc, WHITE, 0.8 - 0.3 * k)
     if upper:
-        text(c, cx, c.height * 0.2, "摇一摇", max(18, c.width / 14), WHITE)
+        text(c, cx, c.height * 0.36, "摇一摇", max(18, c.width / 14), WHITE)
     else:
         text(c, cx, c.height * 0.8, "摇动手机，赢取好礼", max(13, c.width / 24), (255, 214, 160))
     return c
@@ -1567,9 +1568,9 @@ def verification_picture(glyph, title, line1, line2, colour):
 def participation_pictures():
     images = {}
     for (w, h) in ((640, 960), (640, 1136), (750, 1334), (1242, 2208)):
-        # Named by the screen's pixels; drawn in points of that screen (3x for the largest).
-        scale = 3 if w == 1242 else 2
-        width, height = w / scale, h / scale / 2
+        # Named by the screen's pixels and drawn with as many: the screen's width and half its
+        # height (at 2x, so the largest screen's 3x pixels need no scaling).
+        width, height = w / 2, h / 4
         images["%d_%d_up" % (w, h)] = (lambda width=width, height=height: shake_half(width, height, True))
         images["%d_%d_down" % (w, h)] = (lambda width=width, height=height: shake_half(width, height, False))
     images.update({

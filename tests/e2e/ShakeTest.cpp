@@ -135,10 +135,12 @@ class ShakeEndToEnd : public ClientEndToEnd {
         ASSERT_TRUE(ui().waitIdle());
     }
 
-    /// Types into the field of an id.
+    /// Types into the field of an id, then puts the keyboard away with its "完成".
     void fill(const QString& id, const QString& text) {
         ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(id)));
         ASSERT_TRUE(ui().type(text).ok());
+        ASSERT_TRUE(waitFor([](const QJsonObject& t) { return shows(t, QStringLiteral("完成")); }));
+        ASSERT_NO_FATAL_FAILURE(tap(ui().tapText(QStringLiteral("完成"))));
     }
 
     void keep(const QString& name) const {
@@ -207,7 +209,8 @@ TEST_F(ShakeEndToEnd, AWinIsClaimedOnceThroughThePrizeForm) {
     // A second claim of the same prize, and a claim by another user, are refused by the server.
     const QString secret =
         query("SELECT secret FROM lottery_draws WHERE prize_id IS NOT NULL").value(0);
-    const QString hash = ui().defaults().value("UserInfo").toObject().value("hash").toString();
+    // The session as the server holds it (the automation interface shows no tokens).
+    const QString hash = query("SELECT current FROM sessions WHERE user_id = 1").value(0);
     const auto claim = [&](const QString& token) {
         const auto answer = httplib::Client("127.0.0.1", serverPort_)
                                 .Post("/v2/rock/save?hash=" + token.toStdString(),
@@ -219,8 +222,9 @@ TEST_F(ShakeEndToEnd, AWinIsClaimedOnceThroughThePrizeForm) {
         return answer ? QJsonDocument::fromJson(QByteArray::fromStdString(answer->body)).object()
                       : QJsonObject();
     };
-    EXPECT_EQ(str(claim(hash).value("status")), "[0]");
-    EXPECT_EQ(claim(hash).value("data").toString(), QStringLiteral("奖品已领取"));
+    const QJsonObject again = claim(hash);
+    EXPECT_EQ(str(again.value("status")), "[0]");
+    EXPECT_EQ(again.value("data").toString(), QStringLiteral("奖品已领取"));
     const QJsonObject other = logIn(kUserWithoutUnread);
     EXPECT_EQ(claim(other.value("hash").toString()).value("data").toString(),
               QStringLiteral("没有可领取的奖品"));
@@ -327,21 +331,33 @@ TEST_F(ShakeEndToEnd, AnApplicationShowsTheWaitingPageAndTheGateFollowsTheReview
               QStringLiteral("authentication_sorry"));
     ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("authorization.go"))));
     ASSERT_TRUE(waitForPage(QStringLiteral("StartAuthenticationViewController")));
+    // The camera with its guide: tapped away, then the shutter. The camera's frames keep the
+    // client busy, so these steps wait on the tree, not on an idle client.
+    ASSERT_TRUE(ui().tapId(QStringLiteral("identity.camera")).ok());
+    ASSERT_TRUE(waitForPage(QStringLiteral("ImagePickerController")));
+    const auto guideShown = [&] {
+        const auto guide = node(ui().tree(), QStringLiteral("identity.guide"));
+        return guide && isShown(*guide);
+    };
+    ASSERT_TRUE(eventually(
+        [&] {
+            if (guideShown()) (void)ui().tapId(QStringLiteral("identity.guide"));
+            return !guideShown();
+        },
+        kWait));
+    // The shutter takes the frame shown, once the camera has shown one.
+    ASSERT_TRUE(eventually(
+        [&] {
+            if (controllers().value(controllers().size() - 1) == "ImagePickerController")
+                (void)ui().tapId(QStringLiteral("picker.shutter"));
+            return controllers().value(controllers().size() - 1) ==
+                   "StartAuthenticationViewController";
+        },
+        kWait));
+    ASSERT_TRUE(ui().waitIdle());
     ASSERT_NO_FATAL_FAILURE(fill(QStringLiteral("identity.name"), QStringLiteral("李明")));
     ASSERT_NO_FATAL_FAILURE(
         fill(QStringLiteral("identity.number"), QStringLiteral("370102199001011234")));
-
-    // The camera with its guide: tapped away, then the shutter.
-    ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("identity.camera"))));
-    ASSERT_TRUE(waitForPage(QStringLiteral("ImagePickerController")));
-    ASSERT_TRUE(ui().waitIdle());
-    ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("identity.guide"))));
-    ASSERT_TRUE(waitFor([](const QJsonObject& t) {
-        const auto guide = node(t, QStringLiteral("identity.guide"));
-        return guide && !isShown(*guide);
-    }));
-    ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("picker.shutter"))));
-    ASSERT_TRUE(waitForPage(QStringLiteral("StartAuthenticationViewController")));
     ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("identity.submit"))));
     ASSERT_TRUE(waitForPage(QStringLiteral("NoAuthorizationViewController")));
     ASSERT_TRUE(ui().waitIdle());

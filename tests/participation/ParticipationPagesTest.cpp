@@ -46,7 +46,10 @@ void collectTexts(const ui::View& view, QStringList& texts) {
     if (const auto* text = dynamic_cast<const ui::TextView*>(&view);
         text && !text->text().isEmpty())
         texts << text->text();
-    if (dynamic_cast<const ui::Button*>(&view) != nullptr) return;  // its title label follows
+    if (const auto* button = dynamic_cast<const ui::Button*>(&view)) {
+        if (!button->titleLabel()->text().isEmpty()) texts << button->titleLabel()->text();
+        return;
+    }
     for (const auto& child : view.subviews()) collectTexts(*child, texts);
 }
 
@@ -137,19 +140,19 @@ INSTANTIATE_TEST_SUITE_P(
     Types, StatusPageTest,
     ::testing::Values(
         StatusCase{"Finish", "finish",
-                   "摇一摇|您的信息已提交成功！|我们的工作人员会及时联系您，\n或请关注Zovelle客户端"
+                   "您的信息已提交成功！|我们的工作人员会及时联系您，\n或请关注Zovelle客户端"
                    "“活动”栏目，\n通知您具体的领奖时间及地点|返 回",
                    "refreshShakeView", true},
         StatusCase{"NoStart", "nostart",
-                   "摇一摇|奖品丰厚！请根据提示时间，积极参与活动！|很抱歉|，活动将于以下时间开始|"
+                   "奖品丰厚！请根据提示时间，积极参与活动！|很抱歉|，活动将于以下时间开始|"
                    "2027年01月01日|08 : 05 : 09",
                    "", false},
         StatusCase{"OverBeforeShaking", "timeover1",
-                   "摇一摇|奖品丰厚！期待您的下次参与！|非常抱歉，|摇奖时间已过", "", false},
+                   "奖品丰厚！期待您的下次参与！|非常抱歉，|摇奖时间已过", "", false},
         StatusCase{"OverFoundByAShake", "timeover2",
-                   "摇一摇|奖品丰厚！期待您的下次参与！|非常抱歉，|摇奖时间已过",
+                   "奖品丰厚！期待您的下次参与！|非常抱歉，|摇奖时间已过",
                    "backShakeViewToRootView", false},
-        StatusCase{"Unknown", "later", "摇一摇", "", false}),
+        StatusCase{"Unknown", "later", "", "", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StartTimeTest, IsTheCalendarDateAlsoAroundNewYear) {
@@ -302,14 +305,20 @@ TEST_F(PagesTest, TheFormChecksItsFieldsAndAnUploadAnsweredAsJsonStillCounts) {
 
     const auto sent = server_.last("/v2/identity");
     EXPECT_EQ(sent.params.find("hash")->second, "h1");
-    ASSERT_EQ(sent.files.size(), 3u);  // "name", "idcode" and the one photo
     int photos = 0;
+    QStringList fields;
     for (const auto& [key, part] : sent.files) {
-        if (key != "filedata") continue;
+        if (key != "filedata") {
+            fields << QString::fromStdString(key + "=" + part.content);
+            continue;
+        }
         ++photos;
         EXPECT_EQ(part.content_type, "image/jpg");
         EXPECT_EQ(QImage::fromData(QByteArray::fromStdString(part.content)).size(), QSize(64, 48));
     }
+    fields.sort();
+    EXPECT_EQ(fields, (QStringList{QStringLiteral("idcode=370102199001011234"),
+                                   QStringLiteral("name=李明")}));
     EXPECT_EQ(photos, 1);
     // Neither the number nor the name reaches the log.
     EXPECT_FALSE(logged(QStringLiteral("370102199001011234")));

@@ -22,8 +22,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QThread>
-
 namespace {
 
 using participation::ShakeViewController;
@@ -206,7 +204,6 @@ TEST_F(ShakePageTest, ClosingCancelsTheDrawAndTellsTheHeadlineOnceGone) {
     EXPECT_EQ(announced, 1);
     EXPECT_EQ(root->presentedViewController(), nullptr);
     // The answer that was on its way reaches nothing: no status page, no toast.
-    QThread::msleep(300);
     (void)waitFor([] { return foundation::HttpClient::pendingCount() == 0; }, 1);
     advance(2);
     EXPECT_EQ(topPage(), "ShakeViewController");
