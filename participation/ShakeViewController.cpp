@@ -135,12 +135,12 @@ void ShakeViewController::viewDidLoad() {
 
 void ShakeViewController::viewDidAppear(bool animated) {
     ui::ViewController::viewDidAppear(animated);
-    // The sounds are loaded once the page shows, so that the first shake plays them at once.
-    delayed_.push_back(
-        foundation::RunLoop::main().schedule(0, common::guard(this, [](ShakeViewController&) {
-                                                 LZAudioTool::prepareMusic(kShakeBeginSound);
-                                                 LZAudioTool::prepareMusic(kResultSound);
-                                             })));
+    // The sounds are loaded once the page shows (the media engine on a worker thread), so that
+    // the first shake plays them at once.
+    av::SoundPlayer::loadEngineAhead(common::guard(this, [](ShakeViewController&) {
+        LZAudioTool::prepareMusic(kShakeBeginSound);
+        LZAudioTool::prepareMusic(kResultSound);
+    }));
 }
 
 QRectF ShakeViewController::panelStartFrame() const {
