@@ -15,7 +15,8 @@ namespace participation {
 /// The amber of the lottery status pages' background and their titles.
 inline const QColor kAmber = ui::rgb(255, 173, 55);
 
-/// The result panel's picture and the opening of the prize form after a win.
+/// Each move of the split picture's halves (apart, then together again), and each move of the
+/// result panel (in, or away).
 inline constexpr common::Seconds kHalvesDuration{0.5};
 inline constexpr common::Seconds kPanelDuration{0.5};
 /// From a draw's answer to its result on the panel, and from the panel to the prize form.
