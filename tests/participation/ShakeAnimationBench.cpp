@@ -38,6 +38,7 @@ TEST_F(ShakeAnimationBench, DISABLED_TheHalvesPartAndClose) {
     (void)ui::Compositor::renderScreen(3);
     std::vector<double> times;
     std::vector<double> cpu;
+    std::vector<double> drawing;  ///< processor time of layout and composition alone
     for (int pass = 0; pass < 5; ++pass) {
         page->shake();
         for (int step = 0; step < 62; ++step) {  // 0.5 s open, 0.5 s closing, a frame to spare
@@ -45,16 +46,21 @@ TEST_F(ShakeAnimationBench, DISABLED_TheHalvesPartAndClose) {
             const double cpuStart = threadCpuMs();
             frame.start();
             advance(1.0 / 60);
+            const double cpuDrawing = threadCpuMs();
             window_->layoutIfNeeded();
             (void)ui::Compositor::renderScreen(3);
             times.push_back(frame.nsecsElapsed() / 1e6);
             cpu.push_back(threadCpuMs() - cpuStart);
+            drawing.push_back(threadCpuMs() - cpuDrawing);
         }
         advance(5);  // the draw fails (no server): shaking is possible again
         ASSERT_TRUE(waitFor([&] { return !page->isShakeing(); }, 10));
     }
     std::sort(times.begin(), times.end());
     std::sort(cpu.begin(), cpu.end());
+    std::sort(drawing.begin(), drawing.end());
+    std::printf("drawing alone: median %.2f ms, worst %.2f ms\n", drawing[drawing.size() / 2],
+                drawing.back());
     std::printf(
         "frames: %zu, median %.2f ms, 99th %.2f ms, worst %.2f ms, over 8 ms %lld; "
         "processor time: median %.2f ms, 99th %.2f ms, worst %.2f ms, over 8 ms %lld\n",
