@@ -12,11 +12,18 @@
 // says so with a member `bool acceptsAnswers() const`; the guard asks it before every call.
 // Answers whose effect reaches beyond the page (a toast the user must see, a stored value)
 // use `common::keep(this, ...)`, which holds the page until the answer has run.
+//
+// Both need the page to be owned by a shared pointer already: a guard made in a constructor
+// would never run, so making one there is reported in the log (and the answer dropped).
 
 #include <memory>
+#include <typeinfo>
 #include <utility>
 
 namespace common {
+
+/// Logs that a guard was made for an object no shared pointer owns (in its constructor).
+void reportUnownedGuard(const char* typeName);
 
 /// A weak handle of `object`, typed as its own class; empty while no shared pointer owns it.
 template <class T>
@@ -35,7 +42,9 @@ template <class T>
 /// Wraps `answer(T&, args...)` so that it runs only while `object` lives and accepts answers.
 template <class T, class F>
 [[nodiscard]] auto guard(T* object, F answer) {
-    return [weak = weakOf(object), answer = std::move(answer)](auto&&... args) {
+    std::weak_ptr<T> weak = weakOf(object);
+    if (weak.expired()) reportUnownedGuard(typeid(T).name());
+    return [weak = std::move(weak), answer = std::move(answer)](auto&&... args) {
         const std::shared_ptr<T> self = weak.lock();
         if (!self) return;
         if constexpr (requires { self->acceptsAnswers(); }) {

@@ -457,6 +457,7 @@ void DevServer::installRoutes() {
     installUserRoutes(modules);
     installPersonalRoutes(modules);
     live_ = installLiveRoutes(modules);
+    installLiveEventRoutes(modules);
 
     for (const auto& step : modules.finishing) {
         step();

@@ -7,12 +7,24 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <iostream>
 #include <utility>
 
 extern char** environ;
 
 namespace devserver {
+
+std::filesystem::path sharedMediaCache(const std::string& dataDir, const std::string& version) {
+    namespace fs = std::filesystem;
+    if (const char* dir = std::getenv("ZOVELLE_LIVE_CACHE"); dir && *dir)
+        return fs::path(dir) / version;
+    if (const char* dir = std::getenv("XDG_CACHE_HOME"); dir && *dir)
+        return fs::path(dir) / "zovelle-devserver" / version;
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return fs::path(home) / ".cache" / "zovelle-devserver" / version;
+    return fs::path(dataDir) / version;
+}
 
 FfmpegRunner::FfmpegRunner(std::string notServed, std::string making)
     : notServed_(std::move(notServed)), making_(std::move(making)) {}

@@ -6,12 +6,20 @@
 
 #include <sys/types.h>
 
+#include <filesystem>
+
 #include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace devserver {
+
+/// The folder of made media shared by the servers of this machine, one per `version` of what is
+/// made: $ZOVELLE_LIVE_CACHE/<version>, else $XDG_CACHE_HOME/zovelle-devserver/<version>, else
+/// ~/.cache/zovelle-devserver/<version>, else <dataDir>/<version>.
+[[nodiscard]] std::filesystem::path sharedMediaCache(const std::string& dataDir,
+                                                     const std::string& version);
 
 class FfmpegRunner {
   public:

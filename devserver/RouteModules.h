@@ -57,6 +57,10 @@ class LiveHosts {
     virtual int startHeartbeat(int port) = 0;
     virtual void stop() = 0;
 };
+/// Live events: the lists, an event's detail and timeline, text entries, edits and deletes, each
+/// change checked against the event's owner and the user's role; their media under
+/// "/liveevents/".
+void installLiveEventRoutes(RouteContext& context);
 /// Live TV (signed), radio streams, the recommended columns and the heartbeat host.
 std::shared_ptr<LiveHosts> installLiveRoutes(RouteContext& context);
 /// The broadcaster's web pages, the web-user host's payment and QR-login requests.

@@ -6,10 +6,12 @@
 #include "devserver/RouteModules.h"
 #include "devserver/Statement.h"
 #include "devserver/Store.h"
+#include "devserver/Text.h"
 
 #include <httplib.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
@@ -25,6 +27,7 @@ namespace devserver {
 namespace {
 
 constexpr int kCommentPageSize = 10;
+constexpr std::int64_t kMaxCommentPageSize = 1000;
 
 struct CommentRow {
     std::int64_t userId = 0;
@@ -47,22 +50,6 @@ std::string now() {
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
     return text;
-}
-
-// Free text as the client stores it: every byte outside the unreserved set percent-escaped.
-std::string escapeFreeText(const std::string& text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 0x0F];
-        }
-    }
-    return out;
 }
 
 // Sample comments: as many on each article as its "commentnum" says, so that the counts the
@@ -144,12 +131,19 @@ void installCommentRoutes(RouteContext& context) {
         });
     });
 
-    // articleid, catid, type, page (from 1; 1 when missing): CommentRecords, newest first.
+    // articleid, catid, type, page (from 1; 1 when missing), perpage: CommentRecords, newest first.
     context.api("GET", "comment", [&store](const httplib::Request& req) {
         const std::string articleId = req.get_param_value("articleid");
         const auto page = req.has_param("page") ? positive(req.get_param_value("page"))
                                                 : std::optional<std::int64_t>(1);
-        if (articleId.empty() || !page) return Envelope::failure(failure::kBadParameters);
+        // "perpage" (live events ask a longer first page instead of the next one), at most
+        // kMaxCommentPageSize; kCommentPageSize when missing.
+        const auto perpage = req.has_param("perpage")
+                                 ? positive(req.get_param_value("perpage"))
+                                 : std::optional<std::int64_t>(kCommentPageSize);
+        if (articleId.empty() || !page || !perpage)
+            return Envelope::failure(failure::kBadParameters);
+        const std::int64_t size = std::min<std::int64_t>(*perpage, kMaxCommentPageSize);
         std::vector<CommentRow> rows;
         store.withDatabase([&](sqlite3* db) {
             Statement query(
@@ -158,11 +152,11 @@ void installCommentRoutes(RouteContext& context) {
                 "ORDER BY id DESC LIMIT ? OFFSET ?");
             query.bind(1, articleId)
                 .bind(2, req.get_param_value("type"))
-                .bind(3, std::int64_t{kCommentPageSize})
+                .bind(3, size)
                 // A page past every comment, however large its number, is empty.
-                .bind(4, *page > std::numeric_limits<std::int64_t>::max() / kCommentPageSize
+                .bind(4, *page > std::numeric_limits<std::int64_t>::max() / size
                              ? std::numeric_limits<std::int64_t>::max()
-                             : (*page - 1) * kCommentPageSize);
+                             : (*page - 1) * size);
             while (query.step()) rows.push_back({query.integer(0), query.text(1), query.text(2)});
         });
         nlohmann::json list = nlohmann::json::array();

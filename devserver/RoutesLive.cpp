@@ -185,15 +185,7 @@ struct Loop {
 };
 
 fs::path cacheRoot(const std::string& dataDir) {
-    if (const char* dir = std::getenv("ZOVELLE_LIVE_CACHE"); dir && *dir)
-        return fs::path(dir) / kCacheVersion;
-    if (const char* dir = std::getenv("XDG_CACHE_HOME"); dir && *dir) {
-        return fs::path(dir) / "zovelle-devserver" / kCacheVersion;
-    }
-    if (const char* home = std::getenv("HOME"); home && *home) {
-        return fs::path(home) / ".cache" / "zovelle-devserver" / kCacheVersion;
-    }
-    return fs::path(dataDir) / kCacheVersion;
+    return sharedMediaCache(dataDir, kCacheVersion);
 }
 
 // Reads the segments of a VOD playlist ffmpeg wrote; very short tail segments are left out so

@@ -1,5 +1,8 @@
 #include "devserver/Text.h"
 
+#include <cctype>
+#include <charconv>
+
 namespace devserver {
 
 bool isUtf8(std::string_view text) {
@@ -44,6 +47,34 @@ std::size_t characters(std::string_view text) {
         if ((c & 0xC0) != 0x80) ++count;
     }
     return count;
+}
+
+}  // namespace devserver
+
+namespace devserver {
+
+std::string escapeFreeText(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char byte : text) {
+        const auto c = static_cast<unsigned char>(byte);
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += byte;
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 0x0F];
+        }
+    }
+    return out;
+}
+
+std::optional<std::int64_t> positiveNumber(std::string_view text) {
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 1)
+        return std::nullopt;
+    return value;
 }
 
 }  // namespace devserver

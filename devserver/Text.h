@@ -14,3 +14,18 @@ namespace devserver {
 [[nodiscard]] std::size_t characters(std::string_view text);
 
 }  // namespace devserver
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace devserver {
+
+// Free text as the client sends and stores it: every byte outside the unreserved set
+// percent-escaped.
+[[nodiscard]] std::string escapeFreeText(std::string_view text);
+
+// A whole decimal number of at least 1, and nothing else in the text.
+[[nodiscard]] std::optional<std::int64_t> positiveNumber(std::string_view text);
+
+}  // namespace devserver

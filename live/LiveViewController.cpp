@@ -1,19 +1,270 @@
 #include "live/LiveViewController.h"
 
-#include "common/PlaceholderPage.h"
+#include "common/ApiRequest.h"
+#include "common/Guard.h"
+#include "common/Helper.h"
+#include "common/NotificationNames.h"
+#include "common/PageBar.h"
+#include "common/PagedList.h"
+#include "common/PagedTableBinding.h"
+#include "common/Router.h"
+#include "common/RowPicture.h"
+#include "live/AddLiveViewController.h"
+#include "live/LiveMainTableViewCell.h"
+#include "live/LiveRecords.h"
+#include "live/LiveRequests.h"
+#include "live/LiveStyle.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
 
 namespace live {
 
-LiveViewController::LiveViewController() {
+using foundation::Array;
+using foundation::Dict;
+using foundation::readString;
+
+namespace {
+
+const QString kMine = QStringLiteral("my");
+
+}  // namespace
+
+LiveViewController::LiveViewController() : LiveViewController(QString()) {
     setTitle(QStringLiteral("直播"));
 }
 
-LiveViewController::LiveViewController(const QString& type) : type_(type) {}
+LiveViewController::LiveViewController(const QString& type)
+    : type_(type),
+      list_(std::make_unique<common::PagedList>(eventListOptions(eventListOfType(type)))) {}
+
+LiveViewController::~LiveViewController() = default;
+
+bool LiveViewController::isMine() const {
+    return type_ == kMine;
+}
+
+const Array& LiveViewController::items() const {
+    return list_->items();
+}
+
+int LiveViewController::page() const {
+    return list_->page();
+}
 
 void LiveViewController::viewDidLoad() {
-    const QString text =
-        type_ == QStringLiteral("my") ? QStringLiteral("我的直播") : QStringLiteral("直播");
-    common::addPlaceholderLabel(*view(), text, common::kListBackground);
+    const double W = ui::Screen::main().width();
+    const double H = ui::Screen::main().height();
+    const auto page = std::static_pointer_cast<LiveViewController>(shared_from_this());
+    view()->setBackgroundColor(common::kPageBackground);
+
+    tableView_ =
+        ui::make<ui::TableView>(isMine() ? QRectF(0, 0, W, H - 65) : QRectF(0, 64, W, H - 114));
+    tableView_->setDataSource(std::shared_ptr<ui::TableViewDataSource>(page, this));
+    tableView_->setDelegate(std::shared_ptr<ui::TableViewDelegate>(page, this));
+    tableView_->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
+    tableView_->showsVerticalScrollIndicator = false;
+    tableView_->setAccessibilityIdentifier(QStringLiteral("liveEvents"));
+    view()->addSubview(tableView_);
+
+    tipsView_ = ui::make<ui::ImageView>(QRectF((W - 160) / 2 - 15, (H - 101 - 64) / 2, 160, 101));
+    tipsView_->setImageNamed(QStringLiteral("zov_none_myzb"));
+    tipsView_->setBackgroundColor(Qt::transparent);
+    tipsView_->setAlpha(0);
+    tableView_->addSubview(tipsView_);
+
+    auto footer = ui::make<ui::View>(QRectF());
+    footer->setBackgroundColor(Qt::transparent);
+    tableView_->setTableFooterView(footer);
+
+    // The header starts refreshing at once: the first page comes through it.
+    auto options = common::PagedTableBinding::pageOptions(this);
+    options.emptyTips = tipsView_;
+    binding_ = std::make_unique<common::PagedTableBinding>(tableView_, *list_, options);
+
+    lifetime_ += foundation::NotificationCenter::defaultCenter().observe(
+        common::notifications::kRefreshMainLiveData,
+        [this](const foundation::Notification&) { loadNewData(); });
+}
+
+void LiveViewController::viewWillAppear(bool animated) {
+    ui::ViewController::viewWillAppear(animated);
+    setUpTopBar(animated);
+}
+
+void LiveViewController::viewDidDisappear(bool animated) {
+    ui::ViewController::viewDidDisappear(animated);
+    if (!isDeleteMyLive_) return;
+    // Once per delete: the lists that show the deleted event reload, and later disappearances
+    // of this list leave them alone.
+    isDeleteMyLive_ = false;
+    foundation::NotificationCenter::defaultCenter().post(
+        common::notifications::kRefreshMainLiveData, QStringLiteral("finish"));
+}
+
+void LiveViewController::setUpTopBar(bool animated) {
+    if (isMine()) {
+        if (ui::NavigationController* navigation = navigationController()) {
+            navigation->setNavigationBarHidden(false, animated);
+            navigation->navigationBar().setTranslucent(false);
+        }
+        common::setBackBarButton(*this, [this] { back(); });
+        common::setTitleLabel(*this, QStringLiteral("我的直播"));
+        return;
+    }
+    auto container = ui::make<ui::View>(QRectF(0, 0, 56, 24));
+    container->setBackgroundColor(Qt::transparent);
+    auto button = ui::make<ui::Button>(QRectF(0, 0, 56, 24));
+    button->setBackgroundColor(Qt::transparent);
+    button->setImage(QStringLiteral("zov_live_partake_a"));
+    button->setImage(QStringLiteral("zov_live_partake_b"), ui::Control::Highlighted);
+    button->setAccessibilityIdentifier(QStringLiteral("addLive"));
+    button->addTarget(
+        common::guard(this, [](LiveViewController& page, ui::Control&) { page.addLive(); }),
+        ui::Control::TouchUpInside);
+    container->addSubview(button);
+    navigationItem().rightItems = {container};
+    common::setTitleLabel(*this, QStringLiteral("直播"));
+}
+
+void LiveViewController::back() {
+    if (ui::NavigationController* navigation = navigationController())
+        navigation->popViewControllerAnimated(true);
+}
+
+// --- Loading ----------------------------------------------------------------------------------
+
+void LiveViewController::loadNewData() {
+    list_->refresh();
+}
+
+void LiveViewController::loadMoreData() {
+    list_->loadMore();
+}
+
+// --- Table --------------------------------------------------------------------------------------
+
+int LiveViewController::numberOfRowsInSection(ui::TableView&, int) {
+    return static_cast<int>(list_->items().size());
+}
+
+std::optional<double> LiveViewController::heightForRowAtIndexPath(ui::TableView&,
+                                                                  const ui::IndexPath&) {
+    return LiveMainTableViewCell::rowHeight();
+}
+
+std::shared_ptr<ui::TableViewCell> LiveViewController::cellForRowAtIndexPath(
+    ui::TableView& tableView, const ui::IndexPath& path) {
+    auto cell = tableView.dequeue<LiveMainTableViewCell>();
+    const Dict event = list_->items().value(path.row).toMap();
+
+    auto pressed = ui::make<ui::View>(cell->frame());
+    pressed->setBackgroundColor(kPressedRow);
+    cell->setSelectedBackgroundView(pressed);
+
+    cell->authorName()->setText(displayName(event));
+    cell->detail()->setText(readString(event, QStringLiteral("date")));
+    common::setRowPicture(cell->coverImageView(), readString(event, QStringLiteral("litpic")),
+                          QStringLiteral("zov_wm_140"));
+    cell->title()->setText(readString(event, QStringLiteral("title")));
+
+    const bool mine = isMine();
+    cell->deleteButton()->setHidden(!mine);
+    cell->modifyButton()->setHidden(!mine);
+    cell->onDelete = nullptr;
+    cell->onModify = nullptr;
+    if (mine) {
+        cell->deleteButton()->setTag(path.row);
+        cell->modifyButton()->setTag(path.row);
+        // The buttons act on the event the row shows now, whatever row it stands in later.
+        cell->onDelete = common::guard(this, [event, row = path.row](LiveViewController& page) {
+            page.deleteMyLive(event, row);
+        });
+        cell->onModify =
+            common::guard(this, [event](LiveViewController& page) { page.modify(event); });
+    }
+    return cell;
+}
+
+void LiveViewController::didSelectRowAtIndexPath(ui::TableView& tableView,
+                                                 const ui::IndexPath& path) {
+    tableView.deselectRowAtIndexPath(path, false);
+    if (path.row < 0 || path.row >= list_->items().size()) return;
+    const Dict event = list_->items().at(path.row).toMap();
+    common::Router::instance().liveDetailPreview(
+        recordId(event), readString(event, QStringLiteral("litpic")), event);
+}
+
+// --- Creating and editing ---------------------------------------------------------------------
+
+void LiveViewController::addLive() {
+    if (common::Helper::verificationIsLogin().isEmpty()) {
+        common::Router::instance().loginPreview();
+        return;
+    }
+    loginCheckRequest()
+        .onSuccess(common::keep(this,
+                                [](LiveViewController&, const QVariant&, const Dict&) {
+                                    common::Router::instance().authorizationPreview();
+                                }))
+        .onRefused(
+            common::keep(this, [](LiveViewController&, const QVariant&,
+                                  const Dict&) { common::Router::instance().loginPreview(); }))
+        .send();
+}
+
+void LiveViewController::modify(const Dict& event) {
+    if (ui::NavigationController* navigation = navigationController()) {
+        navigation->pushViewController(
+            std::make_shared<AddLiveViewController>(QStringLiteral("modify"), event), true);
+    }
+}
+
+// --- Deleting -----------------------------------------------------------------------------------
+
+void LiveViewController::deleteMyLive(const Dict& event, int row) {
+    const QString id = recordId(event);
+    auto alert = std::make_shared<ui::AlertView>(
+        QString(), QStringLiteral("确认删除"), std::weak_ptr<ui::AlertViewDelegate>(),
+        QStringLiteral("取消"), std::vector<QString>{QStringLiteral("删除")});
+    alert->setTag(row);
+    alert->onDismiss = common::guard(this, [id](LiveViewController& page, int index) {
+        if (index == 1) page.sendDelete(id);
+    });
+    alert->show();
+}
+
+void LiveViewController::sendDelete(const QString& id) {
+    if (id.isEmpty()) return;
+    deleteEventRequest(id)
+        .onSuccess(common::keep(this,
+                                [id](LiveViewController& page, const QVariant&, const Dict&) {
+                                    page.isDeleteMyLive_ = true;
+                                    // The row of that event now, if it is still listed.
+                                    int row = -1;
+                                    const Array& rows = page.list_->items();
+                                    for (int i = 0; i < rows.size(); ++i) {
+                                        if (recordId(rows.at(i).toMap()) == id) {
+                                            row = i;
+                                            break;
+                                        }
+                                    }
+                                    if (row >= 0) {
+                                        page.list_->removeFirst([&](const QVariant& item) {
+                                            return recordId(item.toMap()) == id;
+                                        });
+                                        if (page.tableView_)
+                                            page.tableView_->deleteRowsAtIndexPaths({{0, row}});
+                                    }
+                                    if (page.list_->isEmpty()) {
+                                        page.loadNewData();
+                                    } else if (page.tableView_) {
+                                        page.tableView_->reloadData();
+                                    }
+                                }))
+        .send();
 }
 
 }  // namespace live

@@ -4,6 +4,7 @@
 // out for the screen width when made; the lists fill them (the channel lists, the search page and
 // the related list under an article). The table's reuse pool owns them.
 
+#include "common/RowPicture.h"
 #include "news/ContentRouting.h"
 #include "news/ImageScrollView.h"
 #include "platform/foundation/Dict.h"
@@ -23,11 +24,7 @@ class View;
 
 namespace news {
 
-/// Loads a row picture into `view` with the named placeholder; a picture that came from the
-/// network fades in over 0.5 s, one from the cache shows at once, a failure keeps the placeholder.
-void setRowPicture(const std::shared_ptr<ui::ImageView>& view, const QString& url,
-                   const QString& placeholder,
-                   std::function<void(const QImage&, bool fromCache)> done = {});
+using common::setRowPicture;
 
 /// What a row needs beyond its item: the page that takes a video strip's tile taps, and the
 /// banner a banner row shows.

@@ -6,6 +6,7 @@
 #include "tests/support/DevSettings.h"
 #include "tests/support/RecordingRouter.h"
 #include "tests/support/UITest.h"
+#include "tests/support/WebPageTest.h"
 
 #include "app/AppDelegate.h"
 #include "app/KKNavigationController.h"
@@ -46,46 +47,26 @@ QStringList textsAbove(const ui::View& view, double bottom) {
 
 const Dict kUser{{"id", "1"}, {"phone", "13800000001"}, {"nickname", "泉城小李"}, {"hash", "h"}};
 
-class ScanWebViewTest : public testing_support::UITest {
+class ScanWebViewTest : public testing_support::WebPageTest {
   protected:
     void SetUp() override {
-        UITest::SetUp();
-        // The server checks the token's time against its own clock.
-        foundation::RunLoop::main().useVirtualClock(
-            static_cast<double>(QDateTime::currentSecsSinceEpoch()));
-        port_ = server_.port();
-        host_ = QStringLiteral("127.0.0.1:%1").arg(port_);
-        ASSERT_FALSE(testing_support::useDevelopmentSettings("http://" + host_ + "/v2/"));
-        common::AppConfig::set("webUserHost", host_);
-        common::Toast::setPresenter([this](const QString& text, double) { toasts_ << text; });
+        WebPageTest::SetUp();
         kits::Alipay::shared().reset();
         kits::WeChat::shared().reset();
         ASSERT_TRUE(kits::WeChat::shared().registerApp(
             common::AppConfig::shared().string("wechatAppId"), "zov"));
         app::ScanWebViewController::resetPayOrderId();
-        delegate_ = std::make_shared<app::AppDelegate>();
-        ui::Application::shared().setDelegate(delegate_);
     }
 
     void TearDown() override {
-        window_->setRootViewController(nullptr);
-        stack_.reset();
-        browser_.reset();
-        advance(1);
-        ui::WebContext::current()->releaseIdleProfiles();
-        ui::Application::shared().setDelegate(nullptr);
-        delegate_.reset();
+        WebPageTest::TearDown();
         kits::Alipay::shared().reset();
         kits::WeChat::shared().reset();
-        common::Toast::setPresenter(nullptr);
-        common::AppConfig::reset();
-        server_->stop();
-        UITest::TearDown();
     }
 
-    QString own(const QString& path) const { return "http://" + host_ + path; }
-    QString foreign(const QString& path) const {
-        return QStringLiteral("http://localhost:%1%2").arg(port_).arg(path);
+    void releasePages() override {
+        stack_.reset();
+        browser_.reset();
     }
 
     // Pushes the browser for the address over a plain root page and waits for the page.
@@ -140,13 +121,8 @@ class ScanWebViewTest : public testing_support::UITest {
         foundation::UserDefaults::standard().setObject(kUser, common::kUserInfoKey);
     }
 
-    testing_support::ContentServer server_;
-    int port_ = 0;
-    QString host_;
-    std::shared_ptr<app::AppDelegate> delegate_;
     std::shared_ptr<app::KKNavigationController> stack_;
     std::shared_ptr<app::ScanWebViewController> browser_;
-    QStringList toasts_;
 };
 
 TEST_F(ScanWebViewTest, OnlyTheBroadcastersOwnPagesMayHaveTheToken) {

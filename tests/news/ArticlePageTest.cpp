@@ -6,6 +6,7 @@
 #include "tests/support/ContentServer.h"
 #include "tests/support/DevSettings.h"
 #include "tests/support/UITest.h"
+#include "tests/support/WebPageTest.h"
 
 #include "app/AppDelegate.h"
 #include "app/KKNavigationController.h"
@@ -172,20 +173,11 @@ TEST(ArticleDecisionsTest, KindsRoutesHeightsAndShares) {
 
 const QString kPassword = QStringLiteral("zovelle123");
 
-class ArticlePageTest : public testing_support::UITest {
+class ArticlePageTest : public testing_support::WebPageTest {
   protected:
     void SetUp() override {
-        UITest::SetUp();
-        foundation::RunLoop::main().useVirtualClock(
-            static_cast<double>(QDateTime::currentSecsSinceEpoch()));
-        port_ = server_.port();
-        host_ = QStringLiteral("127.0.0.1:%1").arg(port_);
-        ASSERT_FALSE(testing_support::useDevelopmentSettings("http://" + host_ + "/v2/"));
-        common::AppConfig::set("webUserHost", host_);
-        common::Toast::setPresenter([this](const QString& text, double) { toasts_ << text; });
+        WebPageTest::SetUp();
         NewsDetailViewController::resetClassState();
-        delegate_ = std::make_shared<app::AppDelegate>();
-        ui::Application::shared().setDelegate(delegate_);
         // The application's own outer stack, which the pages open theirs on through the router.
         stack_ = delegate_->navigationController();
         stack_->pushViewController(std::make_shared<ui::ViewController>(), false);
@@ -193,23 +185,13 @@ class ArticlePageTest : public testing_support::UITest {
     }
 
     void TearDown() override {
-        window_->setRootViewController(nullptr);
-        stack_.reset();
-        page_.reset();
-        advance(1);
-        ui::WebContext::current()->releaseIdleProfiles();
-        ui::Application::shared().setDelegate(nullptr);
-        delegate_.reset();
+        WebPageTest::TearDown();
         kits::ShareKit::shared().reset();
-        common::Toast::setPresenter(nullptr);
-        common::AppConfig::reset();
-        server_->stop();
-        UITest::TearDown();
     }
 
-    QString own(const QString& path) const { return "http://" + host_ + path; }
-    QString foreign(const QString& path) const {
-        return QStringLiteral("http://localhost:%1%2").arg(port_).arg(path);
+    void releasePages() override {
+        stack_.reset();
+        page_.reset();
     }
 
     // Logs the sample user in through the server, as the login page would.
@@ -273,13 +255,8 @@ class ArticlePageTest : public testing_support::UITest {
             page_->presentedViewController());
     }
 
-    testing_support::ContentServer server_;
-    int port_ = 0;
-    QString host_;
-    std::shared_ptr<app::AppDelegate> delegate_;
     std::shared_ptr<app::KKNavigationController> stack_;
     std::shared_ptr<NewsDetailViewController> page_;
-    QStringList toasts_;
 };
 
 TEST_F(ArticlePageTest, AnArticleShowsItsHeaderBodyPicturesRelatedListAndFullBar) {

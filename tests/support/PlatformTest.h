@@ -27,6 +27,9 @@ class PlatformTest : public ::testing::Test {
     }
 
     void TearDown() override {
+        // An answer guarded in a constructor would silently never run.
+        EXPECT_FALSE(logged(QStringLiteral("is not owned by a shared pointer yet")))
+            << logLines_.join(QLatin1Char('\n')).toStdString();
         // The store's writer thread is done with the data folder before the folder goes.
         (void)foundation::UserDefaults::standard().synchronize();
         foundation::setLogSink(nullptr);

@@ -6,6 +6,7 @@
 #include "tests/support/DevSettings.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/UITest.h"
+#include "tests/support/WebPageTest.h"
 
 #include "app/AppDelegate.h"
 #include "app/KKNavigationController.h"
@@ -43,16 +44,10 @@ namespace {
 const QString kPhone = QStringLiteral("13800000001");
 const QString kPassword = QStringLiteral("zovelle123");
 
-class LoginViewControllerTest : public testing_support::UITest {
+class LoginViewControllerTest : public testing_support::WebPageTest {
   protected:
     void SetUp() override {
-        UITest::SetUp();
-        // The server checks the web identity token's time against its own clock.
-        foundation::RunLoop::main().useVirtualClock(
-            static_cast<double>(QDateTime::currentSecsSinceEpoch()));
-        port_ = server_.port();
-        host_ = QStringLiteral("127.0.0.1:%1").arg(port_);
-        ASSERT_FALSE(testing_support::useDevelopmentSettings("http://" + host_ + "/v2/"));
+        WebPageTest::SetUp();
         common::Toast::setPresenter(
             [this](const QString& text, double) { events_ << "toast " + text; });
         foundation::NotificationCenter::defaultCenter().addObserver(
@@ -62,27 +57,18 @@ class LoginViewControllerTest : public testing_support::UITest {
                                                                           : "");
             });
         Kit::shared().reset();
-        delegate_ = std::make_shared<app::AppDelegate>();
-        ui::Application::shared().setDelegate(delegate_);
     }
 
     void TearDown() override {
-        window_->setRootViewController(nullptr);
+        WebPageTest::TearDown();
+        Kit::shared().reset();
+    }
+
+    void releasePages() override {
         base_.reset();
         stack_.reset();
         browser_.reset();
-        advance(1);
-        ui::WebContext::current()->releaseIdleProfiles();
-        ui::Application::shared().setDelegate(nullptr);
-        delegate_.reset();
-        Kit::shared().reset();
-        common::Toast::setPresenter(nullptr);
-        common::AppConfig::reset();
-        server_->stop();
-        UITest::TearDown();
     }
-
-    QString own(const QString& path) const { return "http://" + host_ + path; }
 
     // Shows a plain page and presents the login page over it in its own stack.
     std::shared_ptr<user::LoginViewController> present(
@@ -122,10 +108,6 @@ class LoginViewControllerTest : public testing_support::UITest {
         }));
     }
 
-    testing_support::ContentServer server_;
-    int port_ = 0;
-    QString host_;
-    std::shared_ptr<app::AppDelegate> delegate_;
     std::shared_ptr<ui::ViewController> base_;
     std::shared_ptr<app::KKNavigationController> stack_;
     std::shared_ptr<app::ScanWebViewController> browser_;

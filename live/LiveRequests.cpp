@@ -1,0 +1,155 @@
+#include "live/LiveRequests.h"
+
+#include "live/LiveRecords.h"
+
+namespace live {
+
+using common::ApiRequest;
+using foundation::HttpMethod;
+
+namespace {
+
+const QString kLiveType = QStringLiteral("live");
+
+ApiRequest multipart(const QString& path) {
+    return std::move(ApiRequest(HttpMethod::Post, path).hashInPath().acceptOnlyTextHtml());
+}
+
+}  // namespace
+
+EventList eventListOfType(const QString& type) {
+    return type == QStringLiteral("my") ? EventList::Mine : EventList::All;
+}
+
+common::PagedList::Options eventListOptions(EventList list) {
+    common::PagedList::Options options;
+    options.path = list == EventList::Mine ? QStringLiteral("live/my") : QStringLiteral("live");
+    options.hash = common::HashPlacement::Path;
+    options.endRule = common::PagedList::EndRule::Never;
+    options.moveRepeatedItems = true;
+    return options;
+}
+
+int perpageForRefresh(qsizetype count) {
+    return static_cast<int>(count) + 1;
+}
+
+int perpageForMore(qsizetype count) {
+    return static_cast<int>(count) + 15;
+}
+
+int perpageAfterCaptionEdit(qsizetype count) {
+    return static_cast<int>(count);
+}
+
+ApiRequest deleteEventRequest(const QString& eventId) {
+    return std::move(ApiRequest(HttpMethod::Delete, QStringLiteral("live"))
+                         .hashInPath()
+                         .param(QStringLiteral("id"), eventId));
+}
+
+ApiRequest loginCheckRequest() {
+    return std::move(ApiRequest(HttpMethod::Get, QStringLiteral("user/checkhash"))
+                         .hashAsParameter()
+                         .keepStoredToken()
+                         .failureForm(common::FailureForm::ToastWithoutLog));
+}
+
+ApiRequest eventDetailRequest(const QString& eventId) {
+    return std::move(ApiRequest(HttpMethod::Get, QStringLiteral("live/detail?multiimg=1"))
+                         .hashInPath()
+                         .param(QStringLiteral("id"), eventId));
+}
+
+ApiRequest timelineRequest(const QString& eventId, int perpage, bool afterCaptionEdit) {
+    ApiRequest request(HttpMethod::Get, QStringLiteral("live/detailList?multiimg=1"));
+    request.hashInPath()
+        .param(QStringLiteral("page"), 1)
+        .param(QStringLiteral("perpage"), perpage)
+        .param(QStringLiteral("id"), eventId);
+    if (afterCaptionEdit) request.acceptOnlyTextHtml();
+    return request;
+}
+
+ApiRequest commentsRequest(const QString& eventId, int perpage) {
+    return std::move(ApiRequest(HttpMethod::Get, QStringLiteral("comment"))
+                         .param(QStringLiteral("articleid"), eventId)
+                         .param(QStringLiteral("catid"), 0)
+                         .param(QStringLiteral("type"), kLiveType)
+                         .param(QStringLiteral("page"), 1)
+                         .param(QStringLiteral("perpage"), perpage));
+}
+
+ApiRequest postCommentRequest(const QString& eventId, const QString& text) {
+    return std::move(ApiRequest(HttpMethod::Post, QStringLiteral("comment"))
+                         .hashInPath()
+                         .param(QStringLiteral("articleid"), eventId)
+                         .param(QStringLiteral("catid"), 0)
+                         .param(QStringLiteral("type"), kLiveType)
+                         .param(QStringLiteral("comment"), encodeLiveText(text)));
+}
+
+ApiRequest editEntryRequest(const QString& entryId, const QString& body) {
+    return std::move(multipart(QStringLiteral("live/editdetail"))
+                         .param(QStringLiteral("id"), entryId)
+                         .param(QStringLiteral("body"), encodeLiveText(body)));
+}
+
+ApiRequest deleteEntryRequest(const QString& entryId) {
+    return std::move(ApiRequest(HttpMethod::Delete, QStringLiteral("live/detail?multiimg=1"))
+                         .hashInPath()
+                         .param(QStringLiteral("id"), entryId));
+}
+
+ApiRequest addFavouriteRequest(const QString& eventId, const QString& title, const QString& thumb) {
+    return std::move(ApiRequest(HttpMethod::Post, QStringLiteral("favorite"))
+                         .hashInPath()
+                         .param(QStringLiteral("articleid"), eventId)
+                         .param(QStringLiteral("title"), title)
+                         .param(QStringLiteral("catid"), 0)
+                         .param(QStringLiteral("type"), kLiveType)
+                         .param(QStringLiteral("url"), QString(""))
+                         .param(QStringLiteral("thumb"), thumb));
+}
+
+ApiRequest removeFavouriteRequest(const QString& eventId) {
+    return std::move(ApiRequest(HttpMethod::Delete, QStringLiteral("favorite"))
+                         .hashInPath()
+                         .param(QStringLiteral("articleid"), eventId)
+                         .param(QStringLiteral("type"), kLiveType));
+}
+
+ApiRequest uploadPicturesRequest(const QString& eventId, const QString& description,
+                                 const std::vector<foundation::FilePart>& pictures) {
+    ApiRequest request = multipart(QStringLiteral("live/image"));
+    request.param(QStringLiteral("liveid"), eventId)
+        .param(QStringLiteral("description"), encodeLiveText(description));
+    for (const auto& picture : pictures) request.file(picture);
+    return request;
+}
+
+ApiRequest uploadTextRequest(const QString& eventId, const QString& text) {
+    return std::move(multipart(QStringLiteral("live/word"))
+                         .param(QStringLiteral("liveid"), eventId)
+                         .param(QStringLiteral("body"), encodeLiveText(text)));
+}
+
+ApiRequest uploadVideoRequest(const QString& eventId, const QString& description,
+                              const std::vector<foundation::FilePart>& files) {
+    ApiRequest request = multipart(QStringLiteral("live/video"));
+    request.param(QStringLiteral("liveid"), eventId)
+        .param(QStringLiteral("description"), encodeLiveText(description));
+    for (const auto& file : files) request.file(file);
+    return request;
+}
+
+ApiRequest uploadVoiceRequest(const QString& eventId, qint64 seconds, const QString& description,
+                              const foundation::FilePart& recording) {
+    return std::move(multipart(QStringLiteral("live/audio"))
+                         .param(QStringLiteral("liveid"), eventId)
+                         .param(QStringLiteral("duration"), seconds)
+                         .param(QStringLiteral("description"), encodeLiveText(description))
+                         .file(recording));
+}
+
+}  // namespace live

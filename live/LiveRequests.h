@@ -1,0 +1,75 @@
+#pragma once
+// Every request of the live events, built ready to send (add the answers' handlers, then
+// `send()`). Requests that carry the session token renew it from a successful answer, except
+// the login check. Free text goes through `encodeLiveText`; callers pass it as typed.
+//
+// The event lists page through "page" (1, 2, ...). The timeline and the comments always ask
+// "page" "1" and choose their length with "perpage": `perpageForRefresh` after a post and on
+// every refresh, `perpageForMore` to load more, `perpageAfterCaptionEdit` after a caption edit.
+
+#include "common/ApiRequest.h"
+#include "common/PagedList.h"
+#include "platform/foundation/HttpClient.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <vector>
+
+namespace live {
+
+/// The kind of event list: every event, or the user's own ("my").
+enum class EventList { All, Mine };
+
+/// The type text of a list page ("my" for the user's own events) as its kind.
+[[nodiscard]] EventList eventListOfType(const QString& type);
+
+/// The paged list of events: "live" or "live/my" with the token in the path, rows in "data". A
+/// later page's row that is already listed moves to its new place; an empty page does not end
+/// the list.
+[[nodiscard]] common::PagedList::Options eventListOptions(EventList list);
+
+/// How many entries or comments the timeline's and the comments' requests ask for.
+[[nodiscard]] int perpageForRefresh(qsizetype count);
+[[nodiscard]] int perpageForMore(qsizetype count);
+[[nodiscard]] int perpageAfterCaptionEdit(qsizetype count);
+
+/// DELETE "live?hash=" with the event's "id".
+[[nodiscard]] common::ApiRequest deleteEventRequest(const QString& eventId);
+/// GET "user/checkhash" with "hash"; the answer's token is not stored.
+[[nodiscard]] common::ApiRequest loginCheckRequest();
+
+/// GET "live/detail?hash=&multiimg=1" with the event's "id".
+[[nodiscard]] common::ApiRequest eventDetailRequest(const QString& eventId);
+/// GET "live/detailList?hash=&multiimg=1": page 1 of `perpage` entries of the event.
+/// `afterCaptionEdit` accepts only "text/html" answers.
+[[nodiscard]] common::ApiRequest timelineRequest(const QString& eventId, int perpage,
+                                                 bool afterCaptionEdit = false);
+/// GET "comment" (no token): page 1 of `perpage` comments of the event.
+[[nodiscard]] common::ApiRequest commentsRequest(const QString& eventId, int perpage);
+/// POST "comment?hash=": a comment on the event.
+[[nodiscard]] common::ApiRequest postCommentRequest(const QString& eventId, const QString& text);
+/// Multipart POST "live/editdetail?hash=" (text/html, no file): a new caption (or text) of an
+/// entry.
+[[nodiscard]] common::ApiRequest editEntryRequest(const QString& entryId, const QString& body);
+/// DELETE "live/detail?hash=&multiimg=1" with the entry's "id".
+[[nodiscard]] common::ApiRequest deleteEntryRequest(const QString& entryId);
+/// POST "favorite?hash=": the event as a favourite.
+[[nodiscard]] common::ApiRequest addFavouriteRequest(const QString& eventId, const QString& title,
+                                                     const QString& thumb);
+/// DELETE "favorite?hash=": the event no longer a favourite.
+[[nodiscard]] common::ApiRequest removeFavouriteRequest(const QString& eventId);
+
+/// Multipart POSTs (text/html) that add an entry to the event.
+[[nodiscard]] common::ApiRequest uploadPicturesRequest(
+    const QString& eventId, const QString& description,
+    const std::vector<foundation::FilePart>& pictures);
+[[nodiscard]] common::ApiRequest uploadTextRequest(const QString& eventId, const QString& text);
+[[nodiscard]] common::ApiRequest uploadVideoRequest(const QString& eventId,
+                                                    const QString& description,
+                                                    const std::vector<foundation::FilePart>& files);
+[[nodiscard]] common::ApiRequest uploadVoiceRequest(const QString& eventId, qint64 seconds,
+                                                    const QString& description,
+                                                    const foundation::FilePart& recording);
+
+}  // namespace live
