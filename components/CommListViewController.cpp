@@ -274,6 +274,10 @@ double CommListViewController::rowHeightForComment(const QString& comment) {
     return std::ceil(size.height()) + 61;
 }
 
+double CommListViewController::rowHeightForRecord(const Dict& record) {
+    return rowHeightForComment(decodedComment(record));
+}
+
 std::optional<double> CommListViewController::heightForRowAtIndexPath(ui::TableView&,
                                                                       const ui::IndexPath& path) {
     return rowHeightForComment(decodedComment(list_->items().value(path.row)));
@@ -281,8 +285,12 @@ std::optional<double> CommListViewController::heightForRowAtIndexPath(ui::TableV
 
 std::shared_ptr<ui::TableViewCell> CommListViewController::cellForRowAtIndexPath(
     ui::TableView& tableView, const ui::IndexPath& path) {
+    return commentCell(tableView, list_->items().value(path.row).toMap());
+}
+
+std::shared_ptr<CommListTableViewCell> CommListViewController::commentCell(ui::TableView& tableView,
+                                                                           const Dict& record) {
     auto cell = tableView.dequeue<CommListTableViewCell>();
-    const Dict record = list_->items().value(path.row).toMap();
     const QString comment = decodedComment(record);
 
     cell->content()->setText(comment);

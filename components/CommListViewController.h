@@ -24,6 +24,8 @@ class PagedTableBinding;
 
 namespace components {
 
+class CommListTableViewCell;
+
 class CommListViewController : public ui::ViewController,
                                public ui::TableViewDataSource,
                                public ui::TableViewDelegate,
@@ -71,6 +73,14 @@ class CommListViewController : public ui::ViewController,
     /// The height of a row showing `comment` (already decoded): its text height at the screen
     /// width less 90, rounded up, plus 61.
     [[nodiscard]] static double rowHeightForComment(const QString& comment);
+    /// The height of the row of a CommentRecord.
+    [[nodiscard]] static double rowHeightForRecord(const foundation::Dict& record);
+    /// The row of a CommentRecord ("comment", "avatar", "nickname", "date") from `tableView`'s
+    /// waiting cells or new: the decoded text, the avatar (fading in when fresh, the not-logged-in
+    /// picture when none), "nickname  date", and no delete button. The live-event page's comment
+    /// tab shows its comments with it too.
+    [[nodiscard]] static std::shared_ptr<CommListTableViewCell> commentCell(
+        ui::TableView& tableView, const foundation::Dict& record);
 
     // State, for tests ------------------------------------------------------------------------
     [[nodiscard]] const foundation::Dict& dataDic() const { return dataDic_; }

@@ -26,6 +26,9 @@ inline const QColor kPopupSeparator = ui::rgb(233, 219, 206);
 /// The photo browser's bottom panel over the picture.
 inline const QColor kPhotoPanel = ui::rgb(0, 0, 0, 0.6);
 
+/// The media source panel's background (0.94 grey).
+inline const QColor kPanelBackground = ui::rgb(240, 240, 240);
+
 /// The photo browser's page number (22 points, bold).
 [[nodiscard]] inline QFont photoPageFont() {
     return ui::systemFont(22, true);

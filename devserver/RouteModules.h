@@ -84,5 +84,8 @@ void installLotteryRoutes(RouteContext& context);
 void installUserRoutes(RouteContext& context);
 /// The logged-in user's messages ("msg": list, mark read, delete) and favourites list.
 void installPersonalRoutes(RouteContext& context);
+/// Tip-offs: the public and the user's own lists, one tip-off, deleting and sending one
+/// ("clue/list", "clue/my", "clue"), their photos served at "/clue/img/<name>".
+void installClueRoutes(RouteContext& context);
 
 }  // namespace devserver

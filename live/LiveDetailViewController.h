@@ -1,32 +1,227 @@
 #pragma once
-// The live-event page, pushed by the router with the event's id, its cover image URL and an
-// optional dictionary whose "title" fills the header before the event's detail arrives; owned by
-// the outer navigation stack. For now it shows the event's title or id; the event's content
-// comes with the live subsystem.
+// The page of one live event: a 16:9 header with the event's cover (or, for an event with live
+// streams, the player that plays them in place), two tabs, "直播" (the timeline of entries, newest
+// first) and "评论" (the comments), a table for each, the tip "↑上面有新消息哦" when the timeline
+// grew above a reader who has scrolled down, and an overlay that dims the page while the keyboard
+// is up. Readers (neither the event's owner nor a role-2 user) get the timeline refreshed every
+// "refreshtime" seconds while the page is on screen.
+//
+// Pushed by the router (and the favourites list) with the event's id, its cover URL and the
+// tapped row (its "title", "liverolename" and "nickname" fill the header before the event
+// arrives); owned by the navigation stack. Nothing else holds it: the auto-refresh timer, the
+// player's handlers and the refresh controls reach it weakly, and the timer stops while the page
+// is off screen and starts again when it comes back.
+//
+// Composing and adding entries, and the entry actions (play a voice entry, show a video, delete,
+// modify), belong to the page's bars and actions: the rows hand their taps to `onEntryAction`
+// with the entry they show, and `initKeyboard` is where the bottom bars are built.
 
 #include "platform/foundation/Dict.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Subscription.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/SegmentedControl.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
 
 #include <QString>
 
+#include <functional>
+#include <memory>
+
+namespace av {
+class MoviePlayerBackend;
+}
+
+namespace components {
+class KRVideoPlayerController;
+}
+
 namespace live {
 
-class LiveDetailViewController : public ui::ViewController {
+class LiveDetailViewController : public ui::ViewController,
+                                 public ui::TableViewDataSource,
+                                 public ui::TableViewDelegate {
   public:
+    /// What a row's button asks of the page.
+    enum class EntryAction { Delete, Modify, ShowVideo, PlayAudio };
+    /// The reader's offset beyond which a new first entry shows the tip.
+    static constexpr double kTipOffset = 180;
+    /// The offset below which the tip hides.
+    static constexpr double kTipHideOffset = 20;
+
     LiveDetailViewController(const QString& liveID, const QString& imageURL,
                              const foundation::Dict& shareData);
+    ~LiveDetailViewController() override;
 
     void viewDidLoad() override;
+    /// Keyboard avoidance off, navigation bar hidden; the auto-refresh timer starts again when
+    /// the page had one before it left the screen.
+    void viewWillAppear(bool animated) override;
+    /// Window level back to normal; unless a picker of the page is being presented, the timer
+    /// stops and keyboard avoidance comes back; a playing stream pauses.
+    void viewWillDisappear(bool animated) override;
 
+    // Frame --------------------------------------------------------------------------------
+    /// Builds the header, the tabs, the tables, the tip and the overlay (once, from viewDidLoad).
+    void initTable();
+    /// Builds the posting controls of the loaded event (the bottom bars), then applies the
+    /// posting rights.
+    void initKeyboard();
+    /// Applies the posting rights on the "直播" tab: the timeline ends above the add-entry bar
+    /// when the user may add entries, else at the bottom of the screen.
+    void setKeyboard();
+    /// Whether `user` (a stored UserRecord) may add entries to `event` (a LiveRecord): logged
+    /// in, and role 2, or role 1 and the event's owner. Only a hint for the screen: the server
+    /// decides who may post.
+    [[nodiscard]] static bool mayPostEntries(const foundation::Dict& user,
+                                             const foundation::Dict& event);
+    /// The tab switch: 0 "直播", 1 "评论".
+    void selectTab(int index);
+    /// The header's play button: starts the stream set in the player.
+    void playVideo();
+    /// A thumbnail of the stream strip: plays the stream at `index`.
+    void playLiveVideo(int index);
+    /// The tip's button: scrolls the timeline to its first entry (below the stream strip).
+    void newMessageScrollToTop();
+    void checkNetworkChange();
+    void reachabilityChanged();
+    /// The back button: pops the page.
+    void back();
+
+    // Loading ------------------------------------------------------------------------------
+    /// "sendtext" and "freshdata" reload the tab that is showing one entry longer; anything else
+    /// is the full load of the event.
+    void loadNewData(const QString& type);
+    /// Asks the tab that is showing 15 entries longer.
+    void loadMoreData();
+    /// The auto-refresh tick: reloads the timeline (only while it is showing).
+    void freshData();
+    /// Replaces the timeline with a tick's entries; when entries arrived above a reader who has
+    /// scrolled down, the rows the reader sees stay where they are.
+    void replaceTimeline(const foundation::Array& entries);
+
+    /// Where the rows' buttons go: the entry (as the row showed it) and its section.
+    std::function<void(EntryAction, const foundation::Dict& entry, int section)> onEntryAction;
+
+    // Tables -------------------------------------------------------------------------------
+    int numberOfSections(ui::TableView& tableView) override;
+    int numberOfRowsInSection(ui::TableView&, int section) override;
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView,
+                                                             const ui::IndexPath& path) override;
+    std::optional<double> heightForRowAtIndexPath(ui::TableView& tableView,
+                                                  const ui::IndexPath& path) override;
+    std::optional<double> heightForHeaderInSection(ui::TableView& tableView, int section) override;
+    std::shared_ptr<ui::View> viewForHeaderInSection(ui::TableView& tableView,
+                                                     int section) override;
+    void scrollViewDidScroll(ui::ScrollView& scrollView) override;
+
+    // State, for tests and the page's bars -------------------------------------------------
     [[nodiscard]] const QString& liveID() const { return liveID_; }
     [[nodiscard]] const QString& imageURL() const { return imageURL_; }
-    [[nodiscard]] const foundation::Dict& shareData() const { return shareData_; }
+    [[nodiscard]] const foundation::Dict& shareData() const { return recevicedDataDic_; }
+    [[nodiscard]] const foundation::Dict& dataDic() const { return dataDic_; }
+    [[nodiscard]] const foundation::Array& dataArray() const { return dataArray_; }
+    [[nodiscard]] const foundation::Array& commentArray() const { return dataArray_comm_; }
+    [[nodiscard]] const foundation::Array& liveDataArray() const { return liveDataArray_; }
+    [[nodiscard]] bool isHasLive() const { return isHasLive_; }
+    [[nodiscard]] bool isDetail() const { return isDetail_; }
+    [[nodiscard]] const std::shared_ptr<ui::TableView>& detailTable() const {
+        return tableView_detail_;
+    }
+    [[nodiscard]] const std::shared_ptr<ui::TableView>& commentTable() const {
+        return tableView_comm_;
+    }
+    [[nodiscard]] const std::shared_ptr<ui::ImageView>& headerImageView() const {
+        return headerImageView_;
+    }
+    [[nodiscard]] const std::shared_ptr<ui::Label>& titleLabel() const { return titleLab_; }
+    [[nodiscard]] const std::shared_ptr<ui::Label>& participate() const { return participate_; }
+    [[nodiscard]] const std::shared_ptr<ui::Label>& tipsLabel() const { return tipsLabel_; }
+    [[nodiscard]] const std::shared_ptr<ui::ImageView>& tipsView1() const { return tipsView1_; }
+    [[nodiscard]] const std::shared_ptr<ui::ImageView>& tipsView2() const { return tipsView2_; }
+    [[nodiscard]] const std::shared_ptr<ui::Button>& playButton() const { return playButton_; }
+    [[nodiscard]] const std::shared_ptr<ui::SegmentedControl>& segmentedControl() const {
+        return segmentedControl_;
+    }
+    [[nodiscard]] components::KRVideoPlayerController* videoController() const {
+        return videoController_.get();
+    }
+    /// The height of the stream strip over the timeline; 0 without one.
+    [[nodiscard]] int stripHeight() const { return stripHeight_; }
+    /// Whether the auto-refresh timer runs, and its period (0: the page has none).
+    [[nodiscard]] bool isAutoRefreshing() const;
+    [[nodiscard]] double autoRefreshPeriod() const { return autoRefreshPeriod_; }
+    /// Set while the page presents its camera, album or recorder: leaving the screen for them
+    /// keeps the timer and the keyboard setting.
+    void setPhotoSelect(bool presenting) { isPhotoSelect_ = presenting; }
+    /// The network state of every live-event page: "wifinet", "3gnet", "nonet" or "" before the
+    /// first change; for tests.
+    [[nodiscard]] static QString networkState();
+    static void setNetworkStateForTesting(const QString& state);
+
     UI_CLASS_NAME(LiveDetailViewController)
 
   private:
+    void buildHeader(double W, double V);
+    void buildStreamStrip();
+    void applyDetail(const foundation::Dict& data);
+    void startAutoRefresh();
+    void stopAutoRefresh();
+    void startStream();
+    void showTimelineEmptyState(bool animated, bool hideForStreams);
+    void showCommentEmptyState();
+    void requestTimeline(int perpage, std::function<void(const foundation::Array&)> done,
+                         std::function<void()> failed);
+    void requestComments(int perpage, std::function<void(const foundation::Array&)> done,
+                         std::function<void()> failed);
+    void endRefreshing(ui::TableView& table, bool header, bool footer);
+    [[nodiscard]] QString timelineEmptyImage() const;
+    [[nodiscard]] std::shared_ptr<ui::TableViewCell> entryCell(ui::TableView& tableView,
+                                                               int section);
+    void entryButton(EntryAction action, int section, const foundation::Dict& entry);
+
     QString liveID_;
     QString imageURL_;
-    foundation::Dict shareData_;
+    foundation::Dict recevicedDataDic_;
+    foundation::Dict dataDic_;
+    foundation::Array dataArray_;
+    foundation::Array dataArray_comm_;
+    foundation::Array liveDataArray_;
+    bool isHasLive_ = false;
+    bool isDetail_ = true;
+    bool isPhotoSelect_ = false;
+    bool loaded_ = false;
+    bool tickInFlight_ = false;
+    int currentIndex_ = -1;
+    double currentScrollSize_ = 0;
+    int stripHeight_ = 0;
+    double autoRefreshPeriod_ = 0;
+
+    std::shared_ptr<ui::TableView> tableView_detail_;
+    std::shared_ptr<ui::TableView> tableView_comm_;
+    std::shared_ptr<ui::SegmentedControl> segmentedControl_;
+    std::shared_ptr<ui::View> segmentIndicator_;
+    std::shared_ptr<ui::ImageView> headerImageView_;
+    std::shared_ptr<ui::Label> tipsLabel_;
+    std::shared_ptr<ui::ImageView> tipsView1_;
+    std::shared_ptr<ui::ImageView> tipsView2_;
+    std::shared_ptr<ui::Label> titleLab_;
+    std::shared_ptr<ui::Label> participate_;
+    std::shared_ptr<ui::ImageView> participateImageView_;
+    std::shared_ptr<ui::View> overView_;
+    std::shared_ptr<ui::Button> backButton_;
+    std::shared_ptr<ui::Button> shareButton_;
+    std::shared_ptr<ui::Button> reportButton_;
+    std::shared_ptr<ui::Button> playButton_;
+    /// The add-entry bar, built with the posting controls; null before.
+    std::shared_ptr<ui::View> addMediaView_;
+    std::shared_ptr<av::MoviePlayerBackend> player_;
+    std::unique_ptr<components::KRVideoPlayerController> videoController_;
+    std::unique_ptr<foundation::Timer> timer_;
+    foundation::Lifetime lifetime_;
 };
 
 }  // namespace live

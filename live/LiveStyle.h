@@ -1,7 +1,8 @@
 #pragma once
-// Colours and fonts of the live-event pages beside the house ones of common/Style.h.
+// Colours, fonts and measures of the live-event pages beside the house ones of common/Style.h.
 
 #include "common/Style.h"
+#include "platform/ui/Types.h"
 
 #include <QColor>
 #include <QFont>
@@ -21,5 +22,23 @@ inline const QColor kOverCoverText = QColor(255, 255, 255);
 
 /// The background of a pressed event row.
 inline const QColor& kPressedRow = common::kLightFill;
+
+using common::kAccentOrange;
+using common::kInactiveTitle;
+using common::kPaperBackground;
+/// The timeline's axis line and the short line under the first entry's icon.
+inline const QColor kTimelineAxis = ui::rgb(170, 148, 125);
+/// The card behind an entry.
+inline const QColor kEntryCard = ui::rgb(255, 255, 255);
+/// The comment tab's page and table.
+inline const QColor kCommentBackground = common::kPaperBackground;
+/// The new-message tip: orange at 0.8.
+inline const QColor kNewMessageTip = QColor(255, 150, 0, 204);
+/// Behind the strip of live streams over the timeline.
+inline const QColor kStreamStripBackground = ui::rgb(239, 239, 239);
+/// The dimming overlay while the keyboard is up: black at 0.6.
+inline const QColor kKeyboardOverlay = QColor(0, 0, 0, 153);
+/// The header's shade: black at 0.3 at the bottom.
+inline const QColor kHeaderShade = QColor(0, 0, 0, 77);
 
 }  // namespace live

@@ -1,16 +1,12 @@
 #include "news/NewsListCells.h"
 
+#include "components/AnimatedGif.h"
 #include "news/ContentRouting.h"
 #include "news/NewsStyle.h"
-#include "platform/foundation/HttpClient.h"
-#include "platform/ui/Animation.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/ImageCache.h"
 #include "platform/ui/ImageNamed.h"
 #include "platform/ui/Screen.h"
-
-#include <QBuffer>
-#include <QImageReader>
 
 namespace news {
 
@@ -18,10 +14,6 @@ using foundation::Dict;
 using foundation::readString;
 
 namespace {
-
-// Animated advertisements keep at most this many frames, each no larger than the row.
-constexpr int kMaxGifFrames = 60;
-constexpr int kMaxGifBytes = 4 * 1024 * 1024;
 
 double screenWidth() {
     return ui::Screen::main().width();
@@ -46,24 +38,6 @@ std::shared_ptr<ui::ImageView> picture() {
     view->setClipsToBounds(true);
     view->setUserInteractionEnabled(true);
     return view;
-}
-
-// The decoded frames of a GIF, each with its delay; nothing when the bytes are not a GIF.
-std::vector<QImage> gifFrames(const QByteArray& bytes, double& seconds) {
-    std::vector<QImage> frames;
-    seconds = 0;
-    if (bytes.size() > kMaxGifBytes) return frames;
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "gif");
-    while (static_cast<int>(frames.size()) < kMaxGifFrames && reader.canRead()) {
-        const QImage frame = reader.read();
-        if (frame.isNull() || frame.width() > 2000 || frame.height() > 2000) break;
-        frames.push_back(frame);
-        seconds += std::max(20, reader.nextImageDelay()) / 1000.0;
-    }
-    return frames;
 }
 
 }  // namespace
@@ -264,28 +238,16 @@ void AdvertisementTableViewCell::playGif(const QString& url) {
     gifURL_ = url;
     const std::weak_ptr<AdvertisementTableViewCell> weak =
         std::static_pointer_cast<AdvertisementTableViewCell>(shared_from_this());
-    foundation::HttpRequest request;
-    request.url = url;
-    request.timeout = 20;
-    foundation::HttpClient::send(
-        request,
-        [weak, url](const foundation::HttpResponse& response) {
-            const auto cell = weak.lock();
-            if (!cell || cell->gifURL_ != url) return;  // the cell shows another row by now
-            double seconds = 0;
-            std::vector<QImage> frames = gifFrames(response.body, seconds);
-            if (frames.size() < 2) return;
-            cell->bannerImage->setAnimationImages(std::move(frames));
-            cell->bannerImage->setAnimationDuration(seconds);
-            cell->bannerImage->startAnimating();
-        },
-        [](const foundation::HttpError&) {});
+    // The cell may show another row by the time the frames arrive.
+    components::playGif(bannerImage, url, [weak, url] {
+        const auto cell = weak.lock();
+        return cell && cell->gifURL_ == url;
+    });
 }
 
 void AdvertisementTableViewCell::stopGif() {
     gifURL_.clear();
-    bannerImage->stopAnimating();
-    bannerImage->setAnimationImages({});
+    components::stopGif(*bannerImage);
 }
 
 // --- Gallery row -------------------------------------------------------------------------------

@@ -1,19 +1,305 @@
 #include "participation/BreakNewsTopViewController.h"
 
-#include "common/PlaceholderPage.h"
+#include "common/ApiRequest.h"
+#include "common/Guard.h"
+#include "common/Helper.h"
+#include "common/NotificationNames.h"
+#include "common/PageBar.h"
+#include "common/PagedList.h"
+#include "common/PagedTableBinding.h"
+#include "common/Router.h"
+#include "participation/AlertView.h"
+#include "participation/BreakNewsDetailViewController.h"
+#include "participation/BreakNewsTableViewCell.h"
+#include "participation/ParticipationPictures.h"
+#include "participation/ParticipationStyle.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
 
 namespace participation {
 
-BreakNewsTopViewController::BreakNewsTopViewController() {
+using foundation::Array;
+using foundation::Dict;
+using foundation::readArray;
+using foundation::readString;
+
+namespace {
+
+/// Pages of "clue/list" or "clue/my". A page that fails or comes empty is asked for again by the
+/// next pull-up instead of being passed over; a tip-off that moved to a later page (new ones came
+/// in front of it) is not listed twice.
+common::PagedList::Options clueListOptions(bool mine) {
+    common::PagedList::Options options;
+    options.path = mine ? QStringLiteral("clue/my") : QStringLiteral("clue/list");
+    options.hash = common::HashPlacement::Path;
+    options.endRule = common::PagedList::EndRule::RetryEmptyPage;
+    options.moveRepeatedItems = true;
+    return options;
+}
+
+bool isClue(const QVariant& item, const QString& id) {
+    return readString(item.toMap(), QStringLiteral("id")) == id;
+}
+
+}  // namespace
+
+BreakNewsTopViewController::BreakNewsTopViewController() : BreakNewsTopViewController(QString()) {
     setTitle(QStringLiteral("爆料"));
 }
 
-BreakNewsTopViewController::BreakNewsTopViewController(const QString& type) : type_(type) {}
+BreakNewsTopViewController::BreakNewsTopViewController(const QString& type)
+    : type_(type), list_(std::make_unique<common::PagedList>(clueListOptions(isMine()))) {}
+
+BreakNewsTopViewController::~BreakNewsTopViewController() = default;
+
+const Array& BreakNewsTopViewController::dataArray() const {
+    return list_->items();
+}
+
+int BreakNewsTopViewController::page() const {
+    return list_->page();
+}
+
+bool BreakNewsTopViewController::isLoading() const {
+    return list_->loading();
+}
 
 void BreakNewsTopViewController::viewDidLoad() {
-    const QString text =
-        type_ == QStringLiteral("my") ? QStringLiteral("我的爆料") : QStringLiteral("爆料");
-    common::addPlaceholderLabel(*view(), text, common::kListBackground);
+    view()->setBackgroundColor(kPaperBackground);
+    initTableView();
+    alertObserver_ = foundation::NotificationCenter::defaultCenter().observe(
+        common::notifications::kShowBreakNewsAlert,
+        common::guard(this, [](BreakNewsTopViewController& page, const foundation::Notification&) {
+            page.showAlert();
+        }));
+}
+
+void BreakNewsTopViewController::viewWillAppear(bool animated) {
+    ui::ViewController::viewWillAppear(animated);
+    if (isMine()) {
+        if (ui::NavigationController* navigation = navigationController()) {
+            navigation->setNavigationBarHidden(false, animated);
+            navigation->navigationBar().setTranslucent(false);
+        }
+        common::setBackBarButton(*this, [this] { back(); });
+        common::setTitleLabel(*this, QStringLiteral("我的爆料"));
+        return;
+    }
+    common::setTitleLabel(*this, QStringLiteral("爆料"));
+    auto holder = ui::make<ui::View>(QRectF(0, 0, 56, 24));
+    auto report = ui::make<ui::Button>(QRectF(0, 0, 56, 24));
+    report->setImage(QStringLiteral("zov_tipoff_partake_a"));
+    report->setImage(QStringLiteral("zov_tipoff_partake_b"), ui::Control::Highlighted);
+    report->setAccessibilityIdentifier(QStringLiteral("baoliao"));
+    report->addTarget(
+        common::guard(this, [](BreakNewsTopViewController& page, ui::Control&) { page.baoliao(); }),
+        ui::Control::TouchUpInside);
+    holder->addSubview(report);
+    navigationItem().rightItems = {holder};
+}
+
+void BreakNewsTopViewController::initTableView() {
+    const double W = ui::Screen::main().width();
+    const double H = ui::Screen::main().height();
+    const auto page = std::static_pointer_cast<BreakNewsTopViewController>(shared_from_this());
+    const QRectF frame = isMine() ? QRectF(15, 0, W - 30, H - 64) : QRectF(15, 64, W - 30, H - 114);
+    tableView_ = ui::make<ui::TableView>(frame);
+    tableView_->setBackgroundColor(kPaperBackground);
+    tableView_->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
+    tableView_->showsVerticalScrollIndicator = false;
+    tableView_->setDataSource(std::shared_ptr<ui::TableViewDataSource>(page, this));
+    tableView_->setDelegate(std::shared_ptr<ui::TableViewDelegate>(page, this));
+    tableView_->setAccessibilityIdentifier(QStringLiteral("clueList"));
+    view()->addSubview(tableView_);
+    tableView_->setTableFooterView(ui::make<ui::View>(QRectF()));
+
+    tipsView_ = ui::make<ui::ImageView>(QRectF((W - 160) / 2, (H - 101 - 64) / 2, 160, 101));
+    tipsView_->setImageNamed(QStringLiteral("zov_none_mybl"));
+    tipsView_->setAlpha(0);
+    tableView_->addSubview(tipsView_);
+
+    auto options = common::PagedTableBinding::pageOptions(this);
+    options.emptyTips = tipsView_;
+    binding_ = std::make_unique<common::PagedTableBinding>(tableView_, *list_, options);
+}
+
+void BreakNewsTopViewController::loadNewData() {
+    list_->refresh();
+}
+
+void BreakNewsTopViewController::loadMoreData() {
+    list_->loadMore();
+}
+
+void BreakNewsTopViewController::back() {
+    if (ui::NavigationController* navigation = navigationController())
+        navigation->popViewControllerAnimated(true);
+}
+
+// --- Rows ---------------------------------------------------------------------------------------
+
+QString BreakNewsTopViewController::statusImageName(int status) {
+    switch (status) {
+        case 0:
+            return QStringLiteral("main_tipoff_handle");
+        case 1:
+            return QStringLiteral("main_tipoff_hasadopted");
+        case 2:
+            return QStringLiteral("main_tipoff_notadopted");
+        default:
+            return {};
+    }
+}
+
+double BreakNewsTopViewController::rowHeight(const Dict& record) {
+    if (readArray(record, QStringLiteral("imgs")).isEmpty()) return 100;
+    const double w = ui::Screen::main().width();
+    if (w == 320) return 189;
+    if (w == 375) return 207;
+    return 220;
+}
+
+int BreakNewsTopViewController::numberOfRowsInSection(ui::TableView&, int) {
+    return static_cast<int>(list_->items().size());
+}
+
+std::optional<double> BreakNewsTopViewController::heightForRowAtIndexPath(
+    ui::TableView&, const ui::IndexPath& path) {
+    return rowHeight(list_->items().value(path.row).toMap());
+}
+
+std::shared_ptr<ui::TableViewCell> BreakNewsTopViewController::cellForRowAtIndexPath(
+    ui::TableView& tableView, const ui::IndexPath& path) {
+    auto cell = tableView.dequeue<BreakNewsTableViewCell>();
+    if (!cell->selectedBackgroundView() ||
+        cell->selectedBackgroundView()->backgroundColor() != kLightFill) {
+        auto selected = ui::make<ui::View>(cell->frame());
+        selected->setBackgroundColor(kLightFill);
+        cell->setSelectedBackgroundView(selected);
+    }
+    const Dict record = list_->items().value(path.row).toMap();
+    if (isMine()) {
+        cell->statusImageView->setImageNamed(
+            statusImageName(static_cast<int>(foundation::readInteger(record, "status"))));
+        cell->statusImageView->setHidden(false);
+        cell->deleteButton->setHidden(false);
+        cell->deleteButton->setTag(path.row);
+        cell->onDelete = common::guard(
+            this, [](BreakNewsTopViewController& page, int row) { page.deleteMyBreak(row); });
+        cell->detail->setText(readString(record, QStringLiteral("date")));
+    } else {
+        cell->statusImageView->setHidden(true);
+        cell->deleteButton->setHidden(true);
+        cell->detail->setText(QStringLiteral("%1  %2次点击")
+                                  .arg(readString(record, QStringLiteral("date")),
+                                       readString(record, QStringLiteral("click"))));
+    }
+    cell->title->setText(readString(record, QStringLiteral("title")));
+    // The title stops short of the review state's icon where there is one.
+    const double w = ui::Screen::main().width();
+    cell->title->setFrame(QRectF(15, 15, isMine() ? w - 120 : w - 60, 50));
+
+    const Array imgs = readArray(record, QStringLiteral("imgs"));
+    cell->placeFor(!imgs.isEmpty());
+    const auto pictures = cell->pictures();
+    for (int i = 0; i < 3; ++i) {
+        // A record with more than three pictures keeps the row's height but shows none, and a
+        // reused cell never shows the pictures of the record it showed before.
+        const bool shown = imgs.size() <= 3 && i < imgs.size();
+        if (shown) {
+            setListPicture(pictures[i], imgs.at(i).toString(), QStringLiteral("zov_pic_slide"));
+        } else {
+            clearListPicture(pictures[i]);
+        }
+    }
+    return cell;
+}
+
+void BreakNewsTopViewController::didSelectRowAtIndexPath(ui::TableView& tableView,
+                                                         const ui::IndexPath& path) {
+    tableView.deselectRowAtIndexPath(path, false);
+    if (path.row < 0 || path.row >= list_->items().size()) return;
+    const QString id = readString(list_->items().at(path.row).toMap(), QStringLiteral("id"));
+    if (isMine()) {
+        if (ui::NavigationController* navigation = navigationController())
+            navigation->pushViewController(std::make_shared<BreakNewsDetailViewController>(id),
+                                           true);
+        return;
+    }
+    const Dict target{{QStringLiteral("type"), QStringLiteral("breaknews")},
+                      {QStringLiteral("con"), id},
+                      {QStringLiteral("video"), QString()}};
+    common::Router::instance().newsDetail(target, QStringLiteral("0"));
+}
+
+// --- Deleting -----------------------------------------------------------------------------------
+
+void BreakNewsTopViewController::deleteMyBreak(int row) {
+    if (row < 0 || row >= list_->items().size()) return;
+    const int tag = nextAlertTag_++;
+    pendingDeletes_[tag] = readString(list_->items().at(row).toMap(), QStringLiteral("id"));
+    auto alert = ui::make<ui::AlertView>(
+        QString(), QStringLiteral("确认删除"),
+        std::shared_ptr<ui::AlertViewDelegate>(
+            std::static_pointer_cast<BreakNewsTopViewController>(shared_from_this()), this),
+        QStringLiteral("取消"), std::vector<QString>{QStringLiteral("删除")});
+    alert->setTag(tag);
+    alert->show();
+}
+
+void BreakNewsTopViewController::didDismissWithButtonIndex(ui::AlertView& alert, int index) {
+    const auto found = pendingDeletes_.find(alert.tag());
+    if (found == pendingDeletes_.end()) return;
+    const QString id = found->second;
+    pendingDeletes_.erase(found);
+    if (index == 1) deleteClue(id);
+}
+
+void BreakNewsTopViewController::deleteClue(const QString& id) {
+    // The answer removes the tip-off it names, wherever the list holds it by then; a list that
+    // was refreshed meanwhile loses nothing else.
+    common::ApiRequest(foundation::HttpMethod::Delete, QStringLiteral("clue"))
+        .hashInPath()
+        .param(QStringLiteral("id"), id)
+        .onSuccess(
+            common::keep(this,
+                         [id](BreakNewsTopViewController& page, const QVariant&, const Dict&) {
+                             if (!page.list_->removeFirst(
+                                     [&](const QVariant& item) { return isClue(item, id); }))
+                                 return;
+                             if (page.list_->isEmpty()) {
+                                 page.tableView_->reloadData();
+                                 page.loadNewData();
+                             } else {
+                                 page.tableView_->reloadData();
+                             }
+                         }))
+        .send();
+}
+
+// --- Report button and confirmation -------------------------------------------------------------
+
+void BreakNewsTopViewController::baoliao() {
+    if (common::Helper::verificationIsLogin().isEmpty()) {
+        common::Router::instance().loginPreview();
+        return;
+    }
+    common::ApiRequest(foundation::HttpMethod::Get, QStringLiteral("user/checkhash"))
+        .hashAsParameter()
+        .keepStoredToken()
+        .failureForm(common::FailureForm::ToastWithoutLog)
+        .onSuccess(
+            [](const QVariant&, const Dict&) { common::Router::instance().breakNewsSubmitView(); })
+        .onRefused([](const QVariant&, const Dict&) { common::Router::instance().loginPreview(); })
+        .send();
+}
+
+void BreakNewsTopViewController::showAlert() {
+    AlertView::breakNewsConfirmation()->show();
+    foundation::NotificationCenter::defaultCenter().post(common::notifications::kIsGesture,
+                                                         QStringLiteral("0"));
 }
 
 }  // namespace participation

@@ -1,6 +1,6 @@
 #pragma once
-// Colours, fonts and screen classes of the lottery and verification pages that the house palette
-// does not hold; the house colours and fonts come from common/Style.h.
+// Colours, fonts and screen classes of the tip-off, lottery and verification pages that the house
+// palette does not hold; the house colours and fonts come from common/Style.h.
 
 #include "common/Style.h"
 #include "platform/ui/Font.h"
@@ -11,6 +11,26 @@
 #include <QFont>
 
 namespace participation {
+
+using common::kAccentOrange;
+using common::kDarkText;
+using common::kFaintText;
+using common::kHighlightedTitle;
+using common::kLightFill;
+using common::kPaperBackground;
+using common::kSearchBarBackground;
+
+/// The tip-off form's page background (grey 239) and the detail page's rule.
+inline const QColor kFormBackground = ui::rgb(239, 239, 239);
+/// The dividers between the halves of the form's rows.
+inline const QColor kFormDivider = ui::rgb(248, 248, 248);
+
+/// A size of the system font, as the form chooses them by screen height.
+[[nodiscard]] inline QFont formFont(double size) {
+    return ui::systemFont(size);
+}
+
+// --- The lottery and the verification pages ---------------------------------------------------
 
 /// The amber of the lottery status pages' background and their titles.
 inline const QColor kAmber = ui::rgb(255, 173, 55);

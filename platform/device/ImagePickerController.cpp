@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 
+#include <algorithm>
 #include <cmath>
 
 namespace device {
@@ -71,6 +72,11 @@ bool ImagePickerController::isSourceTypeAvailable(SourceType source) {
     return !file.isEmpty() && QFileInfo(file).isReadable();
 }
 
+void ImagePickerControllerDelegate::didFinishPickingMultipleMedia(
+    ImagePickerController& picker, const std::vector<PickedMedia>& media) {
+    for (const PickedMedia& one : media) didFinishPickingMedia(picker, one);
+}
+
 void ImagePickerController::setAlbumDirectory(const QString& directory) {
     albumSetting() = directory;
 }
@@ -113,6 +119,16 @@ void ImagePickerController::viewDidLoad() {
     cancelButton->setAccessibilityIdentifier(QStringLiteral("picker.cancel"));
     cancelButton->addTarget([this](ui::Control&) { cancel(); }, ui::Control::TouchUpInside);
     bar->addSubview(cancelButton);
+    if (maximumSelection_ > 0 && source_ != SourceType::Camera) {
+        auto doneButton = ui::make<ui::Button>(QRectF(10, 20, 60, 44));
+        doneButton->setTitle(QStringLiteral("完成"));
+        doneButton->setTitleColor(ui::rgb(255, 150, 0));
+        doneButton->titleLabel()->setFont(ui::systemFont(16));
+        doneButton->setAccessibilityIdentifier(QStringLiteral("picker.done"));
+        doneButton->addTarget([this](ui::Control&) { finishSelection(); },
+                              ui::Control::TouchUpInside);
+        bar->addSubview(doneButton);
+    }
     root.addSubview(bar);
     if (source_ == SourceType::Camera) {
         buildCamera(root, kBarHeight);
@@ -157,6 +173,7 @@ void ImagePickerController::buildAlbum(ui::View& root, double top) {
         }
         tile->addTarget([this, i](ui::Control&) { pickItem(i); }, ui::Control::TouchUpInside);
         grid_->addSubview(tile);
+        tiles_.push_back(tile);
     }
     const int rows = (static_cast<int>(items_.size()) + kColumns - 1) / kColumns;
     grid_->setContentSize(QSizeF(width, kGap + rows * (side + kGap)));
@@ -195,6 +212,25 @@ void ImagePickerController::viewWillDisappear(bool animated) {
 
 void ImagePickerController::pickItem(int index) {
     if (index < 0 || index >= items_.size()) return;
+    if (maximumSelection_ > 0) {
+        // A tap ticks a picture, or unticks a ticked one; no more than the maximum are ticked.
+        const auto found = std::find(selected_.begin(), selected_.end(), index);
+        const bool tick = found == selected_.end();
+        if (tick &&
+            (isMovie(items_[index]) || static_cast<int>(selected_.size()) >= maximumSelection_))
+            return;
+        if (tick) {
+            selected_.push_back(index);
+        } else {
+            selected_.erase(found);
+        }
+        if (index < static_cast<int>(tiles_.size())) {
+            ui::View& tile = *tiles_[static_cast<size_t>(index)];
+            tile.layer().borderWidth = tick ? 3 : 0;
+            tile.layer().borderColor = ui::rgb(255, 150, 0);
+        }
+        return;
+    }
     const auto delegate = delegate_.lock();
     if (!delegate) return;
     PickedMedia media;
@@ -210,6 +246,24 @@ void ImagePickerController::pickItem(int index) {
         }
     }
     delegate->didFinishPickingMedia(*this, media);
+}
+
+void ImagePickerController::finishSelection() {
+    const auto delegate = delegate_.lock();
+    if (!delegate) return;
+    std::vector<PickedMedia> media;
+    for (const int index : selected_) {
+        PickedMedia one;
+        one.originalImage = readPicture(items_[index], pickedSide_);
+        if (one.originalImage.isNull()) {
+            foundation::logLine(
+                QStringLiteral("album: cannot read %1").arg(QFileInfo(items_[index]).fileName()));
+            continue;
+        }
+        media.push_back(std::move(one));
+    }
+    selected_.clear();
+    delegate->didFinishPickingMultipleMedia(*this, media);
 }
 
 void ImagePickerController::takePicture() {

@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 namespace ui {
 class ImageView;
@@ -39,6 +40,10 @@ class ImagePickerControllerDelegate {
     virtual void didFinishPickingMedia(ImagePickerController& picker, const PickedMedia& media) = 0;
     /// The user closed the picker without a choice; the default dismisses it.
     virtual void didCancel(ImagePickerController& picker);
+    /// The pictures chosen in a picker that lets several be chosen, in the order they were
+    /// ticked; the default hands each to `didFinishPickingMedia`.
+    virtual void didFinishPickingMultipleMedia(ImagePickerController& picker,
+                                               const std::vector<PickedMedia>& media);
 };
 
 class ImagePickerController : public ui::ViewController {
@@ -75,6 +80,18 @@ class ImagePickerController : public ui::ViewController {
     /// Closes without a choice, as "取消" does.
     void cancel();
 
+    /// Lets the album's pictures be ticked, up to `maximum` of them, and delivered together by
+    /// "完成" (0: one picture, picked by a tap). Set before the picker shows.
+    void setMaximumNumberOfSelection(int maximum) { maximumSelection_ = maximum; }
+    [[nodiscard]] int maximumNumberOfSelection() const { return maximumSelection_; }
+    /// Delivered pictures are decoded to fit within this many pixels on their longer side (0:
+    /// as stored).
+    void setPickedImageSide(int pixels) { pickedSide_ = pixels; }
+    /// The album items ticked so far, in order.
+    [[nodiscard]] const std::vector<int>& selectedItems() const { return selected_; }
+    /// Delivers the ticked pictures, as "完成" does.
+    void finishSelection();
+
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
@@ -93,6 +110,10 @@ class ImagePickerController : public ui::ViewController {
     QImage frame_;
     std::shared_ptr<ui::ImageView> preview_;
     std::shared_ptr<ui::ScrollView> grid_;
+    int maximumSelection_ = 0;
+    int pickedSide_ = 0;
+    std::vector<int> selected_;
+    std::vector<std::shared_ptr<ui::View>> tiles_;
 };
 
 }  // namespace device

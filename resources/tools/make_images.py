@@ -1046,6 +1046,14 @@ def city_button():
     return c
 
 
+def review_stamp(words, colour):
+    """A tip-off's review state, 67 x 39: the words in a rounded frame of their colour."""
+    c = Canvas(67, 39)
+    c.fill(outline(box(2.5, 6.5, c.width - 5, c.height - 13, 5), 1.5), colour)
+    text(c, c.width / 2, c.height / 2, words, 13, colour)
+    return c
+
+
 def wide_button(width, height, fill, glyph, glyph_colour, **kw):
     c = Canvas(width, height)
     c.fill(box(0.5, 0.5, c.width - 1, c.height - 1, min(6, c.height / 2)), fill)
@@ -1164,6 +1172,12 @@ def zov_pictures():
         "zov_tipoff_partake_b": lambda: pill_button((56, 24), ORANGE_DARK, [(g_plus, WHITE, {"width": 0.14}),
                                                                           (g_megaphone, WHITE, {})]),
         "zov_wd_cra": lambda: wide_button(315, 44, ORANGE, g_megaphone, WHITE),
+        "main_tipoff_handle": lambda: review_stamp("处理中", ORANGE),
+        "main_tipoff_hasadopted": lambda: review_stamp("已采纳", (60, 160, 90)),
+        "main_tipoff_notadopted": lambda: review_stamp("未采纳", GREY),
+        "publish_album": lambda: icon(63, g_picture, WHITE, 30, background=ORANGE),
+        "publish_photograph": lambda: icon(63, g_camera, WHITE, 30, background=ORANGE),
+        "publish_video": lambda: icon(63, g_video, WHITE, 30, background=ORANGE),
         "zov_wd_tj_a": lambda: wide_button(100, 35, ORANGE, g_check, WHITE),
         "zov_wd_tj_b": lambda: wide_button(100, 35, ORANGE_DARK, g_check, WHITE),
         "zov_wd_wm_1": lambda: empty_state(300, 300, g_megaphone),

@@ -1,0 +1,344 @@
+// Tip-offs sent by the audience, in pages of ten, newest first.
+//
+// "clue/list" (GET, "page" from 1, a hash optional) answers the public list: [{"id", "title",
+// "date", "click", "imgs"}]. "clue/my" (GET, "page", hash) the user's own, each with its review
+// "status" (0 being handled, 1 adopted, 2 not adopted). "clue" GET with "id" answers one of the
+// user's own tip-offs {"status", "statustext", "body", "nickname", "location", "date", "imgs"};
+// DELETE with "id" deletes one of the user's own. POST "clue" (multipart: "nickname",
+// "location", "body", "phone" and up to three "filedata[]" JPEG or PNG photos) stores a new
+// tip-off, being handled; its photos are served back at "/clue/img/<name>".
+//
+// Another user's tip-off is answered as unknown, for reading and deleting alike.
+
+#include "devserver/Crypto.h"
+#include "devserver/RouteModules.h"
+#include "devserver/Statement.h"
+#include "devserver/Store.h"
+
+#include <httplib.h>
+#include <sqlite3.h>
+#include <nlohmann/json.hpp>
+
+#include <charconv>
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace devserver {
+namespace {
+
+using httplib::Request;
+using nlohmann::json;
+
+constexpr std::int64_t kPageSize = 10;
+constexpr std::size_t kMaxPhotos = 3;
+constexpr std::size_t kMaxPhotoBytes = 8u << 20;
+constexpr std::size_t kMaxTextBytes = 4000;
+constexpr char kNoSuchClue[] = "爆料不存在";
+constexpr char kThanks[] = "爆料成功，感谢您的参与";
+constexpr char kImagePrefix[] = "{base}/clue/img/";
+
+constexpr char kSchema[] = R"(
+CREATE TABLE IF NOT EXISTS clues (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    user_id INTEGER NOT NULL,
+    title TEXT NOT NULL,
+    body TEXT NOT NULL,
+    nickname TEXT NOT NULL,
+    location TEXT NOT NULL,
+    phone TEXT NOT NULL,
+    status INTEGER NOT NULL DEFAULT 0,
+    click INTEGER NOT NULL DEFAULT 0,
+    created INTEGER NOT NULL,
+    imgs TEXT NOT NULL DEFAULT '[]'
+))";
+
+const char* statusText(std::int64_t status) {
+    switch (status) {
+        case 0:
+            return "正在处理";
+        case 1:
+            return "已采纳";
+        default:
+            return "未采纳";
+    }
+}
+
+std::optional<std::int64_t> positiveNumber(const std::string& text) {
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 1)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<std::int64_t> pageOf(const Request& req) {
+    if (!req.has_param("page")) return 1;
+    const auto page = positiveNumber(req.get_param_value("page"));
+    if (page && *page > INT64_MAX / kPageSize) return INT64_MAX / kPageSize;
+    return page;
+}
+
+// The date of a list row ("2026-12-14 20:45"), or of the detail page's narrow info bar
+// ("2026-12-14").
+std::string dateOf(std::int64_t seconds, bool withTime = true) {
+    const std::time_t time = seconds;
+    std::tm parts{};
+    localtime_r(&time, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, withTime ? "%Y-%m-%d %H:%M" : "%Y-%m-%d", &parts);
+    return text;
+}
+
+// The first characters of the text (whole UTF-8 characters), as the tip-off's title.
+std::string titleOf(const std::string& body) {
+    constexpr std::size_t kTitleChars = 24;
+    std::size_t chars = 0;
+    std::size_t i = 0;
+    while (i < body.size() && chars < kTitleChars) {
+        if (body[i] == '\n') break;
+        ++i;
+        while (i < body.size() && (static_cast<unsigned char>(body[i]) & 0xC0) == 0x80) ++i;
+        ++chars;
+    }
+    return body.substr(0, i);
+}
+
+bool isImageName(const std::string& name) {
+    if (name.size() != 36) return false;
+    const std::string extension = name.substr(32);
+    if (extension != ".jpg" && extension != ".png") return false;
+    for (std::size_t i = 0; i < 32; ++i) {
+        const char c = name[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    return true;
+}
+
+std::optional<std::string> pictureExtension(const std::string& bytes) {
+    if (bytes.size() >= 3 && bytes.compare(0, 3, "\xFF\xD8\xFF", 3) == 0) return ".jpg";
+    if (bytes.size() >= 8 && bytes.compare(0, 8, "\x89PNG\r\n\x1a\n", 8) == 0) return ".png";
+    return std::nullopt;
+}
+
+// --- Lists --------------------------------------------------------------------------------------
+
+Envelope listClues(Store& store, const Request& req, bool own) {
+    std::optional<Session> session;
+    const std::string hash = req.get_param_value("hash");
+    if (own || !hash.empty()) session = store.authenticate(hash, /*renew=*/true);
+    if (own && !session) return Envelope::failure(failure::kHashMismatch);
+    const auto page = pageOf(req);
+    if (!page) return Envelope::failure(failure::kBadParameters);
+    json clues = json::array();
+    store.withReader([&](sqlite3* db) {
+        Statement query(db, own ? "SELECT id, title, created, click, imgs, status FROM clues "
+                                  "WHERE user_id = ?1 ORDER BY created DESC, id DESC "
+                                  "LIMIT ?2 OFFSET ?3"
+                                : "SELECT id, title, created, click, imgs, status FROM clues "
+                                  "WHERE ?1 = ?1 ORDER BY created DESC, id DESC "
+                                  "LIMIT ?2 OFFSET ?3");
+        query.bind(1, own ? session->userId : std::int64_t{0})
+            .bind(2, kPageSize)
+            .bind(3, (*page - 1) * kPageSize);
+        while (query.step()) {
+            json clue = {{"id", std::to_string(query.integer(0))},
+                         {"title", query.text(1)},
+                         {"date", dateOf(query.integer(2))},
+                         {"click", std::to_string(query.integer(3))},
+                         {"imgs", json::parse(query.text(4))}};
+            if (own) clue["status"] = query.integer(5);
+            clues.push_back(std::move(clue));
+        }
+    });
+    if (!session) return Envelope::success(clues);
+    return Envelope::success(clues, session->hash);
+}
+
+// --- One tip-off --------------------------------------------------------------------------------
+
+Envelope showClue(Store& store, const Request& req) {
+    const auto session = store.authenticate(req.get_param_value("hash"), /*renew=*/true);
+    if (!session) return Envelope::failure(failure::kHashMismatch);
+    const auto id = positiveNumber(req.get_param_value("id"));
+    if (!id) return Envelope::failure(failure::kBadParameters);
+    std::optional<json> clue;
+    store.withReader([&](sqlite3* db) {
+        Statement query(db,
+                        "SELECT status, body, nickname, location, created, imgs FROM clues "
+                        "WHERE id = ?1 AND user_id = ?2");
+        query.bind(1, *id).bind(2, session->userId);
+        if (!query.step()) return;
+        clue = json{{"status", query.integer(0)},
+                    {"statustext", statusText(query.integer(0))},
+                    {"body", query.text(1)},
+                    {"nickname", query.text(2)},
+                    {"location", query.text(3)},
+                    {"date", dateOf(query.integer(4), false)},
+                    {"imgs", json::parse(query.text(5))}};
+    });
+    if (!clue) return Envelope::failure(kNoSuchClue);
+    return Envelope::success(*clue, session->hash);
+}
+
+Envelope deleteClue(Store& store, const std::filesystem::path& folder, const Request& req) {
+    const auto session = store.authenticate(req.get_param_value("hash"), /*renew=*/true);
+    if (!session) return Envelope::failure(failure::kHashMismatch);
+    const auto id = positiveNumber(req.get_param_value("id"));
+    if (!id) return Envelope::failure(failure::kBadParameters);
+    std::optional<std::string> imgs;
+    store.withDatabase([&](sqlite3* db) {
+        Statement find(db, "SELECT imgs FROM clues WHERE id = ?1 AND user_id = ?2");
+        find.bind(1, *id).bind(2, session->userId);
+        if (!find.step()) return;
+        imgs = find.text(0);
+        Statement remove(db, "DELETE FROM clues WHERE id = ?1 AND user_id = ?2");
+        remove.bind(1, *id).bind(2, session->userId).step();
+    });
+    if (!imgs) return Envelope::failure(kNoSuchClue);
+    // The photos that were uploaded with it go too.
+    for (const auto& url : json::parse(*imgs)) {
+        const std::string text = url.get<std::string>();
+        if (!text.starts_with(kImagePrefix)) continue;
+        const std::string name = text.substr(sizeof(kImagePrefix) - 1);
+        std::error_code ignored;
+        if (isImageName(name)) std::filesystem::remove(folder / name, ignored);
+    }
+    return Envelope::success(nullptr, session->hash);
+}
+
+// --- Upload -------------------------------------------------------------------------------------
+
+std::string field(const Request& req, const char* name) {
+    if (req.has_file(name)) return req.get_file_value(name).content;
+    return req.get_param_value(name);
+}
+
+Envelope postClue(Store& store, const std::filesystem::path& folder, const Request& req) {
+    const auto session = store.authenticate(req.get_param_value("hash"), /*renew=*/true);
+    if (!session) return Envelope::failure(failure::kHashMismatch);
+    const std::string nickname = field(req, "nickname");
+    const std::string location = field(req, "location");
+    const std::string body = field(req, "body");
+    const std::string phone = field(req, "phone");
+    if (nickname.empty()) return Envelope::failure("请输入您的真实姓名");
+    if (phone.empty()) return Envelope::failure("请输入手机号");
+    if (location.empty()) return Envelope::failure("请选择地点");
+    if (body.empty()) return Envelope::failure("请输入爆料内容");
+    if (nickname.size() > 200 || location.size() > 200 || phone.size() > 40 ||
+        body.size() > kMaxTextBytes)
+        return Envelope::failure("内容过长");
+
+    const auto [first, last] = req.files.equal_range("filedata[]");
+    if (static_cast<std::size_t>(std::distance(first, last)) > kMaxPhotos)
+        return Envelope::failure("最多上传3张图片");
+    std::vector<std::pair<std::string, const std::string*>> photos;
+    for (auto it = first; it != last; ++it) {
+        const auto& file = it->second;
+        if (file.content.empty() || file.content.size() > kMaxPhotoBytes)
+            return Envelope::failure("图片无效");
+        const auto extension = pictureExtension(file.content);
+        if (!extension) return Envelope::failure("图片无效");
+        photos.emplace_back(randomHex(16) + *extension, &file.content);
+    }
+    json imgs = json::array();
+    std::filesystem::create_directories(folder);
+    for (const auto& [name, bytes] : photos) {
+        std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
+        out.write(bytes->data(), static_cast<std::streamsize>(bytes->size()));
+        if (!out) return Envelope::failure("图片保存失败");
+        imgs.push_back(kImagePrefix + name);
+    }
+    store.withDatabase([&](sqlite3* db) {
+        Statement insert(db,
+                         "INSERT INTO clues (user_id, title, body, nickname, location, phone, "
+                         "status, created, imgs) VALUES (?1, ?2, ?3, ?4, ?5, ?6, 0, ?7, ?8)");
+        insert.bind(1, session->userId)
+            .bind(2, titleOf(body))
+            .bind(3, body)
+            .bind(4, nickname)
+            .bind(5, location)
+            .bind(6, phone)
+            .bind(7, static_cast<std::int64_t>(std::time(nullptr)))
+            .bind(8, imgs.dump())
+            .step();
+    });
+    return Envelope::success(kThanks, session->hash);
+}
+
+// --- Samples ------------------------------------------------------------------------------------
+
+// Twenty-four tip-offs of users 1 and 2 over three pages, every review state, with none to
+// three sample photos.
+void addSampleClues(Store& store) {
+    bool empty = true;
+    store.withReader([&](sqlite3* db) {
+        Statement count(db, "SELECT COUNT(*) FROM clues");
+        if (count.step()) empty = count.integer(0) == 0;
+    });
+    if (!empty) return;
+    const char* places[] = {"济南", "青岛", "烟台", "潍坊"};
+    const char* pictures[] = {"{base}/img/gallery1.png", "{base}/img/gallery2.png",
+                              "{base}/img/gallery3.png"};
+    const std::int64_t now = std::time(nullptr);
+    store.withDatabase([&](sqlite3* db) {
+        for (int i = 1; i <= 24; ++i) {
+            json imgs = json::array();
+            for (int k = 0; k < i % 4; ++k) imgs.push_back(pictures[k]);
+            const std::string body = "第" + std::to_string(i) + "条爆料：" + places[i % 4] +
+                                     "市区一路段积水严重，车辆通行缓慢，请有关部门尽快处理。";
+            Statement insert(db,
+                             "INSERT INTO clues (user_id, title, body, nickname, location, phone, "
+                             "status, click, created, imgs) "
+                             "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
+            insert.bind(1, std::int64_t{i % 2 == 0 ? 1 : 2})
+                .bind(2, titleOf(body))
+                .bind(3, body)
+                .bind(4, i % 2 == 0 ? std::string("张先生") : std::string("李女士"))
+                .bind(5, std::string(places[i % 4]))
+                .bind(6, std::string("1380000000") + std::to_string(i % 2 == 0 ? 1 : 2))
+                .bind(7, std::int64_t{i % 3})
+                .bind(8, std::int64_t{i * 7})
+                .bind(9, now - std::int64_t{i} * 3600)
+                .bind(10, imgs.dump())
+                .step();
+        }
+    });
+}
+
+}  // namespace
+
+void installClueRoutes(RouteContext& context) {
+    Store& store = context.store;
+    store.withDatabase([](sqlite3* db) { executeSql(db, kSchema); });
+    addSampleClues(store);
+    const std::filesystem::path folder = std::filesystem::path(context.dataDir) / "clues";
+    context.api("GET", "clue/list",
+                [&store](const Request& req) { return listClues(store, req, false); });
+    context.api("GET", "clue/my",
+                [&store](const Request& req) { return listClues(store, req, true); });
+    context.api("GET", "clue", [&store](const Request& req) { return showClue(store, req); });
+    context.api("DELETE", "clue",
+                [&store, folder](const Request& req) { return deleteClue(store, folder, req); });
+    context.api("POST", "clue",
+                [&store, folder](const Request& req) { return postClue(store, folder, req); });
+    // Three photos and the texts around them.
+    context.upload("clue", kMaxPhotos * kMaxPhotoBytes + (64u << 10));
+    context.http.Get(R"(/clue/img/([^/]+))", [folder](const Request& req, httplib::Response& res) {
+        const std::string name = req.matches[1];
+        std::ifstream in(folder / name, std::ios::binary);
+        if (!isImageName(name) || !in) {
+            res.status = 404;
+            return;
+        }
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        res.set_content(std::move(bytes), name.ends_with(".png") ? "image/png" : "image/jpeg");
+    });
+}
+
+}  // namespace devserver

@@ -1,0 +1,184 @@
+// Frames of the public tip-off list, run by hand: zovelle-tipoff-bench
+// The list is the real page against the content server in-process, with 500 tip-offs (one in
+// three with three pictures, one in three with one) loaded page by page and their pictures in
+// the cache; a frame is the whole screen (375 x 667 at scale 2) composed after the list moved
+// 12 points. Budget: no frame over 8 ms. The counters give the slowest and the median frame
+// and how many went over the budget, by the clock and by the processor time the frame used: on
+// a busy machine a frame the scheduler interrupts is slow by the clock only.
+
+#include "tests/support/ContentServer.h"
+
+#include "app/KKNavigationController.h"
+#include "common/AppConfig.h"
+#include "common/Helper.h"
+#include "participation/BreakNewsTopViewController.h"
+#include "platform/foundation/HttpClient.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Compositor.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kTipOffs = 500;
+constexpr double kBudgetMs = 8;
+
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+class Fixture {
+  public:
+    static Fixture& shared() {
+        static Fixture fixture;
+        return fixture;
+    }
+
+    std::shared_ptr<participation::BreakNewsTopViewController> page;
+    std::shared_ptr<ui::Window> window;
+    bool ready = false;
+
+    static double frame(const QElapsedTimer& timer) {
+        QImage screen = ui::Compositor::renderScreen(ui::Screen::main().scale());
+        benchmark::DoNotOptimize(screen.constBits());
+        return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    }
+
+  private:
+    Fixture() {
+        ui::Screen::configure(QSizeF(375, 667));
+        foundation::Paths::setDataDir(dataDir_.path());
+        foundation::UserDefaults::openStandard(foundation::Paths::defaultsFile());
+        const int port = server_.port();
+        common::AppConfig::set(QStringLiteral("apiBaseURL"),
+                               QStringLiteral("http://127.0.0.1:%1/v2/").arg(port));
+        addTipOffs();
+
+        page = std::make_shared<participation::BreakNewsTopViewController>();
+        window = std::make_shared<ui::Window>();
+        window->makeKeyAndVisible();
+        window->setRootViewController(std::make_shared<app::KKNavigationController>(page));
+        const auto idle = [] { return foundation::HttpClient::pendingCount() == 0; };
+        foundation::RunLoop::main().runUntil(idle, 30);
+        while (page->dataArray().size() < kTipOffs) {
+            const auto before = page->dataArray().size();
+            page->loadMoreData();
+            foundation::RunLoop::main().runUntil(idle, 30);
+            if (page->dataArray().size() == before) break;
+        }
+        // Every row once on screen, so that the pictures are in the cache.
+        const auto& table = page->tableView();
+        for (double y = 0; y <= table->maximumContentOffset().y(); y += 300) {
+            table->setContentOffset(QPointF(0, y));
+            window->layoutIfNeeded();
+            foundation::RunLoop::main().runUntil(idle, 5);
+            foundation::RunLoop::main().advance(1);
+        }
+        table->setContentOffset(QPointF(0, 0));
+        window->layoutIfNeeded();
+        ready = page->dataArray().size() >= kTipOffs;
+        if (!ready)
+            std::fprintf(stderr, "only %lld tip-offs loaded\n",
+                         static_cast<long long>(page->dataArray().size()));
+    }
+
+    void addTipOffs() {
+        sqlite3* db = nullptr;
+        sqlite3_open(server_.databasePath().toUtf8().constData(), &db);
+        sqlite3_busy_timeout(db, 5000);
+        sqlite3_exec(db, "DELETE FROM clues; BEGIN", nullptr, nullptr, nullptr);
+        for (int i = 0; i < kTipOffs; ++i) {
+            const char* imgs =
+                i % 3 == 0 ? "[]"
+                : i % 3 == 1
+                    ? R"(["{base}/img/gallery1.png"])"
+                    : R"(["{base}/img/gallery1.png","{base}/img/gallery2.png","{base}/img/gallery3.png"])";
+            const std::string insert =
+                "INSERT INTO clues (user_id, title, body, nickname, location, phone, status, "
+                "click, created, imgs) VALUES (2, '第" +
+                std::to_string(i + 1) +
+                "条爆料：经十路与舜耕路路口信号灯故障', 'x', '李女士', "
+                "'济南', '13800000002', 0, " +
+                std::to_string(i) + ", " + std::to_string(1778000000 - i * 600) + ", '" + imgs +
+                "')";
+            sqlite3_exec(db, insert.c_str(), nullptr, nullptr, nullptr);
+        }
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+
+    QTemporaryDir dataDir_;
+    testing_support::ContentServer server_;
+};
+
+void BM_TipOffListScroll(benchmark::State& state) {
+    Fixture& fixture = Fixture::shared();
+    if (!fixture.ready) {
+        state.SkipWithError("the tip-offs did not load");
+        return;
+    }
+    const auto& table = fixture.page->tableView();
+    const double end = table->maximumContentOffset().y();
+    double y = 0;
+    std::vector<double> frames;
+    std::vector<double> cpu;
+    QElapsedTimer warmUp;
+    warmUp.start();
+    (void)Fixture::frame(warmUp);
+    for (auto _ : state) {
+        y += 12;
+        if (y > end) y = 0;
+        QElapsedTimer timer;
+        const double cpuStart = threadCpuMs();
+        timer.start();
+        table->setContentOffset(QPointF(0, y));
+        frames.push_back(Fixture::frame(timer));
+        cpu.push_back(threadCpuMs() - cpuStart);
+    }
+    state.counters["median_ms"] = median(frames);
+    state.counters["slowest_ms"] = *std::max_element(frames.begin(), frames.end());
+    state.counters["frames_over_8ms"] = static_cast<double>(
+        std::count_if(frames.begin(), frames.end(), [](double ms) { return ms > kBudgetMs; }));
+    state.counters["slowest_cpu_ms"] = *std::max_element(cpu.begin(), cpu.end());
+    state.counters["cpu_over_8ms"] = static_cast<double>(
+        std::count_if(cpu.begin(), cpu.end(), [](double ms) { return ms > kBudgetMs; }));
+    state.counters["rows"] = static_cast<double>(fixture.page->dataArray().size());
+}
+BENCHMARK(BM_TipOffListScroll)->Unit(benchmark::kMillisecond)->Iterations(8000);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    foundation::RunLoop::main().useVirtualClock();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

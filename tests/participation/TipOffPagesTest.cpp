@@ -1,0 +1,285 @@
+// The tip-off pages against a scripted server: the list's paging after a failed or empty page,
+// a deletion confirmed before a reload, the do-not-remind box, the form's checks and its upload
+// of camera-sized photos with the main thread kept free.
+
+#include "tests/support/DevSettings.h"
+#include "tests/support/RecordingRouter.h"
+#include "tests/support/ScriptedServer.h"
+#include "tests/support/UITest.h"
+
+#include "common/AppConfig.h"
+#include "common/NotificationNames.h"
+#include "common/Toast.h"
+#include "participation/AlertView.h"
+#include "participation/BreakNewsTopViewController.h"
+#include "participation/BreakNewsViewController.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/AlertView.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTimer>
+
+#include <algorithm>
+#include <map>
+
+using namespace foundation;
+using participation::BreakNewsTopViewController;
+using participation::BreakNewsViewController;
+using testing_support::ScriptedServer;
+
+namespace {
+
+std::string page(const std::vector<int>& ids) {
+    std::string rows;
+    for (int id : ids) {
+        if (!rows.empty()) rows += ",";
+        rows += R"({"id":")" + std::to_string(id) + R"(","title":"爆料)" + std::to_string(id) +
+                R"(","date":"2026-12-01","click":"3","imgs":[],"status":0})";
+    }
+    return R"({"status":1,"hash":"h1","data":[)" + rows + "]}";
+}
+
+QStringList ids(const Array& items) {
+    QStringList list;
+    for (const QVariant& item : items) list << readString(item.toMap(), "id");
+    return list;
+}
+
+class TipOffPagesTest : public testing_support::UITest {
+  protected:
+    void SetUp() override {
+        UITest::SetUp();
+        ASSERT_FALSE(testing_support::useDevelopmentSettings(
+            QString::fromStdString(server_.baseURL()) + "v2/"));
+        common::Toast::setPresenter([this](const QString& text, double) { toasts_ << text; });
+        UserDefaults::standard().setObject(Dict{{"id", "1"}, {"hash", "h1"}}, "UserInfo");
+        UserDefaults::standard().setObject(QString(), participation::kAlertStatusKey);
+        alerts_ = NotificationCenter::defaultCenter().observe(
+            common::notifications::kShowBreakNewsAlert, [this](const Notification&) { ++shown_; });
+        gestures_ = NotificationCenter::defaultCenter().observe(
+            common::notifications::kIsGesture,
+            [this](const Notification& n) { gestureValues_ << n.object.toString(); });
+    }
+    void TearDown() override {
+        for (const auto& alert : ui::AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
+        common::Toast::setPresenter(nullptr);
+        common::AppConfig::reset();
+        UITest::TearDown();
+    }
+
+    bool received(const std::string& path, const std::string& query) {
+        return waitFor([&] {
+            const auto all = server_.received();
+            return std::any_of(all.begin(), all.end(), [&](const auto& r) {
+                return r.path == path && r.rawQuery.find(query) != std::string::npos;
+            });
+        });
+    }
+
+    ScriptedServer server_;
+    QStringList toasts_;
+    QStringList gestureValues_;
+    int shown_ = 0;
+    Subscription alerts_;
+    Subscription gestures_;
+};
+
+TEST_F(TipOffPagesTest, APageThatFailsOrComesEmptyIsAskedForAgainNotPassedOver) {
+    server_.answer("/v2/clue/list", {200, page({30, 29, 28})});
+    auto list = std::make_shared<BreakNewsTopViewController>();
+    show(list);
+    ASSERT_TRUE(waitFor([&] { return list->dataArray().size() == 3; }));
+
+    server_.answer("/v2/clue/list", {500, "down"});
+    list->loadMoreData();
+    ASSERT_TRUE(received("/v2/clue/list", "page=2"));
+    ASSERT_TRUE(waitFor([&] { return !list->isLoading(); }));
+    server_.answer("/v2/clue/list", {200, page({})});
+    list->loadMoreData();
+    ASSERT_TRUE(waitFor([&] { return server_.received().size() == 3 && !list->isLoading(); }));
+    server_.answer("/v2/clue/list", {200, page({27, 26})});
+    list->loadMoreData();
+    ASSERT_TRUE(waitFor([&] { return list->dataArray().size() == 5; }));
+    std::vector<std::string> pages;
+    for (const auto& r : server_.received()) pages.push_back(r.rawQuery);
+    ASSERT_EQ(pages.size(), 4u);
+    for (size_t i = 1; i < 4; ++i)
+        EXPECT_NE(pages[i].find("page=2"), std::string::npos) << pages[i];
+    EXPECT_EQ(ids(list->dataArray()), QStringList({"30", "29", "28", "27", "26"}));
+}
+
+TEST_F(TipOffPagesTest, ADeletionConfirmedBeforeAReloadDeletesTheTipOffAskedAbout) {
+    server_.answer("/v2/clue/my", {200, page({3, 2, 1})});
+    auto list = std::make_shared<BreakNewsTopViewController>(QStringLiteral("my"));
+    show(list);
+    ASSERT_TRUE(waitFor([&] { return list->dataArray().size() == 3; }));
+    list->deleteMyBreak(1);  // tip-off 2
+    ASSERT_EQ(ui::AlertView::visibleAlerts().size(), 1u);
+    // A reload puts a new tip-off in front while the confirmation is up.
+    server_.answer("/v2/clue/my", {200, page({4, 3, 2, 1})});
+    list->loadNewData();
+    ASSERT_TRUE(waitFor([&] { return list->dataArray().size() == 4; }));
+    server_.answer("/v2/clue", {200, R"({"status":1,"hash":"h1","data":""})"});
+    ui::AlertView::visibleAlerts().front()->dismissWithClickedButtonIndex(1, false);
+    ASSERT_TRUE(waitFor([&] { return list->dataArray().size() == 3; }));
+    EXPECT_NE(server_.last("/v2/clue").rawQuery.find("id=2"), std::string::npos);
+    EXPECT_EQ(ids(list->dataArray()), QStringList({"4", "3", "1"}));
+
+    // "取消" sends nothing.
+    list->deleteMyBreak(0);
+    ui::AlertView::visibleAlerts().front()->dismissWithClickedButtonIndex(0, false);
+    advance(1);
+    EXPECT_EQ(ids(list->dataArray()), QStringList({"4", "3", "1"}));
+}
+
+TEST_F(TipOffPagesTest, TheBoxWritesAlertStatusAtOnceAndClosingGivesTheGestureBack) {
+    auto list = std::make_shared<BreakNewsTopViewController>();
+    server_.answer("/v2/clue/list", {200, page({})});
+    show(list);
+    NotificationCenter::defaultCenter().post(common::notifications::kShowBreakNewsAlert, {});
+    const auto visible = ui::AlertView::visibleAlerts();
+    ASSERT_EQ(visible.size(), 1u);
+    auto* alert = dynamic_cast<participation::AlertView*>(visible.front().get());
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(gestureValues_, QStringList{"0"});
+    EXPECT_FALSE(alert->checkBox()->isSelected());
+    alert->checkBox()->sendActionsForControlEvents(ui::Control::TouchUpInside);
+    EXPECT_EQ(UserDefaults::standard().stringForKey("AlertStatus"), "show");
+    alert->checkBox()->sendActionsForControlEvents(ui::Control::TouchUpInside);
+    EXPECT_EQ(UserDefaults::standard().stringForKey("AlertStatus"), "");
+    alert->checkBox()->sendActionsForControlEvents(ui::Control::TouchUpInside);
+    alert->dismissWithClickedButtonIndex(0, false);
+    EXPECT_EQ(gestureValues_, QStringList({"0", "1"}));
+    EXPECT_EQ(UserDefaults::standard().stringForKey("AlertStatus"), "show");
+}
+
+TEST_F(TipOffPagesTest, FormChecksItsFieldsInOrder) {
+    struct Case {
+        const char* name;
+        const char* phone;
+        bool city;
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"", "", false, "", "请输入您的真实姓名以方便我们联系"},
+        {" ", "", true, "x", "请输入手机号以方便我们联系"},
+        {"王", "1380000000", true, "x", "手机号码不正确，请重新输入"},
+        {"王", "138000000012", true, "x", "手机号码不正确，请重新输入"},
+        {"王", "abcdefghijk", false, "x", "请选择地点以方便我们联系"},
+        {"王", "13800000001", true, "", "请输入爆料内容以方便我们核实"},
+        {"王", "13800000001", true, " ", ""},
+    };
+    for (const Case& c : cases) {
+        auto form = std::make_shared<BreakNewsViewController>();
+        show(form);
+        form->name()->setText(QString::fromUtf8(c.name));
+        form->phone()->setText(QString::fromUtf8(c.phone));
+        form->loctionName()->setText(c.city ? QStringLiteral("青岛") : QStringLiteral("选择城市"));
+        form->contentText()->setText(QString::fromUtf8(c.text));
+        EXPECT_EQ(form->validationMessage(), QString::fromUtf8(c.message)) << c.phone << c.text;
+    }
+}
+
+TEST_F(TipOffPagesTest, UploadOfCameraPhotosKeepsTheMainThreadFreeAndSendsTheKeptOnes) {
+    server_.answer("/v2/clue", {200, R"({"status":1,"hash":"h2","data":"爆料成功"})"});
+    auto form = std::make_shared<BreakNewsViewController>();
+    show(form);
+    double slowestAdd = 0;
+    const auto add = [&](const QColor& colour) {
+        QImage photo(4000, 3000, QImage::Format_RGB32);
+        photo.fill(colour);
+        QElapsedTimer timer;
+        timer.start();
+        form->addPhoto(photo);
+        slowestAdd = std::max(slowestAdd, timer.nsecsElapsed() / 1e6);
+    };
+    for (const QColor& colour : {QColor(200, 40, 40), QColor(40, 200, 40), QColor(40, 40, 200)})
+        add(colour);
+    advance(1);
+    // The second photo goes and another comes: the first, third and fourth are sent, in order.
+    form->unitView()->unitList()[1]->deleteButton()->sendActionsForControlEvents(
+        ui::Control::TouchUpInside);
+    advance(1);
+    ASSERT_EQ(form->imagesArray().size(), 2u);
+    add(QColor(200, 200, 40));
+    advance(1);
+    ASSERT_EQ(form->imagesArray().size(), 3u);
+    form->name()->setText("王先生");
+    form->phone()->setText("13800000001");
+    form->loctionName()->setText("济南");
+    form->contentText()->setText("路口信号灯故障 & 拥堵+");
+
+    // The longest the main thread is kept from its events, from the tap until the answer.
+    QElapsedTimer clock;
+    double longest = 0;
+    qint64 last = 0;
+    QTimer probe;
+    probe.setInterval(1);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, (now - last) / 1e6);
+        last = now;
+    });
+    clock.start();
+    probe.start();
+    QElapsedTimer tap;
+    tap.start();
+    form->publish();
+    const double publishMs = tap.nsecsElapsed() / 1e6;
+    last = clock.nsecsElapsed();
+    ASSERT_TRUE(waitFor([&] { return shown_ == 1; }, 30));
+    probe.stop();
+    std::printf(
+        "three 4000x3000 photos: adding one %.1f ms at most; upload: publish %.1f ms, "
+        "longest main-thread block until the answer %.1f ms\n",
+        slowestAdd, publishMs, std::max(longest, publishMs));
+    EXPECT_LT(std::max(longest, publishMs), 50.0);
+    EXPECT_LT(slowestAdd, 50.0);
+
+    const auto request = server_.last("/v2/clue");
+    EXPECT_EQ(request.method, "POST");
+    EXPECT_NE(request.rawQuery.find("hash=h1"), std::string::npos);
+    std::vector<QColor> sent;
+    std::map<std::string, std::string> fields;
+    for (const auto& [name, part] : request.files) {
+        if (name != "filedata[]") {
+            fields[name] = part.content;
+            continue;
+        }
+        EXPECT_EQ(part.content_type, "image/jpg");
+        const QImage image = QImage::fromData(QByteArray::fromStdString(part.content));
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.size(), QSize(4000, 3000));
+        sent.push_back(image.pixelColor(2000, 1500));
+    }
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_GT(sent[0].red(), 150);
+    EXPECT_LT(sent[0].green(), 100);
+    EXPECT_GT(sent[1].blue(), 150);
+    EXPECT_GT(sent[2].green(), 150);
+    EXPECT_GT(sent[2].red(), 150);
+    auto field = [&](const std::string& key) { return fields[key]; };
+    EXPECT_EQ(field("body"), "路口信号灯故障 & 拥堵+");
+    EXPECT_EQ(field("location"), "济南");
+    EXPECT_EQ(field("nickname"), "王先生");
+    EXPECT_EQ(field("phone"), "13800000001");
+    EXPECT_EQ(readString(UserDefaults::standard().objectForKey("UserInfo").toMap(), "hash"), "h2");
+
+    // With the box ticked the answer's text is shown instead of the alert.
+    UserDefaults::standard().setObject(participation::kAlertStatusShow, "AlertStatus");
+    auto again = std::make_shared<BreakNewsViewController>();
+    show(again);
+    again->name()->setText("王");
+    again->phone()->setText("13800000001");
+    again->loctionName()->setText("济南");
+    again->contentText()->setText("x");
+    again->publish();
+    ASSERT_TRUE(waitFor([&] { return toasts_.contains("爆料成功"); }, 30));
+    EXPECT_EQ(shown_, 1);
+}
+
+}  // namespace
