@@ -350,7 +350,8 @@ void KRVideoPlayerController::placeLoadingView(bool fullScreen) {
 }
 
 void KRVideoPlayerController::post(const QString& name) const {
-    foundation::NotificationCenter::defaultCenter().post(name);
+    // Named as the sender, so that an owner can tell its own player's posts from another's.
+    foundation::NotificationCenter::defaultCenter().post(name, {}, {}, this);
 }
 
 // Progress ------------------------------------------------------------------------------------

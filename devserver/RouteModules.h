@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,9 @@ void markForReader(Store& store, nlohmann::json& detail, std::int64_t userId);
 void installCommentRoutes(RouteContext& context);  ///< comment lists and new comments ("comment")
 /// Programme media: HLS and MP4 made at set-up, served as files.
 void installMediaRoutes(RouteContext& context);
+/// Programme videos and audio programmes with their columns ("video", "video/list", "radio",
+/// "radio/list").
+void installProgrammeRoutes(RouteContext& context);
 /// The live-stream hosts' work beyond plain routes: the heartbeat listener on its own port.
 class LiveHosts {
   public:
@@ -68,6 +72,9 @@ void installWebRoutes(RouteContext& context);
 /// The web-user host's QR login: "auth/scaned" and "auth/scanlogin", checking the web identity
 /// token.
 void installAuthRoutes(RouteContext& context);
+/// A tip-off sent through the form, as the article page shows it ("clue/show"): its title, its
+/// text and photos as the content; none when there is no such tip-off.
+std::optional<nlohmann::json> publicClueAsArticle(Store& store, std::int64_t id);
 /// The article page's tip-off records, related items and search ("clue/show", "article/hot",
 /// "article/search").
 void installArticleRoutes(RouteContext& context);

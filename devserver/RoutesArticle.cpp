@@ -68,7 +68,8 @@ Envelope clueShow(Store& store, const Request& req) {
     const auto id = parseNumber(req.get_param_value("id"));
     if (!id) return Envelope::failure(failure::kBadParameters);
     auto detail = store.articleDetail(*id);
-    if (!detail || textOf(*detail, "type") != "clue") return Envelope::failure("爆料不存在");
+    if (!detail || textOf(*detail, "type") != "clue") detail = publicClueAsArticle(store, *id);
+    if (!detail) return Envelope::failure("爆料不存在");
     return Envelope::success(std::move(*detail));
 }
 

@@ -186,6 +186,55 @@ Envelope showClue(Store& store, const Request& req) {
     return Envelope::success(*clue, session->hash);
 }
 
+// The text as HTML text: the tip-off's body goes into the article page's content as it was typed.
+std::string htmlText(const std::string& text) {
+    std::string html;
+    html.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+            case '&':
+                html += "&amp;";
+                break;
+            case '<':
+                html += "&lt;";
+                break;
+            case '>':
+                html += "&gt;";
+                break;
+            case '"':
+                html += "&quot;";
+                break;
+            case '\'':
+                html += "&#39;";
+                break;
+            default:
+                html += c;
+        }
+    }
+    return html;
+}
+
+}  // namespace
+
+std::optional<json> publicClueAsArticle(Store& store, std::int64_t id) {
+    std::optional<json> article;
+    store.withReader([&](sqlite3* db) {
+        Statement query(db, "SELECT title, body, created, imgs FROM clues WHERE id = ?1");
+        query.bind(1, id);
+        if (!query.step()) return;
+        std::string content = "<p>" + htmlText(query.text(1)) + "</p>";
+        for (const auto& picture : json::parse(query.text(3))) {
+            if (picture.is_string()) content += "<p><img src=\"" + htmlText(picture) + "\"></p>";
+        }
+        article = json{{"id", std::to_string(id)}, {"type", "clue"},
+                       {"title", query.text(0)},   {"date", dateOf(query.integer(2))},
+                       {"copyfrom", "网友爆料"},   {"content", std::move(content)}};
+    });
+    return article;
+}
+
+namespace {
+
 Envelope deleteClue(Store& store, const std::filesystem::path& folder, const Request& req) {
     const auto session = store.authenticate(req.get_param_value("hash"), /*renew=*/true);
     if (!session) return Envelope::failure(failure::kHashMismatch);

@@ -1,6 +1,7 @@
 // Programme media: an HLS programme (a playlist of MPEG-TS segments) and an MP4, both 8 s of
-// test picture and tone, made with the ffmpeg command line into <dataDir>/media/ when missing and
-// served under "/media/"; the MP4 also under each name the sample records give their videos. Making
+// test picture and tone, and two audio programmes of 10 s of tone (MP3, and AAC in an MP4
+// container), made with the ffmpeg command line into <dataDir>/media/ when missing and served
+// under "/media/"; the MP4 also under each name the sample records give their videos. Making
 // them takes seconds, so it runs on a worker thread, started by the first request for them, which
 // waits for it. Without ffmpeg nothing is served.
 
@@ -40,6 +41,11 @@ const std::vector<std::string> kCodecs = {
     "-c:v", "libx264",  "-preset", "veryfast", "-g",  "50",   "-keyint_min", "50",  "-sc_threshold",
     "0",    "-pix_fmt", "yuv420p", "-c:a",     "aac", "-b:a", "64k",         "-ac", "2"};
 
+// The audio programmes: a lower tone, 10 s, as MP3 and as AAC.
+const std::vector<std::string> kAudioSource = {
+    "-f", "lavfi", "-i", "sine=frequency=330:sample_rate=44100", "-t", "10"};
+const std::vector<std::string> kAudioFiles = {"programme.mp3", "programme.m4a"};
+
 // The names under which the sample records link their videos: each is the programme's MP4.
 const std::vector<std::string> kSampleVideos = {"bridge.mp4", "marathon.mp4"};
 
@@ -49,6 +55,8 @@ std::optional<std::string> contentType(const fs::path& path) {
     if (extension == ".m3u8") return "application/vnd.apple.mpegurl";
     if (extension == ".ts") return "video/mp2t";
     if (extension == ".mp4") return "video/mp4";
+    if (extension == ".mp3") return "audio/mpeg";
+    if (extension == ".m4a") return "audio/mp4";
     return std::nullopt;
 }
 
@@ -111,7 +119,10 @@ class MediaMaker {
                fs::exists(mediaDir_ / "programme.mp4") &&
                std::all_of(
                    kSampleVideos.begin(), kSampleVideos.end(),
-                   [this](const std::string& name) { return fs::exists(mediaDir_ / name); });
+                   [this](const std::string& name) { return fs::exists(mediaDir_ / name); }) &&
+               std::all_of(kAudioFiles.begin(), kAudioFiles.end(), [this](const std::string& name) {
+                   return fs::exists(mediaDir_ / name);
+               });
     }
 
     bool make() {
@@ -147,13 +158,23 @@ class MediaMaker {
                                                  "-movflags",
                                                  "+faststart",
                                                  (workDir_ / "programme.mp4").string()};
-        if (!ffmpeg_.run(encode) || !ffmpeg_.run(repack)) return false;
+        std::vector<std::string> mp3 = kAudioSource;
+        mp3.insert(mp3.end(),
+                   {"-c:a", "libmp3lame", "-b:a", "64k", (workDir_ / kAudioFiles[0]).string()});
+        std::vector<std::string> aac = kAudioSource;
+        aac.insert(aac.end(), {"-c:a", "aac", "-b:a", "64k", "-movflags", "+faststart",
+                               (workDir_ / kAudioFiles[1]).string()});
+        if (!ffmpeg_.run(encode) || !ffmpeg_.run(repack) || !ffmpeg_.run(mp3) || !ffmpeg_.run(aac))
+            return false;
         for (const std::string& name : kSampleVideos) {
             if (!error) fs::copy_file(workDir_ / "programme.mp4", workDir_ / name, error);
         }
         fs::remove_all(mediaDir_ / "vod", error);
         fs::rename(workDir_ / "vod", mediaDir_ / "vod", error);
         for (const std::string& name : kSampleVideos) {
+            if (!error) fs::rename(workDir_ / name, mediaDir_ / name, error);
+        }
+        for (const std::string& name : kAudioFiles) {
             if (!error) fs::rename(workDir_ / name, mediaDir_ / name, error);
         }
         if (!error) fs::rename(workDir_ / "programme.mp4", mediaDir_ / "programme.mp4", error);

@@ -1,19 +1,488 @@
 #include "media/ColumVideoDetailViewController.h"
 
-#include "common/PlaceholderPage.h"
+#include "media/MediaStyle.h"
+#include "media/ProgrammeSupport.h"
+
+#include "common/ApiRequest.h"
+#include "common/Guard.h"
+#include "common/NotificationNames.h"
+#include "common/Toast.h"
+#include "components/SamplePopupViewController.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/ImageCache.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/RefreshFooter.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TableViewCell.h"
+
+#include <cmath>
 
 namespace media {
+
+using foundation::Array;
+using foundation::Dict;
+using foundation::readString;
+
+namespace {
+
+constexpr double kBarHeight = 50;
+constexpr double kTileFade = 1.0;
+constexpr int kFirstTileTag = 8000;
+const QString kCell = QStringLiteral("Cell1");
+
+QString& classNetworkKind() {
+    static QString kind;
+    return kind;
+}
+
+double screenW() {
+    return ui::Screen::main().width();
+}
+
+// The height of the picture area at the top.
+double topHeight() {
+    return screenW() * 9 / 16 + 30;
+}
+
+std::shared_ptr<ui::Label> makeLabel(const QRectF& frame, const QFont& font, const QColor& colour) {
+    auto label = ui::make<ui::Label>(frame);
+    label->setBackgroundColor(Qt::transparent);
+    label->setFont(font);
+    label->setTextColor(colour);
+    return label;
+}
+
+// One episode tile: picture, two-line title, date.
+class SubCollectionCellView : public ui::View {
+  public:
+    explicit SubCollectionCellView(const QRectF& frame) : ui::View(frame) {
+        setBackgroundColor(Qt::transparent);
+        const double W = screenW();
+        const double w = (W - 60) / 2;
+        const double h = W == 414 ? 100 : W == 320 ? 74 : 90;
+        iconImageView = ui::make<ui::ImageView>(QRectF(0, 20,
+                                                       W == 414   ? 177
+                                                       : W == 320 ? 130
+                                                                  : w,
+                                                       h));
+        iconImageView->setContentMode(ui::ContentMode::ScaleAspectFill);
+        iconImageView->setClipsToBounds(true);
+        iconImageView->setUserInteractionEnabled(true);
+        addSubview(iconImageView);
+        const double d = W == 414 ? 13 : W == 320 ? -5 : 5;
+        titleLabel = makeLabel(QRectF(0, 110 + d, w, 35), common::smallFont(), kDarkText);
+        titleLabel->setNumberOfLines(2);
+        titleLabel->setLineBreakMode(ui::LineBreakMode::TruncateTail);
+        addSubview(titleLabel);
+        niandaiLabel = makeLabel(QRectF(0, 110 + d + 35 + (W == 320 ? 5 : 0), w, 20),
+                                 common::detailFont(), common::kFaintText);
+        addSubview(niandaiLabel);
+        addGestureRecognizer(
+            std::make_shared<ui::TapGestureRecognizer>([this](ui::GestureRecognizer&) {
+                if (onTap && tag() >= kFirstTileTag) onTap(tag() - kFirstTileTag);
+            }));
+    }
+    std::shared_ptr<ui::ImageView> iconImageView;
+    std::shared_ptr<ui::Label> titleLabel;
+    std::shared_ptr<ui::Label> niandaiLabel;
+    std::function<void(int index)> onTap;
+};
+
+// A row of two tiles.
+class SubCollectionsCell2 : public ui::TableViewCell {
+  public:
+    SubCollectionsCell2() : ui::TableViewCell(kCell) {
+        const double W = screenW();
+        const double h2 = std::floor(W / 2);
+        setFrame(QRectF(0, 0, W, 160));
+        setBackgroundColor(Qt::transparent);
+        setSelectionStyle(SelectionStyle::None);
+        cellView1 = ui::make<SubCollectionCellView>(QRectF(20, 0, h2 - 40, W / 2));
+        cellView2 = ui::make<SubCollectionCellView>(QRectF(h2 + 10, 0, h2 - 40, W / 2));
+        contentView()->addSubview(cellView1);
+        contentView()->addSubview(cellView2);
+    }
+    [[nodiscard]] QString className() const override {
+        return QStringLiteral("SubCollectionsCell2");
+    }
+    std::shared_ptr<SubCollectionCellView> cellView1;
+    std::shared_ptr<SubCollectionCellView> cellView2;
+};
+
+void fillTile(SubCollectionCellView& tile, const SubCollectionsInfo* item, int index,
+              std::function<void(int)> onTap) {
+    if (!item) {
+        ui::ImageCache::shared().cancel(tile.iconImageView.get());
+        tile.iconImageView->setImage(QImage());
+        tile.titleLabel->setText(QString());
+        tile.niandaiLabel->setText(QString());
+        tile.setTag(0);
+        tile.onTap = nullptr;
+        tile.setUserInteractionEnabled(false);
+        tile.setAccessibilityIdentifier(QString());
+        return;
+    }
+    showPicture(tile.iconImageView, item->iconString, QStringLiteral("zov_wm_140"), kTileFade);
+    tile.titleLabel->setText(item->titleString);
+    tile.niandaiLabel->setText(item->niandaiString);
+    tile.setTag(kFirstTileTag + index);
+    tile.onTap = std::move(onTap);
+    tile.setUserInteractionEnabled(true);
+    tile.setAccessibilityIdentifier(QStringLiteral("column.episode%1").arg(index));
+}
+
+}  // namespace
+
+SubCollectionsInfo SubCollectionsInfo::from(const Dict& episode) {
+    SubCollectionsInfo info;
+    info.titleString = readString(episode, QStringLiteral("title"));
+    info.niandaiString = readString(episode, QStringLiteral("date"));
+    info.iconString = readString(episode, QStringLiteral("thumb"));
+    info.catid = readString(episode, QStringLiteral("catid"));
+    info.aid = readString(episode, QStringLiteral("id"));
+    info.fileurl = readString(episode, QStringLiteral("fileurl"));
+    info.shareurl = readString(episode, QStringLiteral("shareurl"));
+    info.descript = readString(episode, QStringLiteral("description"));
+    return info;
+}
+
+Dict SubCollectionsInfo::currentEpisode() const {
+    Dict record;
+    const auto put = [&record](const char* key, const QString& value) {
+        if (!value.isEmpty()) record.insert(QString::fromLatin1(key), value);
+    };
+    put("title", titleString);
+    put("fileurl", fileurl);
+    put("thumb", iconString);
+    put("shareurl", shareurl);
+    put("description", descript);
+    return record;
+}
 
 ColumVideoDetailViewController::ColumVideoDetailViewController(const QString& type,
                                                                const QString& catid,
                                                                const QString& title)
-    : type_(type), catid_(catid) {
+    : type_(type), listCid_(catid), ctitle_(title) {
     setTitle(title);
 }
 
+ColumVideoDetailViewController::~ColumVideoDetailViewController() {
+    if (videoController_) {
+        videoController_->setDimissCompleteBlock({});
+        videoController_->stop();
+    }
+}
+
+std::shared_ptr<ColumVideoDetailViewController> ColumVideoDetailViewController::self() {
+    return std::static_pointer_cast<ColumVideoDetailViewController>(shared_from_this());
+}
+
+QString ColumVideoDetailViewController::networkKind() {
+    return classNetworkKind();
+}
+
+// Building ---------------------------------------------------------------------------------------
+
 void ColumVideoDetailViewController::viewDidLoad() {
-    common::addPlaceholderLabel(*view(),
-                                QStringLiteral("栏目视频 %1\ncatid %2").arg(title(), catid_));
+    view()->setBackgroundColor(kPageBackground);
+    updateNetworkKind(classNetworkKind());
+    initTable();
+    getInfo();
+    initBottomView();
+}
+
+void ColumVideoDetailViewController::initTable() {
+    const double W = screenW();
+    const double H = ui::Screen::main().height();
+    const double K = topHeight();
+    tableView_ = ui::make<ui::TableView>(QRectF(0, K + 80, W, H - K - 80 - kBarHeight));
+    tableView_->setAccessibilityIdentifier(QStringLiteral("column.list"));
+    tableView_->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
+    tableView_->setDataSource(std::static_pointer_cast<ui::TableViewDataSource>(self()));
+    tableView_->setDelegate(std::static_pointer_cast<ui::TableViewDelegate>(self()));
+    auto header = ui::make<ui::View>(QRectF(0, 0, W, 30));
+    header->setBackgroundColor(kPageBackground);
+    auto mark = ui::make<ui::View>(QRectF(20, 9, 7, 25));
+    mark->setBackgroundColor(kAccentOrange);
+    header->addSubview(mark);
+    auto heading = makeLabel(QRectF(37, 10, 70, 25), common::titleFont(), kDarkText);
+    heading->setText(QStringLiteral("往期节目"));
+    header->addSubview(heading);
+    tableView_->setTableHeaderView(header);
+    auto footer = ui::make<ui::View>(QRectF(0, 0, W, 10));
+    footer->setBackgroundColor(Qt::transparent);
+    tableView_->setTableFooterView(footer);
+    tableView_->setRefreshFooter(std::make_shared<ui::RefreshFooter>(
+        common::guard(this, [](ColumVideoDetailViewController& page) { page.loadMoreData(); })));
+    view()->addSubview(tableView_);
+    auto strip = ui::make<ui::View>(QRectF(0, 0, W, 20));
+    strip->setBackgroundColor(common::kListBackground);
+    view()->addSubview(strip);
+}
+
+void ColumVideoDetailViewController::getInfo() {
+    page_ = 1;
+    requestPage(1);
+}
+
+void ColumVideoDetailViewController::loadMoreData() {
+    if (loading_) return;
+    // A column whose first page never came asks for it again first.
+    requestPage(dataArray_.empty() && !videoController_ ? 1 : ++page_);
+}
+
+void ColumVideoDetailViewController::requestPage(int number) {
+    loading_ = true;
+    const auto done = [](ColumVideoDetailViewController& page) {
+        page.loading_ = false;
+        if (page.tableView_ && page.tableView_->refreshFooter())
+            page.tableView_->refreshFooter()->endRefreshing();
+    };
+    common::ApiRequest(foundation::HttpMethod::Get, QStringLiteral("video/list"))
+        .param(QStringLiteral("page"), QString::number(number))
+        .param(QStringLiteral("catid"), listCid_)
+        .onSuccess(common::keep(this,
+                                [number, done](ColumVideoDetailViewController& page,
+                                               const QVariant& data, const Dict&) {
+                                    done(page);
+                                    const Array episodes = data.toList();
+                                    if (number == 1 && !page.videoController_) {
+                                        page.firstPage(episodes);
+                                        return;
+                                    }
+                                    if (episodes.isEmpty()) {
+                                        common::Toast::showText(QStringLiteral("没有更多"));
+                                        return;
+                                    }
+                                    for (const QVariant& episode : episodes)
+                                        page.dataArray_.push_back(
+                                            SubCollectionsInfo::from(episode.toMap()));
+                                    page.tableView_->reloadData();
+                                }))
+        .onRefused(common::keep(
+            this,
+            [done](ColumVideoDetailViewController& page, const QVariant& data, const Dict&) {
+                done(page);
+                if (!data.toString().isEmpty()) common::Toast::showText(data.toString());
+            }))
+        .onFailure(common::keep(this, [done](ColumVideoDetailViewController& page,
+                                             const foundation::HttpError&) { done(page); }))
+        .send();
+}
+
+void ColumVideoDetailViewController::firstPage(const Array& episodes) {
+    dataArray_.clear();
+    // A column without episodes has nothing to show or play.
+    if (episodes.isEmpty()) {
+        common::Toast::showText(QStringLiteral("暂无节目"));
+        return;
+    }
+    dataDic_ = episodes.front().toMap();
+    initVideoPlayer();
+    initTopView();
+    for (const QVariant& episode : episodes)
+        dataArray_.push_back(SubCollectionsInfo::from(episode.toMap()));
+    tableView_->reloadData();
+    if (actionBar_) actionBar_->setRecord(dataDic_);
+}
+
+void ColumVideoDetailViewController::initVideoPlayer() {
+    videoController_ = std::make_shared<components::KRVideoPlayerController>(
+        QRectF(0, 20, screenW(), topHeight()), QString());
+    videoController_->setDimissCompleteBlock(
+        common::guard(this, [](ColumVideoDetailViewController& page) {
+            if (!page.videoController_) return;
+            page.videoController_->view()->setAlpha(0);
+            page.videoController_->stop();
+            page.videoController_->view()->removeFromSuperview();
+        }));
+    videoController_->view()->setAlpha(0);
+    // A medium that cannot be played: the poster comes back with a message.
+    videoController_->setPlaybackFailedBlock(
+        common::guard(this, [](ColumVideoDetailViewController& page, const av::MoviePlayerError&) {
+            common::Toast::showText(QStringLiteral("视频无法播放"));
+            page.videoEnd();
+        }));
+    playerPosts_.clear();
+    auto& center = foundation::NotificationCenter::defaultCenter();
+    const void* sender = videoController_.get();
+    playerPosts_ += center.observe(
+        common::notifications::kVideoEndPrefix,
+        [this](const foundation::Notification&) { videoEnd(); }, sender);
+    playerPosts_ += center.observe(
+        common::notifications::kAddVideo,
+        [this](const foundation::Notification&) { hideBottomBar(); }, sender);
+}
+
+void ColumVideoDetailViewController::initTopView() {
+    if (startView_) return;
+    const double W = screenW();
+    const double K = topHeight();
+    startView_ = ui::make<ui::ImageView>(QRectF(0, 20, W, K));
+    startView_->setBackgroundColor(Qt::transparent);
+    startView_->setContentMode(ui::ContentMode::ScaleAspectFill);
+    startView_->setClipsToBounds(true);
+    startView_->setUserInteractionEnabled(true);
+    showPicture(startView_, readString(dataDic_, QStringLiteral("thumb")),
+                QStringLiteral("zov_pic_slide"), common::kPictureFadeDuration.count());
+    auto play = ui::make<ui::Button>(QRectF((W - 80) / 2, (K - 80) / 2, 80, 80));
+    play->setBackgroundColor(Qt::transparent);
+    play->setImage(QStringLiteral("play_button"));
+    play->setAccessibilityIdentifier(QStringLiteral("column.play"));
+    play->addTarget(common::guard(this, [](ColumVideoDetailViewController& page,
+                                           ui::Control&) { page.playVideo(); }),
+                    ui::Control::TouchUpInside);
+    startView_->addSubview(play);
+    view()->addSubview(startView_);
+
+    auto strip = ui::make<ui::View>(QRectF(0, 20 + K, W, 60));
+    strip->setBackgroundColor(kPageBackground);
+    auto name = makeLabel(QRectF(10, 5, W - 20, 25), common::headingFont(true), kDarkText);
+    name->setText(readString(dataDic_, QStringLiteral("catname")));
+    strip->addSubview(name);
+    videoTitle_ = makeLabel(QRectF(10, 30, W - 20, 25), common::bodyFont(), common::kFaintText);
+    videoTitle_->setText(
+        QStringLiteral("正在播出%1").arg(readString(dataDic_, QStringLiteral("title"))));
+    videoTitle_->setAccessibilityIdentifier(QStringLiteral("column.playing"));
+    strip->addSubview(videoTitle_);
+    auto line = ui::make<ui::View>(QRectF(0, 59.5, W, 0.5));
+    line->setBackgroundColor(kSectionLine);
+    strip->addSubview(line);
+    view()->addSubview(strip);
+    // The bar stays above the top part.
+    if (actionBar_) view()->bringSubviewToFront(actionBar_->view().get());
+}
+
+void ColumVideoDetailViewController::initBottomView() {
+    if (actionBar_) return;
+    components::ArticleActionBarOptions options = components::ArticleActionBarOptions::light();
+    options.idPrefix = QStringLiteral("column");
+    options.favourite = false;
+    options.commentsAndLike = false;
+    options.shareTop = 4;
+    options.shareFor = [](int tag, const Dict& record) {
+        components::ArticleShare share = components::recordShareFor(tag, record);
+        if (share.platform == 0 || tag == components::SamplePopupViewController::kSinaWeibo)
+            return share;
+        const QString thumb = readString(record, QStringLiteral("thumb"));
+        const bool cached =
+            !thumb.isEmpty() && !ui::ImageCache::shared().cachedImage(thumb).isNull();
+        share.images = QStringList{cached ? thumb : QStringLiteral("share_reserve")};
+        return share;
+    };
+    actionBar_ = components::ArticleActionBar::create(
+        self(), std::static_pointer_cast<components::ArticleActionBarHost>(self()),
+        std::move(options), dataDic_);
+    actionBar_->view()->setFrame(
+        QRectF(0, ui::Screen::main().height() - kBarHeight, screenW(), kBarHeight));
+    view()->addSubview(actionBar_->view());
+}
+
+// The list ---------------------------------------------------------------------------------------
+
+int ColumVideoDetailViewController::numberOfRowsInSection(ui::TableView&, int) {
+    return static_cast<int>((dataArray_.size() + 1) / 2);
+}
+
+std::shared_ptr<ui::TableViewCell> ColumVideoDetailViewController::cellForRowAtIndexPath(
+    ui::TableView& table, const ui::IndexPath& path) {
+    auto cell = std::dynamic_pointer_cast<SubCollectionsCell2>(
+        table.dequeueReusableCellWithIdentifier(kCell));
+    if (!cell) cell = ui::make<SubCollectionsCell2>();
+    const auto tap = common::guard(
+        this, [](ColumVideoDetailViewController& page, int index) { page.cellviewTaped(index); });
+    const auto item = [this](std::size_t i) -> const SubCollectionsInfo* {
+        return i < dataArray_.size() ? &dataArray_[i] : nullptr;
+    };
+    const auto left = static_cast<std::size_t>(path.row) * 2;
+    fillTile(*cell->cellView1, item(left), static_cast<int>(left), tap);
+    fillTile(*cell->cellView2, item(left + 1), static_cast<int>(left + 1), tap);
+    return cell;
+}
+
+// Playing ----------------------------------------------------------------------------------------
+
+void ColumVideoDetailViewController::cellviewTaped(int index) {
+    if (index < 0 || index >= static_cast<int>(dataArray_.size())) return;
+    dataDic_ = dataArray_[static_cast<std::size_t>(index)].currentEpisode();
+    if (actionBar_) actionBar_->setRecord(dataDic_);
+    playVideo();
+}
+
+void ColumVideoDetailViewController::playVideo() {
+    if (dataDic_.isEmpty()) return;
+    updateNetworkKind(classNetworkKind());
+    if (classNetworkKind() == QStringLiteral("3gnet")) showCellularNotice();
+    if (!videoController_) initVideoPlayer();
+    if (startView_) {
+        showPicture(startView_, readString(dataDic_, QStringLiteral("thumb")),
+                    QStringLiteral("zov_pic_slide"), 0);
+    }
+    if (videoTitle_) {
+        videoTitle_->setText(
+            QStringLiteral("正在播出%1").arg(readString(dataDic_, QStringLiteral("title"))));
+    }
+    const auto playerView = videoController_->view();
+    view()->addSubview(playerView);
+    videoController_->setContentURL(QUrl(readString(dataDic_, QStringLiteral("fileurl"))));
+    videoController_->playButtonClick();
+    playerView->setAlpha(1);
+    if (actionBar_) view()->bringSubviewToFront(actionBar_->view().get());
+}
+
+void ColumVideoDetailViewController::videoEnd() {
+    if (!videoController_) return;
+    videoController_->stop();
+    const auto playerView = videoController_->view();
+    ui::Animation::animate(common::kFadeDuration, [playerView] { playerView->setAlpha(0); });
+}
+
+void ColumVideoDetailViewController::hideBottomBar() {
+    if (!videoController_) return;
+    view()->addSubview(videoController_->view());
+}
+
+// Life cycle and the bar -------------------------------------------------------------------------
+
+void ColumVideoDetailViewController::viewWillAppear(bool animated) {
+    ViewController::viewWillAppear(animated);
+    if (ui::NavigationController* navigation = navigationController())
+        navigation->setNavigationBarHidden(true, animated);
+}
+
+void ColumVideoDetailViewController::viewWillDisappear(bool animated) {
+    if (videoController_) {
+        videoController_->stop();
+        videoController_->setDimissCompleteBlock({});
+        videoController_->dismiss();
+        videoController_.reset();
+        playerPosts_.clear();
+    }
+    ViewController::viewWillDisappear(animated);
+}
+
+void ColumVideoDetailViewController::back() {
+    if (ui::NavigationController* navigation = navigationController())
+        (void)navigation->popViewControllerAnimated(true);
+}
+
+void ColumVideoDetailViewController::sharePopupChanged(components::SharePopupState state) {
+    using components::SharePopupState;
+    const bool open = state == SharePopupState::Opening || state == SharePopupState::Open;
+    if (state == SharePopupState::Opening || state == SharePopupState::Closing) {
+        if (videoController_) videoController_->view()->setAlpha(open ? 0 : 1);
+    }
+    if (state == SharePopupState::Open || state == SharePopupState::Closing) {
+        for (const auto& v : std::initializer_list<std::shared_ptr<ui::View>>{
+                 actionBar_ ? actionBar_->view() : nullptr, startView_, tableView_}) {
+            if (v) v->setUserInteractionEnabled(!open);
+        }
+    }
 }
 
 }  // namespace media

@@ -1,27 +1,108 @@
 #pragma once
-// The programme-column video page, pushed by the router for a column ("catid", titled with its
-// "catname"); owned by the outer navigation stack. For now it shows which column it pages
-// through; the videos come with the video subsystem.
+// The page of one programme column: its episodes page by page, two tiles a row under "往期节目"
+// (more at the list's end), the current episode at the top as a picture with a play button and
+// a line "正在播出…", and the embedded player of type "" that plays the current episode; a tile
+// makes its episode current and plays it. The action bar has back and share. Created by the
+// router with the column id and name; owned by the navigation stack. Leaving the page stops and
+// drops the player; a page shown again makes a new one when it plays.
 
+#include "components/ArticleActionBar.h"
+#include "components/KRVideoPlayerController.h"
+#include "platform/foundation/Dict.h"
+#include "platform/foundation/Subscription.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
 
 #include <QString>
 
+#include <memory>
+
+namespace ui {
+class ImageView;
+class Label;
+}  // namespace ui
+
 namespace media {
 
-class ColumVideoDetailViewController : public ui::ViewController {
+/// One episode of the list.
+struct SubCollectionsInfo {
+    QString titleString;
+    QString niandaiString;
+    QString iconString;
+    QString catid;
+    QString aid;
+    QString fileurl;
+    QString shareurl;
+    QString descript;
+
+    [[nodiscard]] static SubCollectionsInfo from(const foundation::Dict& episode);
+    /// The current-episode record a tap makes: "title", "fileurl", "thumb", "shareurl",
+    /// "description", leaving out what the episode lacks.
+    [[nodiscard]] foundation::Dict currentEpisode() const;
+};
+
+class ColumVideoDetailViewController : public ui::ViewController,
+                                       public ui::TableViewDataSource,
+                                       public ui::TableViewDelegate,
+                                       public components::ArticleActionBarHost {
   public:
     ColumVideoDetailViewController(const QString& type, const QString& catid, const QString& title);
+    ~ColumVideoDetailViewController() override;
 
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+
+    void playVideo();
+    /// The tile of episode `index` was tapped.
+    void cellviewTaped(int index);
+    void loadMoreData();
+
+    int numberOfRowsInSection(ui::TableView&, int section) override;
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table,
+                                                             const ui::IndexPath& path) override;
+    std::optional<double> heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override {
+        return 160;
+    }
+
+    // ArticleActionBarHost
+    void back() override;
+    void sharePopupChanged(components::SharePopupState state) override;
+
+    [[nodiscard]] static QString networkKind();
 
     [[nodiscard]] const QString& type() const { return type_; }
-    [[nodiscard]] const QString& catid() const { return catid_; }
+    [[nodiscard]] const QString& catid() const { return listCid_; }
+    [[nodiscard]] const foundation::Dict& data() const { return dataDic_; }
+    [[nodiscard]] const std::vector<SubCollectionsInfo>& episodes() const { return dataArray_; }
+    [[nodiscard]] int page() const { return page_; }
     UI_CLASS_NAME(ColumVideoDetailViewController)
 
   private:
+    std::shared_ptr<ColumVideoDetailViewController> self();
+    void getInfo();
+    void firstPage(const foundation::Array& episodes);
+    void initVideoPlayer();
+    void initTopView();
+    void initTable();
+    void initBottomView();
+    void videoEnd();
+    void hideBottomBar();
+    void requestPage(int number);
+
     QString type_;
-    QString catid_;
+    QString listCid_;
+    QString ctitle_;
+    int page_ = 1;
+    bool loading_ = false;
+    std::vector<SubCollectionsInfo> dataArray_;
+    foundation::Dict dataDic_;
+    std::shared_ptr<components::KRVideoPlayerController> videoController_;
+    std::shared_ptr<ui::ImageView> startView_;
+    std::shared_ptr<ui::Label> videoTitle_;
+    std::shared_ptr<ui::TableView> tableView_;
+    std::shared_ptr<components::ArticleActionBar> actionBar_;
+    foundation::Lifetime playerPosts_;
 };
 
 }  // namespace media

@@ -1,6 +1,7 @@
 #include "media/LiveTVPage.h"
 
 #include "media/MediaStyle.h"
+#include "media/ProgrammeSupport.h"
 
 #include "common/AppConfig.h"
 #include "common/Guard.h"
@@ -27,7 +28,6 @@ namespace {
 
 const QString kBackgroundRecord = QStringLiteral("ISRIZAZEZOZURIVI");
 const QString kCannotPlay = QStringLiteral("无法播放，请检测网络");
-const QString kCellular = QStringLiteral("您处于移动蜂窝网络");
 const QString kLiveCell = QStringLiteral("LiveTableViewCell");
 constexpr double kHeartbeatInterval = 5.0;
 constexpr double kGridHeight = 445;
@@ -220,12 +220,7 @@ void LiveTVPage::showPlayer() {
 }
 
 void LiveTVPage::showCellularNotice() {
-    ui::Window* window = ui::Window::keyWindow();
-    if (!window) return;
-    auto overlay =
-        ui::ProgressOverlay::showOn(*window, ui::ProgressOverlay::Mode::Image, kCellular, true);
-    overlay->image = ui::namedImage(QStringLiteral("zov_tower"));
-    overlay->hide(true, kCellularNoticeDuration.count());
+    media::showCellularNotice();
 }
 
 void LiveTVPage::playVideo() {

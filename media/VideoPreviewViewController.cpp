@@ -1,17 +1,347 @@
 #include "media/VideoPreviewViewController.h"
 
-#include "common/PlaceholderPage.h"
+#include "media/MediaStyle.h"
+#include "media/ProgrammeSupport.h"
+
+#include "common/ApiRequest.h"
+#include "common/Guard.h"
+#include "common/NotificationNames.h"
+#include "common/Router.h"
+#include "common/Toast.h"
+#include "components/SamplePopupViewController.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/kits/ShareKit.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/ImageCache.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/ScrollView.h"
+
+#include <QDateTime>
+#include <QTimeZone>
 
 namespace media {
 
-VideoPreviewViewController::VideoPreviewViewController(const foundation::Dict& data,
-                                                       const QString& type)
-    : data_(data), type_(type) {}
+using foundation::Dict;
+using foundation::readString;
+
+namespace {
+
+constexpr double kBarHeight = 50;
+const QString kPosterPlaceholder = QStringLiteral("zov_pic_slide");
+const QString kTilePlaceholder = QStringLiteral("zov_wm_140");
+
+QString& classNetworkKind() {
+    static QString kind;
+    return kind;
+}
+
+double screenW() {
+    return ui::Screen::main().width();
+}
+
+// The height of the poster and of the player.
+double posterHeight() {
+    return screenW() * 9 / 16 + 30;
+}
+
+std::shared_ptr<ui::Label> makeLabel(const QRectF& frame, const QFont& font, const QColor& colour,
+                                     int lines) {
+    auto label = ui::make<ui::Label>(frame);
+    label->setBackgroundColor(Qt::transparent);
+    label->setFont(font);
+    label->setTextColor(colour);
+    label->setNumberOfLines(lines);
+    if (lines != 1) label->setLineBreakMode(ui::LineBreakMode::TruncateTail);
+    return label;
+}
+
+// Tags 1 to 3 send the thumb from the image cache, or the reserve picture when it has none; no
+// download starts for a share.
+components::ArticleShare videoShareFor(int tag, const Dict& record) {
+    components::ArticleShare share = components::recordShareFor(tag, record);
+    if (share.platform == 0 || tag == components::SamplePopupViewController::kSinaWeibo)
+        return share;
+    const QString thumb = readString(record, QStringLiteral("thumb"));
+    const bool cached = !thumb.isEmpty() && !ui::ImageCache::shared().cachedImage(thumb).isNull();
+    share.images = QStringList{cached ? thumb : QStringLiteral("share_reserve")};
+    return share;
+}
+
+}  // namespace
+
+QString videoDateLine(const Dict& detail) {
+    // The calendar year: the week-based year would date the last days of December a year late.
+    const qint64 seconds =
+        static_cast<qint32>(detail.value(QStringLiteral("dateline")).toLongLong());
+    const QDateTime time = QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::systemTimeZone());
+    return QStringLiteral("%1 %2").arg(time.toString(QStringLiteral("yyyy-MM-dd HH:mm")),
+                                       readString(detail, QStringLiteral("copyfrom")));
+}
+
+VideoPreviewViewController::VideoPreviewViewController(const Dict& data, const QString& type)
+    : dataDic_(data), type_(type) {}
+
+VideoPreviewViewController::~VideoPreviewViewController() {
+    if (videoController_) {
+        videoController_->setDimissCompleteBlock({});
+        videoController_->stop();
+    }
+}
+
+std::shared_ptr<VideoPreviewViewController> VideoPreviewViewController::self() {
+    return std::static_pointer_cast<VideoPreviewViewController>(shared_from_this());
+}
+
+QString VideoPreviewViewController::networkKind() {
+    return classNetworkKind();
+}
+
+// Building ---------------------------------------------------------------------------------------
 
 void VideoPreviewViewController::viewDidLoad() {
-    common::addPlaceholderLabel(
-        *view(),
-        QStringLiteral("视频 id %1").arg(foundation::readString(data_, QStringLiteral("id"))));
+    view()->setBackgroundColor(kPageBackground);
+    updateNetworkKind(classNetworkKind());
+    const double W = screenW();
+    const double H = ui::Screen::main().height();
+    backgroundView_ = ui::make<ui::ScrollView>(QRectF(0, 20, W, H - 64));
+    backgroundView_->setBackgroundColor(kPageBackground);
+    backgroundView_->setAccessibilityIdentifier(QStringLiteral("video.content"));
+    initStartView();
+    view()->addSubview(backgroundView_);
+}
+
+void VideoPreviewViewController::initStartView() {
+    const double W = screenW();
+    const double P = posterHeight();
+    startView_ = ui::make<ui::ImageView>(QRectF(0, 0, W, P));
+    startView_->setBackgroundColor(Qt::transparent);
+    startView_->setContentMode(ui::ContentMode::ScaleAspectFill);
+    startView_->setClipsToBounds(true);
+    startView_->setUserInteractionEnabled(true);
+    showPicture(startView_, readString(dataDic_, QStringLiteral("thumb")), kPosterPlaceholder,
+                common::kPictureFadeDuration.count());
+    backgroundView_->addSubview(startView_);
+
+    auto play = ui::make<ui::Button>(QRectF((W - 80) / 2, (P - 80) / 2, 80, 80));
+    play->setBackgroundColor(Qt::transparent);
+    play->setImage(QStringLiteral("play_button"));
+    play->setAccessibilityIdentifier(QStringLiteral("video.play"));
+    play->addTarget(common::guard(this, [](VideoPreviewViewController& page,
+                                           ui::Control&) { page.playVideo(); }),
+                    ui::Control::TouchUpInside);
+    startView_->addSubview(play);
+
+    titleLabel_ = makeLabel(QRectF(10, P + 10, W - 20, 50), ui::systemFont(20, true), kDarkText, 2);
+    titleLabel_->setText(readString(dataDic_, QStringLiteral("title")));
+    titleLabel_->setAccessibilityIdentifier(QStringLiteral("video.title"));
+    backgroundView_->addSubview(titleLabel_);
+    dateLabel_ =
+        makeLabel(QRectF(10, P + 60, W - 20, 30), common::bodyFont(), common::kFaintText, 1);
+    dateLabel_->setAccessibilityIdentifier(QStringLiteral("video.date"));
+    backgroundView_->addSubview(dateLabel_);
+    auto separator = ui::make<ui::View>(QRectF(0, P + 90, W, 10));
+    separator->setBackgroundColor(common::kListBackground);
+    backgroundView_->addSubview(separator);
+    auto mark = ui::make<ui::View>(QRectF(20, P + 110, 7, 25));
+    mark->setBackgroundColor(kAccentOrange);
+    backgroundView_->addSubview(mark);
+    auto header = makeLabel(QRectF(37, P + 110, 70, 25), common::titleFont(), kDarkText, 1);
+    header->setText(QStringLiteral("栏目推荐"));
+    backgroundView_->addSubview(header);
+    headerBottom_ = P + 135;
+
+    initVideoPlayer();
+    requestDetail();
+}
+
+void VideoPreviewViewController::initVideoPlayer() {
+    videoController_ = std::make_shared<components::KRVideoPlayerController>(
+        QRectF(0, 0, screenW(), posterHeight()), QStringLiteral("videoDetail"));
+    videoController_->setDimissCompleteBlock(
+        common::guard(this, [](VideoPreviewViewController& page) {
+            if (!page.videoController_) return;
+            page.videoController_->view()->setAlpha(0);
+            page.videoController_->stop();
+            page.videoController_->view()->removeFromSuperview();
+        }));
+    const QString url = readString(dataDic_, QStringLiteral("fileurl"));
+    if (!url.isEmpty()) videoController_->setContentURL(QUrl(url));
+    videoController_->view()->setAlpha(0);
+    // A medium that cannot be played: the poster comes back with a message.
+    videoController_->setPlaybackFailedBlock(
+        common::guard(this, [](VideoPreviewViewController& page, const av::MoviePlayerError&) {
+            common::Toast::showText(QStringLiteral("视频无法播放"));
+            page.videoEnd();
+        }));
+    // Only this page's own player ends or hands back this page's video.
+    playerPosts_.clear();
+    auto& center = foundation::NotificationCenter::defaultCenter();
+    const void* sender = videoController_.get();
+    playerPosts_ += center.observe(
+        common::notifications::kVideoEnd, [this](const foundation::Notification&) { videoEnd(); },
+        sender);
+    playerPosts_ += center.observe(
+        common::notifications::kBottomBarHider,
+        [this](const foundation::Notification&) { hideBottomBar(); }, sender);
+}
+
+void VideoPreviewViewController::requestDetail() {
+    common::ApiRequest(foundation::HttpMethod::Get, QStringLiteral("video"))
+        .param(QStringLiteral("id"), readString(dataDic_, QStringLiteral("id")))
+        .param(QStringLiteral("catid"), readString(dataDic_, QStringLiteral("catid")))
+        .failureForm(common::FailureForm::LogOnly)
+        .onSuccess(common::keep(this, [](VideoPreviewViewController& page, const QVariant& data,
+                                         const Dict&) { page.showDetail(data.toMap()); }))
+        .send();
+}
+
+void VideoPreviewViewController::showDetail(const Dict& detail) {
+    dateLabel_->setText(videoDateLine(detail));
+    dataDic_ = detail;
+    showPicture(startView_, readString(detail, QStringLiteral("thumb")), kPosterPlaceholder,
+                common::kPictureFadeDuration.count());
+    titleLabel_->setText(readString(detail, QStringLiteral("title")));
+    if (videoController_) {
+        videoController_->setContentURL(QUrl(readString(detail, QStringLiteral("fileurl"))));
+    }
+    initBottomView();
+    tuijianArray_ = foundation::readArray(detail, QStringLiteral("suggests"));
+    showSuggestions();
+}
+
+void VideoPreviewViewController::showSuggestions() {
+    const double W = screenW();
+    const double w = (W - 60) / 2;
+    const double h = W == 320 ? 74 : W == 414 ? 100 : 90;
+    const double R = W == 320 ? 150 : 170;
+    const double B = headerBottom_;
+    const int count = std::min<int>(static_cast<int>(tuijianArray_.size()), 4);
+    double bottom = 0;
+    for (int i = 0; i < count; ++i) {
+        const Dict item = tuijianArray_[i].toMap();
+        const double x = i % 2 == 0 ? 20 : w + 40;
+        const double y = i < 2 ? B + 10 : B + R;
+        auto image = ui::make<ui::ImageView>(QRectF(x, y, w, h));
+        image->setBackgroundColor(Qt::transparent);
+        image->setContentMode(ui::ContentMode::ScaleAspectFill);
+        image->setClipsToBounds(true);
+        image->setUserInteractionEnabled(true);
+        image->setAccessibilityIdentifier(QStringLiteral("video.suggest%1").arg(i));
+        showPicture(image, readString(item, QStringLiteral("thumb")), kTilePlaceholder,
+                    common::kPictureFadeDuration.count());
+        image->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
+            common::guard(this, [i](VideoPreviewViewController& page, ui::GestureRecognizer&) {
+                page.showTuiJian(i);
+            })));
+        backgroundView_->addSubview(image);
+        auto title = makeLabel(QRectF(x, y + h + 5, w, 35), common::smallFont(), kDarkText, 2);
+        title->setText(readString(item, QStringLiteral("title")));
+        backgroundView_->addSubview(title);
+        auto date =
+            makeLabel(QRectF(x, y + h + 40, w, 20), common::detailFont(), common::kFaintText, 1);
+        date->setText(readString(item, QStringLiteral("date")));
+        backgroundView_->addSubview(date);
+        bottom = std::max(bottom, y + h + 60);
+    }
+    // The content reaches the last tile's date line, whatever the number of tiles.
+    if (count > 0) backgroundView_->setContentSize(QSizeF(W, bottom + 10));
+}
+
+void VideoPreviewViewController::initBottomView() {
+    if (actionBar_) return;
+    components::ArticleActionBarOptions options = components::ArticleActionBarOptions::light();
+    options.idPrefix = QStringLiteral("video");
+    options.favourite = false;
+    options.commentType = QStringLiteral("video");
+    options.shareTop = 4;
+    options.shareFor = videoShareFor;
+    actionBar_ = components::ArticleActionBar::create(
+        self(), std::static_pointer_cast<components::ArticleActionBarHost>(self()),
+        std::move(options), dataDic_);
+    const double H = ui::Screen::main().height();
+    actionBar_->view()->setFrame(QRectF(0, H - kBarHeight, screenW(), kBarHeight));
+    view()->addSubview(actionBar_->view());
+}
+
+// Playing ----------------------------------------------------------------------------------------
+
+void VideoPreviewViewController::playVideo() {
+    updateNetworkKind(classNetworkKind());
+    if (classNetworkKind() == QStringLiteral("3gnet")) showCellularNotice();
+    if (!videoController_) initVideoPlayer();
+    const auto playerView = videoController_->view();
+    playerView->setFrame(QRectF(0, 0, screenW(), posterHeight()));
+    backgroundView_->addSubview(playerView);
+    videoController_->playButtonClick();
+    ui::Animation::animate(common::kFadeDuration, [playerView] { playerView->setAlpha(1); });
+}
+
+void VideoPreviewViewController::videoEnd() {
+    if (!videoController_) return;
+    videoController_->stop();
+    const auto playerView = videoController_->view();
+    ui::Animation::animate(common::kFadeDuration, [playerView] { playerView->setAlpha(0); });
+}
+
+void VideoPreviewViewController::hideBottomBar() {
+    if (!videoController_) return;
+    const auto playerView = videoController_->view();
+    playerView->setFrame(QRectF(0, 0, screenW(), posterHeight()));
+    backgroundView_->addSubview(playerView);
+}
+
+void VideoPreviewViewController::showTuiJian(int index) {
+    if (index < 0 || index >= static_cast<int>(tuijianArray_.size())) return;
+    isShowPhoto_ = true;
+    auto page = std::make_shared<VideoPreviewViewController>(tuijianArray_[index].toMap(),
+                                                             QStringLiteral("1"));
+    if (ui::NavigationController* navigation = navigationController())
+        navigation->pushViewController(page, true);
+}
+
+// Life cycle and the bar -------------------------------------------------------------------------
+
+void VideoPreviewViewController::viewWillAppear(bool animated) {
+    ViewController::viewWillAppear(animated);
+    if (ui::NavigationController* navigation = navigationController())
+        navigation->setNavigationBarHidden(true, animated);
+    isShowPhoto_ = false;
+}
+
+void VideoPreviewViewController::viewWillDisappear(bool animated) {
+    if (videoController_) {
+        if (isShowPhoto_) {
+            videoController_->pause();
+        } else {
+            videoController_->stop();
+            videoController_->setDimissCompleteBlock({});
+            videoController_->dismiss();
+            videoController_.reset();
+            playerPosts_.clear();
+        }
+    }
+    ViewController::viewWillDisappear(animated);
+}
+
+void VideoPreviewViewController::back() {
+    isShowPhoto_ = type_.toLongLong() != 0;
+    if (ui::NavigationController* navigation = navigationController())
+        (void)navigation->popViewControllerAnimated(true);
+}
+
+void VideoPreviewViewController::sharePopupChanged(components::SharePopupState state) {
+    using components::SharePopupState;
+    if (state == SharePopupState::Open || state == SharePopupState::Closing) {
+        const bool inert = state == SharePopupState::Open;
+        backgroundView_->setUserInteractionEnabled(!inert);
+        if (actionBar_) actionBar_->view()->setUserInteractionEnabled(!inert);
+    }
+    if (state == SharePopupState::Closing) isShowPhoto_ = false;
 }
 
 }  // namespace media

@@ -1,28 +1,101 @@
 #pragma once
-// The video page for a VideoTarget ("id", "catid"), pushed by the router; owned by the outer
-// navigation stack. For now it shows which video it plays; the player and the recommendations
-// come with the video subsystem.
+// The video page of one programme video: a poster with a play button that turns into the
+// embedded player, the title, the date line with the source, up to four suggestions in a
+// two-by-two grid (a tap pushes a video page of type "1" for it) and, once the server answered,
+// the action bar (back, comments, like, share). Created with a VideoTarget by the router (type
+// "0") or by another video page (type "1"); owned by the navigation stack.
+//
+// Leaving the page stops and discards its player, except while it is only covered (a suggestion,
+// the comment page, the login page or the share card), when it only pauses; a page shown again
+// makes a new player when it discarded its own.
 
+#include "components/ArticleActionBar.h"
+#include "components/KRVideoPlayerController.h"
 #include "platform/foundation/Dict.h"
+#include "platform/foundation/Subscription.h"
 #include "platform/ui/ViewController.h"
 
 #include <QString>
 
+#include <memory>
+#include <vector>
+
+namespace ui {
+class Button;
+class ImageView;
+class Label;
+class ScrollView;
+}  // namespace ui
+
 namespace media {
 
-class VideoPreviewViewController : public ui::ViewController {
+class VideoPreviewViewController : public ui::ViewController,
+                                   public components::ArticleActionBarHost {
   public:
     VideoPreviewViewController(const foundation::Dict& data, const QString& type);
+    ~VideoPreviewViewController() override;
 
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
 
-    [[nodiscard]] const foundation::Dict& data() const { return data_; }
+    /// The poster's play button.
+    void playVideo();
+    /// Opens the suggestion at `index` (0 to 3) in a new video page.
+    void showTuiJian(int index);
+
+    // ArticleActionBarHost
+    void back() override;
+    void barWillCoverPage() override { isShowPhoto_ = true; }
+    void sharePopupChanged(components::SharePopupState state) override;
+
+    /// The kind of network last read by a video page ("wifinet", "3gnet", "nonet", or empty).
+    [[nodiscard]] static QString networkKind();
+
+    [[nodiscard]] const foundation::Dict& data() const { return dataDic_; }
     [[nodiscard]] const QString& type() const { return type_; }
+    [[nodiscard]] bool isShowPhoto() const { return isShowPhoto_; }
+    [[nodiscard]] const std::shared_ptr<components::KRVideoPlayerController>& videoController()
+        const {
+        return videoController_;
+    }
+    [[nodiscard]] const std::shared_ptr<components::ArticleActionBar>& actionBar() const {
+        return actionBar_;
+    }
+    [[nodiscard]] const std::shared_ptr<ui::Label>& dateLabel() const { return dateLabel_; }
+    [[nodiscard]] const std::shared_ptr<ui::ScrollView>& backgroundView() const {
+        return backgroundView_;
+    }
     UI_CLASS_NAME(VideoPreviewViewController)
 
   private:
-    foundation::Dict data_;
+    std::shared_ptr<VideoPreviewViewController> self();
+    void initStartView();
+    void initVideoPlayer();
+    void requestDetail();
+    void showDetail(const foundation::Dict& detail);
+    void initBottomView();
+    void showSuggestions();
+    void videoEnd();
+    void hideBottomBar();
+
+    foundation::Dict dataDic_;
     QString type_;
+    bool isShowPhoto_ = false;
+    foundation::Array tuijianArray_;
+    std::shared_ptr<ui::ScrollView> backgroundView_;
+    std::shared_ptr<ui::ImageView> startView_;
+    std::shared_ptr<ui::Label> titleLabel_;
+    std::shared_ptr<ui::Label> dateLabel_;
+    double headerBottom_ = 0;
+    std::shared_ptr<components::KRVideoPlayerController> videoController_;
+    std::shared_ptr<components::ArticleActionBar> actionBar_;
+    foundation::Lifetime lifetime_;
+    foundation::Lifetime playerPosts_;  ///< "VideoEnd" and "BottomBarHider" of this page's player
 };
+
+/// The date line of a VideoDetail: "dateline" (Unix seconds) in the device's time zone as
+/// "yyyy-MM-dd HH:mm", a space, and "copyfrom".
+[[nodiscard]] QString videoDateLine(const foundation::Dict& detail);
 
 }  // namespace media

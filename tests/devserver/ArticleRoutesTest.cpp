@@ -50,6 +50,25 @@ TEST(DevServerArticle, RelatedItemsAreOtherArticlesAndGalleriesOfTheChannelThenT
     }
 }
 
+TEST(DevServerArticle, ATipOffOfThePublicListOpensAsAnArticle) {
+    const TestServer server;
+    const json list = server.get("clue/list?page=1");
+    ASSERT_EQ(list["status"], 1) << list.dump();
+    ASSERT_FALSE(list["data"].empty());
+    const std::string id = text(list["data"][0], "id");
+
+    const json shown = server.get("clue/show?id=" + id);
+    ASSERT_EQ(shown["status"], 1) << shown.dump();
+    EXPECT_EQ(text(shown["data"], "title"), text(list["data"][0], "title"));
+    EXPECT_EQ(text(shown["data"], "type"), "clue");
+    const std::string content = text(shown["data"], "content");
+    EXPECT_EQ(content.rfind("<p>", 0), 0u) << content;
+
+    // The articles' own tip-offs still come from the articles, and a missing one is refused.
+    EXPECT_EQ(server.get("clue/show?id=1008")["data"]["title"], "网友爆料：经十路一处井盖松动");
+    EXPECT_EQ(server.get("clue/show?id=999999")["data"], "爆料不存在");
+}
+
 TEST(DevServerArticle, SearchPagesUpToAnEmptyPageAndAWordWithoutResults) {
     const TestServer server;
     std::set<std::string> seen;

@@ -1,0 +1,169 @@
+// The programme pages against a scripted server and scripted players: the date line and the time
+// texts, the audio page's next and previous round the list (also from an index another page left
+// outside it), a seek before the duration is known, the end of its own programme against the end
+// of another player's, and the video page stopping only for its own player's end.
+
+#include "media/AudioPreviewViewController.h"
+#include "media/ProgrammeSupport.h"
+#include "media/VideoPreviewViewController.h"
+
+#include "common/AppConfig.h"
+#include "common/NotificationNames.h"
+#include "common/Toast.h"
+#include "platform/av/RemoteControl.h"
+#include "platform/av/ScriptedMoviePlayer.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "tests/support/ScriptedServer.h"
+#include "tests/support/UITest.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+
+namespace {
+
+using media::AudioPreviewViewController;
+using media::VideoPreviewViewController;
+using testing_support::ScriptedServer;
+
+TEST(ProgrammeTexts, TimesAndTheDateLine) {
+    struct Case {
+        int seconds;
+        const char* text;
+    };
+    for (const Case& c :
+         {Case{0, "00:00:00"}, Case{59, "00:00:59"}, Case{3600, "01:00:00"}, Case{3725, "01:02:05"},
+          Case{5400, "01:30:00"}, Case{360000, "100:00:00"}}) {
+        EXPECT_EQ(media::timeText(c.seconds), QString::fromLatin1(c.text)) << c.seconds;
+    }
+    // The last day of a year keeps its own year (a week-based year would read 2025).
+    const QDateTime eve(QDate(2024, 12, 31), QTime(20, 30));
+    const foundation::Dict detail{{QStringLiteral("dateline"), eve.toSecsSinceEpoch()},
+                                  {QStringLiteral("copyfrom"), QStringLiteral("本台")}};
+    EXPECT_EQ(media::videoDateLine(detail), QStringLiteral("2024-12-31 20:30 本台"));
+}
+
+class ProgrammePagesTest : public testing_support::UITest {
+  protected:
+    void SetUp() override {
+        UITest::SetUp();
+        common::AppConfig::set(QStringLiteral("apiBaseURL"),
+                               QString::fromStdString(server_.baseURL()) + "v2/");
+        common::Toast::setPresenter([this](const QString& text, double) { toasts_ << text; });
+        av::MoviePlayerBackend::setFactory([this] {
+            auto player = std::make_shared<av::ScriptedMoviePlayer>();
+            players_.push_back(player);
+            return player;
+        });
+    }
+    void TearDown() override {
+        audio_.reset();
+        video_.reset();
+        av::MoviePlayerBackend::setFactory({});
+        common::Toast::setPresenter(nullptr);
+        common::AppConfig::reset();
+        UITest::TearDown();
+    }
+
+    static std::string programmes(int count) {
+        std::string data;
+        for (int i = 0; i < count; ++i) {
+            if (i) data += ",";
+            data += R"({"id":")" + std::to_string(i + 1) + R"(","catid":"9","title":"P)" +
+                    std::to_string(i) + R"(","fileurl":"http://127.0.0.1:1/p)" + std::to_string(i) +
+                    R"(.mp3"})";
+        }
+        return R"({"status":1,"data":[)" + data + "]}";
+    }
+
+    void openColumn(int count) {
+        server_.answer("/v2/radio/list", {200, programmes(count)});
+        audio_ = std::make_shared<AudioPreviewViewController>(
+            foundation::Dict{{QStringLiteral("catid"), QStringLiteral("9")}},
+            QStringLiteral("more"));
+        show(audio_);
+        ASSERT_TRUE(waitFor([this] { return audio_->player() != nullptr; }));
+    }
+    av::ScriptedMoviePlayer& audioPlayer() const {
+        return static_cast<av::ScriptedMoviePlayer&>(*audio_->player());
+    }
+    QString current() const { return audio_->data().value(QStringLiteral("title")).toString(); }
+
+    ScriptedServer server_;
+    QStringList toasts_;
+    std::vector<std::shared_ptr<av::ScriptedMoviePlayer>> players_;
+    std::shared_ptr<AudioPreviewViewController> audio_;
+    std::shared_ptr<VideoPreviewViewController> video_;
+};
+
+TEST_F(ProgrammePagesTest, NextAndPreviousGoRoundTheListAndStayInsideIt) {
+    ASSERT_NO_FATAL_FAILURE(openColumn(5));
+    EXPECT_EQ(AudioPreviewViewController::currentAudioIndex(), 0);
+    struct Step {
+        int from;
+        int command;
+        int to;
+    };
+    for (const Step& s :
+         {Step{3, av::kRemoteControlNextTrack, 4}, Step{4, av::kRemoteControlNextTrack, 0},
+          Step{0, av::kRemoteControlPreviousTrack, 4}, Step{3, av::kRemoteControlPreviousTrack, 2},
+          // An index another page left beyond this list.
+          Step{7, av::kRemoteControlNextTrack, 0}, Step{7, av::kRemoteControlPreviousTrack, 4},
+          Step{-3, av::kRemoteControlNextTrack, 0}}) {
+        AudioPreviewViewController::setCurrentAudioIndex(s.from);
+        audio_->remoteControlReceived(s.command);
+        EXPECT_EQ(AudioPreviewViewController::currentAudioIndex(), s.to) << s.from;
+        EXPECT_EQ(current(), QStringLiteral("P%1").arg(s.to)) << s.from;
+    }
+    // Toggle and stop change nothing.
+    const int before = AudioPreviewViewController::currentAudioIndex();
+    audio_->remoteControlReceived(av::kRemoteControlTogglePlayPause);
+    audio_->remoteControlReceived(av::kRemoteControlStop);
+    EXPECT_EQ(AudioPreviewViewController::currentAudioIndex(), before);
+}
+
+TEST_F(ProgrammePagesTest, ASeekWaitsForTheDurationAndTheEndOfAnotherPlayerChangesNothing) {
+    ASSERT_NO_FATAL_FAILURE(openColumn(3));
+    audio_->play();
+    audioPlayer().setState(av::PlaybackState::Playing);
+    // No duration yet: the slider has nowhere to go, and the player keeps its place.
+    audio_->volumeChange();
+    EXPECT_EQ(audioPlayer().currentPlaybackTime(), 0);
+    EXPECT_TRUE(audio_->isPlaying());
+    audioPlayer().setDuration(10);
+    EXPECT_EQ(audio_->durationTime(), 10);
+
+    // Another player's movie ends: this programme plays on.
+    auto other = std::make_shared<av::ScriptedMoviePlayer>();
+    other->finish();
+    EXPECT_TRUE(audio_->isPlaying());
+    // Its own ends: idle, and the next programme does not start.
+    audioPlayer().finish();
+    EXPECT_FALSE(audio_->isPlaying());
+    EXPECT_EQ(current(), QStringLiteral("P0"));
+    EXPECT_TRUE(toasts_.isEmpty()) << toasts_.join(',').toStdString();
+}
+
+TEST_F(ProgrammePagesTest, TheVideoPageStopsOnlyForItsOwnPlayersEnd) {
+    server_.answer("/v2/video", {200, R"({"status":0,"data":"x"})"});
+    video_ = std::make_shared<VideoPreviewViewController>(
+        foundation::Dict{{QStringLiteral("id"), QStringLiteral("1")},
+                         {QStringLiteral("catid"), QStringLiteral("2")},
+                         {QStringLiteral("fileurl"), QStringLiteral("http://127.0.0.1:1/v.mp4")}},
+        QStringLiteral("0"));
+    show(video_);
+    ASSERT_TRUE(video_->videoController());
+    video_->playVideo();
+    auto& player = static_cast<av::ScriptedMoviePlayer&>(video_->videoController()->player());
+    player.setState(av::PlaybackState::Playing);
+    // A "VideoEnd" of another video page's player.
+    int otherPlayer = 0;
+    foundation::NotificationCenter::defaultCenter().post(common::notifications::kVideoEnd, {}, {},
+                                                         &otherPlayer);
+    EXPECT_EQ(player.playbackState(), av::PlaybackState::Playing);
+    foundation::NotificationCenter::defaultCenter().post(common::notifications::kVideoEnd, {}, {},
+                                                         video_->videoController().get());
+    EXPECT_EQ(player.playbackState(), av::PlaybackState::Stopped);
+}
+
+}  // namespace
