@@ -7,14 +7,17 @@
 #include "common/NotificationNames.h"
 #include "common/Style.h"
 #include "live/LiveViewController.h"
+#include "live/MediaUploadViewController.h"
 #include "media/WatchTVViewController.h"
 #include "news/ViewController.h"
 #include "participation/BreakNewsTopViewController.h"
 #include "platform/device/CameraSource.h"
 #include "platform/device/DeviceInfo.h"
 #include "platform/device/ImagePickerController.h"
+#include "platform/device/MicrophoneSource.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/kits/Analytics.h"
 #include "platform/kits/PushClient.h"
@@ -111,6 +114,11 @@ bool AppDelegate::didFinishLaunching(const QVariantMap& options) {
         device::CameraSource::setSource(
             common::AppConfig::shared().string(QStringLiteral("camera")));
     }
+    // The microphone is a WAV file read as if spoken.
+    if (device::MicrophoneSource::source().isEmpty()) {
+        device::MicrophoneSource::setSource(
+            common::AppConfig::shared().string(QStringLiteral("microphone")));
+    }
 
     // 7. The root screen, with keyboard avoidance for the text inputs of every page.
     ui::KeyboardManager::shared();
@@ -122,6 +130,19 @@ bool AppDelegate::didFinishLaunching(const QVariantMap& options) {
 
     // 9. The unread mark.
     checkIsRead();
+
+    // Test hook, until the live-event page presents it: ZOVELLE_TEST_OPEN_UPLOAD="<type>:<live
+    // id>" presents the entry upload page over the root screen once the launch is done.
+    if (const QString upload = qEnvironmentVariable("ZOVELLE_TEST_OPEN_UPLOAD");
+        upload.contains(QLatin1Char(':'))) {
+        foundation::RunLoop::main().schedule(0, [this, upload] {
+            window_->rootViewController()->presentViewController(
+                std::make_shared<live::MediaUploadViewController>(
+                    upload.section(QLatin1Char(':'), 0, 0), std::vector<QImage>{}, QString(),
+                    upload.section(QLatin1Char(':'), 1)),
+                true);
+        });
+    }
 
     // 10. The push client's login.
     lifetime_ += foundation::NotificationCenter::defaultCenter().observe(

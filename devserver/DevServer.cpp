@@ -460,6 +460,7 @@ void DevServer::installRoutes() {
     installClueRoutes(modules);
     live_ = installLiveRoutes(modules);
     installLiveEventRoutes(modules);
+    installLiveUploadRoutes(modules);
 
     for (const auto& step : modules.finishing) {
         step();

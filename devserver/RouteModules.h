@@ -91,6 +91,9 @@ void installLotteryRoutes(RouteContext& context);
 void installUserRoutes(RouteContext& context);
 /// The logged-in user's messages ("msg": list, mark read, delete) and favourites list.
 void installPersonalRoutes(RouteContext& context);
+/// The media entry uploads of live events ("live/image", "live/video", "live/audio"), served
+/// back at "/live-media/<name>"; after the live events module, whose tables they write.
+void installLiveUploadRoutes(RouteContext& context);
 /// Tip-offs: the public and the user's own lists, one tip-off, deleting and sending one
 /// ("clue/list", "clue/my", "clue"), their photos served at "/clue/img/<name>".
 void installClueRoutes(RouteContext& context);

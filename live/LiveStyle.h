@@ -2,12 +2,16 @@
 // Colours, fonts and measures of the live-event pages beside the house ones of common/Style.h.
 
 #include "common/Style.h"
+#include "platform/ui/Font.h"
 #include "platform/ui/Types.h"
 
 #include <QColor>
 #include <QFont>
 
 namespace live {
+
+using common::kFaintText;
+using common::kListBackground;
 
 /// An event's title over its cover: "STHeitiSC-Medium", 17 points.
 [[nodiscard]] inline QFont eventTitleFont() {
@@ -40,5 +44,31 @@ inline const QColor kStreamStripBackground = ui::rgb(239, 239, 239);
 inline const QColor kKeyboardOverlay = QColor(0, 0, 0, 153);
 /// The header's shade: black at 0.3 at the bottom.
 inline const QColor kHeaderShade = QColor(0, 0, 0, 77);
+
+/// "取消" of the upload page's top bar.
+inline const QColor kCancelButton = ui::rgb(170, 148, 125);
+/// "发送" of the upload page's top bar.
+inline const QColor kSendButton = ui::rgb(250, 130, 41);
+/// The filled part of the video preview's buffer bar.
+inline const QColor kBufferedBar = QColor::fromRgbF(1.0, 0.599F, 0.345F);
+/// The video preview's bottom bar.
+inline const QColor kPreviewBar = QColor(0, 0, 0, 128);
+
+/// The recorder's clock on the upload page (70 points).
+[[nodiscard]] inline QFont recorderClockFont() {
+    return ui::systemFont(70);
+}
+/// The upload page's text (16 points).
+[[nodiscard]] inline QFont uploadTextFont() {
+    return ui::systemFont(16);
+}
+/// The top bar's buttons and the preview's tip (15 points).
+[[nodiscard]] inline QFont uploadButtonFont() {
+    return ui::systemFont(15);
+}
+/// The video preview's times (13 points).
+[[nodiscard]] inline QFont previewTimeFont() {
+    return ui::systemFont(13);
+}
 
 }  // namespace live

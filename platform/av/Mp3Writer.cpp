@@ -1,0 +1,103 @@
+#include "platform/av/Mp3Writer.h"
+
+#include <QFile>
+
+#include <lame/lame.h>
+
+#include <utility>
+
+namespace av {
+
+Mp3Writer::Mp3Writer(QString path, double maxSeconds, std::int64_t maxBytes)
+    : path_(std::move(path)), maxSeconds_(maxSeconds), maxBytes_(maxBytes) {}
+
+Mp3Writer::~Mp3Writer() {
+    release();
+}
+
+void Mp3Writer::release() {
+    if (file_ != nullptr) {
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+    if (lame_ != nullptr) {
+        lame_close(lame_);
+        lame_ = nullptr;
+    }
+}
+
+bool Mp3Writer::open() {
+    release();
+    samples_ = 0;
+    bytes_ = 0;
+    // "w+b": the tag frame is written back over the first frame at the end.
+    file_ = std::fopen(QFile::encodeName(path_).constData(), "w+b");
+    if (file_ == nullptr) return false;
+    lame_ = lame_init();
+    if (lame_ == nullptr) {
+        release();
+        return false;
+    }
+    lame_set_num_channels(lame_, 1);
+    lame_set_in_samplerate(lame_, kSampleRate);
+    lame_set_out_samplerate(lame_, kSampleRate);
+    lame_set_brate(lame_, kRequestedBitRate);
+    lame_set_mode(lame_, MONO);
+    lame_set_quality(lame_, kQuality);
+    lame_set_bWriteVbrTag(lame_, 1);
+    if (lame_init_params(lame_) < 0) {
+        release();
+        return false;
+    }
+    bitRate_ = lame_get_brate(lame_);
+    return true;
+}
+
+bool Mp3Writer::append(const unsigned char* data, int size) {
+    if (size <= 0) return true;
+    if (std::fwrite(data, 1, static_cast<size_t>(size), file_) != static_cast<size_t>(size))
+        return false;
+    bytes_ += size;
+    return true;
+}
+
+Mp3Writer::WriteResult Mp3Writer::write(const std::int16_t* samples, int count) {
+    if (!isOpen()) return WriteResult::Failed;
+    if (count <= 0) return WriteResult::Written;
+    if (secondsWritten() + static_cast<double>(count) / kSampleRate > maxSeconds_ + 1e-9)
+        return WriteResult::LimitReached;
+    // LAME's worst case: 1.25 × samples + 7200 bytes.
+    out_.resize(static_cast<size_t>(count) * 5 / 4 + 7200);
+    const int encoded = lame_encode_buffer(lame_, samples, samples, count, out_.data(),
+                                           static_cast<int>(out_.size()));
+    if (encoded < 0) return WriteResult::Failed;
+    if (bytes_ + encoded > maxBytes_) return WriteResult::LimitReached;
+    if (!append(out_.data(), encoded)) return WriteResult::Failed;
+    samples_ += count;
+    return WriteResult::Written;
+}
+
+bool Mp3Writer::close() {
+    if (!isOpen()) return true;
+    bool ok = true;
+    out_.resize(7200);
+    const int tail = lame_encode_flush(lame_, out_.data(), static_cast<int>(out_.size()));
+    ok = tail >= 0 && append(out_.data(), tail);
+    if (ok) {
+        // The Info tag frame goes over the first frame that LAME left for it.
+        unsigned char tag[2880];
+        const size_t size = lame_get_lametag_frame(lame_, tag, sizeof tag);
+        if (size > 0 && size <= sizeof tag) {
+            ok = std::fseek(file_, 0, SEEK_SET) == 0 && std::fwrite(tag, 1, size, file_) == size &&
+                 std::fseek(file_, 0, SEEK_END) == 0;
+        }
+    }
+    ok = std::fflush(file_) == 0 && ok;
+    ok = std::fclose(file_) == 0 && ok;
+    file_ = nullptr;
+    lame_close(lame_);
+    lame_ = nullptr;
+    return ok;
+}
+
+}  // namespace av

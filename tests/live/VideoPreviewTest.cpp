@@ -1,0 +1,119 @@
+// The full-screen video preview on a scripted player: the video box, the controls once ready,
+// looping of short videos, the position and the close area.
+
+#include "tests/support/UITest.h"
+
+#include "live/VideoProviewViewController.h"
+#include "platform/av/ScriptedMoviePlayer.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using live::VideoProviewViewController;
+
+class VideoPreviewTest : public testing_support::UITest {
+  protected:
+    void SetUp() override {
+        UITest::SetUp();
+        av::MoviePlayerBackend::setFactory([this] {
+            movie_ = std::make_shared<av::ScriptedMoviePlayer>();
+            return movie_;
+        });
+        host_ = std::make_shared<ui::ViewController>();
+        show(host_);
+    }
+    void TearDown() override {
+        window_->setRootViewController(nullptr);
+        preview_.reset();
+        host_.reset();
+        av::MoviePlayerBackend::setFactory({});
+        UITest::TearDown();
+    }
+
+    void open(double seconds) {
+        QImage poster(1920, 1080, QImage::Format_RGB32);
+        poster.fill(Qt::darkGreen);
+        preview_ = std::make_shared<VideoProviewViewController>("/tmp/clip.mp4", poster);
+        host_->presentViewController(preview_, false);
+        advance(0.5);
+        movie_->setDuration(seconds);
+        movie_->setLoadState(av::LoadState::kPlayable | av::LoadState::kPlaythroughOK);
+    }
+
+    std::shared_ptr<ui::ViewController> host_;
+    std::shared_ptr<VideoProviewViewController> preview_;
+    std::shared_ptr<av::ScriptedMoviePlayer> movie_;
+};
+
+TEST(VideoPreviewGeometryTest, BoxAndTimes) {
+    EXPECT_EQ(VideoProviewViewController::videoBox(1920, 1080, 375, 667),
+              QRectF(0, 228.03125, 375, 210.9375));
+    EXPECT_EQ(VideoProviewViewController::videoBox(0, 1080, 375, 667),
+              QRectF(0, 192.875, 375, 281.25));
+    EXPECT_EQ(VideoProviewViewController::getTime(5, 7), "05:07");
+    EXPECT_EQ(VideoProviewViewController::getTime(125, 30), "125:30");
+}
+
+TEST_F(VideoPreviewTest, ShortVideosLoopAndLongOnesStopAtTheStart) {
+    struct Case {
+        double seconds;
+        bool loops;
+    };
+    for (const Case& c : {Case{11.4, true}, Case{11.5, false}}) {
+        SCOPED_TRACE(c.seconds);
+        open(c.seconds);
+        EXPECT_FALSE(preview_->bottomView()->isHidden());
+        EXPECT_TRUE(preview_->playButton()->isSelected());
+        EXPECT_EQ(movie_->playbackState(), av::PlaybackState::Playing);
+        EXPECT_DOUBLE_EQ(preview_->progress(), 1.0);
+        EXPECT_EQ(preview_->tipsLabel()->alpha(), 0);
+        movie_->finish();
+        advance(0.5);
+        EXPECT_EQ(preview_->playButton()->isSelected(), c.loops);
+        EXPECT_EQ(movie_->currentPlaybackTime(), 0);
+        EXPECT_EQ(preview_->tipsLabel()->alpha(), 1);
+        preview_->dismissView();
+        advance(1);
+    }
+}
+
+TEST_F(VideoPreviewTest, TimesSliderAndOneTimer) {
+    open(65);
+    EXPECT_EQ(preview_->totallabelTime()->text(), "01:05");
+    EXPECT_EQ(preview_->labelTime()->text(), "00:00");
+    movie_->advanceTime(3.4);
+    advance(1);
+    EXPECT_EQ(preview_->labelTime()->text(), "00:03");
+    // Paused, a drag seeks and plays from there.
+    preview_->playButtonChangeStatus();
+    EXPECT_EQ(movie_->playbackState(), av::PlaybackState::Paused);
+    preview_->slider()->setValue(42.7);
+    preview_->handleSlider();
+    EXPECT_EQ(movie_->currentPlaybackTime(), 42);
+    EXPECT_EQ(movie_->playbackState(), av::PlaybackState::Playing);
+    for (int i = 0; i < 5; ++i) preview_->playButtonChangeStatus();
+    EXPECT_TRUE(preview_->isTimerRunning());
+}
+
+TEST_F(VideoPreviewTest, ATapAboveTheBarClosesButNotOnIt) {
+    open(5);
+    testing_support::EventGenerator::tap(QPointF(200, 667 - 30));
+    advance(1);
+    EXPECT_EQ(host_->presentedViewController(), preview_);
+    testing_support::EventGenerator::tap(QPointF(200, 300));
+    advance(1);
+    EXPECT_EQ(host_->presentedViewController(), nullptr);
+}
+
+TEST_F(VideoPreviewTest, AVideoThatNeverLoadsKeepsThePosterAndNoControls) {
+    QImage poster(640, 480, QImage::Format_RGB32);
+    preview_ = std::make_shared<VideoProviewViewController>("/tmp/missing.mp4", poster);
+    host_->presentViewController(preview_, false);
+    advance(0.5);
+    movie_->fail({});
+    advance(1);
+    EXPECT_TRUE(preview_->bottomView()->isHidden());
+}
+
+}  // namespace
