@@ -19,6 +19,11 @@ ApiRequest& ApiRequest::param(const QString& key, const QVariant& value) {
     return *this;
 }
 
+ApiRequest& ApiRequest::arrayParam(const QString& key, const QStringList& values) {
+    request_.parameters.insert(key, QVariant(values));
+    return *this;
+}
+
 ApiRequest& ApiRequest::params(const Dict& parameters) {
     for (auto it = parameters.begin(); it != parameters.end(); ++it) param(it.key(), it.value());
     return *this;

@@ -15,6 +15,7 @@
 #include "platform/foundation/HttpClient.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
@@ -49,6 +50,8 @@ class ApiRequest {
     /// Adds one text parameter (numbers as decimal text).
     ApiRequest& param(const QString& key, const QVariant& value);
     ApiRequest& params(const foundation::Dict& parameters);
+    /// Adds one field per value, all named `key`, in this order (the server reads an array).
+    ApiRequest& arrayParam(const QString& key, const QStringList& values);
     /// Sends the stored session token as the parameter "hash".
     ApiRequest& hashAsParameter();
     /// Sends the stored session token in the path as "?hash=<token>".

@@ -456,6 +456,7 @@ void DevServer::installRoutes() {
     installLotteryRoutes(modules);
     installUserRoutes(modules);
     installPersonalRoutes(modules);
+    installSubscribeRoutes(modules);
     installProgrammeRoutes(modules);
     installClueRoutes(modules);
     live_ = installLiveRoutes(modules);

@@ -91,6 +91,9 @@ void installLotteryRoutes(RouteContext& context);
 void installUserRoutes(RouteContext& context);
 /// The logged-in user's messages ("msg": list, mark read, delete) and favourites list.
 void installPersonalRoutes(RouteContext& context);
+/// Subscriptions: the column categories ("cate"), the user's columns in the user's order
+/// ("subscribe": list, add, remove; "subscribe/batch": the order) and their feed ("article/my").
+void installSubscribeRoutes(RouteContext& context);
 /// The media entry uploads of live events ("live/image", "live/video", "live/audio"), served
 /// back at "/live-media/<name>"; after the live events module, whose tables they write.
 void installLiveUploadRoutes(RouteContext& context);

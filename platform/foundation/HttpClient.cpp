@@ -304,11 +304,20 @@ QString HttpClient::urlWithQuery(const QString& url, const Dict& parameters) {
 
 QByteArray HttpClient::formEncode(const Dict& parameters) {
     QByteArray out;
-    for (auto it = parameters.begin(); it != parameters.end(); ++it) {
+    const auto field = [&out](const QString& key, const QVariant& value) {
         if (!out.isEmpty()) out += '&';
-        out += formEscape(it.key()).toLatin1();
+        out += formEscape(key).toLatin1();
         out += '=';
-        out += formEscape(stringValue(it.value())).toLatin1();
+        out += formEscape(stringValue(value)).toLatin1();
+    };
+    for (auto it = parameters.begin(); it != parameters.end(); ++it) {
+        // An array is one field per value, all under the same name, in the array's order.
+        if (it.value().typeId() == QMetaType::QVariantList ||
+            it.value().typeId() == QMetaType::QStringList) {
+            for (const QVariant& value : it.value().toList()) field(it.key(), value);
+        } else {
+            field(it.key(), it.value());
+        }
     }
     return out;
 }

@@ -95,7 +95,8 @@ class HttpClient {
     [[nodiscard]] static bool isAddress(const QString& host);
     /// The URL of a GET or DELETE request with its parameters in the query.
     [[nodiscard]] static QString urlWithQuery(const QString& url, const Dict& parameters);
-    /// The form encoding of parameters ("a=1&b=%E4%B8%AD"), keys in sorted order.
+    /// The form encoding of parameters ("a=1&b=%E4%B8%AD"), keys in sorted order; a list value
+    /// gives one field per element under the same name ("id[]=3&id[]=1"), in the list's order.
     [[nodiscard]] static QByteArray formEncode(const Dict& parameters);
 };
 

@@ -1178,8 +1178,8 @@ def zov_pictures():
         "publish_album": lambda: icon(63, g_picture, WHITE, 30, background=ORANGE),
         "publish_photograph": lambda: icon(63, g_camera, WHITE, 30, background=ORANGE),
         "publish_video": lambda: icon(63, g_video, WHITE, 30, background=ORANGE),
-        "zov_wd_tj_a": lambda: wide_button(100, 35, ORANGE, g_check, WHITE),
-        "zov_wd_tj_b": lambda: wide_button(100, 35, ORANGE_DARK, g_check, WHITE),
+        "zov_wd_tj_a": lambda: wide_button(100, 35, ORANGE, g_plus, WHITE),
+        "zov_wd_tj_b": lambda: wide_button(100, 35, ORANGE_DARK, g_plus, WHITE),
         "zov_wd_wm_1": lambda: empty_state(300, 300, g_megaphone),
         # Live events.
         "zov_live_partake_a": lambda: pill_button((56, 24), ORANGE, [(g_plus, WHITE, {"width": 0.14}),
@@ -1263,6 +1263,7 @@ def zov_pictures():
         "zov_scan_success": lambda: result_picture(100, 100, True),
         "zov_qhcs": city_button,
         "zov_arrow_right": lambda: icon((9, 15), g_chevron_right, GREY, 13),
+        "set_more": lambda: icon((9, 15), g_chevron_right, GREY_LIGHT, 13),
         "zov_shake_present": shake_present,
         "zov_shake_point": shake_point,
         "zov_shake_complete": lambda: result_picture(97, 101, True),

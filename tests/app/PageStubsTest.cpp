@@ -21,8 +21,6 @@
 #include "platform/kits/Analytics.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/web/WebView.h"
-#include "subscriptions/PMangerViewController.h"
-#include "subscriptions/PersonalTailorViewController.h"
 #include "user/LoginViewController.h"
 #include "user/MyCenterViewController.h"
 #include "user/UserCenterViewController.h"
@@ -153,18 +151,6 @@ std::vector<PageCase> pageCases() {
          "",
          "发起直播",
          {}},
-        {"subscriptions",
-         [] { return std::make_shared<subscriptions::PersonalTailorViewController>(); },
-         "PersonalTailorViewController",
-         "",
-         "订阅",
-         {}},
-        {"subscription manager",
-         [] { return std::make_shared<subscriptions::PMangerViewController>(); },
-         "PMangerViewController",
-         "",
-         "订阅管理",
-         {}},
         {"tip-off tab",
          [] { return std::make_shared<participation::BreakNewsTopViewController>(); },
          "BreakNewsTopViewController",
@@ -283,16 +269,6 @@ TEST_F(PageStubsTest, ModalPagesCloseThemselves) {
         EXPECT_EQ(base_->presentedViewController(), nullptr);
         EXPECT_EQ(luckDraws, c.luckDraws);
     }
-}
-
-TEST_F(PageStubsTest, SubscriptionManagerBackButtonPops) {
-    const auto root = std::make_shared<ui::ViewController>();
-    const auto stack = std::make_shared<app::KKNavigationController>(root);
-    show(stack);
-    stack->pushViewController(std::make_shared<subscriptions::PMangerViewController>(), false);
-    window_->layoutIfNeeded();
-    tapBarButton("返回");
-    EXPECT_EQ(stack->topViewController(), root);
 }
 
 TEST_F(PageStubsTest, ArticlePageTimesItsLifeLabelledWithTheTitle) {

@@ -95,18 +95,27 @@ class LiveUploadEndToEnd : public ClientEndToEnd {
         return label ? label->value("text").toString() : QString();
     }
 
-    // The stored entries' records of event "1".
-    QStringList entries() const {
-        QStringList rows;
+    // The entries of event "1" stored since the client started, as records.
+    QList<QJsonObject> entries() const {
+        QList<QJsonObject> rows;
         sqlite3* db = nullptr;
         if (sqlite3_open(server_.databasePath().toUtf8().constData(), &db) != SQLITE_OK) return {};
         sqlite3_busy_timeout(db, 5000);
         sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT record FROM live_entries WHERE live_id = '1'", -1, &stmt,
-                               nullptr) == SQLITE_OK) {
+        if (sqlite3_prepare_v2(db,
+                               "SELECT type, liveid, duration, body FROM live_entries "
+                               "WHERE liveid = 1 AND id > ?1 ORDER BY id",
+                               -1, &stmt, nullptr) == SQLITE_OK) {
+            sqlite3_bind_int64(stmt, 1, lastSampleEntry_);
+            const auto text = [&](int column) {
+                return QString::fromUtf8(
+                    reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)));
+            };
             while (sqlite3_step(stmt) == SQLITE_ROW)
-                rows << QString::fromUtf8(
-                    reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+                rows << QJsonObject{{"type", text(0)},
+                                    {"liveid", text(1)},
+                                    {"duration", text(2)},
+                                    {"body", text(3)}};
         }
         sqlite3_finalize(stmt);
         sqlite3_close(db);
@@ -121,9 +130,7 @@ class LiveUploadEndToEnd : public ClientEndToEnd {
     }
 };
 
-// Passed before main's live events module came in (its sample entries now share the table); since
-// that merge the stored entry is not found by this test's query. Disabled until that is settled.
-TEST_F(LiveUploadEndToEnd, DISABLED_AVoiceEntryReachesTheServerAsAnMp3OfTheRecordedLength) {
+TEST_F(LiveUploadEndToEnd, AVoiceEntryReachesTheServerAsAnMp3OfTheRecordedLength) {
     const QString wav = makeWav();
     ASSERT_FALSE(wav.isEmpty());
     ASSERT_NO_FATAL_FAILURE(openUpload("audio", QJsonObject{{"microphone", wav}}));
@@ -141,7 +148,7 @@ TEST_F(LiveUploadEndToEnd, DISABLED_AVoiceEntryReachesTheServerAsAnMp3OfTheRecor
     ASSERT_TRUE(ui().tapId("upload.send").ok());
     ASSERT_TRUE(eventually([&] { return entries().size() == 1; }, 20))
         << client_->log().toStdString();
-    const QJsonObject entry = QJsonDocument::fromJson(entries().front().toUtf8()).object();
+    const QJsonObject entry = entries().front();
     EXPECT_EQ(entry.value("type").toString(), "4");
     EXPECT_EQ(entry.value("liveid").toString(), "1");
     EXPECT_EQ(entry.value("duration").toString(), QString::number(std::lround(seconds)));

@@ -1,0 +1,118 @@
+// Timings of the subscriptions page, run by hand (not by ctest):
+//   build/tests/test_subscriptions --gtest_also_run_disabled_tests --gtest_filter='*ScrollBench*'
+// 50 subscribed columns of four items at 375 x 667, scale 2, pictures from a loopback server.
+// Prints the frame times of scrolling through the whole list once the pictures are in the
+// memory cache.
+
+#include "tests/support/DevSettings.h"
+#include "tests/support/ScriptedServer.h"
+#include "tests/support/UITest.h"
+
+#include "common/AppConfig.h"
+#include "common/Helper.h"
+#include "platform/foundation/HttpClient.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Compositor.h"
+#include "subscriptions/PersonalTailorViewController.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QPainter>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+using nlohmann::json;
+
+std::string png(int seed) {
+    QImage image(320, 180, QImage::Format_RGB32);
+    image.fill(QColor::fromHsv((seed * 47) % 360, 150, 200));
+    QPainter painter(&image);
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(QPointF(80 + seed % 120, 90), 50, 40);
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+class SubscriptionsScrollBench : public testing_support::UITest {
+  protected:
+    QSizeF screenSize() const override { return {375, 667}; }
+    testing_support::ScriptedServer server_;
+};
+
+TEST_F(SubscriptionsScrollBench, DISABLED_ScrollThroughFiftyColumns) {
+    ASSERT_FALSE(
+        testing_support::useDevelopmentSettings(QString::fromStdString(server_.baseURL()) + "v2/"));
+    foundation::UserDefaults::standard().setObject(foundation::Dict{{"id", "1"}, {"hash", "h-1"}},
+                                                   common::kUserInfoKey);
+    for (int i = 0; i < 16; ++i)
+        server_.answer("/img/p" + std::to_string(i) + ".png", {200, png(i), "image/png"});
+    json columns = json::array();
+    const char* types[] = {"news", "video", "radio"};
+    for (int c = 0; c < 50; ++c) {
+        json items = json::array();
+        const int count = c % 7 == 3 ? 2 : 4;
+        for (int i = 0; i < count; ++i) {
+            items.push_back(
+                {{"type", c % 3 == 1 ? "video" : "article"},
+                 {"id", std::to_string(c * 10 + i)},
+                 {"title", "第" + std::to_string(c) + "个栏目的第" + std::to_string(i) +
+                               "条，标题有两行那么长一些"},
+                 {"date", "5月9日"},
+                 {"thumb", server_.baseURL() + "img/p" + std::to_string((c + i) % 16) + ".png"}});
+        }
+        columns.push_back({{"catname", "栏目" + std::to_string(c)},
+                           {"catid", std::to_string(c)},
+                           {"type", types[c % 3]},
+                           {"items", items}});
+    }
+    server_.answer("/v2/article/my", {200, json{{"status", 1}, {"data", columns}}.dump()});
+
+    auto page = std::make_shared<subscriptions::PersonalTailorViewController>();
+    show(page);
+    waitFor([&] { return page->dataArray().size() == 50; }, 30);
+    advance(1);
+
+    const auto& table = page->tableView();
+    const double end = table->contentSize().height() - table->frame().height();
+    const auto pass = [&](std::vector<double>* times) {
+        for (double y = 0; y < end; y += 40) {  // 40 pt a frame: a fast fling at 60 frames a second
+            QElapsedTimer frame;
+            frame.start();
+            table->setContentOffset(QPointF(0, y));
+            window_->layoutIfNeeded();
+            const double laidOut = frame.nsecsElapsed() / 1e6;
+            (void)ui::Compositor::renderScreen(2);
+            if (times) times->push_back(frame.nsecsElapsed() / 1e6);
+            if (times && times->back() > 8)
+                std::printf("slow frame at %.0f: layout %.2f ms, total %.2f ms\n", y, laidOut,
+                            times->back());
+            if (!times) waitFor([] { return foundation::HttpClient::pendingCount() == 0; }, 5);
+        }
+    };
+    pass(nullptr);  // the pictures come in
+    advance(2);
+    // Back at the top before timing: the jump from the end is no step of a scroll.
+    table->setContentOffset(QPointF(0, 0));
+    window_->layoutIfNeeded();
+    (void)ui::Compositor::renderScreen(2);
+    std::vector<double> times;
+    pass(&times);
+    std::sort(times.begin(), times.end());
+    const double median = times[times.size() / 2];
+    const double worst = times.back();
+    const auto over = std::count_if(times.begin(), times.end(), [](double t) { return t > 8; });
+    std::printf("frames: %zu, median %.2f ms, 99th %.2f ms, worst %.2f ms, over 8 ms: %td\n",
+                times.size(), median, times[times.size() * 99 / 100], worst, over);
+    common::AppConfig::reset();
+}
+
+}  // namespace
