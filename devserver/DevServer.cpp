@@ -453,6 +453,7 @@ void DevServer::installRoutes() {
     installAuthRoutes(modules);
     installArticleRoutes(modules);
     installNewsRoutes(modules);
+    installLotteryRoutes(modules);
     installUserRoutes(modules);
     installPersonalRoutes(modules);
     installSubscribeRoutes(modules);

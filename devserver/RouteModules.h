@@ -80,6 +80,12 @@ std::optional<nlohmann::json> publicClueAsArticle(Store& store, std::int64_t id)
 void installArticleRoutes(RouteContext& context);
 /// The news tab: the channel lists and banners of sample/news.json, the lottery "rock".
 void installNewsRoutes(RouteContext& context);
+/// The lottery as GET "rock" announces it (POST /dev/rock sets it): {"status", "zovstatus",
+/// "data": {"id", "begin", "start"}}.
+[[nodiscard]] nlohmann::json announcedLottery(Store& store);
+/// The lottery's draws, prizes and prize claims ("rock" POST, "rock/save") and the reporters'
+/// identity applications ("identity" POST), with their controls under "/dev/".
+void installLotteryRoutes(RouteContext& context);
 /// Accounts: the SMS code stand-in ("sms/send"), registration and password reset with codes,
 /// profile edits ("user" PUT) and avatars ("user/avatar", served at "/avatar/<name>").
 void installUserRoutes(RouteContext& context);

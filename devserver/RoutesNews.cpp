@@ -88,12 +88,6 @@ void addSampleNews(sqlite3* db) {
     }
 }
 
-json storedLottery(Store& store) {
-    const json stored =
-        json::parse(store.setting(kLotterySetting), nullptr, /*allow_exceptions=*/false);
-    return stored.is_object() ? stored : kDefaultLottery;
-}
-
 // Whether a control body describes a lottery: {"status": 0 or 1, "zovstatus": text (optional),
 // "data": {"id": number, "begin": number, "start": text} (optional)}.
 bool isLottery(const json& body) {
@@ -118,6 +112,12 @@ bool isLoopback(const std::string& address) {
 
 }  // namespace
 
+json announcedLottery(Store& store) {
+    const json stored =
+        json::parse(store.setting(kLotterySetting), nullptr, /*allow_exceptions=*/false);
+    return stored.is_object() ? stored : kDefaultLottery;
+}
+
 void installNewsRoutes(RouteContext& context) {
     Store& store = context.store;
     store.withDatabase(addSampleNews);
@@ -127,7 +127,7 @@ void installNewsRoutes(RouteContext& context) {
     // The lottery announcement: the envelope's own "status" says whether a lottery exists, and
     // "zovstatus" stands beside it.
     context.api("GET", "rock", [&store](const Request&) {
-        const json lottery = storedLottery(store);
+        const json lottery = announcedLottery(store);
         Envelope envelope;
         envelope.ok = lottery.value("status", 0) == 1;
         envelope.data = lottery.value("data", json::object());

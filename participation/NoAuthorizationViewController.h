@@ -1,9 +1,9 @@
 #pragma once
-// The reporter-verification status page ("认证"), presented modally as the root of a
-// KKNavigationController that owns it; its close button dismisses it. The type picks the state:
-// "wait" under review, "now" just submitted, anything else (none included) not verified. For now
-// it states the state in words; the pictures and the way to the form come with the participation
-// subsystem.
+// The reporter-verification status page ("认证"), one full picture by its type: "now" (the
+// application was just sent), "wait" (under review), no type (not verified, with "去认证", which
+// opens the verification form). The reporter gate presents it as the root of a
+// KKNavigationController that owns it; the form pushes it as "now" after a successful
+// submission. Its close button dismisses the whole presented stack.
 
 #include "platform/ui/ViewController.h"
 
@@ -18,6 +18,15 @@ class NoAuthorizationViewController : public ui::ViewController {
     explicit NoAuthorizationViewController(const QString& type);
 
     void viewDidLoad() override;
+
+    /// "去认证": pushes the verification form.
+    void authorization();
+    /// Closes the presented stack, the form and a "now" page above it included.
+    void back();
+
+    /// The picture of a type: "authentication_submit_information" ("now"),
+    /// "authentication_Auditing" ("wait"), else "authentication_sorry".
+    [[nodiscard]] static QString pictureFor(const QString& type);
 
     /// The type; a null text for the page made without one.
     [[nodiscard]] const QString& type() const { return type_; }

@@ -6,6 +6,9 @@
 #include <QElapsedTimer>
 #include <QString>
 
+#include <atomic>
+#include <mutex>
+
 namespace av::engine {
 namespace {
 
@@ -14,20 +17,24 @@ foundation::LazyModule& module() {
     return instance;
 }
 
-// The module's engine, loaded once per process and never unloaded.
-Engine* gEngine = nullptr;
+// The module's engine, loaded once per process and never unloaded. Loading may happen on a
+// worker thread (the short sounds load it ahead there), so it is done under a lock.
+std::atomic<Engine*> gEngine = nullptr;
 bool gLoadFailed = false;
+std::mutex gLoadMutex;
 
 }  // namespace
 
 Engine* shared() {
-    if (gEngine != nullptr || gLoadFailed) return gEngine;
+    if (Engine* const loaded = gEngine.load()) return loaded;
+    const std::lock_guard lock(gLoadMutex);
+    if (gEngine.load() != nullptr || gLoadFailed) return gEngine.load();
     QElapsedTimer clock;
     clock.start();
     using Entry = Engine* (*)(int);
     const auto entry = reinterpret_cast<Entry>(module().resolve(kEntryPoint));
     gEngine = entry != nullptr ? entry(kInterfaceVersion) : nullptr;
-    if (gEngine == nullptr) {
+    if (gEngine.load() == nullptr) {
         gLoadFailed = true;
         const QString problem = entry != nullptr
                                     ? QStringLiteral("not a media engine module of this build")
@@ -38,15 +45,15 @@ Engine* shared() {
     }
     foundation::logLine(QStringLiteral("media engine loaded in %1 ms")
                             .arg(static_cast<double>(clock.nsecsElapsed()) / 1e6, 0, 'f', 1));
-    return gEngine;
+    return gEngine.load();
 }
 
 bool isLoaded() {
-    return gEngine != nullptr;
+    return gEngine.load() != nullptr;
 }
 
 void endEngine() {
-    if (gEngine != nullptr) gEngine->shutdown();
+    if (Engine* const loaded = gEngine.load()) loaded->shutdown();
 }
 
 }  // namespace av::engine

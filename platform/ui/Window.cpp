@@ -4,7 +4,9 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/TabBarController.h"
 #include "platform/ui/ViewController.h"
 
 #include <QLineF>
@@ -270,7 +272,21 @@ void Window::endSequenceIfDone() {
 
 void Window::shake() {
     Responder* target = firstResponder_;
-    if (target == nullptr && root_) target = root_->topPresentedController();
+    if (target == nullptr && root_) {
+        // The page the user sees hears it: down through the shown stacks and tabs.
+        ViewController* shown = root_->topPresentedController();
+        for (;;) {
+            std::shared_ptr<ViewController> inner;
+            if (const auto* navigation = dynamic_cast<NavigationController*>(shown)) {
+                inner = navigation->topViewController();
+            } else if (const auto* tabs = dynamic_cast<TabBarController*>(shown)) {
+                inner = tabs->selectedViewController();
+            }
+            if (!inner) break;
+            shown = inner.get();
+        }
+        target = shown;
+    }
     if (target != nullptr) target->motionShakeEnded();
 }
 

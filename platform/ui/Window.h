@@ -71,7 +71,8 @@ class Window : public View {
     /// The system took the touches away (a call, an alert): every touch is cancelled.
     void cancelAllTouches();
     [[nodiscard]] bool hasActiveTouches() const { return !active_.empty(); }
-    /// A shake: the first responder (or the key window's root controller) hears it.
+    /// A shake: the first responder hears it, else the page shown (the top presented controller,
+    /// down through its navigation stack and selected tab).
     void shake();
 
     [[nodiscard]] Responder* nextResponder() const override;

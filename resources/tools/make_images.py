@@ -987,9 +987,10 @@ def field_frame():
 
 def timebackground():
     c = Canvas(375, 375 * 550 / 750)
-    c.vertical_gradient((255, 238, 204), (255, 196, 112))
-    c.fill(circle(80, c.height + 120, 190), (255, 178, 80), 0.6)
-    c.fill(circle(320, c.height + 150, 210), (250, 160, 60), 0.6)
+    # Light where the page's amber line of text lies (70 points above the foot), hills below it.
+    c.vertical_gradient((255, 240, 210), (255, 226, 176))
+    c.fill(circle(80, c.height + 152, 190), (255, 178, 80), 0.6)
+    c.fill(circle(320, c.height + 186, 210), (250, 160, 60), 0.6)
     scatter(c, 11, 30, (WHITE, ORANGE), (1.0, 3.0), 0.6)
     return c
 
@@ -1555,6 +1556,121 @@ def live_create_pictures():
     }
 
 
+# --------------------------------------------------------------------------------------------
+# The lottery's split picture and the reporter verification pages.
+
+def shake_half(width, height, upper):
+    """One half of the shake page's picture (the screen's width, half its height): a dark night
+    with a phone in an orange ring, cut through the middle where the halves part."""
+    c = Canvas(width, height)
+    if upper:
+        c.vertical_gradient((34, 30, 44), (58, 44, 40))
+    else:
+        c.vertical_gradient((58, 44, 40), (24, 22, 30))
+    cx = c.width / 2
+    cy = c.height if upper else 0.0  # the ring's centre lies on the cut
+    radius = min(c.width * 0.3, c.height * 0.62)
+    scatter(c, 3 if upper else 4, 26, (WHITE, ORANGE), (0.6, 1.8), 0.5)
+    c.fill(circle(cx, cy, radius + 10), ORANGE, 0.18)
+    c.fill(outline(circle(cx, cy, radius), 5), ORANGE)
+    c.fill(circle(cx, cy, radius - 9), (44, 36, 40))
+    # The phone, with waves at its sides as it shakes.
+    pw, ph = radius * 0.62, radius * 1.1
+    c.fill(box(cx - pw / 2, cy - ph / 2, pw, ph, pw * 0.16), WHITE)
+    c.fill(box(cx - pw / 2 + 4, cy - ph / 2 + 10, pw - 8, ph - 20, 3), ORANGE)
+    for side in (-1, 1):
+        for k, r in enumerate((pw * 0.75, pw * 0.98)):
+            arc = subtract(outline(circle(cx, cy, r), 2.4),
+                           right_of(cx - pw * 0.55) if side < 0 else left_of(cx + pw * 0.55))
+            c.fill(arc, WHITE, 0.8 - 0.3 * k)
+    if upper:
+        text(c, cx, c.height * 0.36, "摇一摇", max(18, c.width / 14), WHITE)
+    else:
+        text(c, cx, c.height * 0.8, "摇动手机，赢取好礼", max(13, c.width / 24), (255, 214, 160))
+    return c
+
+
+def entry_panel():
+    """Behind the two fields of the verification form, 710 x 255 as its panel's ratio."""
+    c = Canvas(355, 127.5)
+    c.fill(box(0.5, 0.5, 354, 126.5, 8), WHITE)
+    c.fill(outline(box(0.5, 0.5, 354, 126.5, 8), 1), GREY_LIGHT)
+    for y in (8 + 48, 8 + 48 * 2):
+        c.fill(box(14, y, 327, 1), GREY_LIGHT)
+    return c
+
+
+def photo_panel():
+    """Behind the photo, 710 x 459 as its panel's ratio: the words say what to take."""
+    c = Canvas(355, 229.5)
+    c.fill(box(0.5, 0.5, 354, 228.5, 8), WHITE)
+    c.fill(outline(box(0.5, 0.5, 354, 228.5, 8), 1), GREY_LIGHT)
+    text(c, 177.5, 16, "请拍摄本人正面免冠照片", 13, GREY_DARK)
+    return c
+
+
+def photo_placeholder():
+    c = Canvas(209, 155)
+    c.fill(box(0.5, 0.5, 208, 154, 6), PAPER)
+    dash = 7
+    for k in range(0, 200, dash * 2):
+        c.fill(line(4 + k, 3, min(4 + k + dash, 205), 3, 1.2), INACTIVE)
+        c.fill(line(4 + k, 152, min(4 + k + dash, 205), 152, 1.2), INACTIVE)
+    for k in range(0, 146, dash * 2):
+        c.fill(line(3, 4 + k, 3, min(4 + k + dash, 151), 1.2), INACTIVE)
+        c.fill(line(206, 4 + k, 206, min(4 + k + dash, 151), 1.2), INACTIVE)
+    g_camera(c, 104.5, 66, 52, INACTIVE)
+    text(c, 104.5, 118, "点击拍摄", 13, INACTIVE)
+    return c
+
+
+def camera_guide():
+    """Over the camera, 660 x 792: the outline to put the face in and how to go on."""
+    c = Canvas(330, 396)
+    cx = c.width / 2
+    c.fill(outline(box(40, 40, 250, 290, 125), 3), WHITE, 0.9)
+    g_person(c, cx, 180, 150, WHITE, 0.25)
+    text(c, cx, 356, "请将面部置于框内", 17, WHITE)
+    text(c, cx, 380, "点击任意处开始拍摄", 13, (255, 214, 160))
+    return c
+
+
+def verification_picture(glyph, title, line1, line2, colour):
+    """A status picture of the verification pages, 571 x 626: a mark and its words."""
+    c = Canvas(285.5, 313)
+    cx = c.width / 2
+    c.fill(circle(cx, 100, 78), (255, 236, 204) if colour == ORANGE else PAPER)
+    c.fill(circle(cx, 100, 56), colour)
+    glyph(c, cx, 100, 60, WHITE)
+    text(c, cx, 208, title, 22, colour)
+    text(c, cx, 246, line1, 14, GREY_DARK)
+    text(c, cx, 270, line2, 14, GREY_DARK)
+    return c
+
+
+def participation_pictures():
+    images = {}
+    for (w, h) in ((640, 960), (640, 1136), (750, 1334), (1242, 2208)):
+        # Named by the screen's pixels and drawn with as many: the screen's width and half its
+        # height (at 2x, so the largest screen's 3x pixels need no scaling).
+        width, height = w / 2, h / 4
+        images["%d_%d_up" % (w, h)] = (lambda width=width, height=height: shake_half(width, height, True))
+        images["%d_%d_down" % (w, h)] = (lambda width=width, height=height: shake_half(width, height, False))
+    images.update({
+        "authentication_entry": entry_panel,
+        "authentication_photography": photo_panel,
+        "authentication_photography_photo": photo_placeholder,
+        "authentication_photograph": camera_guide,
+        "authentication_submit_information": lambda: verification_picture(
+            g_check, "资料提交成功", "我们会尽快审核您的认证资料", "审核结果将通过消息通知您", ORANGE),
+        "authentication_Auditing": lambda: verification_picture(
+            g_clock, "认证审核中", "您的认证资料正在审核", "请耐心等待审核结果", ORANGE),
+        "authentication_sorry": lambda: verification_picture(
+            g_exclamation, "您还未通过认证", "通过记者认证后", "即可发起直播、发布内容", INACTIVE),
+    })
+    return images
+
+
 def all_pictures():
     images = {}
     images.update(tab_icons())
@@ -1564,6 +1680,7 @@ def all_pictures():
     images.update(article_pictures())
     images.update(account_pictures())
     images.update(live_create_pictures())
+    images.update(participation_pictures())
     return images
 
 

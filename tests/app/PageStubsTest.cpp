@@ -16,9 +16,6 @@
 #include "news/ViewController.h"
 #include "participation/BreakNewsTopViewController.h"
 #include "participation/BreakNewsViewController.h"
-#include "participation/NoAuthorizationViewController.h"
-#include "participation/ShakeStatusViewController.h"
-#include "participation/ShakeViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/kits/Analytics.h"
 #include "platform/ui/NavigationController.h"
@@ -165,39 +162,6 @@ std::vector<PageCase> pageCases() {
          "",
          "",
          {}},
-        {"not verified",
-         [] { return std::make_shared<participation::NoAuthorizationViewController>(); },
-         "NoAuthorizationViewController", "认证", "尚未认证",
-         [](ui::ViewController& p) {
-             EXPECT_TRUE(as<participation::NoAuthorizationViewController>(p).type().isNull());
-         }},
-        {"under review",
-         [] { return std::make_shared<participation::NoAuthorizationViewController>("wait"); },
-         "NoAuthorizationViewController",
-         "认证",
-         "认证审核中",
-         {}},
-        {"just submitted",
-         [] { return std::make_shared<participation::NoAuthorizationViewController>("now"); },
-         "NoAuthorizationViewController",
-         "认证",
-         "认证已提交",
-         {}},
-        {"shake", [] { return std::make_shared<participation::ShakeViewController>("42"); },
-         "ShakeViewController", "", "摇一摇 抽奖 id 42",
-         [](ui::ViewController& p) {
-             EXPECT_EQ(as<participation::ShakeViewController>(p).rockid(), "42");
-         }},
-        {"lottery status",
-         [] {
-             return std::make_shared<participation::ShakeStatusViewController>("nostart",
-                                                                               "1700000000");
-         },
-         "ShakeStatusViewController", "", "抽奖状态 nostart",
-         [](ui::ViewController& p) {
-             EXPECT_EQ(as<participation::ShakeStatusViewController>(p).type(), "nostart");
-             EXPECT_EQ(as<participation::ShakeStatusViewController>(p).timeStamp(), "1700000000");
-         }},
         {"gallery",
          [] {
              auto browser = components::PhotoBrowerViewController::createWithData(kGallery, "图集",
@@ -271,38 +235,6 @@ TEST_F(PageStubsTest, LoginPageMarksLoginRestartWhileOnScreenAndCloses) {
     EXPECT_EQ(base_->presentedViewController(), nullptr);
     EXPECT_EQ(defaults.objectForKey("LoginRestart"), QVariant(""));
     EXPECT_TRUE(base_->isVisible());
-}
-
-TEST_F(PageStubsTest, ModalPagesCloseThemselves) {
-    struct Case {
-        const char* name;
-        std::function<std::shared_ptr<ui::ViewController>()> make;
-        int luckDraws;  ///< "addLuckDraw" posts expected once closed
-    };
-    const Case cases[] = {
-        {"verification",
-         [] { return std::make_shared<participation::NoAuthorizationViewController>("wait"); }, 0},
-        {"shake", [] { return std::make_shared<participation::ShakeViewController>("1"); }, 1},
-        {"lottery status",
-         [] { return std::make_shared<participation::ShakeStatusViewController>("finish", ""); },
-         0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        int luckDraws = 0;
-        const auto token = std::make_shared<int>(0);
-        foundation::NotificationCenter::defaultCenter().addObserver(
-            token, "addLuckDraw", [&](const auto&) { ++luckDraws; });
-        presentInStack(c.make());
-        ASSERT_NE(base_->presentedViewController(), nullptr);
-        ui::View* close = findText(*window_, "关闭");
-        ASSERT_NE(close, nullptr);
-        EventGenerator::tap(*close);
-        EXPECT_EQ(luckDraws, 0);  // only once the page is gone
-        advance(0.31);
-        EXPECT_EQ(base_->presentedViewController(), nullptr);
-        EXPECT_EQ(luckDraws, c.luckDraws);
-    }
 }
 
 TEST_F(PageStubsTest, ArticlePageTimesItsLifeLabelledWithTheTitle) {

@@ -1,0 +1,393 @@
+// The shake-to-win lottery and the reporters' identity applications.
+//
+// POST "rock" (form "rockid", the session in "?hash=") is one draw of the announced lottery (GET
+// "rock", set with POST /dev/rock): {"begin": 0 not started | 2 over} while it does not run; while
+// it runs {"begin": 1, "prize": 1, "secret", "prizeinfo": {"title", "thumb"}} for a win or
+// {"begin": 1, "prize": 0, "info": {"noprizethumb"}} for a miss. Each prize is won at most as often
+// as it has pieces: the draw, the piece it takes and the record of it are one transaction under
+// the store's write lock, so that draws at the same time never hand out more than there is.
+//
+// POST "rock/save" (form "name", "phone", "addr", "secret", "nickname"; the session in
+// "?hash=") claims the prize of a win: only the user who won it, only once. "nickname" is taken
+// and ignored: the session names the claimant.
+//
+// POST "identity" (multipart: "name", "idcode", one JPEG in "filedata"; the session in "?hash=")
+// stores an application for the reporter role: the user's review state becomes 0 (under review),
+// which GET "identity" reports as "verify". The photo is kept under the data folder's
+// "identity/" with a name of the server's choosing, readable by the owner only.
+//
+// Controls on loopback: POST /dev/lottery {"prizes": [{"title", "thumb", "count"}], "winChance"}
+// puts new prizes in the announced lottery; POST /dev/identity {"phone", "verify"} moves a user's
+// review state (0 under review, 1 verified, 2 not applied).
+
+#include "devserver/Crypto.h"
+#include "devserver/RouteModules.h"
+#include "devserver/Statement.h"
+#include "devserver/Store.h"
+
+#include <httplib.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <string>
+
+#include <sys/stat.h>
+
+namespace devserver {
+namespace {
+
+using httplib::Request;
+using httplib::Response;
+using nlohmann::json;
+
+constexpr char kWinChanceSetting[] = "lottery_win_chance";
+constexpr char kSamplePrizesAdded[] = "lottery_sample_prizes";
+constexpr char kNoPrizeThumb[] = "{base}/img/thumb2.png";
+constexpr char kNoSuchLottery[] = "活动不存在";
+constexpr char kNotYourPrize[] = "没有可领取的奖品";
+constexpr char kAlreadyClaimed[] = "奖品已领取";
+constexpr char kMissingFields[] = "请填写完整信息";
+constexpr char kClaimSaved[] = "提交成功";
+constexpr char kNoPhoto[] = "请拍摄验证照片";
+constexpr char kNotAPhoto[] = "照片格式不正确";
+constexpr char kApplicationSaved[] = "提交成功，请等待审核";
+/// Longest text of a form field, in bytes.
+constexpr std::size_t kMaxFieldBytes = 400;
+constexpr std::size_t kMaxPhotoBytes = 16u << 20;
+constexpr double kDefaultWinChance = 0.3;
+
+const json kSamplePrizes = json::array({
+    {{"title", "泉城文化节纪念保温杯"}, {"thumb", "{base}/img/thumb1.png"}, {"count", 3}},
+    {{"title", "大明湖景区双人门票"}, {"thumb", "{base}/img/thumb5.png"}, {"count", 5}},
+});
+
+std::int64_t now() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+bool isLoopback(const std::string& address) {
+    return address == "127.0.0.1" || address == "::1" || address == "::ffff:127.0.0.1";
+}
+
+void controlAnswer(Response& res, int status, const json& body) {
+    res.status = status;
+    res.set_content(jsonText(body), "application/json");
+}
+
+// A text field a user typed: present, not empty, UTF-8 and not too long.
+std::optional<std::string> field(const Request& req, const char* name) {
+    std::string value =
+        req.has_file(name) ? req.get_file_value(name).content : req.get_param_value(name);
+    if (value.empty() || value.size() > kMaxFieldBytes) return std::nullopt;
+    try {
+        (void)json(value).dump();  // throws on text that is not UTF-8
+    } catch (const json::exception&) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+double winChance(Store& store) {
+    try {
+        const double chance = std::stod(store.setting(kWinChanceSetting));
+        return chance >= 0 && chance <= 1 ? chance : kDefaultWinChance;
+    } catch (const std::exception&) {
+        return kDefaultWinChance;
+    }
+}
+
+void putPrizes(sqlite3* db, std::int64_t rockid, const json& prizes) {
+    Statement clear(db, "DELETE FROM lottery_prizes WHERE rockid = ?1");
+    clear.bind(1, rockid).step();
+    Statement insert(db,
+                     "INSERT INTO lottery_prizes (rockid, title, thumb, total, won) "
+                     "VALUES (?1, ?2, ?3, ?4, 0)");
+    for (const auto& prize : prizes) {
+        insert.bind(1, rockid)
+            .bind(2, prize.value("title", std::string()))
+            .bind(3, prize.value("thumb", std::string()))
+            .bind(4, prize.value("count", std::int64_t{0}));
+        insert.run();
+    }
+}
+
+// --- Draws ------------------------------------------------------------------------------------
+
+Envelope draw(Store& store, std::mt19937_64& random, std::mutex& randomMutex, const Request& req) {
+    const auto session = store.authenticate(req.get_param_value("hash"), /*renew=*/true);
+    if (!session) return Envelope::failure(failure::kHashMismatch);
+    const json lottery = announcedLottery(store);
+    const json data = lottery.value("data", json::object());
+    const std::int64_t id = data.value("id", std::int64_t{0});
+    if (lottery.value("status", 0) != 1 || req.get_param_value("rockid") != std::to_string(id)) {
+        return Envelope::failure(kNoSuchLottery);
+    }
+    const std::int64_t begin = data.value("begin", std::int64_t{0});
+    if (begin != 1) {
+        return Envelope::success({{"begin", begin == 2 ? 2 : 0}}, session->hash);
+    }
+    double roll = 0;
+    {
+        const std::lock_guard lock(randomMutex);
+        roll = std::uniform_real_distribution<double>(0, 1)(random);
+    }
+    const bool tryWin = roll < winChance(store);
+    const std::string secret = randomHex(16);
+    json answer = {{"begin", 1}, {"prize", 0}, {"info", {{"noprizethumb", kNoPrizeThumb}}}};
+    store.withDatabase([&](sqlite3* db) {
+        executeSql(db, "BEGIN IMMEDIATE");
+        try {
+            std::optional<std::int64_t> prizeId;
+            if (tryWin) {
+                // A piece of a prize that has some left; the update takes it only while one is.
+                Statement pick(db,
+                               "SELECT id, title, thumb FROM lottery_prizes WHERE rockid = ?1 "
+                               "AND won < total ORDER BY random() LIMIT 1");
+                pick.bind(1, id);
+                if (pick.step()) {
+                    const std::int64_t candidate = pick.integer(0);
+                    const std::string title = pick.text(1);
+                    const std::string thumb = pick.text(2);
+                    Statement take(db,
+                                   "UPDATE lottery_prizes SET won = won + 1 WHERE id = ?1 AND "
+                                   "won < total");
+                    take.bind(1, candidate).step();
+                    if (take.changes() == 1) {
+                        prizeId = candidate;
+                        answer = {{"begin", 1},
+                                  {"prize", 1},
+                                  {"secret", secret},
+                                  {"prizeinfo", {{"title", title}, {"thumb", thumb}}}};
+                    }
+                }
+            }
+            Statement record(db,
+                             "INSERT INTO lottery_draws (rockid, user_id, prize_id, secret, date) "
+                             "VALUES (?1, ?2, ?3, ?4, ?5)");
+            record.bind(1, id).bind(2, session->userId);
+            if (prizeId) {
+                record.bind(3, *prizeId).bind(4, secret);
+            }
+            record.bind(5, now()).step();
+            executeSql(db, "COMMIT");
+        } catch (...) {
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    });
+    return Envelope::success(answer, session->hash);
+}
+
+// --- Claims -----------------------------------------------------------------------------------
+
+Envelope claim(Store& store, const Request& req) {
+    const auto session = store.authenticate(req.get_param_value("hash"), /*renew=*/true);
+    if (!session) return Envelope::failure(failure::kHashMismatch);
+    const auto name = field(req, "name");
+    const auto phone = field(req, "phone");
+    const auto addr = field(req, "addr");
+    if (!name || !phone || !addr) return Envelope::failure(kMissingFields);
+    const std::string secret = req.get_param_value("secret");
+    if (secret.empty()) return Envelope::failure(kNotYourPrize);
+    std::optional<std::string> refusal;
+    store.withDatabase([&](sqlite3* db) {
+        executeSql(db, "BEGIN IMMEDIATE");
+        try {
+            // Only a win of this very user.
+            Statement find(db,
+                           "SELECT id FROM lottery_draws WHERE secret = ?1 AND user_id = ?2 AND "
+                           "prize_id IS NOT NULL");
+            find.bind(1, secret).bind(2, session->userId);
+            if (!find.step()) {
+                refusal = kNotYourPrize;
+            } else {
+                const std::int64_t drawId = find.integer(0);
+                Statement save(db,
+                               "INSERT OR IGNORE INTO lottery_claims (draw_id, user_id, name, "
+                               "phone, addr, date) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+                save.bind(1, drawId)
+                    .bind(2, session->userId)
+                    .bind(3, *name)
+                    .bind(4, *phone)
+                    .bind(5, *addr)
+                    .bind(6, now())
+                    .step();
+                if (save.changes() != 1) refusal = kAlreadyClaimed;
+            }
+            executeSql(db, "COMMIT");
+        } catch (...) {
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    });
+    if (refusal) return Envelope::failure(*refusal);
+    return Envelope::success(kClaimSaved, session->hash);
+}
+
+// --- Identity applications
+// ------------------------------------------------------------------------
+
+bool isJpeg(const std::string& bytes) {
+    return bytes.size() > 4 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+           static_cast<unsigned char>(bytes[1]) == 0xD8 &&
+           static_cast<unsigned char>(bytes[2]) == 0xFF;
+}
+
+Envelope apply(Store& store, const std::filesystem::path& folder, const Request& req) {
+    const auto session = store.authenticate(req.get_param_value("hash"), /*renew=*/true);
+    if (!session) return Envelope::failure(failure::kHashMismatch);
+    const auto name = field(req, "name");
+    const auto idcode = field(req, "idcode");
+    if (!name || !idcode) return Envelope::failure(kMissingFields);
+    if (!req.has_file("filedata")) return Envelope::failure(kNoPhoto);
+    const std::string& photo = req.get_file_value("filedata").content;
+    if (photo.empty() || photo.size() > kMaxPhotoBytes) return Envelope::failure(kNoPhoto);
+    if (!isJpeg(photo)) return Envelope::failure(kNotAPhoto);
+
+    std::filesystem::create_directories(folder);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
+    const std::string file = randomHex(16) + ".jpg";
+    {
+        std::ofstream out(folder / file, std::ios::binary | std::ios::trunc);
+        out.write(photo.data(), static_cast<std::streamsize>(photo.size()));
+        if (!out) throw std::runtime_error("cannot store an identity photo");
+    }
+    ::chmod((folder / file).c_str(), 0600);
+    store.withDatabase([&](sqlite3* db) {
+        executeSql(db, "BEGIN IMMEDIATE");
+        try {
+            Statement insert(db,
+                             "INSERT INTO identity_applications (user_id, name, idcode, photo, "
+                             "date) VALUES (?1, ?2, ?3, ?4, ?5)");
+            insert.bind(1, session->userId)
+                .bind(2, *name)
+                .bind(3, *idcode)
+                .bind(4, file)
+                .bind(5, now())
+                .step();
+            Statement review(db, "UPDATE users SET verify = 0 WHERE id = ?1 AND verify != 1");
+            review.bind(1, session->userId).step();
+            executeSql(db, "COMMIT");
+        } catch (...) {
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    });
+    return Envelope::success(kApplicationSaved, session->hash);
+}
+
+// --- Controls ---------------------------------------------------------------------------------
+
+void setPrizes(Store& store, const Request& req, Response& res) {
+    const json body = json::parse(req.body, nullptr, /*allow_exceptions=*/false);
+    const bool valid = body.is_object() && body.value("prizes", json()).is_array();
+    if (valid) {
+        for (const auto& prize : body["prizes"]) {
+            if (!prize.is_object() || !prize.value("title", json()).is_string() ||
+                !prize.value("count", json()).is_number_integer()) {
+                controlAnswer(res, 400,
+                              {{"error", "each prize is {\"title\", \"thumb\", \"count\"}"}});
+                return;
+            }
+        }
+    }
+    const json chance = valid ? body.value("winChance", json(kDefaultWinChance)) : json();
+    if (!valid || !chance.is_number() || chance.get<double>() < 0 || chance.get<double>() > 1) {
+        controlAnswer(res, 400, {{"error", "expected {\"prizes\": [...], \"winChance\": 0..1}"}});
+        return;
+    }
+    const std::int64_t rockid =
+        announcedLottery(store).value("data", json::object()).value("id", std::int64_t{0});
+    store.withDatabase([&](sqlite3* db) { putPrizes(db, rockid, body["prizes"]); });
+    store.setSetting(kWinChanceSetting, std::to_string(chance.get<double>()));
+    controlAnswer(res, 200, {{"ok", true}, {"rockid", rockid}});
+}
+
+void setReview(Store& store, const Request& req, Response& res) {
+    const json body = json::parse(req.body, nullptr, /*allow_exceptions=*/false);
+    if (!body.is_object() || !body.value("phone", json()).is_string() ||
+        !body.value("verify", json()).is_number_integer()) {
+        controlAnswer(res, 400, {{"error", "expected {\"phone\", \"verify\": 0, 1 or 2}"}});
+        return;
+    }
+    const std::int64_t verify = body["verify"].get<std::int64_t>();
+    if (verify < 0 || verify > 2) {
+        controlAnswer(res, 400, {{"error", "verify is 0, 1 or 2"}});
+        return;
+    }
+    int changed = 0;
+    store.withDatabase([&](sqlite3* db) {
+        Statement update(db, "UPDATE users SET verify = ?2 WHERE phone = ?1");
+        update.bind(1, body["phone"].get<std::string>()).bind(2, verify).step();
+        changed = update.changes();
+    });
+    controlAnswer(res, changed == 1 ? 200 : 404, {{"ok", changed == 1}});
+}
+
+}  // namespace
+
+void installLotteryRoutes(RouteContext& context) {
+    Store& store = context.store;
+    store.withDatabase([](sqlite3* db) {
+        executeSql(db,
+                   "CREATE TABLE IF NOT EXISTS lottery_prizes (id INTEGER PRIMARY KEY, rockid "
+                   "INTEGER NOT NULL, title TEXT NOT NULL, thumb TEXT NOT NULL, total INTEGER NOT "
+                   "NULL, won INTEGER NOT NULL DEFAULT 0, CHECK (won <= total))");
+        executeSql(db,
+                   "CREATE TABLE IF NOT EXISTS lottery_draws (id INTEGER PRIMARY KEY, rockid "
+                   "INTEGER NOT NULL, user_id INTEGER NOT NULL, prize_id INTEGER, secret TEXT "
+                   "UNIQUE, date INTEGER NOT NULL)");
+        executeSql(db,
+                   "CREATE TABLE IF NOT EXISTS lottery_claims (draw_id INTEGER PRIMARY KEY "
+                   "REFERENCES lottery_draws(id), user_id INTEGER NOT NULL, name TEXT NOT NULL, "
+                   "phone TEXT NOT NULL, addr TEXT NOT NULL, date INTEGER NOT NULL)");
+        executeSql(db,
+                   "CREATE TABLE IF NOT EXISTS identity_applications (id INTEGER PRIMARY KEY, "
+                   "user_id INTEGER NOT NULL, name TEXT NOT NULL, idcode TEXT NOT NULL, photo TEXT "
+                   "NOT NULL, date INTEGER NOT NULL)");
+    });
+    if (store.setting(kSamplePrizesAdded).empty()) {
+        const std::int64_t rockid =
+            announcedLottery(store).value("data", json::object()).value("id", std::int64_t{0});
+        store.withDatabase([&](sqlite3* db) { putPrizes(db, rockid, kSamplePrizes); });
+        store.setSetting(kSamplePrizesAdded, "1");
+    }
+
+    auto random = std::make_shared<std::mt19937_64>(std::random_device{}());
+    auto randomMutex = std::make_shared<std::mutex>();
+    context.api("POST", "rock", [&store, random, randomMutex](const Request& req) {
+        return draw(store, *random, *randomMutex, req);
+    });
+    context.api("POST", "rock/save", [&store](const Request& req) { return claim(store, req); });
+    const std::filesystem::path photos = std::filesystem::path(context.dataDir) / "identity";
+    context.api("POST", "identity",
+                [&store, photos](const Request& req) { return apply(store, photos, req); });
+    context.upload("identity", kMaxPhotoBytes + (64u << 10));
+
+    const auto control = [](auto handler) {
+        return [handler](const Request& req, Response& res) {
+            if (!isLoopback(req.remote_addr)) {
+                controlAnswer(res, 403, {{"error", "loopback only"}});
+                return;
+            }
+            handler(req, res);
+        };
+    };
+    context.http.Post("/dev/lottery", control([&store](const Request& req, Response& res) {
+                          setPrizes(store, req, res);
+                      }));
+    context.http.Post("/dev/identity", control([&store](const Request& req, Response& res) {
+                          setReview(store, req, res);
+                      }));
+}
+
+}  // namespace devserver
