@@ -326,8 +326,16 @@ TEST_F(ProgrammeEndToEnd, TheBarsActionsPassTheLoginGate) {
     }()));
     ASSERT_NO_FATAL_FAILURE(startClient());
     ASSERT_NO_FATAL_FAILURE(openVideoLink(QStringLiteral("2001"), QStringLiteral("12")));
+    // Logged out: a like asks for the login first; share needs none and shows the card.
     ASSERT_TRUE(ui().tapId(QStringLiteral("video.like")).ok());
     EXPECT_TRUE(eventually([&] { return controllers().contains("LoginViewController"); }, 20));
+    stopClient();
+    ASSERT_NO_FATAL_FAILURE(startClient());
+    ASSERT_NO_FATAL_FAILURE(openVideoLink(QStringLiteral("2001"), QStringLiteral("12")));
+    ASSERT_TRUE(ui().tapId(QStringLiteral("video.share")).ok());
+    EXPECT_TRUE(eventually([&] { return controllers().contains("SamplePopupViewController"); }, 10))
+        << controllers().join(' ').toStdString();
+    EXPECT_FALSE(controllers().contains("LoginViewController"));
 }
 
 // The figures of the closing note: tap to first frame (MP4 and HLS), tap to sound (MP3), seek.
