@@ -1540,9 +1540,20 @@ def album_panel():
     return c
 
 
+def g_voice_bars(c, cx, cy, s, col, phase, alpha=1.0):
+    """Three bars of a voice being played; `phase` 0 is at rest, 1 to 5 the steps of playing."""
+    rest = (0.3, 0.3, 0.3)
+    steps = ((0.3, 0.6, 0.9), (0.6, 0.9, 0.6), (0.9, 0.6, 0.3), (0.6, 0.3, 0.6), (0.3, 0.9, 0.6))
+    for k, height in enumerate(rest if phase == 0 else steps[phase - 1]):
+        x = cx + (k - 1) * 0.3 * s
+        c.fill(line(x, cy - height * s / 2, x, cy + height * s / 2, 0.16 * s), col, alpha)
+
+
 def live_create_pictures():
     white = WHITE
     return {
+        **{"play_audion_%d" % k: (lambda k=k: icon(20, g_voice_bars, white, 16, phase=k))
+           for k in range(6)},
         "live_Select_cover": select_cover_panel,
         "live_input": lambda: dashed_panel(355, 165, WHITE, GREY_LIGHT),
         "live_photo_album": album_panel,

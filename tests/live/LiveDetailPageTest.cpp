@@ -12,13 +12,17 @@
 #include "live/LiveDetailViewController.h"
 #include "live/LiveEntryCells.h"
 #include "platform/foundation/HttpClient.h"
+#include "platform/foundation/Memory.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/ImageCache.h"
 #include "platform/ui/NavigationController.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <iostream>
 
 using foundation::Dict;
 using live::LiveDetailViewController;
@@ -237,6 +241,31 @@ TEST_F(LiveDetailPageTest, ReaderTimerTicksOnlyWhileThePageIsShownAndNeverAfterI
     EXPECT_TRUE(weak.expired()) << "the popped page is still alive";
     runFor(20);
     EXPECT_EQ(requestsTo("/v2/live/detailList"), 3);
+}
+
+/// The process's resident memory in MiB, after the allocator has given back what it can.
+double residentMiB() {
+    foundation::releaseFreeMemory();
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly)) return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * 4096 / (1024.0 * 1024.0) : 0;
+}
+
+TEST_F(LiveDetailPageTest, HalfAnHourOfAutoRefreshAsksOncePerPeriodAndKeepsMemoryFlat) {
+    answerDetail(entries(40, 1), 10);
+    answerTimeline(entries(40, 1));
+    const auto page = open();
+    runFor(60);  // the first refreshes make what every later one reuses
+    const int asked = requestsTo("/v2/live/detailList");
+    const double before = residentMiB();
+
+    runFor(30 * 60);
+
+    EXPECT_EQ(requestsTo("/v2/live/detailList"), asked + 180);
+    const double after = residentMiB();
+    EXPECT_LT(after - before, 10.0) << before << " MiB before, " << after << " MiB after";
+    std::cout << "30 minutes of auto-refresh: " << before << " MiB -> " << after << " MiB\n";
 }
 
 TEST_F(LiveDetailPageTest, NoTimerForTheOwnerRoleTwoOrAZeroPeriod) {
