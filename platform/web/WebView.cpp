@@ -6,6 +6,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/web/WebContext.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
@@ -39,6 +40,9 @@ constexpr std::size_t kUnreportedLimit = 16;
 
 // A restored page shows its kept picture at most this long, whether or not it painted its place.
 constexpr int kRestoreLimitMs = 3000;
+// The quality of the compressed picture of a released page: a stand-in for the moment its page
+// takes to come back.
+constexpr int kKeptPictureQuality = 85;
 
 // Whether two scroll positions are the same to the engine, which may report fractions.
 bool sameScroll(const QPointF& a, const QPointF& b) {
@@ -218,6 +222,7 @@ void WebView::createPage() {
 }
 
 void WebView::releaseEngine() {
+    keptPicture_.clear();
     released_ = false;
     restoring_ = false;
     if (page_ == nullptr) return;
@@ -252,6 +257,12 @@ void WebView::releasePage() {
         // The latest picture, in pixels of its own: the engine's go with its page.
         (void)snapshot();
         snapshot_ = snapshot_.copy();
+        keptPicture_.clear();
+    }
+    if (keptPicture_.isEmpty()) {
+        compressKeptPicture();
+    } else {
+        snapshot_ = QImage();  // unpacked again when drawn
     }
     restoring_ = false;
     ++restoreGeneration_;
@@ -291,6 +302,7 @@ void WebView::restorePage() {
     } else if (!kept_.url.isEmpty()) {
         page_->load(kept_.url);
     } else {
+        keptPicture_.clear();
         dirty_ = true;
         return;
     }
@@ -302,7 +314,32 @@ void WebView::restorePage() {
     });
 }
 
+void WebView::compressKeptPicture() {
+    if (snapshot_.isNull()) return;
+    const QImage picture = snapshot_;
+    const int generation = restoreGeneration_;
+    const std::weak_ptr<int> alive = alive_;
+    QThreadPool::globalInstance()->start([this, alive, picture, generation] {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        const bool saved =
+            buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "JPEG", kKeptPictureQuality);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [this, alive, generation, saved, bytes = std::move(bytes), key = picture.cacheKey()] {
+                if (alive.expired() || !saved || !released_ ||
+                    generation != restoreGeneration_ || snapshot_.cacheKey() != key) {
+                    return;
+                }
+                keptPicture_ = bytes;
+                snapshot_ = QImage();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
 void WebView::endRestoring() {
+    keptPicture_.clear();
     if (!restoring_) return;
     restoring_ = false;
     paintedScroll_ = engineScroll_;
@@ -614,6 +651,9 @@ void WebView::pictureChanged() {
 }
 
 QImage WebView::snapshot() {
+    if (snapshot_.isNull() && !keptPicture_.isEmpty()) {
+        snapshot_ = QImage::fromData(keptPicture_, "JPEG");
+    }
     // A restored page shows the picture it had until it has painted its place again.
     if (dirty_ && page_ != nullptr && !restoring_) {
         dirty_ = false;

@@ -14,6 +14,7 @@
 #include "platform/ui/View.h"
 #include "platform/web/WebEngine.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QPointF>
 #include <QSizeF>
@@ -148,7 +149,8 @@ class WebView : public View {
 
     // Letting the page go while out of sight ----------------------------------------------------
     /// Lets the engine page (and with it, once no other page uses it, its web process) go while
-    /// the view is out of sight. The view keeps its last picture, which it draws meanwhile, its
+    /// the view is out of sight. The view keeps its last picture (compressed a moment later),
+    /// which it draws meanwhile, its
     /// scroll view as it stands (offset, inset, size and the views a page added) and what the
     /// page showed: the HTML text it was given, unless the page has gone to another address
     /// since, else its address. The delegate hears nothing of it. Loading anything meanwhile
@@ -180,6 +182,9 @@ class WebView : public View {
     /// Brings a released page back for a load of its own, reported as usual.
     void bringBackForLoad();
     void endRestoring();
+    /// Replaces the kept picture of a released page by a compressed copy, made on a thread of
+    /// the pool; `snapshot` unpacks it when it is drawn again.
+    void compressKeptPicture();
     [[nodiscard]] bool askDelegate(const WebNavigation& navigation);
     void loadingStarted();
     void loadingEnded(bool ok, const QString& error);
@@ -269,6 +274,7 @@ class WebView : public View {
     Document document_;
     QUrl htmlShownURL_;  // the page's address once the HTML text had loaded
     Document kept_;      // what a released page showed
+    QByteArray keptPicture_;  // the kept picture of a released page, compressed
     bool released_ = false;
     bool restoring_ = false;
     int restoreGeneration_ = 0;

@@ -338,11 +338,16 @@ TEST_F(ArticlePageTest, AnArticleTwoPagesDownLetsItsWebContentGoAndComesBackWher
     advance(0.5);
     ASSERT_TRUE(bar->likeButton()->isZan());
     ASSERT_EQ(bar->favButtonStatus(), 1);
-    // Down to the related list, as a reader does to open the next article.
+    // Down to the related list, as a reader does to open the next article: the document stands
+    // at its end, or where the scroll view says.
     const double offset = std::round(A::tableView(*first)->frame().y() - 300);
     scrollView->setContentOffset(QPointF(0, offset));
-    ASSERT_TRUE(waitFor(
-        [&] { return webView->evaluateJavaScript("window.scrollY").toDouble() == offset; }));
+    const QString engineAt = QString::number(std::min(
+        offset, webView->evaluateJavaScript("document.documentElement.scrollHeight - innerHeight")
+                    .toDouble()));
+    ASSERT_GT(engineAt.toDouble(), 0);
+    ASSERT_TRUE(waitFor([&] { return webView->evaluateJavaScript("window.scrollY") == engineAt; }))
+        << webView->evaluateJavaScript("window.scrollY").toStdString() << " " << offset;
     const QSizeF contentSize = scrollView->contentSize();
     (void)webView->snapshot();
     advance(0.5);
@@ -363,7 +368,7 @@ TEST_F(ArticlePageTest, AnArticleTwoPagesDownLetsItsWebContentGoAndComesBackWher
     EXPECT_FALSE(webView->isPageReleased());
     EXPECT_TRUE(webView->isRestoring());
     ASSERT_TRUE(waitFor([&] { return !webView->isRestoring(); }, 20));
-    EXPECT_EQ(webView->evaluateJavaScript("window.scrollY").toDouble(), offset);
+    EXPECT_EQ(webView->evaluateJavaScript("window.scrollY"), engineAt);
     EXPECT_EQ(scrollView->contentOffset().y(), offset);
     EXPECT_EQ(scrollView->contentSize(), contentSize);
     EXPECT_EQ(scrollView->contentInset().top, A::headerHeight(*first));
@@ -377,7 +382,7 @@ TEST_F(ArticlePageTest, AnArticleTwoPagesDownLetsItsWebContentGoAndComesBackWher
     advance(0.5);
     EXPECT_EQ(stack_->topViewController(), first);
     EXPECT_EQ(scrollView->contentOffset().y(), offset);
-    EXPECT_EQ(webView->evaluateJavaScript("window.scrollY").toDouble(), offset);
+    EXPECT_EQ(webView->evaluateJavaScript("window.scrollY"), engineAt);
     EXPECT_EQ(A::actionBar(*first), bar);
     EXPECT_TRUE(bar->likeButton()->isZan());
     EXPECT_EQ(bar->record().value("liked"), "1");
