@@ -1,6 +1,7 @@
 #include "platform/web/WebView.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Memory.h"
 #include "platform/foundation/Paths.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
@@ -259,16 +260,17 @@ void WebView::releasePage() {
         snapshot_ = snapshot_.copy();
         keptPicture_.clear();
     }
-    if (keptPicture_.isEmpty()) {
-        compressKeptPicture();
-    } else {
-        snapshot_ = QImage();  // unpacked again when drawn
-    }
     restoring_ = false;
     ++restoreGeneration_;
     std::exchange(page_, nullptr)->release();
     if (WebContext* context = WebContext::current()) context->detach(this);
     released_ = true;
+    if (keptPicture_.isEmpty()) {
+        compressKeptPicture();
+    } else {
+        snapshot_ = QImage();  // unpacked again when drawn
+    }
+    foundation::releaseFreeMemorySoon();  // what the engine page leaves behind
     // A new page starts at the top of its document with no scroll of ours under way; the
     // picture stays where it was taken.
     scrollInFlight_ = 0;
@@ -327,8 +329,8 @@ void WebView::compressKeptPicture() {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [this, alive, generation, saved, bytes = std::move(bytes), key = picture.cacheKey()] {
-                if (alive.expired() || !saved || !released_ ||
-                    generation != restoreGeneration_ || snapshot_.cacheKey() != key) {
+                if (alive.expired() || !saved || !released_ || generation != restoreGeneration_ ||
+                    snapshot_.cacheKey() != key) {
                     return;
                 }
                 keptPicture_ = bytes;

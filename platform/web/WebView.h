@@ -272,8 +272,8 @@ class WebView : public View {
         bool isHtml = false;
     };
     Document document_;
-    QUrl htmlShownURL_;  // the page's address once the HTML text had loaded
-    Document kept_;      // what a released page showed
+    QUrl htmlShownURL_;       // the page's address once the HTML text had loaded
+    Document kept_;           // what a released page showed
     QByteArray keptPicture_;  // the kept picture of a released page, compressed
     bool released_ = false;
     bool restoring_ = false;
