@@ -6,7 +6,8 @@
 # interface, opens the first headline article from the news list and then, N - 1 times, the
 # first row of the open article's related list (scrolling down to it), each article over the
 # one before. Sums the proportional set size (PSS, /proc/PID/smaps_rollup) of the client and of
-# every process below it (the web engine's helper processes) at the root screen, after one
+# every process below it (the web engine's helper processes), and their private memory (USS,
+# which other programs mapping the same libraries do not move), at the root screen, after one
 # article opened and closed (the reference: what the first article leaves for good), with the N
 # articles stacked, and after going back to the root one article at a time; prints each figure
 # with the number of processes, the goals (N stacked <= 250 MiB, back at the root within 15 MiB
@@ -127,31 +128,41 @@ def processes():
                 grew = True
     return sorted(family)
 
-def pss(pid):
+def memory(pid):
+    """PSS and private memory (USS: what this process alone maps) in MiB. The pages of shared
+    libraries count in PSS in part, shared with every process that maps them, also outside
+    this client (other programs on the web engine): on a busy machine PSS moves with them, USS
+    does not."""
+    values = {}
     try:
         with open(f"/proc/{pid}/smaps_rollup") as f:
             for line in f:
-                if line.startswith("Pss:"):
-                    return int(line.split()[1]) / 1024.0
+                parts = line.split()
+                if len(parts) >= 2 and parts[0] in ("Pss:", "Private_Clean:", "Private_Dirty:"):
+                    values[parts[0]] = int(parts[1]) / 1024.0
     except OSError:
         pass
-    return 0.0
+    return (values.get("Pss:", 0.0),
+            values.get("Private_Clean:", 0.0) + values.get("Private_Dirty:", 0.0))
 
 def measure(label):
-    """Once the figure holds within 2 MiB over a second (at most 15 s), as it settles."""
+    """Once the figure has held within 2 MiB for three readings a second apart (at most 40 s):
+    closed pages, released web pages and ending processes take a moment to give memory back."""
     idle()
-    last = None
-    for _ in range(15):
+    readings = []
+    for _ in range(40):
         pids = processes()
-        client_mib = pss(client)
-        total = client_mib + sum(pss(p) for p in pids if p != client)
-        if last is not None and abs(total - last) < 2:
+        client_pss, client_uss = memory(client)
+        figures = [memory(p) for p in pids]
+        total = sum(f[0] for f in figures)
+        private = sum(f[1] for f in figures)
+        readings.append(total)
+        if len(readings) >= 3 and max(readings[-3:]) - min(readings[-3:]) < 2:
             break
-        last = total
         time.sleep(1)
-    print(f"{label:<28} {total:7.1f} MiB PSS (client {client_mib:6.1f} MiB, {len(pids)} processes)",
-          flush=True)
-    return total
+    print(f"{label:<28} {total:7.1f} MiB PSS (client {client_pss:6.1f}), {private:7.1f} MiB USS "
+          f"(client {client_uss:6.1f}), {len(pids)} processes", flush=True)
+    return total, private
 
 def related_row(screen):
     """The centre of the first related article row (not a gallery) fully on screen in the top
@@ -187,16 +198,29 @@ def back_to_root(pages):
     if not eventually(lambda: not articles(tree()), 30):
         sys.exit("the articles did not all close")
 
+def open_headline():
+    """Taps the first headline until an article shows (a tap while the list is still busy may
+    meet nothing)."""
+    eventually(lambda: HEADLINE in json.dumps(tree(), ensure_ascii=False), 30)
+    for _ in range(3):
+        try:
+            call("/tap", {"text": HEADLINE})
+        except Exception:
+            pass
+        idle()
+        if eventually(lambda: articles(tree()), 10):
+            return
+    sys.exit("the first headline opens no article")
+
 root = measure("root screen")
-eventually(lambda: HEADLINE in json.dumps(tree(), ensure_ascii=False), 30)
 # The reference: one article opened and closed (what the first article leaves for good: the web
 # engine's first page, its caches, the text and picture caches).
-call("/tap", {"text": HEADLINE})
+open_headline()
 if not eventually(lambda: has_related(tree()), 30):
     sys.exit("the first article shows no related list")
 back_to_root(1)
 reference = measure("one article opened, closed")
-call("/tap", {"text": HEADLINE})
+open_headline()
 opened = 1
 while True:
     if not eventually(lambda: has_related(tree()), 30):
@@ -224,10 +248,11 @@ while True:
 stacked = measure(f"{count} articles stacked")
 back_to_root(count)
 back = measure("back at the root")
-print(f"goals: {count} stacked {stacked:.1f} <= 250 MiB: {'met' if stacked <= 250 else 'missed'}; "
-      f"back {back - root:+.1f} MiB from the root screen, {back - reference:+.1f} MiB from one "
-      f"article opened and closed (within 15): "
-      f"{'met' if abs(back - reference) <= 15 else 'missed'}")
+for name, i in (("PSS", 0), ("USS", 1)):
+    print(f"goals in {name}: {count} stacked {stacked[i]:.1f} <= 250 MiB: "
+          f"{'met' if stacked[i] <= 250 else 'missed'}; back {back[i] - root[i]:+.1f} MiB from the "
+          f"root screen, {back[i] - reference[i]:+.1f} MiB from one article opened and closed "
+          f"(within 15): {'met' if abs(back[i] - reference[i]) <= 15 else 'missed'}")
 EOF
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 exit "$status"
