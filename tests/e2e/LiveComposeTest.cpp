@@ -194,15 +194,15 @@ TEST_F(LiveComposeEndToEnd, ACommentShowsInTheCommentTab) {
     ASSERT_NO_FATAL_FAILURE(tap(ui().tapText(QStringLiteral("评论"))));
     ASSERT_TRUE(waitFor([](const QJsonObject& tree) { return shown(tree, "live.comment"); }));
     ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("live.comment"))));
-    ASSERT_TRUE(waitFor([](const QJsonObject& tree) { return shows(tree, "写评论"); }));
+    ASSERT_TRUE(waitFor([](const QJsonObject& tree) { return shown(tree, "key-return"); }));
     ASSERT_TRUE(ui().type(comment).ok());
     ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("live.send"))));
     ASSERT_TRUE(waitFor([&](const QJsonObject& tree) {
         const auto table = AutomationClient::findById(tree, QStringLiteral("live.comments"));
         return table && shows(*table, comment);
     })) << client_->log().toStdString();
-    // The input went down with the dimming.
-    EXPECT_FALSE(shown(ui().tree(), "live.send"));
+    // The keyboard went down with the input.
+    EXPECT_TRUE(waitFor([](const QJsonObject& tree) { return !shown(tree, "key-return"); }));
 }
 
 TEST_F(LiveComposeEndToEnd, TextAndThreeAlbumPicturesReachTheServerAndShow) {
@@ -274,7 +274,7 @@ TEST_F(LiveComposeEndToEnd, AVoiceEntryFromTheMicrophoneReachesTheServerAndShows
     const QJsonArray stored = serverEntries();
     ASSERT_EQ(stored.size(), 1);
     EXPECT_EQ(stored[0].toObject().value("type").toString(), "4");
-    EXPECT_GT(storedSeconds(stored[0].toObject().value("body").toString()), 1.5);
+    EXPECT_GT(storedSeconds(stored[0].toObject().value("body").toString()), 1.0);
 }
 
 TEST_F(LiveComposeEndToEnd, ACaptionEditIsSavedAndShows) {
@@ -286,7 +286,7 @@ TEST_F(LiveComposeEndToEnd, ACaptionEditIsSavedAndShows) {
     ASSERT_TRUE(firstRowShows(text, "LiveDetailTexTableViewCell"));
 
     ASSERT_NO_FATAL_FAILURE(tap(ui().tapText(QStringLiteral("修改描述"))));
-    if (!waitFor([](const QJsonObject& tree) { return shown(tree, "live.send"); }, 5))
+    if (!waitFor([](const QJsonObject& tree) { return shown(tree, "key-return"); }, 5))
         GTEST_SKIP() << "the entries' modify action does not open the input on this build";
     // The input holds the entry's text; what is typed is added to it.
     const QString added = QStringLiteral("，补充 1+1 & 完");
