@@ -101,6 +101,9 @@ void LiveDetailViewController::viewWillAppear(bool animated) {
     ui::KeyboardManager::shared().setEnableAutoToolbar(false);
     if (ui::NavigationController* navigation = navigationController())
         navigation->setNavigationBarHidden(true, animated);
+    // Back on screen, nothing the page presented is up any more (the short-video recorder closed
+    // without a clip says nothing else).
+    isPhotoSelect_ = false;
     refreshDelegate();
     // Back from a page it presented, or from a page pushed over it: a reader's timeline goes on
     // refreshing.

@@ -72,8 +72,9 @@ class LiveDetailViewController : public ui::ViewController,
     ~LiveDetailViewController() override;
 
     void viewDidLoad() override;
-    /// Keyboard avoidance off, navigation bar hidden; the auto-refresh timer starts again when
-    /// the page had one before it left the screen.
+    /// Keyboard avoidance off, navigation bar hidden, a fresh album picker; nothing the page
+    /// presented counts as up any more; the auto-refresh timer starts again when the page had
+    /// one before it left the screen.
     void viewWillAppear(bool animated) override;
     /// Window level back to normal; unless a picker of the page is being presented, the timer
     /// stops and keyboard avoidance comes back; a playing stream pauses.

@@ -448,9 +448,17 @@ TEST_F(LiveComposeTest, CameraAlbumAndRecorderLeadToTheUploadPageWithTheirPictur
     // The picker the page comes back to starts with nothing ticked.
     EXPECT_NE(page->albumPicker(), picker);
 
-    // The recorder: its clip opens the upload page in "video" mode.
+    // The recorder closed without a clip: the page is itself again once it is back.
     choose(*page, 2);
-    EXPECT_TRUE(presented<live::LittleVideoController>(*page));
+    const auto recorder = presented<live::LittleVideoController>(*page);
+    ASSERT_TRUE(recorder);
+    EXPECT_TRUE(page->isPhotoSelect());
+    recorder->closeView();
+    advance(1);
+    EXPECT_FALSE(page->presentedViewController());
+    EXPECT_FALSE(page->isPhotoSelect());
+    // With a clip, it opens the upload page in "video" mode.
+    choose(*page, 2);
     EXPECT_TRUE(page->isPhotoSelect());
     page->dismissViewController(false);
     advance(1);
