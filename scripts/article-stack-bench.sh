@@ -10,8 +10,8 @@
 # which other programs mapping the same libraries do not move), at the root screen, after one
 # article opened and closed (the reference: what the first article leaves for good), with the N
 # articles stacked, and after going back to the root one article at a time; prints each figure
-# with the number of processes, the goals (N stacked <= 250 MiB, back at the root within 15 MiB
-# of the reference) and the load average. The data of both programs lives in a temporary folder.
+# with the number of processes, the goals (N stacked <= 250 MiB, back at the root at most 15 MiB
+# above the root screen) and the load average. The data of both programs lives in a temporary folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
@@ -251,8 +251,8 @@ back = measure("back at the root")
 for name, i in (("PSS", 0), ("USS", 1)):
     print(f"goals in {name}: {count} stacked {stacked[i]:.1f} <= 250 MiB: "
           f"{'met' if stacked[i] <= 250 else 'missed'}; back {back[i] - root[i]:+.1f} MiB from the "
-          f"root screen, {back[i] - reference[i]:+.1f} MiB from one article opened and closed "
-          f"(within 15): {'met' if abs(back[i] - reference[i]) <= 15 else 'missed'}")
+          f"root screen (at most 15 more): {'met' if back[i] - root[i] <= 15 else 'missed'}; "
+          f"{back[i] - reference[i]:+.1f} MiB from one article opened and closed")
 EOF
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 exit "$status"
