@@ -219,7 +219,7 @@ class LiveDetailViewController : public ui::ViewController,
     /// The add-entry bar, built with the posting controls; null before.
     std::shared_ptr<ui::View> addMediaView_;
     std::shared_ptr<av::MoviePlayerBackend> player_;
-    std::unique_ptr<components::KRVideoPlayerController> videoController_;
+    std::shared_ptr<components::KRVideoPlayerController> videoController_;
     std::unique_ptr<foundation::Timer> timer_;
     foundation::Lifetime lifetime_;
 };
