@@ -56,6 +56,8 @@ class WindowHost : public QRasterWindow {
     ScreenBuffer screen_;
     QTimer refresh_;
     bool dirty_ = true;
+    bool painted_ = false;      ///< a paint event has drawn the window
+    bool shownLogged_ = false;  ///< the first shown frame has been logged
     std::unique_ptr<Finger> finger_;
 };
 
