@@ -115,9 +115,14 @@ QElapsedTimer& runnerClock() {
 // Lays out and composes the root screen one time and logs how long after the start of the
 // process that was. Called as the launch ends, in the turn that launched: the phone commits the
 // launch's screen at the end of that turn, before it handles anything that arrives later (the
-// first list's answer comes in a later frame, whenever the network brings it).
-void composeFirstFrame() {
-    (void)ui::Compositor::renderScreen(ui::Screen::main().scale());
+// first list's answer comes in a later frame, whenever the network brings it). With a window,
+// the frame is composed into the window's kept screen, which its first paint then only shows.
+void composeFirstFrame(ui::WindowHost* host) {
+    if (host != nullptr) {
+        host->composeFrame();
+    } else {
+        (void)ui::Compositor::renderScreen(ui::Screen::main().scale());
+    }
     const double ms = foundation::millisecondsSinceProcessStart().value_or(
         static_cast<double>(runnerClock().elapsed()));
     // The processor time of every thread so far (the work done, whatever else the machine
@@ -177,8 +182,27 @@ int runClient(const CommandLine& line) {
 
     auto delegate = std::make_shared<AppDelegate>();
     ui::Application::shared().setDelegate(delegate);
+    // The window is shown before the launch builds the screen, so that the window system maps
+    // it meanwhile; nothing is painted before the event loop runs, by when the frame is composed.
+    std::unique_ptr<ui::WindowHost> host;
+    if (line.screenshotFile.isEmpty() && ui::WindowHost::hasDisplay()) {
+        host = std::make_unique<ui::WindowHost>(QStringLiteral("Zovelle"));
+        host->onText = [](const QString& text) { (void)ui::Keyboard::shared().typeText(text); };
+        host->onBackspace = [] { (void)ui::Keyboard::shared().deleteBackward(); };
+        host->onReturn = [] { (void)ui::Keyboard::shared().pressReturn(); };
+        host->wheelHandler = [](ui::View* hit, QPointF delta) {
+            for (ui::View* v = hit; v != nullptr; v = v->superview()) {
+                if (auto* scroll = dynamic_cast<ui::ScrollView*>(v)) {
+                    scroll->scrollByWheel(delta);
+                    return true;
+                }
+            }
+            return false;
+        };
+        host->show();
+    }
     delegate->didFinishLaunching({});
-    composeFirstFrame();
+    composeFirstFrame(host.get());
     // The pictures decoded in the seconds after the first frame (the first touches') join the
     // launch list, to be decoded ahead at the next start.
     foundation::RunLoop::main().schedule(kLaunchSettleSeconds,
@@ -223,23 +247,6 @@ int runClient(const CommandLine& line) {
     // (A screenshot run ends once idle: it needs no web engine readied.)
     prepareWebEngineWhenIdle();
 
-    std::unique_ptr<ui::WindowHost> host;
-    if (ui::WindowHost::hasDisplay()) {
-        host = std::make_unique<ui::WindowHost>(QStringLiteral("Zovelle"));
-        host->onText = [](const QString& text) { (void)ui::Keyboard::shared().typeText(text); };
-        host->onBackspace = [] { (void)ui::Keyboard::shared().deleteBackward(); };
-        host->onReturn = [] { (void)ui::Keyboard::shared().pressReturn(); };
-        host->wheelHandler = [](ui::View* hit, QPointF delta) {
-            for (ui::View* v = hit; v != nullptr; v = v->superview()) {
-                if (auto* scroll = dynamic_cast<ui::ScrollView*>(v)) {
-                    scroll->scrollByWheel(delta);
-                    return true;
-                }
-            }
-            return false;
-        };
-        host->show();
-    }
     foundation::logLine(
         QStringLiteral("zovelle: content server %1").arg(common::AppConfig::shared().apiBaseURL()));
     const int code = runEventLoop();

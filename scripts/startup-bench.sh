@@ -193,12 +193,10 @@ window_client() {
   [ -n "$rows" ] || { echo "the client laid out no news rows:" >&2; tail -n 20 "$work/client-window.log" >&2; exit 1; }
 }
 
-# The first news list the client asked for, from the content server's request log, for the
-# reference to ask for too.
+# The first news list of the client (the headline channel, "0", its first page; the content
+# server's answer does not depend on the city), for the reference to ask for too.
 window_client
-listPath=$(grep -o 'GET /[^ ]*article/list[^ ]*' "$work/server.log" | head -n 1 | sed 's/^GET //')
-[ -n "$listPath" ] || { echo "no news list request in the content server's log" >&2; tail -n 20 "$work/server.log" >&2; exit 1; }
-listURL="http://127.0.0.1:$port$listPath"
+listURL="http://127.0.0.1:$port/v2/article/list?catid=0&page=1"
 in_window reference-window "$reference"
 in_window reference-rows "$reference" --rows "$listURL"
 

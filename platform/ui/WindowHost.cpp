@@ -89,6 +89,11 @@ bool WindowHost::hasDisplay() {
            platform != QLatin1String("minimal");
 }
 
+void WindowHost::composeFrame() {
+    dirty_ = false;
+    renderFrame();
+}
+
 void WindowHost::tick() {
     if (dirty_ || Animation::runningCount() > 0) {
         dirty_ = false;
