@@ -47,7 +47,7 @@ class WebContext {
     [[nodiscard]] static bool engineLoaded();
 
     /// Readies the engine ahead of the first web view, in two steps that wait until `idle` has
-    /// held at checks in a row, a tenth of a second apart: the module is opened on a thread of
+    /// held at checks in a row, an eighth of a second apart: the module is opened on a thread of
     /// its own after three, then the engine starts with the profile of the data folder after
     /// two seconds' worth, and no sooner than ten seconds after this call (any busy check,
     /// a touch among them, starts the count again). A web

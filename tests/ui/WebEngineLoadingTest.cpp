@@ -146,7 +146,7 @@ TEST_F(WebEngineLoadingTest, ReadyingAheadWaitsForIdleOpensTheModuleOffTheMainTh
     EXPECT_FALSE(mapped(QStringLiteral("libzovelle_web")));
 
     idle = true;
-    advance(0.3);
+    advance(0.4);  // three checks, an eighth of a second apart
     // The module opens on a thread of its own and reports back on the main thread.
     ASSERT_TRUE(waitFor([&] { return logged(QStringLiteral("module opened ahead")); }, 60));
     EXPECT_TRUE(mapped(QStringLiteral("libQt6WebEngineCore")));
