@@ -266,7 +266,7 @@ TEST_P(MeScreensEndToEnd, TheTabTheAccountPageAndTheLoginPage) {
     client_->setScreen(GetParam().screen);
     const auto problem = client_->start();
     ASSERT_FALSE(problem.has_value()) << problem->toStdString();
-    ASSERT_TRUE(ui().waitIdle(30));
+    ASSERT_NO_FATAL_FAILURE(waitForTheLaunch());
     ASSERT_NO_FATAL_FAILURE(openMeTab());
     EXPECT_TRUE(eventually([&] {
         return avatarView() &&
