@@ -7,7 +7,9 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NetworkTransport.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/ProcessClock.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/StallWatch.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/kits/LocationKit.h"
 #include "platform/ui/Application.h"
@@ -22,7 +24,6 @@
 #include "platform/web/WebContext.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QGuiApplication>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -31,7 +32,6 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
-#include <optional>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -39,25 +39,6 @@
 namespace app {
 
 namespace {
-
-// Milliseconds since the process started, from the kernel's record of its start (to a clock
-// tick), so that loading the program counts too.
-std::optional<double> millisecondsSinceProcessStart() {
-    QFile stat(QStringLiteral("/proc/self/stat"));
-    if (!stat.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QByteArray line = stat.readAll();
-    // The fields after the command name, which is in parentheses and may hold spaces; the
-    // start time is field 22 of the line, the 20th after the name.
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    bool valid = false;
-    const double ticks = fields.value(19).toDouble(&valid);
-    const long perSecond = sysconf(_SC_CLK_TCK);
-    timespec now{};
-    if (!valid || perSecond <= 0 || clock_gettime(CLOCK_BOOTTIME, &now) != 0) return std::nullopt;
-    const double nowMs =
-        static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
-    return nowMs - ticks * 1000.0 / static_cast<double>(perSecond);
-}
 
 // The pipe through which a stop signal reaches the event loop, and whether one has come.
 int gStopPipe[2] = {-1, -1};
@@ -104,6 +85,7 @@ int runEventLoop() {
             QStringLiteral("zovelle: asked to stop (signal %1) while starting").arg(gStopSignal));
         return 0;
     }
+    foundation::stalls::startFromEnvironment();
     return QGuiApplication::exec();
 }
 
@@ -122,6 +104,9 @@ double processorMilliseconds(clockid_t clock) {
     return static_cast<double>(cpu.tv_sec) * 1000.0 + static_cast<double>(cpu.tv_nsec) / 1e6;
 }
 
+// How long after the first frame the launch's pictures are all known.
+constexpr double kLaunchSettleSeconds = 10;
+
 QElapsedTimer& runnerClock() {
     static QElapsedTimer clock;
     return clock;
@@ -130,11 +115,16 @@ QElapsedTimer& runnerClock() {
 // Lays out and composes the root screen one time and logs how long after the start of the
 // process that was. Called as the launch ends, in the turn that launched: the phone commits the
 // launch's screen at the end of that turn, before it handles anything that arrives later (the
-// first list's answer comes in a later frame, whenever the network brings it).
-void composeFirstFrame() {
-    (void)ui::Compositor::renderScreen(ui::Screen::main().scale());
-    const double ms =
-        millisecondsSinceProcessStart().value_or(static_cast<double>(runnerClock().elapsed()));
+// first list's answer comes in a later frame, whenever the network brings it). With a window,
+// the frame is composed into the window's kept screen, which its first paint then only shows.
+void composeFirstFrame(ui::WindowHost* host) {
+    if (host != nullptr) {
+        host->composeFrame();
+    } else {
+        (void)ui::Compositor::renderScreen(ui::Screen::main().scale());
+    }
+    const double ms = foundation::millisecondsSinceProcessStart().value_or(
+        static_cast<double>(runnerClock().elapsed()));
     // The processor time of every thread so far (the work done, whatever else the machine
     // runs), and of the main thread alone (the path to the frame, loading included).
     foundation::logLine(
@@ -192,8 +182,31 @@ int runClient(const CommandLine& line) {
 
     auto delegate = std::make_shared<AppDelegate>();
     ui::Application::shared().setDelegate(delegate);
+    // The window is shown before the launch builds the screen, so that the window system maps
+    // it meanwhile; nothing is painted before the event loop runs, by when the frame is composed.
+    std::unique_ptr<ui::WindowHost> host;
+    if (line.screenshotFile.isEmpty() && ui::WindowHost::hasDisplay()) {
+        host = std::make_unique<ui::WindowHost>(QStringLiteral("Zovelle"));
+        host->onText = [](const QString& text) { (void)ui::Keyboard::shared().typeText(text); };
+        host->onBackspace = [] { (void)ui::Keyboard::shared().deleteBackward(); };
+        host->onReturn = [] { (void)ui::Keyboard::shared().pressReturn(); };
+        host->wheelHandler = [](ui::View* hit, QPointF delta) {
+            for (ui::View* v = hit; v != nullptr; v = v->superview()) {
+                if (auto* scroll = dynamic_cast<ui::ScrollView*>(v)) {
+                    scroll->scrollByWheel(delta);
+                    return true;
+                }
+            }
+            return false;
+        };
+        host->show();
+    }
     delegate->didFinishLaunching({});
-    composeFirstFrame();
+    composeFirstFrame(host.get());
+    // The pictures decoded in the seconds after the first frame (the first touches') join the
+    // launch list, to be decoded ahead at the next start.
+    foundation::RunLoop::main().schedule(kLaunchSettleSeconds,
+                                         [] { ui::LaunchImages::launchSettled(); });
     // The HTTP transport's module is opened on a worker: by the launch's first request, or else
     // now. Not earlier: mapping its libraries while the main thread loaded its own plugins held
     // the main thread up.
@@ -234,23 +247,6 @@ int runClient(const CommandLine& line) {
     // (A screenshot run ends once idle: it needs no web engine readied.)
     prepareWebEngineWhenIdle();
 
-    std::unique_ptr<ui::WindowHost> host;
-    if (ui::WindowHost::hasDisplay()) {
-        host = std::make_unique<ui::WindowHost>(QStringLiteral("Zovelle"));
-        host->onText = [](const QString& text) { (void)ui::Keyboard::shared().typeText(text); };
-        host->onBackspace = [] { (void)ui::Keyboard::shared().deleteBackward(); };
-        host->onReturn = [] { (void)ui::Keyboard::shared().pressReturn(); };
-        host->wheelHandler = [](ui::View* hit, QPointF delta) {
-            for (ui::View* v = hit; v != nullptr; v = v->superview()) {
-                if (auto* scroll = dynamic_cast<ui::ScrollView*>(v)) {
-                    scroll->scrollByWheel(delta);
-                    return true;
-                }
-            }
-            return false;
-        };
-        host->show();
-    }
     foundation::logLine(
         QStringLiteral("zovelle: content server %1").arg(common::AppConfig::shared().apiBaseURL()));
     const int code = runEventLoop();

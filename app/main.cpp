@@ -5,6 +5,7 @@
 #include "app/AppDelegate.h"
 #include "app/ClientRunner.h"
 #include "app/CommandLine.h"
+#include "platform/foundation/StallWatch.h"
 #include "platform/ui/FontPreparation.h"
 #include "platform/web/WebContext.h"
 
@@ -12,6 +13,21 @@
 
 #include <unistd.h>
 #include <cstdio>
+
+namespace {
+
+// The application object; every event it delivers is timed while stalls are watched.
+class ClientApplication : public QApplication {
+  public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        const foundation::stalls::Delivery timing(receiver, event);
+        return QApplication::notify(receiver, event);
+    }
+};
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
     // The font configuration is read on a worker while the application object is made.
@@ -32,7 +48,7 @@ int main(int argc, char* argv[]) {
     // The web engine, loaded with the first web view, shares its OpenGL context with the
     // application's, which must be asked for before the application object is made.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication application(argc, argv);
+    ClientApplication application(argc, argv);
     const ui::WebContext web;  // web pages go before the application
     return app::runClient(*line);
 }

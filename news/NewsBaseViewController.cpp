@@ -10,7 +10,9 @@
 #include "common/Toast.h"
 #include "news/CityViewController.h"
 #include "news/NewsListCells.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/ProcessClock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Animation.h"
@@ -198,6 +200,19 @@ void NewsBaseViewController::listChanged(const common::PagedList::Change& change
     if (change.offlineCopy || !change.replaced) return;
     if (isHeadline()) tableView_->setContentOffset(QPointF(0, kSearchBarHeight), true);
     fadeCover();
+    logFirstRows();
+}
+
+void NewsBaseViewController::logFirstRows() {
+    // The first rows of the process are laid out at once (the next frame would) and the time
+    // logged, which the start-up benchmark reads.
+    static bool logged = false;
+    if (logged || list_->isEmpty()) return;
+    logged = true;
+    tableView_->layoutIfNeeded();
+    foundation::logLine(QStringLiteral("news rows laid out after %1 ms (%2 rows in sight)")
+                            .arg(foundation::processMilliseconds(), 0, 'f', 0)
+                            .arg(tableView_->visibleCells().size()));
 }
 
 void NewsBaseViewController::listFailed(const common::PagedList::Failure& failure) {

@@ -107,6 +107,7 @@ class NewsBaseViewController : public ui::ViewController,
     [[nodiscard]] bool isBannerChannel() const;
     [[nodiscard]] common::PagedList::Options listOptions() const;
     void listChanged(const common::PagedList::Change& change);
+    void logFirstRows();
     void listFailed(const common::PagedList::Failure& failure);
     void initTableView();
     void initSearchBar();

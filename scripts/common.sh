@@ -51,3 +51,31 @@ stop_process() {
   kill -9 "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
 }
+
+# start_xvfb: starts a virtual X display (Xvfb) of its own, exports DISPLAY for it and sets
+# `xvfb` (its pid); QT_QPA_PLATFORM is unset so that Qt shows real windows on it (the xcb
+# platform: a window is mapped, exposed, painted and its picture put to the X server). Returns 1
+# when Xvfb is not installed (deps/debian-packages.txt lists it).
+start_xvfb() {
+  xvfb=""
+  command -v Xvfb > /dev/null || return 1
+  local number
+  for _ in $(seq 1 20); do
+    number=$((100 + RANDOM % 800))
+    [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ] || break
+  done
+  Xvfb ":$number" -screen 0 1280x1024x24 -nolisten tcp > /dev/null 2>&1 &
+  xvfb=$!
+  for _ in $(seq 1 100); do
+    if [ -S "/tmp/.X11-unix/X$number" ]; then
+      export DISPLAY=":$number"
+      unset QT_QPA_PLATFORM
+      return 0
+    fi
+    kill -0 "$xvfb" 2>/dev/null || { xvfb=""; return 1; }
+    sleep 0.05
+  done
+  stop_process "$xvfb"
+  xvfb=""
+  return 1
+}

@@ -14,6 +14,15 @@
 # CLIENT=path measures another build of the client; BEFORE=path also runs a second client in
 # every round (an older build, for a before-and-after in one run); LINKED=1 also runs the
 # reference built with the web engine linked in, in every round.
+#
+# Then, where Xvfb is installed, the same number of rounds in real windows on a virtual X display
+# of the script's own (the xcb platform: mapped, exposed, painted, the picture put to the X
+# server): the time from launch to the first frame shown (logged once the event that painted it
+# has flushed it to the window system) against the reference's one-line window, and to the news
+# rows laid out (the client's first news list from the content server) against the reference
+# with `--rows`, a list window filled from the same answer. Fails when the median ratio of the
+# first frame shown is above 1.2 or that of the rows above 1.5. WINDOW=0 leaves these rounds
+# out; WINDOW=only runs only them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
@@ -23,6 +32,9 @@ client=${CLIENT:-$build/zovelle}
 reference=$build/tests/zovelle-startup-reference
 linked=$build/tests/zovelle-startup-reference-web
 goal=1.5
+shownGoal=1.2
+rowsGoal=1.5
+window=${WINDOW:-1}
 export LC_ALL=C QT_QPA_PLATFORM=offscreen
 
 for program in "$client" "$reference"; do
@@ -32,7 +44,8 @@ done
 
 work=$(mktemp -d)
 server=""
-trap 'stop_process "$server"; rm -rf "$work"' EXIT
+xvfb=""
+trap 'stop_process "$server"; stop_process "$xvfb"; rm -rf "$work"' EXIT
 
 start_devserver "$build" "$work"
 write_settings "$port" "$work/zovelle.json"
@@ -74,6 +87,9 @@ run_before() {
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
+echo "load: $(uptime | sed 's/.*load average: //')"
+failed=0
+if [ "$window" != only ]; then
 # One unmeasured run of each: the client's first start makes its data folder, and every program
 # is read into the page cache once, as on a phone where it was started before.
 run_client
@@ -130,4 +146,84 @@ cpuRatio=$(printf '%s\n' "${cpuRatios[@]}" | median)
 echo "processor time to the first frame: median reference $(printf '%s\n' "${referenceCpus[@]}" | median) ms, client $(printf '%s\n' "${clientCpus[@]}" | median) ms; median ratio $cpuRatio (range $(printf '%s\n' "${cpuRatios[@]}" | sort -n | head -n 1)-$(printf '%s\n' "${cpuRatios[@]}" | sort -n | tail -n 1))"
 echo "main thread's processor time to the first frame (loading included): median reference $(printf '%s\n' "${referenceMains[@]}" | median) ms, client $(printf '%s\n' "${clientMains[@]}" | median) ms; median ratio $(printf '%s\n' "${mainRatios[@]}" | median) (range $(printf '%s\n' "${mainRatios[@]}" | sort -n | head -n 1)-$(printf '%s\n' "${mainRatios[@]}" | sort -n | tail -n 1))"
 echo "start-up client/reference: median ratio $ratio over $pairs pairs (range $low-$high; goal <= $goal)"
-awk -v m="$ratio" -v g="$goal" 'BEGIN { exit !(m <= g) }'
+awk -v m="$ratio" -v g="$goal" 'BEGIN { exit !(m <= g) }' || failed=1
+fi
+
+
+[ "$window" = 0 ] && exit "$failed"
+if ! start_xvfb; then
+  echo "no Xvfb: the rounds in a window are left out (deps/debian-packages.txt lists xvfb)"
+  exit "$failed"
+fi
+echo "in windows on Xvfb $DISPLAY"
+
+# in_window NAME COMMAND...: runs the command and sets `shown` and `rows` to the milliseconds from
+# its launch to the first lines of its standard error that tell of its first frame shown in the
+# window and of its rows laid out (empty when none came). A program that logs both is stopped
+# then (the client runs until asked to stop); one that logs only the first ends by itself.
+in_window() {
+  local name=$1 line start pid shownAt="" rowsAt=""
+  shift
+  rm -f "$work/stderr"
+  mkfifo "$work/stderr"
+  start=$EPOCHREALTIME
+  "$@" > /dev/null 2> "$work/stderr" &
+  pid=$!
+  while IFS= read -r line; do
+    printf '%s\n' "$line" >> "$work/$name.log"
+    if [ -z "$shownAt" ] && [[ $line == "first frame shown in the window after"* ]]; then
+      shownAt=$EPOCHREALTIME
+      [ -n "$rowsAt" ] && { kill "$pid" 2>/dev/null || true; }
+    fi
+    if [ -z "$rowsAt" ] && [[ $line == *"rows laid out after"* ]]; then
+      rowsAt=$EPOCHREALTIME
+      [ -n "$shownAt" ] && { kill "$pid" 2>/dev/null || true; }
+    fi
+  done < "$work/stderr"
+  wait "$pid" || true
+  [ -n "$shownAt" ] || { echo "$name showed no frame in its window:" >&2; tail -n 20 "$work/$name.log" >&2; exit 1; }
+  shown=$(awk -v a="$start" -v b="$shownAt" 'BEGIN { printf "%.1f", (b - a) * 1000 }')
+  rows=""
+  [ -n "$rowsAt" ] && rows=$(awk -v a="$start" -v b="$rowsAt" 'BEGIN { printf "%.1f", (b - a) * 1000 }')
+  return 0
+}
+
+window_client() {
+  in_window client-window "$client" --config "$work/zovelle.json" --data-dir "$work/client"
+  [ -n "$rows" ] || { echo "the client laid out no news rows:" >&2; tail -n 20 "$work/client-window.log" >&2; exit 1; }
+}
+
+# The first news list of the client (the headline channel, "0", its first page; the content
+# server's answer does not depend on the city), for the reference to ask for too.
+window_client
+listURL="http://127.0.0.1:$port/v2/article/list?catid=0&page=1"
+in_window reference-window "$reference"
+in_window reference-rows "$reference" --rows "$listURL"
+
+shownRatios=() rowsRatios=() clientShowns=() referenceShowns=() clientRows=() referenceRows=()
+for i in $(seq 1 "$pairs"); do
+  if (( i % 2 )); then
+    in_window reference-window "$reference"; rs=$shown
+    in_window reference-rows "$reference" --rows "$listURL"; rr=$rows
+    window_client; cs=$shown; cr=$rows
+  else
+    window_client; cs=$shown; cr=$rows
+    in_window reference-window "$reference"; rs=$shown
+    in_window reference-rows "$reference" --rows "$listURL"; rr=$rows
+  fi
+  [ -n "$rr" ] || { echo "the reference laid out no rows from $listURL" >&2; tail -n 5 "$work/reference-rows.log" >&2; exit 1; }
+  sr=$(awk -v c="$cs" -v r="$rs" 'BEGIN { printf "%.2f", c / r }')
+  rrat=$(awk -v c="$cr" -v r="$rr" 'BEGIN { printf "%.2f", c / r }')
+  printf 'window round %2d: first frame shown: reference %7.1f ms, client %7.1f ms, ratio %s   rows laid out: reference %7.1f ms, client %7.1f ms, ratio %s\n' \
+    "$i" "$rs" "$cs" "$sr" "$rr" "$cr" "$rrat"
+  shownRatios+=("$sr") rowsRatios+=("$rrat")
+  clientShowns+=("$cs") referenceShowns+=("$rs") clientRows+=("$cr") referenceRows+=("$rr")
+done
+range() { printf '%s\n' "$@" | sort -n | sed -n '1p;$p' | paste -sd '-'; }
+shownRatio=$(printf '%s\n' "${shownRatios[@]}" | median)
+rowsRatio=$(printf '%s\n' "${rowsRatios[@]}" | median)
+echo "first frame shown in a window: median reference $(printf '%s\n' "${referenceShowns[@]}" | median) ms, client $(printf '%s\n' "${clientShowns[@]}" | median) ms; median ratio $shownRatio (range $(range "${shownRatios[@]}"); goal <= $shownGoal)"
+echo "news rows laid out: median reference $(printf '%s\n' "${referenceRows[@]}" | median) ms, client $(printf '%s\n' "${clientRows[@]}" | median) ms; median ratio $rowsRatio (range $(range "${rowsRatios[@]}"); goal <= $rowsGoal)"
+awk -v m="$shownRatio" -v g="$shownGoal" 'BEGIN { exit !(m <= g) }' || failed=1
+awk -v m="$rowsRatio" -v g="$rowsGoal" 'BEGIN { exit !(m <= g) }' || failed=1
+exit "$failed"

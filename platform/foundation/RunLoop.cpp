@@ -1,5 +1,7 @@
 #include "platform/foundation/RunLoop.h"
 
+#include "platform/foundation/StallWatch.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -124,7 +126,10 @@ void RunLoop::runDueTasks() {
         auto node = tasks_.extract(tasks_.begin());
         dueById_.erase(node.key().id);
         periodById_.erase(node.key().id);
-        node.mapped()();
+        {
+            const stalls::Task timing(node.mapped().target_type());
+            node.mapped()();
+        }
         if (virtual_) return;  // a task switched clocks
     }
     rearm();
@@ -190,7 +195,10 @@ void Timer::start(double intervalSeconds, bool repeats, std::function<void()> fi
                     state->due - now, [weak] { run(weak); }, step);
             }
             const auto fire = state->fire;  // the callback may stop or destroy the timer
-            if (fire) fire();
+            if (fire) {
+                const stalls::Task timing(fire.target_type());
+                fire();
+            }
         }
     };
     state_->task = RunLoop::main().schedule(

@@ -45,8 +45,11 @@ struct Ahead {
     QString directory;                 // the resource directory the pictures are read from
     bool listing = false;              // the first worker is reading the list
     bool stopped = false;              // nothing more is to be started
-    QStringList listed;                // the names of the list, once read
+    QStringList listed;                // the names of the list's first frame, once read
+    QStringList listedLater;           // the names it holds for the seconds after
     std::deque<QString> queue;         // names no worker has started, in the list's order
+    std::deque<QString> later;         // the same for the seconds after the first frame
+    bool laterReleased = false;        // the first frame is shown: `later` may be decoded
     QSet<QString> running;             // names a worker is decoding
     QHash<QString, QImage> done;       // decoded and not yet asked for (null: no such picture)
     std::vector<std::thread> helpers;  // the workers the first one started
@@ -56,8 +59,9 @@ struct Ahead {
 // The launch under way (main thread).
 struct Launch {
     QString listFile;
-    QStringList decoded;  // names decoded since, in order, while `recording`
-    QSet<QString> seen;   // the same names, to keep each once
+    QStringList decoded;             // names decoded since, in order, while `recording`
+    QSet<QString> seen;              // the same names, to keep each once
+    qsizetype firstFrameNames = -1;  // how many of `decoded` the first frame took; -1: not shown
     bool recording = false;
     QString writeError;  // set by the writer thread, read after it is joined
 };
@@ -153,7 +157,14 @@ void decodeAhead(Ahead* ahead) {
         std::function<void(const QString&)> hook;
         {
             std::unique_lock lock(ahead->mutex);
-            ahead->changed.wait(lock, [ahead] { return !ahead->listing; });
+            // The names for the seconds after the first frame wait for it to be shown.
+            ahead->changed.wait(lock, [ahead] {
+                return !ahead->listing && (!ahead->queue.empty() || ahead->later.empty() ||
+                                           ahead->laterReleased || ahead->stopped);
+            });
+            if (ahead->queue.empty() && ahead->laterReleased && !ahead->stopped) {
+                ahead->queue.swap(ahead->later);
+            }
             if (ahead->queue.empty()) return;
             name = std::move(ahead->queue.front());
             ahead->queue.pop_front();
@@ -176,13 +187,16 @@ void decodeAhead(Ahead* ahead) {
 // no worker has it (a name still queued is taken off the queue, for the caller to decode).
 std::optional<QImage> takeDecodedAhead(Ahead& ahead, const QString& name) {
     std::unique_lock lock(ahead.mutex);
-    if (!ahead.listing && ahead.done.isEmpty() && ahead.running.isEmpty() && ahead.queue.empty())
+    if (!ahead.listing && ahead.done.isEmpty() && ahead.running.isEmpty() && ahead.queue.empty() &&
+        ahead.later.empty())
         return {};
     ahead.changed.wait(lock, [&] { return !ahead.listing; });
-    if (const auto queued = std::find(ahead.queue.begin(), ahead.queue.end(), name);
-        queued != ahead.queue.end()) {
-        ahead.queue.erase(queued);
-        return {};
+    for (std::deque<QString>* waiting : {&ahead.queue, &ahead.later}) {
+        if (const auto queued = std::find(waiting->begin(), waiting->end(), name);
+            queued != waiting->end()) {
+            waiting->erase(queued);
+            return {};
+        }
     }
     ahead.changed.wait(lock, [&] { return !ahead.running.contains(name); });
     const auto found = ahead.done.find(name);
@@ -200,22 +214,44 @@ bool isListableName(const QString& name) {
     });
 }
 
+// A launch list: the names the first frame decoded, then (after an empty line) those decoded in
+// the seconds after it.
+struct LaunchList {
+    QStringList firstFrame;
+    QStringList later;
+};
+
 // The names of a launch list file, in order, each once; those that are no usable name (a garbled
 // or binary file) are skipped. Empty when there is no file.
-QStringList readLaunchList(const QString& fileName) {
+LaunchList readLaunchList(const QString& fileName) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) return {};
     const QByteArray bytes = file.read(kMaxLaunchListBytes);
-    QStringList names;
+    LaunchList list;
+    QStringList* part = &list.firstFrame;
     QSet<QString> seen;
     for (const QByteArray& line : bytes.split('\n')) {
-        if (names.size() >= kMaxLaunchNames) break;
+        if (list.firstFrame.size() + list.later.size() >= kMaxLaunchNames) break;
+        if (line.isEmpty()) {
+            part = &list.later;
+            continue;
+        }
         const QString name = QString::fromUtf8(line);
         if (!isListableName(name) || seen.contains(name)) continue;
         seen.insert(name);
-        names.append(name);
+        part->append(name);
     }
-    return names;
+    return list;
+}
+
+// The text of a launch list.
+QByteArray launchListBytes(const QStringList& firstFrame, const QStringList& later) {
+    QByteArray bytes;
+    for (const QString& name : firstFrame) bytes += name.toUtf8() + '\n';
+    if (later.isEmpty()) return bytes;
+    bytes += '\n';
+    for (const QString& name : later) bytes += name.toUtf8() + '\n';
+    return bytes;
 }
 
 // The first worker: starts the others (they wait for the list meanwhile), reads the launch list,
@@ -230,15 +266,19 @@ void leadLaunch(Ahead* ahead, const QString& listFile, const QSet<QString>& know
             break;  // fewer workers decode the list
         }
     }
-    const QStringList names = readLaunchList(listFile);
+    const LaunchList list = readLaunchList(listFile);
     {
         const std::lock_guard lock(ahead->mutex);
-        ahead->listed = names;
+        ahead->listed = list.firstFrame;
+        ahead->listedLater = list.later;
         ahead->listing = false;
         if (!ahead->stopped) {
-            for (const QString& name : names) {
-                if (!known.contains(name) && !ahead->done.contains(name))
-                    ahead->queue.push_back(name);
+            for (const auto& [names, queue] : {std::pair{&list.firstFrame, &ahead->queue},
+                                               std::pair{&list.later, &ahead->later}}) {
+                for (const QString& name : *names) {
+                    if (!known.contains(name) && !ahead->done.contains(name))
+                        queue->push_back(name);
+                }
             }
         }
     }
@@ -263,7 +303,9 @@ void Store::stopWork() {
         const std::lock_guard lock(ahead.mutex);
         ahead.stopped = true;
         ahead.queue.clear();
+        ahead.later.clear();
     }
+    ahead.changed.notify_all();
     // The first worker adds the others before it ends.
     if (leader.joinable()) leader.join();
     for (std::thread& helper : ahead.helpers) helper.join();
@@ -372,6 +414,8 @@ LaunchImages::LaunchImages(const QString& listFile) {
         const std::lock_guard lock(s.ahead.mutex);
         s.ahead.directory = s.directory;
         s.ahead.listed.clear();
+        s.ahead.listedLater.clear();
+        s.ahead.laterReleased = false;
         s.ahead.stopped = false;
         s.ahead.listing = true;
     }
@@ -390,19 +434,18 @@ LaunchImages::~LaunchImages() {
     s.launch.recording = false;
 }
 
-void LaunchImages::firstFrameShown() {
-    Launch& launch = store().launch;
-    if (!launch.recording) return;
-    launch.recording = false;
-    Ahead& ahead = store().ahead;
-    {
-        std::unique_lock lock(ahead.mutex);
-        ahead.changed.wait(lock, [&] { return !ahead.listing; });
-        if (launch.decoded == ahead.listed) return;
-    }
-    QByteArray bytes;
-    for (const QString& name : std::as_const(launch.decoded)) bytes += name.toUtf8() + '\n';
+namespace {
+
+// Writes the launch list on a worker thread when it differs from the one read at the start.
+void writeLaunchListIfChanged(const QStringList& firstFrame, const QStringList& later) {
     Store& s = store();
+    Launch& launch = s.launch;
+    {
+        Ahead& ahead = s.ahead;
+        const std::lock_guard lock(ahead.mutex);
+        if (firstFrame == ahead.listed && later == ahead.listedLater) return;
+    }
+    const QByteArray bytes = launchListBytes(firstFrame, later);
     if (s.writer.joinable()) s.writer.join();
     try {
         s.writer = std::thread([&launch, file = launch.listFile, bytes] {
@@ -411,6 +454,33 @@ void LaunchImages::firstFrameShown() {
     } catch (const std::system_error&) {
         launch.writeError = writeLaunchList(launch.listFile, bytes);
     }
+}
+
+}  // namespace
+
+void LaunchImages::firstFrameShown() {
+    Launch& launch = store().launch;
+    if (!launch.recording || launch.firstFrameNames >= 0) return;
+    launch.firstFrameNames = launch.decoded.size();
+    Ahead& ahead = store().ahead;
+    QStringList later;
+    {
+        std::unique_lock lock(ahead.mutex);
+        ahead.changed.wait(lock, [&] { return !ahead.listing; });
+        ahead.laterReleased = true;
+        later = ahead.listedLater;
+    }
+    ahead.changed.notify_all();
+    // The seconds after keep the previous start's names until `launchSettled` knows this one's.
+    writeLaunchListIfChanged(launch.decoded, later);
+}
+
+void LaunchImages::launchSettled() {
+    Launch& launch = store().launch;
+    if (!launch.recording || launch.firstFrameNames < 0) return;
+    launch.recording = false;
+    writeLaunchListIfChanged(launch.decoded.mid(0, launch.firstFrameNames),
+                             launch.decoded.mid(launch.firstFrameNames));
 }
 
 void LaunchImages::setDecodedAheadHook(std::function<void(const QString& name)> hook) {

@@ -8,7 +8,8 @@
 // The pictures of the first screen can be decoded ahead at start-up (`LaunchImages`): the names
 // decoded until the first frame make the launch list, kept in a file; at the next start the
 // pictures it names are decoded on worker threads while the main thread builds the screen, and
-// `namedImage` takes them from there.
+// `namedImage` takes them from there. The names decoded in the first seconds after the first
+// frame follow in the list, and are decoded ahead once the next start's first frame is shown.
 
 #include <QImage>
 #include <QString>
@@ -55,9 +56,16 @@ class LaunchImages {
     LaunchImages& operator=(const LaunchImages&) = delete;
 
     /// Called once the first frame is drawn: the names `namedImage` has decoded until now become
-    /// the launch list, written to the file (atomically, on a worker thread) when it changed.
-    /// Does nothing when no launch is under way or after the first call.
+    /// the launch list's first part, written to the file (atomically, on a worker thread) when it
+    /// changed, and the list's later part (the names of the seconds after the first frame at the
+    /// previous start) starts being decoded. Does nothing when no launch is under way or after
+    /// the first call.
     static void firstFrameShown();
+    /// Called some seconds after the first frame: the names decoded since it become the list's
+    /// later part (after an empty line), decoded ahead at the next start once its first frame is
+    /// shown, so that the pictures the first touches need are not decoded on the main thread.
+    /// Does nothing before `firstFrameShown` or after the first call.
+    static void launchSettled();
 
     /// For tests: runs on the worker thread after each name is decoded ahead (its picture null
     /// when there is none), before the picture is handed over. Empty: none.

@@ -1,5 +1,7 @@
 #include "platform/ui/WindowHost.h"
 
+#include "platform/foundation/Log.h"
+#include "platform/foundation/ProcessClock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
@@ -87,6 +89,11 @@ bool WindowHost::hasDisplay() {
            platform != QLatin1String("minimal");
 }
 
+void WindowHost::composeFrame() {
+    dirty_ = false;
+    renderFrame();
+}
+
 void WindowHost::tick() {
     if (dirty_ || Animation::runningCount() > 0) {
         dirty_ = false;
@@ -133,6 +140,7 @@ void WindowHost::paintEvent(QPaintEvent* event) {
         const double scale = devicePixelRatio();
         (void)screen_.renderFrame(QSize(qRound(width() * scale), qRound(height() * scale)), scale);
     }
+    painted_ = true;
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     const QImage& image = screen_.image();
@@ -255,7 +263,15 @@ bool WindowHost::event(QEvent* event) {
         default:
             break;
     }
-    return QRasterWindow::event(event);
+    const bool handled = QRasterWindow::event(event);
+    // The expose (or update) that painted the first time has also handed the picture to the
+    // window system by now.
+    if (painted_ && !shownLogged_) {
+        shownLogged_ = true;
+        foundation::logLine(QStringLiteral("first frame shown in the window after %1 ms")
+                                .arg(foundation::processMilliseconds(), 0, 'f', 0));
+    }
+    return handled;
 }
 
 void WindowHost::shake() {

@@ -26,6 +26,10 @@ class WindowHost : public QRasterWindow {
     /// Whether the Qt platform in use can show a window (false offscreen and on "minimal").
     [[nodiscard]] static bool hasDisplay();
 
+    /// Composes the screen into the window's kept picture now (the launch's first frame), so
+    /// that the next paint only shows it.
+    void composeFrame();
+
     /// The wheel turned over `hit`, the deepest view under the pointer. `delta` is how far the
     /// content should move in points (positive y brings later content into view). Returns
     /// whether a view took it.
@@ -56,6 +60,8 @@ class WindowHost : public QRasterWindow {
     ScreenBuffer screen_;
     QTimer refresh_;
     bool dirty_ = true;
+    bool painted_ = false;      ///< a paint event has drawn the window
+    bool shownLogged_ = false;  ///< the first shown frame has been logged
     std::unique_ptr<Finger> finger_;
 };
 

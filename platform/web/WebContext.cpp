@@ -23,8 +23,17 @@ engine::Engine* gEngine = nullptr;
 bool gLoadFailed = false;
 
 // Checks of idleness a step waits for, and the time between them.
+// The checks repeat a little more slowly than the idle horizon (ui::kIdleHorizon, a tenth of a
+// second), so that waiting for them is not work that keeps the client from counting as idle.
 constexpr int kIdleChecks = 3;
-constexpr double kIdleCheckSeconds = 0.1;
+constexpr double kIdleCheckSeconds = 0.125;
+// The engine's start holds the main thread for a fifth of a second or more in one piece (its
+// context and helper processes start inside the first profile), which a touch would wait out.
+// It waits until the reader has let the client be for this many checks in a row...
+constexpr int kQuietChecks = 16;
+// ...and not before this long after the readying was asked for (right after the first frame):
+// the first seconds are when the reader starts to scroll and tap.
+constexpr double kSettleSeconds = 10;
 
 foundation::LazyModule& webModule() {
     static foundation::LazyModule module(QStringLiteral("libzovelle_web.so"));
@@ -83,7 +92,8 @@ bool WebContext::engineLoaded() {
 void WebContext::prepareEngineWhenIdle(std::function<bool()> idle) {
     if (gEngine != nullptr || gLoadFailed || idle_) return;
     idle_ = std::move(idle);
-    whenIdle([] {
+    askedAt_ = foundation::RunLoop::main().now();
+    whenIdle(kIdleChecks, [] {
         if (gEngine != nullptr || gLoadFailed) return;
         webModule().openInBackground([](bool opened) {
             // The context that asked may have gone meanwhile (at exit).
@@ -92,7 +102,7 @@ void WebContext::prepareEngineWhenIdle(std::function<bool()> idle) {
             foundation::logLine(
                 QStringLiteral("web engine module opened ahead in %1 ms, off the main thread")
                     .arg(webModule().openingMilliseconds(), 0, 'f', 1));
-            context->whenIdle([context] { context->startPreparedEngine(); });
+            context->whenIdle(kQuietChecks, [context] { context->startPreparedEngine(); });
         });
     });
 }
@@ -110,28 +120,30 @@ void WebContext::startPreparedEngine() {
                             .arg(held.nsecsElapsed() / 1e6, 0, 'f', 1));
 }
 
-void WebContext::whenIdle(std::function<void()> step) {
+void WebContext::whenIdle(int checks, std::function<void()> step) {
     if (!idle_) return;
     idleStep_ = std::move(step);
     idleChecks_ = 0;
+    idleChecksNeeded_ = checks;
     if (!idleCheck_) idleCheck_ = std::make_unique<foundation::Timer>();
-    // One check at a time, each arming the next: a repeating timer would always be due soon,
-    // which is not idle. (A timer may be started again from its own callback.)
-    idleCheck_->start(kIdleCheckSeconds, false, [this] { checkIdle(); });
+    // A repeating timer slower than the idle horizon: its next check is not a task that makes
+    // the client busy. (A timer may be started again from its own callback.)
+    idleCheck_->start(kIdleCheckSeconds, true, [this] { checkIdle(); });
 }
 
 void WebContext::checkIdle() {
     // A page that came first has started the engine (or found it missing): nothing is left to
     // ready, and checking on would keep the client from ever counting as idle.
     if (gEngine != nullptr || gLoadFailed) {
+        idleCheck_->stop();
         idleStep_ = {};
         return;
     }
     idleChecks_ = idle_() ? idleChecks_ + 1 : 0;
-    if (idleChecks_ < kIdleChecks) {
-        idleCheck_->start(kIdleCheckSeconds, false, [this] { checkIdle(); });
-        return;
-    }
+    const bool settled = idleChecksNeeded_ < kQuietChecks ||
+                         foundation::RunLoop::main().now() - askedAt_ >= kSettleSeconds;
+    if (idleChecks_ < idleChecksNeeded_ || !settled) return;
+    idleCheck_->stop();
     const std::function<void()> step = std::exchange(idleStep_, {});
     if (step) step();
 }

@@ -10,6 +10,9 @@
 // first profile), which the first web page would otherwise wait for. Once the program is idle
 // after start-up, `prepareEngineWhenIdle` readies it ahead of time: the module is opened on a
 // thread of its own, then the engine starts on the main thread (the only one it can start on).
+// That start cannot be split and holds the main thread for a fifth of a second or more, so it
+// waits until the reader has let the client be for a while, and never comes in the first
+// seconds after start-up, when the reader begins to scroll and tap.
 
 #include <functional>
 #include <memory>
@@ -43,9 +46,11 @@ class WebContext {
     /// Whether this process has loaded the web engine.
     [[nodiscard]] static bool engineLoaded();
 
-    /// Readies the engine ahead of the first web view, in two steps that each wait until `idle`
-    /// has held at three checks in a row, a tenth of a second apart: the module is opened on a
-    /// thread of its own, then the engine starts with the profile of the data folder. A web
+    /// Readies the engine ahead of the first web view, in two steps that wait until `idle` has
+    /// held at checks in a row, an eighth of a second apart: the module is opened on a thread of
+    /// its own after three, then the engine starts with the profile of the data folder after
+    /// two seconds' worth, and no sooner than ten seconds after this call (any busy check,
+    /// a touch among them, starts the count again). A web
     /// view made meanwhile loads the engine at once, as it would without this. Logs how long
     /// each step took and how long it held the main thread.
     void prepareEngineWhenIdle(std::function<bool()> idle);
@@ -60,8 +65,8 @@ class WebContext {
     void detach(WebView* view);
 
   private:
-    /// Runs `step` once `idle_` has held at three checks in a row.
-    void whenIdle(std::function<void()> step);
+    /// Runs `step` once `idle_` has held at `checks` checks in a row.
+    void whenIdle(int checks, std::function<void()> step);
     void checkIdle();
     void startPreparedEngine();
 
@@ -70,6 +75,8 @@ class WebContext {
     std::function<void()> idleStep_;
     std::unique_ptr<foundation::Timer> idleCheck_;
     int idleChecks_ = 0;
+    int idleChecksNeeded_ = 0;
+    double askedAt_ = 0;  // when the readying was asked for (run loop time)
     bool prepared_ = false;
 };
 

@@ -1,10 +1,20 @@
 // The reference of the start-up benchmark (scripts/startup-bench.sh): the smallest Qt program
-// that opens one window and draws one line of text. It logs its first frame as the client does
-// and exits. Built a second time with
-// the web engine linked in (REFERENCE_LINKS_WEB_ENGINE) to show what linking alone costs.
+// that opens one window and draws one line of text. It logs its first frame as the client does:
+// as drawn (the paint event) and as shown (once the event that painted it has handed the picture
+// to the window system), and exits. With `--rows URL` the window holds a list instead, which
+// fills with the titles of the answer at URL (the client's first news list, from the same
+// content server), and the program logs when those rows are laid out and exits after both.
+// Built a second time with the web engine linked in (REFERENCE_LINKS_WEB_ENGINE) to show what
+// linking alone costs.
 
 #include <QApplication>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QListWidget>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPainter>
 #include <QTimer>
 #include <QWidget>
@@ -40,25 +50,77 @@ double processorMilliseconds(clockid_t clock) {
     return static_cast<double>(cpu.tv_sec) * 1000.0 + static_cast<double>(cpu.tv_nsec) / 1e6;
 }
 
+// What the program waits for before it exits.
+bool gDrawn = false;
+bool gShown = false;
+bool gWantsRows = false;
+bool gRowsLaidOut = false;
+
+void quitWhenDone() {
+    if (gShown && (!gWantsRows || gRowsLaidOut))
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+}
+
+void frameDrawn() {
+    if (gDrawn) return;
+    gDrawn = true;
+    std::fprintf(stderr,
+                 "first frame after %.1f ms (%.1f ms on the processor, %.1f ms on the main "
+                 "thread)\n",
+                 millisecondsSinceStart(), processorMilliseconds(CLOCK_PROCESS_CPUTIME_ID),
+                 processorMilliseconds(CLOCK_THREAD_CPUTIME_ID));
+}
+
+// The event that drew the first frame (an expose or an update request) has flushed it to the
+// window system once it returns.
+class Application : public QApplication {
+  public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        ++depth_;
+        const bool handled = QApplication::notify(receiver, event);
+        // The paint event itself is delivered inside the one that flushes.
+        if (--depth_ == 0 && gDrawn && !gShown) {
+            gShown = true;
+            std::fprintf(stderr, "first frame shown in the window after %.1f ms\n",
+                         millisecondsSinceStart());
+            quitWhenDone();
+        }
+        return handled;
+    }
+
+  private:
+    int depth_ = 0;
+};
+
 class Line : public QWidget {
   protected:
     void paintEvent(QPaintEvent* event) override {
         (void)event;
         QPainter painter(this);
         painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("Hello"));
-        if (drawn_) return;
-        drawn_ = true;
-        std::fprintf(stderr,
-                     "first frame after %.1f ms (%.1f ms on the processor, %.1f ms on the main "
-                     "thread)\n",
-                     millisecondsSinceStart(), processorMilliseconds(CLOCK_PROCESS_CPUTIME_ID),
-                     processorMilliseconds(CLOCK_THREAD_CPUTIME_ID));
-        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        frameDrawn();
     }
-
-  private:
-    bool drawn_ = false;
 };
+
+class Rows : public QListWidget {
+  protected:
+    void paintEvent(QPaintEvent* event) override {
+        QListWidget::paintEvent(event);
+        frameDrawn();
+    }
+};
+
+// The titles of a list answer: {"data": [{"title": ...}, ...]}, or the list under "data.list".
+QStringList titlesOf(const QByteArray& body) {
+    const QJsonValue data = QJsonDocument::fromJson(body).object().value(QStringLiteral("data"));
+    const QJsonArray items =
+        data.isArray() ? data.toArray() : data.toObject().value(QStringLiteral("list")).toArray();
+    QStringList titles;
+    for (const QJsonValue& item : items)
+        titles << item.toObject().value(QStringLiteral("title")).toString();
+    return titles;
+}
 
 }  // namespace
 
@@ -73,9 +135,30 @@ int main(int argc, char* argv[]) {
         std::puts(QWebEngineView::staticMetaObject.className());
     }
 #endif
-    QApplication application(argc, argv);
-    Line window;
-    window.resize(375, 667);
-    window.show();
+    Application application(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    const qsizetype rowsAt = arguments.indexOf(QStringLiteral("--rows"));
+    if (rowsAt < 0 || rowsAt + 1 >= arguments.size()) {
+        Line window;
+        window.resize(375, 667);
+        window.show();
+        return application.exec();
+    }
+    gWantsRows = true;
+    Rows list;
+    QNetworkAccessManager network;
+    QNetworkReply* reply = network.get(QNetworkRequest(QUrl(arguments.at(rowsAt + 1))));
+    QObject::connect(reply, &QNetworkReply::finished, &list, [reply, &list] {
+        const QStringList titles = titlesOf(reply->readAll());
+        reply->deleteLater();
+        list.addItems(titles);
+        list.doItemsLayout();
+        gRowsLaidOut = true;
+        std::fprintf(stderr, "rows laid out after %.1f ms (%lld rows)\n", millisecondsSinceStart(),
+                     static_cast<long long>(titles.size()));
+        quitWhenDone();
+    });
+    list.resize(375, 667);
+    list.show();
     return application.exec();
 }

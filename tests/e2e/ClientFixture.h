@@ -120,8 +120,13 @@ class ClientEndToEnd : public ServerSuite {
         client_->setScreen(screen);
         const auto problem = client_->start();
         ASSERT_FALSE(problem.has_value()) << problem->toStdString();
-        // On a busy machine the launch advertisement may still be up after the first wait; a
-        // tap meant for the page beneath would open the advertisement's article instead.
+        ASSERT_NO_FATAL_FAILURE(waitForTheLaunch());
+    }
+
+    /// Waits until the started client is idle and its launch advertisement has gone. On a busy
+    /// machine the advertisement may still be up after the first wait; a tap meant for the page
+    /// beneath would open the advertisement's article instead.
+    void waitForTheLaunch() {
         ASSERT_TRUE(ui().waitIdle(30)) << client_->log().toStdString();
         ASSERT_TRUE(eventually(
             [&] {

@@ -319,6 +319,12 @@ class ChannelSwitchMemory : public WatchTVEndToEnd {
   protected:
     void measure(int switches) {
         ASSERT_NO_FATAL_FAILURE(startClient());
+        // The web engine is readied once, a quiet while after start-up (some 50 MB, whatever the
+        // player does): the switches are measured after it.
+        ASSERT_TRUE(eventually(
+            [this] { return client_->log().contains(QStringLiteral("web engine ready ahead")); },
+            60))
+            << client_->log().toStdString();
         const auto residentMB = [this] {
             QFile status(QStringLiteral("/proc/%1/status").arg(client_->processId()));
             if (!status.open(QIODevice::ReadOnly)) return -1.0;

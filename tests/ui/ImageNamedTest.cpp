@@ -410,6 +410,42 @@ TEST_F(LaunchImagesTest, TheListHoldsThePicturesOfTheFirstFrame) {
     EXPECT_EQ(inode(), written);
 }
 
+// The pictures of the first seconds after the first frame (the first touches') follow in the
+// list, and the next start decodes them ahead only once its own first frame is shown.
+TEST_F(LaunchImagesTest, PicturesOfTheSecondsAfterTheFirstFrameFollowAndWaitForIt) {
+    for (const char* name : {"first", "after", "late"}) writeImage(QString(name) + ".png", {2, 2});
+    {
+        const LaunchImages launch(listFile_);
+        (void)namedImage("first");
+        LaunchImages::firstFrameShown();
+        (void)namedImage("after");
+        LaunchImages::launchSettled();
+        (void)namedImage("late");
+    }
+    QFile list(listFile_);
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    EXPECT_EQ(list.readAll(), QByteArray("first\n\nafter\n"));
+    list.close();
+
+    setResourceDirectory(resources_.path());
+    decodedAhead_.clear();
+    {
+        const LaunchImages launch(listFile_);
+        ASSERT_TRUE(waitForDecodedAhead(1));
+        // Held while the first frame is built (a worker would have taken it by now).
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_EQ(decodedAhead(), QStringList({"first"}));
+        EXPECT_FALSE(namedImage("first").isNull());
+        LaunchImages::firstFrameShown();
+        ASSERT_TRUE(waitForDecodedAhead(2));
+        EXPECT_EQ(decodedAhead(), QStringList({"first", "after"}));
+        EXPECT_FALSE(namedImage("after").isNull());
+        // A start that ends before it settles keeps the seconds after as they were.
+    }
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    EXPECT_EQ(list.readAll(), QByteArray("first\n\nafter\n"));
+}
+
 TEST_F(LaunchImagesTest, ChangingTheResourceDirectoryDropsPicturesDecodedAhead) {
     writeImage("shown.png", {2, 2}, Qt::red);
     writeList("shown\n");

@@ -146,17 +146,25 @@ TEST_F(WebEngineLoadingTest, ReadyingAheadWaitsForIdleOpensTheModuleOffTheMainTh
     EXPECT_FALSE(mapped(QStringLiteral("libzovelle_web")));
 
     idle = true;
-    advance(0.3);
+    advance(0.4);  // three checks, an eighth of a second apart
     // The module opens on a thread of its own and reports back on the main thread.
     ASSERT_TRUE(waitFor([&] { return logged(QStringLiteral("module opened ahead")); }, 60));
     EXPECT_TRUE(mapped(QStringLiteral("libQt6WebEngineCore")));
     EXPECT_FALSE(ui::WebContext::engineLoaded());
-    // Busy again: the engine waits for the next idle time to start.
+    // Busy again: the engine waits for the next idle time to start, which has to last two
+    // seconds (a touch starts the count again), and never comes in the first ten seconds.
     idle = false;
     advance(1);
     EXPECT_FALSE(web.enginePrepared());
     idle = true;
-    advance(0.3);
+    advance(1.5);
+    EXPECT_FALSE(web.enginePrepared());  // a short lull
+    idle = false;
+    advance(0.2);  // a touch
+    idle = true;
+    advance(2.5);
+    EXPECT_FALSE(web.enginePrepared());  // quiet long enough, but within the first ten seconds
+    advance(3);
     EXPECT_TRUE(web.enginePrepared());
     EXPECT_TRUE(ui::WebContext::engineLoaded());
     EXPECT_TRUE(logged(QStringLiteral("web engine ready ahead")));
