@@ -221,6 +221,7 @@ TEST_F(NewsFlingBench, DISABLED_FlingThroughFiveHundredRows) {
     const QImage prepared = ui::Compositor::renderScreen(2).copy();
     QImage screen(prepared.size(), QImage::Format_ARGB32_Premultiplied);
     std::vector<FrameCost> bare;
+    screen.fill(Qt::black);  // its pages faulted in before the first frame, as the list's were
     for (std::size_t i = 0; i < all.size(); ++i) {
         const Sample before = sample();
         screen.fill(Qt::black);
