@@ -10,7 +10,7 @@ namespace ui {
 
 /// Ends a frame for the text caches: they keep three times the layouts and the picture bytes
 /// that the largest of the recent frames drew (what is on screen and a screen either way), never
-/// less than 512 layouts and 16 MB, never more than 8192 layouts and 96 MB. The picture bytes
+/// less than 512 layouts and 4 MB, never more than 8192 layouts and 96 MB. The picture bytes
 /// hold the pictures and the spare buffers that pictures gone left for the next ones.
 void textFrameDrawn();
 

@@ -122,9 +122,12 @@ QString elide(const QString& s, const QFont& font, double width, LineBreakMode m
 // The laid-out texts and the pictures of text are kept for three times what the recent frames
 // drew: what is on screen and a screen either way, so that a list scrolled back and forth finds
 // its text laid out and pictured. Never less than the least sizes, never more than the most.
+// A list flung one way past that makes the pictures of the rows coming into sight in the
+// buffers of those that went, which costs no more than keeping more would save. The least
+// picture bytes are about a screenful of pixels (375 x 667 points at scale 2).
 constexpr std::size_t kLeastLayouts = 512;
 constexpr std::size_t kMostLayouts = 8192;
-constexpr qint64 kLeastPictureKilobytes = 16 * 1024;
+constexpr qint64 kLeastPictureKilobytes = 4 * 1024;
 constexpr qint64 kMostPictureKilobytes = 96 * 1024;
 constexpr int kScreensKept = 3;
 

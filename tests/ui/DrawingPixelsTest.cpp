@@ -25,6 +25,9 @@ class DrawingPixelsTest : public testing_support::UITest {
     void SetUp() override {
         UITest::SetUp();
         dropKeptText();
+        // The frame in progress ends (with what earlier tests drew), then a second of frames
+        // that draw no text: the pictures get the least budget.
+        for (int frame = 0; frame <= 60; ++frame) textFrameDrawn();
     }
 };
 
@@ -191,9 +194,9 @@ TEST_F(DrawingPixelsTest, KeptTextSkipsTextMovingByFractionsAndStaysWithinItsBud
         (void)Compositor::render(*box, 2);
     }
     const KeptTextUsage usage = keptTextUsage();
-    EXPECT_GT(usage.pictures, 20);
+    EXPECT_GT(usage.pictures, 4);
     EXPECT_LT(usage.pictures, 500);
-    EXPECT_LE(usage.bytes + usage.spareBytes, qint64{16} * 1024 * 1024);
+    EXPECT_LE(usage.bytes + usage.spareBytes, textCacheSizes().pictureBytes);
 }
 
 // Once the budget is full, new pictures are made in the buffers of pictures that went (a long
@@ -201,11 +204,7 @@ TEST_F(DrawingPixelsTest, KeptTextSkipsTextMovingByFractionsAndStaysWithinItsBud
 // each picture shows its own text and none of what its buffer held before, and pictures and spare
 // buffers stay within the budget.
 TEST_F(DrawingPixelsTest, PicturesInBuffersOfPicturesGoneShowTheirOwnText) {
-    // The frame in progress ends (with what earlier tests drew), then a second of frames that
-    // draw no text: the least budget.
-    for (int frame = 0; frame <= 60; ++frame) textFrameDrawn();
     const qint64 budget = textCacheSizes().pictureBytes;
-    ASSERT_EQ(budget, qint64{16} * 1024 * 1024);
     const auto scene = [](std::shared_ptr<Label> label) {
         auto box = make<View>(QRectF(0, 0, 320, 120));
         box->setBackgroundColor(Qt::white);
@@ -216,7 +215,7 @@ TEST_F(DrawingPixelsTest, PicturesInBuffersOfPicturesGoneShowTheirOwnText) {
         return box;
     };
     const auto text = [](int i) {
-        // Three full lines, about 600 x 200 pixels: the budget holds about 30 such pictures.
+        // Three full lines, about 600 x 200 pixels: the least budget holds about 8 of them.
         return QStringLiteral("%1号：每一条都不同的文字，写满三行的宽度，好让每张图都很大。")
             .arg(i % 2 == 0 ? i : i * 7919);
     };
@@ -241,7 +240,7 @@ TEST_F(DrawingPixelsTest, PicturesInBuffersOfPicturesGoneShowTheirOwnText) {
     EXPECT_EQ(textPicturesMade(), made + 80);
     EXPECT_EQ(textPictureBuffersAllocated(), allocated) << "pictures took new memory";
     const KeptTextUsage usage = keptTextUsage();
-    EXPECT_GT(usage.pictures, 20);
+    EXPECT_GT(usage.pictures, 4);
     EXPECT_LE(usage.bytes + usage.spareBytes, budget);
 }
 
