@@ -308,7 +308,7 @@ class LiveDetailViewController : public ui::ViewController,
     foundation::Dict currentModifyDic_;
     std::shared_ptr<device::ImagePickerController> ipc_;
     std::shared_ptr<av::MoviePlayerBackend> player_;
-    std::unique_ptr<components::KRVideoPlayerController> videoController_;
+    std::shared_ptr<components::KRVideoPlayerController> videoController_;
     std::unique_ptr<foundation::Timer> timer_;
     foundation::Lifetime lifetime_;
 };

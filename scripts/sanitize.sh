@@ -19,7 +19,10 @@ source=$(pwd)
 
 # One report: from its first line ("ERROR: AddressSanitizer", "runtime error:") to the next.
 # Suppressed when its kind and one of its lines match a line of the suppression file (a kind and
-# a word, such as a library's name).
+# a word, such as a library's name). In project code when it names this checkout, or when one of
+# its source files is a relative path (as the compiler cache writes them, from the build folder)
+# that names a file of this checkout: "../news/NewsPage.cpp:12" is ours, "../csu/libc-start.c"
+# the C library's.
 summarize() {
   find "$1" -type f -print0 | xargs -0 -r awk -v source="$source/" \
     -v suppressions=scripts/sanitize-suppressions.txt '
@@ -30,11 +33,26 @@ summarize() {
         kinds[++n] = field[1]; words[n] = field[2]
       }
     }
+    function ours(path,   name, probe, line) {
+      sub(/:$/, "", path)
+      sub(/(:[0-9]+)+$/, "", path)
+      if (index(path, source) == 1) return 1
+      if (path ~ /^[\/(]/ || path !~ /\//) return 0
+      name = path
+      while (sub(/^\.\.?\//, "", name)) {}
+      if (name == "") return 0
+      if (!(name in known)) {
+        probe = source name
+        known[name] = (getline line < probe) >= 0
+        close(probe)
+      }
+      return known[name]
+    }
     function finish() {
       if (kind == "") return
       verdict = "library"
       for (i = 1; i <= n; ++i) if (kind == kinds[i] && index(text, words[i])) verdict = "suppressed"
-      if (verdict != "suppressed" && index(text, source)) verdict = "project"
+      if (verdict != "suppressed" && (mine || index(text, source))) verdict = "project"
       printf "%s: %s: %s\n", verdict, file, headline
       kind = ""
     }
@@ -44,9 +62,11 @@ summarize() {
       headline = $0
       if ($0 ~ /runtime error: /) kind = "undefined"
       else { kind = $0; sub(/.*AddressSanitizer: /, "", kind); sub(/ .*/, "", kind) }
+      mine = kind == "undefined" && ours($1)
       text = $0 "\n"
       next
     }
+    kind != "" && /^ *#[0-9]+ / && ours($NF) { mine = 1 }
     kind != "" { text = text $0 "\n" }
     END { finish() }'
 }
@@ -73,6 +93,10 @@ build=${1:-build-asan}
 jobs=${2:-4}
 shift $(($# > 2 ? 2 : $#))
 
+# The reports name project code by its path, which the debug information holds. A compiler cache
+# that leaves the folder out of its key returns objects built in another checkout, whose debug
+# information names that checkout: the summary would count their reports as the libraries'.
+export CCACHE_HASHDIR=true
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOVELLE_SANITIZE=ON \
   $(command -v ccache > /dev/null && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache) > /dev/null
 cmake --build "$build" -j "$((jobs < 3 ? jobs : 3))"  # compiling takes more memory than running

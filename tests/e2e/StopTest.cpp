@@ -39,6 +39,19 @@ constexpr Stage kStages[] = {
     {"at three seconds", nullptr, 3000},
 };
 
+// Whether the process catches SIGTERM yet: the client sets its handler first thing in main();
+// before that the system is still loading the program, which takes seconds in a slow build.
+bool catchesStopSignal(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (!line.startsWith("SigCgt:")) continue;
+        const quint64 caught = line.mid(7).trimmed().toULongLong(nullptr, 16);
+        return (caught & (quint64{1} << (SIGTERM - 1))) != 0;
+    }
+    return false;
+}
+
 class StopEndToEnd : public ClientEndToEnd {
   protected:
     // Launches the client, waits for the stage, sends SIGTERM and checks how it ended.
@@ -63,13 +76,15 @@ class StopEndToEnd : public ClientEndToEnd {
         while (clock.elapsed() < stage.milliseconds && client_->isRunning()) QThread::usleep(500);
         ASSERT_TRUE(client_->isRunning()) << "the client ended before the stage\n"
                                           << client_->log().mid(mark).toStdString();
+        const bool caught = catchesStopSignal(client_->processId());
         client_->terminate();
         ASSERT_TRUE(client_->waitForExit(kExitTimeout)) << "the client did not end\n"
                                                         << client_->log().mid(mark).toStdString();
         // A signal that comes while the system still loads the program, before any of its code
-        // runs, ends it as the system ends any program (nothing of it has run to leave undone).
-        const bool beforeItsCode = stage.logLine == nullptr && stage.milliseconds <= 150 &&
-                                   client_->crashed() && client_->exitCode() == SIGTERM;
+        // runs (no handler set yet), ends it as the system ends any program (nothing of it has
+        // run to leave undone).
+        const bool beforeItsCode = stage.logLine == nullptr && !caught && client_->crashed() &&
+                                   client_->exitCode() == SIGTERM;
         if (!beforeItsCode) {
             EXPECT_FALSE(client_->crashed()) << "signal " << client_->exitCode() << "\n"
                                              << client_->log().mid(mark).toStdString();
