@@ -10,7 +10,8 @@ namespace ui {
 
 /// Ends a frame for the text caches: they keep three times the layouts and the picture bytes
 /// that the largest of the recent frames drew (what is on screen and a screen either way), never
-/// less than 512 layouts and 16 MB, never more than 8192 layouts and 96 MB.
+/// less than 512 layouts and 4 MB, never more than 8192 layouts and 96 MB. The picture bytes
+/// hold the pictures and the spare buffers that pictures gone left for the next ones.
 void textFrameDrawn();
 
 /// What the text caches keep at most now.
@@ -22,5 +23,10 @@ struct TextCacheSizes {
 
 /// How many layouts `layoutText` made (did not find in the cache) since the start.
 [[nodiscard]] quint64 textLayoutsMade();
+/// How many pictures of drawn text were made since the start.
+[[nodiscard]] quint64 textPicturesMade();
+/// How many buffers for pictures of text were taken from the system since the start (the others
+/// were buffers of pictures that had gone).
+[[nodiscard]] quint64 textPictureBuffersAllocated();
 
 }  // namespace ui

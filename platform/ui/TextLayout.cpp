@@ -17,8 +17,12 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <list>
+#include <map>
+#include <new>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -118,9 +122,12 @@ QString elide(const QString& s, const QFont& font, double width, LineBreakMode m
 // The laid-out texts and the pictures of text are kept for three times what the recent frames
 // drew: what is on screen and a screen either way, so that a list scrolled back and forth finds
 // its text laid out and pictured. Never less than the least sizes, never more than the most.
+// A list flung one way past that makes the pictures of the rows coming into sight in the
+// buffers of those that went, which costs no more than keeping more would save. The least
+// picture bytes are about a screenful of pixels (375 x 667 points at scale 2).
 constexpr std::size_t kLeastLayouts = 512;
 constexpr std::size_t kMostLayouts = 8192;
-constexpr qint64 kLeastPictureKilobytes = 16 * 1024;
+constexpr qint64 kLeastPictureKilobytes = 4 * 1024;
 constexpr qint64 kMostPictureKilobytes = 96 * 1024;
 constexpr int kScreensKept = 3;
 
@@ -222,6 +229,7 @@ Cache& cache() {
 std::atomic<quint64> nextSerial{1};
 std::atomic<quint64> layoutsAsked{0};
 std::atomic<quint64> layoutsMade{0};
+std::atomic<quint64> picturesMade{0};
 
 // Everything that changes the pixels of a layout drawn with a pen colour: the layout (text,
 // font, width, lines, break mode), the colour, the colour under the text, the placement of its
@@ -245,11 +253,6 @@ size_t qHash(const PictureKey& k, size_t seed) {
                       k.phaseX, k.phaseY);
 }
 
-struct Picture {
-    QImage image;   // the text on the colour under it
-    QPoint offset;  // of the picture's top left from the pixel the text starts on
-};
-
 // Whether every pixel of `area` (inside the image) is `colour`.
 bool isOneColour(const QImage& image, const QRect& area, QRgb colour) {
     for (int y = area.top(); y <= area.bottom(); ++y) {
@@ -261,14 +264,129 @@ bool isOneColour(const QImage& image, const QRect& area, QRgb colour) {
     return true;
 }
 
-// At most what the frames' demand allows of pictures, the least recently drawn going first; text
-// that would need a picture larger than kMaxPictureKilobytes (a long article) is drawn glyph by
-// glyph.
+std::atomic<quint64> buffersAllocated{0};
+
+// The pixel memory of pictures. A picture that goes leaves its buffer here for the next picture
+// of about its size: a list flung through more text than the pictures may keep makes a picture
+// for every row that comes into sight, and a buffer taken from the system for each would cost
+// its pages faulted in (and, when freed, a mapping undone on every processor) in the frame.
+class PictureBuffers {
+  public:
+    // What precedes the pixels of a buffer: its size and where it goes back to.
+    struct alignas(64) Header {
+        PictureBuffers* owner;
+        qint64 bytes;  // of pixels
+    };
+
+    PictureBuffers() = default;
+    PictureBuffers(const PictureBuffers&) = delete;
+    PictureBuffers& operator=(const PictureBuffers&) = delete;
+    ~PictureBuffers() { releaseUntil(0); }
+
+    // The size a new buffer for `bytes` gets: rounded up by an eighth at most, so that a
+    // slightly larger picture later fits it too.
+    static qint64 roundedUp(qint64 bytes) {
+        const qint64 step = std::max<qint64>(256, std::bit_floor(static_cast<quint64>(bytes)) / 8);
+        return (bytes + step - 1) / step * step;
+    }
+
+    // A spare buffer that holds `bytes` without wasting more than a quarter, or none.
+    Header* takeSpare(qint64 bytes) {
+        const auto it = bySize_.lower_bound(bytes);
+        if (it == bySize_.end() || it->first > roundedUp(bytes) + roundedUp(bytes) / 8) {
+            return nullptr;
+        }
+        Header* header = *it->second;
+        byAge_.erase(it->second);
+        bySize_.erase(it);
+        spareBytes_ -= header->bytes;
+        return header;
+    }
+
+    // A new buffer of the size `roundedUp(bytes)`.
+    Header* allocate(qint64 bytes) {
+        const qint64 size = roundedUp(bytes);
+        void* memory = std::malloc(sizeof(Header) + static_cast<std::size_t>(size));
+        if (memory == nullptr) return nullptr;
+        buffersAllocated.fetch_add(1, std::memory_order_relaxed);
+        return new (memory) Header{this, size};
+    }
+
+    // A picture's buffer that is no longer drawn.
+    void giveBack(Header* header) {
+        byAge_.push_back(header);
+        bySize_.emplace(header->bytes, std::prev(byAge_.end()));
+        spareBytes_ += header->bytes;
+    }
+
+    // Frees the spare buffer longest unused.
+    void releaseOldest() {
+        if (byAge_.empty()) return;
+        Header* header = byAge_.front();
+        auto [first, last] = bySize_.equal_range(header->bytes);
+        for (auto it = first; it != last; ++it) {
+            if (it->second == byAge_.begin()) {
+                bySize_.erase(it);
+                break;
+            }
+        }
+        byAge_.pop_front();
+        spareBytes_ -= header->bytes;
+        header->~Header();
+        std::free(header);
+    }
+
+    // Frees the spare buffers longest unused until at most `bytes` are left.
+    void releaseUntil(qint64 bytes) {
+        while (spareBytes_ > bytes && !byAge_.empty()) releaseOldest();
+    }
+
+    [[nodiscard]] qint64 spareBytes() const { return spareBytes_; }
+
+    static uchar* pixels(Header* header) { return reinterpret_cast<uchar*>(header + 1); }
+
+  private:
+    std::list<Header*> byAge_;
+    std::multimap<qint64, std::list<Header*>::iterator> bySize_;
+    qint64 spareBytes_ = 0;
+};
+
+// A picture's image gives its buffer back when the last copy of it goes.
+void giveBufferBack(void* info) {
+    auto* header = static_cast<PictureBuffers::Header*>(info);
+    header->owner->giveBack(header);
+}
+
+struct Picture {
+    QImage image;      // the text on the colour under it
+    QPoint offset;     // of the picture's top left from the pixel the text starts on
+    qint64 bytes = 0;  // of its buffer
+};
+
+struct PictureKeyHash {
+    std::size_t operator()(const PictureKey& key) const { return qHash(key, 0); }
+};
+
+// At most what the frames' demand allows of pictures and spare buffers together, the least
+// recently drawn pictures going first; text that would need a picture larger than
+// kMaxPictureKilobytes (a long article) is drawn glyph by glyph.
 class KeptPictures {
   public:
     static constexpr qint64 kMaxPictureKilobytes = 2 * 1024;
+    // Spare buffers may hold up to this part of the budget before pictures go to make room.
+    static constexpr qint64 kSpareShare = 4;
 
-    const Picture* find(const PictureKey& key) { return pictures_.object(key); }
+    KeptPictures() = default;
+    KeptPictures(const KeptPictures&) = delete;
+    KeptPictures& operator=(const KeptPictures&) = delete;
+    ~KeptPictures() { clear(); }
+
+    const Picture* find(const PictureKey& key) {
+        const auto it = index_.find(key);
+        if (it == index_.end()) return nullptr;
+        order_.splice(order_.begin(), order_, it->second);
+        return &it->second->second;
+    }
 
     // Whether a picture is made now. The first time a text is drawn it is; a text drawn again at
     // another fraction of a pixel (moving by fractions) gets one only the second time it is
@@ -285,30 +403,81 @@ class KeptPictures {
         return false;
     }
 
-    void setBudget(qint64 kilobytes) {
-        if (pictures_.maxCost() != kilobytes) pictures_.setMaxCost(kilobytes);
+    void setBudget(qint64 bytes) {
+        budget_ = bytes;
+        fitWithin();
+    }
+
+    // A picture of `size` to draw a text into (its pixels undefined), in a spare buffer where
+    // one fits. Otherwise room is made in the budget: spare buffers beyond a quarter of it go
+    // first (longest unused first), then the least recently drawn pictures, whose buffers may
+    // fit; only then is a buffer taken from the system. Its image is null when the memory cannot
+    // be had.
+    Picture newPicture(QSize size, QPoint offset) {
+        const qint64 bytes = qint64{size.width()} * size.height() * 4;
+        const qint64 rounded = PictureBuffers::roundedUp(bytes);
+        PictureBuffers::Header* header = buffers_.takeSpare(bytes);
+        while (header == nullptr && keptBytes_ + buffers_.spareBytes() + rounded > budget_) {
+            if (order_.empty() || buffers_.spareBytes() > budget_ / kSpareShare) {
+                if (buffers_.spareBytes() == 0) break;
+                buffers_.releaseOldest();
+            } else {
+                dropLeastRecent();
+                header = buffers_.takeSpare(bytes);
+            }
+        }
+        if (header == nullptr) header = buffers_.allocate(bytes);
+        if (header == nullptr) return {};
+        QImage image(PictureBuffers::pixels(header), size.width(), size.height(),
+                     qsizetype{size.width()} * 4, QImage::Format_ARGB32_Premultiplied,
+                     giveBufferBack, header);
+        return {std::move(image), offset, header->bytes};
     }
 
     const Picture* keep(const PictureKey& key, Picture picture) {
         PictureKey anyPhase = key;
         anyPhase.phaseX = anyPhase.phaseY = 0;
         madeAt_.insert(anyPhase, new QPointF(key.phaseX, key.phaseY));
-        const qint64 kilobytes = (picture.image.sizeInBytes() + 1023) / 1024;
-        if (!pictures_.insert(key, new Picture(std::move(picture)), kilobytes)) return nullptr;
-        return pictures_.object(key);
+        if (const auto it = index_.find(key); it != index_.end()) drop(it->second);
+        keptBytes_ += picture.bytes;
+        order_.emplace_front(key, std::move(picture));
+        index_.emplace(key, order_.begin());
+        fitWithin();
+        return index_.contains(key) ? &order_.front().second : nullptr;
     }
 
     [[nodiscard]] KeptTextUsage usage() const {
-        return {static_cast<int>(pictures_.count()), pictures_.totalCost() * 1024};
+        return {static_cast<int>(order_.size()), keptBytes_, buffers_.spareBytes()};
     }
     void clear() {
-        pictures_.clear();
+        while (!order_.empty()) dropLeastRecent();
+        buffers_.releaseUntil(0);
         madeAt_.clear();
         asked_.clear();
     }
 
   private:
-    QCache<PictureKey, Picture> pictures_{kLeastPictureKilobytes};
+    using Entry = std::pair<PictureKey, Picture>;
+
+    void drop(std::list<Entry>::iterator it) {
+        keptBytes_ -= it->second.bytes;
+        index_.erase(it->first);
+        order_.erase(it);  // its buffer goes back with its image
+    }
+    void dropLeastRecent() { drop(std::prev(order_.end())); }
+
+    // Frees spare buffers, then the least recently drawn pictures, until all fit the budget.
+    void fitWithin() {
+        buffers_.releaseUntil(std::max<qint64>(0, budget_ - keptBytes_));
+        while (keptBytes_ > budget_ && !order_.empty()) dropLeastRecent();
+        buffers_.releaseUntil(std::max<qint64>(0, budget_ - keptBytes_));
+    }
+
+    PictureBuffers buffers_;  // goes after the pictures, which give their buffers back to it
+    std::list<Entry> order_;  // most recently drawn first
+    std::unordered_map<PictureKey, std::list<Entry>::iterator, PictureKeyHash> index_;
+    qint64 keptBytes_ = 0;
+    qint64 budget_ = kLeastPictureKilobytes * 1024;
     QCache<PictureKey, QPointF> madeAt_{1024};
     QCache<PictureKey, bool> asked_{1024};
 };
@@ -480,8 +649,13 @@ void TextLayout::draw(QPainter& painter, const QRectF& rect, Qt::Alignment align
             drawGlyphs(painter, rect, alignment);
             return;
         }
-        Picture made{QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied), pixels.topLeft()};
-        made.image.fill(under);
+        picturesMade.fetch_add(1, std::memory_order_relaxed);
+        Picture made = kept.newPicture(pixels.size(), pixels.topLeft());
+        if (made.image.isNull()) {
+            drawGlyphs(painter, rect, alignment);
+            return;
+        }
+        made.image.fill(under);  // a buffer of an earlier picture holds that picture's pixels
         QPainter p(&made.image);
         p.setRenderHints(painter.renderHints());
         p.setPen(pen);
@@ -495,7 +669,7 @@ void TextLayout::draw(QPainter& painter, const QRectF& rect, Qt::Alignment align
             return;
         }
     }
-    frameDemand().drewPicture((picture->image.sizeInBytes() + 1023) / 1024);
+    frameDemand().drewPicture((picture->bytes + 1023) / 1024);
     // A plain copy on whole device pixels.
     const QRectF copied(QPointF(whole + picture->offset), QSizeF(picture->image.size()));
     const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
@@ -544,10 +718,18 @@ quint64 textLayoutsMade() {
     return layoutsMade.load(std::memory_order_relaxed);
 }
 
+quint64 textPicturesMade() {
+    return picturesMade.load(std::memory_order_relaxed);
+}
+
+quint64 textPictureBuffersAllocated() {
+    return buffersAllocated.load(std::memory_order_relaxed);
+}
+
 void textFrameDrawn() {
     FrameDemand& demand = frameDemand();
     demand.frameEnded();
-    keptPictures().setBudget(demand.pictureBudgetKilobytes());
+    keptPictures().setBudget(demand.pictureBudgetKilobytes() * 1024);
 }
 
 TextCacheSizes textCacheSizes() {

@@ -86,11 +86,12 @@ class TextLayout {
     mutable std::vector<QRectF> lineInk_;  // per line, relative to its origin; made on first need
 };
 
-/// What the kept pictures of drawn text hold (all of them share one budget; the least recently
-/// drawn go first).
+/// What the kept pictures of drawn text hold (all of them share one budget with the spare
+/// buffers that pictures gone left for the next ones; the least recently drawn go first).
 struct KeptTextUsage {
     int pictures = 0;
-    qint64 bytes = 0;
+    qint64 bytes = 0;       ///< of the pictures' buffers
+    qint64 spareBytes = 0;  ///< of buffers kept for the next pictures
 };
 [[nodiscard]] KeptTextUsage keptTextUsage();
 /// Drops every kept picture of text.

@@ -1,11 +1,16 @@
 // Timings of the headline list, run by hand (not by ctest):
-//   build/tests/test_news --gtest_also_run_disabled_tests --gtest_filter='*NewsFlingBench*'
+//   ZOVELLE_FLING_PASSES=3 build/tests/test_news --gtest_also_run_disabled_tests \
+//       --gtest_filter='*NewsFlingBench*'
 // 500 rows (articles, galleries, a video strip, large pictures) at 375 x 667, scale 2, pictures
-// from a loopback server. Prints the time to draw the first rows after the answer, and the frame
-// times of flinging through the whole list once the pictures are in the memory cache.
+// from a loopback server. Prints the time to draw the first rows after the answer, then for each
+// pass of flinging through the whole list once the pictures are in the memory cache (one pass
+// unless ZOVELLE_FLING_PASSES says more) the frame times by the clock and by the main thread's
+// processor time, with the worst frames (ZOVELLE_FLING_WORST of them, default 5): when each
+// started, the pages it faulted in and the text pictures it made. A bare loop of as many frames
+// that copy a prepared screenful shows what the machine itself adds. Ends with the text caches'
+// sizes and memory.
 
 #include "tests/support/DevSettings.h"
-#include "tests/support/FrameTimes.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/UITest.h"
 
@@ -24,6 +29,11 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <time.h>
 
 namespace {
 
@@ -41,6 +51,72 @@ std::string png(int seed) {
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes.toStdString();
+}
+
+// One frame of the fling: its wall time, the main thread's CPU time (what the frame costs when
+// other programs share the processors), the pages faulted in and the text pictures made.
+struct FrameCost {
+    qint64 start;  // CLOCK_MONOTONIC, ns: to find the frame in a profile
+    int index;
+    double y;
+    double wall;
+    double cpu;
+    long faults;
+    quint64 pictures;
+};
+
+struct Sample {
+    qint64 wall;
+    qint64 cpu;
+    long faults;
+    quint64 pictures;
+};
+
+Sample sample() {
+    timespec wall{};
+    clock_gettime(CLOCK_MONOTONIC, &wall);
+    timespec cpu{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return {qint64{wall.tv_sec} * 1000000000 + wall.tv_nsec,
+            qint64{cpu.tv_sec} * 1000000000 + cpu.tv_nsec, usage.ru_minflt, ui::textPicturesMade()};
+}
+
+double percentile(std::vector<double> values, double p) {
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, static_cast<std::size_t>(values.size() * p))];
+}
+
+// Median, 99th percentile and worst of the wall and CPU times, and the worst frames by CPU time
+// (five, or as many as ZOVELLE_FLING_WORST says).
+void report(const std::string& name, std::vector<FrameCost> frames) {
+    std::vector<double> wall;
+    std::vector<double> cpu;
+    for (const FrameCost& f : frames) {
+        wall.push_back(f.wall);
+        cpu.push_back(f.cpu);
+    }
+    const double worst = percentile(wall, 1);
+    std::printf(
+        "%s: %zu frames; wall median %.2f, 99th %.2f, worst %.2f ms (%.2fx of a 16.7 ms frame), "
+        "over 8 ms: %td; main-thread CPU median %.2f, 99th %.2f, worst %.2f ms (%.2fx)\n",
+        name.c_str(), frames.size(), percentile(wall, 0.5), percentile(wall, 0.99), worst,
+        worst / 16.7, std::count_if(wall.begin(), wall.end(), [](double t) { return t > 8; }),
+        percentile(cpu, 0.5), percentile(cpu, 0.99), percentile(cpu, 1), percentile(cpu, 1) / 16.7);
+    std::sort(frames.begin(), frames.end(),
+              [](const FrameCost& a, const FrameCost& b) { return a.cpu > b.cpu; });
+    const int shown = qEnvironmentVariableIsSet("ZOVELLE_FLING_WORST")
+                          ? qEnvironmentVariableIntValue("ZOVELLE_FLING_WORST")
+                          : 5;
+    for (std::size_t i = 0; i < std::min<std::size_t>(std::max(0, shown), frames.size()); ++i) {
+        const FrameCost& f = frames[i];
+        std::printf(
+            "  frame %d at %.0f pt (started %.6f s): wall %.2f ms, CPU %.2f ms, %ld pages "
+            "faulted in, %llu text pictures made\n",
+            f.index, f.y, f.start / 1e9, f.wall, f.cpu, f.faults,
+            static_cast<unsigned long long>(f.pictures));
+    }
 }
 
 class NewsFlingBench : public testing_support::UITest {
@@ -105,26 +181,68 @@ TEST_F(NewsFlingBench, DISABLED_FlingThroughFiveHundredRows) {
     (void)ui::Compositor::renderScreen(2);
     const double firstRows = first.nsecsElapsed() / 1e6;
 
-    auto& table = *list->tableView();
-    testing_support::FrameTimes comingIn;  // the pictures come in
-    testing_support::scrollThrough(table, 40, comingIn, [&](double) {
-        waitFor([] { return foundation::HttpClient::pendingCount() == 0; }, 5);
-    });
+    const auto& table = list->tableView();
+    const double end = table->contentSize().height() - table->frame().height();
+    const auto pass = [&](std::vector<FrameCost>* frames) {
+        int index = 0;
+        for (double y = 0; y < end; y += 40, ++index) {  // 40 pt a frame: a fast fling at 60 Hz
+            const Sample before = sample();
+            table->setContentOffset(QPointF(0, y));
+            window_->layoutIfNeeded();
+            (void)ui::Compositor::renderScreen(2);
+            const Sample after = sample();
+            if (frames) {
+                frames->push_back({before.wall, index, y, (after.wall - before.wall) / 1e6,
+                                   (after.cpu - before.cpu) / 1e6, after.faults - before.faults,
+                                   after.pictures - before.pictures});
+            }
+            if (!frames) waitFor([] { return foundation::HttpClient::pendingCount() == 0; }, 5);
+        }
+    };
+    pass(nullptr);  // the pictures come in
     advance(2);
-    testing_support::FrameTimes times;
     const quint64 made = ui::textLayoutsMade();
-    testing_support::scrollThrough(table, 40, times);
+    const quint64 picturesMade = ui::textPicturesMade();
+    const quint64 buffers = ui::textPictureBuffersAllocated();
+    std::vector<FrameCost> all;
+    const int passes = std::max(1, qEnvironmentVariableIntValue("ZOVELLE_FLING_PASSES"));
+    std::printf("first rows after the answer: %.2f ms\n", firstRows);
+    for (int p = 0; p < passes; ++p) {
+        std::vector<FrameCost> frames;
+        pass(&frames);
+        report("pass " + std::to_string(p + 1), frames);
+        all.insert(all.end(), frames.begin(), frames.end());
+    }
     const quint64 madeAgain = ui::textLayoutsMade() - made;
-    const testing_support::FrameFigures fling = times.clockFigures();
+    if (passes > 1) report("all passes", all);
+    // The bare loop beside it: as many frames, each a screenful of prepared pixels copied, so
+    // that what the machine itself adds to a frame (other programs, the host) shows next to the
+    // list's figures.
+    const QImage prepared = ui::Compositor::renderScreen(2).copy();
+    QImage screen(prepared.size(), QImage::Format_ARGB32_Premultiplied);
+    std::vector<FrameCost> bare;
+    screen.fill(Qt::black);  // its pages faulted in before the first frame, as the list's were
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const Sample before = sample();
+        screen.fill(Qt::black);
+        QPainter painter(&screen);
+        painter.drawImage(QPoint(0, 0), prepared);
+        painter.end();
+        const Sample after = sample();
+        bare.push_back({before.wall, static_cast<int>(i), 0, (after.wall - before.wall) / 1e6,
+                        (after.cpu - before.cpu) / 1e6, after.faults - before.faults, 0});
+    }
+    report("bare loop", bare);
     const ui::KeptTextUsage kept = ui::keptTextUsage();
     const ui::TextCacheSizes sizes = ui::textCacheSizes();
     std::printf(
-        "first rows after the answer: %.2f ms\n%s (worst %.2fx of a 16.7 ms frame)\nkept text: "
-        "%d pictures, %.1f MB; caches hold %zu layouts, %.1f MB of pictures; layouts made while "
-        "flinging: %llu\n",
-        firstRows, qPrintable(fling.text()), fling.worst / 16.7, kept.pictures,
-        kept.bytes / 1048576.0, sizes.layouts, sizes.pictureBytes / 1048576.0,
-        static_cast<unsigned long long>(madeAgain));
+        "kept text at the end: %d pictures, %.1f MB, spare buffers %.1f MB; caches hold %zu "
+        "layouts, %.1f MB of pictures; while flinging: %llu layouts made, %llu text pictures "
+        "made, %llu picture buffers taken from the system\n",
+        kept.pictures, kept.bytes / 1048576.0, kept.spareBytes / 1048576.0, sizes.layouts,
+        sizes.pictureBytes / 1048576.0, static_cast<unsigned long long>(madeAgain),
+        static_cast<unsigned long long>(ui::textPicturesMade() - picturesMade),
+        static_cast<unsigned long long>(ui::textPictureBuffersAllocated() - buffers));
     common::AppConfig::reset();
 }
 

@@ -7,6 +7,7 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/TextCaches.h"
 #include "platform/ui/TextLayout.h"
 
 #include <QPainter>
@@ -24,6 +25,9 @@ class DrawingPixelsTest : public testing_support::UITest {
     void SetUp() override {
         UITest::SetUp();
         dropKeptText();
+        // The frame in progress ends (with what earlier tests drew), then a second of frames
+        // that draw no text: the pictures get the least budget.
+        for (int frame = 0; frame <= 60; ++frame) textFrameDrawn();
     }
 };
 
@@ -190,9 +194,54 @@ TEST_F(DrawingPixelsTest, KeptTextSkipsTextMovingByFractionsAndStaysWithinItsBud
         (void)Compositor::render(*box, 2);
     }
     const KeptTextUsage usage = keptTextUsage();
-    EXPECT_GT(usage.pictures, 20);
+    EXPECT_GT(usage.pictures, 4);
     EXPECT_LT(usage.pictures, 500);
-    EXPECT_LE(usage.bytes, qint64{16} * 1024 * 1024);
+    EXPECT_LE(usage.bytes + usage.spareBytes, textCacheSizes().pictureBytes);
+}
+
+// Once the budget is full, new pictures are made in the buffers of pictures that went (a long
+// list flung one way): a second run through as many texts takes no new buffer from the system,
+// each picture shows its own text and none of what its buffer held before, and pictures and spare
+// buffers stay within the budget.
+TEST_F(DrawingPixelsTest, PicturesInBuffersOfPicturesGoneShowTheirOwnText) {
+    const qint64 budget = textCacheSizes().pictureBytes;
+    const auto scene = [](std::shared_ptr<Label> label) {
+        auto box = make<View>(QRectF(0, 0, 320, 120));
+        box->setBackgroundColor(Qt::white);
+        label->setFrame(QRectF(10, 10, 300, 100));
+        label->setNumberOfLines(3);
+        label->setFont(systemFont(24));
+        box->addSubview(label);
+        return box;
+    };
+    const auto text = [](int i) {
+        // Three full lines, about 600 x 200 pixels: the least budget holds about 8 of them.
+        return QStringLiteral("%1号：每一条都不同的文字，写满三行的宽度，好让每张图都很大。")
+            .arg(i % 2 == 0 ? i : i * 7919);
+    };
+    auto label = make<Label>();
+    const auto kept = scene(label);
+    for (int i = 0; i < 80; ++i) {
+        label->setText(text(i));
+        (void)Compositor::render(*kept, 2);
+    }
+    const quint64 allocated = textPictureBuffersAllocated();
+    const quint64 made = textPicturesMade();
+    auto glyphLabel = make<GlyphLabel>();
+    const auto direct = scene(glyphLabel);
+    for (int i = 80; i < 160; ++i) {
+        label->setText(text(i));
+        const QImage shown = Compositor::render(*kept, 2);
+        if (i % 8 != 0) continue;
+        glyphLabel->setText(text(i));
+        SCOPED_TRACE(i);
+        EXPECT_EQ(largestDifference(shown, Compositor::render(*direct, 2)), 0);
+    }
+    EXPECT_EQ(textPicturesMade(), made + 80);
+    EXPECT_EQ(textPictureBuffersAllocated(), allocated) << "pictures took new memory";
+    const KeptTextUsage usage = keptTextUsage();
+    EXPECT_GT(usage.pictures, 4);
+    EXPECT_LE(usage.bytes + usage.spareBytes, budget);
 }
 
 // Square backgrounds (filled as rectangles where they cover whole device pixels) have the pixels
