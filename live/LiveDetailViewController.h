@@ -12,13 +12,18 @@
 // player's handlers and the refresh controls reach it weakly, and the timer stops while the page
 // is off screen and starts again when it comes back.
 //
-// Composing and adding entries, and the entry actions (play a voice entry, show a video, delete,
-// modify), belong to the page's bars and actions: the rows hand their taps to `onEntryAction`
-// with the entry they show, and `initKeyboard` is where the bottom bars are built.
+// Composing and adding entries belong to the page's bars: `initKeyboard` is where the bottom
+// bars are built. The entry actions (play a voice entry in place, one at a time; show a video in
+// the full-screen preview; delete or edit an own entry) act on the entry the tapped row showed.
+// The header's report and share buttons open the report alert and the share card, whose collect
+// button adds the event to the user's favourites or takes it out again. The page tells its
+// alerts (report, cellular warning, delete confirmation) apart by tag.
 
+#include "components/ArticleActionBar.h"
 #include "platform/foundation/Dict.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Subscription.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -37,13 +42,21 @@ class MoviePlayerBackend;
 
 namespace components {
 class KRVideoPlayerController;
-}
+class YFInputBar;
+}  // namespace components
+
+namespace ui {
+class TapGestureRecognizer;
+class TextField;
+}  // namespace ui
 
 namespace live {
 
 class LiveDetailViewController : public ui::ViewController,
                                  public ui::TableViewDataSource,
-                                 public ui::TableViewDelegate {
+                                 public ui::TableViewDelegate,
+                                 public ui::AlertViewDelegate,
+                                 public components::SamplePopupViewDelegate {
   public:
     /// What a row's button asks of the page.
     enum class EntryAction { Delete, Modify, ShowVideo, PlayAudio };
@@ -103,8 +116,53 @@ class LiveDetailViewController : public ui::ViewController,
     /// scrolled down, the rows the reader sees stay where they are.
     void replaceTimeline(const foundation::Array& entries);
 
-    /// Where the rows' buttons go: the entry (as the row showed it) and its section.
+    /// Told of every row button before the page acts on it: the entry (as the row showed it)
+    /// and its section.
     std::function<void(EntryAction, const foundation::Dict& entry, int section)> onEntryAction;
+
+    // Entry actions ------------------------------------------------------------------------
+    /// Alert tags: the report alert and the cellular warning; any other tag is a delete
+    /// confirmation.
+    static constexpr int kReportAlertTag = 99999;
+    static constexpr int kCellularAlertTag = 987654321;
+    /// The voice bar of the entry in section `tag`: plays it in place, stopping any other; a tap
+    /// on the one that is sounding stops it, on one still loading starts it over.
+    void playAudio(int tag, const foundation::Dict& entry);
+    /// A video entry: the full-screen preview, presented over the page.
+    void showVideo(const foundation::Dict& entry);
+    /// Asks "确认删除"; confirmed, the entry is deleted on the server and leaves the timeline.
+    void deleteMedia(int tag, const foundation::Dict& entry);
+    /// Loads the entry's text (a text entry) or caption into the input bar and raises it.
+    void modify(const foundation::Dict& entry);
+    /// The title and the text the input bar gets for editing `entry`.
+    struct EntryEdit {
+        QString title;
+        QString text;
+    };
+    [[nodiscard]] static EntryEdit editTextFor(const foundation::Dict& entry);
+    /// The header's report button: the alert that asks for a reason (nothing is sent).
+    void report();
+    void reportReason();
+    /// The header's share button: the share card with the collect button.
+    void share();
+    void dismissPopup();
+    /// A share card button: 0 to 3 share to that platform, 4 cancels, 5 toggles the favourite.
+    void ButtonClick(int tag, ui::Button& button) override;
+    /// What a share card button sends (platform 0: nothing), from the event's detail.
+    [[nodiscard]] static components::ArticleShare shareFor(int tag,
+                                                           const foundation::Dict& detail);
+    /// The end of any movie player's movie: a voice entry that plays stops with it.
+    void movieFinishedCallback();
+    void didDismissWithButtonIndex(ui::AlertView& alert, int index) override;
+    /// Whether the voice entry of `section` is the one sounding now.
+    [[nodiscard]] bool isVoicePlaying(int section) const;
+    [[nodiscard]] const std::shared_ptr<av::MoviePlayerBackend>& player() const {
+        return player_;
+    }
+    [[nodiscard]] int currentIndex() const { return currentIndex_; }
+    [[nodiscard]] const foundation::Dict& currentModifyDic() const { return currentModifyDic_; }
+    /// Raises the input bar (and the overlay) for typing.
+    void showKeyboard();
 
     // Tables -------------------------------------------------------------------------------
     int numberOfSections(ui::TableView& tableView) override;
@@ -182,6 +240,12 @@ class LiveDetailViewController : public ui::ViewController,
     [[nodiscard]] std::shared_ptr<ui::TableViewCell> entryCell(ui::TableView& tableView,
                                                                int section);
     void entryButton(EntryAction action, int section, const foundation::Dict& entry);
+    void observeMovieFinish();
+    void stopVoice();
+    void setVoiceIndicator(int section, bool on);
+    void sendDelete(const foundation::Dict& entry);
+    void removeEntry(const QString& entryId);
+    void toggleFavourite();
 
     QString liveID_;
     QString imageURL_;
@@ -196,6 +260,7 @@ class LiveDetailViewController : public ui::ViewController,
     bool loaded_ = false;
     bool tickInFlight_ = false;
     int currentIndex_ = -1;
+    foundation::Dict currentModifyDic_;
     double currentScrollSize_ = 0;
     int stripHeight_ = 0;
     double autoRefreshPeriod_ = 0;
@@ -216,6 +281,9 @@ class LiveDetailViewController : public ui::ViewController,
     std::shared_ptr<ui::Button> shareButton_;
     std::shared_ptr<ui::Button> reportButton_;
     std::shared_ptr<ui::Button> playButton_;
+    std::shared_ptr<components::YFInputBar> inputBar_;
+    std::shared_ptr<ui::TapGestureRecognizer> tapRecognizer_;
+    std::shared_ptr<ui::TextField> reportField_;
     /// The add-entry bar, built with the posting controls; null before.
     std::shared_ptr<ui::View> addMediaView_;
     std::shared_ptr<av::MoviePlayerBackend> player_;
