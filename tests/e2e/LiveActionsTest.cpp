@@ -121,8 +121,30 @@ class LiveActionsEndToEnd : public ClientEndToEnd {
         return node ? node->value("image").toString() : QStringLiteral("<no indicator>");
     }
 
+    /// Scrolls the timeline until the row with `caption` shows whole, at most ten swipes.
+    bool reveal(const QString& caption) const {
+        for (int i = 0; i < 10; ++i) {
+            const QJsonObject tree = ui().tree();
+            const double bottom = AutomationClient::frameOf(tree).bottom();
+            const auto table = AutomationClient::findById(tree, QStringLiteral("live.timeline"));
+            if (!table) return false;
+            const double top = AutomationClient::frameOf(*table).top();
+            const auto row = rowWith(tree, caption);
+            const QRectF frame = row ? AutomationClient::frameOf(*row) : QRectF();
+            if (row && frame.top() >= top && frame.bottom() <= bottom) return true;
+            // Below the screen (or not made yet, further down the timeline): up; above: down.
+            const bool up = !row || frame.bottom() > bottom;
+            const QPointF low(30, bottom * 0.8);
+            const QPointF high(30, bottom * 0.55);
+            if (!ui().swipe(up ? low : high, up ? high : low, 0.5).ok() || !ui().waitIdle())
+                return false;
+        }
+        return false;
+    }
+
     /// Taps the node with `id` (or that text) inside the row with `caption`.
     void tapInRow(const QString& caption, const QString& id, const QString& text = {}) {
+        ASSERT_TRUE(reveal(caption)) << caption.toStdString();
         const auto row = rowWith(ui().tree(), caption);
         ASSERT_TRUE(row.has_value()) << caption.toStdString();
         const auto node = id.isEmpty() ? AutomationClient::findByText(*row, text)
@@ -184,13 +206,13 @@ TEST_F(LiveActionsEndToEnd, AVoiceEntryPlaysInPlaceAndASecondOneStopsTheFirst) {
     ASSERT_NO_FATAL_FAILURE(startAt(kReader));
     ASSERT_NO_FATAL_FAILURE(openEvent());
     ASSERT_TRUE(waitFor([](const QJsonObject& tree) {
-        return rowWith(tree, kLongVoice) && rowWith(tree, kShortVoice);
+        return rowWith(tree, kLongVoice).has_value() && rowWith(tree, kShortVoice).has_value();
     }));
     EXPECT_EQ(indicator(kLongVoice), kStopped);
 
     ASSERT_NO_FATAL_FAILURE(tapInRow(kLongVoice, QStringLiteral("live.voicePlay")));
     ASSERT_TRUE(eventually([&] { return indicator(kLongVoice).isEmpty(); }, 10))
-        << indicator(kLongVoice).toStdString();
+        << client_->log().toStdString();
     EXPECT_EQ(indicator(kShortVoice), kStopped);
 
     // The short one stops the long one (ten seconds of sound, far from its end).
@@ -210,7 +232,13 @@ TEST_F(LiveActionsEndToEnd, AVoiceEntryPlaysInPlaceAndASecondOneStopsTheFirst) {
 TEST_F(LiveActionsEndToEnd, AVideoEntryOpensThePreviewWhichPlays) {
     ASSERT_NO_FATAL_FAILURE(startAt(kReader));
     ASSERT_NO_FATAL_FAILURE(openEvent());
-    ASSERT_TRUE(waitFor([](const QJsonObject& tree) { return rowWith(tree, "主会场实况"); }));
+    ASSERT_TRUE(waitFor([](const QJsonObject& tree) {
+        return AutomationClient::findNode(tree, [](const QJsonObject& node) {
+                   return node.value("class").toString().startsWith("LiveDetail") &&
+                          node.value("class").toString().endsWith("TableViewCell");
+               })
+            .has_value();
+    }));
     ASSERT_NO_FATAL_FAILURE(tapInRow(QStringLiteral("主会场实况"), QStringLiteral("live.showVideo")));
     ASSERT_TRUE(waitFor([](const QJsonObject& tree) {
         return shownControllers(tree).contains("VideoProviewViewController");
@@ -250,7 +278,7 @@ TEST_F(LiveActionsEndToEnd, TheOwnerDeletesAnEntryAndAReaderCannot) {
     EXPECT_EQ(query("SELECT COUNT(*) FROM live_entries WHERE id = " + id), QStringList{"1"});
     ASSERT_NO_FATAL_FAILURE(startAt(kReader));
     ASSERT_NO_FATAL_FAILURE(openEvent());
-    ASSERT_TRUE(waitFor([](const QJsonObject& tree) { return rowWith(tree, kDoomed); }));
+    ASSERT_TRUE(waitFor([](const QJsonObject& tree) { return rowWith(tree, kDoomed).has_value(); }));
     {
         const auto row = rowWith(ui().tree(), kDoomed);
         const auto button = AutomationClient::findByText(*row, QStringLiteral("删除"));
@@ -261,7 +289,7 @@ TEST_F(LiveActionsEndToEnd, TheOwnerDeletesAnEntryAndAReaderCannot) {
     // The owner deletes it after the confirmation.
     ASSERT_NO_FATAL_FAILURE(startAt(kReporter));
     ASSERT_NO_FATAL_FAILURE(openEvent());
-    ASSERT_TRUE(waitFor([](const QJsonObject& tree) { return rowWith(tree, kDoomed); }));
+    ASSERT_TRUE(waitFor([](const QJsonObject& tree) { return rowWith(tree, kDoomed).has_value(); }));
     ASSERT_NO_FATAL_FAILURE(tapInRow(kDoomed, QString(), QStringLiteral("删除")));
     ASSERT_TRUE(waitFor([](const QJsonObject& tree) {
         return AutomationClient::findByText(tree, QStringLiteral("确认删除")).has_value();
@@ -336,7 +364,7 @@ TEST_F(LiveActionsEndToEnd, DISABLED_ScreensAtEachWidth) {
         const QString size = QString::fromLatin1(screen);
         ASSERT_NO_FATAL_FAILURE(startAt(kReader, size));
         ASSERT_NO_FATAL_FAILURE(openEvent());
-        ASSERT_TRUE(waitFor([](const QJsonObject& tree) { return rowWith(tree, kLongVoice); }));
+        ASSERT_TRUE(waitFor([](const QJsonObject& tree) { return rowWith(tree, kLongVoice).has_value(); }));
         ASSERT_NO_FATAL_FAILURE(tapInRow(kLongVoice, QStringLiteral("live.voicePlay")));
         ASSERT_TRUE(eventually([&] { return indicator(kLongVoice).isEmpty(); }, 10));
         keep(QStringLiteral("live-actions-voice-%1").arg(size));
