@@ -149,16 +149,13 @@ class LiveDetailViewController : public ui::ViewController,
     /// A share card button: 0 to 3 share to that platform, 4 cancels, 5 toggles the favourite.
     void ButtonClick(int tag, ui::Button& button) override;
     /// What a share card button sends (platform 0: nothing), from the event's detail.
-    [[nodiscard]] static components::ArticleShare shareFor(int tag,
-                                                           const foundation::Dict& detail);
+    [[nodiscard]] static components::ArticleShare shareFor(int tag, const foundation::Dict& detail);
     /// The end of any movie player's movie: a voice entry that plays stops with it.
     void movieFinishedCallback();
     void didDismissWithButtonIndex(ui::AlertView& alert, int index) override;
     /// Whether the voice entry of `section` is the one sounding now.
     [[nodiscard]] bool isVoicePlaying(int section) const;
-    [[nodiscard]] const std::shared_ptr<av::MoviePlayerBackend>& player() const {
-        return player_;
-    }
+    [[nodiscard]] const std::shared_ptr<av::MoviePlayerBackend>& player() const { return player_; }
     [[nodiscard]] int currentIndex() const { return currentIndex_; }
     [[nodiscard]] const foundation::Dict& currentModifyDic() const { return currentModifyDic_; }
     /// Raises the input bar (and the overlay) for typing.

@@ -114,9 +114,7 @@ void LiveDetailViewController::playAudio(int tag, const Dict& entry) {
     if (tag == currentIndex_) {
         // The entry that sounds stops; one that has not started sounding (still loading, or
         // ended) starts over.
-        const bool sounding = player_->playbackState() == av::PlaybackState::Playing &&
-                              player_->loadState() ==
-                                  (av::LoadState::kPlayable | av::LoadState::kPlaythroughOK);
+        const bool sounding = isVoicePlaying(tag);
         stopVoice();
         if (sounding || url.isEmpty()) return;
     } else {
@@ -168,10 +166,7 @@ void LiveDetailViewController::sendDelete(const Dict& entry) {
 }
 
 void LiveDetailViewController::removeEntry(const QString& entryId) {
-    if (player_ && player_->loadState() ==
-                       (av::LoadState::kPlayable | av::LoadState::kPlaythroughOK)) {
-        stopVoice();
-    }
+    if (isVoicePlaying(currentIndex_)) stopVoice();
     const auto found = std::find_if(dataArray_.begin(), dataArray_.end(), [&](const QVariant& e) {
         return recordId(e.toMap()) == entryId;
     });
@@ -287,8 +282,8 @@ void LiveDetailViewController::share() {
         tapRecognizer_ = std::make_shared<ui::TapGestureRecognizer>(common::guard(
             this, [](LiveDetailViewController& page, ui::GestureRecognizer& recognizer) {
                 const auto card = components::PopupPresenter::presentedPopup(page);
-                if (card && card->view()->frame().contains(
-                                recognizer.locationInView(page.view().get())))
+                if (card &&
+                    card->view()->frame().contains(recognizer.locationInView(page.view().get())))
                     return;
                 page.dismissPopup();
             }));
@@ -333,24 +328,27 @@ void LiveDetailViewController::toggleFavourite() {
     if (foundation::readInteger(dataDic_, QStringLiteral("favorited")) != 0) {
         removeFavouriteRequest(liveID_)
             .onSuccess(common::keep(
-                this, [](LiveDetailViewController& page, const QVariant&, const Dict&) {
+                this,
+                [](LiveDetailViewController& page, const QVariant&, const Dict&) {
                     page.dataDic_.insert(QStringLiteral("favorited"), QStringLiteral("0"));
                     common::Toast::showText(QStringLiteral("取消收藏"));
                 }))
-            .onFailure(common::keep(
-                this, [](LiveDetailViewController& page, const foundation::HttpError&) {
-                    page.endRefreshing(*page.tableView_detail_, true, false);
-                }))
+            .onFailure(
+                common::keep(this,
+                             [](LiveDetailViewController& page, const foundation::HttpError&) {
+                                 page.endRefreshing(*page.tableView_detail_, true, false);
+                             }))
             .send();
         return;
     }
     addFavouriteRequest(liveID_, readString(dataDic_, QStringLiteral("title")), imageURL_)
         .failureForm(common::FailureForm::LogOnly)
-        .onSuccess(common::keep(this, [](LiveDetailViewController& page, const QVariant&,
-                                         const Dict&) {
-            page.dataDic_.insert(QStringLiteral("favorited"), QStringLiteral("1"));
-            common::Toast::showText(QStringLiteral("收藏成功"));
-        }))
+        .onSuccess(common::keep(this,
+                                [](LiveDetailViewController& page, const QVariant&, const Dict&) {
+                                    page.dataDic_.insert(QStringLiteral("favorited"),
+                                                         QStringLiteral("1"));
+                                    common::Toast::showText(QStringLiteral("收藏成功"));
+                                }))
         .send();
 }
 

@@ -10,7 +10,6 @@
 
 namespace live {
 
-
 void LiveDetailViewController::showKeyboard() {
     foundation::NotificationCenter::defaultCenter().post(common::notifications::kIsGesture,
                                                          QStringLiteral("0"));

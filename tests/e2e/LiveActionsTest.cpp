@@ -61,8 +61,8 @@ class LiveActionsEndToEnd : public ClientEndToEnd {
                   const std::string& duration = "") {
         sql("INSERT INTO live_entries (liveid, uid, type, body, description, poster, duration,"
             " width, height, date) VALUES (" +
-            kEvent.toStdString() + ", 2, '" + type + "', '" + body + "', '" + caption +
-            "', '', '" + duration + "', 0, 0, '2026-06-30 09:00')");
+            kEvent.toStdString() + ", 2, '" + type + "', '" + body + "', '" + caption + "', '', '" +
+            duration + "', 0, 0, '2026-06-30 09:00')");
     }
 
     void startAt(const QString& phone, const QString& screen = QStringLiteral("375x667")) {
@@ -233,13 +233,16 @@ TEST_F(LiveActionsEndToEnd, AVideoEntryOpensThePreviewWhichPlays) {
     ASSERT_NO_FATAL_FAILURE(startAt(kReader));
     ASSERT_NO_FATAL_FAILURE(openEvent());
     ASSERT_TRUE(waitFor([](const QJsonObject& tree) {
-        return AutomationClient::findNode(tree, [](const QJsonObject& node) {
-                   return node.value("class").toString().startsWith("LiveDetail") &&
-                          node.value("class").toString().endsWith("TableViewCell");
-               })
+        return AutomationClient::findNode(
+                   tree,
+                   [](const QJsonObject& node) {
+                       return node.value("class").toString().startsWith("LiveDetail") &&
+                              node.value("class").toString().endsWith("TableViewCell");
+                   })
             .has_value();
     }));
-    ASSERT_NO_FATAL_FAILURE(tapInRow(QStringLiteral("主会场实况"), QStringLiteral("live.showVideo")));
+    ASSERT_NO_FATAL_FAILURE(
+        tapInRow(QStringLiteral("主会场实况"), QStringLiteral("live.showVideo")));
     ASSERT_TRUE(waitFor([](const QJsonObject& tree) {
         return shownControllers(tree).contains("VideoProviewViewController");
     })) << controllers().join(' ').toStdString();
@@ -266,9 +269,9 @@ TEST_F(LiveActionsEndToEnd, TheOwnerDeletesAnEntryAndAReaderCannot) {
 
     // A reader sees no delete button on it, and the server refuses the reader's delete.
     const QString readerHash = logIn(kReader).value("hash").toString();
-    const auto refused = httplib::Client("127.0.0.1", serverPort_)
-                             .Delete("/v2/live/detail?hash=" + readerHash.toStdString() +
-                                     "&multiimg=1&id=" + id);
+    const auto refused =
+        httplib::Client("127.0.0.1", serverPort_)
+            .Delete("/v2/live/detail?hash=" + readerHash.toStdString() + "&multiimg=1&id=" + id);
     ASSERT_TRUE(refused);
     EXPECT_NE(QJsonDocument::fromJson(QByteArray::fromStdString(refused->body))
                   .object()
@@ -278,7 +281,8 @@ TEST_F(LiveActionsEndToEnd, TheOwnerDeletesAnEntryAndAReaderCannot) {
     EXPECT_EQ(query("SELECT COUNT(*) FROM live_entries WHERE id = " + id), QStringList{"1"});
     ASSERT_NO_FATAL_FAILURE(startAt(kReader));
     ASSERT_NO_FATAL_FAILURE(openEvent());
-    ASSERT_TRUE(waitFor([](const QJsonObject& tree) { return rowWith(tree, kDoomed).has_value(); }));
+    ASSERT_TRUE(
+        waitFor([](const QJsonObject& tree) { return rowWith(tree, kDoomed).has_value(); }));
     {
         const auto row = rowWith(ui().tree(), kDoomed);
         const auto button = AutomationClient::findByText(*row, QStringLiteral("删除"));
@@ -289,7 +293,8 @@ TEST_F(LiveActionsEndToEnd, TheOwnerDeletesAnEntryAndAReaderCannot) {
     // The owner deletes it after the confirmation.
     ASSERT_NO_FATAL_FAILURE(startAt(kReporter));
     ASSERT_NO_FATAL_FAILURE(openEvent());
-    ASSERT_TRUE(waitFor([](const QJsonObject& tree) { return rowWith(tree, kDoomed).has_value(); }));
+    ASSERT_TRUE(
+        waitFor([](const QJsonObject& tree) { return rowWith(tree, kDoomed).has_value(); }));
     ASSERT_NO_FATAL_FAILURE(tapInRow(kDoomed, QString(), QStringLiteral("删除")));
     ASSERT_TRUE(waitFor([](const QJsonObject& tree) {
         return AutomationClient::findByText(tree, QStringLiteral("确认删除")).has_value();
@@ -329,9 +334,8 @@ TEST_F(LiveActionsEndToEnd, CollectPutsTheEventIntoTheFavouritesAndTakesItOut) {
     ASSERT_TRUE(ui().waitIdle());
     ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("live.share"))));
     ASSERT_NO_FATAL_FAILURE(tapImage(QStringLiteral("zov_share_collection_finish")));
-    ASSERT_TRUE(waitFor([](const QJsonObject& tree) {
-        return shows(tree, QStringLiteral("取消收藏"));
-    }));
+    ASSERT_TRUE(
+        waitFor([](const QJsonObject& tree) { return shows(tree, QStringLiteral("取消收藏")); }));
     EXPECT_TRUE(query("SELECT title FROM favourites WHERE userid = 1 AND type = 'live' AND "
                       "articleid = " +
                       kEvent.toStdString())
@@ -364,21 +368,20 @@ TEST_F(LiveActionsEndToEnd, DISABLED_ScreensAtEachWidth) {
         const QString size = QString::fromLatin1(screen);
         ASSERT_NO_FATAL_FAILURE(startAt(kReader, size));
         ASSERT_NO_FATAL_FAILURE(openEvent());
-        ASSERT_TRUE(waitFor([](const QJsonObject& tree) { return rowWith(tree, kLongVoice).has_value(); }));
+        ASSERT_TRUE(
+            waitFor([](const QJsonObject& tree) { return rowWith(tree, kLongVoice).has_value(); }));
         ASSERT_NO_FATAL_FAILURE(tapInRow(kLongVoice, QStringLiteral("live.voicePlay")));
         ASSERT_TRUE(eventually([&] { return indicator(kLongVoice).isEmpty(); }, 10));
         keep(QStringLiteral("live-actions-voice-%1").arg(size));
         ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("live.share"))));
-        ASSERT_TRUE(waitFor([](const QJsonObject& tree) {
-            return shows(tree, QStringLiteral("您可以分享到："));
-        }));
+        ASSERT_TRUE(waitFor(
+            [](const QJsonObject& tree) { return shows(tree, QStringLiteral("您可以分享到：")); }));
         ASSERT_TRUE(ui().waitIdle());
         keep(QStringLiteral("live-actions-share-%1").arg(size));
         ASSERT_NO_FATAL_FAILURE(tapImage(QStringLiteral("zov_share_cancel")));
         ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("live.report"))));
-        ASSERT_TRUE(waitFor([](const QJsonObject& tree) {
-            return shows(tree, QStringLiteral("举报"));
-        }));
+        ASSERT_TRUE(
+            waitFor([](const QJsonObject& tree) { return shows(tree, QStringLiteral("举报")); }));
         ASSERT_TRUE(ui().waitIdle());
         keep(QStringLiteral("live-actions-report-%1").arg(size));
         client_->stop();

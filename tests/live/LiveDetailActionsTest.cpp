@@ -9,9 +9,9 @@
 
 #include "common/AppConfig.h"
 #include "common/Toast.h"
+#include "components/PopupPresenter.h"
 #include "live/LiveDetailViewController.h"
 #include "live/LiveEntryCells.h"
-#include "components/PopupPresenter.h"
 #include "live/VideoProviewViewController.h"
 #include "platform/av/ScriptedMoviePlayer.h"
 #include "platform/foundation/HttpClient.h"
@@ -34,15 +34,9 @@ namespace {
 
 QJsonObject entry(int id, const QString& type, const QString& body,
                   const QString& description = {}) {
-    return {{"id", QString::number(id)},
-            {"type", type},
-            {"body", body},
-            {"description", description},
-            {"date", "12-14 20:00"},
-            {"uid", "9"},
-            {"nickname", "reporter"},
-            {"liverolename", ""},
-            {"duration", "3"}};
+    return {{"id", QString::number(id)},  {"type", type},          {"body", body},
+            {"description", description}, {"date", "12-14 20:00"}, {"uid", "9"},
+            {"nickname", "reporter"},     {"liverolename", ""},    {"duration", "3"}};
 }
 
 QJsonObject voice(int id) {
@@ -70,7 +64,8 @@ class LiveDetailActionsTest : public testing_support::UITest {
         ASSERT_FALSE(testing_support::useDevelopmentSettings(
             QString::fromStdString(server_.baseURL()) + "v2/"));
         common::Toast::setPresenter([this](const QString& text, double) { toasts_ << text; });
-        av::MoviePlayerBackend::setFactory([] { return std::make_shared<av::ScriptedMoviePlayer>(); });
+        av::MoviePlayerBackend::setFactory(
+            [] { return std::make_shared<av::ScriptedMoviePlayer>(); });
         ui::ImageCache::shared().clearMemory();
         kits::ShareKit::shared().reset();
         button_ = ui::make<ui::Button>();
@@ -91,17 +86,17 @@ class LiveDetailActionsTest : public testing_support::UITest {
     }
 
     void answerDetail(const QJsonArray& details, const QString& favorited = "0") {
-        server_.answer("/v2/live/detail", {200, envelope(QJsonObject{
-                                                    {"title", "夜跑直播"},
-                                                    {"description", "夜跑直播：图文直播"},
-                                                    {"shareurl", "http://share/1"},
-                                                    {"shareicon", "http://share/1.jpg"},
-                                                    {"favorited", favorited},
-                                                    {"uid", "9"},
-                                                    {"refreshtime", 0},
-                                                    {"videos", QJsonArray{}},
-                                                    {"details", details},
-                                                    {"comments", QJsonArray{}}})});
+        server_.answer("/v2/live/detail",
+                       {200, envelope(QJsonObject{{"title", "夜跑直播"},
+                                                  {"description", "夜跑直播：图文直播"},
+                                                  {"shareurl", "http://share/1"},
+                                                  {"shareicon", "http://share/1.jpg"},
+                                                  {"favorited", favorited},
+                                                  {"uid", "9"},
+                                                  {"refreshtime", 0},
+                                                  {"videos", QJsonArray{}},
+                                                  {"details", details},
+                                                  {"comments", QJsonArray{}}})});
     }
 
     std::shared_ptr<LiveDetailViewController> open() {
