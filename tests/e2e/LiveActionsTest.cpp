@@ -133,11 +133,14 @@ class LiveActionsEndToEnd : public ClientEndToEnd {
             const QRectF frame = row ? AutomationClient::frameOf(*row) : QRectF();
             if (row && frame.top() >= top && frame.bottom() <= bottom) return true;
             // Below the screen (or not made yet, further down the timeline): up; above: down.
-            const bool up = !row || frame.bottom() > bottom;
-            const QPointF low(30, bottom * 0.8);
-            const QPointF high(30, bottom * 0.55);
-            if (!ui().swipe(up ? low : high, up ? high : low, 0.5).ok() || !ui().waitIdle())
-                return false;
+            // Slow swipes of about the distance needed, so that the timeline does not coast.
+            double distance = bottom * 0.3;
+            if (row && frame.bottom() > bottom)
+                distance = std::min(distance, frame.bottom() - bottom + 20);
+            if (row && frame.top() < top) distance = -std::min(distance, top - frame.top() + 20);
+            const QPointF from(30, bottom * 0.5 + std::max(distance, 0.0));
+            const QPointF to(30, from.y() - distance);
+            if (!ui().swipe(from, to, 1.2).ok() || !ui().waitIdle()) return false;
         }
         return false;
     }
