@@ -15,6 +15,7 @@
 #include "live/VideoProviewViewController.h"
 #include "platform/av/ScriptedMoviePlayer.h"
 #include "platform/foundation/HttpClient.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/kits/ShareKit.h"
 #include "platform/ui/AlertView.h"
@@ -337,6 +338,8 @@ TEST_F(LiveDetailActionsTest, ShareTargetsSendTheEventsDetail) {
 TEST_F(LiveDetailActionsTest, ShareCardMakesThePageInertUntilItClosesAndReportsTheOutcome) {
     answerDetail({entry(1, "1", "a")});
     const auto page = open();
+    auto& center = foundation::NotificationCenter::defaultCenter();
+    const int observers = center.observerCount(av::kPlaybackDidFinishNotification);
     for (int round = 0; round < 3; ++round) {
         page->share();
         advance(1);
@@ -350,6 +353,21 @@ TEST_F(LiveDetailActionsTest, ShareCardMakesThePageInertUntilItClosesAndReportsT
         EXPECT_TRUE(page->commentTable()->isUserInteractionEnabled());
     }
     EXPECT_EQ(toasts_.count(QStringLiteral("分享成功")), 1);
+    EXPECT_EQ(center.observerCount(av::kPlaybackDidFinishNotification), observers);
+
+    // A tap on the card keeps it; a tap beside it closes it.
+    page->share();
+    advance(1);
+    const auto card = components::PopupPresenter::presentedPopup(*page);
+    ASSERT_TRUE(card);
+    const QRectF frame = card->view()->convertRectTo(card->view()->bounds(), nullptr);
+    testing_support::EventGenerator::tap(QPointF(frame.center().x(), frame.top() + 30));
+    advance(1);
+    EXPECT_TRUE(components::PopupPresenter::presentedPopup(*page));
+    testing_support::EventGenerator::tap(QPointF(frame.center().x(), frame.bottom() + 40));
+    advance(1);
+    EXPECT_FALSE(components::PopupPresenter::presentedPopup(*page));
+    EXPECT_TRUE(page->detailTable()->isUserInteractionEnabled());
     kits::ShareKit::shared().setShareOutcome(kits::ShareKit::ShareState::Fail);
     page->share();
     advance(1);
