@@ -7,7 +7,6 @@
 #include "common/NotificationNames.h"
 #include "common/Style.h"
 #include "live/LiveViewController.h"
-#include "live/MediaUploadViewController.h"
 #include "media/WatchTVViewController.h"
 #include "news/ViewController.h"
 #include "participation/BreakNewsTopViewController.h"
@@ -17,7 +16,6 @@
 #include "platform/device/MicrophoneSource.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/kits/Analytics.h"
 #include "platform/kits/PushClient.h"
@@ -130,19 +128,6 @@ bool AppDelegate::didFinishLaunching(const QVariantMap& options) {
 
     // 9. The unread mark.
     checkIsRead();
-
-    // Test hook, until the live-event page presents it: ZOVELLE_TEST_OPEN_UPLOAD="<type>:<live
-    // id>" presents the entry upload page over the root screen once the launch is done.
-    if (const QString upload = qEnvironmentVariable("ZOVELLE_TEST_OPEN_UPLOAD");
-        upload.contains(QLatin1Char(':'))) {
-        foundation::RunLoop::main().schedule(0, [this, upload] {
-            window_->rootViewController()->presentViewController(
-                std::make_shared<live::MediaUploadViewController>(
-                    upload.section(QLatin1Char(':'), 0, 0), std::vector<QImage>{}, QString(),
-                    upload.section(QLatin1Char(':'), 1)),
-                true);
-        });
-    }
 
     // 10. The push client's login.
     lifetime_ += foundation::NotificationCenter::defaultCenter().observe(

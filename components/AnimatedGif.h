@@ -18,10 +18,16 @@ namespace components {
 /// whole duration in `seconds`; nothing when the bytes are not a GIF or are over 4 MB.
 [[nodiscard]] std::vector<QImage> gifFrames(const QByteArray& bytes, double& seconds);
 
-/// Fetches the GIF at `url` and animates its frames in `view`, once `stillShown()` (asked when
-/// the bytes arrive) says the view still shows that address. A GIF of one frame stays still.
+/// Animates the GIF at `url` in `view`, once `stillShown()` (asked when the frames are ready)
+/// says the view still shows that address: from the image cache's file when the cache holds the
+/// address (no request), else fetched. A GIF of one frame stays still.
 void playGif(const std::shared_ptr<ui::ImageView>& view, const QString& url,
              std::function<bool()> stillShown);
+
+/// Animates the GIF in the file at `path` in `view`; the file is read and decoded off the main
+/// thread, and the frames are shown only while `stillShown()` holds.
+void playGifFile(const std::shared_ptr<ui::ImageView>& view, const QString& path,
+                 std::function<bool()> stillShown);
 
 /// Stops a view's GIF animation and drops its frames.
 void stopGif(ui::ImageView& view);

@@ -25,6 +25,8 @@ using foundation::readString;
 namespace {
 
 constexpr double kBottomHeight = 151;
+/// The zoom between the opener's picture and the browser.
+constexpr common::Seconds kZoomDuration{0.3};
 constexpr double kEdgeStripWidth = 30;
 /// The content of "list" mode is shorter than the screen, so it never scrolls vertically.
 constexpr double kListContentShortening = 70;
@@ -161,7 +163,11 @@ void PhotoBrowerViewController::sharePopupChanged(SharePopupState state) {
 void PhotoBrowerViewController::viewWillAppear(bool animated) {
     ViewController::viewWillAppear(animated);
     if (auto* stack = navigationController()) stack->setNavigationBarHidden(true, animated);
-    if (!isFirstInit_) preparePages();
+    if (isFirstInit_) return;
+    preparePages();
+    QRectF source;
+    QImage image;
+    if (zoomSource(source, image)) zoom(true, source, image, {});
 }
 
 // --- Pages -----------------------------------------------------------------------------------
@@ -345,9 +351,74 @@ void PhotoBrowerViewController::showStatusBar(bool show, bool) {
 void PhotoBrowerViewController::back() {
     if (isList()) {
         if (auto* stack = navigationController()) stack->popViewControllerAnimated(true);
-    } else {
-        dismissViewController(true);
+        return;
     }
+    if (zooming_) return;
+    QRectF source;
+    QImage image;
+    if (!zoomSource(source, image)) {
+        dismissViewController(true);
+        return;
+    }
+    zoom(false, source, image, common::guard(this, [](PhotoBrowerViewController& browser) {
+             browser.dismissViewController(false);
+         }));
+}
+
+// --- Zooming from and to the opener's picture ---------------------------------------------------
+
+bool PhotoBrowerViewController::zoomSource(QRectF& frame, QImage& image) const {
+    if (isList() || !photoIsData_ || currentPage_ < 0 || currentPage_ >= photoCount() ||
+        currentPage_ >= static_cast<int>(sourceFrames_.size()))
+        return false;
+    frame = sourceFrames_[static_cast<std::size_t>(currentPage_)];
+    image = photoArray_.at(currentPage_).value<QImage>();
+    return !frame.isEmpty() && !image.isNull();
+}
+
+void PhotoBrowerViewController::zoom(bool opening, const QRectF& source, const QImage& image,
+                                     std::function<void()> done) {
+    // The page covers the window, so the source frame is already in the page's points. The copy
+    // fills its source frame as the opener's picture does, and on the page sits where the page
+    // view shows the photo whole.
+    const auto page = view();
+    const QRectF fitted = [&] {
+        const QSizeF size =
+            image.deviceIndependentSize().scaled(page->bounds().size(), Qt::KeepAspectRatio);
+        QRectF rect(QPointF(), size);
+        rect.moveCenter(page->bounds().center());
+        return rect;
+    }();
+    zooming_ = true;
+    zoomView_ = ui::make<ui::ImageView>(opening ? source : fitted);
+    zoomView_->setContentMode(ui::ContentMode::ScaleAspectFill);
+    zoomView_->setClipsToBounds(true);
+    zoomView_->setImage(image);
+    page->addSubview(zoomView_);
+    scrollView_->setHidden(true);
+    const QColor dark(Qt::black);
+    QColor clear = dark;
+    clear.setAlphaF(0);
+    page->setBackgroundColor(opening ? clear : dark);
+    for (const auto& label : {titleLabel_, countLabel_}) label->setAlpha(opening ? 0 : 1);
+    const auto zoomView = zoomView_;
+    ui::Animation::animate(
+        kZoomDuration.count(), 0.0, ui::Animation::CurveEaseInOut,
+        [&] {
+            zoomView->setFrame(opening ? fitted : source);
+            page->setBackgroundColor(opening ? dark : clear);
+            for (const auto& label : {titleLabel_, countLabel_}) label->setAlpha(opening ? 1 : 0);
+        },
+        common::guard(this,
+                      [opening, done = std::move(done)](PhotoBrowerViewController& browser, bool) {
+                          browser.zooming_ = false;
+                          if (opening) {
+                              browser.scrollView_->setHidden(false);
+                              browser.zoomView_->removeFromSuperview();
+                              browser.zoomView_.reset();
+                          }
+                          if (done) done();
+                      }));
 }
 
 }  // namespace components

@@ -16,6 +16,8 @@
 #include "platform/ui/TextView.h"
 #include "platform/ui/ViewController.h"
 
+#include <QImage>
+#include <QRectF>
 #include <QString>
 
 #include <functional>
@@ -24,6 +26,7 @@
 
 namespace ui {
 class Button;
+class ImageView;
 class Label;
 }  // namespace ui
 
@@ -68,6 +71,14 @@ class PhotoBrowerViewController : public ui::ViewController,
     /// Whether the list holds images (QImage values) instead of photo dictionaries.
     void setPhotoIsData(bool photoIsData) { photoIsData_ = photoIsData; }
     [[nodiscard]] bool photoIsData() const { return photoIsData_; }
+    /// Where each photo of an image list shows on the opener's screen (window points, one per
+    /// photo; an empty frame for none). Presented without the modal slide, the browser then
+    /// opens by zooming the current photo out of its frame over a darkening screen, and closes
+    /// by zooming it back in.
+    void setSourceFrames(std::vector<QRectF> frames) { sourceFrames_ = std::move(frames); }
+    [[nodiscard]] const std::vector<QRectF>& sourceFrames() const { return sourceFrames_; }
+    /// The picture that zooms while the browser opens or closes (null otherwise).
+    [[nodiscard]] const std::shared_ptr<ui::ImageView>& zoomView() const { return zoomView_; }
 
     /// The overlays of "list" mode: `show` true fades the title and the bottom panel out, false
     /// fades them in (0.3 s). In other modes the browser closes.
@@ -78,7 +89,8 @@ class PhotoBrowerViewController : public ui::ViewController,
     void updateCellViewAtIndex(int index);
     /// Takes photo `index`'s page view back.
     void recycleAtIndex(int index);
-    /// Pops ("list") or dismisses the browser, animated.
+    /// Pops ("list") or dismisses the browser, animated (zooming back into the photo's source
+    /// frame when it has one).
     void back() override;
     /// The share card of the bar: the cover that closes it shows while the card is up.
     void sharePopupChanged(SharePopupState state) override;
@@ -125,6 +137,11 @@ class PhotoBrowerViewController : public ui::ViewController,
     /// Has the image cache read the photos two pages either side of `page` into memory.
     void prefetchAround(int page);
     [[nodiscard]] int photoCount() const { return static_cast<int>(photoArray_.size()); }
+    /// The current photo's source frame and image, when it can zoom from or to it.
+    [[nodiscard]] bool zoomSource(QRectF& frame, QImage& image) const;
+    /// Moves a copy of the current photo between its source frame and its place on the page,
+    /// with the page's dark background fading in (`opening`) or out; `done` runs at the end.
+    void zoom(bool opening, const QRectF& source, const QImage& image, std::function<void()> done);
     [[nodiscard]] bool isShowing(int index) const;
     [[nodiscard]] std::shared_ptr<PhotoBrowerViewController> self();
 
@@ -140,6 +157,8 @@ class PhotoBrowerViewController : public ui::ViewController,
     std::vector<QRectF> positionArray_;
     std::vector<std::shared_ptr<PhotoBrowerCell>> photoCellArray_;
     std::vector<int> showingArray_;
+    std::vector<QRectF> sourceFrames_;
+    bool zooming_ = false;
 
     std::shared_ptr<ui::ScrollView> scrollView_;
     std::shared_ptr<ui::Label> titleView_;
@@ -150,6 +169,7 @@ class PhotoBrowerViewController : public ui::ViewController,
     std::shared_ptr<ui::Label> countLabel_;
     std::shared_ptr<ArticleActionBar> actionBar_;
     std::shared_ptr<ui::View> overView_;
+    std::shared_ptr<ui::ImageView> zoomView_;
 };
 
 }  // namespace components

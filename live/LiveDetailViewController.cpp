@@ -83,9 +83,13 @@ void LiveDetailViewController::setNetworkStateForTesting(const QString& state) {
 // ------------------------------------------------------------------------------------------
 
 void LiveDetailViewController::viewDidLoad() {
+    requestDeviceAccess();
     initTable();
     loadNewData(QString());
+    initPlayer();
+    observeUploads();
     observeMovieFinish();
+    refreshDelegate();
     checkNetworkChange();
 }
 
@@ -95,6 +99,10 @@ void LiveDetailViewController::viewWillAppear(bool animated) {
     ui::KeyboardManager::shared().setEnableAutoToolbar(false);
     if (ui::NavigationController* navigation = navigationController())
         navigation->setNavigationBarHidden(true, animated);
+    // Back on screen, nothing the page presented is up any more (the short-video recorder closed
+    // without a clip says nothing else).
+    isPhotoSelect_ = false;
+    refreshDelegate();
     // Back from a page it presented, or from a page pushed over it: a reader's timeline goes on
     // refreshing.
     if (autoRefreshPeriod_ > 0 && !timer_) startAutoRefresh();
@@ -244,8 +252,7 @@ void LiveDetailViewController::initTable() {
     overView_->setAlpha(0);
     overView_->addGestureRecognizer(
         std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
-            // Closing the keyboard comes with the input bar; the overlay goes.
-            if (const auto page = weak.lock()) page->overView_->setAlpha(0);
+            if (const auto page = weak.lock()) page->dismissKeyBoard();
         }));
     view()->addSubview(overView_);
 }
@@ -328,6 +335,7 @@ void LiveDetailViewController::selectTab(int index) {
         view()->setBackgroundColor(kCommentBackground);
         showCommentEmptyState();
         if (addMediaView_) addMediaView_->setHidden(true);
+        if (addCommView_) addCommView_->setHidden(false);
         tableView_detail_->setHidden(true);
         tableView_comm_->setHidden(false);
         tableView_comm_->reloadData();
@@ -342,6 +350,7 @@ void LiveDetailViewController::selectTab(int index) {
             tipsView1_->setAlpha(isHasLive_ ? 0 : 1);
         }
         if (addMediaView_) addMediaView_->setHidden(false);
+        if (addCommView_) addCommView_->setHidden(true);
         tableView_detail_->setHidden(false);
         tableView_comm_->setHidden(true);
         tableView_detail_->reloadData();
@@ -354,11 +363,6 @@ bool LiveDetailViewController::mayPostEntries(const Dict& user, const Dict& even
     if (id.isEmpty()) return false;
     const qint64 role = foundation::readInteger(user, QStringLiteral("role"));
     return role == 2 || (role == 1 && isOwnedBy(event, id));
-}
-
-void LiveDetailViewController::initKeyboard() {
-    // The add-entry and comment bars come with composing; until then only the rights apply.
-    setKeyboard();
 }
 
 void LiveDetailViewController::setKeyboard() {

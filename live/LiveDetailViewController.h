@@ -12,15 +12,23 @@
 // player's handlers and the refresh controls reach it weakly, and the timer stops while the page
 // is off screen and starts again when it comes back.
 //
-// Composing and adding entries belong to the page's bars: `initKeyboard` is where the bottom
-// bars are built. The entry actions (play a voice entry in place, one at a time; show a video in
-// the full-screen preview; delete or edit an own entry) act on the entry the tapped row showed.
-// The header's report and share buttons open the report alert and the share card, whose collect
-// button adds the event to the user's favourites or takes it out again. The page tells its
-// alerts (report, cellular warning, delete confirmation) apart by tag.
+// Once the event has loaded, the bottom bars come up (`initKeyboard`): on "直播" the bar that opens
+// the add menu (photo, album, short video, voice, text), for those who may post; on "评论" the
+// bar that opens the comment input. The input bar rises over the keyboard with the page dimmed
+// under it; it sends a comment, or on "直播" the edited text of an entry (`currentModifyDic`).
+// The pickers and the short-video recorder lead to the entry upload page; once that has sent
+// its entry, the tab that is showing reloads. The entry actions (play a voice entry in
+// place, one at a time; show a video in the full-screen preview; delete or edit an own entry)
+// act on the entry the tapped row showed. The header's report and share buttons open the report
+// alert and the share card, whose collect button adds the event to the user's favourites or
+// takes it out again. The page tells its alerts (report, cellular warning, delete confirmation)
+// apart by tag.
 
 #include "components/ArticleActionBar.h"
+#include "components/YFInputBar.h"
+#include "platform/device/ImagePickerController.h"
 #include "platform/foundation/Dict.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Subscription.h"
 #include "platform/ui/AlertView.h"
@@ -31,10 +39,12 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
 
+#include <QImage>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace av {
 class MoviePlayerBackend;
@@ -42,8 +52,7 @@ class MoviePlayerBackend;
 
 namespace components {
 class KRVideoPlayerController;
-class YFInputBar;
-}  // namespace components
+}
 
 namespace ui {
 class TapGestureRecognizer;
@@ -51,10 +60,16 @@ class TextField;
 }  // namespace ui
 
 namespace live {
+class PopMenu;
+}
+
+namespace live {
 
 class LiveDetailViewController : public ui::ViewController,
                                  public ui::TableViewDataSource,
                                  public ui::TableViewDelegate,
+                                 public components::YFInputBarDelegate,
+                                 public device::ImagePickerControllerDelegate,
                                  public ui::AlertViewDelegate,
                                  public components::SamplePopupViewDelegate {
   public:
@@ -70,8 +85,9 @@ class LiveDetailViewController : public ui::ViewController,
     ~LiveDetailViewController() override;
 
     void viewDidLoad() override;
-    /// Keyboard avoidance off, navigation bar hidden; the auto-refresh timer starts again when
-    /// the page had one before it left the screen.
+    /// Keyboard avoidance off, navigation bar hidden, a fresh album picker; nothing the page
+    /// presented counts as up any more; the auto-refresh timer starts again when the page had
+    /// one before it left the screen.
     void viewWillAppear(bool animated) override;
     /// Window level back to normal; unless a picker of the page is being presented, the timer
     /// stops and keyboard avoidance comes back; a playing stream pauses.
@@ -116,6 +132,67 @@ class LiveDetailViewController : public ui::ViewController,
     /// scrolled down, the rows the reader sees stay where they are.
     void replaceTimeline(const foundation::Array& entries);
 
+    // Composing ----------------------------------------------------------------------------
+    /// The most photos the album hands to one entry.
+    static constexpr int kMaxAlbumPhotos = 4;
+    /// Seconds between the upload page's "refreshMediaData" and the reload.
+    static constexpr double kReloadAfterUpload = 0.2;
+    /// Makes the player of voice entries; no voice entry has been started.
+    void initPlayer();
+    /// The comment bar: the input bar titled "写评论", raised.
+    void showCommKeyboard();
+    /// Raises the input bar with the keyboard and dims the page under it (also for an entry's
+    /// edit, once its text is in the bar and the entry in `currentModifyDic`).
+    void showKeyboard();
+    /// Lowers the keyboard and the input bar; the dimming goes.
+    void dismissKeyBoard();
+    /// The input bar's send (10001) or close (10002) button.
+    void sendBtnPress(components::YFInputBar& inputBar, ui::Button& button,
+                      const QString& inputString) override;
+    /// Saves `text` as the text of the entry in `currentModifyDic` (its body for a text entry,
+    /// else its caption), then reloads the timeline.
+    void modifyDescription(const QString& text);
+    /// Reloads the timeline as long as it is, after a saved edit.
+    void updateDetail();
+    /// The add-entry bar: shows the add menu (once: a tap while it shows does nothing).
+    void showMenu();
+    /// The add menu's "照片拍摄", "图片相册" and "小视频".
+    void camera_photo();
+    void pickPhoto();
+    void pickVideo();
+    void didFinishPickingMedia(device::ImagePickerController& picker,
+                               const device::PickedMedia& media) override;
+    void didFinishPickingMultipleMedia(device::ImagePickerController& picker,
+                                       const std::vector<device::PickedMedia>& media) override;
+    void didCancel(device::ImagePickerController& picker) override;
+    /// Makes the album picker the page presents, bound to the page.
+    void refreshDelegate();
+    /// The short-video recorder's clip ({"image": [poster], "url": the MP4's path}): the
+    /// upload page in "video" mode.
+    void VideoMediaUoload(const foundation::Notification& notification);
+    /// The upload page has sent an entry: the tab that is showing reloads a moment later.
+    void refreshMediaData();
+    void sendContent();
+    /// The entry whose text the input bar edits; set by the entry's modify action.
+    void setCurrentModifyDic(const foundation::Dict& entry) { currentModifyDic_ = entry; }
+    [[nodiscard]] const foundation::Dict& currentModifyDic() const { return currentModifyDic_; }
+    /// The input bar (null before the event has loaded); its title and text view take the text
+    /// to edit.
+    [[nodiscard]] const std::shared_ptr<components::YFInputBar>& inputBar() const {
+        return inputBar_;
+    }
+    [[nodiscard]] const std::shared_ptr<ui::ImageView>& addMediaView() const {
+        return addMediaView_;
+    }
+    [[nodiscard]] const std::shared_ptr<ui::ImageView>& addCommView() const { return addCommView_; }
+    [[nodiscard]] const std::shared_ptr<ui::View>& overView() const { return overView_; }
+    /// The add menu, made on its first use.
+    [[nodiscard]] const std::shared_ptr<PopMenu>& popMenu() const { return popMenu_; }
+    [[nodiscard]] const std::shared_ptr<device::ImagePickerController>& albumPicker() const {
+        return ipc_;
+    }
+    [[nodiscard]] bool isPhotoSelect() const { return isPhotoSelect_; }
+
     /// Told of every row button before the page acts on it: the entry (as the row showed it)
     /// and its section.
     std::function<void(EntryAction, const foundation::Dict& entry, int section)> onEntryAction;
@@ -157,9 +234,6 @@ class LiveDetailViewController : public ui::ViewController,
     [[nodiscard]] bool isVoicePlaying(int section) const;
     [[nodiscard]] const std::shared_ptr<av::MoviePlayerBackend>& player() const { return player_; }
     [[nodiscard]] int currentIndex() const { return currentIndex_; }
-    [[nodiscard]] const foundation::Dict& currentModifyDic() const { return currentModifyDic_; }
-    /// Raises the input bar (and the overlay) for typing.
-    void showKeyboard();
 
     // Tables -------------------------------------------------------------------------------
     int numberOfSections(ui::TableView& tableView) override;
@@ -243,6 +317,11 @@ class LiveDetailViewController : public ui::ViewController,
     void sendDelete(const foundation::Dict& entry);
     void removeEntry(const QString& entryId);
     void toggleFavourite();
+    // Composing
+    void requestDeviceAccess();
+    void observeUploads();
+    void presentUpload(const QString& type, std::vector<QImage> images, const QString& text);
+    void menuItemSelected(const QString& title);
 
     QString liveID_;
     QString imageURL_;
@@ -257,7 +336,6 @@ class LiveDetailViewController : public ui::ViewController,
     bool loaded_ = false;
     bool tickInFlight_ = false;
     int currentIndex_ = -1;
-    foundation::Dict currentModifyDic_;
     double currentScrollSize_ = 0;
     int stripHeight_ = 0;
     double autoRefreshPeriod_ = 0;
@@ -278,11 +356,17 @@ class LiveDetailViewController : public ui::ViewController,
     std::shared_ptr<ui::Button> shareButton_;
     std::shared_ptr<ui::Button> reportButton_;
     std::shared_ptr<ui::Button> playButton_;
+    /// The bottom bars and the input bar, built once the event has loaded; null before.
+    std::shared_ptr<ui::ImageView> addMediaView_;
+    std::shared_ptr<ui::Button> addMediaButton_;
+    std::shared_ptr<ui::ImageView> addCommView_;
+    std::shared_ptr<ui::Button> addCommButton_;
     std::shared_ptr<components::YFInputBar> inputBar_;
+    std::shared_ptr<PopMenu> popMenu_;
+    foundation::Dict currentModifyDic_;
+    std::shared_ptr<device::ImagePickerController> ipc_;
     std::shared_ptr<ui::TapGestureRecognizer> tapRecognizer_;
     std::shared_ptr<ui::TextField> reportField_;
-    /// The add-entry bar, built with the posting controls; null before.
-    std::shared_ptr<ui::View> addMediaView_;
     std::shared_ptr<av::MoviePlayerBackend> player_;
     std::unique_ptr<components::KRVideoPlayerController> videoController_;
     std::unique_ptr<foundation::Timer> timer_;

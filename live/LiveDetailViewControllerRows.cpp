@@ -193,14 +193,16 @@ std::shared_ptr<ui::TableViewCell> LiveDetailViewController::entryCell(ui::Table
     cell->onModify = common::guard(this, [entry](LiveDetailViewController& page, int tag) {
         page.entryButton(EntryAction::Modify, tag, entry);
     });
-    cell->onShowPhotos =
-        common::guard(this, [](LiveDetailViewController& page, const Array& images, int current) {
-            auto browser = components::PhotoBrowerViewController::createWithPhotos(
-                images, QString(), QStringLiteral("detail"), QStringLiteral("0"));
-            browser->setPhotoIsData(true);
-            browser->setCurrentPage(current);
-            page.presentViewController(browser, true);
-        });
+    cell->onShowPhotos = common::guard(this, [](LiveDetailViewController& page, const Array& images,
+                                                const std::vector<QRectF>& frames, int current) {
+        auto browser = components::PhotoBrowerViewController::createWithPhotos(
+            images, QString(), QStringLiteral("detail"), QStringLiteral("0"));
+        browser->setPhotoIsData(true);
+        browser->setCurrentPage(current);
+        // The browser zooms out of the tapped picture instead of sliding in.
+        browser->setSourceFrames(frames);
+        page.presentViewController(browser, false);
+    });
     return cell;
 }
 

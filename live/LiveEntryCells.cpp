@@ -239,8 +239,12 @@ void LiveEntryCell::showPhotos(const std::vector<std::shared_ptr<ui::ImageView>>
                                int current) {
     if (!onShowPhotos) return;
     Array images;
-    for (const auto& view : views) images.push_back(QVariant::fromValue(view->image()));
-    onShowPhotos(images, std::clamp(current, 0, static_cast<int>(views.size()) - 1));
+    std::vector<QRectF> frames;
+    for (const auto& view : views) {
+        images.push_back(QVariant::fromValue(view->image()));
+        frames.push_back(view->convertRectTo(view->bounds(), nullptr));
+    }
+    onShowPhotos(images, frames, std::clamp(current, 0, static_cast<int>(views.size()) - 1));
 }
 
 // --- Text --------------------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/TableViewCell.h"
 
+#include <QRectF>
 #include <QString>
 
 #include <array>
@@ -65,8 +66,11 @@ class LiveEntryCell : public ui::TableViewCell {
     /// buttons' tag, which the page sets to the entry's section.
     std::function<void(int tag)> onDelete;
     std::function<void(int tag)> onModify;
-    /// Opens the photo browser on `images` (QImage values) at `current`; the page presents it.
-    std::function<void(const foundation::Array& images, int current)> onShowPhotos;
+    /// Opens the photo browser on `images` (QImage values) at `current`, zooming out of the
+    /// pictures' `frames` (window points, one per image); the page presents it.
+    std::function<void(const foundation::Array& images, const std::vector<QRectF>& frames,
+                       int current)>
+        onShowPhotos;
 
     /// Fills the parts every entry shares: date, author, the owner's buttons (shown only to the
     /// entry's author, `userId`), their tags, and the modify title.

@@ -45,6 +45,15 @@ inline const QColor kKeyboardOverlay = QColor(0, 0, 0, 153);
 /// The header's shade: black at 0.3 at the bottom.
 inline const QColor kHeaderShade = QColor(0, 0, 0, 77);
 
+/// The add menu's sheet over the page, and the glow of its items (each at 0.8).
+inline const QColor kPopMenuBackground = QColor(255, 255, 255, 242);
+inline const QColor kMenuPhotoGlow = QColor(255, 169, 142, 204);
+inline const QColor kMenuAlbumGlow = QColor(255, 204, 105, 204);
+inline const QColor kMenuVideoGlow = QColor(134, 213, 244, 204);
+inline const QColor kMenuVoiceGlow = QColor(161, 203, 117, 204);
+inline const QColor kMenuTextGlow = QColor(80, 188, 172, 204);
+/// The comment input bar's background is kListBackground (248, 248, 248).
+
 /// "取消" of the upload page's top bar.
 inline const QColor kCancelButton = ui::rgb(170, 148, 125);
 /// "发送" of the upload page's top bar.

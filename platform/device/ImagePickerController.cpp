@@ -1,5 +1,6 @@
 #include "platform/device/ImagePickerController.h"
 
+#include "platform/device/CaptureAccess.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/ui/Button.h"
@@ -67,9 +68,8 @@ ImagePickerController::~ImagePickerController() {
 }
 
 bool ImagePickerController::isSourceTypeAvailable(SourceType source) {
-    if (source != SourceType::Camera) return true;
-    const QString file = CameraSource::source();
-    return !file.isEmpty() && QFileInfo(file).isReadable();
+    return source != SourceType::Camera ||
+           CaptureAccess::hasDevice(CaptureAccess::MediaType::Video);
 }
 
 void ImagePickerControllerDelegate::didFinishPickingMultipleMedia(

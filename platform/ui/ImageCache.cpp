@@ -33,9 +33,13 @@ constexpr qint64 kMaxDecodedBytes = 64LL * 1024 * 1024;
 // Two pictures decode at once: the page the user is on and the next one.
 constexpr int kWorkers = 2;
 
+// The name of a URL's file: the lower-case hex MD5 of the URL.
+QString fileNameOf(const QString& url) {
+    return QString::fromLatin1(foundation::hexLower(foundation::md5(url.toUtf8())));
+}
+
 QString diskPath(const QString& url) {
-    const QByteArray key = foundation::hexLower(foundation::md5(url.toUtf8()));
-    return ImageCache::diskDirectory() + u'/' + QString::fromLatin1(key);
+    return ImageCache::diskDirectory() + u'/' + fileNameOf(url);
 }
 
 bool withinLimits(const QSize& size) {
@@ -154,6 +158,20 @@ void ImageCache::stopWorkers() {
 
 QString ImageCache::diskDirectory() {
     return foundation::Paths::cachesDir() + QStringLiteral("/images");
+}
+
+QString ImageCache::cacheKeyForURL(const QString& url) {
+    return url.isEmpty() ? QString() : fileNameOf(url);
+}
+
+QString ImageCache::cachePathForKey(const QString& key) {
+    // Keys are file names of the cache's own making: hex digits, never a path.
+    const bool hex = std::all_of(key.begin(), key.end(), [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
+    });
+    if (key.isEmpty() || !hex) return {};
+    const QString path = diskDirectory() + u'/' + key;
+    return QFile::exists(path) ? path : QString();
 }
 
 void ImageCache::loadImage(const QString& url, std::weak_ptr<void> receiver, Completion completion,

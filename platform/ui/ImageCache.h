@@ -78,6 +78,11 @@ class ImageCache {
 
     /// The folder of the disk cache.
     [[nodiscard]] static QString diskDirectory();
+    /// The key a URL's picture is kept under (its file's name); empty for an empty URL.
+    [[nodiscard]] static QString cacheKeyForURL(const QString& url);
+    /// The path of the disk cache's file for a key, holding the bytes as they were downloaded;
+    /// empty when the cache has no such file.
+    [[nodiscard]] static QString cachePathForKey(const QString& key);
 
   private:
     struct Waiter {

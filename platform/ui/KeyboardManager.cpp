@@ -34,6 +34,8 @@ class KeyboardToolbar : public View {
         done_ = make<Button>();
         done_->setTitle(QStringLiteral("完成"));
         done_->setTitleColor(rgb(0, 122, 255));
+        // Named as the keyboard's keys are, so that it is told apart from other "完成" buttons.
+        done_->setAccessibilityIdentifier(QStringLiteral("key-done"));
         done_->addTarget(
             [](Control&) {
                 Window* window = Window::keyWindow();

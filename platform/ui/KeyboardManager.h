@@ -4,7 +4,8 @@
 // input's window (the window's subview that holds the input) up just far enough to leave the
 // input's bottom 10 points above the keyboard, over the keyboard's own duration, and moves it
 // back when the keyboard goes or the manager is switched off. With the automatic toolbar on,
-// a 44-point bar with a "完成" button that ends the editing rides on top of the keyboard (not
+// a 44-point bar with a "完成" button (identifier "key-done") that ends the editing rides on top
+// of the keyboard (not
 // for inputs that bring their own accessory view). Pages with an input bar of their own switch
 // both off while that bar is on screen. One per process, made at launch.
 

@@ -271,6 +271,55 @@ TEST_F(PhotoBrowserTest, DetailModeShowsOnlyTheCounterAndClosesOnATap) {
     EXPECT_EQ(base->presentedViewController(), nullptr);
 }
 
+// Opened from pictures on another page, the browser zooms the tapped one out of its frame over
+// a darkening screen, and a tap zooms it back in before the browser goes.
+TEST_F(PhotoBrowserTest, DetailModeZoomsOutOfTheTappedPictureAndBackIn) {
+    auto base = std::make_shared<ui::ViewController>();
+    show(base);
+    QImage landscape(400, 300, QImage::Format_RGB32);
+    landscape.fill(QColor(200, 80, 40));
+    const std::vector<QRectF> tiles{QRectF(60, 200, 120, 90), QRectF(190, 200, 120, 90)};
+    const QRectF fitted(0, (H - W * 3 / 4) / 2, W, W * 3 / 4);
+    const auto drawnFrame = [](const ui::View& view) {
+        const auto shown = ui::Animation::presented(view);
+        QRectF frame(QPointF(), shown.bounds.size());
+        frame.moveCenter(shown.center);
+        return frame;
+    };
+    browser_ = PhotoBrowerViewController::createWithPhotos(
+        {QVariant::fromValue(landscape), QVariant::fromValue(landscape)}, "", "detail", "0");
+    browser_->setCurrentPage(1);
+    browser_->setPhotoIsData(true);
+    browser_->setSourceFrames(tiles);
+    base->presentViewController(browser_, false);
+    window_->layoutIfNeeded();
+
+    const auto zoomView = browser_->zoomView();
+    ASSERT_NE(zoomView, nullptr);
+    EXPECT_EQ(drawnFrame(*zoomView), tiles[1]);
+    EXPECT_TRUE(browser_->scrollView()->isHidden());
+    EXPECT_EQ(ui::Animation::presented(*browser_->view()).backgroundColor.alpha(), 0);
+    advance(0.15);
+    const QRectF halfway = drawnFrame(*zoomView);
+    EXPECT_GT(halfway.width(), tiles[1].width());
+    EXPECT_LT(halfway.width(), fitted.width());
+    advance(0.3);
+    EXPECT_EQ(browser_->zoomView(), nullptr);
+    EXPECT_EQ(zoomView->superview(), nullptr);
+    EXPECT_FALSE(browser_->scrollView()->isHidden());
+    EXPECT_EQ(browser_->view()->backgroundColor(), QColor(Qt::black));
+    EXPECT_EQ(zoomView->frame(), fitted);
+
+    EventGenerator::tap(QPointF(200, 300));
+    // The single tap acts once no second tap has come.
+    for (int step = 0; step < 20 && !browser_->zoomView(); ++step) advance(0.05);
+    ASSERT_NE(browser_->zoomView(), nullptr);
+    EXPECT_EQ(browser_->zoomView()->frame(), tiles[1]);
+    EXPECT_EQ(base->presentedViewController(), browser_);
+    advance(1);
+    EXPECT_EQ(base->presentedViewController(), nullptr);
+}
+
 TEST_F(PhotoBrowserTest, LikeThenUnlikeFollowTheServersCount) {
     const auto browser = open(gallery(3));
     server_.answer("/v2/article/like", {200, R"({"status":1,"hash":"h2","data":58})"});

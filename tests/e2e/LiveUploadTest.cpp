@@ -1,7 +1,6 @@
-// The entry upload page in the running client, opened over the root screen by the client's test
-// hook (ZOVELLE_TEST_OPEN_UPLOAD) until the live-event page opens it: a reporter records a voice
-// entry from a WAV microphone and sends it, and the server stores an MP3 of the recorded length;
-// without a microphone the page says so and sends nothing.
+// The entry upload page in the running client, opened from the live-event page's add menu
+// ("录音"): a reporter records a voice entry from a WAV microphone and sends it, and the server
+// stores an MP3 of the recorded length; without a microphone the page says so and sends nothing.
 
 #include "tests/e2e/ClientFixture.h"
 
@@ -64,8 +63,8 @@ class LiveUploadEndToEnd : public ClientEndToEnd {
         return id;
     }
 
-    // Starts the client as the reporter with the upload page of `type` open.
-    void openUpload(const QString& type, QJsonObject settings) {
+    // Starts the client as the reporter with the voice upload page open over event "1".
+    void openUpload(QJsonObject settings) {
         lastSampleEntry_ = newestEntry();
         const QJsonObject user = logIn(kReporter);
         ASSERT_FALSE(user.value("hash").toString().isEmpty());
@@ -78,9 +77,31 @@ class LiveUploadEndToEnd : public ClientEndToEnd {
         defaults.insert("UserInfo", user);
         ASSERT_TRUE(writeDefaultsFile(dataDir(), defaults));
         ASSERT_NO_FATAL_FAILURE(makeClient(settings));
-        client_->setEnvironment(QStringLiteral("ZOVELLE_TEST_OPEN_UPLOAD"), type + ":1");
         const auto problem = client_->start();
         ASSERT_FALSE(problem.has_value()) << problem->toStdString();
+        ASSERT_TRUE(ui().waitIdle(30)) << client_->log().toStdString();
+        ASSERT_TRUE(eventually(
+            [&] {
+                return !AutomationClient::findById(ui().tree(), "launchad.picture").has_value();
+            },
+            30));
+        // The event's page, as an opened notification brings it, then its add menu.
+        ASSERT_TRUE(ui().push({{"type", "live"}, {"id", "1"}}, QStringLiteral("background")).ok());
+        ASSERT_TRUE(eventually(
+            [&] {
+                const auto add = AutomationClient::findById(ui().tree(), "live.add");
+                return add && isShown(*add) && !add->value("covered").toBool() && ui().waitIdle(1);
+            },
+            30))
+            << client_->log().toStdString();
+        ASSERT_TRUE(ui().tapId("live.add").ok());
+        ASSERT_TRUE(eventually(
+            [&] {
+                const auto voice = AutomationClient::findById(ui().tree(), "live.menu.3");
+                return voice && isShown(*voice) && ui().waitIdle(1);
+            },
+            20));
+        ASSERT_TRUE(ui().tapId("live.menu.3").ok());
         ASSERT_TRUE(eventually(
             [&] {
                 const auto send = AutomationClient::findById(ui().tree(), "upload.send");
@@ -133,7 +154,7 @@ class LiveUploadEndToEnd : public ClientEndToEnd {
 TEST_F(LiveUploadEndToEnd, AVoiceEntryReachesTheServerAsAnMp3OfTheRecordedLength) {
     const QString wav = makeWav();
     ASSERT_FALSE(wav.isEmpty());
-    ASSERT_NO_FATAL_FAILURE(openUpload("audio", QJsonObject{{"microphone", wav}}));
+    ASSERT_NO_FATAL_FAILURE(openUpload(QJsonObject{{"microphone", wav}}));
 
     // The recording lasts from the start tap's answer to the stop tap's answer.
     ASSERT_TRUE(ui().tapId("upload.record").ok());
@@ -168,7 +189,7 @@ TEST_F(LiveUploadEndToEnd, AVoiceEntryReachesTheServerAsAnMp3OfTheRecordedLength
 }
 
 TEST_F(LiveUploadEndToEnd, WithoutAMicrophoneThePageSaysSoAndSendsNothing) {
-    ASSERT_NO_FATAL_FAILURE(openUpload("audio", QJsonObject{}));
+    ASSERT_NO_FATAL_FAILURE(openUpload(QJsonObject{}));
     ASSERT_TRUE(ui().tapId("upload.record").ok());
     ASSERT_TRUE(eventually([&] { return shows("音频输入队列初始化失败"); }, 20));
     ASSERT_TRUE(ui().tapText("知道了").ok());

@@ -102,15 +102,20 @@ class TipOffEndToEnd : public ClientEndToEnd {
         ASSERT_TRUE(ui().waitIdle());
     }
 
-    /// Taps "完成" over the keyboard, so that the rows under it can be reached.
+    /// Whether the on-screen keyboard is down (below the screen, or never shown).
+    static bool keyboardDown(const QJsonObject& tree) {
+        const auto keyboard = AutomationClient::findByClass(tree, "Keyboard");
+        return !keyboard || !isShown(*keyboard) ||
+               AutomationClient::frameOf(*keyboard).top() >=
+                   AutomationClient::frameOf(tree).bottom();
+    }
+
+    /// Taps "完成" over the keyboard, as a person does to reach the rows under it (the city
+    /// wheel's own "完成" lies below the screen meanwhile), and waits until the keyboard is down.
     void dismissKeyboard() {
-        const auto done = AutomationClient::findNode(ui().tree(), [](const QJsonObject& node) {
-            return node.value("text").toString() == QStringLiteral("完成") &&
-                   node.value("id").toString() != QStringLiteral("pickerDone") && isShown(node);
-        });
-        if (!done) return;
-        const QPointF at = AutomationClient::frameOf(*done).center();
-        ASSERT_NO_FATAL_FAILURE(tap(ui().tap(at.x(), at.y())));
+        if (keyboardDown(ui().tree())) return;
+        ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("key-done"))));
+        ASSERT_TRUE(waitFor(keyboardDown)) << "the keyboard stayed up";
     }
 
     void submitExpecting(const QString& message) {

@@ -9,6 +9,7 @@
 
 #include "common/AppConfig.h"
 #include "common/Toast.h"
+#include "components/PhotoBrowerViewController.h"
 #include "live/LiveDetailViewController.h"
 #include "live/LiveEntryCells.h"
 #include "platform/foundation/HttpClient.h"
@@ -201,6 +202,57 @@ TEST_F(LiveDetailPageTest, OwnerButtonsActOnTheEntryTheRowShowed) {
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].first, LiveDetailViewController::EntryAction::Delete);
     EXPECT_EQ(asked[0].second, QStringLiteral("3"));
+}
+
+// A tap on a picture opens the photo browser over the page, zooming out of that picture.
+TEST_F(LiveDetailPageTest, PictureTapZoomsTheBrowserOutOfThePicture) {
+    QJsonObject picture = textEntry(5);
+    picture.insert("type", "2");
+    picture.insert("description", "");
+    picture.insert(
+        "body", QJsonArray{QJsonObject{{"url", QString::fromStdString(server_.baseURL()) + "p.jpg"},
+                                       {"width", 400},
+                                       {"height", 300}}});
+    QJsonObject pair = picture;
+    pair.insert("id", "4");
+    pair.insert("body", QJsonArray{picture.value("body").toArray().at(0),
+                                   picture.value("body").toArray().at(0)});
+    answerDetail(QJsonArray{picture, pair}, 0);
+    const auto page = open();
+    for (const int section : {0, 1}) {
+        SCOPED_TRACE(section);
+        const auto cell = std::dynamic_pointer_cast<live::LiveEntryCell>(
+            page->detailTable()->cellForRowAtIndexPath({section, 0}));
+        ASSERT_TRUE(cell);
+        std::shared_ptr<ui::ImageView> tapped;
+        std::shared_ptr<ui::Button> button;
+        if (const auto one = std::dynamic_pointer_cast<live::LiveDetailImageTableViewCell>(cell)) {
+            tapped = one->mainImageView;
+            button = one->showImageButton;
+        } else if (const auto grid = std::dynamic_pointer_cast<live::LivePictureGridCell>(cell)) {
+            tapped = grid->tiles[1];
+            button = grid->tileButtons[1];
+        }
+        ASSERT_TRUE(tapped && button);
+        const QRectF from = tapped->convertRectTo(tapped->bounds(), nullptr);
+        button->sendActionsForControlEvents(ui::Control::TouchUpInside);
+        window_->layoutIfNeeded();
+        const auto browser = std::dynamic_pointer_cast<components::PhotoBrowerViewController>(
+            page->presentedViewController());
+        ASSERT_TRUE(browser);
+        EXPECT_EQ(browser->currentPage(), section == 0 ? 0 : 1);
+        ASSERT_NE(browser->zoomView(), nullptr);
+        // The zoom starts on the picture itself: no slide from the bottom of the screen.
+        const auto shown = ui::Animation::presented(*browser->zoomView());
+        EXPECT_EQ(shown.center, from.center());
+        EXPECT_EQ(shown.bounds.size(), from.size());
+        EXPECT_EQ(ui::Animation::presented(*browser->view()).center, window_->bounds().center());
+        advance(1);
+        EXPECT_EQ(browser->zoomView(), nullptr);
+        browser->back();
+        advance(1);
+        EXPECT_EQ(page->presentedViewController(), nullptr);
+    }
 }
 
 TEST_F(LiveDetailPageTest, ReaderTimerTicksOnlyWhileThePageIsShownAndNeverAfterItWasPopped) {

@@ -1,10 +1,16 @@
 // The timeline's entry cells per screen width: which cell an entry gets, the row heights, and
-// the frames of the shared frame, the picture grids, the one-picture, video and voice cells.
+// the frames of the shared frame, the picture grids, the one-picture, video and voice cells; an
+// animated video poster asked for once.
 
+#include "tests/support/ScriptedServer.h"
 #include "tests/support/UITest.h"
 
 #include "live/LiveEntryCells.h"
+#include "platform/foundation/HttpClient.h"
+#include "platform/ui/ImageCache.h"
 #include "platform/ui/Screen.h"
+
+#include <QFile>
 
 using foundation::Array;
 using foundation::Dict;
@@ -222,6 +228,47 @@ TEST_F(EntryKindTest, AuthorAndOwnerButtons) {
     // An entry without an author id is nobody's, also not a logged-out reader's.
     cell.fillFrame(Dict{{"type", "1"}}, QString(), 0, QStringLiteral("修改描述"));
     EXPECT_TRUE(cell.deleteButton->isHidden());
+}
+
+// A GIF poster is downloaded once: the still picture and the animation both come from that one
+// download, and a poster already in the image cache (in memory, or only on disk) animates from
+// the cache's file without asking the server again.
+TEST_F(EntryKindTest, GifPosterIsAskedForOnceAndAnimatesFromTheCache) {
+    QFile gif(QStringLiteral(ZOVELLE_SOURCE_DIR "/resources/images/rungif.gif"));
+    ASSERT_TRUE(gif.open(QIODevice::ReadOnly));
+    testing_support::ScriptedServer server;
+    server.answer("/media/poster.gif", {200, gif.readAll().toStdString(), "image/gif"});
+    const QString poster = QString::fromStdString(server.baseURL()) + "media/poster.gif";
+    const auto asked = [&server] {
+        int count = 0;
+        for (const auto& request : server.received())
+            count += request.path == "/media/poster.gif" ? 1 : 0;
+        return count;
+    };
+    const auto showAndAnimate = [&](const QString& step) {
+        SCOPED_TRACE(step.toStdString());
+        auto cell = ui::make<live::LiveDetailVideoTableViewCell>();
+        cell->showPoster(poster);
+        EXPECT_TRUE(waitFor([&] {
+            return cell->mainImageView->isAnimating() &&
+                   foundation::HttpClient::pendingCount() == 0;
+        }));
+        EXPECT_EQ(cell->mainImageView->animationImages().size(), 6u);
+    };
+
+    ui::ImageCache::shared().clearMemory();
+    ui::ImageCache::shared().clearDisk();
+    showAndAnimate(QStringLiteral("downloaded"));
+    EXPECT_EQ(asked(), 1);
+    EXPECT_FALSE(ui::ImageCache::cachePathForKey(ui::ImageCache::cacheKeyForURL(poster)).isEmpty());
+    showAndAnimate(QStringLiteral("in memory"));
+    ui::ImageCache::shared().clearMemory();
+    showAndAnimate(QStringLiteral("on disk"));
+    EXPECT_EQ(asked(), 1);
+
+    // Keys are the cache's own file names; nothing else reads a file.
+    EXPECT_TRUE(ui::ImageCache::cacheKeyForURL(QString()).isEmpty());
+    EXPECT_TRUE(ui::ImageCache::cachePathForKey(QStringLiteral("../defaults.json")).isEmpty());
 }
 
 }  // namespace

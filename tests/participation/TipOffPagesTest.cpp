@@ -1,6 +1,7 @@
 // The tip-off pages against a scripted server: the list's paging after a failed or empty page,
-// a deletion confirmed before a reload, the do-not-remind box, the form's checks and its upload
-// of camera-sized photos with the main thread kept free.
+// a deletion confirmed before a reload, the do-not-remind box, the form's checks, its photo row
+// reached after typing on the smallest screen, and its upload of camera-sized photos with the
+// main thread kept free.
 
 #include "tests/support/DevSettings.h"
 #include "tests/support/RecordingRouter.h"
@@ -16,6 +17,9 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/KeyboardManager.h"
+#include "platform/ui/NavigationController.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -182,6 +186,69 @@ TEST_F(TipOffPagesTest, FormChecksItsFieldsInOrder) {
         form->contentText()->setText(QString::fromUtf8(c.text));
         EXPECT_EQ(form->validationMessage(), QString::fromUtf8(c.message)) << c.phone << c.text;
     }
+}
+
+class SmallScreenFormTest : public TipOffPagesTest {
+  protected:
+    QSizeF screenSize() const override { return {320, 568}; }
+
+    // The view of an accessibility identifier in a tree, or null.
+    static std::shared_ptr<ui::View> findById(ui::View& view, const QString& id) {
+        for (const auto& child : view.subviews()) {
+            if (child->accessibilityIdentifier() == id) return child;
+            if (auto found = findById(*child, id)) return found;
+        }
+        return nullptr;
+    }
+
+    // Whether a finger at the centre of a view touches that view (or a view inside it).
+    static bool reaches(const ui::View& view) {
+        const QPointF point = view.convertPointTo(view.bounds().center(), nullptr);
+        ui::Window* window = ui::Window::windowAt(point);
+        ui::View* touched =
+            window ? window->hitTest(window->convertPointFrom(point, nullptr)) : nullptr;
+        for (; touched != nullptr; touched = touched->superview()) {
+            if (touched == &view) return true;
+        }
+        return false;
+    }
+};
+
+// On a 320 x 568 screen the keyboard for the text covers the photo row. A person puts it away
+// with the "完成" over it or with a tap beside the rows; the row is then where it was, in reach.
+TEST_F(SmallScreenFormTest, PhotoRowIsReachedAfterTypingTheText) {
+    ui::KeyboardManager::shared().setEnabled(true);
+    ui::KeyboardManager::shared().setEnableAutoToolbar(true);
+    auto form = std::make_shared<BreakNewsViewController>();
+    show(std::make_shared<ui::NavigationController>(form));
+    advance(1);
+    const auto album = findById(*form->view(), QStringLiteral("album"));
+    ASSERT_TRUE(album);
+    const QRectF albumFrame = album->convertRectTo(album->bounds(), nullptr);
+    ASSERT_TRUE(reaches(*album));
+
+    for (const char* way : {"done", "beside"}) {
+        SCOPED_TRACE(way);
+        testing_support::EventGenerator::tap(*form->contentText());
+        ASSERT_TRUE(ui::Keyboard::shared().typeText(QStringLiteral("井盖缺失")));
+        advance(1);
+        ASSERT_TRUE(ui::Keyboard::shared().isVisible());
+        EXPECT_FALSE(reaches(*album)) << "the keyboard covers the photo row";
+        if (std::string(way) == "done") {
+            const auto done = ui::KeyboardManager::shared().toolbar()->subviews().front();
+            ASSERT_EQ(done->accessibilityIdentifier(), QStringLiteral("key-done"));
+            ui::Keyboard::shared().window()->layoutIfNeeded();
+            testing_support::EventGenerator::tap(*done);
+        } else {
+            // The grey margin left of the rows, above the keyboard.
+            testing_support::EventGenerator::tap(QPointF(10, 200));
+        }
+        advance(1);
+        EXPECT_FALSE(ui::Keyboard::shared().isVisible());
+        EXPECT_EQ(album->convertRectTo(album->bounds(), nullptr), albumFrame);
+        EXPECT_TRUE(reaches(*album));
+    }
+    EXPECT_EQ(form->contentText()->text(), QStringLiteral("井盖缺失井盖缺失"));
 }
 
 TEST_F(TipOffPagesTest, UploadOfCameraPhotosKeepsTheMainThreadFreeAndSendsTheKeptOnes) {

@@ -1,15 +1,22 @@
 // The camera's stand-in playing a movie file: frames come on the main thread at about ten a
-// second, and none comes after it stops.
+// second, and none comes after it stops. Access to the camera and the microphone is granted
+// when their stand-ins have a readable file, and answered later, never before the ask returns.
 
 #include "tests/support/UITest.h"
 
 #include "platform/device/CameraSource.h"
+#include "platform/device/CaptureAccess.h"
+#include "platform/device/MicrophoneSource.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -17,6 +24,7 @@ class CameraSourceTest : public testing_support::UITest {
   protected:
     void TearDown() override {
         device::CameraSource::setSource(QString());
+        device::MicrophoneSource::setSource(QString());
         UITest::TearDown();
     }
 };
@@ -55,6 +63,42 @@ TEST_F(CameraSourceTest, AMovieSourceDeliversFramesOnTheMainThreadUntilStopped) 
     (void)waitFor([] { return false; }, 0.5);
     EXPECT_EQ(frames, stoppedAt);
     EXPECT_FALSE(camera.isRunning());
+}
+
+TEST_F(CameraSourceTest, AccessFollowsTheStandInsAndIsAnsweredLater) {
+    using device::CaptureAccess;
+    const QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("device.bin"));
+    QFile present(file);
+    ASSERT_TRUE(present.open(QIODevice::WriteOnly));
+    present.write("x");
+    present.close();
+    struct Case {
+        const char* name;
+        QString source;
+        bool granted;
+    };
+    const std::vector<Case> cases = {
+        {"unset", QString(), false},
+        {"missing file", dir.filePath(QStringLiteral("none.wav")), false},
+        {"readable file", file, true},
+    };
+    for (const Case& c : cases) {
+        for (const auto type : {CaptureAccess::MediaType::Video, CaptureAccess::MediaType::Audio}) {
+            SCOPED_TRACE(std::string(c.name) +
+                         (type == CaptureAccess::MediaType::Video ? " camera" : " microphone"));
+            device::CameraSource::setSource(type == CaptureAccess::MediaType::Video ? c.source
+                                                                                    : QString());
+            device::MicrophoneSource::setSource(
+                type == CaptureAccess::MediaType::Audio ? c.source : QString());
+            std::optional<bool> answer;
+            CaptureAccess::requestAccess(type, [&](bool granted) { answer = granted; });
+            EXPECT_FALSE(answer.has_value());
+            advance(0.1);
+            ASSERT_TRUE(answer.has_value());
+            EXPECT_EQ(*answer, c.granted);
+        }
+    }
 }
 
 }  // namespace
