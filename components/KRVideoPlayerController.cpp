@@ -1,5 +1,6 @@
 #include "components/KRVideoPlayerController.h"
 
+#include "common/Guard.h"
 #include "common/NotificationNames.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Animation.h"
@@ -37,7 +38,17 @@ QString minutesAndSeconds(double minutes, double seconds) {
 
 }  // namespace
 
-KRVideoPlayerController::KRVideoPlayerController(const QRectF& frame, const QString& type,
+std::shared_ptr<KRVideoPlayerController> KRVideoPlayerController::create(
+    const QRectF& frame, const QString& type, std::shared_ptr<av::MoviePlayerBackend> player) {
+    auto controller =
+        std::make_shared<KRVideoPlayerController>(Made(), frame, type, std::move(player));
+    controller->configObserver();
+    controller->configControlAction();
+    controller->placeLoadingView(false);
+    return controller;
+}
+
+KRVideoPlayerController::KRVideoPlayerController(Made, const QRectF& frame, const QString& type,
                                                  std::shared_ptr<av::MoviePlayerBackend> player)
     : type_(type), player_(player ? std::move(player) : av::MoviePlayerBackend::create()) {
     view_ = player_->view();
@@ -46,19 +57,9 @@ KRVideoPlayerController::KRVideoPlayerController(const QRectF& frame, const QStr
     videoControl_ = ui::make<KRVideoPlayerControlView>();
     view_->addSubview(videoControl_);
     videoControl_->setFrame(view_->bounds());
-    configObserver();
-    configControlAction();
-    placeLoadingView(false);
 }
 
 KRVideoPlayerController::~KRVideoPlayerController() = default;
-
-KRVideoPlayerController::Block KRVideoPlayerController::guarded(
-    void (KRVideoPlayerController::*method)()) {
-    return [alive = std::weak_ptr<int>(alive_), this, method] {
-        if (alive.lock()) (this->*method)();
-    };
-}
 
 void KRVideoPlayerController::configObserver() {
     // The movie player may outlive this object (its owner may keep it): its reports end with
@@ -80,8 +81,10 @@ void KRVideoPlayerController::configObserver() {
 }
 
 void KRVideoPlayerController::configControlAction() {
+    // The controls live in the view, which may outlive this object: they hold it weakly.
     const auto action = [this](void (KRVideoPlayerController::*method)()) {
-        return [call = guarded(method)](ui::Control&) { call(); };
+        return common::guard(
+            this, [method](KRVideoPlayerController& player, ui::Control&) { (player.*method)(); });
     };
     const auto& control = *videoControl_;
     control.playButton()->addTarget(action(&KRVideoPlayerController::playButtonClick),
@@ -263,13 +266,12 @@ void KRVideoPlayerController::fullScreenButtonClick() {
             setFrame(QRectF((W - H) / 2, (H - W) / 2, H, W));
             view_->setTransform(QTransform().rotateRadians(std::numbers::pi / 2));
         },
-        [alive = std::weak_ptr<int>(alive_), this](bool) {
-            if (!alive.lock()) return;
-            isFullscreenMode_ = true;
-            inTransition_ = false;
-            videoControl_->fullScreenButton()->setHidden(true);
-            videoControl_->shrinkScreenButton()->setHidden(false);
-        });
+        common::guard(this, [](KRVideoPlayerController& player, bool) {
+            player.isFullscreenMode_ = true;
+            player.inTransition_ = false;
+            player.videoControl_->fullScreenButton()->setHidden(true);
+            player.videoControl_->shrinkScreenButton()->setHidden(false);
+        }));
 }
 
 void KRVideoPlayerController::shrinkScreenButtonClick() {
@@ -283,13 +285,12 @@ void KRVideoPlayerController::shrinkScreenButtonClick() {
             view_->setTransform(QTransform());
             setFrame(originFrame_);
         },
-        [alive = std::weak_ptr<int>(alive_), this](bool) {
-            if (!alive.lock()) return;
-            isFullscreenMode_ = false;
-            inTransition_ = false;
-            videoControl_->fullScreenButton()->setHidden(false);
-            videoControl_->shrinkScreenButton()->setHidden(true);
-        });
+        common::guard(this, [](KRVideoPlayerController& player, bool) {
+            player.isFullscreenMode_ = false;
+            player.inTransition_ = false;
+            player.videoControl_->fullScreenButton()->setHidden(false);
+            player.videoControl_->shrinkScreenButton()->setHidden(true);
+        }));
     // The owner puts the view back into its page.
     if (type_ == kArtDetail || type_ == kLiveDetail) {
         if (const auto block = shrinkScreenCompleteBlock_) block();
@@ -316,11 +317,10 @@ void KRVideoPlayerController::dismiss() {
     setHostWindowLevel(ui::kWindowLevelNormal);
     ui::Animation::animate(
         kAnimationSeconds, [this] { view_->setAlpha(0); },
-        [alive = std::weak_ptr<int>(alive_), this](bool) {
-            if (!alive.lock()) return;
-            view_->removeFromSuperview();
-            if (const auto block = dimissCompleteBlock_) block();
-        });
+        common::guard(this, [](KRVideoPlayerController& player, bool) {
+            player.view_->removeFromSuperview();
+            if (const auto block = player.dimissCompleteBlock_) block();
+        }));
     ui::Application::shared().setStatusBarHidden(false);
 }
 

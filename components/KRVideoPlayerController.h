@@ -6,8 +6,8 @@
 // "videoDetail", "artDetail", "liveDetail", "" and any other: the column page) and selects the
 // loading overlay's place, what happens when a movie ends or fails, how full screen ends and
 // which notifications are posted. A failing stream is tried again a few times with a growing
-// delay; then the player stops and tells its owner. Owned by the page that embeds it; the page
-// places `view()` in its layout.
+// delay; then the player stops and tells its owner. Made by `create` and owned by the page that
+// embeds it; the page places `view()` in its layout.
 
 #include "components/KRVideoPlayerControlView.h"
 
@@ -24,7 +24,11 @@
 
 namespace components {
 
-class KRVideoPlayerController {
+class KRVideoPlayerController : public std::enable_shared_from_this<KRVideoPlayerController> {
+    struct Made {
+        explicit Made() = default;
+    };
+
   public:
     using Block = std::function<void()>;
     using FailureBlock = std::function<void(const av::MoviePlayerError&)>;
@@ -35,9 +39,14 @@ class KRVideoPlayerController {
     static constexpr double kRetryDelays[] = {1.0, 2.0, 4.0};
 
     /// A player in a view of the frame, for the owner of that type; `player` is the movie player
-    /// to drive (a new one from av::MoviePlayerBackend::create() when null).
-    KRVideoPlayerController(const QRectF& frame, const QString& type,
-                            std::shared_ptr<av::MoviePlayerBackend> player = {});
+    /// to drive (a new one from av::MoviePlayerBackend::create() when null). Its controls and
+    /// the movie player's reports are wired once it is owned, so that they hold it weakly.
+    [[nodiscard]] static std::shared_ptr<KRVideoPlayerController> create(
+        const QRectF& frame, const QString& type,
+        std::shared_ptr<av::MoviePlayerBackend> player = {});
+    /// Use `create`.
+    KRVideoPlayerController(Made, const QRectF& frame, const QString& type,
+                            std::shared_ptr<av::MoviePlayerBackend> player);
     ~KRVideoPlayerController();
     KRVideoPlayerController(const KRVideoPlayerController&) = delete;
     KRVideoPlayerController& operator=(const KRVideoPlayerController&) = delete;
@@ -117,14 +126,11 @@ class KRVideoPlayerController {
     void setLoadingShown(bool shown);
     void placeLoadingView(bool fullScreen);
     void post(const QString& name) const;
-    /// Wraps a member call so that it does nothing once this player is gone.
-    Block guarded(void (KRVideoPlayerController::*method)());
 
     QString type_;
     std::shared_ptr<av::MoviePlayerBackend> player_;
     std::shared_ptr<ui::View> view_;
     std::shared_ptr<KRVideoPlayerControlView> videoControl_;
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     foundation::Subscription playerReports_;  ///< the movie player's reports to this object
     bool isFullscreenMode_ = false;
     bool inTransition_ = false;  // entering or leaving full screen

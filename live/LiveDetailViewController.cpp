@@ -170,8 +170,8 @@ void LiveDetailViewController::initTable() {
     tableView_comm_->setHidden(true);
 
     // The player of live streams, shown over the header once a stream plays.
-    videoController_ = std::make_unique<components::KRVideoPlayerController>(
-        QRectF(0, 0, W, V), QStringLiteral("liveDetail"));
+    videoController_ = components::KRVideoPlayerController::create(QRectF(0, 0, W, V),
+                                                                   QStringLiteral("liveDetail"));
     videoController_->view()->setAlpha(0);
     const std::weak_ptr<LiveDetailViewController> weak = self;
     videoController_->setDimissCompleteBlock([weak] {

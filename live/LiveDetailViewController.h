@@ -368,7 +368,7 @@ class LiveDetailViewController : public ui::ViewController,
     std::shared_ptr<ui::TapGestureRecognizer> tapRecognizer_;
     std::shared_ptr<ui::TextField> reportField_;
     std::shared_ptr<av::MoviePlayerBackend> player_;
-    std::unique_ptr<components::KRVideoPlayerController> videoController_;
+    std::shared_ptr<components::KRVideoPlayerController> videoController_;
     std::unique_ptr<foundation::Timer> timer_;
     foundation::Lifetime lifetime_;
 };

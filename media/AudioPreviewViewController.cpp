@@ -43,18 +43,6 @@ int& classIndex() {
     return index;
 }
 
-double screenW() {
-    return ui::Screen::main().width();
-}
-
-std::shared_ptr<ui::Label> makeLabel(const QRectF& frame, const QFont& font, const QColor& colour) {
-    auto label = ui::make<ui::Label>(frame);
-    label->setBackgroundColor(Qt::transparent);
-    label->setFont(font);
-    label->setTextColor(colour);
-    return label;
-}
-
 // One programme of the list: its title and date, and the play picture.
 class AudioTableViewCell : public ui::TableViewCell {
   public:
@@ -325,24 +313,10 @@ void AudioPreviewViewController::initPlayer() {
     area->addSubview(rule);
 
     const double areaBottom = areaTop + 80;
-    tableView_ = ui::make<ui::TableView>(QRectF(0, areaBottom, W, H - kBarHeight - areaBottom));
-    tableView_->setAccessibilityIdentifier(QStringLiteral("audio.list"));
-    tableView_->setDataSource(std::static_pointer_cast<ui::TableViewDataSource>(self()));
-    tableView_->setDelegate(std::static_pointer_cast<ui::TableViewDelegate>(self()));
-    auto listHeader = ui::make<ui::View>(QRectF(0, 0, W, 50));
-    listHeader->setBackgroundColor(kPageBackground);
-    auto bar = ui::make<ui::View>(QRectF(20, 13, 7, 25));
-    bar->setBackgroundColor(kAccentOrange);
-    listHeader->addSubview(bar);
-    auto heading = makeLabel(QRectF(37, 13, 70, 25), common::titleFont(), kDarkText);
-    heading->setText(QStringLiteral("往期节目"));
-    listHeader->addSubview(heading);
-    tableView_->setTableHeaderView(listHeader);
-    auto footer = ui::make<ui::View>(QRectF(0, 0, W, 0));
-    footer->setBackgroundColor(Qt::transparent);
-    tableView_->setTableFooterView(footer);
-    tableView_->setRefreshFooter(std::make_shared<ui::RefreshFooter>(
-        common::guard(this, [](AudioPreviewViewController& page) { page.loadMoreData(); })));
+    tableView_ = makeEpisodeList(
+        QRectF(0, areaBottom, W, H - kBarHeight - areaBottom), QStringLiteral("audio.list"), self(),
+        self(), {.headerHeight = 50, .markY = 13, .titleY = 13, .footerHeight = 0},
+        common::guard(this, [](AudioPreviewViewController& page) { page.loadMoreData(); }));
     view()->addSubview(tableView_);
 
     av::AudioSession::setActive(true);

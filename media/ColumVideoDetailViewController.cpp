@@ -7,10 +7,7 @@
 #include "common/Guard.h"
 #include "common/NotificationNames.h"
 #include "common/Toast.h"
-#include "components/SamplePopupViewController.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/ui/Animation.h"
-#include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageCache.h"
 #include "platform/ui/ImageView.h"
@@ -35,28 +32,6 @@ constexpr double kTileFade = 1.0;
 constexpr int kFirstTileTag = 8000;
 const QString kCell = QStringLiteral("Cell1");
 
-QString& classNetworkKind() {
-    static QString kind;
-    return kind;
-}
-
-double screenW() {
-    return ui::Screen::main().width();
-}
-
-// The height of the picture area at the top.
-double topHeight() {
-    return screenW() * 9 / 16 + 30;
-}
-
-std::shared_ptr<ui::Label> makeLabel(const QRectF& frame, const QFont& font, const QColor& colour) {
-    auto label = ui::make<ui::Label>(frame);
-    label->setBackgroundColor(Qt::transparent);
-    label->setFont(font);
-    label->setTextColor(colour);
-    return label;
-}
-
 // One episode tile: picture, two-line title, date.
 class SubCollectionCellView : public ui::View {
   public:
@@ -75,9 +50,7 @@ class SubCollectionCellView : public ui::View {
         iconImageView->setUserInteractionEnabled(true);
         addSubview(iconImageView);
         const double d = W == 414 ? 13 : W == 320 ? -5 : 5;
-        titleLabel = makeLabel(QRectF(0, 110 + d, w, 35), common::smallFont(), kDarkText);
-        titleLabel->setNumberOfLines(2);
-        titleLabel->setLineBreakMode(ui::LineBreakMode::TruncateTail);
+        titleLabel = makeLabel(QRectF(0, 110 + d, w, 35), common::smallFont(), kDarkText, 2);
         addSubview(titleLabel);
         niandaiLabel = makeLabel(QRectF(0, 110 + d + 35 + (W == 320 ? 5 : 0), w, 20),
                                  common::detailFont(), common::kFaintText);
@@ -183,14 +156,14 @@ std::shared_ptr<ColumVideoDetailViewController> ColumVideoDetailViewController::
 }
 
 QString ColumVideoDetailViewController::networkKind() {
-    return classNetworkKind();
+    return classNetworkKind<ColumVideoDetailViewController>();
 }
 
 // Building ---------------------------------------------------------------------------------------
 
 void ColumVideoDetailViewController::viewDidLoad() {
     view()->setBackgroundColor(kPageBackground);
-    updateNetworkKind(classNetworkKind());
+    updateNetworkKind(classNetworkKind<ColumVideoDetailViewController>());
     initTable();
     getInfo();
     initBottomView();
@@ -199,26 +172,12 @@ void ColumVideoDetailViewController::viewDidLoad() {
 void ColumVideoDetailViewController::initTable() {
     const double W = screenW();
     const double H = ui::Screen::main().height();
-    const double K = topHeight();
-    tableView_ = ui::make<ui::TableView>(QRectF(0, K + 80, W, H - K - 80 - kBarHeight));
-    tableView_->setAccessibilityIdentifier(QStringLiteral("column.list"));
+    const double K = posterHeight();
+    tableView_ = makeEpisodeList(
+        QRectF(0, K + 80, W, H - K - 80 - kBarHeight), QStringLiteral("column.list"), self(),
+        self(), {.headerHeight = 30, .markY = 9, .titleY = 10, .footerHeight = 10},
+        common::guard(this, [](ColumVideoDetailViewController& page) { page.loadMoreData(); }));
     tableView_->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
-    tableView_->setDataSource(std::static_pointer_cast<ui::TableViewDataSource>(self()));
-    tableView_->setDelegate(std::static_pointer_cast<ui::TableViewDelegate>(self()));
-    auto header = ui::make<ui::View>(QRectF(0, 0, W, 30));
-    header->setBackgroundColor(kPageBackground);
-    auto mark = ui::make<ui::View>(QRectF(20, 9, 7, 25));
-    mark->setBackgroundColor(kAccentOrange);
-    header->addSubview(mark);
-    auto heading = makeLabel(QRectF(37, 10, 70, 25), common::titleFont(), kDarkText);
-    heading->setText(QStringLiteral("往期节目"));
-    header->addSubview(heading);
-    tableView_->setTableHeaderView(header);
-    auto footer = ui::make<ui::View>(QRectF(0, 0, W, 10));
-    footer->setBackgroundColor(Qt::transparent);
-    tableView_->setTableFooterView(footer);
-    tableView_->setRefreshFooter(std::make_shared<ui::RefreshFooter>(
-        common::guard(this, [](ColumVideoDetailViewController& page) { page.loadMoreData(); })));
     view()->addSubview(tableView_);
     auto strip = ui::make<ui::View>(QRectF(0, 0, W, 20));
     strip->setBackgroundColor(common::kListBackground);
@@ -292,8 +251,8 @@ void ColumVideoDetailViewController::firstPage(const Array& episodes) {
 }
 
 void ColumVideoDetailViewController::initVideoPlayer() {
-    videoController_ = std::make_shared<components::KRVideoPlayerController>(
-        QRectF(0, 20, screenW(), topHeight()), QString());
+    videoController_ = components::KRVideoPlayerController::create(
+        QRectF(0, 20, screenW(), posterHeight()), QString());
     videoController_->setDimissCompleteBlock(
         common::guard(this, [](ColumVideoDetailViewController& page) {
             if (!page.videoController_) return;
@@ -322,22 +281,11 @@ void ColumVideoDetailViewController::initVideoPlayer() {
 void ColumVideoDetailViewController::initTopView() {
     if (startView_) return;
     const double W = screenW();
-    const double K = topHeight();
-    startView_ = ui::make<ui::ImageView>(QRectF(0, 20, W, K));
-    startView_->setBackgroundColor(Qt::transparent);
-    startView_->setContentMode(ui::ContentMode::ScaleAspectFill);
-    startView_->setClipsToBounds(true);
-    startView_->setUserInteractionEnabled(true);
-    showPicture(startView_, readString(dataDic_, QStringLiteral("thumb")),
-                QStringLiteral("zov_pic_slide"), common::kPictureFadeDuration.count());
-    auto play = ui::make<ui::Button>(QRectF((W - 80) / 2, (K - 80) / 2, 80, 80));
-    play->setBackgroundColor(Qt::transparent);
-    play->setImage(QStringLiteral("play_button"));
-    play->setAccessibilityIdentifier(QStringLiteral("column.play"));
-    play->addTarget(common::guard(this, [](ColumVideoDetailViewController& page,
-                                           ui::Control&) { page.playVideo(); }),
-                    ui::Control::TouchUpInside);
-    startView_->addSubview(play);
+    const double K = posterHeight();
+    startView_ = makePoster(QRectF(0, 20, W, K), readString(dataDic_, QStringLiteral("thumb")),
+                            QStringLiteral("column.play"),
+                            common::guard(this, [](ColumVideoDetailViewController& page,
+                                                   ui::Control&) { page.playVideo(); }));
     view()->addSubview(startView_);
 
     auto strip = ui::make<ui::View>(QRectF(0, 20 + K, W, 60));
@@ -365,16 +313,7 @@ void ColumVideoDetailViewController::initBottomView() {
     options.favourite = false;
     options.commentsAndLike = false;
     options.shareTop = 4;
-    options.shareFor = [](int tag, const Dict& record) {
-        components::ArticleShare share = components::recordShareFor(tag, record);
-        if (share.platform == 0 || tag == components::SamplePopupViewController::kSinaWeibo)
-            return share;
-        const QString thumb = readString(record, QStringLiteral("thumb"));
-        const bool cached =
-            !thumb.isEmpty() && !ui::ImageCache::shared().cachedImage(thumb).isNull();
-        share.images = QStringList{cached ? thumb : QStringLiteral("share_reserve")};
-        return share;
-    };
+    options.shareFor = videoShareFor;
     actionBar_ = components::ArticleActionBar::create(
         self(), std::static_pointer_cast<components::ArticleActionBarHost>(self()),
         std::move(options), dataDic_);
@@ -416,8 +355,7 @@ void ColumVideoDetailViewController::cellviewTaped(int index) {
 
 void ColumVideoDetailViewController::playVideo() {
     if (dataDic_.isEmpty()) return;
-    updateNetworkKind(classNetworkKind());
-    if (classNetworkKind() == QStringLiteral("3gnet")) showCellularNotice();
+    checkNetworkBeforePlaying(classNetworkKind<ColumVideoDetailViewController>());
     if (!videoController_) initVideoPlayer();
     if (startView_) {
         showPicture(startView_, readString(dataDic_, QStringLiteral("thumb")),
@@ -436,10 +374,7 @@ void ColumVideoDetailViewController::playVideo() {
 }
 
 void ColumVideoDetailViewController::videoEnd() {
-    if (!videoController_) return;
-    videoController_->stop();
-    const auto playerView = videoController_->view();
-    ui::Animation::animate(common::kFadeDuration, [playerView] { playerView->setAlpha(0); });
+    if (videoController_) fadeOutPlayer(*videoController_);
 }
 
 void ColumVideoDetailViewController::hideBottomBar() {

@@ -2,15 +2,29 @@
 
 #include "media/MediaStyle.h"
 
+#include "components/KRVideoPlayerController.h"
+#include "components/SamplePopupViewController.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/ui/Animation.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ImageCache.h"
 #include "platform/ui/ImageNamed.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/ProgressOverlay.h"
+#include "platform/ui/RefreshFooter.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 
 namespace media {
+
+double screenW() {
+    return ui::Screen::main().width();
+}
+
+double posterHeight() {
+    return screenW() * 9 / 16 + 30;
+}
 
 void updateNetworkKind(QString& kind) {
     switch (foundation::Reachability::status()) {
@@ -35,6 +49,88 @@ void showCellularNotice() {
                                                QStringLiteral("您处于移动蜂窝网络"), true);
     overlay->image = ui::namedImage(QStringLiteral("zov_tower"));
     overlay->hide(true, kCellularNoticeDuration.count());
+}
+
+void checkNetworkBeforePlaying(QString& kind) {
+    updateNetworkKind(kind);
+    if (kind == QStringLiteral("3gnet")) showCellularNotice();
+}
+
+std::shared_ptr<ui::Label> makeLabel(const QRectF& frame, const QFont& font, const QColor& colour,
+                                     int lines) {
+    auto label = ui::make<ui::Label>(frame);
+    label->setBackgroundColor(Qt::transparent);
+    label->setFont(font);
+    label->setTextColor(colour);
+    label->setNumberOfLines(lines);
+    if (lines != 1) label->setLineBreakMode(ui::LineBreakMode::TruncateTail);
+    return label;
+}
+
+void addSectionTitle(ui::View& parent, double markY, double titleY, const QString& title) {
+    auto mark = ui::make<ui::View>(QRectF(20, markY, 7, 25));
+    mark->setBackgroundColor(kAccentOrange);
+    parent.addSubview(mark);
+    auto label = makeLabel(QRectF(37, titleY, 70, 25), common::titleFont(), kDarkText);
+    label->setText(title);
+    parent.addSubview(label);
+}
+
+std::shared_ptr<ui::TableView> makeEpisodeList(const QRectF& frame, const QString& id,
+                                               std::weak_ptr<ui::TableViewDataSource> source,
+                                               std::weak_ptr<ui::TableViewDelegate> delegate,
+                                               const EpisodeListLayout& layout,
+                                               std::function<void()> loadMore) {
+    const double W = frame.width();
+    auto table = ui::make<ui::TableView>(frame);
+    table->setAccessibilityIdentifier(id);
+    table->setDataSource(std::move(source));
+    table->setDelegate(std::move(delegate));
+    auto header = ui::make<ui::View>(QRectF(0, 0, W, layout.headerHeight));
+    header->setBackgroundColor(kPageBackground);
+    addSectionTitle(*header, layout.markY, layout.titleY, QStringLiteral("往期节目"));
+    table->setTableHeaderView(header);
+    auto footer = ui::make<ui::View>(QRectF(0, 0, W, layout.footerHeight));
+    footer->setBackgroundColor(Qt::transparent);
+    table->setTableFooterView(footer);
+    table->setRefreshFooter(std::make_shared<ui::RefreshFooter>(std::move(loadMore)));
+    return table;
+}
+
+std::shared_ptr<ui::ImageView> makePoster(const QRectF& frame, const QString& thumb,
+                                          const QString& playId, ui::Control::Action play) {
+    auto poster = ui::make<ui::ImageView>(frame);
+    poster->setBackgroundColor(Qt::transparent);
+    poster->setContentMode(ui::ContentMode::ScaleAspectFill);
+    poster->setClipsToBounds(true);
+    poster->setUserInteractionEnabled(true);
+    showPicture(poster, thumb, QStringLiteral("zov_pic_slide"),
+                common::kPictureFadeDuration.count());
+    const double W = frame.width();
+    const double H = frame.height();
+    auto button = ui::make<ui::Button>(QRectF((W - 80) / 2, (H - 80) / 2, 80, 80));
+    button->setBackgroundColor(Qt::transparent);
+    button->setImage(QStringLiteral("play_button"));
+    button->setAccessibilityIdentifier(playId);
+    button->addTarget(std::move(play), ui::Control::TouchUpInside);
+    poster->addSubview(button);
+    return poster;
+}
+
+components::ArticleShare videoShareFor(int tag, const foundation::Dict& record) {
+    components::ArticleShare share = components::recordShareFor(tag, record);
+    if (share.platform == 0 || tag == components::SamplePopupViewController::kSinaWeibo)
+        return share;
+    const QString thumb = foundation::readString(record, QStringLiteral("thumb"));
+    const bool cached = !thumb.isEmpty() && !ui::ImageCache::shared().cachedImage(thumb).isNull();
+    share.images = QStringList{cached ? thumb : QStringLiteral("share_reserve")};
+    return share;
+}
+
+void fadeOutPlayer(components::KRVideoPlayerController& player) {
+    player.stop();
+    const auto playerView = player.view();
+    ui::Animation::animate(common::kFadeDuration, [playerView] { playerView->setAlpha(0); });
 }
 
 void showPicture(const std::shared_ptr<ui::ImageView>& view, const QString& url,

@@ -1,17 +1,47 @@
 #pragma once
 // What the programme pages (the video page, the column video page and the audio programme page)
-// and the live pages share: the network kind a page class keeps, the cellular-network notice,
-// the picture rule of posters and tiles, and the time texts of the audio programme.
+// and the live pages share: the screen width and the poster's height, the network kind a page
+// class keeps, the cellular-network notice, the poster with its play button, labels and section
+// titles, the picture rule of posters and tiles, what a programme's share sends, the fade of a
+// finished video, and the time texts of the audio programme.
 
+#include "components/ArticleActionBar.h"
+#include "platform/foundation/Dict.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/TableView.h"
+
+#include <QColor>
+#include <QFont>
+#include <QRectF>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace ui {
 class ImageView;
+class Label;
+class View;
 }  // namespace ui
 
+namespace components {
+class KRVideoPlayerController;
+}  // namespace components
+
 namespace media {
+
+/// The screen's width in points.
+[[nodiscard]] double screenW();
+/// The height of a programme page's poster and of its player: 9:16 of the screen's width, and
+/// 30 points.
+[[nodiscard]] double posterHeight();
+
+/// The network kind a page class last read (its `networkKind()`), one for each class `Page`.
+template <class Page>
+[[nodiscard]] QString& classNetworkKind() {
+    static QString kind;
+    return kind;
+}
 
 /// Reads the network kind now into `kind`: "wifinet", "3gnet" or "nonet"; an unknown status
 /// leaves it as it was.
@@ -19,6 +49,42 @@ void updateNetworkKind(QString& kind);
 
 /// The notice "您处于移动蜂窝网络" with the tower picture over the key window for 2.5 s.
 void showCellularNotice();
+/// Before a programme plays: reads the network kind into `kind` and shows the cellular notice
+/// on a cellular network.
+void checkNetworkBeforePlaying(QString& kind);
+
+/// A label with a clear background in the font and colour; over more than one line the text is
+/// cut at the tail.
+[[nodiscard]] std::shared_ptr<ui::Label> makeLabel(const QRectF& frame, const QFont& font,
+                                                   const QColor& colour, int lines = 1);
+/// A list section's title on `parent`: the orange mark at (20, `markY`) and the title, 70
+/// points wide, at (37, `titleY`).
+void addSectionTitle(ui::View& parent, double markY, double titleY, const QString& title);
+/// Where the parts of an episode list's header and footer go.
+struct EpisodeListLayout {
+    double headerHeight = 0;
+    double markY = 0;   ///< the section title's mark
+    double titleY = 0;  ///< the section title's text
+    double footerHeight = 0;
+};
+/// The list of a programme page's past episodes, in the frame with the id `id`: a table fed by
+/// `source` and told by `delegate`, under a header with the section title "往期节目" and over a
+/// clear footer, whose refresh footer runs `loadMore`.
+[[nodiscard]] std::shared_ptr<ui::TableView> makeEpisodeList(
+    const QRectF& frame, const QString& id, std::weak_ptr<ui::TableViewDataSource> source,
+    std::weak_ptr<ui::TableViewDelegate> delegate, const EpisodeListLayout& layout,
+    std::function<void()> loadMore);
+/// The poster of a programme in the frame: its picture `thumb` (the slide placeholder until it
+/// comes) and a centred play button of id `playId` whose tap runs `play`.
+[[nodiscard]] std::shared_ptr<ui::ImageView> makePoster(const QRectF& frame, const QString& thumb,
+                                                        const QString& playId,
+                                                        ui::Control::Action play);
+/// What a share card button shares for a video programme: the common record table, but tags 1
+/// to 3 send the thumb from the image cache, or the reserve picture when it has none; no
+/// download starts for a share.
+[[nodiscard]] components::ArticleShare videoShareFor(int tag, const foundation::Dict& record);
+/// A video that ended or failed: the player stops and its view fades out.
+void fadeOutPlayer(components::KRVideoPlayerController& player);
 
 /// Shows the picture of `url` in `view`: at once when the image cache holds it, else the
 /// placeholder until it arrives, fading in over `fade` seconds when it came from the network. A

@@ -8,13 +8,10 @@
 #include "common/NotificationNames.h"
 #include "common/Router.h"
 #include "common/Toast.h"
-#include "components/SamplePopupViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/kits/ShareKit.h"
 #include "platform/ui/Animation.h"
-#include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
-#include "platform/ui/ImageCache.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -34,43 +31,6 @@ namespace {
 constexpr double kBarHeight = 50;
 const QString kPosterPlaceholder = QStringLiteral("zov_pic_slide");
 const QString kTilePlaceholder = QStringLiteral("zov_wm_140");
-
-QString& classNetworkKind() {
-    static QString kind;
-    return kind;
-}
-
-double screenW() {
-    return ui::Screen::main().width();
-}
-
-// The height of the poster and of the player.
-double posterHeight() {
-    return screenW() * 9 / 16 + 30;
-}
-
-std::shared_ptr<ui::Label> makeLabel(const QRectF& frame, const QFont& font, const QColor& colour,
-                                     int lines) {
-    auto label = ui::make<ui::Label>(frame);
-    label->setBackgroundColor(Qt::transparent);
-    label->setFont(font);
-    label->setTextColor(colour);
-    label->setNumberOfLines(lines);
-    if (lines != 1) label->setLineBreakMode(ui::LineBreakMode::TruncateTail);
-    return label;
-}
-
-// Tags 1 to 3 send the thumb from the image cache, or the reserve picture when it has none; no
-// download starts for a share.
-components::ArticleShare videoShareFor(int tag, const Dict& record) {
-    components::ArticleShare share = components::recordShareFor(tag, record);
-    if (share.platform == 0 || tag == components::SamplePopupViewController::kSinaWeibo)
-        return share;
-    const QString thumb = readString(record, QStringLiteral("thumb"));
-    const bool cached = !thumb.isEmpty() && !ui::ImageCache::shared().cachedImage(thumb).isNull();
-    share.images = QStringList{cached ? thumb : QStringLiteral("share_reserve")};
-    return share;
-}
 
 }  // namespace
 
@@ -98,14 +58,14 @@ std::shared_ptr<VideoPreviewViewController> VideoPreviewViewController::self() {
 }
 
 QString VideoPreviewViewController::networkKind() {
-    return classNetworkKind();
+    return classNetworkKind<VideoPreviewViewController>();
 }
 
 // Building ---------------------------------------------------------------------------------------
 
 void VideoPreviewViewController::viewDidLoad() {
     view()->setBackgroundColor(kPageBackground);
-    updateNetworkKind(classNetworkKind());
+    updateNetworkKind(classNetworkKind<VideoPreviewViewController>());
     const double W = screenW();
     const double H = ui::Screen::main().height();
     backgroundView_ = ui::make<ui::ScrollView>(QRectF(0, 20, W, H - 64));
@@ -118,23 +78,12 @@ void VideoPreviewViewController::viewDidLoad() {
 void VideoPreviewViewController::initStartView() {
     const double W = screenW();
     const double P = posterHeight();
-    startView_ = ui::make<ui::ImageView>(QRectF(0, 0, W, P));
-    startView_->setBackgroundColor(Qt::transparent);
-    startView_->setContentMode(ui::ContentMode::ScaleAspectFill);
-    startView_->setClipsToBounds(true);
-    startView_->setUserInteractionEnabled(true);
-    showPicture(startView_, readString(dataDic_, QStringLiteral("thumb")), kPosterPlaceholder,
-                common::kPictureFadeDuration.count());
+    startView_ = makePoster(QRectF(0, 0, W, P), readString(dataDic_, QStringLiteral("thumb")),
+                            QStringLiteral("video.play"),
+                            common::guard(this, [](VideoPreviewViewController& page, ui::Control&) {
+                                page.playVideo();
+                            }));
     backgroundView_->addSubview(startView_);
-
-    auto play = ui::make<ui::Button>(QRectF((W - 80) / 2, (P - 80) / 2, 80, 80));
-    play->setBackgroundColor(Qt::transparent);
-    play->setImage(QStringLiteral("play_button"));
-    play->setAccessibilityIdentifier(QStringLiteral("video.play"));
-    play->addTarget(common::guard(this, [](VideoPreviewViewController& page,
-                                           ui::Control&) { page.playVideo(); }),
-                    ui::Control::TouchUpInside);
-    startView_->addSubview(play);
 
     titleLabel_ = makeLabel(QRectF(10, P + 10, W - 20, 50), ui::systemFont(20, true), kDarkText, 2);
     titleLabel_->setText(readString(dataDic_, QStringLiteral("title")));
@@ -147,12 +96,7 @@ void VideoPreviewViewController::initStartView() {
     auto separator = ui::make<ui::View>(QRectF(0, P + 90, W, 10));
     separator->setBackgroundColor(common::kListBackground);
     backgroundView_->addSubview(separator);
-    auto mark = ui::make<ui::View>(QRectF(20, P + 110, 7, 25));
-    mark->setBackgroundColor(kAccentOrange);
-    backgroundView_->addSubview(mark);
-    auto header = makeLabel(QRectF(37, P + 110, 70, 25), common::titleFont(), kDarkText, 1);
-    header->setText(QStringLiteral("栏目推荐"));
-    backgroundView_->addSubview(header);
+    addSectionTitle(*backgroundView_, P + 110, P + 110, QStringLiteral("栏目推荐"));
     headerBottom_ = P + 135;
 
     initVideoPlayer();
@@ -160,7 +104,7 @@ void VideoPreviewViewController::initStartView() {
 }
 
 void VideoPreviewViewController::initVideoPlayer() {
-    videoController_ = std::make_shared<components::KRVideoPlayerController>(
+    videoController_ = components::KRVideoPlayerController::create(
         QRectF(0, 0, screenW(), posterHeight()), QStringLiteral("videoDetail"));
     videoController_->setDimissCompleteBlock(
         common::guard(this, [](VideoPreviewViewController& page) {
@@ -271,8 +215,7 @@ void VideoPreviewViewController::initBottomView() {
 // Playing ----------------------------------------------------------------------------------------
 
 void VideoPreviewViewController::playVideo() {
-    updateNetworkKind(classNetworkKind());
-    if (classNetworkKind() == QStringLiteral("3gnet")) showCellularNotice();
+    checkNetworkBeforePlaying(classNetworkKind<VideoPreviewViewController>());
     if (!videoController_) initVideoPlayer();
     const auto playerView = videoController_->view();
     playerView->setFrame(QRectF(0, 0, screenW(), posterHeight()));
@@ -282,10 +225,7 @@ void VideoPreviewViewController::playVideo() {
 }
 
 void VideoPreviewViewController::videoEnd() {
-    if (!videoController_) return;
-    videoController_->stop();
-    const auto playerView = videoController_->view();
-    ui::Animation::animate(common::kFadeDuration, [playerView] { playerView->setAlpha(0); });
+    if (videoController_) fadeOutPlayer(*videoController_);
 }
 
 void VideoPreviewViewController::hideBottomBar() {

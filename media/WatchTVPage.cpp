@@ -58,7 +58,7 @@ WatchTVPage::WatchTVPage(PlayerMaker makePlayer, Kind kind)
     : makePlayer_(std::move(makePlayer)), kind_(std::move(kind)) {
     if (!makePlayer_) {
         makePlayer_ = [](const QRectF& frame, const QString& type) {
-            return std::make_shared<components::KRVideoPlayerController>(frame, type);
+            return components::KRVideoPlayerController::create(frame, type);
         };
     }
 }

@@ -142,7 +142,7 @@ void NewsDetailViewController::viewWillDisappear(bool animated) {
 
 void NewsDetailViewController::initVideoPlayer() {
     const double width = ui::Screen::main().width();
-    videoController_ = std::make_shared<components::KRVideoPlayerController>(
+    videoController_ = components::KRVideoPlayerController::create(
         QRectF(0, 0, width - 20, (width - 20) * 0.75), QStringLiteral("artDetail"));
     videoController_->view()->setAlpha(0);
     videoController_->setDimissCompleteBlock(

@@ -12,9 +12,13 @@
 // article or tip-off); its kind follows the target alone.
 //
 // Pushed by the router, the related list of another article page or the search page; the
-// navigation stack owns it. Request answers reach it only while it lives and has not left its
-// stack. While it lives the page times the analytics event "MobClick_Web_Duration", labelled with
-// its title. Tests reach its inner state through the friend `ArticlePageAccess`.
+// navigation stack owns it. Once two pages lie above it, no gesture or animation can show it:
+// its web view lets the engine page go (keeping its picture, scroll position and document), and
+// brings it back as soon as the page is only one below the top again, so that it is loaded by
+// the time a pop or a drag back shows it. Everything else (header, related list, bar with its
+// like and favourite state) stays as it is. Request answers reach it only while it lives and has
+// not left its stack. While it lives the page times the analytics event "MobClick_Web_Duration",
+// labelled with its title. Tests reach its inner state through the friend `ArticlePageAccess`.
 
 #include "common/WebBridge.h"
 #include "components/ArticleActionBar.h"
@@ -79,6 +83,8 @@ class NewsDetailViewController : public ui::ViewController,
   public:
     static inline const QString kDurationEvent = QStringLiteral("MobClick_Web_Duration");
     static constexpr double kBarHeight = 50;
+    /// The number of pages above this one from which its web content is let go.
+    static constexpr std::size_t kPagesAboveToRelease = 2;
 
     /// A page that opens nothing; used for the class-wide payment return.
     NewsDetailViewController();
@@ -93,6 +99,8 @@ class NewsDetailViewController : public ui::ViewController,
     void viewWillDisappear(bool animated) override;
     /// Leaving the navigation stack ends the page: answers that come later change nothing.
     void willMoveToParentViewController(ui::ViewController* parent) override;
+    /// Lets the web content go from `kPagesAboveToRelease` pages down, and brings it back above.
+    void pagesAboveChanged() override;
     UI_CLASS_NAME(NewsDetailViewController)
 
     /// What the page was opened with ("type", "con", "catid", "title", ...).

@@ -1,6 +1,7 @@
 // Web pages in the article page: the address with the web identity token for the broadcaster's
 // own pages, the "ios:" bridge (login, payment) for those pages only, the reload after a login
-// the page asked for and the order page after a payment.
+// the page asked for, the order page after a payment, and the web content let go while the page
+// lies deep in its stack.
 
 #include "news/NewsDetailViewController.h"
 
@@ -30,6 +31,15 @@ QString NewsDetailViewController::pageAddress(const QString& con) {
     const QUrl url(con);
     if (!isWebAddress(url)) return {};
     return common::addressWithWebIdentity(con);
+}
+
+void NewsDetailViewController::pagesAboveChanged() {
+    if (!webView_ || departed_) return;
+    if (pagesAbove() >= kPagesAboveToRelease) {
+        webView_->releasePage();
+    } else {
+        webView_->restorePage();
+    }
 }
 
 bool NewsDetailViewController::shouldStartLoad(ui::WebView&, const ui::WebNavigation& navigation) {

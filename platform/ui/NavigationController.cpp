@@ -171,6 +171,7 @@ void NavigationController::pushViewController(const std::shared_ptr<ViewControll
     controller->didMoveToParentViewController(this);
     if (isViewLoaded()) transition(from, controller, true, animated, {});
     updateBar();
+    reportPagesAbove();
 }
 
 std::shared_ptr<ViewController> NavigationController::popViewControllerAnimated(bool animated) {
@@ -189,6 +190,7 @@ std::shared_ptr<ViewController> NavigationController::popViewControllerAnimated(
         cleanup();
     }
     updateBar();
+    reportPagesAbove();
     return popped;
 }
 
@@ -213,6 +215,7 @@ std::vector<std::shared_ptr<ViewController>> NavigationController::popToViewCont
         cleanup();
     }
     updateBar();
+    reportPagesAbove();
     return popped;
 }
 
@@ -238,6 +241,7 @@ void NavigationController::setViewControllers(
     if (isViewLoaded() && from != topViewController())
         transition(from, topViewController(), true, animated, {});
     updateBar();
+    reportPagesAbove();
 }
 
 void NavigationController::setNavigationBarHidden(bool hidden, bool) {
@@ -273,6 +277,12 @@ void NavigationController::updateBar() {
                                       [](const auto& c) { return c->hidesBottomBarWhenPushed; });
         tabs->setTabBarHidden(hide);
     }
+}
+
+void NavigationController::reportPagesAbove() {
+    // A page may change the stack as it hears.
+    const std::vector<std::shared_ptr<ViewController>> stack = stack_;
+    for (std::size_t i = 0; i < stack.size(); ++i) stack[i]->setPagesAbove(stack.size() - 1 - i);
 }
 
 void NavigationController::transition(const std::shared_ptr<ViewController>& from,

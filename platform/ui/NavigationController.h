@@ -88,6 +88,8 @@ class NavigationController : public ViewController {
                     const std::shared_ptr<ViewController>& to, bool forward, bool animated,
                     std::function<void()> cleanup);
     void updateBar();
+    /// Tells every page of the stack how many pages lie above it now.
+    void reportPagesAbove();
 
     std::vector<std::shared_ptr<ViewController>> stack_;
     std::shared_ptr<NavigationBar> bar_;

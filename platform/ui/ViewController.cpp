@@ -116,6 +116,12 @@ NavigationController* ViewController::navigationController() const {
     return nullptr;
 }
 
+void ViewController::setPagesAbove(std::size_t pages) {
+    if (pages == pagesAbove_) return;
+    pagesAbove_ = pages;
+    pagesAboveChanged();
+}
+
 TabBarController* ViewController::tabBarController() const {
     for (ViewController* p = parent_; p != nullptr; p = p->parent_) {
         if (auto* tabs = dynamic_cast<TabBarController*>(p)) return tabs;

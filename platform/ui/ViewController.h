@@ -87,6 +87,14 @@ class ViewController : public Responder, public std::enable_shared_from_this<Vie
     virtual void didMoveToParentViewController(ViewController* parent) { (void)parent; }
     /// The nearest navigation controller above (or this page's own stack).
     [[nodiscard]] NavigationController* navigationController() const;
+    /// How many pages of its navigation stack lie above this page (0 at the top, and outside a
+    /// stack), as the stack last reported it.
+    [[nodiscard]] std::size_t pagesAbove() const { return pagesAbove_; }
+    /// Set by the navigation stack as soon as a push or pop changes it, before any animation;
+    /// calls `pagesAboveChanged` when it differs.
+    void setPagesAbove(std::size_t pages);
+    /// The number of pages above this one in its stack changed (see `pagesAbove`).
+    virtual void pagesAboveChanged() {}
     [[nodiscard]] TabBarController* tabBarController() const;
 
     // Modal presentation --------------------------------------------------------------------
@@ -129,6 +137,7 @@ class ViewController : public Responder, public std::enable_shared_from_this<Vie
     std::shared_ptr<ViewController> presented_;
     std::shared_ptr<View> presentationContainer_;
     Appearance appearance_ = Appearance::Disappeared;
+    std::size_t pagesAbove_ = 0;
     bool appearanceAnimated_ = false;
 };
 

@@ -1,11 +1,13 @@
 #include "platform/web/WebView.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Memory.h"
 #include "platform/foundation/Paths.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/web/WebContext.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
@@ -36,6 +38,12 @@ constexpr int kSettleMs = 250;
 // Scroll requests remembered for telling their reports from the page's own scrolls; older ones
 // whose report never came are forgotten.
 constexpr std::size_t kUnreportedLimit = 16;
+
+// A restored page shows its kept picture at most this long, whether or not it painted its place.
+constexpr int kRestoreLimitMs = 3000;
+// The quality of the compressed picture of a released page: a stand-in for the moment its page
+// takes to come back.
+constexpr int kKeptPictureQuality = 85;
 
 // Whether two scroll positions are the same to the engine, which may report fractions.
 bool sameScroll(const QPointF& a, const QPointF& b) {
@@ -158,7 +166,7 @@ class WebView::EngineClient final : public engine::PageClient {
     void loadStarted() override { owner_->loadingStarted(); }
     void loadEnded(bool ok, const QString& error) override { owner_->loadingEnded(ok, error); }
     void progressChanged(int percent) override {
-        if (owner_->loading_) owner_->setProgress(percent / 100.0);
+        if (owner_->loading_ && !owner_->restoring_) owner_->setProgress(percent / 100.0);
     }
     void contentsSizeChanged(const QSizeF& size) override { owner_->documentSizeChanged(size); }
     void scrollPositionChanged(const QPointF& position) override {
@@ -194,7 +202,10 @@ void WebView::setUp() {
     contentView_ = make<ContentView>(this);
     scrollView_->addSubview(contentView_);
     addSubview(scrollView_);
+    createPage();
+}
 
+void WebView::createPage() {
     WebContext* context = WebContext::current();
     if (context == nullptr) {
         foundation::logLine(QStringLiteral("WebView: no web context; the view stays empty"));
@@ -202,7 +213,7 @@ void WebView::setUp() {
     }
     engine::Engine* engine = WebContext::engine();
     if (engine == nullptr) return;
-    client_ = std::make_unique<EngineClient>(this);
+    if (!client_) client_ = std::make_unique<EngineClient>(this);
     // The page is drawn at the screen's pixels, as the rest of the view tree.
     pageScale_ = Screen::main().scale();
     page_ = engine->createPage(
@@ -212,6 +223,9 @@ void WebView::setUp() {
 }
 
 void WebView::releaseEngine() {
+    keptPicture_.clear();
+    released_ = false;
+    restoring_ = false;
     if (page_ == nullptr) return;
     // The engine answers pending scripts while it goes: from here on they find no engine and no
     // scroll under way.
@@ -233,6 +247,117 @@ void WebView::releaseEngine() {
     engineAhead_ = false;
 }
 
+void WebView::releasePage() {
+    if (page_ == nullptr || released_ || (loading_ && !restoring_)) return;
+    if (!restoring_) {
+        // The HTML text given, unless the page went to another address since.
+        const QUrl shown = page_->url();
+        kept_ = document_;
+        if (!document_.isHtml || (!htmlShownURL_.isEmpty() && shown != htmlShownURL_))
+            kept_ = Document{shown, {}, false};
+        // The latest picture, in pixels of its own: the engine's go with its page.
+        (void)snapshot();
+        snapshot_ = snapshot_.copy();
+        keptPicture_.clear();
+    }
+    restoring_ = false;
+    ++restoreGeneration_;
+    std::exchange(page_, nullptr)->release();
+    if (WebContext* context = WebContext::current()) context->detach(this);
+    released_ = true;
+    if (keptPicture_.isEmpty()) {
+        compressKeptPicture();
+    } else {
+        snapshot_ = QImage();  // unpacked again when drawn
+    }
+    foundation::releaseFreeMemorySoon();  // what the engine page leaves behind
+    // A new page starts at the top of its document with no scroll of ours under way; the
+    // picture stays where it was taken.
+    scrollInFlight_ = 0;
+    scrollQueued_ = false;
+    scrollAsked_ = false;
+    unreported_.clear();
+    lastAnswer_.reset();
+    engineScroll_ = QPointF();
+    paintedScroll_ = QPointF();
+    scrollUnpainted_ = false;
+    engineFrame_ = 0;
+    converted_ = {};
+    spare_ = QImage();
+    spareCopy_ = QImage();
+    dirty_ = false;
+    pictureSoon_ = false;
+    loading_ = false;
+    pressed_ = false;
+    resizePending_ = false;
+    engineAhead_ = false;
+}
+
+void WebView::restorePage() {
+    if (!released_) return;
+    released_ = false;
+    createPage();
+    if (page_ == nullptr) return;
+    document_ = kept_;
+    if (kept_.isHtml) {
+        page_->setHtml(kept_.html, kept_.url);
+    } else if (!kept_.url.isEmpty()) {
+        page_->load(kept_.url);
+    } else {
+        keptPicture_.clear();
+        dirty_ = true;
+        return;
+    }
+    restoring_ = true;
+    const int generation = ++restoreGeneration_;
+    const std::weak_ptr<int> alive = alive_;
+    QTimer::singleShot(kRestoreLimitMs, page_->object(), [this, alive, generation] {
+        if (!alive.expired() && generation == restoreGeneration_) endRestoring();
+    });
+}
+
+void WebView::compressKeptPicture() {
+    if (snapshot_.isNull()) return;
+    const QImage picture = snapshot_;
+    const int generation = restoreGeneration_;
+    const std::weak_ptr<int> alive = alive_;
+    QThreadPool::globalInstance()->start([this, alive, picture, generation] {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        const bool saved =
+            buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "JPEG", kKeptPictureQuality);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [this, alive, generation, saved, bytes = std::move(bytes), key = picture.cacheKey()] {
+                if (alive.expired() || !saved || !released_ || generation != restoreGeneration_ ||
+                    snapshot_.cacheKey() != key) {
+                    return;
+                }
+                keptPicture_ = bytes;
+                snapshot_ = QImage();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void WebView::endRestoring() {
+    keptPicture_.clear();
+    if (!restoring_) return;
+    restoring_ = false;
+    paintedScroll_ = engineScroll_;
+    placeContent();
+    markDirty();
+}
+
+void WebView::bringBackForLoad() {
+    if (released_) {
+        released_ = false;
+        createPage();
+    }
+    // The restore's own load gives way to this one, which is reported as usual.
+    endRestoring();
+}
+
 bool WebView::askDelegate(const WebNavigation& navigation) {
     const std::weak_ptr<int> alive = alive_;
     const auto delegate = delegate_.lock();
@@ -242,6 +367,11 @@ bool WebView::askDelegate(const WebNavigation& navigation) {
 }
 
 void WebView::loadingStarted() {
+    if (restoring_) {
+        // The document it showed, back again: it stays where the scroll view stands.
+        loading_ = true;
+        return;
+    }
     // A new document is shown from its top.
     const EdgeInsets& inset = scrollView_->contentInset();
     scrollView_->setContentOffset(QPointF(-inset.left, -inset.top));
@@ -253,6 +383,13 @@ void WebView::loadingStarted() {
 void WebView::loadingEnded(bool ok, const QString& error) {
     const std::weak_ptr<int> alive = alive_;
     loading_ = false;
+    if (restoring_) {
+        measureDocument(false);
+        scrollEngine(true);
+        return;
+    }
+    if (document_.isHtml && htmlShownURL_.isEmpty() && page_ != nullptr)
+        htmlShownURL_ = page_->url();
     markDirty();
     setProgress(1.0);
     if (alive.expired()) return;
@@ -294,6 +431,11 @@ void WebView::scheduleSettle() {
     const std::weak_ptr<int> alive = alive_;
     QTimer::singleShot(kSettleMs, page_->object(), [this, alive, generation] {
         if (alive.expired() || generation != settleGeneration_) return;
+        if (restoring_) {
+            // Restored once the document has loaded and stands where it was.
+            if (!loading_ && scrollInFlight_ == 0 && !scrollQueued_) endRestoring();
+            return;
+        }
         scrollUnpainted_ = false;
         paintedScroll_ = engineScroll_;
         markDirty();
@@ -301,10 +443,15 @@ void WebView::scheduleSettle() {
 }
 
 void WebView::load(const QUrl& url) {
+    bringBackForLoad();
+    document_ = Document{url, {}, false};
     if (page_ != nullptr) page_->load(url);
 }
 
 void WebView::loadHTML(const QString& html, const QUrl& baseURL) {
+    bringBackForLoad();
+    document_ = Document{baseURL, html, true};
+    htmlShownURL_ = QUrl();
     if (page_ != nullptr) page_->setHtml(html, baseURL);
 }
 
@@ -325,7 +472,9 @@ bool WebView::canGoBack() const {
 }
 
 QUrl WebView::url() const {
-    return page_ != nullptr ? page_->url() : QUrl();
+    if (page_ != nullptr) return page_->url();
+    if (!released_) return {};
+    return kept_.isHtml ? htmlShownURL_ : kept_.url;
 }
 
 QString WebView::title() const {
@@ -504,7 +653,11 @@ void WebView::pictureChanged() {
 }
 
 QImage WebView::snapshot() {
-    if (dirty_ && page_ != nullptr) {
+    if (snapshot_.isNull() && !keptPicture_.isEmpty()) {
+        snapshot_ = QImage::fromData(keptPicture_, "JPEG");
+    }
+    // A restored page shows the picture it had until it has painted its place again.
+    if (dirty_ && page_ != nullptr && !restoring_) {
         dirty_ = false;
         grabbing_ = true;  // the grab paints the render widget too
         QImage taken = page_->grab();
@@ -540,9 +693,12 @@ void WebView::measureDocument(bool wait) {
 void WebView::documentSizeChanged(const QSizeF& size) {
     documentSize_ = size;
     markDirty();
-    const std::weak_ptr<int> alive = alive_;
-    scrollView_->setContentSize(size);  // its observers may release this view
-    if (alive.expired()) return;
+    // A restored document takes the sizes it had before: the scroll view keeps its own.
+    if (!restoring_) {
+        const std::weak_ptr<int> alive = alive_;
+        scrollView_->setContentSize(size);  // its observers may release this view
+        if (alive.expired()) return;
+    }
     placeContent();
     scrollEngine(true);
     measureDocument(false);
@@ -564,7 +720,12 @@ void WebView::engineScrolled(const QPointF& position) {
         if (scrollInFlight_ != 0) scrollSettled();
     });
     if (!answersRequest(position)) {
-        followEngine(position);
+        // A restored document is brought back to where the scroll view stands, not followed.
+        if (restoring_) {
+            scrollEngine(true);
+        } else {
+            followEngine(position);
+        }
         return;
     }
     // A request sent before the scroll view followed the page may carry the engine away from
@@ -732,7 +893,10 @@ void WebView::sendScroll() {
                 if (sent.request == request && answered) sent.answer = answer;
             }
             if (answered) lastAnswer_ = answer;
-            if (answered && !at[2].toBool()) {
+            if (answered && !at[2].toBool() && restoring_) {
+                // Asked again from where it stands now.
+                scrollQueued_ = true;
+            } else if (answered && !at[2].toBool()) {
                 // The page stands where it scrolled itself; what it reported meanwhile was taken
                 // for the echo of this request.
                 const std::weak_ptr<int> stillAlive = alive_;
@@ -757,7 +921,8 @@ void WebView::scrollSettled() {
 
 void WebView::placeContent() {
     if (page_ == nullptr) return;
-    const QPointF at = engineScroll_;
+    // The kept picture of a restored page stays where it was taken.
+    const QPointF at = restoring_ ? snapshotScroll_ : engineScroll_;
     const QSize viewport = page_->size();
     const double width =
         std::clamp(documentSize_.width() - at.x(), 0.0, static_cast<double>(viewport.width()));

@@ -14,6 +14,7 @@
 #include "platform/ui/View.h"
 #include "platform/web/WebEngine.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QPointF>
 #include <QSizeF>
@@ -146,6 +147,24 @@ class WebView : public View {
     /// stays as an empty one.
     void releaseEngine();
 
+    // Letting the page go while out of sight ----------------------------------------------------
+    /// Lets the engine page (and with it, once no other page uses it, its web process) go while
+    /// the view is out of sight. The view keeps its last picture (compressed a moment later),
+    /// which it draws meanwhile, its
+    /// scroll view as it stands (offset, inset, size and the views a page added) and what the
+    /// page showed: the HTML text it was given, unless the page has gone to another address
+    /// since, else its address. The delegate hears nothing of it. Loading anything meanwhile
+    /// makes a new engine page for that load. Does nothing while a load of the page is under way.
+    void releasePage();
+    /// Loads what the page showed into a new engine page, without telling the delegate and
+    /// without moving the scroll view: the document is scrolled back to the scroll view's offset
+    /// and the kept picture is drawn until the engine has painted the document there.
+    void restorePage();
+    /// Whether the engine page has been let go by `releasePage` and not restored yet.
+    [[nodiscard]] bool isPageReleased() const { return released_; }
+    /// Whether a restored page is still loading or has not painted its place yet.
+    [[nodiscard]] bool isRestoring() const { return restoring_; }
+
   protected:
     void boundsSizeChanged() override;
 
@@ -158,6 +177,14 @@ class WebView : public View {
     friend class PageScrollView;
 
     void setUp();
+    /// Makes the engine page at the view's size (none without a context or engine).
+    void createPage();
+    /// Brings a released page back for a load of its own, reported as usual.
+    void bringBackForLoad();
+    void endRestoring();
+    /// Replaces the kept picture of a released page by a compressed copy, made on a thread of
+    /// the pool; `snapshot` unpacks it when it is drawn again.
+    void compressKeptPicture();
     [[nodiscard]] bool askDelegate(const WebNavigation& navigation);
     void loadingStarted();
     void loadingEnded(bool ok, const QString& error);
@@ -238,6 +265,19 @@ class WebView : public View {
     QSizeF documentSize_;   // the engine's contents size
     QSizeF fittingSize_;    // the size the document needs, measured
     bool dirty_ = true;
+    // What the page was last given to show, and what `releasePage` keeps of it.
+    struct Document {
+        QUrl url;      // the address loaded, or the base address of the HTML text
+        QString html;  // the HTML text given, when `isHtml`
+        bool isHtml = false;
+    };
+    Document document_;
+    QUrl htmlShownURL_;       // the page's address once the HTML text had loaded
+    Document kept_;           // what a released page showed
+    QByteArray keptPicture_;  // the kept picture of a released page, compressed
+    bool released_ = false;
+    bool restoring_ = false;
+    int restoreGeneration_ = 0;
     bool loading_ = false;
     double progress_ = 0;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);

@@ -158,8 +158,9 @@ struct ClientFigures {
 
 ClientFigures measureClient(const std::vector<QUrl>& urls, int switches) {
     ClientFigures figures;
-    components::KRVideoPlayerController controller(QRectF(0, 0, 375, 241),
-                                                   QStringLiteral("detail"));
+    const auto made = components::KRVideoPlayerController::create(QRectF(0, 0, 375, 241),
+                                                                  QStringLiteral("detail"));
+    components::KRVideoPlayerController& controller = *made;
     auto& player = controller.player();
     bool shown = false;
     player.onReadyForDisplayChange = [&] { shown = shown || player.isReadyForDisplay(); };

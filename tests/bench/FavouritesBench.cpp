@@ -11,6 +11,7 @@
 // interrupts is slow by the clock only.
 
 #include "tests/support/ContentServer.h"
+#include "tests/support/FrameTimes.h"
 
 #include "app/KKNavigationController.h"
 #include "common/AppConfig.h"
@@ -19,7 +20,6 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/Compositor.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "user/MyCollectionViewController.h"
@@ -29,40 +29,26 @@
 #include <httplib.h>
 #include <sqlite3.h>
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
+using testing_support::FrameTimes;
+
 constexpr int kFavourites = 1000;
-constexpr double kSwipeBudgetMs = 8;
+constexpr double kSwipeBudgetMs = testing_support::kFrameBudgetMs;
 constexpr double kScrollBudgetMs = 3;
 
 double now() {
     return foundation::RunLoop::main().now();
-}
-
-// Milliseconds of processor time this thread has used.
-double threadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-double median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 // The content server with 1,000 favourites of user 1, and the page showing all of them.
@@ -76,13 +62,6 @@ class Fixture {
     std::shared_ptr<user::MyCollectionViewController> page;
     std::shared_ptr<ui::Window> window;
     bool ready = false;
-
-    /// Composes the screen; gives the milliseconds since `timer` started.
-    static double frame(const QElapsedTimer& timer) {
-        QImage screen = ui::Compositor::renderScreen(ui::Screen::main().scale());
-        benchmark::DoNotOptimize(screen.constBits());
-        return static_cast<double>(timer.nsecsElapsed()) / 1e6;
-    }
 
   private:
     Fixture() {
@@ -166,11 +145,8 @@ void BM_SwipeCellFollowsFinger(benchmark::State& state) {
     const auto cell =
         std::dynamic_pointer_cast<user::SWTableViewCell>(table->cellForRowAtIndexPath({0, 1}));
     const QPointF start = cell->convertPointTo(cell->bounds().center() + QPointF(120, 0), &window);
-    QElapsedTimer warmUp;
-    warmUp.start();
-    (void)Fixture::frame(warmUp);  // the first composition of the rows' fonts and pictures
-    std::vector<double> frames;
-    std::vector<double> cpu;
+    FrameTimes::compose();  // the first composition of the rows' fonts and pictures
+    FrameTimes frames;
     int step = 0;
     int touch = 1;
     constexpr int kSteps = 50;  // 150 points left, then back
@@ -178,12 +154,7 @@ void BM_SwipeCellFollowsFinger(benchmark::State& state) {
     for (auto _ : state) {
         const int phase = step % (2 * kSteps);
         const double dx = phase < kSteps ? -3.0 * (phase + 1) : -3.0 * (2 * kSteps - phase - 1);
-        QElapsedTimer timer;
-        const double cpuStart = threadCpuMs();
-        timer.start();
-        window.touchMove(touch, start + QPointF(dx, 0), now());
-        frames.push_back(Fixture::frame(timer));
-        cpu.push_back(threadCpuMs() - cpuStart);
+        frames.frame([&] { window.touchMove(touch, start + QPointF(dx, 0), now()); });
         if (++step % (2 * kSteps) == 0) {
             state.PauseTiming();
             window.touchUp(touch, start, now());
@@ -194,13 +165,13 @@ void BM_SwipeCellFollowsFinger(benchmark::State& state) {
     }
     window.touchUp(touch, start, now());
     foundation::RunLoop::main().advance(1);
-    state.counters["slowest_ms"] = *std::max_element(frames.begin(), frames.end());
-    state.counters["median_ms"] = median(frames);
-    state.counters["frames_over_8ms"] = static_cast<double>(
-        std::count_if(frames.begin(), frames.end(), [](double ms) { return ms > kSwipeBudgetMs; }));
-    state.counters["slowest_cpu_ms"] = *std::max_element(cpu.begin(), cpu.end());
-    state.counters["cpu_over_8ms"] = static_cast<double>(
-        std::count_if(cpu.begin(), cpu.end(), [](double ms) { return ms > kSwipeBudgetMs; }));
+    const auto clock = frames.clockFigures(kSwipeBudgetMs);
+    const auto cpu = frames.cpuFigures(kSwipeBudgetMs);
+    state.counters["slowest_ms"] = clock.worst;
+    state.counters["median_ms"] = clock.median;
+    state.counters["frames_over_8ms"] = static_cast<double>(clock.over);
+    state.counters["slowest_cpu_ms"] = cpu.worst;
+    state.counters["cpu_over_8ms"] = static_cast<double>(cpu.over);
 }
 BENCHMARK(BM_SwipeCellFollowsFinger)->Unit(benchmark::kMillisecond)->Iterations(1000);
 
@@ -213,35 +184,26 @@ void BM_FavouritesScroll(benchmark::State& state) {
     const auto& table = fixture.page->tableView();
     const double end = table->maximumContentOffset().y();
     double y = 0;
-    std::vector<double> frames;
-    std::vector<double> cpu;
+    FrameTimes frames;
     for (auto _ : state) {
         y += 12;
         if (y > end) y = 0;
-        QElapsedTimer timer;
-        const double cpuStart = threadCpuMs();
-        timer.start();
-        table->setContentOffset(QPointF(0, y));
-        frames.push_back(Fixture::frame(timer));
-        cpu.push_back(threadCpuMs() - cpuStart);
+        frames.frame([&] { table->setContentOffset(QPointF(0, y)); });
     }
-    state.counters["median_ms"] = median(frames);
-    state.counters["median_cpu_ms"] = median(cpu);
-    state.counters["slowest_ms"] = *std::max_element(frames.begin(), frames.end());
-    state.counters["frames_over_3ms"] = static_cast<double>(std::count_if(
-        frames.begin(), frames.end(), [](double ms) { return ms > kScrollBudgetMs; }));
+    const auto clock = frames.clockFigures(kScrollBudgetMs);
+    state.counters["median_ms"] = clock.median;
+    state.counters["median_cpu_ms"] = frames.cpuFigures(kScrollBudgetMs).median;
+    state.counters["slowest_ms"] = clock.worst;
+    state.counters["frames_over_3ms"] = static_cast<double>(clock.over);
     state.counters["rows"] = static_cast<double>(fixture.page->items().size());
 }
 BENCHMARK(BM_FavouritesScroll)->Unit(benchmark::kMillisecond)->Iterations(8400);
 
 // Diagnostics: the same screen without moving, and the move without composing.
 void BM_FavouritesStill(benchmark::State& state) {
-    Fixture& fixture = Fixture::shared();
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        benchmark::DoNotOptimize(Fixture::frame(timer));
-    }
+    Fixture::shared();
+    FrameTimes frames;
+    for (auto _ : state) benchmark::DoNotOptimize(frames.frame({}));
 }
 BENCHMARK(BM_FavouritesStill)->Unit(benchmark::kMillisecond)->Iterations(500);
 

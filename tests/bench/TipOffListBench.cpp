@@ -7,6 +7,7 @@
 // a busy machine a frame the scheduler interrupts is slow by the clock only.
 
 #include "tests/support/ContentServer.h"
+#include "tests/support/FrameTimes.h"
 
 #include "app/KKNavigationController.h"
 #include "common/AppConfig.h"
@@ -16,40 +17,25 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/Compositor.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
+using testing_support::FrameTimes;
+
 constexpr int kTipOffs = 500;
-constexpr double kBudgetMs = 8;
-
-double threadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-double median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 class Fixture {
   public:
@@ -61,12 +47,6 @@ class Fixture {
     std::shared_ptr<participation::BreakNewsTopViewController> page;
     std::shared_ptr<ui::Window> window;
     bool ready = false;
-
-    static double frame(const QElapsedTimer& timer) {
-        QImage screen = ui::Compositor::renderScreen(ui::Screen::main().scale());
-        benchmark::DoNotOptimize(screen.constBits());
-        return static_cast<double>(timer.nsecsElapsed()) / 1e6;
-    }
 
   private:
     Fixture() {
@@ -144,28 +124,20 @@ void BM_TipOffListScroll(benchmark::State& state) {
     const auto& table = fixture.page->tableView();
     const double end = table->maximumContentOffset().y();
     double y = 0;
-    std::vector<double> frames;
-    std::vector<double> cpu;
-    QElapsedTimer warmUp;
-    warmUp.start();
-    (void)Fixture::frame(warmUp);
+    FrameTimes::compose();
+    FrameTimes frames;
     for (auto _ : state) {
         y += 12;
         if (y > end) y = 0;
-        QElapsedTimer timer;
-        const double cpuStart = threadCpuMs();
-        timer.start();
-        table->setContentOffset(QPointF(0, y));
-        frames.push_back(Fixture::frame(timer));
-        cpu.push_back(threadCpuMs() - cpuStart);
+        frames.frame([&] { table->setContentOffset(QPointF(0, y)); });
     }
-    state.counters["median_ms"] = median(frames);
-    state.counters["slowest_ms"] = *std::max_element(frames.begin(), frames.end());
-    state.counters["frames_over_8ms"] = static_cast<double>(
-        std::count_if(frames.begin(), frames.end(), [](double ms) { return ms > kBudgetMs; }));
-    state.counters["slowest_cpu_ms"] = *std::max_element(cpu.begin(), cpu.end());
-    state.counters["cpu_over_8ms"] = static_cast<double>(
-        std::count_if(cpu.begin(), cpu.end(), [](double ms) { return ms > kBudgetMs; }));
+    const auto clock = frames.clockFigures();
+    const auto cpu = frames.cpuFigures();
+    state.counters["median_ms"] = clock.median;
+    state.counters["slowest_ms"] = clock.worst;
+    state.counters["frames_over_8ms"] = static_cast<double>(clock.over);
+    state.counters["slowest_cpu_ms"] = cpu.worst;
+    state.counters["cpu_over_8ms"] = static_cast<double>(cpu.over);
     state.counters["rows"] = static_cast<double>(fixture.page->dataArray().size());
 }
 BENCHMARK(BM_TipOffListScroll)->Unit(benchmark::kMillisecond)->Iterations(8000);

@@ -47,7 +47,7 @@ class VideoPlayerTest : public testing_support::UITest {
     // A player of the type in the page, on a scripted movie player.
     std::shared_ptr<KRVideoPlayerController> makePlayer(const QString& type) {
         movie_ = std::make_shared<av::ScriptedMoviePlayer>();
-        auto player = std::make_shared<KRVideoPlayerController>(kEmbedded, type, movie_);
+        auto player = KRVideoPlayerController::create(kEmbedded, type, movie_);
         page_->addSubview(player->view());
         return player;
     }
@@ -273,8 +273,7 @@ TEST_F(VideoPlayerTest, AFailingStreamIsTriedAFewTimesWithGrowingDelaysThenGiven
     const auto otherMovie = movie_;
     other->playButtonClick();
     const auto tv = std::make_shared<av::ScriptedMoviePlayer>();
-    const auto tvPlayer =
-        std::make_shared<KRVideoPlayerController>(kEmbedded, QStringLiteral("detail"), tv);
+    const auto tvPlayer = KRVideoPlayerController::create(kEmbedded, QStringLiteral("detail"), tv);
     std::vector<av::MoviePlayerError> failures;
     tvPlayer->setPlaybackFailedBlock([&](const av::MoviePlayerError& e) { failures.push_back(e); });
     tvPlayer->setContentURL(QUrl(QStringLiteral("http://127.0.0.1:1/tv.m3u8")));
@@ -465,8 +464,7 @@ TEST_F(VideoPlayerTest, ScreenshotOfTheProgrammePlayingInAPage) {
     title->setText(QStringLiteral("本地节目 · 测试信号"));
     title->setTextColor(ui::rgb(80, 72, 75));
     page_->addSubview(title);
-    const auto player =
-        std::make_shared<KRVideoPlayerController>(kEmbedded, QStringLiteral("videoDetail"));
+    const auto player = KRVideoPlayerController::create(kEmbedded, QStringLiteral("videoDetail"));
     page_->addSubview(player->view());
     player->setContentURL(
         QUrl(QStringLiteral("http://127.0.0.1:%1/media/vod/index.m3u8").arg(port)));

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <sqlite3.h>
 
 #include <QDir>
 #include <QJsonArray>
@@ -110,9 +111,13 @@ class ClientEndToEnd : public ServerSuite {
 
     [[nodiscard]] QString dataDir() const { return dir_.filePath(QStringLiteral("client")); }
 
-    /// Starts a client on the test's data folder with the settings changed by `settings`.
-    void startClient(const QJsonObject& settings = locatedIn(QStringLiteral("济南市"))) {
+    /// Starts a client on the test's data folder with the settings changed by `settings`, on a
+    /// screen of `screen` points ("375x667"; empty: the client's own), and waits until it is
+    /// quiet and the launch advertisement has gone.
+    void startClient(const QJsonObject& settings = locatedIn(QStringLiteral("济南市")),
+                     const QString& screen = {}) {
         ASSERT_NO_FATAL_FAILURE(makeClient(settings));
+        client_->setScreen(screen);
         const auto problem = client_->start();
         ASSERT_FALSE(problem.has_value()) << problem->toStdString();
         // On a busy machine the launch advertisement may still be up after the first wait; a
@@ -161,17 +166,86 @@ class ClientEndToEnd : public ServerSuite {
         return envelope.value("data").toObject();
     }
 
-    /// A first start, then a later one as the user `phone` (logged out when empty).
-    void startAs(const QString& phone) {
+    /// A first start, then a later one as the user `phone` (logged out when empty), with the
+    /// settings and screen of `startClient`.
+    void startAs(const QString& phone,
+                 const QJsonObject& settings = locatedIn(QStringLiteral("济南市")),
+                 const QString& screen = {}) {
         if (phone.isEmpty()) {
-            ASSERT_NO_FATAL_FAILURE(startClient());
+            ASSERT_NO_FATAL_FAILURE(startClient(settings, screen));
             return;
         }
         const QJsonObject user = logIn(phone);
         ASSERT_FALSE(user.value("hash").toString().isEmpty()) << "login of " << phone.toStdString();
         ASSERT_NO_FATAL_FAILURE(
             afterFirstStart([&](QJsonObject& defaults) { defaults.insert("UserInfo", user); }));
-        ASSERT_NO_FATAL_FAILURE(startClient());
+        ASSERT_NO_FATAL_FAILURE(startClient(settings, screen));
+    }
+
+    // The content server's side --------------------------------------------------------------
+
+    /// Runs SQL on the content server's database beside it.
+    void sql(const std::string& statement) const {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(server_.databasePath().toUtf8().constData(), &db), SQLITE_OK);
+        sqlite3_busy_timeout(db, 5000);
+        EXPECT_EQ(sqlite3_exec(db, statement.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+
+    /// The first column of the rows of a query on the content server's database.
+    [[nodiscard]] QStringList query(const std::string& statement) const {
+        QStringList values;
+        sqlite3* db = nullptr;
+        if (sqlite3_open(server_.databasePath().toUtf8().constData(), &db) != SQLITE_OK)
+            return values;
+        sqlite3_busy_timeout(db, 5000);
+        sqlite3_stmt* rows = nullptr;
+        if (sqlite3_prepare_v2(db, statement.c_str(), -1, &rows, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(rows) == SQLITE_ROW)
+                values << QString::fromUtf8(
+                    reinterpret_cast<const char*>(sqlite3_column_text(rows, 0)));
+        }
+        sqlite3_finalize(rows);
+        sqlite3_close(db);
+        return values;
+    }
+
+    /// How many API requests of a method and endpoint path ("article/my") the server has
+    /// answered so far; -1 when its request log does not answer.
+    [[nodiscard]] int serverRequests(const QString& method, const QString& path) const {
+        const auto answer = httplib::Client("127.0.0.1", serverPort_).Get("/dev/requests");
+        if (!answer || answer->status != 200) return -1;
+        int count = 0;
+        const QJsonArray requests = QJsonDocument::fromJson(QByteArray::fromStdString(answer->body))
+                                        .object()
+                                        .value("requests")
+                                        .toArray();
+        for (const QJsonValue& request : requests) {
+            const QJsonObject r = request.toObject();
+            if (r.value("method").toString() == method && r.value("path").toString() == path)
+                ++count;
+        }
+        return count;
+    }
+
+    // The client's tree ------------------------------------------------------------------------
+
+    /// Polls the client's tree until `done` holds, for at most `seconds`.
+    bool waitFor(const std::function<bool(const QJsonObject&)>& done, double seconds = 20) const {
+        return eventually([&] { return done(ui().tree()); }, seconds);
+    }
+
+    /// Polls `done` until it holds, for at most `seconds`.
+    bool waitFor(const std::function<bool()>& done, double seconds = 20) const {
+        return eventually(done, seconds);
+    }
+
+    /// Whether the tree shows a node with the text.
+    static bool shows(const QJsonObject& tree, const QString& text) {
+        const auto node = AutomationClient::findByText(tree, text);
+        return node && isShown(*node);
     }
 
     /// Taps and waits until the client is quiet again.

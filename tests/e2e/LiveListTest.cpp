@@ -27,41 +27,6 @@ class LiveListEndToEnd : public ClientEndToEnd {
   protected:
     void TearDown() override { httplib::Client("127.0.0.1", serverPort_).Delete("/dev/fault"); }
 
-    void sql(const std::string& statement) const {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(server_.databasePath().toUtf8().constData(), &db), SQLITE_OK);
-        sqlite3_busy_timeout(db, 5000);
-        EXPECT_EQ(sqlite3_exec(db, statement.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
-            << sqlite3_errmsg(db);
-        sqlite3_close(db);
-    }
-
-    [[nodiscard]] QStringList query(const std::string& statement) const {
-        QStringList values;
-        sqlite3* db = nullptr;
-        if (sqlite3_open(server_.databasePath().toUtf8().constData(), &db) != SQLITE_OK)
-            return values;
-        sqlite3_busy_timeout(db, 5000);
-        sqlite3_stmt* rows = nullptr;
-        if (sqlite3_prepare_v2(db, statement.c_str(), -1, &rows, nullptr) == SQLITE_OK) {
-            while (sqlite3_step(rows) == SQLITE_ROW)
-                values << QString::fromUtf8(
-                    reinterpret_cast<const char*>(sqlite3_column_text(rows, 0)));
-        }
-        sqlite3_finalize(rows);
-        sqlite3_close(db);
-        return values;
-    }
-
-    bool waitFor(const std::function<bool(const QJsonObject&)>& done) const {
-        return eventually([&] { return done(ui().tree()); }, 20);
-    }
-
-    static bool shows(const QJsonObject& tree, const QString& text) {
-        const auto node = AutomationClient::findByText(tree, text);
-        return node && isShown(*node);
-    }
-
     /// How many shown labels of the list's table hold `text`.
     static int countInList(const QJsonObject& tree, const QString& text) {
         const auto table = AutomationClient::findById(tree, QStringLiteral("liveEvents"));
@@ -70,16 +35,6 @@ class LiveListEndToEnd : public ClientEndToEnd {
         collect(*table, QStringLiteral("Label"), labels);
         return static_cast<int>(std::count_if(labels.begin(), labels.end(), [&](const auto& n) {
             return n.value("text").toString() == text && isShown(n);
-        }));
-    }
-
-    /// The number of requests of `method` to "/v2/<path>" the server answered so far.
-    [[nodiscard]] int requests(const std::string& method, const std::string& path) const {
-        const auto answer = httplib::Client("127.0.0.1", serverPort_).Get("/dev/requests");
-        if (!answer) return -1;
-        const auto list = nlohmann::json::parse(answer->body)["requests"];
-        return static_cast<int>(std::count_if(list.begin(), list.end(), [&](const auto& r) {
-            return r["method"] == method && r["path"] == path;
         }));
     }
 
@@ -109,7 +64,7 @@ TEST_F(LiveListEndToEnd, TheLiveTabListsEveryEventOnceOverTwoPages) {
     ASSERT_NO_FATAL_FAILURE(startClient());
     ASSERT_NO_FATAL_FAILURE(openLiveTab());
     EXPECT_TRUE(controllers().contains("LiveViewController"));
-    EXPECT_EQ(requests("GET", "live"), 1);
+    EXPECT_EQ(serverRequests("GET", "live"), 1);
 
     // A new event comes before page 2: page 2 now repeats the last row of page 1.
     const QString lastOfPageOne = query(
@@ -119,7 +74,7 @@ TEST_F(LiveListEndToEnd, TheLiveTabListsEveryEventOnceOverTwoPages) {
     sql("INSERT INTO live_events (uid, title, litpic, date) VALUES (2, '新来的直播', '', "
         "'2026-07-01')");
     ASSERT_TRUE(scrollTo(kOldest)) << "page 2 did not come";
-    EXPECT_GE(requests("GET", "live"), 2);
+    EXPECT_GE(serverRequests("GET", "live"), 2);
     ASSERT_TRUE(scrollTo(lastOfPageOne, 3) || shows(ui().tree(), lastOfPageOne));
     const QJsonObject tree = ui().tree();
     EXPECT_EQ(countInList(tree, lastOfPageOne), 1);
@@ -209,17 +164,8 @@ TEST_F(LiveListEndToEnd, TheServerRefusesAnotherUsersChange) {
 TEST_F(LiveListEndToEnd, TheTabAtEachScreenWidth) {
     for (const char* screen : {"375x667", "414x736", "320x568"}) {
         SCOPED_TRACE(screen);
-        ASSERT_NO_FATAL_FAILURE(makeClient());
-        client_->setScreen(QString::fromLatin1(screen));
-        const auto problem = client_->start();
-        ASSERT_FALSE(problem.has_value()) << problem->toStdString();
-        ASSERT_TRUE(ui().waitIdle(30));
-        ASSERT_TRUE(eventually(
-            [&] {
-                return !AutomationClient::findById(ui().tree(), QStringLiteral("launchad.picture"))
-                            .has_value();
-            },
-            30));
+        ASSERT_NO_FATAL_FAILURE(
+            startClient(locatedIn(QStringLiteral("济南市")), QString::fromLatin1(screen)));
         ASSERT_NO_FATAL_FAILURE(openLiveTab());
         // The covers come from the client's disk cache after the first width.
         ASSERT_TRUE(ui().waitIdle(20));

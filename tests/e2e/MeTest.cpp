@@ -54,23 +54,6 @@ class MeEndToEnd : public ClientEndToEnd {
         return values;
     }
 
-    // How many API requests of a method and endpoint path the server has answered.
-    [[nodiscard]] int serverRequests(const QString& method, const QString& path) const {
-        const auto answer = httplib::Client("127.0.0.1", serverPort_).Get("/dev/requests");
-        if (!answer || answer->status != 200) return -1;
-        int count = 0;
-        const QJsonArray requests = QJsonDocument::fromJson(QByteArray::fromStdString(answer->body))
-                                        .object()
-                                        .value("requests")
-                                        .toArray();
-        for (const QJsonValue& request : requests) {
-            const QJsonObject r = request.toObject();
-            if (r.value("method").toString() == method && r.value("path").toString() == path)
-                ++count;
-        }
-        return count;
-    }
-
     // Whether the account page's birthday row shows the day.
     bool birthdayRowShows(const QString& day) const {
         const auto row =
@@ -211,12 +194,9 @@ TEST_F(MeEndToEnd, APictureFromTheAlbumBecomesTheAvatar) {
     picture.fill(QColor(30, 140, 200));
     ASSERT_TRUE(picture.save(album + "/beach.jpg"));
     const QString phone = kUserWithoutUnread;
-    const QJsonObject user = logIn(phone);
-    ASSERT_NO_FATAL_FAILURE(
-        afterFirstStart([&](QJsonObject& defaults) { defaults.insert("UserInfo", user); }));
     QJsonObject settings = locatedIn(QStringLiteral("济南市"));
     settings.insert("album", album);
-    ASSERT_NO_FATAL_FAILURE(startClient(settings));
+    ASSERT_NO_FATAL_FAILURE(startAs(phone, settings));
     ASSERT_NO_FATAL_FAILURE(openMeTab());
     ASSERT_NO_FATAL_FAILURE(openAccountPage());
     ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("account.avatar"))));
@@ -261,12 +241,7 @@ class MeScreensEndToEnd : public MeEndToEnd, public ::testing::WithParamInterfac
 TEST_P(MeScreensEndToEnd, TheTabTheAccountPageAndTheLoginPage) {
     const QJsonObject user = logIn(kUserWithUnread);
     ASSERT_NO_FATAL_FAILURE(
-        afterFirstStart([&](QJsonObject& defaults) { defaults.insert("UserInfo", user); }));
-    ASSERT_NO_FATAL_FAILURE(makeClient());
-    client_->setScreen(GetParam().screen);
-    const auto problem = client_->start();
-    ASSERT_FALSE(problem.has_value()) << problem->toStdString();
-    ASSERT_TRUE(ui().waitIdle(30));
+        startAs(kUserWithUnread, locatedIn(QStringLiteral("济南市")), GetParam().screen));
     ASSERT_NO_FATAL_FAILURE(openMeTab());
     EXPECT_TRUE(eventually([&] {
         return avatarView() &&

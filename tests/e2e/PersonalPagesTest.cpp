@@ -23,45 +23,6 @@ class PersonalPagesEndToEnd : public ClientEndToEnd {
   protected:
     void TearDown() override { httplib::Client("127.0.0.1", serverPort_).Delete("/dev/fault"); }
 
-    /// Runs SQL on the content server's database beside it.
-    void sql(const std::string& statement) const {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(server_.databasePath().toUtf8().constData(), &db), SQLITE_OK);
-        sqlite3_busy_timeout(db, 5000);
-        EXPECT_EQ(sqlite3_exec(db, statement.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
-            << sqlite3_errmsg(db);
-        sqlite3_close(db);
-    }
-
-    [[nodiscard]] QStringList query(const std::string& statement) const {
-        QStringList values;
-        sqlite3* db = nullptr;
-        if (sqlite3_open(server_.databasePath().toUtf8().constData(), &db) != SQLITE_OK) {
-            return values;
-        }
-        sqlite3_busy_timeout(db, 5000);
-        sqlite3_stmt* rows = nullptr;
-        if (sqlite3_prepare_v2(db, statement.c_str(), -1, &rows, nullptr) == SQLITE_OK) {
-            while (sqlite3_step(rows) == SQLITE_ROW) {
-                values << QString::fromUtf8(
-                    reinterpret_cast<const char*>(sqlite3_column_text(rows, 0)));
-            }
-        }
-        sqlite3_finalize(rows);
-        sqlite3_close(db);
-        return values;
-    }
-
-    /// Polls the client's tree until `done` holds, for at most 20 s.
-    bool waitFor(const std::function<bool(const QJsonObject&)>& done) const {
-        return eventually([&] { return done(ui().tree()); }, 20);
-    }
-
-    static bool shows(const QJsonObject& tree, const QString& text) {
-        const auto node = AutomationClient::findByText(tree, text);
-        return node && isShown(*node);
-    }
-
     /// Opens a row of the "me" tab by its id.
     void openFromMeTab(const QString& id) {
         ASSERT_NO_FATAL_FAILURE(openMeTab());

@@ -50,15 +50,6 @@ class ProgrammeEndToEnd : public ClientEndToEnd {
         ASSERT_TRUE(answer && answer->status == 200);
     }
 
-    void startSized(const QString& screen) {
-        ASSERT_NO_FATAL_FAILURE(makeClient());
-        client_->setScreen(screen);
-        const auto problem = client_->start();
-        ASSERT_FALSE(problem.has_value()) << problem->toStdString();
-        ASSERT_TRUE(ui().waitIdle(30));
-        ASSERT_TRUE(eventually([&] { return !has(QStringLiteral("launchad.picture")); }, 30));
-    }
-
     bool has(const QString& id) const {
         return AutomationClient::findById(ui().tree(), id).has_value();
     }
@@ -79,23 +70,6 @@ class ProgrammeEndToEnd : public ClientEndToEnd {
     int controllerCount(const QString& name) const {
         const QStringList shown = controllers();
         return static_cast<int>(std::count(shown.begin(), shown.end(), name));
-    }
-
-    // How many API requests of a method and endpoint path the server has answered.
-    int serverRequests(const QString& method, const QString& path) const {
-        const auto answer = httplib::Client("127.0.0.1", serverPort_).Get("/dev/requests");
-        if (!answer || answer->status != 200) return -1;
-        int count = 0;
-        const QJsonArray requests = QJsonDocument::fromJson(QByteArray::fromStdString(answer->body))
-                                        .object()
-                                        .value("requests")
-                                        .toArray();
-        for (const QJsonValue& request : requests) {
-            const QJsonObject r = request.toObject();
-            if (r.value("method").toString() == method && r.value("path").toString() == path)
-                ++count;
-        }
-        return count;
     }
 
     // Frames the shown player has drawn (-1 when no player is in the tree).
@@ -396,7 +370,7 @@ TEST_F(ProgrammeEndToEnd, DISABLED_ThePagesPlayingAtEachScreenSize) {
     for (const char* screen : {"320x568", "375x667", "414x736"}) {
         SCOPED_TRACE(screen);
         const QString size = QString::fromLatin1(screen);
-        ASSERT_NO_FATAL_FAILURE(startSized(size));
+        ASSERT_NO_FATAL_FAILURE(startClient(locatedIn(QStringLiteral("济南市")), size));
         ASSERT_NO_FATAL_FAILURE(openVideoLink(QStringLiteral("2001"), QStringLiteral("12")));
         ASSERT_TRUE(ui().tapId(QStringLiteral("video.play")).ok());
         ASSERT_TRUE(waitForFrame(3));

@@ -21,49 +21,10 @@ const QString kSports = QStringLiteral("体育");
 
 class SubscriptionsEndToEnd : public ClientEndToEnd {
   protected:
-    [[nodiscard]] QStringList query(const std::string& statement) const {
-        QStringList values;
-        sqlite3* db = nullptr;
-        if (sqlite3_open(server_.databasePath().toUtf8().constData(), &db) != SQLITE_OK)
-            return values;
-        sqlite3_busy_timeout(db, 5000);
-        sqlite3_stmt* rows = nullptr;
-        if (sqlite3_prepare_v2(db, statement.c_str(), -1, &rows, nullptr) == SQLITE_OK) {
-            while (sqlite3_step(rows) == SQLITE_ROW) {
-                values << QString::fromUtf8(
-                    reinterpret_cast<const char*>(sqlite3_column_text(rows, 0)));
-            }
-        }
-        sqlite3_finalize(rows);
-        sqlite3_close(db);
-        return values;
-    }
-
     /// The catids the server keeps for user `user`, in the user's order.
     [[nodiscard]] QStringList storedOrder(int user) const {
         return query("SELECT catid FROM subscriptions WHERE user_id = " + std::to_string(user) +
                      " ORDER BY position");
-    }
-
-    /// How many requests of a method and endpoint the server has answered.
-    [[nodiscard]] int serverRequests(const QString& method, const QString& path) const {
-        const auto answer = httplib::Client("127.0.0.1", serverPort_).Get("/dev/requests");
-        if (!answer || answer->status != 200) return -1;
-        int count = 0;
-        const QJsonArray requests = QJsonDocument::fromJson(QByteArray::fromStdString(answer->body))
-                                        .object()
-                                        .value("requests")
-                                        .toArray();
-        for (const QJsonValue& request : requests) {
-            const QJsonObject r = request.toObject();
-            if (r.value("method").toString() == method && r.value("path").toString() == path)
-                ++count;
-        }
-        return count;
-    }
-
-    bool waitFor(const std::function<bool()>& done, double seconds = 20) const {
-        return eventually(done, seconds);
     }
 
     /// The column titles the subscriptions page shows, top to bottom.
@@ -240,13 +201,7 @@ TEST_P(SubscriptionScreens, PageAndManagerAtEachWidth) {
         "catid = '33' ORDER BY id LIMIT 1)");
     const QString screen = QString::fromLatin1(GetParam());
     const QString width = screen.section(u'x', 0, 0);
-    ASSERT_NO_FATAL_FAILURE(afterFirstStart(
-        [&](QJsonObject& defaults) { defaults.insert("UserInfo", logIn(kUserWithUnread)); }));
-    ASSERT_NO_FATAL_FAILURE(makeClient());
-    client_->setScreen(screen);
-    const auto problem = client_->start();
-    ASSERT_FALSE(problem.has_value()) << problem->toStdString();
-    ASSERT_TRUE(ui().waitIdle(30));
+    ASSERT_NO_FATAL_FAILURE(startAs(kUserWithUnread, locatedIn(QStringLiteral("济南市")), screen));
     ASSERT_TRUE(waitFor([&] {
         return !AutomationClient::findById(ui().tree(), QStringLiteral("launchad.picture"))
                     .has_value();

@@ -24,32 +24,6 @@ const QString kBody = QStringLiteral("经十路与舜耕路路口信号灯故障
 
 class TipOffEndToEnd : public ClientEndToEnd {
   protected:
-    [[nodiscard]] QStringList query(const std::string& statement) const {
-        QStringList values;
-        sqlite3* db = nullptr;
-        if (sqlite3_open(server_.databasePath().toUtf8().constData(), &db) != SQLITE_OK)
-            return values;
-        sqlite3_busy_timeout(db, 5000);
-        sqlite3_stmt* rows = nullptr;
-        if (sqlite3_prepare_v2(db, statement.c_str(), -1, &rows, nullptr) == SQLITE_OK) {
-            while (sqlite3_step(rows) == SQLITE_ROW)
-                values << QString::fromUtf8(
-                    reinterpret_cast<const char*>(sqlite3_column_text(rows, 0)));
-        }
-        sqlite3_finalize(rows);
-        sqlite3_close(db);
-        return values;
-    }
-
-    bool waitFor(const std::function<bool(const QJsonObject&)>& done, double seconds = 20) const {
-        return eventually([&] { return done(ui().tree()); }, seconds);
-    }
-
-    static bool shows(const QJsonObject& tree, const QString& text) {
-        const auto node = AutomationClient::findByText(tree, text);
-        return node && isShown(*node);
-    }
-
     void keep(const QString& name) const {
         EXPECT_TRUE(testing_support::keepScreenshot(QImage::fromData(ui().screenshot()), name));
     }
@@ -313,20 +287,7 @@ TEST_F(TipOffEndToEnd, DISABLED_PagesAtEachScreenSize) {
     for (const char* screen : {"320x568", "375x667", "414x736"}) {
         SCOPED_TRACE(screen);
         const QString size = QString::fromLatin1(screen);
-        const QJsonObject user = logIn(kUserWithUnread);
-        ASSERT_NO_FATAL_FAILURE(
-            afterFirstStart([&](QJsonObject& defaults) { defaults.insert("UserInfo", user); }));
-        ASSERT_NO_FATAL_FAILURE(makeClient(withAlbum()));
-        client_->setScreen(size);
-        const auto problem = client_->start();
-        ASSERT_FALSE(problem.has_value()) << problem->toStdString();
-        ASSERT_TRUE(ui().waitIdle(30));
-        ASSERT_TRUE(eventually(
-            [&] {
-                return !AutomationClient::findById(ui().tree(), QStringLiteral("launchad.picture"))
-                            .has_value();
-            },
-            30));
+        ASSERT_NO_FATAL_FAILURE(startAs(kUserWithUnread, withAlbum(), size));
         ASSERT_NO_FATAL_FAILURE(openTipOffTab());
         keep(QStringLiteral("tipoff-list-%1").arg(size));
         ASSERT_NO_FATAL_FAILURE(fillForm(kBody));

@@ -6,6 +6,7 @@
 // 20 new entries while the reader is halfway down (and whether the reader's rows stayed put).
 
 #include "tests/support/DevSettings.h"
+#include "tests/support/FrameTimes.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/UITest.h"
 
@@ -122,30 +123,19 @@ TEST_F(LiveTimelineBench, DISABLED_FlingAndAutoRefreshOfFiveHundredEntries) {
 
     const auto& table = page->detailTable();
     const double end = table->contentSize().height() - table->frame().height();
-    const auto pass = [&](std::vector<double>* times) {
-        for (double y = 0; y < end; y += 40) {  // 40 pt a frame: a fast fling at 60 frames a second
-            QElapsedTimer frame;
-            frame.start();
-            table->setContentOffset(QPointF(0, y));
-            window_->layoutIfNeeded();
-            (void)ui::Compositor::renderScreen(2);
-            if (times) times->push_back(frame.nsecsElapsed() / 1e6);
-            if (!times) waitFor([] { return foundation::HttpClient::pendingCount() == 0; }, 5);
-        }
-    };
-    pass(nullptr);  // the pictures come in
+    testing_support::FrameTimes comingIn;  // the pictures come in
+    testing_support::scrollThrough(*table, 40, comingIn, [&](double) {
+        waitFor([] { return foundation::HttpClient::pendingCount() == 0; }, 5);
+    });
     advance(2);
-    std::vector<double> warm;
-    pass(&warm);  // the first pass over cached pictures draws every text and picture once
-    std::vector<double> times;
-    pass(&times);
+    // The first pass over cached pictures draws every text and picture once.
+    testing_support::FrameTimes warm;
+    testing_support::scrollThrough(*table, 40, warm);
+    testing_support::FrameTimes times;
+    testing_support::scrollThrough(*table, 40, times);
     std::printf("first pass over cached pictures: %td frames over 8 ms\n",
-                std::count_if(warm.begin(), warm.end(), [](double t) { return t > 8; }));
-    std::sort(times.begin(), times.end());
-    const auto over = std::count_if(times.begin(), times.end(), [](double t) { return t > 8; });
-    std::printf("fling: %zu frames, median %.2f ms, 99th %.2f ms, worst %.2f ms, over 8 ms: %td\n",
-                times.size(), times[times.size() / 2], times[times.size() * 99 / 100], times.back(),
-                over);
+                warm.clockFigures().over);
+    std::printf("fling: %s\n", qPrintable(times.clockFigures().text()));
 
     // Auto-refresh: 20 new entries over the reader, who is halfway down.
     table->setContentOffset(QPointF(0, end / 2));

@@ -82,7 +82,7 @@ class WatchTVTest : public testing_support::UITest {
             [this](const QRectF& frame, const QString& type) {
                 auto movie = std::make_shared<av::ScriptedMoviePlayer>();
                 (type == QStringLiteral("detail") ? tv_ : radio_) = movie;
-                return std::make_shared<components::KRVideoPlayerController>(frame, type, movie);
+                return components::KRVideoPlayerController::create(frame, type, movie);
             });
         show(page_);
         ASSERT_TRUE(waitFor([this, videoColumns] {

@@ -321,6 +321,78 @@ TEST_F(ArticlePageTest, AnArticleShowsItsHeaderBodyPicturesRelatedListAndFullBar
     testing_support::keepScreenshot(window_->renderImage(2.0), "article-bottom-375");
 }
 
+// Two pages over an article let its web content go; it keeps drawing its last picture, and comes
+// back where the reader left it (the scroll position at the related list, liked and favourited)
+// as soon as it is only one page down, without the page seeing a load of its own.
+TEST_F(ArticlePageTest, AnArticleTwoPagesDownLetsItsWebContentGoAndComesBackWhereItWasLeft) {
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    ASSERT_NO_FATAL_FAILURE(openArticle());
+    const auto first = page_;
+    const auto webView = A::webView(*first);
+    const auto& scrollView = webView->scrollView();
+    const auto bar = A::actionBar(*first);
+    testing_support::EventGenerator::tap(*bar->likeButton());
+    ASSERT_TRUE(idle());
+    testing_support::EventGenerator::tap(*bar->favouriteButton());
+    ASSERT_TRUE(idle());
+    advance(0.5);
+    ASSERT_TRUE(bar->likeButton()->isZan());
+    ASSERT_EQ(bar->favButtonStatus(), 1);
+    // Down to the related list, as a reader does to open the next article: the document stands
+    // at its end, or where the scroll view says.
+    const double offset = std::round(A::tableView(*first)->frame().y() - 300);
+    scrollView->setContentOffset(QPointF(0, offset));
+    const QString engineAt = QString::number(std::min(
+        offset, webView->evaluateJavaScript("document.documentElement.scrollHeight - innerHeight")
+                    .toDouble()));
+    ASSERT_GT(engineAt.toDouble(), 0);
+    ASSERT_TRUE(waitFor([&] { return webView->evaluateJavaScript("window.scrollY") == engineAt; }))
+        << webView->evaluateJavaScript("window.scrollY").toStdString() << " " << offset;
+    const QSizeF contentSize = scrollView->contentSize();
+    (void)webView->snapshot();
+    advance(0.5);
+
+    // One page over it: a pop or a drag back may show it any moment, so it stays.
+    const Dict related = A::dataArray(*first).at(0).toMap();
+    ASSERT_NO_FATAL_FAILURE(openArticle(foundation::readString(related, "id")));
+    EXPECT_FALSE(webView->isPageReleased());
+    // Two pages over it: its web content goes, its picture stays.
+    ASSERT_NO_FATAL_FAILURE(openArticle(foundation::readString(related, "id")));
+    EXPECT_TRUE(webView->isPageReleased());
+    EXPECT_FALSE(webView->snapshot().isNull());
+    EXPECT_EQ(webView->evaluateJavaScript("window.scrollY"), "");
+    EXPECT_EQ(scrollView->contentOffset().y(), offset);
+
+    // One page down again: it loads once more, off screen, and stands where it was.
+    stack_->popViewControllerAnimated(false);
+    EXPECT_FALSE(webView->isPageReleased());
+    EXPECT_TRUE(webView->isRestoring());
+    ASSERT_TRUE(waitFor([&] { return !webView->isRestoring(); }, 20));
+    EXPECT_EQ(webView->evaluateJavaScript("window.scrollY"), engineAt);
+    EXPECT_EQ(scrollView->contentOffset().y(), offset);
+    EXPECT_EQ(scrollView->contentSize(), contentSize);
+    EXPECT_EQ(scrollView->contentInset().top, A::headerHeight(*first));
+    EXPECT_FALSE(A::isFollowingLinks(*first));
+    EXPECT_EQ(A::tableView(*first)->superview(), scrollView.get());
+    EXPECT_EQ(A::titleLabel(*first)->superview(), scrollView.get());
+    ASSERT_EQ(A::imagesArray(*first).size(), 4);
+
+    // On top again, as the reader left it.
+    stack_->popViewControllerAnimated(false);
+    advance(0.5);
+    EXPECT_EQ(stack_->topViewController(), first);
+    EXPECT_EQ(scrollView->contentOffset().y(), offset);
+    EXPECT_EQ(webView->evaluateJavaScript("window.scrollY"), engineAt);
+    EXPECT_EQ(A::actionBar(*first), bar);
+    EXPECT_TRUE(bar->likeButton()->isZan());
+    EXPECT_EQ(bar->record().value("liked"), "1");
+    EXPECT_EQ(bar->favButtonStatus(), 1);
+    EXPECT_EQ(bar->record().value("favorited"), "1");
+    // The document answers taps and scripts again.
+    EXPECT_EQ(webView->evaluateJavaScript("document.getElementsByTagName('img').length"), "4");
+    page_ = first;
+}
+
 // The same article on the narrow and the wide screen: everything follows the screen's width.
 class ArticlePageSizeTest : public ArticlePageTest, public ::testing::WithParamInterface<QSizeF> {
   protected:

@@ -5,6 +5,7 @@
 // times of flinging through the whole list once the pictures are in the memory cache.
 
 #include "tests/support/DevSettings.h"
+#include "tests/support/FrameTimes.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/UITest.h"
 
@@ -104,37 +105,25 @@ TEST_F(NewsFlingBench, DISABLED_FlingThroughFiveHundredRows) {
     (void)ui::Compositor::renderScreen(2);
     const double firstRows = first.nsecsElapsed() / 1e6;
 
-    const auto& table = list->tableView();
-    const double end = table->contentSize().height() - table->frame().height();
-    const auto pass = [&](std::vector<double>* times) {
-        for (double y = 0; y < end; y += 40) {  // 40 pt a frame: a fast fling at 60 frames a second
-            QElapsedTimer frame;
-            frame.start();
-            table->setContentOffset(QPointF(0, y));
-            window_->layoutIfNeeded();
-            (void)ui::Compositor::renderScreen(2);
-            if (times) times->push_back(frame.nsecsElapsed() / 1e6);
-            if (!times) waitFor([] { return foundation::HttpClient::pendingCount() == 0; }, 5);
-        }
-    };
-    pass(nullptr);  // the pictures come in
+    auto& table = *list->tableView();
+    testing_support::FrameTimes comingIn;  // the pictures come in
+    testing_support::scrollThrough(table, 40, comingIn, [&](double) {
+        waitFor([] { return foundation::HttpClient::pendingCount() == 0; }, 5);
+    });
     advance(2);
-    std::vector<double> times;
+    testing_support::FrameTimes times;
     const quint64 made = ui::textLayoutsMade();
-    pass(&times);
+    testing_support::scrollThrough(table, 40, times);
     const quint64 madeAgain = ui::textLayoutsMade() - made;
-    std::sort(times.begin(), times.end());
-    const double median = times[times.size() / 2];
-    const double worst = times.back();
-    const auto over = std::count_if(times.begin(), times.end(), [](double t) { return t > 8; });
+    const testing_support::FrameFigures fling = times.clockFigures();
     const ui::KeptTextUsage kept = ui::keptTextUsage();
     const ui::TextCacheSizes sizes = ui::textCacheSizes();
     std::printf(
-        "first rows after the answer: %.2f ms\nframes: %zu, median %.2f ms, 99th %.2f ms, worst "
-        "%.2f ms (%.2fx of a 16.7 ms frame), over 8 ms: %td\nkept text: %d pictures, %.1f MB; "
-        "caches hold %zu layouts, %.1f MB of pictures; layouts made while flinging: %llu\n",
-        firstRows, times.size(), median, times[times.size() * 99 / 100], worst, worst / 16.7, over,
-        kept.pictures, kept.bytes / 1048576.0, sizes.layouts, sizes.pictureBytes / 1048576.0,
+        "first rows after the answer: %.2f ms\n%s (worst %.2fx of a 16.7 ms frame)\nkept text: "
+        "%d pictures, %.1f MB; caches hold %zu layouts, %.1f MB of pictures; layouts made while "
+        "flinging: %llu\n",
+        firstRows, qPrintable(fling.text()), fling.worst / 16.7, kept.pictures,
+        kept.bytes / 1048576.0, sizes.layouts, sizes.pictureBytes / 1048576.0,
         static_cast<unsigned long long>(madeAgain));
     common::AppConfig::reset();
 }

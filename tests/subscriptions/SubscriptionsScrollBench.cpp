@@ -5,6 +5,7 @@
 // memory cache.
 
 #include "tests/support/DevSettings.h"
+#include "tests/support/FrameTimes.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/UITest.h"
 
@@ -12,16 +13,13 @@
 #include "common/Helper.h"
 #include "platform/foundation/HttpClient.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/Compositor.h"
 #include "subscriptions/PersonalTailorViewController.h"
 
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QPainter>
 
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -81,37 +79,22 @@ TEST_F(SubscriptionsScrollBench, DISABLED_ScrollThroughFiftyColumns) {
     waitFor([&] { return page->dataArray().size() == 50; }, 30);
     advance(1);
 
-    const auto& table = page->tableView();
-    const double end = table->contentSize().height() - table->frame().height();
-    const auto pass = [&](std::vector<double>* times) {
-        for (double y = 0; y < end; y += 40) {  // 40 pt a frame: a fast fling at 60 frames a second
-            QElapsedTimer frame;
-            frame.start();
-            table->setContentOffset(QPointF(0, y));
-            window_->layoutIfNeeded();
-            const double laidOut = frame.nsecsElapsed() / 1e6;
-            (void)ui::Compositor::renderScreen(2);
-            if (times) times->push_back(frame.nsecsElapsed() / 1e6);
-            if (times && times->back() > 8)
-                std::printf("slow frame at %.0f: layout %.2f ms, total %.2f ms\n", y, laidOut,
-                            times->back());
-            if (!times) waitFor([] { return foundation::HttpClient::pendingCount() == 0; }, 5);
-        }
-    };
-    pass(nullptr);  // the pictures come in
+    auto& table = *page->tableView();
+    testing_support::FrameTimes comingIn;  // the pictures come in
+    testing_support::scrollThrough(table, 40, comingIn, [&](double) {
+        waitFor([] { return foundation::HttpClient::pendingCount() == 0; }, 5);
+    });
     advance(2);
     // Back at the top before timing: the jump from the end is no step of a scroll.
-    table->setContentOffset(QPointF(0, 0));
-    window_->layoutIfNeeded();
-    (void)ui::Compositor::renderScreen(2);
-    std::vector<double> times;
-    pass(&times);
-    std::sort(times.begin(), times.end());
-    const double median = times[times.size() / 2];
-    const double worst = times.back();
-    const auto over = std::count_if(times.begin(), times.end(), [](double t) { return t > 8; });
-    std::printf("frames: %zu, median %.2f ms, 99th %.2f ms, worst %.2f ms, over 8 ms: %td\n",
-                times.size(), median, times[times.size() * 99 / 100], worst, over);
+    table.setContentOffset(QPointF(0, 0));
+    testing_support::FrameTimes::compose();
+    testing_support::FrameTimes times;
+    testing_support::scrollThrough(table, 40, times, [&](double y) {
+        if (times.clock().back() > testing_support::kFrameBudgetMs)
+            std::printf("slow frame at %.0f: layout %.2f ms, total %.2f ms\n", y,
+                        times.lastLayoutMs(), times.clock().back());
+    });
+    std::printf("%s\n", qPrintable(times.clockFigures().text()));
     common::AppConfig::reset();
 }
 

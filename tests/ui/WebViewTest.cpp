@@ -559,3 +559,63 @@ TEST_F(WebViewTest, TheScrollViewFollowsThePagesOwnScrollsAndDragsGoOnFromThere)
 }
 
 }  // namespace
+
+// A released page draws its last picture where it stood, and comes back, unreported, at the
+// scroll view's offset with the size set in code kept. What it comes back with: the address
+// loaded, the HTML text given, or the address a link in that text led to; a load meanwhile
+// brings it back as a load of its own.
+TEST_F(WebViewTest, AReleasedPageKeepsItsPictureAndComesBackWhereItWasLeft) {
+    const auto scrolls = std::make_shared<Scrolls>();
+    const auto& scrollView = webView_->scrollView();
+    ASSERT_NO_FATAL_FAILURE(loadTallPage(QStringLiteral("/long"), scrolls));
+    scrollView->setContentSize(QSizeF(375, kLongHeight + 300));  // a list under the document
+    scrollView->setContentOffset(QPointF(0, 777));
+    expectDocumentShown(longPageAt);
+    const int starts = delegate_->starts;
+    const int finishes = delegate_->finishes;
+
+    webView_->releasePage();
+    EXPECT_TRUE(webView_->isPageReleased());
+    EXPECT_EQ(webView_->evaluateJavaScript(QStringLiteral("window.scrollY")), QString());
+    EXPECT_EQ(webView_->url(), server_.url(QStringLiteral("/long")));
+    expectDocumentShown(longPageAt);  // the kept picture
+
+    webView_->restorePage();
+    EXPECT_FALSE(webView_->isPageReleased());
+    EXPECT_TRUE(webView_->isRestoring());
+    expectDocumentShown(longPageAt);  // still the kept picture while it loads
+    ASSERT_TRUE(waitFor([&] { return !webView_->isRestoring(); }));
+    EXPECT_EQ(webView_->evaluateJavaScript(QStringLiteral("window.scrollY")),
+              QStringLiteral("777"));
+    EXPECT_EQ(scrollView->contentOffset().y(), 777);
+    EXPECT_EQ(scrollView->contentSize(), QSizeF(375, kLongHeight + 300));
+    EXPECT_EQ(delegate_->starts, starts);
+    EXPECT_EQ(delegate_->finishes, finishes);
+    expectDocumentShown(longPageAt);  // the engine's own picture again
+
+    // The HTML text given comes back as it was, and once a link led away, the page it led to.
+    loadHTMLAndWait(QString::fromStdString(longPage()));
+    (void)webView_->evaluateJavaScript(QStringLiteral("window.mark = 'text'"));
+    webView_->releasePage();
+    webView_->restorePage();
+    ASSERT_TRUE(waitFor([&] { return !webView_->isRestoring(); }));
+    EXPECT_EQ(webView_->evaluateJavaScript(QStringLiteral("document.getElementById('far') ? "
+                                                          "(window.mark || 'again') : ''")),
+              QStringLiteral("again"));
+    (void)webView_->evaluateJavaScript(QStringLiteral("document.getElementById('far').click()"));
+    ASSERT_TRUE(waitFor([&] { return webView_->url().path() == QStringLiteral("/next"); }));
+    ASSERT_TRUE(waitFor([&] { return !webView_->isLoading(); }));
+    webView_->releasePage();
+    webView_->restorePage();
+    ASSERT_TRUE(waitFor([&] { return !webView_->isRestoring(); }));
+    EXPECT_EQ(webView_->url(), server_.url(QStringLiteral("/next")));
+    EXPECT_EQ(webView_->evaluateJavaScript(QStringLiteral("document.body.textContent")),
+              QStringLiteral("下一页"));
+
+    webView_->releasePage();
+    const int before = delegate_->starts;
+    loadAndWait(server_.url(QStringLiteral("/page")));
+    EXPECT_FALSE(webView_->isPageReleased());
+    EXPECT_EQ(delegate_->starts, before + 1);
+    EXPECT_EQ(webView_->title(), QStringLiteral("第一页"));
+}

@@ -1,0 +1,258 @@
+#!/usr/bin/env bash
+# Memory of a stack of articles in the whole client: scripts/article-stack-bench.sh [BUILD [N]]
+# (BUILD: the build folder, default build; N: how many articles to stack, default 20).
+#
+# Starts the local content server and the client offscreen (375x667) with the automation
+# interface, opens the first headline article from the news list and then, N - 1 times, the
+# first row of the open article's related list (scrolling down to it), each article over the
+# one before. Sums the proportional set size (PSS, /proc/PID/smaps_rollup) of the client and of
+# every process below it (the web engine's helper processes), and their private memory (USS,
+# which other programs mapping the same libraries do not move), at the root screen, after one
+# article opened and closed (the reference: what the first article leaves for good), with the N
+# articles stacked, and after going back to the root one article at a time; prints each figure
+# with the number of processes, the goals (N stacked <= 250 MiB, back at the root at most 15 MiB
+# above the root screen) and the load average. The data of both programs lives in a temporary folder.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/common.sh
+build=${1:-build}
+count=${2:-20}
+data=$(mktemp -d)
+
+server=""
+client=""
+finish() {
+  for pid in $client $server; do stop_process "$pid"; done
+  rm -rf "$data"
+}
+trap finish EXIT
+trap 'exit 130' INT TERM
+
+start_devserver "$build" "$data"
+write_settings "$port" "$data/zovelle.json"
+mkdir -p "$data/client"
+# No launch advertisement over the list.
+curl -sf -o /dev/null --max-time 15 -H 'Content-Type: application/json' \
+  -d '{"enabled": false}' "http://127.0.0.1:$port/dev/ads"
+
+automation=""
+for _ in 1 2 3 4 5; do
+  aport=$(free_port)
+  QT_QPA_PLATFORM=offscreen "$build/zovelle" --config "$data/zovelle.json" --data-dir "$data/client" \
+    --screen 375x667 --automation "$aport" > "$data/client.out" 2> "$data/client.log" &
+  client=$!
+  for _ in $(seq 1 200); do
+    if curl -sf -o /dev/null --max-time 15 "http://127.0.0.1:$aport/idle"; then
+      automation="http://127.0.0.1:$aport"
+      break 2
+    fi
+    kill -0 "$client" 2>/dev/null || break
+    sleep 0.1
+  done
+  stop_process "$client"
+  client=""
+done
+if [ -z "$automation" ]; then
+  echo "the client did not start:" >&2
+  cat "$data/client.log" >&2
+  exit 1
+fi
+
+status=0
+python3 - "$automation" "$client" "$count" <<'EOF' || status=$?
+import json, os, sys, time, urllib.request
+
+automation, client, count = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+HEADLINE = "济南今年新增口袋公园三十处"
+ARTICLE = "NewsDetailViewController"
+
+def call(path, body=None, timeout=30):
+    data = json.dumps(body).encode() if body is not None else None
+    request = urllib.request.Request(automation + path, data=data,
+                                     headers={"Content-Type": "application/json"})
+    with urllib.request.urlopen(request, timeout=timeout) as answer:
+        return answer.read()
+
+def tree():
+    return json.loads(call("/tree"))
+
+def idle():
+    try:
+        call("/idle?timeout=20", timeout=40)
+    except Exception:
+        pass
+
+def shown(node):
+    return not node.get("hidden") and node.get("alpha", 1) > 0.01
+
+def walk(node, found):
+    if not shown(node):
+        return
+    found.append(node)
+    for child in node.get("children", []):
+        walk(child, found)
+
+def articles(screen):
+    nodes = []
+    walk(screen, nodes)
+    return [n for n in nodes if n.get("controller") == ARTICLE and n.get("class") == "View"]
+
+def eventually(test, seconds=30):
+    end = time.time() + seconds
+    while time.time() < end:
+        value = test()
+        if value:
+            return value
+        time.sleep(0.1)
+    return None
+
+def processes():
+    """The client and every process below it."""
+    parents = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            parents[int(entry)] = int(fields[1])
+        except OSError:
+            pass
+    family = {client}
+    grew = True
+    while grew:
+        grew = False
+        for pid, parent in parents.items():
+            if parent in family and pid not in family:
+                family.add(pid)
+                grew = True
+    return sorted(family)
+
+def memory(pid):
+    """PSS and private memory (USS: what this process alone maps) in MiB. The pages of shared
+    libraries count in PSS in part, shared with every process that maps them, also outside
+    this client (other programs on the web engine): on a busy machine PSS moves with them, USS
+    does not."""
+    values = {}
+    try:
+        with open(f"/proc/{pid}/smaps_rollup") as f:
+            for line in f:
+                parts = line.split()
+                if len(parts) >= 2 and parts[0] in ("Pss:", "Private_Clean:", "Private_Dirty:"):
+                    values[parts[0]] = int(parts[1]) / 1024.0
+    except OSError:
+        pass
+    return (values.get("Pss:", 0.0),
+            values.get("Private_Clean:", 0.0) + values.get("Private_Dirty:", 0.0))
+
+def measure(label):
+    """Once the figure has held within 2 MiB for three readings a second apart (at most 40 s):
+    closed pages, released web pages and ending processes take a moment to give memory back."""
+    idle()
+    readings = []
+    for _ in range(40):
+        pids = processes()
+        client_pss, client_uss = memory(client)
+        figures = [memory(p) for p in pids]
+        total = sum(f[0] for f in figures)
+        private = sum(f[1] for f in figures)
+        readings.append(total)
+        if len(readings) >= 3 and max(readings[-3:]) - min(readings[-3:]) < 2:
+            break
+        time.sleep(1)
+    print(f"{label:<28} {total:7.1f} MiB PSS (client {client_pss:6.1f}), {private:7.1f} MiB USS "
+          f"(client {client_uss:6.1f}), {len(pids)} processes", flush=True)
+    return total, private
+
+def related_row(screen):
+    """The centre of the first related article row (not a gallery) fully on screen in the top
+    article, or None."""
+    pages = articles(screen)
+    if not pages:
+        return None
+    nodes = []
+    walk(pages[-1], nodes)
+    for node in nodes:
+        if node.get("id") == "article.related":
+            cells = []
+            walk(node, cells)
+            for cell in cells:
+                if cell.get("class") == "NewsListTableViewCell":
+                    x, y, w, h = cell["frame"]
+                    if y >= 40 and y + h <= 667 - 60 and not cell.get("covered"):
+                        return (x + w / 2, y + h / 2)
+    return None
+
+def has_related(screen):
+    pages = articles(screen)
+    if not pages:
+        return False
+    nodes = []
+    walk(pages[-1], nodes)
+    return any(n.get("id") == "article.related" for n in nodes)
+
+def back_to_root(pages):
+    for _ in range(pages):
+        call("/tap", {"id": "article.back"})
+        idle()
+    if not eventually(lambda: not articles(tree()), 30):
+        sys.exit("the articles did not all close")
+
+def open_headline():
+    """Taps the first headline until an article shows (a tap while the list is still busy may
+    meet nothing)."""
+    eventually(lambda: HEADLINE in json.dumps(tree(), ensure_ascii=False), 30)
+    for _ in range(3):
+        try:
+            call("/tap", {"text": HEADLINE})
+        except Exception:
+            pass
+        idle()
+        if eventually(lambda: articles(tree()), 10):
+            return
+    sys.exit("the first headline opens no article")
+
+root = measure("root screen")
+# The reference: one article opened and closed (what the first article leaves for good: the web
+# engine's first page, its caches, the text and picture caches).
+open_headline()
+if not eventually(lambda: has_related(tree()), 30):
+    sys.exit("the first article shows no related list")
+back_to_root(1)
+reference = measure("one article opened, closed")
+open_headline()
+opened = 1
+while True:
+    if not eventually(lambda: has_related(tree()), 30):
+        sys.exit(f"article {opened} shows no related list")
+    if opened == count:
+        break
+    point = None
+    for _ in range(30):
+        point = related_row(tree())
+        if point:
+            break
+        call("/swipe", {"from": [187, 520], "to": [187, 120], "seconds": 0.3})
+        idle()
+    if not point:
+        sys.exit(f"no related row to tap in article {opened}")
+    call("/tap", {"x": point[0], "y": point[1]})
+    opened += 1
+    idle()
+    # The new page is on top, alone in the window, at its top where no related row shows yet.
+    if not eventually(lambda: (lambda s: len(articles(s)) == 1 and not related_row(s))(tree()), 30):
+        nodes = []
+        walk(tree(), nodes)
+        shown_pages = [n.get("controller") for n in nodes if n.get("controller")]
+        sys.exit(f"article {opened} did not open; shown: {' '.join(shown_pages)}")
+stacked = measure(f"{count} articles stacked")
+back_to_root(count)
+back = measure("back at the root")
+for name, i in (("PSS", 0), ("USS", 1)):
+    print(f"goals in {name}: {count} stacked {stacked[i]:.1f} <= 250 MiB: "
+          f"{'met' if stacked[i] <= 250 else 'missed'}; back {back[i] - root[i]:+.1f} MiB from the "
+          f"root screen (at most 15 more): {'met' if back[i] - root[i] <= 15 else 'missed'}; "
+          f"{back[i] - reference[i]:+.1f} MiB from one article opened and closed")
+EOF
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+exit "$status"
