@@ -400,6 +400,25 @@ void ArticleActionBar::commentList() {
         [](ArticleActionBar& bar) { bar.showLog(); });
 }
 
+void sendShare(const ArticleShare& share) {
+    if (share.platform == 0) return;
+    ShareKit::ShareContent content;
+    content.text = share.text;
+    content.images = share.images;
+    content.url = share.url;
+    content.title = share.title;
+    const int platform = share.platform;
+    ShareKit::shared().share(platform, content,
+                             [platform](ShareKit::ShareState state, const QString&) {
+                                 if (state == ShareKit::ShareState::Success) {
+                                     common::Toast::showText(QStringLiteral("分享成功"));
+                                     ShareKit::shared().cancelAuthorize(platform);
+                                 } else if (state == ShareKit::ShareState::Fail) {
+                                     common::Toast::showText(QStringLiteral("分享失败"));
+                                 }
+                             });
+}
+
 // --- Share ---------------------------------------------------------------------------------------
 
 void ArticleActionBar::tellHost(SharePopupState state) {
@@ -435,23 +454,7 @@ void ArticleActionBar::ButtonClick(int tag, ui::Button&) {
     // Closing the card may release it, and with it the hold it has on this bar.
     const auto keepAlive = shared_from_this();
     dismissPopup();
-    const ArticleShare share = options_.shareFor(tag, record_);
-    if (share.platform == 0) return;
-    ShareKit::ShareContent content;
-    content.text = share.text;
-    content.images = share.images;
-    content.url = share.url;
-    content.title = share.title;
-    const int platform = share.platform;
-    ShareKit::shared().share(platform, content,
-                             [platform](ShareKit::ShareState state, const QString&) {
-                                 if (state == ShareKit::ShareState::Success) {
-                                     common::Toast::showText(QStringLiteral("分享成功"));
-                                     ShareKit::shared().cancelAuthorize(platform);
-                                 } else if (state == ShareKit::ShareState::Fail) {
-                                     common::Toast::showText(QStringLiteral("分享失败"));
-                                 }
-                             });
+    sendShare(options_.shareFor(tag, record_));
 }
 
 }  // namespace components

@@ -49,6 +49,10 @@ struct ArticleShare {
                                           const QString& weiboLead = QStringLiteral("title"),
                                           const QString& imageKey = QStringLiteral("thumb"));
 
+/// Shares through the sharing kit: "分享成功" (and the platform's authorization forgotten) or
+/// "分享失败" as a toast when the kit answers; nothing for platform 0.
+void sendShare(const ArticleShare& share);
+
 /// The share card's course, as the bar tells its host.
 enum class SharePopupState {
     Opening,  ///< `share` was tapped; the card is about to show

@@ -34,9 +34,6 @@ using foundation::readString;
 
 namespace {
 
-/// The alert that asks before a stream plays over the cellular network.
-constexpr int kCellularAlertTag = 987654321;
-
 /// The network state that every live-event page shares.
 QString& sharedNetworkState() {
     static QString state;
@@ -91,6 +88,7 @@ void LiveDetailViewController::viewDidLoad() {
     loadNewData(QString());
     initPlayer();
     observeUploads();
+    observeMovieFinish();
     refreshDelegate();
     checkNetworkChange();
 }
@@ -126,6 +124,7 @@ void LiveDetailViewController::viewWillDisappear(bool animated) {
             videoController_->view()->setAlpha(0);
         });
     }
+    if (isVoicePlaying(currentIndex_)) stopVoice();
 }
 
 void LiveDetailViewController::back() {
@@ -304,11 +303,20 @@ void LiveDetailViewController::buildHeader(double W, double V) {
             if (const auto page = weak.lock()) page->back();
         },
         ui::Control::TouchUpInside);
-    // Share and report come with the page's actions.
     shareButton_ = headerButton(QStringLiteral("zov_zb_fenxiang1"), QRectF(W - 52, 25, 32, 32),
                                 QStringLiteral("live.share"));
+    shareButton_->addTarget(
+        [weak](ui::Control&) {
+            if (const auto page = weak.lock()) page->share();
+        },
+        ui::Control::TouchUpInside);
     reportButton_ = headerButton(QStringLiteral("zov_zb_jubao1"), QRectF(W - 92, 25, 32, 32),
                                  QStringLiteral("live.report"));
+    reportButton_->addTarget(
+        [weak](ui::Control&) {
+            if (const auto page = weak.lock()) page->report();
+        },
+        ui::Control::TouchUpInside);
     headerImageView_->addSubview(backButton_);
     headerImageView_->addSubview(shareButton_);
     headerImageView_->addSubview(reportButton_);
@@ -420,12 +428,9 @@ void LiveDetailViewController::playVideo() {
     if (state == QStringLiteral("3gnet")) {
         auto alert = std::make_shared<ui::AlertView>(
             QStringLiteral("您正在使用移动网络"), QStringLiteral("继续观看会耗费您的流量"),
-            std::weak_ptr<ui::AlertViewDelegate>(), QStringLiteral("取消"),
+            std::weak_ptr<ui::AlertViewDelegate>(common::strongOf(this)), QStringLiteral("取消"),
             std::vector<QString>{QStringLiteral("继续观看")});
         alert->setTag(kCellularAlertTag);
-        alert->onDismiss = common::guard(this, [](LiveDetailViewController& page, int index) {
-            if (index == 1) page.startStream();
-        });
         alert->show();
         return;
     }

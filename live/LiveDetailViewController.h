@@ -17,15 +17,21 @@
 // bar that opens the comment input. The input bar rises over the keyboard with the page dimmed
 // under it; it sends a comment, or on "直播" the edited text of an entry (`currentModifyDic`).
 // The pickers and the short-video recorder lead to the entry upload page; once that has sent
-// its entry, the tab that is showing reloads. The entry actions (play a voice entry, show a
-// video, delete, modify) get the rows' taps through `onEntryAction`.
+// its entry, the tab that is showing reloads. The entry actions (play a voice entry in
+// place, one at a time; show a video in the full-screen preview; delete or edit an own entry)
+// act on the entry the tapped row showed. The header's report and share buttons open the report
+// alert and the share card, whose collect button adds the event to the user's favourites or
+// takes it out again. The page tells its alerts (report, cellular warning, delete confirmation)
+// apart by tag.
 
+#include "components/ArticleActionBar.h"
 #include "components/YFInputBar.h"
 #include "platform/device/ImagePickerController.h"
 #include "platform/foundation/Dict.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Subscription.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -48,6 +54,11 @@ namespace components {
 class KRVideoPlayerController;
 }
 
+namespace ui {
+class TapGestureRecognizer;
+class TextField;
+}  // namespace ui
+
 namespace live {
 class PopMenu;
 }
@@ -58,7 +69,9 @@ class LiveDetailViewController : public ui::ViewController,
                                  public ui::TableViewDataSource,
                                  public ui::TableViewDelegate,
                                  public components::YFInputBarDelegate,
-                                 public device::ImagePickerControllerDelegate {
+                                 public device::ImagePickerControllerDelegate,
+                                 public ui::AlertViewDelegate,
+                                 public components::SamplePopupViewDelegate {
   public:
     /// What a row's button asks of the page.
     enum class EntryAction { Delete, Modify, ShowVideo, PlayAudio };
@@ -180,8 +193,47 @@ class LiveDetailViewController : public ui::ViewController,
     }
     [[nodiscard]] bool isPhotoSelect() const { return isPhotoSelect_; }
 
-    /// Where the rows' buttons go: the entry (as the row showed it) and its section.
+    /// Told of every row button before the page acts on it: the entry (as the row showed it)
+    /// and its section.
     std::function<void(EntryAction, const foundation::Dict& entry, int section)> onEntryAction;
+
+    // Entry actions ------------------------------------------------------------------------
+    /// Alert tags: the report alert and the cellular warning; any other tag is a delete
+    /// confirmation.
+    static constexpr int kReportAlertTag = 99999;
+    static constexpr int kCellularAlertTag = 987654321;
+    /// The voice bar of the entry in section `tag`: plays it in place, stopping any other; a tap
+    /// on the one that is sounding stops it, on one still loading starts it over.
+    void playAudio(int tag, const foundation::Dict& entry);
+    /// A video entry: the full-screen preview, presented over the page.
+    void showVideo(const foundation::Dict& entry);
+    /// Asks "确认删除"; confirmed, the entry is deleted on the server and leaves the timeline.
+    void deleteMedia(int tag, const foundation::Dict& entry);
+    /// Loads the entry's text (a text entry) or caption into the input bar and raises it.
+    void modify(const foundation::Dict& entry);
+    /// The title and the text the input bar gets for editing `entry`.
+    struct EntryEdit {
+        QString title;
+        QString text;
+    };
+    [[nodiscard]] static EntryEdit editTextFor(const foundation::Dict& entry);
+    /// The header's report button: the alert that asks for a reason (nothing is sent).
+    void report();
+    void reportReason();
+    /// The header's share button: the share card with the collect button.
+    void share();
+    void dismissPopup();
+    /// A share card button: 0 to 3 share to that platform, 4 cancels, 5 toggles the favourite.
+    void ButtonClick(int tag, ui::Button& button) override;
+    /// What a share card button sends (platform 0: nothing), from the event's detail.
+    [[nodiscard]] static components::ArticleShare shareFor(int tag, const foundation::Dict& detail);
+    /// The end of any movie player's movie: a voice entry that plays stops with it.
+    void movieFinishedCallback();
+    void didDismissWithButtonIndex(ui::AlertView& alert, int index) override;
+    /// Whether the voice entry of `section` is the one sounding now.
+    [[nodiscard]] bool isVoicePlaying(int section) const;
+    [[nodiscard]] const std::shared_ptr<av::MoviePlayerBackend>& player() const { return player_; }
+    [[nodiscard]] int currentIndex() const { return currentIndex_; }
 
     // Tables -------------------------------------------------------------------------------
     int numberOfSections(ui::TableView& tableView) override;
@@ -259,6 +311,12 @@ class LiveDetailViewController : public ui::ViewController,
     [[nodiscard]] std::shared_ptr<ui::TableViewCell> entryCell(ui::TableView& tableView,
                                                                int section);
     void entryButton(EntryAction action, int section, const foundation::Dict& entry);
+    void observeMovieFinish();
+    void stopVoice();
+    void setVoiceIndicator(int section, bool on);
+    void sendDelete(const foundation::Dict& entry);
+    void removeEntry(const QString& entryId);
+    void toggleFavourite();
     // Composing
     void requestDeviceAccess();
     void observeUploads();
@@ -307,6 +365,8 @@ class LiveDetailViewController : public ui::ViewController,
     std::shared_ptr<PopMenu> popMenu_;
     foundation::Dict currentModifyDic_;
     std::shared_ptr<device::ImagePickerController> ipc_;
+    std::shared_ptr<ui::TapGestureRecognizer> tapRecognizer_;
+    std::shared_ptr<ui::TextField> reportField_;
     std::shared_ptr<av::MoviePlayerBackend> player_;
     std::shared_ptr<components::KRVideoPlayerController> videoController_;
     std::unique_ptr<foundation::Timer> timer_;

@@ -110,10 +110,7 @@ std::shared_ptr<ui::TableViewCell> LiveDetailViewController::entryCell(ui::Table
     switch (entryCellKind(entry)) {
         case EntryCellKind::Audio: {
             auto audio = tableView.dequeue<LiveDetailAudioTableViewCell>();
-            const bool playing =
-                player_ && section == currentIndex_ &&
-                player_->loadState() == (av::LoadState::kPlayable | av::LoadState::kPlaythroughOK);
-            if (playing) {
+            if (isVoicePlaying(section)) {
                 audio->playGifView->startAnimating();
             } else {
                 audio->playGifView->stopAnimating();
@@ -207,10 +204,6 @@ std::shared_ptr<ui::TableViewCell> LiveDetailViewController::entryCell(ui::Table
         page.presentViewController(browser, false);
     });
     return cell;
-}
-
-void LiveDetailViewController::entryButton(EntryAction action, int section, const Dict& entry) {
-    if (onEntryAction) onEntryAction(action, entry, section);
 }
 
 }  // namespace live

@@ -339,6 +339,7 @@ LiveDetailVideoTableViewCell::LiveDetailVideoTableViewCell()
     const double W = screenWidth();
     mainImageView->setFrame(QRectF(0, 35, W - 60, 3 * (W - 60) / 4 + 1));
     showVideoButton->setImage(QStringLiteral("play_button"));
+    showVideoButton->setAccessibilityIdentifier(QStringLiteral("live.showVideo"));
     showVideoButton->setFrame(QRectF((W - 140) / 2, (3 * (W - 60) / 4 - 80) / 2 + 35, 80, 80));
     bgView->addSubview(mainImageView);
     bgView->addSubview(showVideoButton);
@@ -396,6 +397,8 @@ LiveDetailAudioTableViewCell::LiveDetailAudioTableViewCell()
     playGifView->setAnimationDuration(2);
     playGifView->setAnimationRepeatCount(20000);
     playGifView->setImageNamed(QStringLiteral("play_audion_0"));
+    playButton->setAccessibilityIdentifier(QStringLiteral("live.voicePlay"));
+    playGifView->setAccessibilityIdentifier(QStringLiteral("live.voiceIndicator"));
     bgView->addSubview(playButton);
     bgView->addSubview(duration);
     bgView->addSubview(playGifView);
