@@ -64,6 +64,11 @@ ApiRequest& ApiRequest::file(const foundation::FilePart& part) {
     return *this;
 }
 
+ApiRequest& ApiRequest::multipart() {
+    request_.multipart = true;
+    return *this;
+}
+
 ApiRequest& ApiRequest::absoluteURL(const QString& url) {
     absoluteURL_ = url;
     return *this;

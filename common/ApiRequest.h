@@ -64,6 +64,8 @@ class ApiRequest {
     ApiRequest& acceptOnlyTextHtml();
     ApiRequest& timeout(double seconds);
     ApiRequest& file(const foundation::FilePart& part);
+    /// Sends the POST as multipart/form-data whether or not a file part is added.
+    ApiRequest& multipart();
     /// Sends to another host's URL instead of the API base URL plus the path.
     ApiRequest& absoluteURL(const QString& url);
 

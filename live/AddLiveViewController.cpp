@@ -220,7 +220,7 @@ void AddLiveViewController::submit() {
     }
     common::ApiRequest request(foundation::HttpMethod::Post,
                                edit ? QStringLiteral("live/edit") : QStringLiteral("live"));
-    request.hashInPath().acceptOnlyTextHtml().failureForm(common::FailureForm::Silent);
+    request.multipart().hashInPath().acceptOnlyTextHtml().failureForm(common::FailureForm::Silent);
     if (edit) request.param(QStringLiteral("id"), modifyDataDic_.value(QStringLiteral("id")));
     request.param(QStringLiteral("title"), title);
     const bool ownPicture = foundation::readInteger(dataDic_, QStringLiteral("type")) != 0;

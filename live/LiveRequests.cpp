@@ -12,7 +12,8 @@ namespace {
 const QString kLiveType = QStringLiteral("live");
 
 ApiRequest multipart(const QString& path) {
-    return std::move(ApiRequest(HttpMethod::Post, path).hashInPath().acceptOnlyTextHtml());
+    return std::move(
+        ApiRequest(HttpMethod::Post, path).hashInPath().acceptOnlyTextHtml().multipart());
 }
 
 }  // namespace

@@ -597,7 +597,8 @@ void MediaUploadViewController::upload() {
     uploading_ = true;
     // Any content type is taken: an answer that says the entry was stored is a success, whatever
     // its label.
-    request.hashInPath()
+    request.multipart()
+        .hashInPath()
         .failureForm(common::FailureForm::Silent)
         .onSuccess(common::keep(
             this,

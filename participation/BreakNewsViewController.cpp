@@ -488,7 +488,8 @@ void BreakNewsViewController::send(const std::vector<QByteArray>& jpegs) {
     // The texts go as typed. Any answer that reads as the usual envelope counts, whatever its
     // content type: a stored tip-off is never reported as failed for its label.
     common::ApiRequest request(foundation::HttpMethod::Post, QStringLiteral("clue"));
-    request.hashInPath()
+    request.multipart()
+        .hashInPath()
         .param(QStringLiteral("nickname"), name_->text())
         .param(QStringLiteral("location"), loctionName_->text())
         .param(QStringLiteral("body"), contentText_->text())

@@ -71,7 +71,7 @@ net::Request exchangeFor(const HttpRequest& request, const QUrl& url) {
     net::Request out;
     out.url = url;
     out.verb = methodVerb(request.method);
-    if (request.method == HttpMethod::Post && !request.files.empty()) {
+    if (request.method == HttpMethod::Post && (request.multipart || !request.files.empty())) {
         for (auto it = request.parameters.begin(); it != request.parameters.end(); ++it) {
             out.parts.push_back({QStringLiteral("form-data; name=\"%1\"").arg(it.key()), QString(),
                                  stringValue(it.value()).toUtf8()});

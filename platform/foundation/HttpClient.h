@@ -49,6 +49,8 @@ struct HttpRequest {
     Dict parameters;
     /// File parts; when given, a POST is sent as multipart/form-data.
     std::vector<FilePart> files;
+    /// Sends a POST as multipart/form-data even without files (text parts only).
+    bool multipart = false;
     double timeout = kDefaultRequestTimeout;
     /// Refuse answers whose content type is not "text/html".
     bool acceptOnlyTextHtml = false;

@@ -3,6 +3,8 @@
 
 #include "platform/foundation/HttpClient.h"
 
+#include <map>
+
 using namespace foundation;
 using testing_support::ScriptedServer;
 
@@ -104,6 +106,23 @@ TEST_F(HttpClientTest, MultipartCarriesFieldsAndNamedFiles) {
     }
     EXPECT_EQ(names,
               (std::vector<std::string>{"20260101120000.jpg:1000", "20260101120001.jpg:10"}));
+}
+
+TEST_F(HttpClientTest, AMultipartPostWithoutFilesSendsItsFieldsAsParts) {
+    // An entry's new text, a text entry or a tip-off without photos: the server reads parts.
+    server_.answer("/v2/live/editdetail", {200, "ok"});
+    HttpRequest request = make(HttpMethod::Post, url("v2/live/editdetail"),
+                               {{"id", "7"}, {"body", QStringLiteral("新的 a&b")}});
+    request.multipart = true;
+    ASSERT_TRUE(run(request).response.has_value());
+    const auto got = server_.last("/v2/live/editdetail");
+    EXPECT_EQ(got.contentType.rfind("multipart/form-data", 0), 0u) << got.contentType;
+    std::map<std::string, std::string> parts;
+    for (const auto& [field, part] : got.files) {
+        EXPECT_TRUE(part.filename.empty());
+        parts[field] = part.content;
+    }
+    EXPECT_EQ(parts, (std::map<std::string, std::string>{{"body", "新的 a&b"}, {"id", "7"}}));
 }
 
 TEST_F(HttpClientTest, FailuresCarryThePlatformCodes) {

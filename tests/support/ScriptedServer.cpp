@@ -61,7 +61,11 @@ void ScriptedServer::handle(const httplib::Request& request, httplib::Response& 
     record.params.insert(request.params.begin(), request.params.end());
     record.body = request.body;
     record.contentType = request.get_header_value("Content-Type");
-    for (const auto& [name, part] : request.files) record.files.emplace_back(name, part);
+    for (const auto& [name, part] : request.files) {
+        record.files.emplace_back(name, part);
+        // A multipart text part is a form field like an encoded one.
+        if (part.filename.empty()) record.params.emplace(name, part.content);
+    }
 
     Answer answer;
     bool scripted = false;

@@ -25,8 +25,9 @@ class ScriptedServer {
     struct Received {
         std::string method;
         std::string path;
-        std::string rawQuery;                            ///< the query exactly as sent
-        std::multimap<std::string, std::string> params;  ///< query and form fields, decoded
+        std::string rawQuery;  ///< the query exactly as sent
+        /// Query and form fields, decoded (encoded forms and multipart text parts alike).
+        std::multimap<std::string, std::string> params;
         std::string body;
         std::string contentType;
         std::vector<std::pair<std::string, httplib::MultipartFormData>> files;
