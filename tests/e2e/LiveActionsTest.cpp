@@ -30,32 +30,6 @@ const QString kStopped = QStringLiteral("play_audion_0");
 
 class LiveActionsEndToEnd : public ClientEndToEnd {
   protected:
-    void sql(const std::string& statement) const {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(server_.databasePath().toUtf8().constData(), &db), SQLITE_OK);
-        sqlite3_busy_timeout(db, 5000);
-        EXPECT_EQ(sqlite3_exec(db, statement.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
-            << sqlite3_errmsg(db);
-        sqlite3_close(db);
-    }
-
-    [[nodiscard]] QStringList query(const std::string& statement) const {
-        QStringList values;
-        sqlite3* db = nullptr;
-        if (sqlite3_open(server_.databasePath().toUtf8().constData(), &db) != SQLITE_OK)
-            return values;
-        sqlite3_busy_timeout(db, 5000);
-        sqlite3_stmt* rows = nullptr;
-        if (sqlite3_prepare_v2(db, statement.c_str(), -1, &rows, nullptr) == SQLITE_OK) {
-            while (sqlite3_step(rows) == SQLITE_ROW)
-                values << QString::fromUtf8(
-                    reinterpret_cast<const char*>(sqlite3_column_text(rows, 0)));
-        }
-        sqlite3_finalize(rows);
-        sqlite3_close(db);
-        return values;
-    }
-
     /// Adds an entry by the event's owner on top of the event's timeline.
     void addEntry(const std::string& type, const std::string& body, const std::string& caption,
                   const std::string& duration = "") {
