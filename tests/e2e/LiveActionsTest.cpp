@@ -40,21 +40,7 @@ class LiveActionsEndToEnd : public ClientEndToEnd {
     }
 
     void startAt(const QString& phone, const QString& screen = QStringLiteral("375x667")) {
-        const QJsonObject user = logIn(phone);
-        ASSERT_FALSE(user.value("hash").toString().isEmpty());
-        ASSERT_NO_FATAL_FAILURE(
-            afterFirstStart([&](QJsonObject& defaults) { defaults.insert("UserInfo", user); }));
-        ASSERT_NO_FATAL_FAILURE(makeClient());
-        client_->setScreen(screen);
-        const auto problem = client_->start();
-        ASSERT_FALSE(problem.has_value()) << problem->toStdString();
-        ASSERT_TRUE(ui().waitIdle(30)) << client_->log().toStdString();
-        ASSERT_TRUE(eventually(
-            [&] {
-                return !AutomationClient::findById(ui().tree(), QStringLiteral("launchad.picture"))
-                            .has_value();
-            },
-            30));
+        ASSERT_NO_FATAL_FAILURE(startAs(phone, locatedIn(QStringLiteral("济南市")), screen));
     }
 
     void openEvent() {

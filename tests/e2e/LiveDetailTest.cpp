@@ -36,23 +36,7 @@ class LiveDetailEndToEnd : public ClientEndToEnd {
 
     /// Starts the client as `phone` (logged out when empty) on a screen of that size.
     void startAt(const QString& phone, const QString& screen = QStringLiteral("375x667")) {
-        if (!phone.isEmpty()) {
-            const QJsonObject user = logIn(phone);
-            ASSERT_FALSE(user.value("hash").toString().isEmpty());
-            ASSERT_NO_FATAL_FAILURE(
-                afterFirstStart([&](QJsonObject& defaults) { defaults.insert("UserInfo", user); }));
-        }
-        ASSERT_NO_FATAL_FAILURE(makeClient());
-        client_->setScreen(screen);
-        const auto problem = client_->start();
-        ASSERT_FALSE(problem.has_value()) << problem->toStdString();
-        ASSERT_TRUE(ui().waitIdle(30)) << client_->log().toStdString();
-        ASSERT_TRUE(eventually(
-            [&] {
-                return !AutomationClient::findById(ui().tree(), QStringLiteral("launchad.picture"))
-                            .has_value();
-            },
-            30));
+        ASSERT_NO_FATAL_FAILURE(startAs(phone, locatedIn(QStringLiteral("济南市")), screen));
     }
 
     /// Opens the event's page as an opened notification does, and waits for its timeline.
