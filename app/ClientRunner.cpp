@@ -244,8 +244,13 @@ int runClient(const CommandLine& line) {
         return code;
     }
 
-    // (A screenshot run ends once idle: it needs no web engine readied.)
-    prepareWebEngineWhenIdle();
+    // (A screenshot run ends once idle: it needs no web engine readied.) With a window, the
+    // quiet seconds the readying waits for count from the first frame the window shows.
+    if (host) {
+        host->onFirstFrameShown = [] { prepareWebEngineWhenIdle(); };
+    } else {
+        prepareWebEngineWhenIdle();
+    }
 
     foundation::logLine(
         QStringLiteral("zovelle: content server %1").arg(common::AppConfig::shared().apiBaseURL()));
