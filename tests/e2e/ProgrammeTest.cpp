@@ -47,7 +47,8 @@ class ProgrammeEndToEnd : public ClientEndToEnd {
         ClientEndToEnd::SetUp();
         httplib::Client http("127.0.0.1", serverPort_);
         const auto answer = http.Post("/dev/ads", R"({"enabled": false})", "application/json");
-        ASSERT_TRUE(answer && answer->status == 200);        ASSERT_NO_FATAL_FAILURE(makeServerMedia());
+        ASSERT_TRUE(answer && answer->status == 200);
+        ASSERT_NO_FATAL_FAILURE(makeServerMedia());
     }
 
     bool has(const QString& id) const {
