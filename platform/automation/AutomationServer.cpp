@@ -21,6 +21,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineF>
 #include <QObject>
 #include <QTimer>
 #include <QUrl>
@@ -31,6 +32,7 @@
 #include <cmath>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -191,6 +193,33 @@ class Coverage {
 
     [[nodiscard]] bool isCovered(const View& view) const { return covered_.contains(&view); }
 
+    /// Where a finger taps the view, as a person does, on a part of it that shows: its centre
+    /// when that shows, else the showing point nearest the centre (a tile half under the tab
+    /// bar is tapped on its other half); none when the screen's edges, the clips of its
+    /// containers or opaque views drawn after it hide all of it.
+    [[nodiscard]] std::optional<QPointF> tapPointOf(const View& view, const QRectF& screen) const {
+        const auto found = std::find_if(placed_.begin(), placed_.end(),
+                                        [&](const Placed& p) { return p.view == &view; });
+        if (found == placed_.end()) return std::nullopt;
+        const QRectF rect = found->rect.intersected(screen);
+        if (rect.isEmpty()) return std::nullopt;
+        const QPointF centre = view.convertRectTo(view.bounds(), nullptr).center();
+        if (shows(*found, rect, centre)) return centre;
+        constexpr int kSteps = 8;
+        std::optional<QPointF> best;
+        for (int i = 0; i <= kSteps; ++i) {
+            for (int j = 0; j <= kSteps; ++j) {
+                // Inset by half a step, off the edges that a neighbour may share.
+                const QPointF point(rect.left() + rect.width() * (i + 0.5) / (kSteps + 1),
+                                    rect.top() + rect.height() * (j + 0.5) / (kSteps + 1));
+                const double distance = QLineF(point, centre).length();
+                if (best && distance >= QLineF(*best, centre).length()) continue;
+                if (shows(*found, rect, point)) best = point;
+            }
+        }
+        return best;
+    }
+
   private:
     struct Placed {
         const View* view;
@@ -231,6 +260,15 @@ class Coverage {
                 return true;
         }
         return false;
+    }
+
+    /// Whether the point of the placed view's visible rectangle is not under a later cover.
+    [[nodiscard]] bool shows(const Placed& placed, const QRectF& rect, const QPointF& point) const {
+        if (!rect.contains(point)) return false;
+        for (auto it = covers_.rbegin(); it != covers_.rend() && it->index >= placed.end; ++it) {
+            if (it->horizontal.contains(point) || it->vertical.contains(point)) return false;
+        }
+        return true;
     }
 
     std::vector<Placed> placed_;
@@ -458,7 +496,15 @@ void AutomationServer::Impl::routes() {
                 reply->send(error(404, QStringLiteral("no visible view with %1").arg(what)));
                 return;
             }
-            tap(view->convertPointTo(view->bounds().center(), nullptr), reply);
+            const Coverage coverage(Window::visibleWindows());
+            const auto point = coverage.tapPointOf(*view, ui::Screen::main().bounds());
+            if (!point) {
+                reply->send(error(
+                    404,
+                    QStringLiteral("no part of the view with %1 shows on the screen").arg(what)));
+                return;
+            }
+            tap(*point, reply);
         });
     });
 

@@ -96,7 +96,19 @@ class AutomationTest : public testing_support::UITest {
         return *result;
     }
 
-    /// A page with a panel that holds a caption counting its taps (id "title") and a hidden one.
+    /// A caption in the view that records its taps under its id.
+    View& addTappable(View& parent, const QRectF& frame, const QString& id) {
+        auto caption = make<Caption>(frame, id);
+        caption->setAccessibilityIdentifier(id);
+        caption->addGestureRecognizer(std::make_shared<TapGestureRecognizer>(
+            [this, id](GestureRecognizer&) { tapped_ << id; }));
+        parent.addSubview(caption);
+        return *caption;
+    }
+
+    /// A page with a panel that holds a caption counting its taps (id "title") and a hidden one;
+    /// below them a tile whose lower half, and a tile all of which, an opaque bar drawn later
+    /// covers; at the side an icon under a clear, larger view that takes its touches.
     std::shared_ptr<ListPage> showPage() {
         auto page = std::make_shared<ListPage>();
         show(page);
@@ -113,6 +125,12 @@ class AutomationTest : public testing_support::UITest {
         hidden->setHidden(true);
         hidden->setAccessibilityIdentifier("hidden");
         panel->addSubview(hidden);
+        addTappable(*panel, QRectF(150, 120, 100, 60), QStringLiteral("tile"));
+        addTappable(*panel, QRectF(30, 150, 100, 30), QStringLiteral("buried"));
+        addTappable(*page->view(), QRectF(0, 240, 375, 60), QStringLiteral("bar"))
+            .setBackgroundColor(Qt::white);
+        addTappable(*panel, QRectF(260, 20, 30, 30), QStringLiteral("icon"));
+        addTappable(*panel, QRectF(250, 10, 50, 50), QStringLiteral("glass"));
         return page;
     }
 
@@ -120,6 +138,7 @@ class AutomationTest : public testing_support::UITest {
     int port_ = 0;
     std::optional<AutomationClient> client_;
     int titleTaps_ = 0;
+    QStringList tapped_;
 };
 
 TEST_F(AutomationTest, TreeDescribesEveryViewInWindowPoints) {
@@ -176,6 +195,35 @@ TEST_F(AutomationTest, TapsGoThroughHitTesting) {
             EXPECT_FALSE(result.error().isEmpty());
         }
         EXPECT_EQ(titleTaps_, c.taps);
+    }
+}
+
+// A view found by id or text is tapped where a person sees it: a tile whose centre lies under an
+// opaque bar (a list row under the tab bar) is tapped on its uncovered part, and one hidden all
+// under the bar is not tapped at all, rather than the bar taking a tap meant for it. A clear view
+// over an icon (a larger touch area) takes the icon's tap, as it takes a finger's.
+TEST_F(AutomationTest, TapsByIdReachTheViewPastViewsCoveringIt) {
+    struct Case {
+        const char* name;
+        QJsonObject body;
+        int status;
+        QStringList tapped;
+    };
+    const Case cases[] = {
+        {"centre covered", {{"id", "tile"}}, 200, {"tile"}},
+        {"centre covered, by text", {{"text", "tile"}}, 200, {"tile"}},
+        {"all of it covered", {{"id", "buried"}}, 404, {}},
+        {"at a point on the bar", {{"x", 210}, {"y", 270}}, 200, {"bar"}},
+        {"under a clear view", {{"id", "icon"}}, 200, {"glass"}},
+    };
+    showPage();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tapped_.clear();
+        const auto result =
+            request([&](const AutomationClient& a) { return a.post("/tap", c.body); });
+        EXPECT_EQ(result.status, c.status) << result.body.constData();
+        EXPECT_EQ(tapped_.join(" "), c.tapped.join(" "));
     }
 }
 
