@@ -223,7 +223,9 @@ TEST_F(SubscriptionPages, LoggedOutShowsTheEmptyStateAndDropsALateAnswer) {
     server_.answer("/v2/article/my", {200, feed({"甲的栏目"}), "text/html", 600});
     auto page = std::make_shared<PersonalTailorViewController>();
     show(page);
-    ASSERT_TRUE(waitFor([&] { return server_.received().size() >= 1; }));
+    // Showing loads twice (the header's first refresh and the appearance): both reach the server
+    // before the logout, on a slow machine too.
+    ASSERT_TRUE(waitFor([&] { return server_.received().size() >= 2; }));
     foundation::UserDefaults::standard().setObject(Dict{{"hash", ""}}, common::kUserInfoKey);
     const auto asked = server_.received().size();
     page->getInfo();
