@@ -178,7 +178,7 @@ TEST_F(SubscriptionPages, AnOlderListAnswerArrivingLastIsNotShown) {
     auto page = std::make_shared<PersonalTailorViewController>();
     server_.answer("/v2/article/my", {200, feed({"旧"}), "text/html", 800});
     show(page);  // the load of the header's refresh and that of the appearance: both slow
-    ASSERT_TRUE(waitFor([&] { return server_.received().size() >= 1; }));
+    ASSERT_TRUE(waitFor([&] { return server_.received().size() >= 2; }));
     server_.answer("/v2/article/my", {200, feed({"新", "也新"})});
     page->getInfo();
     settle();
@@ -223,12 +223,13 @@ TEST_F(SubscriptionPages, LoggedOutShowsTheEmptyStateAndDropsALateAnswer) {
     server_.answer("/v2/article/my", {200, feed({"甲的栏目"}), "text/html", 600});
     auto page = std::make_shared<PersonalTailorViewController>();
     show(page);
-    ASSERT_TRUE(waitFor([&] { return server_.received().size() >= 1; }));
+    // Both opening loads (the header's refresh and the appearance's) reach the server, slow.
+    ASSERT_TRUE(waitFor([&] { return server_.received().size() >= 2; }));
     foundation::UserDefaults::standard().setObject(Dict{{"hash", ""}}, common::kUserInfoKey);
-    const auto asked = server_.received().size();
     page->getInfo();
-    EXPECT_EQ(server_.received().size(), asked);
     settle();
+    // Logged out, the page asks nothing more and shows neither late answer.
+    EXPECT_EQ(server_.received().size(), 2U);
     EXPECT_TRUE(page->dataArray().isEmpty());
     EXPECT_FALSE(page->backGroundImage()->isHidden());
     EXPECT_DOUBLE_EQ(page->overView()->alpha(), 0);
