@@ -48,8 +48,8 @@ constexpr double kSettleSeconds = 10;
 // which has to exist before the engine starts. The application object would make it at start
 // (asked for with Qt::AA_ShareOpenGLContexts), where loading the OpenGL driver (a software one
 // on many machines) held the first frame back by a quarter of a second. `shareOpenGLContexts`
-// leaves it unmade until the module opens, on the thread that opens it: a start without web
-// pages never makes it, and the readying ahead makes it off the main thread.
+// leaves it unmade until the engine starts, on the main thread where the engine uses it: a start
+// without web pages never makes it.
 QOpenGLContext* gShareContext = nullptr;  // the one this file made, or reserved
 bool gShareContextMade = false;           // written by the module's opener, under its lock
 
@@ -61,9 +61,8 @@ void deleteShareContext() {
     gShareContext = nullptr;
 }
 
-// Makes the shared context, unless it is made (or the application object made its own). On
-// another thread than the main one only where the platform can make contexts there; otherwise
-// the main thread makes it before the engine starts.
+// Makes the shared context on the main thread, unless it is made (or the application object
+// made its own).
 void makeSharedContext() {
     if (gShareContextMade || QCoreApplication::instance() == nullptr) return;
     const QOpenGLContext* shared = QOpenGLContext::globalShareContext();
@@ -72,7 +71,7 @@ void makeSharedContext() {
         return;
     }
     QThread* mainThread = QCoreApplication::instance()->thread();
-    if (QThread::currentThread() != mainThread && !QOpenGLContext::supportsThreadedOpenGL()) return;
+    if (QThread::currentThread() != mainThread) return;
     if (gShareContext == nullptr) {
         gShareContext = new QOpenGLContext;
         qt_gl_set_global_share_context(gShareContext);
@@ -83,11 +82,6 @@ void makeSharedContext() {
     // Made even when no OpenGL is at hand (the engine then draws in software), as the
     // application object would.
     (void)gShareContext->create();
-    if (gShareContext->thread() != mainThread) gShareContext->moveToThread(mainThread);
-    if (QOpenGLContextGroup* group = gShareContext->shareGroup();
-        group != nullptr && group->thread() != mainThread) {
-        group->moveToThread(mainThread);
-    }
     gShareContextMade = true;
 }
 
@@ -103,7 +97,7 @@ engine::Engine* loadEngine() {
     foundation::LazyModule& module = webModule();
     using Entry = engine::Engine* (*)(int);
     const auto entry = reinterpret_cast<Entry>(module.resolve(engine::kEntryPoint));
-    if (entry != nullptr) makeSharedContext();  // when it could not be made on the opener
+    if (entry != nullptr) makeSharedContext();  // the module opened ahead, off the main thread
     gEngine = entry != nullptr ? entry(engine::kInterfaceVersion) : nullptr;
     if (gEngine == nullptr) {
         gLoadFailed = true;

@@ -11,7 +11,6 @@
 
 #include <httplib.h>
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -160,10 +159,9 @@ TEST_F(WebEngineLoadingTest, ReadyingAheadWaitsForIdleOpensTheModuleOffTheMainTh
     // The module opens on a thread of its own and reports back on the main thread.
     ASSERT_TRUE(waitFor([&] { return logged(QStringLiteral("module opened ahead")); }, 60));
     EXPECT_TRUE(mapped(QStringLiteral("libQt6WebEngineCore")));
-    // The shared context, made on that thread, belongs to the main one.
+    // The shared context is made on the main thread as the engine starts, not on that one.
     ASSERT_NE(QOpenGLContext::globalShareContext(), nullptr);
-    EXPECT_EQ(QOpenGLContext::globalShareContext()->thread(),
-              QCoreApplication::instance()->thread());
+    EXPECT_FALSE(QOpenGLContext::globalShareContext()->isValid());
     EXPECT_FALSE(ui::WebContext::engineLoaded());
     // Busy again: the engine waits for the next idle time to start, which has to last two
     // seconds (a touch starts the count again), and never comes in the first ten seconds.
