@@ -75,8 +75,7 @@ class LiveDetailActionsTest : public testing_support::UITest {
     }
 
     void TearDown() override {
-        for (const auto& alert : ui::AlertView::visibleAlerts())
-            alert->dismissWithClickedButtonIndex(0, false);
+        closeAlerts();
         window_->setRootViewController(nullptr);
         navigation_.reset();
         common::Toast::setPresenter(nullptr);

@@ -49,6 +49,7 @@ class UITest : public PlatformTest {
     }
 
     void TearDown() override {
+        closeAlerts();
         if (window_) window_->setRootViewController(nullptr);
         window_.reset();
         advance(10);  // let animations and their completions finish
@@ -57,6 +58,10 @@ class UITest : public PlatformTest {
 
     /// The screen size of the test; 375 x 667 unless a test overrides it.
     virtual QSizeF screenSize() const { return {375, 667}; }
+
+    /// Closes the alert on screen and those waiting for their turn, each by its first button,
+    /// so that none is left over the next test's pages.
+    static void closeAlerts();
 
     /// Puts a controller at the window's root and lets it appear.
     void show(const std::shared_ptr<ui::ViewController>& controller) {
