@@ -109,12 +109,6 @@ class LiveDetailActionsTest : public testing_support::UITest {
         return page;
     }
 
-    void settle() {
-        ASSERT_TRUE(waitFor([] { return foundation::HttpClient::pendingCount() == 0; }));
-        advance(1);
-        window_->layoutIfNeeded();
-    }
-
     static std::shared_ptr<live::LiveDetailAudioTableViewCell> audioRow(
         LiveDetailViewController& page, int section) {
         return std::dynamic_pointer_cast<live::LiveDetailAudioTableViewCell>(

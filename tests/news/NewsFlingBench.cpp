@@ -12,6 +12,7 @@
 
 #include "tests/support/DevSettings.h"
 #include "tests/support/FrameTimes.h"
+#include "tests/support/Pictures.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/UITest.h"
 
@@ -23,7 +24,6 @@
 #include "platform/ui/TextCaches.h"
 #include "platform/ui/TextLayout.h"
 
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QPainter>
 
@@ -38,20 +38,6 @@ namespace {
 using nlohmann::json;
 
 constexpr double kStep = 40;  // points a frame: a fast fling at 60 frames a second
-
-std::string png(int seed) {
-    QImage image(220, 160, QImage::Format_RGB32);
-    image.fill(QColor::fromHsv((seed * 47) % 360, 150, 200));
-    QPainter painter(&image);
-    painter.setBrush(Qt::white);
-    painter.drawEllipse(QPointF(60 + seed % 100, 80), 40, 30);
-    painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes.toStdString();
-}
 
 // The figures of a series by the clock and by the main thread's processor time (what the frames
 // cost when other programs share the processors), then its worst frames by processor time (five,
@@ -86,7 +72,10 @@ TEST_F(NewsFlingBench, DISABLED_FlingThroughFiveHundredRows) {
     ASSERT_FALSE(
         testing_support::useDevelopmentSettings(QString::fromStdString(server_.baseURL()) + "v2/"));
     for (int i = 0; i < 12; ++i)
-        server_.answer("/img/p" + std::to_string(i) + ".png", {200, png(i), "image/png"});
+        server_.answer(
+            "/img/p" + std::to_string(i) + ".png",
+            {200, testing_support::encoded(testing_support::rowPicture(i, {220, 160}), "PNG"),
+             "image/png"});
     const auto picture = [&](int i) {
         return server_.baseURL() + "img/p" + std::to_string(i % 12) + ".png";
     };

@@ -5,6 +5,7 @@
 
 #include "tests/support/PlatformTest.h"
 
+#include "platform/foundation/HttpClient.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
@@ -62,6 +63,14 @@ class UITest : public PlatformTest {
     /// Closes the alert on screen and those waiting for their turn, each by its first button,
     /// so that none is left over the next test's pages.
     static void closeAlerts();
+
+    /// Waits until no request is out (10 s at most), lets a second pass for what the answers
+    /// started (animations, follow-up timers), and lays the window out.
+    void settle() {
+        ASSERT_TRUE(waitFor([] { return foundation::HttpClient::pendingCount() == 0; }));
+        advance(1);
+        window_->layoutIfNeeded();
+    }
 
     /// Puts a controller at the window's root and lets it appear.
     void show(const std::shared_ptr<ui::ViewController>& controller) {
