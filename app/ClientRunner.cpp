@@ -14,6 +14,7 @@
 #include "platform/kits/LocationKit.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Compositor.h"
+#include "platform/ui/FontPreparation.h"
 #include "platform/ui/Idle.h"
 #include "platform/ui/ImageNamed.h"
 #include "platform/ui/Keyboard.h"
@@ -145,6 +146,13 @@ void prepareWebEngineWhenIdle() {
     if (ui::WebContext* web = ui::WebContext::current()) web->prepareEngineWhenIdle(ui::isIdle);
 }
 
+// What waits for the first frame: the bold face is opened in a turn of its own, and the web
+// engine readied once the client is quiet.
+void afterFirstFrame() {
+    ui::prepareBoldFace();
+    prepareWebEngineWhenIdle();
+}
+
 }  // namespace
 
 void prepareEnvironment(const CommandLine& line) {
@@ -244,8 +252,13 @@ int runClient(const CommandLine& line) {
         return code;
     }
 
-    // (A screenshot run ends once idle: it needs no web engine readied.)
-    prepareWebEngineWhenIdle();
+    // (A screenshot run ends once idle: it needs no web engine readied.) With a window, the
+    // quiet seconds the readying waits for count from the first frame the window shows.
+    if (host) {
+        host->onFirstFrameShown = [] { afterFirstFrame(); };
+    } else {
+        afterFirstFrame();
+    }
 
     foundation::logLine(
         QStringLiteral("zovelle: content server %1").arg(common::AppConfig::shared().apiBaseURL()));

@@ -3,8 +3,10 @@
 #include "platform/foundation/LazyModule.h"
 #include "platform/foundation/NetworkEngine.h"
 
+#include <QCoreApplication>
+
+#include <deque>
 #include <utility>
-#include <vector>
 
 namespace foundation::net {
 
@@ -15,10 +17,11 @@ LazyModule& networkModule() {
     return module;
 }
 
-// Steps waiting for the module, and whether an opening will run them.
+// Steps waiting for the module, whether an opening will run them, and whether they are being run.
 struct Waiting {
-    std::vector<std::function<void()>> steps;
+    std::deque<std::function<void()>> steps;
     bool opening = false;
+    bool running = false;
 };
 
 Waiting& waiting() {
@@ -32,6 +35,27 @@ bool& ended() {
     return value;
 }
 
+// Runs the waiting steps in their order, one per turn of the event loop: the first requests
+// set the transport up and cost the most, and a frame of the window may be due among them.
+void runWaitingSteps() {
+    Waiting& state = waiting();
+    if (state.steps.empty()) {
+        state.running = false;
+        return;
+    }
+    state.running = true;
+    const std::function<void()> step = std::move(state.steps.front());
+    state.steps.pop_front();
+    step();
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application == nullptr) {
+        runWaitingSteps();
+        return;
+    }
+    QMetaObject::invokeMethod(
+        application, [] { runWaitingSteps(); }, Qt::QueuedConnection);
+}
+
 }  // namespace
 
 void openTransportAhead() {
@@ -39,20 +63,19 @@ void openTransportAhead() {
 }
 
 void whenTransportReady(std::function<void()> step) {
-    if (networkModule().isOpen()) {
+    Waiting& state = waiting();
+    // Steps still waiting go first.
+    if (networkModule().isOpen() && !state.running) {
         step();
         return;
     }
-    Waiting& state = waiting();
     state.steps.push_back(std::move(step));
-    if (state.opening) return;
+    if (state.opening || state.running) return;
     state.opening = true;
     // An opening under way already (started ahead) makes this one wait for it, then report.
     networkModule().openInBackground([](bool) {
-        Waiting& ready = waiting();
-        ready.opening = false;
-        const std::vector<std::function<void()>> steps = std::exchange(ready.steps, {});
-        for (const auto& run : steps) run();
+        waiting().opening = false;
+        runWaitingSteps();
     });
 }
 

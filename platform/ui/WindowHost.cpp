@@ -9,6 +9,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
@@ -17,6 +18,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QWheelEvent>
+
+#include <utility>
 
 namespace ui {
 
@@ -222,6 +225,7 @@ void WindowHost::keyPressEvent(QKeyEvent* event) {
 }
 
 bool WindowHost::event(QEvent* event) {
+    bool firstPaint = false;
     switch (event->type()) {
         case QEvent::InputMethodQuery: {
             // Enough for an input method to attach and place its candidate box near the bottom,
@@ -248,6 +252,25 @@ bool WindowHost::event(QEvent* event) {
             input->accept();
             return true;
         }
+        case QEvent::Paint:
+            // The window system asks for the window as it maps it and again for what each of its
+            // expose events names. A paint draws and hands over the whole window, so the asks
+            // that come in the same turn after it (read before that picture went out) are met.
+            // Later asks join the next update, a turn later: painting twice in one turn waits
+            // until the window system has taken the first picture.
+            if (wholeWindowHandedOver_) return true;
+            if (painted_) {
+                const QRegion asked =
+                    static_cast<QPaintEvent*>(event)->region() & QRect(QPoint(0, 0), size());
+                if (asked.isEmpty()) {
+                    update();
+                } else {
+                    update(asked);
+                }
+                return true;
+            }
+            firstPaint = true;
+            break;
         case QEvent::Close:
             // The user closed the client's own window: the application ends (no other window,
             // hidden engine widgets included, ends it).
@@ -264,12 +287,21 @@ bool WindowHost::event(QEvent* event) {
             break;
     }
     const bool handled = QRasterWindow::event(event);
+    if (firstPaint && painted_) {
+        if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
+            wholeWindowHandedOver_ = true;
+            QObject::connect(
+                dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
+                [this] { wholeWindowHandedOver_ = false; }, Qt::SingleShotConnection);
+        }
+    }
     // The expose (or update) that painted the first time has also handed the picture to the
     // window system by now.
     if (painted_ && !shownLogged_) {
         shownLogged_ = true;
         foundation::logLine(QStringLiteral("first frame shown in the window after %1 ms")
                                 .arg(foundation::processMilliseconds(), 0, 'f', 0));
+        if (onFirstFrameShown) std::exchange(onFirstFrameShown, {})();
     }
     return handled;
 }

@@ -38,6 +38,8 @@ class WindowHost : public QRasterWindow {
     std::function<void(const QString&)> onText;
     std::function<void()> onBackspace;
     std::function<void()> onReturn;
+    /// Runs once, when the window has shown its first frame.
+    std::function<void()> onFirstFrameShown;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -62,6 +64,8 @@ class WindowHost : public QRasterWindow {
     bool dirty_ = true;
     bool painted_ = false;      ///< a paint event has drawn the window
     bool shownLogged_ = false;  ///< the first shown frame has been logged
+    /// The first paint handed the whole window over in this turn of the event loop.
+    bool wholeWindowHandedOver_ = false;
     std::unique_ptr<Finger> finger_;
 };
 

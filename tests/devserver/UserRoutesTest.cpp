@@ -249,14 +249,16 @@ TEST(DevServerUser, ALockEndsWithItsWindow) {
     const TempDir dir;
     {
         Store store((dir.path() / "devserver.sqlite").string(), ZOVELLE_DEVSERVER_SAMPLE_DIR);
-        store.setSetting("limitWindowSeconds", "1");
+        // Counted in whole seconds: a window of one second can end a moment after the last
+        // wrong password; three leave at least two.
+        store.setSetting("limitWindowSeconds", "3");
         store.setSetting("wrongPasswordsPerPhone", "2");
     }
     const TestServer server(dir.path());
     for (int i = 0; i < 2; ++i) logIn(server, kSamplePhone, "wrong");
     EXPECT_EQ(logIn(server, kSamplePhone, "zovelle123")["data"], "密码错误次数过多，请1分钟后再试");
     json answer = json::object();
-    for (int i = 0; i < 50 && answer.value("status", 0) != 1; ++i) {
+    for (int i = 0; i < 100 && answer.value("status", 0) != 1; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         answer = logIn(server, kSamplePhone, "zovelle123");
     }

@@ -189,6 +189,16 @@ class ClientEndToEnd : public ServerSuite {
 
     // The content server's side --------------------------------------------------------------
 
+    /// Has the content server make its programme media now. It makes them on their first
+    /// request, which on a busy machine can take longer than a player waits for an answer: a
+    /// test that plays them asks first.
+    void makeServerMedia() const {
+        httplib::Client http("127.0.0.1", serverPort_);
+        http.set_read_timeout(std::chrono::seconds(120));
+        const auto answer = http.Get("/media/vod/index.m3u8");
+        ASSERT_TRUE(answer && answer->status == 200) << "the content server made no media";
+    }
+
     /// Runs SQL on the content server's database beside it.
     void sql(const std::string& statement) const {
         sqlite3* db = nullptr;

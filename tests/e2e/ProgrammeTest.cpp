@@ -48,6 +48,7 @@ class ProgrammeEndToEnd : public ClientEndToEnd {
         httplib::Client http("127.0.0.1", serverPort_);
         const auto answer = http.Post("/dev/ads", R"({"enabled": false})", "application/json");
         ASSERT_TRUE(answer && answer->status == 200);
+        ASSERT_NO_FATAL_FAILURE(makeServerMedia());
     }
 
     bool has(const QString& id) const {
@@ -315,7 +316,7 @@ TEST_F(ProgrammeEndToEnd, TheBarsActionsPassTheLoginGate) {
 // The figures of the closing note: tap to first frame (MP4 and HLS), tap to sound (MP3), seek.
 TEST_F(ProgrammeEndToEnd, TapToFirstFrameSoundAndSeekTimes) {
     ASSERT_NO_FATAL_FAILURE(startClient());
-    // Warm up: the media are made on their first request.
+    // Warm up: the first play loads the media engine.
     ASSERT_NO_FATAL_FAILURE(openStripVideo(0));
     ASSERT_TRUE(ui().tapId(QStringLiteral("video.play")).ok());
     ASSERT_TRUE(waitForFrame(0));

@@ -10,6 +10,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPixmap>
 #include <QScreen>
 #include <QWheelEvent>
@@ -228,6 +229,24 @@ TEST_F(WindowHostTest, ShowsWhatTheCompositorDraws) {
     }));
     EXPECT_EQ(shown.pixelColor(100, 140), QColor(Qt::white));
     EXPECT_EQ(shown.pixelColor(20, 20), QColor(Qt::white));
+}
+
+// The first frame the window shows is reported once; asks for more paints, in the turn of that
+// paint or later, are met without reporting it again.
+TEST_F(WindowHostTest, ReportsTheFirstShownFrameOnce) {
+    window_->setBackgroundColor(Qt::white);
+    int shown = 0;
+    host_->onFirstFrameShown = [&] { ++shown; };
+    host_->show();
+    ASSERT_TRUE(waitFor([&] { return shown > 0; }));
+    QPaintEvent ask(QRect(0, 0, 40, 40));
+    QCoreApplication::sendEvent(host_.get(), &ask);
+    waitFor([] { return false; }, 0.1);
+    QCoreApplication::sendEvent(host_.get(), &ask);
+    waitFor([] { return false; }, 0.1);
+    EXPECT_EQ(shown, 1);
+    const QImage image = host_->screen()->grabWindow(host_->winId()).toImage();
+    EXPECT_EQ(image.pixelColor(20, 20), QColor(Qt::white));
 }
 
 }  // namespace
