@@ -83,8 +83,6 @@ class NewsDetailViewController : public ui::ViewController,
   public:
     static inline const QString kDurationEvent = QStringLiteral("MobClick_Web_Duration");
     static constexpr double kBarHeight = 50;
-    /// The number of pages above this one from which its web content is let go.
-    static constexpr std::size_t kPagesAboveToRelease = 2;
 
     /// A page that opens nothing; used for the class-wide payment return.
     NewsDetailViewController();
@@ -99,8 +97,10 @@ class NewsDetailViewController : public ui::ViewController,
     void viewWillDisappear(bool animated) override;
     /// Leaving the navigation stack ends the page: answers that come later change nothing.
     void willMoveToParentViewController(ui::ViewController* parent) override;
-    /// Lets the web content go from `kPagesAboveToRelease` pages down, and brings it back above.
+    /// Lets the web content go once the page is covered and out of sight, and brings it back as
+    /// soon as the page is on top again.
     void pagesAboveChanged() override;
+    void viewDidDisappear(bool animated) override;
     UI_CLASS_NAME(NewsDetailViewController)
 
     /// What the page was opened with ("type", "con", "catid", "title", ...).
@@ -194,6 +194,9 @@ class NewsDetailViewController : public ui::ViewController,
     void setProgress(double progress);
     void setControlsInert(bool inert);
     void showRelated(const foundation::Array& items, double bodyHeight);
+    /// Lets the web content go or brings it back, as the page's place in the stack and its
+    /// appearance say.
+    void updateWebContent();
     void teardown();
 
     const foundation::Dict target_;  // what the page was opened with

@@ -1,7 +1,7 @@
 // Web pages in the article page: the address with the web identity token for the broadcaster's
 // own pages, the "ios:" bridge (login, payment) for those pages only, the reload after a login
 // the page asked for, the order page after a payment, and the web content let go while the page
-// lies deep in its stack.
+// is covered.
 
 #include "news/NewsDetailViewController.h"
 
@@ -34,11 +34,23 @@ QString NewsDetailViewController::pageAddress(const QString& con) {
 }
 
 void NewsDetailViewController::pagesAboveChanged() {
+    updateWebContent();
+}
+
+void NewsDetailViewController::viewDidDisappear(bool animated) {
+    ViewController::viewDidDisappear(animated);
+    updateWebContent();
+}
+
+// Only the page in sight keeps its web content. A covered page lets it go once it has left the
+// screen (the page pushed over it slides in over a live picture, and letting go costs the main
+// thread a moment); back on top, it loads again at once, drawing its last picture meanwhile.
+void NewsDetailViewController::updateWebContent() {
     if (!webView_ || departed_) return;
-    if (pagesAbove() >= kPagesAboveToRelease) {
-        webView_->releasePage();
-    } else {
+    if (pagesAbove() == 0) {
         webView_->restorePage();
+    } else if (!isVisible() && !isDisappearing()) {
+        webView_->releasePage();
     }
 }
 

@@ -7,11 +7,15 @@
 # first row of the open article's related list (scrolling down to it), each article over the
 # one before. Sums the proportional set size (PSS, /proc/PID/smaps_rollup) of the client and of
 # every process below it (the web engine's helper processes), and their private memory (USS,
-# which other programs mapping the same libraries do not move), at the root screen, after one
-# article opened and closed (the reference: what the first article leaves for good), with the N
-# articles stacked, and after going back to the root one article at a time; prints each figure
-# with the number of processes, the goals (N stacked <= 250 MiB, back at the root at most 15 MiB
-# above the root screen) and the load average. The data of both programs lives in a temporary folder.
+# which other programs mapping the same libraries do not move), at the root screen; at the root
+# screen once the client has readied the web engine in idle time (as it does some ten seconds
+# after start-up; the engine is never unloaded again); after one article opened and closed (the
+# reference: what the first article leaves for good); with the N articles stacked; and after
+# going back to the root one article at a time. Prints each figure with the number of
+# processes, the goals (N stacked <= 250 MiB, back at the root at most 15 MiB above the root
+# screen, also given from the root screen with the engine ready) and the load average. With
+# BENCH_DETAIL=1 in the environment, each figure is followed by one line a process (the client,
+# the web engine's zygotes and renderers). The data of both programs lives in a temporary folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
@@ -59,10 +63,12 @@ if [ -z "$automation" ]; then
 fi
 
 status=0
-python3 - "$automation" "$client" "$count" <<'EOF' || status=$?
+python3 - "$automation" "$client" "$count" "${BENCH_DETAIL:-0}" "$data/client.log" <<'EOF' || status=$?
 import json, os, sys, time, urllib.request
 
 automation, client, count = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+detail = sys.argv[4] == "1"
+client_log = sys.argv[5]
 HEADLINE = "济南今年新增口袋公园三十处"
 ARTICLE = "NewsDetailViewController"
 
@@ -145,6 +151,29 @@ def memory(pid):
     return (values.get("Pss:", 0.0),
             values.get("Private_Clean:", 0.0) + values.get("Private_Dirty:", 0.0))
 
+def kind(pid):
+    """The client, or the kind of web engine process (its --type, with --utility-sub-type)."""
+    if pid == client:
+        return "client"
+    try:
+        with open(f"/proc/{pid}/cmdline", "rb") as f:
+            arguments = f.read().decode(errors="replace").split("\0")
+    except OSError:
+        return "?"
+    found = {a.split("=", 1)[0]: a.split("=", 1)[1] for a in arguments if "=" in a}
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            parent = int(f.read().rsplit(")", 1)[1].split()[1])
+        with open(f"/proc/{parent}/cmdline", "rb") as f:
+            if b"--type=zygote" in f.read() and found.get("--type") == "zygote":
+                return "renderer"
+    except OSError:
+        pass
+    name = found.get("--type", os.path.basename(arguments[0]) if arguments else "?")
+    if "--utility-sub-type" in found:
+        name += " " + found["--utility-sub-type"].split(".")[-1]
+    return name
+
 def measure(label):
     """Once the figure has held within 2 MiB for three readings a second apart (at most 40 s):
     closed pages, released web pages and ending processes take a moment to give memory back."""
@@ -162,6 +191,9 @@ def measure(label):
         time.sleep(1)
     print(f"{label:<28} {total:7.1f} MiB PSS (client {client_pss:6.1f}), {private:7.1f} MiB USS "
           f"(client {client_uss:6.1f}), {len(pids)} processes", flush=True)
+    if detail:
+        for pid, (pss, uss) in zip(pids, figures):
+            print(f"    {pid:>8} {kind(pid):<34} {pss:7.1f} PSS {uss:7.1f} USS", flush=True)
     return total, private
 
 def related_row(screen):
@@ -213,6 +245,14 @@ def open_headline():
     sys.exit("the first headline opens no article")
 
 root = measure("root screen")
+
+def engine_ready():
+    with open(client_log, encoding="utf-8", errors="replace") as f:
+        return "web engine ready ahead" in f.read()
+
+ready = measure("root, web engine ready") if eventually(engine_ready, 60) else None
+if ready is None:
+    print("the client did not ready the web engine at the root screen within a minute")
 # The reference: one article opened and closed (what the first article leaves for good: the web
 # engine's first page, its caches, the text and picture caches).
 open_headline()
@@ -249,9 +289,11 @@ stacked = measure(f"{count} articles stacked")
 back_to_root(count)
 back = measure("back at the root")
 for name, i in (("PSS", 0), ("USS", 1)):
+    from_ready = f"{back[i] - ready[i]:+.1f}" if ready else "?"
     print(f"goals in {name}: {count} stacked {stacked[i]:.1f} <= 250 MiB: "
           f"{'met' if stacked[i] <= 250 else 'missed'}; back {back[i] - root[i]:+.1f} MiB from the "
           f"root screen (at most 15 more): {'met' if back[i] - root[i] <= 15 else 'missed'}; "
+          f"{from_ready} MiB from the root screen with the web engine ready; "
           f"{back[i] - reference[i]:+.1f} MiB from one article opened and closed")
 EOF
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -15,6 +15,7 @@ namespace foundation {
 
 struct LazyModule::State {
     QString fileName;
+    std::function<void()> prepare;
     mutable std::mutex mutex;  // held for the whole opening: a second opener waits for it
     QLibrary library;
     bool tried = false;
@@ -40,6 +41,7 @@ struct LazyModule::State {
         tried = true;
         QElapsedTimer clock;
         clock.start();
+        if (prepare) prepare();
         QStringList problems;
         for (const QString& path : candidates()) {
             if (!QFileInfo::exists(path)) continue;
@@ -60,8 +62,10 @@ struct LazyModule::State {
     }
 };
 
-LazyModule::LazyModule(QString fileName) : state_(std::make_shared<State>()) {
+LazyModule::LazyModule(QString fileName, std::function<void()> prepare)
+    : state_(std::make_shared<State>()) {
     state_->fileName = std::move(fileName);
+    state_->prepare = std::move(prepare);
 }
 
 LazyModule::~LazyModule() = default;

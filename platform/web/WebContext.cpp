@@ -9,8 +9,17 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QOpenGLContext>
+#include <QThread>
 
 #include <utility>
+
+QT_BEGIN_NAMESPACE
+// Sets the context that every OpenGL context of the process shares with (QtGui's own; the
+// getter is QOpenGLContext::globalShareContext).
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
+QT_END_NAMESPACE
 
 namespace ui {
 
@@ -35,8 +44,49 @@ constexpr int kQuietChecks = 16;
 // the first seconds are when the reader starts to scroll and tap.
 constexpr double kSettleSeconds = 10;
 
+// The engine draws its pages with OpenGL contexts that share with one of the application's,
+// which has to exist before the engine starts. The application object would make it at start
+// (asked for with Qt::AA_ShareOpenGLContexts), where loading the OpenGL driver (a software one
+// on many machines) held the first frame back by a quarter of a second. `shareOpenGLContexts`
+// leaves it unmade until the engine starts, on the main thread where the engine uses it: a start
+// without web pages never makes it.
+QOpenGLContext* gShareContext = nullptr;  // the one this file made, or reserved
+bool gShareContextMade = false;           // written by the module's opener, under its lock
+
+void deleteShareContext() {
+    if (QOpenGLContext::globalShareContext() == gShareContext) {
+        qt_gl_set_global_share_context(nullptr);
+    }
+    delete gShareContext;
+    gShareContext = nullptr;
+}
+
+// Makes the shared context on the main thread, unless it is made (or the application object
+// made its own).
+void makeSharedContext() {
+    if (gShareContextMade || QCoreApplication::instance() == nullptr) return;
+    const QOpenGLContext* shared = QOpenGLContext::globalShareContext();
+    if (shared != nullptr && shared != gShareContext) {
+        gShareContextMade = true;
+        return;
+    }
+    QThread* mainThread = QCoreApplication::instance()->thread();
+    if (QThread::currentThread() != mainThread) return;
+    if (gShareContext == nullptr) {
+        gShareContext = new QOpenGLContext;
+        qt_gl_set_global_share_context(gShareContext);
+        qAddPostRoutine(deleteShareContext);
+    }
+    gShareContext->setScreen(QGuiApplication::primaryScreen());
+    gShareContext->setFormat(QSurfaceFormat::defaultFormat());
+    // Made even when no OpenGL is at hand (the engine then draws in software), as the
+    // application object would.
+    (void)gShareContext->create();
+    gShareContextMade = true;
+}
+
 foundation::LazyModule& webModule() {
-    static foundation::LazyModule module(QStringLiteral("libzovelle_web.so"));
+    static foundation::LazyModule module(QStringLiteral("libzovelle_web.so"), makeSharedContext);
     return module;
 }
 
@@ -47,6 +97,7 @@ engine::Engine* loadEngine() {
     foundation::LazyModule& module = webModule();
     using Entry = engine::Engine* (*)(int);
     const auto entry = reinterpret_cast<Entry>(module.resolve(engine::kEntryPoint));
+    if (entry != nullptr) makeSharedContext();  // the module opened ahead, off the main thread
     gEngine = entry != nullptr ? entry(engine::kInterfaceVersion) : nullptr;
     if (gEngine == nullptr) {
         gLoadFailed = true;
@@ -63,6 +114,15 @@ engine::Engine* loadEngine() {
 }
 
 }  // namespace
+
+void WebContext::shareOpenGLContexts() {
+    if (QOpenGLContext::globalShareContext() != nullptr) return;
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // A context in place keeps the application object from making its own; it is made later.
+    gShareContext = new QOpenGLContext;
+    qt_gl_set_global_share_context(gShareContext);
+    qAddPostRoutine(deleteShareContext);
+}
 
 WebContext::WebContext() {
     if (gCurrent == nullptr) gCurrent = this;

@@ -32,6 +32,11 @@ class WebView;
 
 class WebContext {
   public:
+    /// Asks, before the application object is made, that OpenGL contexts share with one of the
+    /// application's, as the web engine needs, without making that context at start: it is made
+    /// when the engine's module opens (off the main thread when it opens ahead).
+    static void shareOpenGLContexts();
+
     WebContext();
     ~WebContext();
     WebContext(const WebContext&) = delete;

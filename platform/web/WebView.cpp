@@ -316,6 +316,13 @@ void WebView::restorePage() {
     });
 }
 
+qint64 WebView::pictureBytes() const {
+    qint64 bytes = keptPicture_.size();
+    for (const QImage* image : {&snapshot_, &converted_.image, &spare_, &spareCopy_})
+        bytes += image->sizeInBytes();
+    return bytes;
+}
+
 void WebView::compressKeptPicture() {
     if (snapshot_.isNull()) return;
     const QImage picture = snapshot_;
@@ -590,7 +597,8 @@ QImage scaledInto(QImage target, const QImage& picture, const QSize& size, doubl
 }  // namespace
 
 void WebView::convertPicture(double scale) {
-    if (converting_ || snapshot_.isNull()) return;
+    // A released page's picture is drawn scaled as it is: it stays the one kept.
+    if (converting_ || snapshot_.isNull() || released_) return;
     converting_ = true;
     // The picture shares the engine widget's pixels, which its next frame would then have to
     // copy on the main thread: a copy of our own replaces it, made on the pool's thread too.
@@ -610,6 +618,8 @@ void WebView::convertPicture(double scale) {
              scale]() mutable {
                 if (alive.expired()) return;
                 converting_ = false;
+                // Let go meanwhile: the page keeps its picture and no buffers.
+                if (released_) return;
                 if (snapshot_.cacheKey() == key) {
                     // Same pixels: `engineFrame_` still names the engine's frame they show.
                     QImage former = std::exchange(snapshot_, std::move(own));
@@ -961,6 +971,11 @@ void WebView::touchesEnded(const Touches& touches) {
 void WebView::touchesCancelled(const Touches& touches) {
     (void)touches;  // a drag or a recognizer took the touch: the page hears nothing of it
     pressed_ = false;
+}
+
+void WebView::didMoveToWindow() {
+    // Drawn while it was in sight (as its page slid away), the picture was unpacked again.
+    if (window() == nullptr && released_ && !keptPicture_.isEmpty()) snapshot_ = QImage();
 }
 
 void WebView::boundsSizeChanged() {

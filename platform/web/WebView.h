@@ -164,9 +164,14 @@ class WebView : public View {
     [[nodiscard]] bool isPageReleased() const { return released_; }
     /// Whether a restored page is still loading or has not painted its place yet.
     [[nodiscard]] bool isRestoring() const { return restoring_; }
+    /// The bytes the view's pictures take: the engine's picture or the kept one, its copies for
+    /// drawing and their spare buffers, and the compressed picture of a released page.
+    [[nodiscard]] qint64 pictureBytes() const;
 
   protected:
     void boundsSizeChanged() override;
+    /// A released page out of the window keeps only its compressed picture.
+    void didMoveToWindow() override;
 
   private:
     class ContentView;

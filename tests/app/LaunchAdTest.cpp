@@ -59,8 +59,7 @@ class LaunchAdTest : public testing_support::UITest {
     }
 
     void TearDown() override {
-        while (!ui::AlertView::visibleAlerts().empty())
-            ui::AlertView::visibleAlerts().front()->dismissWithClickedButtonIndex(0, false);
+        closeAlerts();
         ui::Application::shared().setDelegate(nullptr);
         delegate_.reset();
         common::Toast::setPresenter(nullptr);

@@ -61,8 +61,7 @@ class ScanTest : public testing_support::UITest {
     }
 
     void TearDown() override {
-        while (!ui::AlertView::visibleAlerts().empty())
-            ui::AlertView::visibleAlerts().front()->dismissWithClickedButtonIndex(0, false);
+        closeAlerts();
         device::CameraSource::setSource(QString());
         ScanViewController::makeBrowser = nullptr;
         ui::Application::shared().setDelegate(nullptr);

@@ -7,6 +7,9 @@
 // The list is a scroll view holding the rows directly: the table view is not in the toolkit
 // yet, and what it adds (cell reuse) changes nothing in drawing the rows on screen.
 
+#include "tests/support/BenchmarkMain.h"
+#include "tests/support/Pictures.h"
+
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Compositor.h"
 #include "platform/ui/ImageView.h"
@@ -22,28 +25,11 @@
 #include <vector>
 
 #include <QElapsedTimer>
-#include <QGuiApplication>
-#include <QLinearGradient>
-#include <QPainter>
 
 namespace {
 
 constexpr int kRows = 20;
 constexpr double kRowHeight = 90;
-
-/// A photo-like picture: a gradient with a few shapes, at 2x the 80 x 60 point slot.
-QImage picture(int seed) {
-    QImage image(160, 120, QImage::Format_ARGB32_Premultiplied);
-    QPainter painter(&image);
-    QLinearGradient gradient(0, 0, 160, 120);
-    gradient.setColorAt(0, QColor::fromHsv((seed * 37) % 360, 160, 220));
-    gradient.setColorAt(1, QColor::fromHsv((seed * 37 + 120) % 360, 200, 120));
-    painter.fillRect(image.rect(), gradient);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(QColor(255, 255, 255, 120));
-    painter.drawEllipse(QPointF(40 + seed % 80, 60), 30, 20);
-    return image;
-}
 
 class ListPage : public ui::ViewController {
   public:
@@ -63,7 +49,7 @@ class ListPage : public ui::ViewController {
             auto row = ui::make<ui::View>(QRectF(0, i * kRowHeight, 375, kRowHeight));
             row->setBackgroundColor(Qt::white);
             auto image = ui::make<ui::ImageView>(QRectF(10, 15, 80, 60));
-            image->setImage(picture(i));
+            image->setImage(testing_support::photoPicture(i, {160, 120}));  // 2x the 80 x 60 slot
             image->setContentMode(ui::ContentMode::ScaleAspectFill);
             image->setClipsToBounds(true);
             row->addSubview(image);
@@ -231,12 +217,5 @@ BENCHMARK(BM_LayoutAndHitTestTree)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
-    foundation::RunLoop::main().useVirtualClock();  // nothing fires behind the measurements
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return testing_support::benchmarkMain(argc, argv);
 }

@@ -10,6 +10,7 @@
 // clock and by the processor time the frame used: on a busy machine a frame the scheduler
 // interrupts is slow by the clock only.
 
+#include "tests/support/BenchmarkMain.h"
 #include "tests/support/ContentServer.h"
 #include "tests/support/FrameTimes.h"
 
@@ -29,7 +30,6 @@
 #include <httplib.h>
 #include <sqlite3.h>
 
-#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -224,12 +224,5 @@ BENCHMARK(BM_FavouritesMoveOnly)->Unit(benchmark::kMillisecond)->Iterations(8400
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
-    foundation::RunLoop::main().useVirtualClock();  // nothing fires behind the measurements
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return testing_support::benchmarkMain(argc, argv);
 }

@@ -13,6 +13,8 @@
 // gone). Goals: 20 articles <= 250 MiB and 20 galleries <= 120 MiB, and after popping back
 // within 15 MiB of the reference. Prints each figure beside its goal, and the ratios.
 
+#include "tests/support/Pictures.h"
+
 #include "app/KKNavigationController.h"
 #include "components/PhotoBrowerCell.h"
 #include "components/PhotoBrowerViewController.h"
@@ -32,11 +34,8 @@
 #include <httplib.h>
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QLinearGradient>
-#include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -60,29 +59,14 @@ double residentMiB() {
     return fields[1].toDouble() * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-/// A photo-like picture of 1280 x 960 as JPEG.
-std::string jpeg(int seed) {
-    QImage image(1280, 960, QImage::Format_RGB32);
-    QPainter painter(&image);
-    QLinearGradient gradient(0, 0, 1280, 960);
-    gradient.setColorAt(0, QColor::fromHsv((seed * 37) % 360, 150, 230));
-    gradient.setColorAt(1, QColor::fromHsv((seed * 37 + 140) % 360, 200, 90));
-    painter.fillRect(image.rect(), gradient);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(QColor(255, 255, 255, 110));
-    painter.drawEllipse(QPointF(300 + (seed * 53) % 600, 480), 260, 180);
-    painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 85);
-    return bytes.toStdString();
-}
-
 /// Pictures on loopback: /row/N.jpg and /photo/N.jpg.
 class PictureServer {
   public:
     PictureServer() {
+        const auto jpeg = [](int seed) {
+            return testing_support::encoded(testing_support::photoPicture(seed, {1280, 960}),
+                                            "JPEG", 85);
+        };
         for (int i = 0; i < kRowPictures; ++i) rows_.push_back(jpeg(i));
         for (int i = 0; i < kGalleryPhotos; ++i) photos_.push_back(jpeg(100 + i));
         server_.Get(R"(/(row|photo)/(\d+)\.jpg)",

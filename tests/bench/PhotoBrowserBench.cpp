@@ -7,6 +7,8 @@
 // second one runs at the display's 60 frames a second, as the background reads need real time,
 // and also counts the frames where a page on screen was still waiting for its photo.
 
+#include "tests/support/Pictures.h"
+
 #include "components/PhotoBrowerCell.h"
 #include "components/PhotoBrowerViewController.h"
 #include "platform/foundation/Dict.h"
@@ -23,8 +25,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QLinearGradient>
-#include <QPainter>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -35,20 +35,6 @@ namespace {
 constexpr int kFramesPerPage = 10;
 constexpr double kBudgetMs = 8;
 constexpr double kDisplayFrameMs = 1000.0 / 60;
-
-/// A full-screen photo-like picture (750 x 1334 pixels).
-QImage photo(int seed) {
-    QImage image(750, 1334, QImage::Format_ARGB32_Premultiplied);
-    QPainter painter(&image);
-    QLinearGradient gradient(0, 0, 750, 1334);
-    gradient.setColorAt(0, QColor::fromHsv((seed * 37) % 360, 150, 230));
-    gradient.setColorAt(1, QColor::fromHsv((seed * 37 + 140) % 360, 200, 90));
-    painter.fillRect(image.rect(), gradient);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(QColor(255, 255, 255, 110));
-    painter.drawEllipse(QPointF(200 + (seed * 53) % 400, 600), 160, 110);
-    return image;
-}
 
 /// Whether a page view on screen shows no photo yet.
 bool waitingForAPhoto(const components::PhotoBrowerViewController& browser) {
@@ -75,7 +61,7 @@ void pageThroughGallery(benchmark::State& state, int photos, bool fromDisk) {
     QVariantList gallery;
     for (int i = 0; i < photos; ++i) {
         const QString url = QStringLiteral("http://bench.invalid/photo%1.png").arg(i);
-        cache.storeImage(photo(i), url);
+        cache.storeImage(testing_support::photoPicture(i, {750, 1334}), url);  // full-screen
         gallery << foundation::Dict{
             {"img", url},
             {"text", QStringLiteral("第 %1 张：泉水边的游客在拍照留念。").arg(i + 1)}};

@@ -6,6 +6,7 @@
 // and how many went over the budget, by the clock and by the processor time the frame used: on
 // a busy machine a frame the scheduler interrupts is slow by the clock only.
 
+#include "tests/support/BenchmarkMain.h"
 #include "tests/support/ContentServer.h"
 #include "tests/support/FrameTimes.h"
 
@@ -23,7 +24,6 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -145,12 +145,5 @@ BENCHMARK(BM_TipOffListScroll)->Unit(benchmark::kMillisecond)->Iterations(8000);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
-    foundation::RunLoop::main().useVirtualClock();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return testing_support::benchmarkMain(argc, argv);
 }

@@ -8,13 +8,13 @@
 #include "tests/e2e/ClientFixture.h"
 
 #include "tests/support/UITest.h"
+#include "tests/support/Wav.h"
 
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QProcess>
 #include <QUrl>
-#include <QtEndian>
 
 #include <cmath>
 
@@ -38,29 +38,7 @@ class LiveComposeEndToEnd : public ClientEndToEnd {
             ffmpeg.waitForFinished(60000);
         }
         const QString wav = dir_.filePath(QStringLiteral("voice.wav"));
-        QByteArray samples;
-        for (int i = 0; i < 4 * 8000; ++i) {
-            char sample[2];
-            qToLittleEndian<qint16>(static_cast<qint16>(8000 * std::sin(2 * M_PI * 440 * i / 8000)),
-                                    sample);
-            samples.append(sample, 2);
-        }
-        const auto u32 = [](quint32 v) {
-            char b[4];
-            qToLittleEndian(v, b);
-            return QByteArray(b, 4);
-        };
-        const auto u16 = [](quint16 v) {
-            char b[2];
-            qToLittleEndian(v, b);
-            return QByteArray(b, 2);
-        };
-        QFile file(wav);
-        if (file.open(QIODevice::WriteOnly)) {
-            file.write("RIFF" + u32(36 + samples.size()) + "WAVEfmt " + u32(16) + u16(1) + u16(1) +
-                       u32(8000) + u32(16000) + u16(2) + u16(16) + "data" + u32(samples.size()) +
-                       samples);
-        }
+        EXPECT_TRUE(testing_support::writeWav(wav, testing_support::tone(4, 8000), 8000));
         const QString album = dir_.filePath(QStringLiteral("album"));
         QDir().mkpath(album);
         for (int i = 0; i < 3; ++i) {
@@ -77,25 +55,7 @@ class LiveComposeEndToEnd : public ClientEndToEnd {
 
     /// Starts the client as the reporter on a screen of that size, with the device stand-ins.
     void startReporter(const QString& screen = QStringLiteral("375x667")) {
-        const QJsonObject settings = devices();
-        const QJsonObject user = logIn(kReporter);
-        ASSERT_FALSE(user.value("hash").toString().isEmpty());
-        ASSERT_NO_FATAL_FAILURE(startClient(settings));
-        stopClient();
-        QJsonObject defaults = readDefaultsFile(dataDir());
-        defaults.insert("UserInfo", user);
-        ASSERT_TRUE(writeDefaultsFile(dataDir(), defaults));
-        ASSERT_NO_FATAL_FAILURE(makeClient(settings));
-        client_->setScreen(screen);
-        const auto problem = client_->start();
-        ASSERT_FALSE(problem.has_value()) << problem->toStdString();
-        ASSERT_TRUE(ui().waitIdle(30)) << client_->log().toStdString();
-        ASSERT_TRUE(eventually(
-            [&] {
-                return !AutomationClient::findById(ui().tree(), QStringLiteral("launchad.picture"))
-                            .has_value();
-            },
-            30));
+        ASSERT_NO_FATAL_FAILURE(startAs(kReporter, devices(), screen));
     }
 
     /// Opens the event's page as an opened notification does; waits for its bottom bar.

@@ -38,25 +38,12 @@ class LiveCreateEndToEnd : public ClientEndToEnd {
     void startReporter(const QString& screen) {
         QJsonObject settings = locatedIn(QStringLiteral("济南市"));
         settings.insert("album", album_);
-        if (!started_) {
-            ASSERT_NO_FATAL_FAILURE(startClient(settings));
-            stopClient();
-            QJsonObject defaults = readDefaultsFile(dataDir());
-            defaults.insert("UserInfo", logIn(kReporter));
-            ASSERT_TRUE(writeDefaultsFile(dataDir(), defaults));
-            started_ = true;
+        if (started_) {
+            ASSERT_NO_FATAL_FAILURE(startClient(settings, screen));
+            return;
         }
-        ASSERT_NO_FATAL_FAILURE(makeClient(settings));
-        client_->setScreen(screen);
-        const auto problem = client_->start();
-        ASSERT_FALSE(problem.has_value()) << problem->toStdString();
-        ASSERT_TRUE(ui().waitIdle(30)) << client_->log().toStdString();
-        ASSERT_TRUE(eventually(
-            [&] {
-                return !AutomationClient::findById(ui().tree(), QStringLiteral("launchad.picture"))
-                            .has_value();
-            },
-            30));
+        ASSERT_NO_FATAL_FAILURE(startAs(kReporter, settings, screen));
+        started_ = true;
     }
 
     static bool showsText(const QJsonObject& tree, const QString& text) {

@@ -3,13 +3,13 @@
 // stores an MP3 of the recorded length; without a microphone the page says so and sends nothing.
 
 #include "tests/e2e/ClientFixture.h"
+#include "tests/support/Wav.h"
 
 #include <sqlite3.h>
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QtEndian>
 
 #include <cmath>
 
@@ -23,28 +23,8 @@ class LiveUploadEndToEnd : public ClientEndToEnd {
     // A 6 s WAV of a tone at 8 kHz mono.
     QString makeWav() const {
         const QString path = dir_.filePath(QStringLiteral("voice.wav"));
-        QByteArray data;
-        for (int i = 0; i < 6 * 8000; ++i) {
-            char sample[2];
-            qToLittleEndian<qint16>(static_cast<qint16>(8000 * std::sin(2 * M_PI * 440 * i / 8000)),
-                                    sample);
-            data.append(sample, 2);
-        }
-        const auto u32 = [](quint32 v) {
-            char b[4];
-            qToLittleEndian(v, b);
-            return QByteArray(b, 4);
-        };
-        const auto u16 = [](quint16 v) {
-            char b[2];
-            qToLittleEndian(v, b);
-            return QByteArray(b, 2);
-        };
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly)) return {};
-        file.write("RIFF" + u32(36 + data.size()) + "WAVEfmt " + u32(16) + u16(1) + u16(1) +
-                   u32(8000) + u32(16000) + u16(2) + u16(16) + "data" + u32(data.size()) + data);
-        return path;
+        return testing_support::writeWav(path, testing_support::tone(6, 8000), 8000) ? path
+                                                                                     : QString();
     }
 
     // The newest entry id before the client runs.
@@ -66,25 +46,10 @@ class LiveUploadEndToEnd : public ClientEndToEnd {
     // Starts the client as the reporter with the voice upload page open over event "1".
     void openUpload(QJsonObject settings) {
         lastSampleEntry_ = newestEntry();
-        const QJsonObject user = logIn(kReporter);
-        ASSERT_FALSE(user.value("hash").toString().isEmpty());
         const QJsonObject located = locatedIn(QStringLiteral("济南市"));
         for (auto it = located.begin(); it != located.end(); ++it)
             settings.insert(it.key(), it.value());
-        ASSERT_NO_FATAL_FAILURE(startClient(settings));
-        stopClient();
-        QJsonObject defaults = readDefaultsFile(dataDir());
-        defaults.insert("UserInfo", user);
-        ASSERT_TRUE(writeDefaultsFile(dataDir(), defaults));
-        ASSERT_NO_FATAL_FAILURE(makeClient(settings));
-        const auto problem = client_->start();
-        ASSERT_FALSE(problem.has_value()) << problem->toStdString();
-        ASSERT_TRUE(ui().waitIdle(30)) << client_->log().toStdString();
-        ASSERT_TRUE(eventually(
-            [&] {
-                return !AutomationClient::findById(ui().tree(), "launchad.picture").has_value();
-            },
-            30));
+        ASSERT_NO_FATAL_FAILURE(startAs(kReporter, settings));
         // The event's page, as an opened notification brings it, then its add menu.
         ASSERT_TRUE(ui().push({{"type", "live"}, {"id", "1"}}, QStringLiteral("background")).ok());
         ASSERT_TRUE(eventually(

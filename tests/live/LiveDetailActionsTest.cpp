@@ -75,8 +75,7 @@ class LiveDetailActionsTest : public testing_support::UITest {
     }
 
     void TearDown() override {
-        for (const auto& alert : ui::AlertView::visibleAlerts())
-            alert->dismissWithClickedButtonIndex(0, false);
+        closeAlerts();
         window_->setRootViewController(nullptr);
         navigation_.reset();
         common::Toast::setPresenter(nullptr);
@@ -108,12 +107,6 @@ class LiveDetailActionsTest : public testing_support::UITest {
         navigation_->pushViewController(page, false);
         settle();
         return page;
-    }
-
-    void settle() {
-        ASSERT_TRUE(waitFor([] { return foundation::HttpClient::pendingCount() == 0; }));
-        advance(1);
-        window_->layoutIfNeeded();
     }
 
     static std::shared_ptr<live::LiveDetailAudioTableViewCell> audioRow(

@@ -103,18 +103,6 @@ class LiveDetailPageTest : public testing_support::UITest {
         return page;
     }
 
-    void settle() {
-        ASSERT_TRUE(waitFor([] { return foundation::HttpClient::pendingCount() == 0; }));
-        advance(1);
-        window_->layoutIfNeeded();
-    }
-
-    int requestsTo(const std::string& path) const {
-        int count = 0;
-        for (const auto& received : server_.received()) count += received.path == path ? 1 : 0;
-        return count;
-    }
-
     /// Advances the virtual clock by whole seconds, letting each answer land.
     void runFor(int seconds) {
         for (int i = 0; i < seconds; ++i) {
@@ -265,13 +253,13 @@ TEST_F(LiveDetailPageTest, ReaderTimerTicksOnlyWhileThePageIsShownAndNeverAfterI
         EXPECT_TRUE(page->isAutoRefreshing());
         EXPECT_EQ(page->autoRefreshPeriod(), 5);
         runFor(10);
-        EXPECT_EQ(requestsTo("/v2/live/detailList"), 2);
+        EXPECT_EQ(server_.count("/v2/live/detailList"), 2);
         EXPECT_EQ(server_.last("/v2/live/detailList").params.find("perpage")->second, "6");
 
         // A tick on the comment tab asks nothing.
         page->selectTab(1);
         runFor(5);
-        EXPECT_EQ(requestsTo("/v2/live/detailList"), 2);
+        EXPECT_EQ(server_.count("/v2/live/detailList"), 2);
         page->selectTab(0);
 
         // Covered by a page pushed over it: no ticks; back on screen: ticking again.
@@ -279,12 +267,12 @@ TEST_F(LiveDetailPageTest, ReaderTimerTicksOnlyWhileThePageIsShownAndNeverAfterI
         window_->layoutIfNeeded();
         EXPECT_FALSE(page->isAutoRefreshing());
         runFor(10);
-        EXPECT_EQ(requestsTo("/v2/live/detailList"), 2);
+        EXPECT_EQ(server_.count("/v2/live/detailList"), 2);
         navigation_->popViewControllerAnimated(false);
         window_->layoutIfNeeded();
         EXPECT_TRUE(page->isAutoRefreshing());
         runFor(5);
-        EXPECT_EQ(requestsTo("/v2/live/detailList"), 3);
+        EXPECT_EQ(server_.count("/v2/live/detailList"), 3);
 
         navigation_->popViewControllerAnimated(false);
         window_->layoutIfNeeded();
@@ -292,7 +280,7 @@ TEST_F(LiveDetailPageTest, ReaderTimerTicksOnlyWhileThePageIsShownAndNeverAfterI
     settle();
     EXPECT_TRUE(weak.expired()) << "the popped page is still alive";
     runFor(20);
-    EXPECT_EQ(requestsTo("/v2/live/detailList"), 3);
+    EXPECT_EQ(server_.count("/v2/live/detailList"), 3);
 }
 
 /// The process's resident memory in MiB, after the allocator has given back what it can.
@@ -309,12 +297,12 @@ TEST_F(LiveDetailPageTest, HalfAnHourOfAutoRefreshAsksOncePerPeriodAndKeepsMemor
     answerTimeline(entries(40, 1));
     const auto page = open();
     runFor(60);  // the first refreshes make what every later one reuses
-    const int asked = requestsTo("/v2/live/detailList");
+    const int asked = server_.count("/v2/live/detailList");
     const double before = residentMiB();
 
     runFor(30 * 60);
 
-    EXPECT_EQ(requestsTo("/v2/live/detailList"), asked + 180);
+    EXPECT_EQ(server_.count("/v2/live/detailList"), asked + 180);
     const double after = residentMiB();
     EXPECT_LT(after - before, 10.0) << before << " MiB before, " << after << " MiB after";
     std::cout << "30 minutes of auto-refresh: " << before << " MiB -> " << after << " MiB\n";
@@ -338,9 +326,9 @@ TEST_F(LiveDetailPageTest, NoTimerForTheOwnerRoleTwoOrAZeroPeriod) {
         answerDetail(entries(2, 1), c.refreshtime);
         const auto page = open();
         EXPECT_FALSE(page->isAutoRefreshing());
-        const int before = requestsTo("/v2/live/detailList");
+        const int before = server_.count("/v2/live/detailList");
         runFor(10);
-        EXPECT_EQ(requestsTo("/v2/live/detailList"), before);
+        EXPECT_EQ(server_.count("/v2/live/detailList"), before);
         window_->setRootViewController(nullptr);
         navigation_.reset();
     }

@@ -7,6 +7,7 @@
 
 #include "tests/support/DevSettings.h"
 #include "tests/support/FrameTimes.h"
+#include "tests/support/Pictures.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/UITest.h"
 
@@ -15,9 +16,7 @@
 #include "platform/foundation/HttpClient.h"
 #include "platform/ui/Compositor.h"
 
-#include <QBuffer>
 #include <QElapsedTimer>
-#include <QPainter>
 
 #include <nlohmann/json.hpp>
 
@@ -26,20 +25,6 @@
 namespace {
 
 using nlohmann::json;
-
-std::string jpeg(int seed) {
-    QImage image(400, 300, QImage::Format_RGB32);
-    image.fill(QColor::fromHsv((seed * 47) % 360, 150, 200));
-    QPainter painter(&image);
-    painter.setBrush(Qt::white);
-    painter.drawEllipse(QPointF(100 + seed % 200, 150), 60, 45);
-    painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG");
-    return bytes.toStdString();
-}
 
 class LiveTimelineBench : public testing_support::UITest {
   protected:
@@ -106,7 +91,10 @@ TEST_F(LiveTimelineBench, DISABLED_FlingAndAutoRefreshOfFiveHundredEntries) {
     ASSERT_FALSE(
         testing_support::useDevelopmentSettings(QString::fromStdString(server_.baseURL()) + "v2/"));
     for (int i = 0; i < 12; ++i)
-        server_.answer("/img/p" + std::to_string(i) + ".jpg", {200, jpeg(i), "image/jpeg"});
+        server_.answer(
+            "/img/p" + std::to_string(i) + ".jpg",
+            {200, testing_support::encoded(testing_support::rowPicture(i, {400, 300}), "JPG"),
+             "image/jpeg"});
     server_.answer("/v2/live/detail", {200, json{{"status", 1},
                                                  {"data",
                                                   {{"title", "直播"},

@@ -49,15 +49,6 @@ class LiveViewControllerTest : public testing_support::PersonalPageTest {
             page_->tableView()->cellForRowAtIndexPath({0, index}));
     }
 
-    std::shared_ptr<ui::AlertView> askToDelete(int index) {
-        const auto cell = row(index);
-        if (!cell) return nullptr;
-        EventGenerator::tap(*cell->deleteButton());
-        advance(0.5);
-        const auto alerts = ui::AlertView::visibleAlerts();
-        return alerts.empty() ? nullptr : alerts.front();
-    }
-
     /// A new event of the reporter on the server, listed first from now on.
     void addServerEvent(const std::string& title) {
         sql("INSERT INTO live_events (uid, title, litpic, date) VALUES (2, '" + title +
@@ -146,7 +137,7 @@ TEST_F(LiveViewControllerTest, MyListDeletesTheConfirmedEventEvenAfterAReload) {
     EXPECT_FALSE(row(0)->modifyButton()->isHidden());
     const QString confirmed = ids().at(0);
 
-    const auto alert = askToDelete(0);
+    const auto alert = askToDelete(row(0));
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->message(), "确认删除");
     // Meanwhile a new event comes and the list reloads: row 0 is now another event.
@@ -184,7 +175,7 @@ TEST_F(LiveViewControllerTest, DeletingTheLastOwnEventLoadsTheFirstPageAgain) {
     logIn(kReporter);
     open(QStringLiteral("my"));
     ASSERT_EQ(page_->items().size(), 1);
-    const auto alert = askToDelete(0);
+    const auto alert = askToDelete(row(0));
     ASSERT_TRUE(alert);
     alert->dismissWithClickedButtonIndex(1, false);
     settle();

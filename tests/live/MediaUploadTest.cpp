@@ -4,6 +4,7 @@
 #include "tests/support/ContentServer.h"
 #include "tests/support/DevSettings.h"
 #include "tests/support/UITest.h"
+#include "tests/support/Wav.h"
 
 #include "common/AppConfig.h"
 #include "common/Helper.h"
@@ -29,7 +30,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QtEndian>
 
 #include <nlohmann/json.hpp>
 
@@ -40,44 +40,6 @@ namespace {
 
 using foundation::Dict;
 using live::MediaUploadViewController;
-
-std::vector<std::int16_t> tone(double seconds, int rate) {
-    std::vector<std::int16_t> samples(static_cast<size_t>(std::lround(seconds * rate)));
-    for (size_t i = 0; i < samples.size(); ++i) {
-        samples[i] = static_cast<std::int16_t>(8000 * std::sin(2 * M_PI * 440 * i / rate));
-    }
-    return samples;
-}
-
-// A 16-bit PCM WAV file of `channels` channels holding the tone.
-void writeWav(const QString& path, double seconds, int rate, int channels) {
-    const std::vector<std::int16_t> mono = tone(seconds, rate);
-    QByteArray data;
-    for (std::int16_t sample : mono) {
-        for (int c = 0; c < channels; ++c) {
-            char bytes[2];
-            qToLittleEndian<qint16>(sample, bytes);
-            data.append(bytes, 2);
-        }
-    }
-    QByteArray wav("RIFF");
-    const auto u32 = [](quint32 value) {
-        char bytes[4];
-        qToLittleEndian(value, bytes);
-        return QByteArray(bytes, 4);
-    };
-    const auto u16 = [](quint16 value) {
-        char bytes[2];
-        qToLittleEndian(value, bytes);
-        return QByteArray(bytes, 2);
-    };
-    wav += u32(36 + data.size()) + "WAVEfmt " + u32(16) + u16(1) + u16(channels) + u32(rate) +
-           u32(rate * channels * 2) + u16(channels * 2) + u16(16) + "data" + u32(data.size()) +
-           data;
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(wav);
-}
 
 struct Probe {
     double seconds = -1;  // decoded length
@@ -116,7 +78,7 @@ TEST(Mp3WriterTest, WritesMonoMp3ThatDecodesToTheRecordedLength) {
     ASSERT_TRUE(writer.open());
     // LAME caps MPEG-2.5 (8 kHz) at 64 kbit/s whatever is asked.
     EXPECT_EQ(writer.bitRate(), 64);
-    const std::vector<std::int16_t> pcm = tone(3.7, 8000);
+    const std::vector<std::int16_t> pcm = testing_support::tone(3.7, 8000);
     for (size_t at = 0; at < pcm.size(); at += 4000) {
         const int count = static_cast<int>(std::min<size_t>(4000, pcm.size() - at));
         ASSERT_EQ(writer.write(pcm.data() + at, count), av::Mp3Writer::WriteResult::Written);
@@ -135,7 +97,7 @@ TEST(Mp3WriterTest, WritesMonoMp3ThatDecodesToTheRecordedLength) {
 
 TEST(Mp3WriterTest, DropsTheBufferThatWouldPassALimit) {
     QTemporaryDir dir;
-    const std::vector<std::int16_t> buffer = tone(0.5, 8000);
+    const std::vector<std::int16_t> buffer = testing_support::tone(0.5, 8000);
     struct Case {
         const char* name;
         double maxSeconds;
@@ -164,7 +126,7 @@ class RecorderTest : public testing_support::PlatformTest {
         PlatformTest::SetUp();
         wav_ = QDir(foundation::Paths::dataDir()).filePath("voice.wav");
         // 16 kHz stereo: mixed down and resampled to 8 kHz mono.
-        writeWav(wav_, 2.0, 16000, 2);
+        ASSERT_TRUE(testing_support::writeWav(wav_, testing_support::tone(2.0, 16000), 16000, 2));
         device::MicrophoneSource::setSource(wav_);
         av::AudioSession::setActivationFails(false);
         file_ = QDir(foundation::Paths::dataDir()).filePath("record.mp3");
@@ -269,7 +231,7 @@ class MediaUploadPageTest : public testing_support::UITest {
         common::Helper::setHUDPresenter([](bool, const QString&) {});
         av::AudioSession::setRecordPermission(av::AudioSession::Permission::Granted);
         wav_ = QDir(foundation::Paths::dataDir()).filePath("voice.wav");
-        writeWav(wav_, 5.0, 8000, 1);
+        ASSERT_TRUE(testing_support::writeWav(wav_, testing_support::tone(5.0, 8000), 8000));
         device::MicrophoneSource::setSource(wav_);
         refreshes_ = foundation::NotificationCenter::defaultCenter().observe(
             common::notifications::kRefreshMediaData,

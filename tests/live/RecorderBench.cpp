@@ -7,6 +7,7 @@
 // page idle; and the stop, which waits for the encoder's last frames.
 
 #include "tests/support/UITest.h"
+#include "tests/support/Wav.h"
 
 #include "live/MediaUploadViewController.h"
 #include "platform/av/Mp3Writer.h"
@@ -24,7 +25,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QtEndian>
 
 #include <algorithm>
 #include <cmath>
@@ -115,25 +115,7 @@ class RecorderFrameBench : public testing_support::UITest {};
 TEST_F(RecorderFrameBench, DISABLED_FrameTimesWhileRecording) {
     foundation::RunLoop::main().useRealClock();
     const QString wav = QDir(foundation::Paths::dataDir()).filePath("voice.wav");
-    {
-        const std::vector<std::int16_t> pcm = speech(10);
-        QByteArray data(reinterpret_cast<const char*>(pcm.data()),
-                        static_cast<qsizetype>(pcm.size() * 2));
-        const auto u32 = [](quint32 v) {
-            char b[4];
-            qToLittleEndian(v, b);
-            return QByteArray(b, 4);
-        };
-        const auto u16 = [](quint16 v) {
-            char b[2];
-            qToLittleEndian(v, b);
-            return QByteArray(b, 2);
-        };
-        QFile file(wav);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("RIFF" + u32(36 + data.size()) + "WAVEfmt " + u32(16) + u16(1) + u16(1) +
-                   u32(8000) + u32(16000) + u16(2) + u16(16) + "data" + u32(data.size()) + data);
-    }
+    ASSERT_TRUE(testing_support::writeWav(wav, speech(10), 8000));
     device::MicrophoneSource::setSource(wav);
     auto page = std::make_shared<live::MediaUploadViewController>("audio", std::vector<QImage>{},
                                                                   QString(), "1");

@@ -321,10 +321,11 @@ TEST_F(ArticlePageTest, AnArticleShowsItsHeaderBodyPicturesRelatedListAndFullBar
     testing_support::keepScreenshot(window_->renderImage(2.0), "article-bottom-375");
 }
 
-// Two pages over an article let its web content go; it keeps drawing its last picture, and comes
-// back where the reader left it (the scroll position at the related list, liked and favourited)
-// as soon as it is only one page down, without the page seeing a load of its own.
-TEST_F(ArticlePageTest, AnArticleTwoPagesDownLetsItsWebContentGoAndComesBackWhereItWasLeft) {
+// A page over an article lets the article's web content go once the article has slid out of
+// sight; it keeps drawing its last picture, holding no more than that picture compressed, and
+// comes back where the reader left it (the scroll position at the related list, liked and
+// favourited) as soon as it is on top again, without the page seeing a load of its own.
+TEST_F(ArticlePageTest, ACoveredArticleLetsItsWebContentGoAndComesBackWhereItWasLeft) {
     ASSERT_NO_FATAL_FAILURE(logIn());
     ASSERT_NO_FATAL_FAILURE(openArticle());
     const auto first = page_;
@@ -349,25 +350,41 @@ TEST_F(ArticlePageTest, AnArticleTwoPagesDownLetsItsWebContentGoAndComesBackWher
     ASSERT_TRUE(waitFor([&] { return webView->evaluateJavaScript("window.scrollY") == engineAt; }))
         << webView->evaluateJavaScript("window.scrollY").toStdString() << " " << offset;
     const QSizeF contentSize = scrollView->contentSize();
-    (void)webView->snapshot();
-    advance(0.5);
+    const qint64 livePicture = webView->snapshot().sizeInBytes();
+    ASSERT_GT(livePicture, 0);
 
-    // One page over it: a pop or a drag back may show it any moment, so it stays.
+    // The related article slides in over the live page; once the article is out of sight, its
+    // web content goes and its picture stays.
     const Dict related = A::dataArray(*first).at(0).toMap();
-    ASSERT_NO_FATAL_FAILURE(openArticle(foundation::readString(related, "id")));
+    page_ = std::make_shared<NewsDetailViewController>(
+        Dict{{"type", "article"},
+             {"con", foundation::readString(related, "id")},
+             {"catid", "0"},
+             {"title", "列表里的标题"}},
+        "0");
+    stack_->pushViewController(page_, true);
     EXPECT_FALSE(webView->isPageReleased());
-    // Two pages over it: its web content goes, its picture stays.
-    ASSERT_NO_FATAL_FAILURE(openArticle(foundation::readString(related, "id")));
+    advance(0.1);
+    EXPECT_FALSE(webView->isPageReleased());
+    advance(0.5);
     EXPECT_TRUE(webView->isPageReleased());
     EXPECT_FALSE(webView->snapshot().isNull());
     EXPECT_EQ(webView->evaluateJavaScript("window.scrollY"), "");
     EXPECT_EQ(scrollView->contentOffset().y(), offset);
+    EXPECT_TRUE(waitFor([&] { return webView->pictureBytes() < livePicture / 4; }))
+        << webView->pictureBytes() << " bytes of pictures kept";
+    ASSERT_TRUE(waitFor([&] { return A::isFirst(*page_); }, 20));
+    ASSERT_TRUE(idle());
 
-    // One page down again: it loads once more, off screen, and stands where it was.
+    // On top again: it loads once more, drawing its picture meanwhile, and stands where the
+    // reader left it.
     stack_->popViewControllerAnimated(false);
     EXPECT_FALSE(webView->isPageReleased());
     EXPECT_TRUE(webView->isRestoring());
+    EXPECT_FALSE(webView->snapshot().isNull());
     ASSERT_TRUE(waitFor([&] { return !webView->isRestoring(); }, 20));
+    advance(0.5);
+    EXPECT_EQ(stack_->topViewController(), first);
     EXPECT_EQ(webView->evaluateJavaScript("window.scrollY"), engineAt);
     EXPECT_EQ(scrollView->contentOffset().y(), offset);
     EXPECT_EQ(scrollView->contentSize(), contentSize);
@@ -376,13 +393,6 @@ TEST_F(ArticlePageTest, AnArticleTwoPagesDownLetsItsWebContentGoAndComesBackWher
     EXPECT_EQ(A::tableView(*first)->superview(), scrollView.get());
     EXPECT_EQ(A::titleLabel(*first)->superview(), scrollView.get());
     ASSERT_EQ(A::imagesArray(*first).size(), 4);
-
-    // On top again, as the reader left it.
-    stack_->popViewControllerAnimated(false);
-    advance(0.5);
-    EXPECT_EQ(stack_->topViewController(), first);
-    EXPECT_EQ(scrollView->contentOffset().y(), offset);
-    EXPECT_EQ(webView->evaluateJavaScript("window.scrollY"), engineAt);
     EXPECT_EQ(A::actionBar(*first), bar);
     EXPECT_TRUE(bar->likeButton()->isZan());
     EXPECT_EQ(bar->record().value("liked"), "1");

@@ -11,6 +11,8 @@
 // sizes and memory.
 
 #include "tests/support/DevSettings.h"
+#include "tests/support/FrameTimes.h"
+#include "tests/support/Pictures.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/UITest.h"
 
@@ -22,7 +24,6 @@
 #include "platform/ui/TextCaches.h"
 #include "platform/ui/TextLayout.h"
 
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QPainter>
 
@@ -32,90 +33,32 @@
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
-#include <time.h>
-
 namespace {
 
 using nlohmann::json;
 
-std::string png(int seed) {
-    QImage image(220, 160, QImage::Format_RGB32);
-    image.fill(QColor::fromHsv((seed * 47) % 360, 150, 200));
-    QPainter painter(&image);
-    painter.setBrush(Qt::white);
-    painter.drawEllipse(QPointF(60 + seed % 100, 80), 40, 30);
-    painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes.toStdString();
-}
+constexpr double kStep = 40;  // points a frame: a fast fling at 60 frames a second
 
-// One frame of the fling: its wall time, the main thread's CPU time (what the frame costs when
-// other programs share the processors), the pages faulted in and the text pictures made.
-struct FrameCost {
-    qint64 start;  // CLOCK_MONOTONIC, ns: to find the frame in a profile
-    int index;
-    double y;
-    double wall;
-    double cpu;
-    long faults;
-    quint64 pictures;
-};
-
-struct Sample {
-    qint64 wall;
-    qint64 cpu;
-    long faults;
-    quint64 pictures;
-};
-
-Sample sample() {
-    timespec wall{};
-    clock_gettime(CLOCK_MONOTONIC, &wall);
-    timespec cpu{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
-    rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
-    return {qint64{wall.tv_sec} * 1000000000 + wall.tv_nsec,
-            qint64{cpu.tv_sec} * 1000000000 + cpu.tv_nsec, usage.ru_minflt, ui::textPicturesMade()};
-}
-
-double percentile(std::vector<double> values, double p) {
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, static_cast<std::size_t>(values.size() * p))];
-}
-
-// Median, 99th percentile and worst of the wall and CPU times, and the worst frames by CPU time
-// (five, or as many as ZOVELLE_FLING_WORST says).
-void report(const std::string& name, std::vector<FrameCost> frames) {
-    std::vector<double> wall;
-    std::vector<double> cpu;
-    for (const FrameCost& f : frames) {
-        wall.push_back(f.wall);
-        cpu.push_back(f.cpu);
-    }
-    const double worst = percentile(wall, 1);
-    std::printf(
-        "%s: %zu frames; wall median %.2f, 99th %.2f, worst %.2f ms (%.2fx of a 16.7 ms frame), "
-        "over 8 ms: %td; main-thread CPU median %.2f, 99th %.2f, worst %.2f ms (%.2fx)\n",
-        name.c_str(), frames.size(), percentile(wall, 0.5), percentile(wall, 0.99), worst,
-        worst / 16.7, std::count_if(wall.begin(), wall.end(), [](double t) { return t > 8; }),
-        percentile(cpu, 0.5), percentile(cpu, 0.99), percentile(cpu, 1), percentile(cpu, 1) / 16.7);
-    std::sort(frames.begin(), frames.end(),
-              [](const FrameCost& a, const FrameCost& b) { return a.cpu > b.cpu; });
+// The figures of a series by the clock and by the main thread's processor time (what the frames
+// cost when other programs share the processors), then its worst frames by processor time (five,
+// or as many as ZOVELLE_FLING_WORST says), each at its place in the list when the frames of a pass
+// are given.
+void report(const std::string& name, const testing_support::FrameTimes& times,
+            std::size_t framesPerPass = 0) {
+    std::printf("%s: clock %s; main-thread CPU %s\n", name.c_str(),
+                qPrintable(times.clockFigures().text()), qPrintable(times.cpuFigures().text()));
     const int shown = qEnvironmentVariableIsSet("ZOVELLE_FLING_WORST")
                           ? qEnvironmentVariableIntValue("ZOVELLE_FLING_WORST")
                           : 5;
-    for (std::size_t i = 0; i < std::min<std::size_t>(std::max(0, shown), frames.size()); ++i) {
-        const FrameCost& f = frames[i];
-        std::printf(
-            "  frame %d at %.0f pt (started %.6f s): wall %.2f ms, CPU %.2f ms, %ld pages "
-            "faulted in, %llu text pictures made\n",
-            f.index, f.y, f.start / 1e9, f.wall, f.cpu, f.faults,
-            static_cast<unsigned long long>(f.pictures));
+    for (const testing_support::FrameRecord& frame :
+         times.worstByCpu(static_cast<std::size_t>(std::max(0, shown)))) {
+        if (framesPerPass > 0) {
+            std::printf(
+                "  %s, at %.0f pt\n", qPrintable(frame.text()),
+                static_cast<double>(static_cast<std::size_t>(frame.index) % framesPerPass) * kStep);
+        } else {
+            std::printf("  %s\n", qPrintable(frame.text()));
+        }
     }
 }
 
@@ -129,7 +72,10 @@ TEST_F(NewsFlingBench, DISABLED_FlingThroughFiveHundredRows) {
     ASSERT_FALSE(
         testing_support::useDevelopmentSettings(QString::fromStdString(server_.baseURL()) + "v2/"));
     for (int i = 0; i < 12; ++i)
-        server_.answer("/img/p" + std::to_string(i) + ".png", {200, png(i), "image/png"});
+        server_.answer(
+            "/img/p" + std::to_string(i) + ".png",
+            {200, testing_support::encoded(testing_support::rowPicture(i, {220, 160}), "PNG"),
+             "image/png"});
     const auto picture = [&](int i) {
         return server_.baseURL() + "img/p" + std::to_string(i % 12) + ".png";
     };
@@ -182,55 +128,40 @@ TEST_F(NewsFlingBench, DISABLED_FlingThroughFiveHundredRows) {
     const double firstRows = first.nsecsElapsed() / 1e6;
 
     const auto& table = list->tableView();
-    const double end = table->contentSize().height() - table->frame().height();
-    const auto pass = [&](std::vector<FrameCost>* frames) {
-        int index = 0;
-        for (double y = 0; y < end; y += 40, ++index) {  // 40 pt a frame: a fast fling at 60 Hz
-            const Sample before = sample();
-            table->setContentOffset(QPointF(0, y));
-            window_->layoutIfNeeded();
-            (void)ui::Compositor::renderScreen(2);
-            const Sample after = sample();
-            if (frames) {
-                frames->push_back({before.wall, index, y, (after.wall - before.wall) / 1e6,
-                                   (after.cpu - before.cpu) / 1e6, after.faults - before.faults,
-                                   after.pictures - before.pictures});
-            }
-            if (!frames) waitFor([] { return foundation::HttpClient::pendingCount() == 0; }, 5);
-        }
-    };
-    pass(nullptr);  // the pictures come in
+    testing_support::FrameTimes comingIn;  // the pictures come in
+    testing_support::scrollThrough(*table, kStep, comingIn, [&](double) {
+        waitFor([] { return foundation::HttpClient::pendingCount() == 0; }, 5);
+    });
     advance(2);
     const quint64 made = ui::textLayoutsMade();
     const quint64 picturesMade = ui::textPicturesMade();
     const quint64 buffers = ui::textPictureBuffersAllocated();
-    std::vector<FrameCost> all;
+    testing_support::FrameTimes all;
     const int passes = std::max(1, qEnvironmentVariableIntValue("ZOVELLE_FLING_PASSES"));
     std::printf("first rows after the answer: %.2f ms\n", firstRows);
     for (int p = 0; p < passes; ++p) {
-        std::vector<FrameCost> frames;
-        pass(&frames);
-        report("pass " + std::to_string(p + 1), frames);
-        all.insert(all.end(), frames.begin(), frames.end());
+        testing_support::FrameTimes times;
+        testing_support::scrollThrough(*table, kStep, times);
+        report("pass " + std::to_string(p + 1), times, times.records().size());
+        all.append(times);
     }
+    const std::size_t framesPerPass = all.records().size() / static_cast<std::size_t>(passes);
     const quint64 madeAgain = ui::textLayoutsMade() - made;
-    if (passes > 1) report("all passes", all);
+    if (passes > 1) report("all passes", all, framesPerPass);
     // The bare loop beside it: as many frames, each a screenful of prepared pixels copied, so
     // that what the machine itself adds to a frame (other programs, the host) shows next to the
     // list's figures.
     const QImage prepared = ui::Compositor::renderScreen(2).copy();
     QImage screen(prepared.size(), QImage::Format_ARGB32_Premultiplied);
-    std::vector<FrameCost> bare;
     screen.fill(Qt::black);  // its pages faulted in before the first frame, as the list's were
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        const Sample before = sample();
-        screen.fill(Qt::black);
-        QPainter painter(&screen);
-        painter.drawImage(QPoint(0, 0), prepared);
-        painter.end();
-        const Sample after = sample();
-        bare.push_back({before.wall, static_cast<int>(i), 0, (after.wall - before.wall) / 1e6,
-                        (after.cpu - before.cpu) / 1e6, after.faults - before.faults, 0});
+    testing_support::FrameTimes bare;
+    for (std::size_t i = 0; i < all.records().size(); ++i) {
+        bare.time([&] {
+            screen.fill(Qt::black);
+            QPainter painter(&screen);
+            painter.drawImage(QPoint(0, 0), prepared);
+            painter.end();
+        });
     }
     report("bare loop", bare);
     const ui::KeptTextUsage kept = ui::keptTextUsage();

@@ -94,12 +94,6 @@ class NewsListPageTest : public testing_support::UITest {
             advance(1);
         }
     }
-    std::size_t requests(const std::string& path) const {
-        std::size_t count = 0;
-        for (const auto& r : server_.received()) count += r.path == path;
-        return count;
-    }
-
     /// The `index`-th screen the page opened, as the router recorded it ("push
     /// NewsDetailViewController").
     [[nodiscard]] std::string opened(int index) const {

@@ -67,8 +67,7 @@ class TipOffPagesTest : public testing_support::UITest {
             [this](const Notification& n) { gestureValues_ << n.object.toString(); });
     }
     void TearDown() override {
-        for (const auto& alert : ui::AlertView::visibleAlerts())
-            alert->dismissWithClickedButtonIndex(0, false);
+        closeAlerts();
         common::Toast::setPresenter(nullptr);
         common::AppConfig::reset();
         UITest::TearDown();

@@ -6,6 +6,7 @@
 
 #include "tests/support/DevSettings.h"
 #include "tests/support/FrameTimes.h"
+#include "tests/support/Pictures.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/UITest.h"
 
@@ -15,9 +16,6 @@
 #include "platform/foundation/UserDefaults.h"
 #include "subscriptions/PersonalTailorViewController.h"
 
-#include <QBuffer>
-#include <QPainter>
-
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
@@ -25,20 +23,6 @@
 namespace {
 
 using nlohmann::json;
-
-std::string png(int seed) {
-    QImage image(320, 180, QImage::Format_RGB32);
-    image.fill(QColor::fromHsv((seed * 47) % 360, 150, 200));
-    QPainter painter(&image);
-    painter.setBrush(Qt::white);
-    painter.drawEllipse(QPointF(80 + seed % 120, 90), 50, 40);
-    painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes.toStdString();
-}
 
 class SubscriptionsScrollBench : public testing_support::UITest {
   protected:
@@ -52,7 +36,10 @@ TEST_F(SubscriptionsScrollBench, DISABLED_ScrollThroughFiftyColumns) {
     foundation::UserDefaults::standard().setObject(foundation::Dict{{"id", "1"}, {"hash", "h-1"}},
                                                    common::kUserInfoKey);
     for (int i = 0; i < 16; ++i)
-        server_.answer("/img/p" + std::to_string(i) + ".png", {200, png(i), "image/png"});
+        server_.answer(
+            "/img/p" + std::to_string(i) + ".png",
+            {200, testing_support::encoded(testing_support::rowPicture(i, {320, 180}), "PNG"),
+             "image/png"});
     json columns = json::array();
     const char* types[] = {"news", "video", "radio"};
     for (int c = 0; c < 50; ++c) {

@@ -148,10 +148,6 @@ class SubscriptionPages : public testing_support::UITest {
             Dict{{"id", id}, {"hash", QStringLiteral("h-") + id}, {"phone", "13800000001"}},
             common::kUserInfoKey);
     }
-    void settle() {
-        ASSERT_TRUE(waitFor([] { return foundation::HttpClient::pendingCount() == 0; }));
-        advance(1);
-    }
     static std::string feed(const QStringList& names) {
         json columns = json::array();
         for (const QString& name : names) {

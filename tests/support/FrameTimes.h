@@ -4,17 +4,21 @@
 // Each frame is timed by the clock and by the processor time this thread used: on a busy
 // machine a frame the scheduler interrupts is slow by the clock only. The figures of a series
 // are its frame count, median, 99th percentile, worst frame and frames over a budget (8 ms, half
-// a frame at 60 frames a second, unless a benchmark names another).
+// a frame at 60 frames a second, unless a benchmark names another). Each frame also keeps when it
+// started, the memory pages it faulted in and the text pictures it made, to find a slow frame in
+// a profile and tell what made it slow.
 
 #include "platform/ui/Compositor.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/TextCaches.h"
 #include "platform/ui/Window.h"
 
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPointF>
 #include <QString>
+#include <QtGlobal>
 
 #include <algorithm>
 #include <cstddef>
@@ -22,6 +26,8 @@
 #include <functional>
 #include <utility>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace testing_support {
 
@@ -34,6 +40,39 @@ inline double threadCpuMs() {
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
+
+/// Seconds on the monotonic clock (the one profilers stamp their samples with).
+inline double monotonicSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+/// Memory pages this thread has faulted in so far.
+inline long threadPageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
+/// One timed frame.
+struct FrameRecord {
+    int index = 0;            ///< its place in the series
+    double startSeconds = 0;  ///< when it started, on the monotonic clock
+    double clockMs = 0;
+    double cpuMs = 0;
+    long faults = 0;           ///< memory pages faulted in
+    quint64 textPictures = 0;  ///< pictures of text made
+
+    /// "frame I (started S s): clock C ms, CPU P ms, F pages faulted in, T text pictures made".
+    [[nodiscard]] QString text() const {
+        return QString::asprintf(
+            "frame %d (started %.6f s): clock %.2f ms, CPU %.2f ms, %ld pages faulted in, %llu "
+            "text pictures made",
+            index, startSeconds, clockMs, cpuMs, faults,
+            static_cast<unsigned long long>(textPictures));
+    }
+};
 
 /// The figures of a series of frame times, in milliseconds.
 struct FrameFigures {
@@ -80,23 +119,63 @@ class FrameTimes {
     /// One frame: `move`, then the shown windows laid out and the screen composed. Gives its
     /// milliseconds by the clock.
     double frame(const std::function<void()>& move) {
-        QElapsedTimer clock;
+        QElapsedTimer layout;
+        return time([&] {
+            layout.start();
+            if (move) move();
+            for (ui::Window* window : ui::Window::visibleWindows()) window->layoutIfNeeded();
+            lastLayoutMs_ = static_cast<double>(layout.nsecsElapsed()) / 1e6;
+            const QImage screen = ui::Compositor::renderScreen(ui::Screen::main().scale());
+            (void)screen;
+        });
+    }
+
+    /// Times `work` alone as one frame (nothing laid out or composed): what a frame of other
+    /// work costs beside the pages' frames. Gives its milliseconds by the clock.
+    double time(const std::function<void()>& work) {
+        FrameRecord record;
+        record.index = static_cast<int>(records_.size());
+        const long faults = threadPageFaults();
+        const quint64 pictures = ui::textPicturesMade();
+        record.startSeconds = monotonicSeconds();
         const double cpuStart = threadCpuMs();
+        QElapsedTimer clock;
         clock.start();
-        if (move) move();
-        for (ui::Window* window : ui::Window::visibleWindows()) window->layoutIfNeeded();
-        lastLayoutMs_ = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-        const QImage screen = ui::Compositor::renderScreen(ui::Screen::main().scale());
-        (void)screen;
-        clock_.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
-        cpu_.push_back(threadCpuMs() - cpuStart);
-        return clock_.back();
+        if (work) work();
+        record.clockMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        record.cpuMs = threadCpuMs() - cpuStart;
+        record.faults = threadPageFaults() - faults;
+        record.textPictures = ui::textPicturesMade() - pictures;
+        clock_.push_back(record.clockMs);
+        cpu_.push_back(record.cpuMs);
+        records_.push_back(record);
+        return record.clockMs;
+    }
+
+    /// Takes the frames of another series after these (a figure over several passes).
+    void append(const FrameTimes& other) {
+        for (FrameRecord record : other.records_) {
+            record.index = static_cast<int>(records_.size());
+            clock_.push_back(record.clockMs);
+            cpu_.push_back(record.cpuMs);
+            records_.push_back(record);
+        }
     }
 
     /// Milliseconds by the clock of each frame, in order.
     [[nodiscard]] const std::vector<double>& clock() const { return clock_; }
     /// Milliseconds of processor time of each frame, in order.
     [[nodiscard]] const std::vector<double>& cpu() const { return cpu_; }
+    /// Every frame, in order.
+    [[nodiscard]] const std::vector<FrameRecord>& records() const { return records_; }
+    /// The `count` frames that took the most processor time, the most first.
+    [[nodiscard]] std::vector<FrameRecord> worstByCpu(std::size_t count) const {
+        std::vector<FrameRecord> worst = records_;
+        std::sort(worst.begin(), worst.end(),
+                  [](const FrameRecord& a, const FrameRecord& b) { return a.cpuMs > b.cpuMs; });
+        worst.resize(std::min(count, worst.size()));
+        return worst;
+    }
     /// Milliseconds by the clock of the last frame until its layout was done.
     [[nodiscard]] double lastLayoutMs() const { return lastLayoutMs_; }
 
@@ -110,6 +189,7 @@ class FrameTimes {
   private:
     std::vector<double> clock_;
     std::vector<double> cpu_;
+    std::vector<FrameRecord> records_;
     double lastLayoutMs_ = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "tests/support/ScriptedServer.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace testing_support {
@@ -42,6 +43,12 @@ std::string ScriptedServer::baseURL() const {
 std::vector<ScriptedServer::Received> ScriptedServer::received() const {
     std::lock_guard lock(mutex_);
     return received_;
+}
+
+int ScriptedServer::count(const std::string& path) const {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(std::count_if(received_.begin(), received_.end(),
+                                          [&](const Received& r) { return r.path == path; }));
 }
 
 ScriptedServer::Received ScriptedServer::last(const std::string& path) const {

@@ -43,6 +43,8 @@ class ScriptedServer {
     [[nodiscard]] int port() const { return port_; }
     /// Every request so far, in arrival order.
     [[nodiscard]] std::vector<Received> received() const;
+    /// How many requests to a path have come so far.
+    [[nodiscard]] int count(const std::string& path) const;
     /// The last request to a path; an empty record when none came.
     [[nodiscard]] Received last(const std::string& path) const;
 

@@ -1,6 +1,7 @@
 #include "tests/support/UITest.h"
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/AlertView.h"
 
 #include <QDir>
 
@@ -67,6 +68,17 @@ void EventGenerator::press(const QPointF& point, double seconds) {
     window->touchDown(id, local, now());
     advanceClock(seconds);
     window->touchUp(id, local, now());
+}
+
+void UITest::closeAlerts() {
+    // An alert's button may show another: a bounded number of rounds.
+    for (int round = 0; round < 100; ++round) {
+        auto alerts = ui::AlertView::visibleAlerts();
+        if (alerts.empty()) alerts = ui::AlertView::waitingAlerts();
+        if (alerts.empty()) return;
+        alerts.front()->dismissWithClickedButtonIndex(0, false);
+    }
+    ADD_FAILURE() << "alerts keep coming after the test";
 }
 
 bool keepScreenshot(const QImage& image, const QString& name) {

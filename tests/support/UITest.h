@@ -5,6 +5,7 @@
 
 #include "tests/support/PlatformTest.h"
 
+#include "platform/foundation/HttpClient.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
@@ -49,6 +50,7 @@ class UITest : public PlatformTest {
     }
 
     void TearDown() override {
+        closeAlerts();
         if (window_) window_->setRootViewController(nullptr);
         window_.reset();
         advance(10);  // let animations and their completions finish
@@ -57,6 +59,18 @@ class UITest : public PlatformTest {
 
     /// The screen size of the test; 375 x 667 unless a test overrides it.
     virtual QSizeF screenSize() const { return {375, 667}; }
+
+    /// Closes the alert on screen and those waiting for their turn, each by its first button,
+    /// so that none is left over the next test's pages.
+    static void closeAlerts();
+
+    /// Waits until no request is out (10 s at most), lets a second pass for what the answers
+    /// started (animations, follow-up timers), and lays the window out.
+    void settle() {
+        ASSERT_TRUE(waitFor([] { return foundation::HttpClient::pendingCount() == 0; }));
+        advance(1);
+        window_->layoutIfNeeded();
+    }
 
     /// Puts a controller at the window's root and lets it appear.
     void show(const std::shared_ptr<ui::ViewController>& controller) {

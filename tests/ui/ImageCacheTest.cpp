@@ -70,12 +70,6 @@ class ImageCacheTest : public testing_support::PlatformTest {
         return QString::fromStdString(server_.baseURL()) + QString::fromUtf8(path);
     }
 
-    int requestsTo(const std::string& path) const {
-        int count = 0;
-        for (const auto& request : server_.received()) count += request.path == path ? 1 : 0;
-        return count;
-    }
-
     ScriptedServer server_;
     std::unique_ptr<ImageCache> cache_ = std::make_unique<ImageCache>();
 };
@@ -105,7 +99,7 @@ TEST_F(ImageCacheTest, DownloadsOnceThenAnswersFromMemoryThenFromDisk) {
     cache_->clearMemory();
     EXPECT_TRUE(cache_->imageFromMemory(a).isNull());
     EXPECT_EQ(cache_->cachedImage(a).size(), QSize(8, 6));
-    EXPECT_EQ(requestsTo("/a.png"), 1);
+    EXPECT_EQ(server_.count("/a.png"), 1);
 
     // A file that no longer decodes is fetched again.
     ImageCache another;
@@ -117,7 +111,7 @@ TEST_F(ImageCacheTest, DownloadsOnceThenAnswersFromMemoryThenFromDisk) {
     const Result refetched = loadAndWait(another, a);
     EXPECT_FALSE(refetched.fromCache);
     EXPECT_EQ(refetched.image.size(), QSize(8, 6));
-    EXPECT_EQ(requestsTo("/a.png"), 2);
+    EXPECT_EQ(server_.count("/a.png"), 2);
 }
 
 TEST_F(ImageCacheTest, ConcurrentRequestsShareOneDownload) {
@@ -129,7 +123,7 @@ TEST_F(ImageCacheTest, ConcurrentRequestsShareOneDownload) {
     ASSERT_TRUE(waitFor([&] { return first->calls && second->calls; }));
     EXPECT_FALSE(first->image.isNull());
     EXPECT_FALSE(second->image.isNull());
-    EXPECT_EQ(requestsTo("/shared.png"), 1);
+    EXPECT_EQ(server_.count("/shared.png"), 1);
 }
 
 TEST_F(ImageCacheTest, CancelAndDeadReceiversDropOnlyTheirCompletions) {
@@ -166,13 +160,13 @@ TEST_F(ImageCacheTest, PreloadingDownloadsAndStoresWithNobodyWaiting) {
     cache_->cancel(receiver.get());  // the last waiter goes: the preload goes on
     ASSERT_TRUE(waitFor([&] { return !cache_->imageFromMemory(url("cover.png")).isNull(); }));
     EXPECT_EQ(joined->calls, 0);
-    EXPECT_EQ(requestsTo("/cover.png"), 1);
+    EXPECT_EQ(server_.count("/cover.png"), 1);
     cache_->clearMemory();
     EXPECT_EQ(cache_->cachedImage(url("cover.png")).size(), QSize(5, 4));  // stored on disk
     cache_->preload(url("cover.png"));
     cache_->preload(QString());
     ASSERT_TRUE(waitFor([&] { return !cache_->imageFromMemory(url("cover.png")).isNull(); }));
-    EXPECT_EQ(requestsTo("/cover.png"), 1);
+    EXPECT_EQ(server_.count("/cover.png"), 1);
 }
 
 TEST_F(ImageCacheTest, CancellingTheLastReceiverStopsTheDownload) {
@@ -359,7 +353,7 @@ TEST_F(ImageCacheTest, PicturesAreDecodedAtTheSizeShownAndKeptOncePerSize) {
     EXPECT_EQ(wide->image.size(), QSize(200, 150));
     EXPECT_NEAR(wide->image.deviceIndependentSize().width(), 400, 0.5);
     EXPECT_NEAR(wide->image.deviceIndependentSize().height(), 300, 0.5);
-    EXPECT_EQ(requestsTo("/photo.png"), 1);
+    EXPECT_EQ(server_.count("/photo.png"), 1);
 
     // Each size is its own entry in memory; another size is read from the disk, never larger
     // than the picture.
@@ -386,7 +380,7 @@ TEST_F(ImageCacheTest, PicturesAreDecodedAtTheSizeShownAndKeptOncePerSize) {
     EXPECT_EQ(larger.size(), QSize(400, 300));
     EXPECT_EQ(larger.devicePixelRatio(), 1.0);
     EXPECT_EQ(cache_->cachedImage(photo, QSize(40, 30)).size(), QSize(40, 30));
-    EXPECT_EQ(requestsTo("/photo.png"), 1);
+    EXPECT_EQ(server_.count("/photo.png"), 1);
 
     // A picture stored anew under the URL replaces every size of the old one.
     QImage replaced(10, 10, QImage::Format_RGB32);

@@ -1,6 +1,7 @@
 // The web engine lives in a module of its own that the first web view loads: a process that
 // makes no web view never maps it, the bridge scheme still reaches the engine in time, and the
-// engine keeps its state in the data folder only.
+// engine keeps its state in the data folder only. No OpenGL context is made before the engine
+// loads.
 
 #include "tests/support/Alone.h"
 #include "tests/support/UITest.h"
@@ -13,6 +14,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QOpenGLContext>
 #include <QStandardPaths>
 
 #include <thread>
@@ -110,8 +112,15 @@ TEST_F(WebEngineLoadingTest, TheFirstWebViewLoadsTheEngineAndTheBridgeSchemeIsRe
     ASSERT_FALSE(ui::WebContext::engineLoaded());
     EXPECT_FALSE(mapped(QStringLiteral("libQt6WebEngineCore")));
     EXPECT_FALSE(mapped(QStringLiteral("libzovelle_web")));
+    // The context the engine shares with is in place but not made: no OpenGL driver was
+    // loaded at start.
+    QOpenGLContext* shared = QOpenGLContext::globalShareContext();
+    ASSERT_NE(shared, nullptr);
+    EXPECT_FALSE(shared->isValid());
+    EXPECT_FALSE(mapped(QStringLiteral("libGLX_mesa")));
     const QtMessages messages;
     ASSERT_NO_FATAL_FAILURE(showPage());
+    EXPECT_EQ(QOpenGLContext::globalShareContext(), shared);
     EXPECT_TRUE(ui::WebContext::engineLoaded());
     EXPECT_TRUE(mapped(QStringLiteral("libQt6WebEngineCore")));
     EXPECT_TRUE(mapped(QStringLiteral("libzovelle_web")));
@@ -150,6 +159,9 @@ TEST_F(WebEngineLoadingTest, ReadyingAheadWaitsForIdleOpensTheModuleOffTheMainTh
     // The module opens on a thread of its own and reports back on the main thread.
     ASSERT_TRUE(waitFor([&] { return logged(QStringLiteral("module opened ahead")); }, 60));
     EXPECT_TRUE(mapped(QStringLiteral("libQt6WebEngineCore")));
+    // The shared context is made on the main thread as the engine starts, not on that one.
+    ASSERT_NE(QOpenGLContext::globalShareContext(), nullptr);
+    EXPECT_FALSE(QOpenGLContext::globalShareContext()->isValid());
     EXPECT_FALSE(ui::WebContext::engineLoaded());
     // Busy again: the engine waits for the next idle time to start, which has to last two
     // seconds (a touch starts the count again), and never comes in the first ten seconds.

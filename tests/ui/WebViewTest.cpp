@@ -619,3 +619,38 @@ TEST_F(WebViewTest, AReleasedPageKeepsItsPictureAndComesBackWhereItWasLeft) {
     EXPECT_EQ(delegate_->starts, before + 1);
     EXPECT_EQ(webView_->title(), QStringLiteral("第一页"));
 }
+
+// A released page drawn at a scale other than its own (as the window draws here) draws its picture
+// scaled and, once out of the window, holds only the picture compressed; back in the window it
+// draws it again.
+TEST_F(WebViewTest, AReleasedPageOutOfTheWindowHoldsOnlyItsCompressedPicture) {
+    const auto scrolls = std::make_shared<Scrolls>();
+    ASSERT_NO_FATAL_FAILURE(loadTallPage(QStringLiteral("/long"), scrolls));
+    webView_->scrollView()->setContentOffset(QPointF(0, 777));
+    expectDocumentShown(longPageAt);
+    const qint64 live = webView_->snapshot().sizeInBytes();
+    ASSERT_GT(live, 0);
+
+    webView_->releasePage();
+    expectDocumentShown(longPageAt);
+    webView_->removeFromSuperview();
+    EXPECT_TRUE(waitFor([&] { return webView_->pictureBytes() < live / 4; }))
+        << webView_->pictureBytes() << " bytes of pictures for a picture of " << live;
+
+    // Drawn from the compressed picture, each band within a step or two of its colour.
+    window_->addSubview(webView_);
+    const QImage shown = window_->renderImage(1.0);
+    for (const double row : {850.0, 1050.0, 1350.0}) {
+        const QColor seen = shown.pixelColor(100, qRound(64 + row - 777));
+        const QColor expected = longPageAt(row);
+        EXPECT_LE(std::abs(seen.red() - expected.red()) +
+                      std::abs(seen.green() - expected.green()) +
+                      std::abs(seen.blue() - expected.blue()),
+                  12)
+            << "row " << row << ": " << seen.name().toStdString() << " instead of "
+            << expected.name().toStdString();
+    }
+    webView_->removeFromSuperview();
+    EXPECT_LT(webView_->pictureBytes(), live / 4);
+    window_->addSubview(webView_);
+}

@@ -89,12 +89,6 @@ class LoginViewControllerTest : public testing_support::WebPageTest {
         EventGenerator::tap(*login.submitButton());
     }
 
-    // Lets every request answer, then the dismissal run.
-    void settle() {
-        ASSERT_TRUE(waitFor([] { return foundation::HttpClient::pendingCount() == 0; }));
-        advance(1);
-    }
-
     bool stored() const {
         return foundation::UserDefaults::standard()
             .dictionaryForKey(common::kUserInfoKey)

@@ -37,16 +37,6 @@ class MessageViewControllerTest : public testing_support::PersonalPageTest {
             page_->tableView()->cellForRowAtIndexPath({0, index}));
     }
 
-    /// Taps the row's delete button; gives the confirmation it brings up.
-    std::shared_ptr<ui::AlertView> askToDelete(int index) {
-        const auto cell = row(index);
-        if (!cell) return nullptr;
-        EventGenerator::tap(*cell->deleteButton());
-        advance(0.5);
-        const auto alerts = ui::AlertView::visibleAlerts();
-        return alerts.empty() ? nullptr : alerts.front();
-    }
-
     QStringList serverMessages() {
         return query("SELECT msg FROM messages WHERE user_id = 1 ORDER BY date DESC, id DESC");
     }
@@ -100,7 +90,7 @@ TEST_F(MessageViewControllerTest, ATapMarksTheMessageReadAndShowsTheFirstPageAga
 
 TEST_F(MessageViewControllerTest, DeletingAsksFirstAndRemovesThatMessage) {
     open();
-    auto alert = askToDelete(1);
+    auto alert = askToDelete(row(1));
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->message(), "确认删除");
     EXPECT_TRUE(alert->title().isEmpty());
@@ -110,7 +100,7 @@ TEST_F(MessageViewControllerTest, DeletingAsksFirstAndRemovesThatMessage) {
     settle();
     EXPECT_TRUE(serverMessages().contains(kSecond)) << "取消 sends nothing";
 
-    alert = askToDelete(1);
+    alert = askToDelete(row(1));
     ASSERT_TRUE(alert);
     alert->dismissWithClickedButtonIndex(1, false);
     settle();
@@ -122,7 +112,7 @@ TEST_F(MessageViewControllerTest, DeletingAsksFirstAndRemovesThatMessage) {
 
 TEST_F(MessageViewControllerTest, TheConfirmedMessageIsDeletedEvenWhenTheListReloadedMeanwhile) {
     open();
-    const auto alert = askToDelete(1);  // kSecond
+    const auto alert = askToDelete(row(1));  // kSecond
     ASSERT_TRUE(alert);
     // A new message arrives and the list reloads while the confirmation is up: kSecond moves
     // down to row 2, and row 1 is now kFirst.
@@ -142,7 +132,7 @@ TEST_F(MessageViewControllerTest, TheConfirmedMessageIsDeletedEvenWhenTheListRel
 TEST_F(MessageViewControllerTest, RefusalsShowTheirTextAndChangeNothing) {
     open();
     // The message went on the server meanwhile: its deletion is refused.
-    const auto alert = askToDelete(1);
+    const auto alert = askToDelete(row(1));
     ASSERT_TRUE(alert);
     sql("DELETE FROM messages WHERE msg = '" + kSecond.toStdString() + "'");
     events_.clear();

@@ -77,18 +77,6 @@ class MyCenterTest : public testing_support::UITest {
         return page_;
     }
 
-    void settle() {
-        ASSERT_TRUE(waitFor([] { return foundation::HttpClient::pendingCount() == 0; }));
-        advance(1);
-        window_->layoutIfNeeded();
-    }
-
-    int requestsTo(const std::string& path) const {
-        int count = 0;
-        for (const auto& received : server_.received()) count += received.path == path ? 1 : 0;
-        return count;
-    }
-
     QString url(const char* path) const { return QString::fromStdString(server_.baseURL()) + path; }
 
     ScriptedServer server_;
@@ -200,7 +188,7 @@ TEST_F(MyCenterTest, TheUnreadDotFollowsTheServerOnEveryAppearance) {
     // Logged out: no question, no dot.
     storeUser(Dict{{"nickname", ""}, {"hash", ""}});
     auto page = showPage();
-    EXPECT_EQ(requestsTo("/v2/msg/hasunread"), 0);
+    EXPECT_EQ(server_.count("/v2/msg/hasunread"), 0);
     EXPECT_TRUE(page->tipsView()->isHidden());
 
     storeUser(kReader);
@@ -273,7 +261,7 @@ TEST_F(WideScreenTest, PullingTheTableDownStretchesTheHeaderAndKeepsTheGear) {
 TEST_F(MyCenterTest, TheAvatarLoadsOnceKeepsWhatItMayAndShowsOnlyTheLastURL) {
     const auto first = std::make_shared<user::PAImageView>(QRectF(0, 0, 70, 70));
     const auto second = std::make_shared<user::PAImageView>(QRectF(0, 0, 70, 70));
-    const auto lastRequests = [&](const std::string& path) { return requestsTo(path); };
+    const auto lastRequests = [&](const std::string& path) { return server_.count(path); };
 
     first->setImageURL(QString());
     EXPECT_EQ(first->shownSource(), user::PAImageView::kPlaceholderImage);

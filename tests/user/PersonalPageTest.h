@@ -16,6 +16,7 @@
 #include "platform/foundation/HttpClient.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/TableView.h"
 
 #include <httplib.h>
@@ -75,13 +76,6 @@ class PersonalPageTest : public UITest {
         settle();
     }
 
-    /// Waits until no request is out, then lets animations finish.
-    void settle() {
-        ASSERT_TRUE(waitFor([] { return foundation::HttpClient::pendingCount() == 0; }));
-        advance(1);
-        window_->layoutIfNeeded();
-    }
-
     /// Runs SQL on the server's database beside the server.
     void sql(const std::string& statement) {
         sqlite3* db = nullptr;
@@ -109,6 +103,16 @@ class PersonalPageTest : public UITest {
         sqlite3_finalize(rows);
         sqlite3_close(db);
         return values;
+    }
+
+    /// Taps a row's delete button; gives the confirmation it brings up.
+    template <class Cell>
+    std::shared_ptr<ui::AlertView> askToDelete(const std::shared_ptr<Cell>& cell) {
+        if (!cell) return nullptr;
+        EventGenerator::tap(*cell->deleteButton());
+        advance(0.5);
+        const auto alerts = ui::AlertView::visibleAlerts();
+        return alerts.empty() ? nullptr : alerts.front();
     }
 
     /// The centre of a row's cell on the screen.

@@ -95,11 +95,6 @@ class RegisteredViewControllerTest : public testing_support::UITest {
         return top<user::RegisteredViewController>(login);
     }
 
-    void settle() {
-        ASSERT_TRUE(waitFor([] { return foundation::HttpClient::pendingCount() == 0; }));
-        advance(1);
-    }
-
     // Asks for a code with the page's button; the log says it was sent and never shows it.
     QString requestCode(user::RegisteredViewController& page, const QString& phone) {
         page.phoneField()->setText(phone);

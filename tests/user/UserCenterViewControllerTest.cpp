@@ -103,12 +103,6 @@ class UserCenterTest : public testing_support::UITest {
         return page_;
     }
 
-    void settle() {
-        ASSERT_TRUE(waitFor([] { return foundation::HttpClient::pendingCount() == 0; }));
-        advance(1);
-        window_->layoutIfNeeded();
-    }
-
     QString row(int index) const {
         const auto cell = std::dynamic_pointer_cast<user::UserCenterTableViewCell>(
             page_->tableView()->cellForRowAtIndexPath(ui::IndexPath{0, index}));
