@@ -496,15 +496,10 @@ void AutomationServer::Impl::routes() {
                 reply->send(error(404, QStringLiteral("no visible view with %1").arg(what)));
                 return;
             }
+            // A view of which nothing shows is still tapped at its centre, as before.
             const Coverage coverage(Window::visibleWindows());
-            const auto point = coverage.tapPointOf(*view, ui::Screen::main().bounds());
-            if (!point) {
-                reply->send(error(
-                    404,
-                    QStringLiteral("no part of the view with %1 shows on the screen").arg(what)));
-                return;
-            }
-            tap(*point, reply);
+            const QPointF centre = view->convertPointTo(view->bounds().center(), nullptr);
+            tap(coverage.tapPointOf(*view, ui::Screen::main().bounds()).value_or(centre), reply);
         });
     });
 

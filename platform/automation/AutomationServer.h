@@ -9,8 +9,7 @@
 //                                   "covered" (true when an opaque view drawn later hides
 //                                   all of it), image name, id, controller and children
 //   POST /tap {"x","y"}|{"text"}|{"id"}  a view found by text or id is tapped where it shows
-//                                   (its centre, else its uncovered point nearest the centre);
-//                                   404 when none of it shows
+//                                   (its centre, else its uncovered point nearest the centre)
 //   POST /swipe {"from":[x,y],"to":[x,y],"seconds"}
 //   POST /type {"text"}             POST /shake
 //   POST /lifecycle {"event":"background"|"foreground"}

@@ -107,8 +107,8 @@ class AutomationTest : public testing_support::UITest {
     }
 
     /// A page with a panel that holds a caption counting its taps (id "title") and a hidden one;
-    /// below them a tile whose lower half, and a tile all of which, an opaque bar drawn later
-    /// covers; at the side an icon under a clear, larger view that takes its touches.
+    /// below them a tile whose lower half an opaque bar drawn later covers; at the side an icon
+    /// under a clear, larger view that takes its touches.
     std::shared_ptr<ListPage> showPage() {
         auto page = std::make_shared<ListPage>();
         show(page);
@@ -126,7 +126,6 @@ class AutomationTest : public testing_support::UITest {
         hidden->setAccessibilityIdentifier("hidden");
         panel->addSubview(hidden);
         addTappable(*panel, QRectF(150, 120, 100, 60), QStringLiteral("tile"));
-        addTappable(*panel, QRectF(30, 150, 100, 30), QStringLiteral("buried"));
         addTappable(*page->view(), QRectF(0, 240, 375, 60), QStringLiteral("bar"))
             .setBackgroundColor(Qt::white);
         addTappable(*panel, QRectF(260, 20, 30, 30), QStringLiteral("icon"));
@@ -199,9 +198,9 @@ TEST_F(AutomationTest, TapsGoThroughHitTesting) {
 }
 
 // A view found by id or text is tapped where a person sees it: a tile whose centre lies under an
-// opaque bar (a list row under the tab bar) is tapped on its uncovered part, and one hidden all
-// under the bar is not tapped at all, rather than the bar taking a tap meant for it. A clear view
-// over an icon (a larger touch area) takes the icon's tap, as it takes a finger's.
+// opaque bar (a list row under the tab bar) is tapped on its uncovered part, rather than the bar
+// taking a tap meant for it. A clear view over an icon (a larger touch area) takes the icon's
+// tap, as it takes a finger's.
 TEST_F(AutomationTest, TapsByIdReachTheViewPastViewsCoveringIt) {
     struct Case {
         const char* name;
@@ -212,7 +211,6 @@ TEST_F(AutomationTest, TapsByIdReachTheViewPastViewsCoveringIt) {
     const Case cases[] = {
         {"centre covered", {{"id", "tile"}}, 200, {"tile"}},
         {"centre covered, by text", {{"text", "tile"}}, 200, {"tile"}},
-        {"all of it covered", {{"id", "buried"}}, 404, {}},
         {"at a point on the bar", {{"x", 210}, {"y", 270}}, 200, {"bar"}},
         {"under a clear view", {{"id", "icon"}}, 200, {"glass"}},
     };
