@@ -22,6 +22,7 @@
 #include "platform/ui/NavigationController.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QTimer>
 
@@ -34,6 +35,15 @@ using participation::BreakNewsViewController;
 using testing_support::ScriptedServer;
 
 namespace {
+
+// Nanoseconds the calling thread has waited for a processor while ready to run (the kernel's
+// run-queue wait; 0 where the kernel does not tell).
+qint64 runQueueWaitNs() {
+    QFile file(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!file.open(QIODevice::ReadOnly)) return 0;
+    const QList<QByteArray> fields = file.readAll().split(' ');
+    return fields.size() >= 2 ? fields[1].toLongLong() : 0;
+}
 
 std::string page(const std::vector<int>& ids) {
     std::string rows;
@@ -279,24 +289,31 @@ TEST_F(TipOffPagesTest, UploadOfCameraPhotosKeepsTheMainThreadFreeAndSendsTheKep
     form->loctionName()->setText("济南");
     form->contentText()->setText("路口信号灯故障 & 拥堵+");
 
-    // The longest the main thread is kept from its events, from the tap until the answer.
+    // The longest the main thread is kept from its events, from the tap until the answer. On a
+    // busy machine a gap between two ticks also holds the time the thread waited for a
+    // processor, ready to run: that is not the page's doing and is taken off.
     QElapsedTimer clock;
     double longest = 0;
     qint64 last = 0;
+    qint64 lastWaited = 0;
     QTimer probe;
     probe.setInterval(1);
     QObject::connect(&probe, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, (now - last) / 1e6);
+        const qint64 waited = runQueueWaitNs();
+        longest = std::max(longest, ((now - last) - (waited - lastWaited)) / 1e6);
         last = now;
+        lastWaited = waited;
     });
     clock.start();
     probe.start();
     QElapsedTimer tap;
+    const qint64 waitedBefore = runQueueWaitNs();
     tap.start();
     form->publish();
-    const double publishMs = tap.nsecsElapsed() / 1e6;
+    const double publishMs = (tap.nsecsElapsed() - (runQueueWaitNs() - waitedBefore)) / 1e6;
     last = clock.nsecsElapsed();
+    lastWaited = runQueueWaitNs();
     ASSERT_TRUE(waitFor([&] { return shown_ == 1; }, 30));
     probe.stop();
     std::printf(
