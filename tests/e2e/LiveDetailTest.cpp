@@ -25,15 +25,6 @@ const QString kNewEntry = QStringLiteral("突发：舞台灯光全部点亮");
 
 class LiveDetailEndToEnd : public ClientEndToEnd {
   protected:
-    void sql(const std::string& statement) const {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(server_.databasePath().toUtf8().constData(), &db), SQLITE_OK);
-        sqlite3_busy_timeout(db, 5000);
-        EXPECT_EQ(sqlite3_exec(db, statement.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
-            << sqlite3_errmsg(db);
-        sqlite3_close(db);
-    }
-
     /// Starts the client as `phone` (logged out when empty) on a screen of that size.
     void startAt(const QString& phone, const QString& screen = QStringLiteral("375x667")) {
         ASSERT_NO_FATAL_FAILURE(startAs(phone, locatedIn(QStringLiteral("济南市")), screen));

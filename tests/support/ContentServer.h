@@ -7,7 +7,11 @@
 #include "devserver/DevServer.h"
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <memory>
 #include <stdexcept>
@@ -38,6 +42,34 @@ class ContentServer {
     /// The server's SQLite state, for tests that look at or change it directly.
     [[nodiscard]] QString databasePath() const {
         return dir_.filePath(QStringLiteral("devserver.sqlite"));
+    }
+
+    /// Runs SQL on the server's database beside the server (a failure fails the test).
+    void sql(const std::string& statement) const {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(databasePath().toUtf8().constData(), &db), SQLITE_OK);
+        sqlite3_busy_timeout(db, 5000);
+        EXPECT_EQ(sqlite3_exec(db, statement.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+
+    /// The first column of the rows of a query on the server's database, as text.
+    [[nodiscard]] QStringList query(const std::string& statement) const {
+        QStringList values;
+        sqlite3* db = nullptr;
+        if (sqlite3_open(databasePath().toUtf8().constData(), &db) != SQLITE_OK) return values;
+        sqlite3_busy_timeout(db, 5000);
+        sqlite3_stmt* rows = nullptr;
+        if (sqlite3_prepare_v2(db, statement.c_str(), -1, &rows, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(rows) == SQLITE_ROW) {
+                values << QString::fromUtf8(
+                    reinterpret_cast<const char*>(sqlite3_column_text(rows, 0)));
+            }
+        }
+        sqlite3_finalize(rows);
+        sqlite3_close(db);
+        return values;
     }
 
   private:

@@ -77,33 +77,10 @@ class PersonalPageTest : public UITest {
     }
 
     /// Runs SQL on the server's database beside the server.
-    void sql(const std::string& statement) {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(server_.databasePath().toUtf8().constData(), &db), SQLITE_OK);
-        sqlite3_busy_timeout(db, 5000);
-        EXPECT_EQ(sqlite3_exec(db, statement.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
-            << sqlite3_errmsg(db);
-        sqlite3_close(db);
-    }
+    void sql(const std::string& statement) { server_.sql(statement); }
 
     /// The first column of the rows a query gives, as text.
-    QStringList query(const std::string& statement) {
-        QStringList values;
-        sqlite3* db = nullptr;
-        if (sqlite3_open(server_.databasePath().toUtf8().constData(), &db) != SQLITE_OK)
-            return values;
-        sqlite3_busy_timeout(db, 5000);
-        sqlite3_stmt* rows = nullptr;
-        if (sqlite3_prepare_v2(db, statement.c_str(), -1, &rows, nullptr) == SQLITE_OK) {
-            while (sqlite3_step(rows) == SQLITE_ROW) {
-                values << QString::fromUtf8(
-                    reinterpret_cast<const char*>(sqlite3_column_text(rows, 0)));
-            }
-        }
-        sqlite3_finalize(rows);
-        sqlite3_close(db);
-        return values;
-    }
+    QStringList query(const std::string& statement) { return server_.query(statement); }
 
     /// Taps a row's delete button; gives the confirmation it brings up.
     template <class Cell>
