@@ -15,7 +15,6 @@ namespace foundation {
 
 struct LazyModule::State {
     QString fileName;
-    std::function<void()> prepare;
     mutable std::mutex mutex;  // held for the whole opening: a second opener waits for it
     QLibrary library;
     bool tried = false;
@@ -41,7 +40,6 @@ struct LazyModule::State {
         tried = true;
         QElapsedTimer clock;
         clock.start();
-        if (prepare) prepare();
         QStringList problems;
         for (const QString& path : candidates()) {
             if (!QFileInfo::exists(path)) continue;
@@ -62,10 +60,8 @@ struct LazyModule::State {
     }
 };
 
-LazyModule::LazyModule(QString fileName, std::function<void()> prepare)
-    : state_(std::make_shared<State>()) {
+LazyModule::LazyModule(QString fileName) : state_(std::make_shared<State>()) {
     state_->fileName = std::move(fileName);
-    state_->prepare = std::move(prepare);
 }
 
 LazyModule::~LazyModule() = default;

@@ -21,10 +21,8 @@ namespace foundation {
 class LazyModule {
   public:
     /// `fileName` is looked for beside the program first, then where the build put it (for
-    /// programs that run from elsewhere in the build tree, the tests). `prepare`, when given,
-    /// runs once right before the module is opened, on the thread that opens it: what the
-    /// module's libraries need to find in place as they load.
-    explicit LazyModule(QString fileName, std::function<void()> prepare = {});
+    /// programs that run from elsewhere in the build tree, the tests).
+    explicit LazyModule(QString fileName);
     ~LazyModule();
     LazyModule(const LazyModule&) = delete;
     LazyModule& operator=(const LazyModule&) = delete;

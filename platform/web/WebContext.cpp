@@ -51,7 +51,7 @@ constexpr double kSettleSeconds = 10;
 // leaves it unmade until the engine starts, on the main thread where the engine uses it: a start
 // without web pages never makes it.
 QOpenGLContext* gShareContext = nullptr;  // the one this file made, or reserved
-bool gShareContextMade = false;           // written by the module's opener, under its lock
+bool gShareContextMade = false;           // on the main thread only
 
 void deleteShareContext() {
     if (QOpenGLContext::globalShareContext() == gShareContext) {
@@ -86,7 +86,7 @@ void makeSharedContext() {
 }
 
 foundation::LazyModule& webModule() {
-    static foundation::LazyModule module(QStringLiteral("libzovelle_web.so"), makeSharedContext);
+    static foundation::LazyModule module(QStringLiteral("libzovelle_web.so"));
     return module;
 }
 
@@ -97,7 +97,7 @@ engine::Engine* loadEngine() {
     foundation::LazyModule& module = webModule();
     using Entry = engine::Engine* (*)(int);
     const auto entry = reinterpret_cast<Entry>(module.resolve(engine::kEntryPoint));
-    if (entry != nullptr) makeSharedContext();  // the module opened ahead, off the main thread
+    if (entry != nullptr) makeSharedContext();
     gEngine = entry != nullptr ? entry(engine::kInterfaceVersion) : nullptr;
     if (gEngine == nullptr) {
         gLoadFailed = true;
