@@ -140,6 +140,22 @@ void composeFirstFrame(ui::WindowHost* host) {
     ui::LaunchImages::firstFrameShown();
 }
 
+// How long the launch waits for the window system to expose the window, at most.
+constexpr int kExposeWaitMs = 250;
+
+// Shows the launch's frame in the launching turn, before the event loop starts (which first sets
+// up accessibility over D-Bus): the window system maps the window while the launch runs, and its
+// expose, which paints the frame, is delivered here, waited for a moment if it has not come yet.
+// What else arrives meanwhile is handled as the loop would.
+void showFirstFrame(ui::WindowHost& host) {
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(kExposeWaitMs);
+    while (!host.hasShownFirstFrame() && wake.isActive() && gStopSignal == 0) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
+
 // Once the root screen's first list has come and nothing moves, the web engine is readied in
 // idle time, so that the first web page does not wait for it to start.
 void prepareWebEngineWhenIdle() {
@@ -207,10 +223,12 @@ int runClient(const CommandLine& line) {
             }
             return false;
         };
+        host->onFirstFrameShown = [] { afterFirstFrame(); };
         host->show();
     }
     delegate->didFinishLaunching({});
     composeFirstFrame(host.get());
+    if (host) showFirstFrame(*host);
     // The pictures decoded in the seconds after the first frame (the first touches') join the
     // launch list, to be decoded ahead at the next start.
     foundation::RunLoop::main().schedule(kLaunchSettleSeconds,
@@ -254,11 +272,7 @@ int runClient(const CommandLine& line) {
 
     // (A screenshot run ends once idle: it needs no web engine readied.) With a window, the
     // quiet seconds the readying waits for count from the first frame the window shows.
-    if (host) {
-        host->onFirstFrameShown = [] { afterFirstFrame(); };
-    } else {
-        afterFirstFrame();
-    }
+    if (!host) afterFirstFrame();
 
     foundation::logLine(
         QStringLiteral("zovelle: content server %1").arg(common::AppConfig::shared().apiBaseURL()));

@@ -40,6 +40,8 @@ class WindowHost : public QRasterWindow {
     std::function<void()> onReturn;
     /// Runs once, when the window has shown its first frame.
     std::function<void()> onFirstFrameShown;
+    /// Whether the window has shown its first frame.
+    [[nodiscard]] bool hasShownFirstFrame() const { return shownLogged_; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
