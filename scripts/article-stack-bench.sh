@@ -15,7 +15,9 @@
 # processes, the goals (N stacked <= 250 MiB, back at the root at most 15 MiB above the root
 # screen, also given from the root screen with the engine ready) and the load average. With
 # BENCH_DETAIL=1 in the environment, each figure is followed by one line a process (the client,
-# the web engine's zygotes and renderers). The data of both programs lives in a temporary folder.
+# the web engine's zygotes and renderers); with BENCH_SMAPS=FOLDER, each process's memory map
+# (/proc/PID/smaps) at each figure is kept there. The data of both programs lives in a temporary
+# folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
@@ -63,11 +65,12 @@ if [ -z "$automation" ]; then
 fi
 
 status=0
-python3 - "$automation" "$client" "$count" "${BENCH_DETAIL:-0}" "$data/client.log" <<'EOF' || status=$?
+python3 - "$automation" "$client" "$count" "${BENCH_DETAIL:-0}" "$data/client.log" "${BENCH_SMAPS:-}" <<'EOF' || status=$?
 import json, os, sys, time, urllib.request
 
 automation, client, count = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
 detail = sys.argv[4] == "1"
+smaps = sys.argv[6]
 client_log = sys.argv[5]
 HEADLINE = "济南今年新增口袋公园三十处"
 ARTICLE = "NewsDetailViewController"
@@ -194,6 +197,15 @@ def measure(label):
     if detail:
         for pid, (pss, uss) in zip(pids, figures):
             print(f"    {pid:>8} {kind(pid):<34} {pss:7.1f} PSS {uss:7.1f} USS", flush=True)
+    if smaps:
+        stage = "".join(c if c.isalnum() else "-" for c in label)
+        for pid in pids:
+            try:
+                with open(f"/proc/{pid}/smaps") as f, \
+                        open(os.path.join(smaps, f"{stage}.{kind(pid).replace(' ', '-')}.{pid}"), "w") as out:
+                    out.write(f.read())
+            except OSError:
+                pass
     return total, private
 
 def related_row(screen):

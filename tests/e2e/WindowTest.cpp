@@ -19,10 +19,10 @@ class VirtualDisplay {
   public:
     VirtualDisplay() {
         if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) return;
-        xvfb_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                             QStringLiteral("-screen"), QStringLiteral("0"),
-                                             QStringLiteral("1280x1024x24"),
-                                             QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        xvfb_.start(QStringLiteral("Xvfb"),
+                    {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                     QStringLiteral("0"), QStringLiteral("1280x1024x24"),
+                     QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         if (!xvfb_.waitForStarted(10000)) return;
         QByteArray said;
         QElapsedTimer clock;
@@ -61,9 +61,8 @@ class WindowEndToEnd : public ClientEndToEnd {
             if (!client_->isRunning()) break;
             QThread::msleep(20);
         }
-        return ::testing::AssertionFailure()
-               << "no \"" << line.toStdString() << "\"\n"
-               << client_->log().toStdString();
+        return ::testing::AssertionFailure() << "no \"" << line.toStdString() << "\"\n"
+                                             << client_->log().toStdString();
     }
 };
 
