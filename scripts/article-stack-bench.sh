@@ -6,8 +6,10 @@
 # interface, opens the first headline article from the news list and then, N - 1 times, the
 # first row of the open article's related list (scrolling down to it), each article over the
 # one before. Sums the proportional set size (PSS, /proc/PID/smaps_rollup) of the client and of
-# every process below it (the web engine's helper processes), and their private memory (USS,
-# which other programs mapping the same libraries do not move), at the root screen; at the root
+# every process below it (the web engine's helper processes), their private memory (USS) and
+# their dirty private memory (what a phone counts as a program's footprint: the pages it wrote,
+# not those of files it only reads such as program code; the only one of the three that other
+# programs mapping the same libraries do not move), at the root screen; at the root
 # screen once the client has readied the web engine in idle time (as it does some ten seconds
 # after start-up; the engine is never unloaded again); after one article opened and closed (the
 # reference: what the first article leaves for good); with the N articles stacked; and after
@@ -138,10 +140,13 @@ def processes():
     return sorted(family)
 
 def memory(pid):
-    """PSS and private memory (USS: what this process alone maps) in MiB. The pages of shared
-    libraries count in PSS in part, shared with every process that maps them, also outside
-    this client (other programs on the web engine): on a busy machine PSS moves with them, USS
-    does not."""
+    """PSS, private memory (USS: what this process alone maps) and dirty private memory in MiB.
+    The pages of shared libraries count in PSS in part, shared with every process that maps
+    them, also outside this client (other programs on the web engine): on a busy machine PSS
+    moves with them, and USS too (a library's page that only this process had mapped is private
+    until another maps it). Dirty private memory (what the process wrote: its heaps, the
+    engine's buffers; no page of a file it only reads, such as program code) is what a phone
+    counts as a program's footprint, and does not move with other programs."""
     values = {}
     try:
         with open(f"/proc/{pid}/smaps_rollup") as f:
@@ -152,7 +157,8 @@ def memory(pid):
     except OSError:
         pass
     return (values.get("Pss:", 0.0),
-            values.get("Private_Clean:", 0.0) + values.get("Private_Dirty:", 0.0))
+            values.get("Private_Clean:", 0.0) + values.get("Private_Dirty:", 0.0),
+            values.get("Private_Dirty:", 0.0))
 
 def kind(pid):
     """The client, or the kind of web engine process (its --type, with --utility-sub-type)."""
@@ -184,19 +190,22 @@ def measure(label):
     readings = []
     for _ in range(40):
         pids = processes()
-        client_pss, client_uss = memory(client)
+        client_pss, client_uss, client_dirty = memory(client)
         figures = [memory(p) for p in pids]
         total = sum(f[0] for f in figures)
         private = sum(f[1] for f in figures)
+        dirty = sum(f[2] for f in figures)
         readings.append(total)
         if len(readings) >= 3 and max(readings[-3:]) - min(readings[-3:]) < 2:
             break
         time.sleep(1)
     print(f"{label:<28} {total:7.1f} MiB PSS (client {client_pss:6.1f}), {private:7.1f} MiB USS "
-          f"(client {client_uss:6.1f}), {len(pids)} processes", flush=True)
+          f"(client {client_uss:6.1f}), {dirty:6.1f} MiB dirty (client {client_dirty:6.1f}), "
+          f"{len(pids)} processes", flush=True)
     if detail:
-        for pid, (pss, uss) in zip(pids, figures):
-            print(f"    {pid:>8} {kind(pid):<34} {pss:7.1f} PSS {uss:7.1f} USS", flush=True)
+        for pid, (pss, uss, written) in zip(pids, figures):
+            print(f"    {pid:>8} {kind(pid):<34} {pss:7.1f} PSS {uss:7.1f} USS {written:6.1f} dirty",
+                  flush=True)
     if smaps:
         stage = "".join(c if c.isalnum() else "-" for c in label)
         for pid in pids:
@@ -206,7 +215,7 @@ def measure(label):
                     out.write(f.read())
             except OSError:
                 pass
-    return total, private
+    return total, private, dirty
 
 def related_row(screen):
     """The centre of the first related article row (not a gallery) fully on screen in the top
@@ -300,7 +309,7 @@ while True:
 stacked = measure(f"{count} articles stacked")
 back_to_root(count)
 back = measure("back at the root")
-for name, i in (("PSS", 0), ("USS", 1)):
+for name, i in (("PSS", 0), ("USS", 1), ("dirty private memory", 2)):
     from_ready = f"{back[i] - ready[i]:+.1f}" if ready else "?"
     print(f"goals in {name}: {count} stacked {stacked[i]:.1f} <= 250 MiB: "
           f"{'met' if stacked[i] <= 250 else 'missed'}; back {back[i] - root[i]:+.1f} MiB from the "
