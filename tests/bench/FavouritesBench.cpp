@@ -11,18 +11,12 @@
 // interrupts is slow by the clock only.
 
 #include "tests/support/BenchmarkMain.h"
-#include "tests/support/ContentServer.h"
 #include "tests/support/FrameTimes.h"
+#include "tests/support/ListBench.h"
 
-#include "app/KKNavigationController.h"
-#include "common/AppConfig.h"
 #include "common/Helper.h"
-#include "platform/foundation/HttpClient.h"
-#include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/Screen.h"
-#include "platform/ui/Window.h"
 #include "user/MyCollectionViewController.h"
 #include "user/SWTableViewCell.h"
 
@@ -32,7 +26,6 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <memory>
@@ -52,7 +45,7 @@ double now() {
 }
 
 // The content server with 1,000 favourites of user 1, and the page showing all of them.
-class Fixture {
+class Fixture : public testing_support::ListBench {
   public:
     static Fixture& shared() {
         static Fixture fixture;
@@ -60,43 +53,23 @@ class Fixture {
     }
 
     std::shared_ptr<user::MyCollectionViewController> page;
-    std::shared_ptr<ui::Window> window;
     bool ready = false;
 
   private:
     Fixture() {
-        ui::Screen::configure(QSizeF(375, 667));
-        foundation::Paths::setDataDir(dataDir_.path());
-        foundation::UserDefaults::openStandard(foundation::Paths::defaultsFile());
-        const int port = server_.port();
-        common::AppConfig::set(QStringLiteral("apiBaseURL"),
-                               QStringLiteral("http://127.0.0.1:%1/v2/").arg(port));
         addFavourites();
-        logIn(port);
-
+        logIn(server().port());
         page = std::make_shared<user::MyCollectionViewController>(QStringLiteral("collection"));
-        window = std::make_shared<ui::Window>();
-        window->makeKeyAndVisible();
-        window->setRootViewController(std::make_shared<app::KKNavigationController>(page));
-        const auto idle = [] { return foundation::HttpClient::pendingCount() == 0; };
-        foundation::RunLoop::main().runUntil(idle, 30);
-        while (page->items().size() < kFavourites) {
-            const auto before = page->items().size();
-            page->loadMoreData();
-            foundation::RunLoop::main().runUntil(idle, 30);
-            if (page->items().size() == before) break;
-        }
+        ready = show(
+            page, [this] { return page->items().size(); }, [this] { page->loadMoreData(); },
+            kFavourites, "favourites");
         foundation::RunLoop::main().advance(2);
         window->layoutIfNeeded();
-        ready = page->items().size() >= kFavourites;
-        if (!ready)
-            std::fprintf(stderr, "only %lld favourites loaded\n",
-                         static_cast<long long>(page->items().size()));
     }
 
     void addFavourites() {
         sqlite3* db = nullptr;
-        sqlite3_open(server_.databasePath().toUtf8().constData(), &db);
+        sqlite3_open(server().databasePath().toUtf8().constData(), &db);
         sqlite3_busy_timeout(db, 5000);
         sqlite3_exec(db, "DELETE FROM favourites WHERE userid = 1; BEGIN", nullptr, nullptr,
                      nullptr);
@@ -127,9 +100,6 @@ class Fixture {
                                        .toVariantMap();
         foundation::UserDefaults::standard().setObject(record, common::kUserInfoKey);
     }
-
-    QTemporaryDir dataDir_;
-    testing_support::ContentServer server_;
 };
 
 void BM_SwipeCellFollowsFinger(benchmark::State& state) {

@@ -7,24 +7,16 @@
 // a busy machine a frame the scheduler interrupts is slow by the clock only.
 
 #include "tests/support/BenchmarkMain.h"
-#include "tests/support/ContentServer.h"
 #include "tests/support/FrameTimes.h"
+#include "tests/support/ListBench.h"
 
-#include "app/KKNavigationController.h"
-#include "common/AppConfig.h"
 #include "common/Helper.h"
 #include "participation/BreakNewsTopViewController.h"
-#include "platform/foundation/HttpClient.h"
-#include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/Screen.h"
-#include "platform/ui/Window.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <memory>
@@ -37,7 +29,7 @@ using testing_support::FrameTimes;
 
 constexpr int kTipOffs = 500;
 
-class Fixture {
+class Fixture : public testing_support::ListBench {
   public:
     static Fixture& shared() {
         static Fixture fixture;
@@ -45,50 +37,30 @@ class Fixture {
     }
 
     std::shared_ptr<participation::BreakNewsTopViewController> page;
-    std::shared_ptr<ui::Window> window;
     bool ready = false;
 
   private:
     Fixture() {
-        ui::Screen::configure(QSizeF(375, 667));
-        foundation::Paths::setDataDir(dataDir_.path());
-        foundation::UserDefaults::openStandard(foundation::Paths::defaultsFile());
-        const int port = server_.port();
-        common::AppConfig::set(QStringLiteral("apiBaseURL"),
-                               QStringLiteral("http://127.0.0.1:%1/v2/").arg(port));
         addTipOffs();
-
         page = std::make_shared<participation::BreakNewsTopViewController>();
-        window = std::make_shared<ui::Window>();
-        window->makeKeyAndVisible();
-        window->setRootViewController(std::make_shared<app::KKNavigationController>(page));
-        const auto idle = [] { return foundation::HttpClient::pendingCount() == 0; };
-        foundation::RunLoop::main().runUntil(idle, 30);
-        while (page->dataArray().size() < kTipOffs) {
-            const auto before = page->dataArray().size();
-            page->loadMoreData();
-            foundation::RunLoop::main().runUntil(idle, 30);
-            if (page->dataArray().size() == before) break;
-        }
+        ready = show(
+            page, [this] { return page->dataArray().size(); }, [this] { page->loadMoreData(); },
+            kTipOffs, "tip-offs");
         // Every row once on screen, so that the pictures are in the cache.
         const auto& table = page->tableView();
         for (double y = 0; y <= table->maximumContentOffset().y(); y += 300) {
             table->setContentOffset(QPointF(0, y));
             window->layoutIfNeeded();
-            foundation::RunLoop::main().runUntil(idle, 5);
+            settle(5);
             foundation::RunLoop::main().advance(1);
         }
         table->setContentOffset(QPointF(0, 0));
         window->layoutIfNeeded();
-        ready = page->dataArray().size() >= kTipOffs;
-        if (!ready)
-            std::fprintf(stderr, "only %lld tip-offs loaded\n",
-                         static_cast<long long>(page->dataArray().size()));
     }
 
     void addTipOffs() {
         sqlite3* db = nullptr;
-        sqlite3_open(server_.databasePath().toUtf8().constData(), &db);
+        sqlite3_open(server().databasePath().toUtf8().constData(), &db);
         sqlite3_busy_timeout(db, 5000);
         sqlite3_exec(db, "DELETE FROM clues; BEGIN", nullptr, nullptr, nullptr);
         for (int i = 0; i < kTipOffs; ++i) {
@@ -110,9 +82,6 @@ class Fixture {
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         sqlite3_close(db);
     }
-
-    QTemporaryDir dataDir_;
-    testing_support::ContentServer server_;
 };
 
 void BM_TipOffListScroll(benchmark::State& state) {
