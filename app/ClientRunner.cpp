@@ -87,7 +87,8 @@ int runEventLoop() {
         return 0;
     }
     foundation::stalls::startFromEnvironment();
-    return QGuiApplication::exec();
+    // Accessibility has been set up already (`ui::WindowHost::makeAccessibleAhead`).
+    return QCoreApplication::exec();
 }
 
 // What every end of the client does once its event loop has ended, while the application
@@ -143,10 +144,10 @@ void composeFirstFrame(ui::WindowHost* host) {
 // How long the launch waits for the window system to expose the window, at most.
 constexpr int kExposeWaitMs = 250;
 
-// Shows the launch's frame in the launching turn, before the event loop starts (which first sets
-// up accessibility over D-Bus): the window system maps the window while the launch runs, and its
-// expose, which paints the frame, is delivered here, waited for a moment if it has not come yet.
-// What else arrives meanwhile is handled as the loop would.
+// Shows the launch's frame in the launching turn, before the event loop starts: the window
+// system maps the window while the launch runs, and its expose, which paints the frame, is
+// delivered here, waited for a moment if it has not come yet. What else arrives meanwhile is
+// handled as the loop would.
 void showFirstFrame(ui::WindowHost& host) {
     QTimer wake;
     wake.setSingleShot(true);
@@ -229,6 +230,7 @@ int runClient(const CommandLine& line) {
     delegate->didFinishLaunching({});
     composeFirstFrame(host.get());
     if (host) showFirstFrame(*host);
+    ui::WindowHost::makeAccessibleAhead();
     // The pictures decoded in the seconds after the first frame (the first touches') join the
     // launch list, to be decoded ahead at the next start.
     foundation::RunLoop::main().schedule(kLaunchSettleSeconds,

@@ -10,13 +10,16 @@
 #include "platform/ui/Window.h"
 
 #include <QAbstractEventDispatcher>
+#include <QAccessible>
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QThreadPool>
 #include <QWheelEvent>
 
 #include <utility>
@@ -90,6 +93,16 @@ bool WindowHost::hasDisplay() {
     const QString platform = QGuiApplication::platformName();
     return !platform.isEmpty() && platform != QLatin1String("offscreen") &&
            platform != QLatin1String("minimal");
+}
+
+void WindowHost::makeAccessibleAhead() {
+    QObject* application = QCoreApplication::instance();
+    QThreadPool::globalInstance()->start([application] {
+        (void)QDBusConnection::sessionBus();
+        QMetaObject::invokeMethod(
+            application, [application] { QAccessible::setRootObject(application); },
+            Qt::QueuedConnection);
+    });
 }
 
 void WindowHost::composeFrame() {

@@ -26,6 +26,14 @@ class WindowHost : public QRasterWindow {
     /// Whether the Qt platform in use can show a window (false offscreen and on "minimal").
     [[nodiscard]] static bool hasDisplay();
 
+    /// Makes the application the root of what assistive technologies see, without holding the
+    /// main thread: the session bus they are reached over is connected on a worker first (the
+    /// bus library keeps the connection), which takes tens of milliseconds on a busy machine,
+    /// or where no bus runs and the attempt to start one fails. The event loop is then entered
+    /// without setting the root itself (`QCoreApplication::exec`: `QGuiApplication::exec` sets
+    /// it at once and waits for the bus).
+    static void makeAccessibleAhead();
+
     /// Composes the screen into the window's kept picture now (the launch's first frame), so
     /// that the next paint only shows it.
     void composeFrame();

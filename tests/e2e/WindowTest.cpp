@@ -1,7 +1,8 @@
 // The client in a real window on a virtual X display (Xvfb; the test is skipped without it): the
-// launch's frame is shown in the launching turn, before the event loop runs; what waits for the
-// first frame shown (the web engine readied once the client is quiet) still follows; and a stop
-// then ends the client cleanly.
+// launch's frame is shown in the launching turn, before the event loop runs; the main thread
+// never waits for the session bus that accessibility is reached over (no turn the stall watch
+// samples stands in its connection); what waits for the first frame shown (the web engine
+// readied once the client is quiet) still follows; and a stop then ends the client cleanly.
 
 #include "tests/e2e/ClientFixture.h"
 
@@ -66,12 +67,13 @@ class WindowEndToEnd : public ClientEndToEnd {
     }
 };
 
-TEST_F(WindowEndToEnd, TheFirstFrameIsShownBeforeTheLoopRunsAndTheEngineIsReadiedAfterIt) {
+TEST_F(WindowEndToEnd, TheFirstFrameIsShownBeforeTheLoopRunsWithoutWaitingForTheBus) {
     const VirtualDisplay display;
     if (display.name().isEmpty()) GTEST_SKIP() << "no Xvfb to show a window on";
     ASSERT_NO_FATAL_FAILURE(makeClient());
     client_->setEnvironment(QStringLiteral("DISPLAY"), display.name());
     client_->setEnvironment(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    client_->setEnvironment(QStringLiteral("ZOVELLE_STALL_LOG"), QStringLiteral("5"));
     const auto problem = client_->start();
     ASSERT_FALSE(problem.has_value()) << problem->toStdString();
 
@@ -87,6 +89,8 @@ TEST_F(WindowEndToEnd, TheFirstFrameIsShownBeforeTheLoopRunsAndTheEngineIsReadie
     EXPECT_TRUE(tabs.has_value());
 
     ASSERT_TRUE(logged(QStringLiteral("web engine ready ahead")));
+    EXPECT_FALSE(client_->log().contains(QStringLiteral("QDBusConnection::sessionBus")))
+        << client_->log().toStdString();
     client_->terminate();
     ASSERT_TRUE(client_->waitForExit(20)) << client_->log().toStdString();
     EXPECT_FALSE(client_->crashed()) << client_->log().toStdString();
