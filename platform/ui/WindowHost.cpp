@@ -97,6 +97,11 @@ bool WindowHost::hasDisplay() {
 
 void WindowHost::makeAccessibleAhead() {
     QObject* application = QCoreApplication::instance();
+    // Without a display there is nothing to connect (and no assistive technology to reach).
+    if (!hasDisplay()) {
+        QAccessible::setRootObject(application);
+        return;
+    }
     QThreadPool::globalInstance()->start([application] {
         (void)QDBusConnection::sessionBus();
         QMetaObject::invokeMethod(
