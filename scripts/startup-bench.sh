@@ -160,15 +160,29 @@ echo "in windows on Xvfb $DISPLAY"
 # in_window NAME COMMAND...: runs the command and sets `shown` and `rows` to the milliseconds from
 # its launch to the first lines of its standard error that tell of its first frame shown in the
 # window and of its rows laid out (empty when none came). A program that logs both is stopped
-# then (the client runs until asked to stop); one that logs only the first ends by itself.
+# then (the client runs until asked to stop); one that logs only the first ends by itself. One
+# still running after 20 s is stopped and run again (at most twice more), with a line saying so.
 in_window() {
-  local name=$1 line start pid shownAt="" rowsAt=""
+  local attempt
+  for attempt in 1 2 3; do
+    in_window_once "$@" && return 0
+    echo "$1 had not finished after 20 s (attempt $attempt): stopped, run again"
+  done
+  echo "$1 never finished" >&2
+  exit 1
+}
+
+in_window_once() {
+  local name=$1 line start pid watchdog shownAt="" rowsAt=""
   shift
   rm -f "$work/stderr"
   mkfifo "$work/stderr"
   start=$EPOCHREALTIME
   "$@" > /dev/null 2> "$work/stderr" &
   pid=$!
+  ( sleep 20; kill "$pid" 2>/dev/null && touch "$work/overdue" ) &
+  watchdog=$!
+  rm -f "$work/overdue"
   while IFS= read -r line; do
     printf '%s\n' "$line" >> "$work/$name.log"
     if [ -z "$shownAt" ] && [[ $line == "first frame shown in the window after"* ]]; then
@@ -181,6 +195,9 @@ in_window() {
     fi
   done < "$work/stderr"
   wait "$pid" || true
+  kill "$watchdog" 2>/dev/null || true
+  wait "$watchdog" 2>/dev/null || true
+  [ -e "$work/overdue" ] && return 1
   [ -n "$shownAt" ] || { echo "$name showed no frame in its window:" >&2; tail -n 20 "$work/$name.log" >&2; exit 1; }
   shown=$(awk -v a="$start" -v b="$shownAt" 'BEGIN { printf "%.1f", (b - a) * 1000 }')
   rows=""
