@@ -55,13 +55,8 @@ class WindowEndToEnd : public ClientEndToEnd {
   protected:
     // Waits until the client's log holds `line`; the log from its start otherwise.
     ::testing::AssertionResult logged(const QString& line) const {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < kLogTimeout * 1000) {
-            if (client_->log().contains(line)) return ::testing::AssertionSuccess();
-            if (!client_->isRunning()) break;
-            QThread::msleep(20);
-        }
+        if (waitFor([&] { return client_->log().contains(line); }, kLogTimeout))
+            return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "no \"" << line.toStdString() << "\"\n"
                                              << client_->log().toStdString();
     }
