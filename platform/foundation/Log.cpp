@@ -29,9 +29,11 @@ std::recursive_mutex& logMutex() {
 const QString kSecretNames = QStringLiteral(
     R"re((?:hash|__id|password|passwd|pwd|secret|\w*key|sign|signature|token|prepayid))re");
 
-// Pieces that every secret name holds. A line that holds none of them has nothing to redact and
-// is left as it is without running the expressions (nor building them, at the first lines).
+// Pieces that every secret name holds. A line that holds none of them, or has neither the '=' of
+// a query or a dump nor the quotes of JSON, has nothing to redact and is left as it is without
+// running the expressions (nor building them, at the first lines).
 bool mayNameSecrets(const QString& text) {
+    if (!text.contains(u'=') && !text.contains(u'"')) return false;
     static const QLatin1StringView kPieces[] = {
         QLatin1StringView("hash"), QLatin1StringView("__id"),   QLatin1StringView("pass"),
         QLatin1StringView("pwd"),  QLatin1StringView("secret"), QLatin1StringView("key"),

@@ -8,6 +8,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QThreadPool>
 
 #include <sys/mman.h>
 
@@ -494,6 +495,24 @@ bool ScreenBuffer::Item::samePlace(const Item& o) const {
 ScreenBuffer::ScreenBuffer() = default;
 ScreenBuffer::~ScreenBuffer() = default;
 
+void ScreenBuffer::prepare(QSize pixels) {
+    auto make = std::make_shared<std::packaged_task<QImage()>>([pixels] {
+        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        return image;
+    });
+    prepared_ = make->get_future();
+    QThreadPool::globalInstance()->start([make] { (*make)(); });
+}
+
+QImage ScreenBuffer::takeImage(QSize pixels) {
+    if (prepared_.valid()) {
+        QImage image = prepared_.get();
+        if (image.size() == pixels) return image;
+    }
+    return QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+}
+
 void ScreenBuffer::gather(double scale, QRect screen) {
     items_.clear();
     for (Window* window : Window::visibleWindows()) {
@@ -579,7 +598,7 @@ QRegion ScreenBuffer::renderFrame(QSize pixels, double scale) {
     lastWhole_ = whole;
 
     if (whole) {
-        if (image_.size() != pixels) image_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        if (image_.size() != pixels) image_ = takeImage(pixels);
         damage.assign(1, screen);
     }
     if (damage.empty()) return {};

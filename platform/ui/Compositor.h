@@ -10,6 +10,7 @@
 #include <QTransform>
 
 #include <cstdint>
+#include <future>
 #include <unordered_map>
 #include <vector>
 
@@ -57,6 +58,10 @@ class ScreenBuffer {
     /// Brings the image up to date for a screen of `pixels` at `scale` pixels per point. Returns
     /// the part redrawn, in pixels (empty when nothing on the screen changed).
     QRegion renderFrame(QSize pixels, double scale);
+    /// Makes the image for a screen of `pixels` on a worker now, writing all of it there, so
+    /// that the first frame draws into memory the system has already handed over: on a fresh
+    /// mapping every page a frame first touches is a fault, taken on the drawing thread.
+    void prepare(QSize pixels);
     [[nodiscard]] const QImage& image() const { return image_; }
     /// The next frame draws the whole screen.
     void invalidate() { whole_ = true; }
@@ -96,8 +101,11 @@ class ScreenBuffer {
 
   private:
     void gather(double scale, QRect screen);
+    // The prepared image when it is `pixels` large, else a new one.
+    QImage takeImage(QSize pixels);
 
     QImage image_;
+    std::future<QImage> prepared_;
     double scale_ = 0;
     bool whole_ = true;
     bool partial_ = true;

@@ -74,6 +74,8 @@ WindowHost::WindowHost(const QString& title) {
     resize(size);
     setMinimumSize(size);
     setMaximumSize(size);
+    const double scale = devicePixelRatio();
+    screen_.prepare(QSize(qRound(size.width() * scale), qRound(size.height() * scale)));
     refresh_.setInterval(kFrameIntervalMs);
     refresh_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&refresh_, &QTimer::timeout, this, [this] { tick(); });

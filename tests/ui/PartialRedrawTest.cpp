@@ -337,6 +337,25 @@ TEST_F(PartialRedrawTest, SmallChangesRedrawSmallParts) {
     EXPECT_TRUE(buffer_.lastFrameWasWhole());
 }
 
+// The first frame drawn into an image made ahead on a worker shows the screen as one drawn into
+// a new image; an image made ahead at another size is not drawn into.
+TEST_F(PartialRedrawTest, TheFirstFrameInAnImageMadeAheadIsTheWholeScreen) {
+    Scene scene(*window_);
+    const double scale = Screen::main().scale();
+    const QSize pixels(qRound(375 * scale), qRound(667 * scale));
+    for (int i = 0; i < 3; ++i) (void)Compositor::renderScreen(scale);
+    const QImage whole = Compositor::renderScreen(scale);
+    for (const QSize ahead : {pixels, QSize(320, 480)}) {
+        ScreenBuffer buffer;
+        buffer.prepare(ahead);
+        (void)buffer.renderFrame(pixels, scale);
+        EXPECT_TRUE(buffer.lastFrameWasWhole());
+        EXPECT_EQ(buffer.image().size(), pixels);
+        EXPECT_TRUE(buffer.image() == whole)
+            << "made ahead at " << ahead.width() << "x" << ahead.height();
+    }
+}
+
 // A subview that hides all of its superview with an opaque colour hides the subviews before it:
 // they are not drawn. One that lets anything through (see-through, rounded, turned, off whole
 // pixels, not quite covering) does not.
