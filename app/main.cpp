@@ -48,6 +48,7 @@ int main(int argc, char* argv[]) {
     // The web engine, loaded with the first web view, shares its OpenGL context with the
     // application's, which must be asked for before the application object is made.
     ui::WebContext::shareOpenGLContexts();
+    ui::WebContext::leaveOutUnusedHelpers();
     ClientApplication application(argc, argv);
     const ui::WebContext web;  // web pages go before the application
     return app::runClient(*line);

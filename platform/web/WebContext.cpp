@@ -124,6 +124,16 @@ void WebContext::shareOpenGLContexts() {
     qAddPostRoutine(deleteShareContext);
 }
 
+void WebContext::leaveOutUnusedHelpers() {
+    static constexpr char kName[] = "QTWEBENGINE_CHROMIUM_FLAGS";
+    static constexpr char kNoUnsandboxedZygote[] = "--no-unsandboxed-zygote";
+    QByteArray flags = qgetenv(kName);
+    if (flags.split(' ').contains(kNoUnsandboxedZygote)) return;
+    if (!flags.isEmpty()) flags += ' ';
+    flags += kNoUnsandboxedZygote;
+    qputenv(kName, flags);
+}
+
 WebContext::WebContext() {
     if (gCurrent == nullptr) gCurrent = this;
 }

@@ -36,6 +36,11 @@ class WebContext {
     /// application's, as the web engine needs, without making that context at start: it is made
     /// when the engine's module opens (off the main thread when it opens ahead).
     static void shareOpenGLContexts();
+    /// Asks, before the engine starts, that it start no helper process the client never uses:
+    /// its second zygote, the one for helpers without a sandbox, holds 8 MB of its own for the
+    /// whole run. Should such a helper ever be needed, the engine starts it directly. The
+    /// renderers' zygote, and their sandbox, stay as they are.
+    static void leaveOutUnusedHelpers();
 
     WebContext();
     ~WebContext();

@@ -236,6 +236,7 @@ int main(int argc, char** argv) {
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     }
+    ui::WebContext::leaveOutUnusedHelpers();
     if (argc < 2) {
         // Each kind in a fresh process.
         QCoreApplication launcher(argc, argv);

@@ -55,6 +55,7 @@ class FinishDelegate : public ui::WebViewDelegate {
 int child(int argc, char* argv[], bool preload) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    ui::WebContext::leaveOutUnusedHelpers();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     if (preload) ui::WebView::registerSchemes();
     QApplication application(argc, argv);

@@ -11,6 +11,7 @@
 
 #include <httplib.h>
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -204,6 +205,29 @@ TEST_F(WebEngineLoadingTest, APageThatComesFirstEndsTheReadying) {
     const int afterPage = asked;
     advance(1);
     EXPECT_EQ(asked, afterPage);
+}
+
+// The engine's helper processes below this one: one zygote for the renderers, and no second one
+// for helpers without a sandbox, which would hold its own memory for the whole run.
+TEST_F(WebEngineLoadingTest, TheEngineStartsOneZygote) {
+    ASSERT_NO_FATAL_FAILURE(showPage());
+    const QString parent = QString::number(QCoreApplication::applicationPid());
+    int zygotes = 0;
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        QFile command(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly) || !command.open(QIODevice::ReadOnly)) continue;
+        // pid (name) state ppid ...: the name may hold spaces, the fields after it do not.
+        const QByteArray fields = stat.readAll();
+        const QList<QByteArray> rest = fields.mid(fields.lastIndexOf(')') + 2).split(' ');
+        if (rest.size() < 2 || rest.at(1) != parent.toLatin1()) continue;
+        const QList<QByteArray> arguments = command.readAll().split('\0');
+        if (arguments.contains("--type=zygote")) {
+            ++zygotes;
+            EXPECT_FALSE(arguments.contains("--no-zygote-sandbox"));
+        }
+    }
+    EXPECT_EQ(zygotes, 1);
 }
 
 TEST_F(WebEngineLoadingTest, TheEngineKeepsItsStateInTheDataFolderOnly) {
