@@ -13,6 +13,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 
@@ -506,10 +507,13 @@ void ScreenBuffer::prepare(QSize pixels) {
 }
 
 QImage ScreenBuffer::takeImage(QSize pixels) {
-    if (prepared_.valid()) {
+    // Never waited for: with the workers busy elsewhere, the frame makes its own.
+    if (prepared_.valid() &&
+        prepared_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
         QImage image = prepared_.get();
         if (image.size() == pixels) return image;
     }
+    prepared_ = {};
     return QImage(pixels, QImage::Format_ARGB32_Premultiplied);
 }
 

@@ -16,6 +16,7 @@
 #include "platform/ui/ViewController.h"
 
 #include <QPainter>
+#include <QThreadPool>
 
 #include <functional>
 #include <numbers>
@@ -348,6 +349,7 @@ TEST_F(PartialRedrawTest, TheFirstFrameInAnImageMadeAheadIsTheWholeScreen) {
     for (const QSize ahead : {pixels, QSize(320, 480)}) {
         ScreenBuffer buffer;
         buffer.prepare(ahead);
+        QThreadPool::globalInstance()->waitForDone();
         (void)buffer.renderFrame(pixels, scale);
         EXPECT_TRUE(buffer.lastFrameWasWhole());
         EXPECT_EQ(buffer.image().size(), pixels);
