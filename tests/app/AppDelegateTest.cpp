@@ -1,6 +1,5 @@
-#include "tests/support/DevSettings.h"
+#include "tests/support/ScriptedPageTest.h"
 #include "tests/support/ScriptedServer.h"
-#include "tests/support/UITest.h"
 
 #include "app/AppDelegate.h"
 #include "app/KKNavigationController.h"
@@ -25,14 +24,11 @@ namespace {
 const Dict kLoggedOut{{"phone", ""}, {"avatar", ""}, {"nickname", ""},
                       {"hash", ""},  {"sex", ""},    {"birthday", ""}};
 
-class AppDelegateTest : public testing_support::UITest {
+class AppDelegateTest : public testing_support::ScriptedPageTest {
   protected:
     void SetUp() override {
-        UITest::SetUp();
-        ASSERT_FALSE(testing_support::useDevelopmentSettings(
-            QString::fromStdString(server_.baseURL()) + "v2/"));
+        ScriptedPageTest::SetUp();
         common::AppConfig::set("shareHost", "share.example");
-        common::Toast::setPresenter([this](const QString& text, double) { toasts_ << text; });
         kits::PushClient::shared().reset();
         kits::LocationKit::shared().reset();
         setLocation({{"city", "济南市"}, {"province", "山东省"}});
@@ -48,9 +44,7 @@ class AppDelegateTest : public testing_support::UITest {
         closeAlerts();
         ui::Application::shared().setDelegate(nullptr);
         delegate_.reset();
-        common::Toast::setPresenter(nullptr);
-        common::AppConfig::reset();
-        UITest::TearDown();
+        ScriptedPageTest::TearDown();
     }
 
     void setLocation(const QVariantMap& settings) {
@@ -95,11 +89,9 @@ class AppDelegateTest : public testing_support::UITest {
         }
     }
 
-    ScriptedServer server_;
     std::shared_ptr<AppDelegate> delegate_;
     std::shared_ptr<int> token_ = std::make_shared<int>(0);
     QStringList posted_;
-    QStringList toasts_;
 };
 
 TEST_F(AppDelegateTest, FirstStartWritesEveryTableAndTheLocatedCity) {

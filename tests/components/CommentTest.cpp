@@ -1,7 +1,6 @@
 #include "common/NotificationNames.h"
-#include "tests/support/DevSettings.h"
+#include "tests/support/ScriptedPageTest.h"
 #include "tests/support/ScriptedServer.h"
-#include "tests/support/UITest.h"
 
 #include "common/AppConfig.h"
 #include "common/Helper.h"
@@ -51,13 +50,10 @@ std::string listAnswer(int rows, const std::string& prefix) {
     return nlohmann::json{{"status", 1}, {"data", data}}.dump();
 }
 
-class CommentTest : public testing_support::UITest {
+class CommentTest : public testing_support::ScriptedPageTest {
   protected:
     void SetUp() override {
-        UITest::SetUp();
-        ASSERT_FALSE(testing_support::useDevelopmentSettings(
-            QString::fromStdString(server_.baseURL()) + "v2/"));
-        common::Toast::setPresenter([this](const QString& text, double) { toasts_ << text; });
+        ScriptedPageTest::SetUp();
         foundation::NotificationCenter::defaultCenter().addObserver(
             token_, QString(), [this](const foundation::Notification& n) {
                 if (n.name.startsWith(common::notifications::kChangeCommentsPrefix)) {
@@ -68,9 +64,7 @@ class CommentTest : public testing_support::UITest {
 
     void TearDown() override {
         nav_.reset();
-        common::Toast::setPresenter(nullptr);
-        common::AppConfig::reset();
-        UITest::TearDown();
+        ScriptedPageTest::TearDown();
     }
 
     void useServer(const std::string& base) {
@@ -97,9 +91,7 @@ class CommentTest : public testing_support::UITest {
         ui::Keyboard::shared().typeText(text);
     }
 
-    ScriptedServer server_;
     std::shared_ptr<ui::NavigationController> nav_;
-    QStringList toasts_;
     QStringList posted_;
     std::shared_ptr<int> token_ = std::make_shared<int>(0);
 };

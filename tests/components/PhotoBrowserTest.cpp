@@ -1,7 +1,6 @@
-#include "tests/support/DevSettings.h"
 #include "tests/support/RecordingRouter.h"
+#include "tests/support/ScriptedPageTest.h"
 #include "tests/support/ScriptedServer.h"
-#include "tests/support/UITest.h"
 
 #include "app/KKNavigationController.h"
 #include "common/AppConfig.h"
@@ -65,13 +64,10 @@ ui::Button* cardButton(ui::ViewController& card, int tag) {
     return nullptr;
 }
 
-class PhotoBrowserTest : public testing_support::UITest {
+class PhotoBrowserTest : public testing_support::ScriptedPageTest {
   protected:
     void SetUp() override {
-        UITest::SetUp();
-        ASSERT_FALSE(testing_support::useDevelopmentSettings(
-            QString::fromStdString(server_.baseURL()) + "v2/"));
-        common::Toast::setPresenter([this](const QString& text, double) { toasts_ << text; });
+        ScriptedPageTest::SetUp();
         ShareKit::shared().reset();
         UserDefaults::standard().setObject(Dict{{"id", "1"}, {"hash", "h1"}}, "UserInfo");
         NotificationCenter::defaultCenter().addObserver(
@@ -87,10 +83,8 @@ class PhotoBrowserTest : public testing_support::UITest {
 
     void TearDown() override {
         if (browser_) PopupPresenter::dismissPopup(*browser_, false);
-        common::Toast::setPresenter(nullptr);
-        common::AppConfig::reset();
         ShareKit::shared().reset();
-        UITest::TearDown();
+        ScriptedPageTest::TearDown();
     }
 
     Dict gallery(int photos, const Dict& extra = {}) const {
@@ -144,13 +138,11 @@ class PhotoBrowserTest : public testing_support::UITest {
         advance(0.5);
     }
 
-    ScriptedServer server_;
     testing_support::RecordingRouter router_;
     std::shared_ptr<PhotoBrowerViewController> browser_;
     std::shared_ptr<app::KKNavigationController> stack_;
     std::shared_ptr<int> token_ = std::make_shared<int>(0);
     QString photoPath_;
-    QStringList toasts_;
     QStringList gestures_;
 };
 

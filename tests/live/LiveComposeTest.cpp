@@ -5,9 +5,8 @@
 // the camera, the album, the recorder or at once, to the upload page with the right pictures;
 // the page reloads after an upload; and leaving for a picker keeps the keyboard setting.
 
-#include "tests/support/DevSettings.h"
+#include "tests/support/ScriptedPageTest.h"
 #include "tests/support/ScriptedServer.h"
-#include "tests/support/UITest.h"
 
 #include "common/AppConfig.h"
 #include "common/NotificationNames.h"
@@ -58,13 +57,10 @@ std::string envelope(const QJsonValue& data, int status = 1) {
         .toStdString();
 }
 
-class LiveComposeTest : public testing_support::UITest {
+class LiveComposeTest : public testing_support::ScriptedPageTest {
   protected:
     void SetUp() override {
-        UITest::SetUp();
-        ASSERT_FALSE(testing_support::useDevelopmentSettings(
-            QString::fromStdString(server_.baseURL()) + "v2/"));
-        common::Toast::setPresenter([this](const QString& text, double) { toasts_ << text; });
+        ScriptedPageTest::SetUp();
         gestures_ = foundation::NotificationCenter::defaultCenter().observe(
             common::notifications::kIsGesture,
             [this](const foundation::Notification& n) { gestureLog_ << n.object.toString(); });
@@ -73,11 +69,9 @@ class LiveComposeTest : public testing_support::UITest {
     void TearDown() override {
         window_->setRootViewController(nullptr);
         navigation_.reset();
-        common::Toast::setPresenter(nullptr);
-        common::AppConfig::reset();
         device::CameraSource::setSource({});
         device::ImagePickerController::setAlbumDirectory({});
-        UITest::TearDown();
+        ScriptedPageTest::TearDown();
     }
 
     void answerDetail(const QJsonArray& details, int refreshtime = 0) {
@@ -146,9 +140,7 @@ class LiveComposeTest : public testing_support::UITest {
         window_->layoutIfNeeded();
     }
 
-    ScriptedServer server_;
     std::shared_ptr<ui::NavigationController> navigation_;
-    QStringList toasts_;
     QStringList gestureLog_;
     foundation::Subscription gestures_;
 };

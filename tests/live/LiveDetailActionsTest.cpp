@@ -3,9 +3,8 @@
 // the entry the row showed (reloading an emptied timeline), the edit texts, the report alert,
 // the share card's targets and the favourite toggle, and the video preview.
 
-#include "tests/support/DevSettings.h"
+#include "tests/support/ScriptedPageTest.h"
 #include "tests/support/ScriptedServer.h"
-#include "tests/support/UITest.h"
 
 #include "common/AppConfig.h"
 #include "common/Toast.h"
@@ -58,13 +57,10 @@ std::shared_ptr<ui::TextField> findField(const ui::View& view) {
     return nullptr;
 }
 
-class LiveDetailActionsTest : public testing_support::UITest {
+class LiveDetailActionsTest : public testing_support::ScriptedPageTest {
   protected:
     void SetUp() override {
-        UITest::SetUp();
-        ASSERT_FALSE(testing_support::useDevelopmentSettings(
-            QString::fromStdString(server_.baseURL()) + "v2/"));
-        common::Toast::setPresenter([this](const QString& text, double) { toasts_ << text; });
+        ScriptedPageTest::SetUp();
         av::MoviePlayerBackend::setFactory(
             [] { return std::make_shared<av::ScriptedMoviePlayer>(); });
         ui::ImageCache::shared().clearMemory();
@@ -78,11 +74,9 @@ class LiveDetailActionsTest : public testing_support::UITest {
         closeAlerts();
         window_->setRootViewController(nullptr);
         navigation_.reset();
-        common::Toast::setPresenter(nullptr);
         av::MoviePlayerBackend::setFactory({});
         kits::ShareKit::shared().reset();
-        common::AppConfig::reset();
-        UITest::TearDown();
+        ScriptedPageTest::TearDown();
     }
 
     void answerDetail(const QJsonArray& details, const QString& favorited = "0") {
@@ -135,9 +129,7 @@ class LiveDetailActionsTest : public testing_support::UITest {
         return count;
     }
 
-    ScriptedServer server_;
     std::shared_ptr<ui::NavigationController> navigation_;
-    QStringList toasts_;
     std::shared_ptr<ui::Button> button_;  ///< stands for the tapped card button
 };
 

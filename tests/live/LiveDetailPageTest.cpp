@@ -3,9 +3,8 @@
 // period of 0, stopped while the page is away and for good once it is popped), the
 // new-message tip and the reader's place when entries arrive above it.
 
-#include "tests/support/DevSettings.h"
+#include "tests/support/ScriptedPageTest.h"
 #include "tests/support/ScriptedServer.h"
-#include "tests/support/UITest.h"
 
 #include "common/AppConfig.h"
 #include "common/Toast.h"
@@ -54,13 +53,10 @@ std::string envelope(const QJsonValue& data) {
         .toStdString();
 }
 
-class LiveDetailPageTest : public testing_support::UITest {
+class LiveDetailPageTest : public testing_support::ScriptedPageTest {
   protected:
     void SetUp() override {
-        UITest::SetUp();
-        ASSERT_FALSE(testing_support::useDevelopmentSettings(
-            QString::fromStdString(server_.baseURL()) + "v2/"));
-        common::Toast::setPresenter([this](const QString& text, double) { toasts_ << text; });
+        ScriptedPageTest::SetUp();
         ui::ImageCache::shared().clearMemory();
         LiveDetailViewController::setNetworkStateForTesting(QString());
     }
@@ -68,9 +64,7 @@ class LiveDetailPageTest : public testing_support::UITest {
     void TearDown() override {
         window_->setRootViewController(nullptr);
         navigation_.reset();
-        common::Toast::setPresenter(nullptr);
-        common::AppConfig::reset();
-        UITest::TearDown();
+        ScriptedPageTest::TearDown();
     }
 
     void storeUser(const Dict& user) {
@@ -112,9 +106,7 @@ class LiveDetailPageTest : public testing_support::UITest {
         window_->layoutIfNeeded();
     }
 
-    ScriptedServer server_;
     std::shared_ptr<ui::NavigationController> navigation_;
-    QStringList toasts_;
 };
 
 TEST_F(LiveDetailPageTest, FullLoadFillsHeaderTimelineAndComments) {

@@ -1,10 +1,9 @@
 // The channel list page against a scripted server: pages, offline copies, late answers, the
 // banner row, reused rows, the lottery entry and the row taps.
 
-#include "tests/support/DevSettings.h"
 #include "tests/support/RecordingRouter.h"
+#include "tests/support/ScriptedPageTest.h"
 #include "tests/support/ScriptedServer.h"
-#include "tests/support/UITest.h"
 
 #include "common/AppConfig.h"
 #include "common/Toast.h"
@@ -58,24 +57,15 @@ QStringList ids(const Array& rows) {
     return list;
 }
 
-class NewsListPageTest : public testing_support::UITest {
+class NewsListPageTest : public testing_support::ScriptedPageTest {
   protected:
     void SetUp() override {
-        UITest::SetUp();
-        ASSERT_FALSE(testing_support::useDevelopmentSettings(
-            QString::fromStdString(server_.baseURL()) + "v2/"));
-        common::Toast::setPresenter([this](const QString& text, double) { toasts_ << text; });
+        ScriptedPageTest::SetUp();
         server_.answer("/v2/slide", {200, envelope(json::array())});
         server_.answer(
             "/v2/rock",
             {200, json{{"status", 0}, {"zovstatus", "0"}, {"data", json::object()}}.dump()});
     }
-    void TearDown() override {
-        common::Toast::setPresenter(nullptr);
-        common::AppConfig::reset();
-        UITest::TearDown();
-    }
-
     /// A page of the channel, shown, with its first load answered.
     std::shared_ptr<NewsBaseViewController> open(const QString& type, const QString& cid) {
         auto list = std::make_shared<NewsBaseViewController>(type, cid);
@@ -101,8 +91,6 @@ class NewsListPageTest : public testing_support::UITest {
     }
 
     testing_support::RecordingRouter router_;
-    ScriptedServer server_;
-    QStringList toasts_;
 };
 
 TEST_F(NewsListPageTest, PagesAppendWithoutRepeatsAndAnEmptyPageIsAskedAgain) {

@@ -1,9 +1,8 @@
 // The news tab root, its channel bar and the city picker: pages by position, bar and pager in
 // step, the city change, editor operations and the status-bar strip.
 
-#include "tests/support/DevSettings.h"
 #include "tests/support/RecordingRouter.h"
-#include "tests/support/ScriptedServer.h"
+#include "tests/support/ScriptedPageTest.h"
 #include "tests/support/UITest.h"
 
 #include "common/AppConfig.h"
@@ -23,13 +22,10 @@ using foundation::UserDefaults;
 
 namespace {
 
-class NewsTabTest : public testing_support::UITest {
+class NewsTabTest : public testing_support::ScriptedPageTest {
   protected:
     void SetUp() override {
-        UITest::SetUp();
-        ASSERT_FALSE(testing_support::useDevelopmentSettings(
-            QString::fromStdString(server_.baseURL()) + "v2/"));
-        common::Toast::setPresenter([this](const QString& text, double) { toasts_ << text; });
+        ScriptedPageTest::SetUp();
         auto& defaults = UserDefaults::standard();
         defaults.setObject(QStringList{"头条", "订阅", "济南"}, "TopBase");
         // "无名" has no channel id: its page stays empty, the later ones keep their positions.
@@ -46,12 +42,6 @@ class NewsTabTest : public testing_support::UITest {
         foundation::NotificationCenter::defaultCenter().addObserver(
             token_, "HiddenSearch", [this](const foundation::Notification&) { ++hiddenSearch_; });
     }
-    void TearDown() override {
-        common::Toast::setPresenter(nullptr);
-        common::AppConfig::reset();
-        UITest::TearDown();
-    }
-
     std::shared_ptr<news::ViewController> openTab() {
         auto tab = std::make_shared<news::ViewController>();
         show(std::make_shared<ui::NavigationController>(tab));
@@ -60,8 +50,6 @@ class NewsTabTest : public testing_support::UITest {
     }
 
     testing_support::RecordingRouter router_;  // what the tab opens goes nowhere
-    testing_support::ScriptedServer server_;
-    QStringList toasts_;
     std::shared_ptr<int> token_ = std::make_shared<int>(0);
     int hiddenSearch_ = 0;
 };

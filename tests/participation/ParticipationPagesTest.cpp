@@ -1,9 +1,8 @@
 // The lottery's status page (its texts and back action per type, the start time across a New
 // Year), the prize form and the verification pages against a scripted server.
 
-#include "tests/support/DevSettings.h"
+#include "tests/support/ScriptedPageTest.h"
 #include "tests/support/ScriptedServer.h"
-#include "tests/support/UITest.h"
 
 #include "common/AppConfig.h"
 #include "common/Helper.h"
@@ -62,13 +61,10 @@ std::shared_ptr<ui::View> findById(ui::View& view, const QString& id) {
     return nullptr;
 }
 
-class PagesTest : public testing_support::UITest {
+class PagesTest : public testing_support::ScriptedPageTest {
   protected:
     void SetUp() override {
-        UITest::SetUp();
-        ASSERT_FALSE(testing_support::useDevelopmentSettings(
-            QString::fromStdString(server_.baseURL()) + QStringLiteral("v2/")));
-        common::Toast::setPresenter([this](const QString& text, double) { toasts_ << text; });
+        ScriptedPageTest::SetUp();
         foundation::UserDefaults::standard().setObject(
             foundation::Dict{{"id", "1"}, {"hash", "h1"}, {"nickname", "泉城小李"}},
             common::kUserInfoKey);
@@ -78,9 +74,7 @@ class PagesTest : public testing_support::UITest {
 
     void TearDown() override {
         lifetime_.clear();
-        common::Toast::setPresenter(nullptr);
-        common::AppConfig::reset();
-        UITest::TearDown();
+        ScriptedPageTest::TearDown();
     }
 
     /// Shows the pages as one stack, the last on top.
@@ -102,9 +96,7 @@ class PagesTest : public testing_support::UITest {
         advance(1);
     }
 
-    ScriptedServer server_;
     std::shared_ptr<ui::NavigationController> stack_;
-    QStringList toasts_;
     QStringList posted_;
     foundation::Lifetime lifetime_;
 };

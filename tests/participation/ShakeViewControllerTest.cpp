@@ -3,9 +3,8 @@
 // opens the prize form, a miss that lets the next shake draw at once, the "begin" values, the
 // time-out and a page closed while its draw is on its way.
 
-#include "tests/support/DevSettings.h"
+#include "tests/support/ScriptedPageTest.h"
 #include "tests/support/ScriptedServer.h"
-#include "tests/support/UITest.h"
 
 #include "common/AppConfig.h"
 #include "common/Helper.h"
@@ -36,13 +35,10 @@ std::string withBegin(int begin) {
     return R"({"status":1,"data":{"begin":)" + std::to_string(begin) + "}}";
 }
 
-class ShakePageTest : public testing_support::UITest {
+class ShakePageTest : public testing_support::ScriptedPageTest {
   protected:
     void SetUp() override {
-        UITest::SetUp();
-        ASSERT_FALSE(testing_support::useDevelopmentSettings(
-            QString::fromStdString(server_.baseURL()) + QStringLiteral("v2/")));
-        common::Toast::setPresenter([this](const QString& text, double) { toasts_ << text; });
+        ScriptedPageTest::SetUp();
         foundation::UserDefaults::standard().setObject(
             foundation::Dict{{"id", "1"}, {"hash", "h1"}, {"nickname", "泉城小李"}},
             common::kUserInfoKey);
@@ -50,12 +46,6 @@ class ShakePageTest : public testing_support::UITest {
         stack_ = std::make_shared<ui::NavigationController>(page_);
         show(stack_);
         advance(1);
-    }
-
-    void TearDown() override {
-        common::Toast::setPresenter(nullptr);
-        common::AppConfig::reset();
-        UITest::TearDown();
     }
 
     /// The draw requests the server has seen.
@@ -75,10 +65,8 @@ class ShakePageTest : public testing_support::UITest {
         return stack_->topViewController() ? stack_->topViewController()->className() : QString();
     }
 
-    ScriptedServer server_;
     std::shared_ptr<ShakeViewController> page_;
     std::shared_ptr<ui::NavigationController> stack_;
-    QStringList toasts_;
 };
 
 TEST_F(ShakePageTest, AShakeWhileTheDrawRunsOrItsWinIsShownDoesNothing) {

@@ -3,10 +3,9 @@
 // reached after typing on the smallest screen, and its upload of camera-sized photos with the
 // main thread kept free.
 
-#include "tests/support/DevSettings.h"
 #include "tests/support/RecordingRouter.h"
+#include "tests/support/ScriptedPageTest.h"
 #include "tests/support/ScriptedServer.h"
-#include "tests/support/UITest.h"
 
 #include "common/AppConfig.h"
 #include "common/NotificationNames.h"
@@ -61,13 +60,10 @@ QStringList ids(const Array& items) {
     return list;
 }
 
-class TipOffPagesTest : public testing_support::UITest {
+class TipOffPagesTest : public testing_support::ScriptedPageTest {
   protected:
     void SetUp() override {
-        UITest::SetUp();
-        ASSERT_FALSE(testing_support::useDevelopmentSettings(
-            QString::fromStdString(server_.baseURL()) + "v2/"));
-        common::Toast::setPresenter([this](const QString& text, double) { toasts_ << text; });
+        ScriptedPageTest::SetUp();
         UserDefaults::standard().setObject(Dict{{"id", "1"}, {"hash", "h1"}}, "UserInfo");
         UserDefaults::standard().setObject(QString(), participation::kAlertStatusKey);
         alerts_ = NotificationCenter::defaultCenter().observe(
@@ -78,9 +74,7 @@ class TipOffPagesTest : public testing_support::UITest {
     }
     void TearDown() override {
         closeAlerts();
-        common::Toast::setPresenter(nullptr);
-        common::AppConfig::reset();
-        UITest::TearDown();
+        ScriptedPageTest::TearDown();
     }
 
     bool received(const std::string& path, const std::string& query) {
@@ -92,8 +86,6 @@ class TipOffPagesTest : public testing_support::UITest {
         });
     }
 
-    ScriptedServer server_;
-    QStringList toasts_;
     QStringList gestureValues_;
     int shown_ = 0;
     Subscription alerts_;

@@ -3,10 +3,8 @@
 // the answer of an older load arriving after a newer one, the offline copy kept for its own user
 // only, and a refused reorder or a delete answered after a move.
 
-#include "tests/support/DevSettings.h"
 #include "tests/support/RecordingRouter.h"
-#include "tests/support/ScriptedServer.h"
-#include "tests/support/UITest.h"
+#include "tests/support/ScriptedPageTest.h"
 
 #include "app/KKNavigationController.h"
 #include "common/AppConfig.h"
@@ -128,19 +126,11 @@ TEST_F(ColumnCell, ColumnsWithoutItemsOrWithMoreThanFourShowAtMostFourTiles) {
 
 // --- Pages against a scripted server ------------------------------------------------------------
 
-class SubscriptionPages : public testing_support::UITest {
+class SubscriptionPages : public testing_support::ScriptedPageTest {
   protected:
-    void SetUp() override {
-        UITest::SetUp();
-        ASSERT_FALSE(testing_support::useDevelopmentSettings(
-            QString::fromStdString(server_.baseURL()) + QStringLiteral("v2/")));
-        common::Toast::setPresenter([this](const QString& text, double) { toasts_ << text; });
-    }
     void TearDown() override {
         window_->setRootViewController(nullptr);
-        common::Toast::setPresenter(nullptr);
-        common::AppConfig::reset();
-        UITest::TearDown();
+        ScriptedPageTest::TearDown();
     }
 
     static void logIn(const QString& id) {
@@ -164,9 +154,7 @@ class SubscriptionPages : public testing_support::UITest {
         return found;
     }
 
-    testing_support::ScriptedServer server_;
     testing_support::RecordingRouter router_;
-    QStringList toasts_;
 };
 
 TEST_F(SubscriptionPages, AnOlderListAnswerArrivingLastIsNotShown) {

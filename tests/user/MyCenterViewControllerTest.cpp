@@ -2,10 +2,9 @@
 // stored user in each state, the unread dot follows the server, pulling the table down
 // stretches the header, and the round avatar loads, keeps and drops pictures as it should.
 
-#include "tests/support/DevSettings.h"
 #include "tests/support/RecordingRouter.h"
+#include "tests/support/ScriptedPageTest.h"
 #include "tests/support/ScriptedServer.h"
-#include "tests/support/UITest.h"
 
 #include "common/AppConfig.h"
 #include "common/Toast.h"
@@ -45,13 +44,10 @@ ui::View* findId(ui::View& root, const QString& id) {
     return nullptr;
 }
 
-class MyCenterTest : public testing_support::UITest {
+class MyCenterTest : public testing_support::ScriptedPageTest {
   protected:
     void SetUp() override {
-        UITest::SetUp();
-        ASSERT_FALSE(testing_support::useDevelopmentSettings(
-            QString::fromStdString(server_.baseURL()) + "v2/"));
-        common::Toast::setPresenter([this](const QString& text, double) { toasts_ << text; });
+        ScriptedPageTest::SetUp();
         ui::ImageCache::shared().clearMemory();
         server_.answer("/img/a.png", {200, picture(Qt::red), "image/png"});
         server_.answer("/img/b.png", {200, picture(Qt::blue), "image/png"});
@@ -61,9 +57,7 @@ class MyCenterTest : public testing_support::UITest {
     void TearDown() override {
         window_->setRootViewController(nullptr);
         page_.reset();
-        common::Toast::setPresenter(nullptr);
-        common::AppConfig::reset();
-        UITest::TearDown();
+        ScriptedPageTest::TearDown();
     }
 
     void storeUser(const Dict& user) {
@@ -79,9 +73,7 @@ class MyCenterTest : public testing_support::UITest {
 
     QString url(const char* path) const { return QString::fromStdString(server_.baseURL()) + path; }
 
-    ScriptedServer server_;
     std::shared_ptr<user::MyCenterViewController> page_;
-    QStringList toasts_;
 };
 
 const Dict kReader{
