@@ -14,6 +14,7 @@
 #include "components/KRVideoPlayerController.h"
 #include "devserver/DevServer.h"
 #include "media/LiveStreams.h"
+#include "platform/av/MediaEngine.h"
 #include "platform/av/MoviePlayer.h"
 #include "platform/foundation/Paths.h"
 #include "platform/ui/Screen.h"
@@ -217,6 +218,10 @@ int main(int argc, char** argv) {
 
     devserver::DevServer server(serverDir.path().toStdString());
     const int port = server.start();
+    // The client's pipelines are down before the server and the process end, on every way out.
+    struct EngineEnd {
+        ~EngineEnd() { av::engine::endEngine(); }
+    } const engineEnd;
     const std::vector<QUrl> urls = channelAddresses(port);
     if (urls.empty()) {
         std::fprintf(stderr, "no settings file\n");

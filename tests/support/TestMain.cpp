@@ -1,5 +1,7 @@
 // The main() of every test executable: headless Qt, and no Qt at all when only listing tests.
 
+#include "platform/av/MediaEngine.h"
+#include "platform/foundation/NetworkTransport.h"
 #include "platform/web/WebContext.h"
 
 #include <gtest/gtest.h>
@@ -33,5 +35,12 @@ int main(int argc, char** argv) {
     ui::WebContext::leaveOutUnusedHelpers();
     QApplication application(argc, argv);
     const ui::WebContext web;  // web pages go before the application
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // As the client does at its end: no media pipeline is still starting (loading a decoder's
+    // module on its streaming thread) and no transfer still runs while the process ends. A
+    // module opened while the libraries are being finalised runs its initialisers a second
+    // time.
+    av::engine::endEngine();
+    foundation::net::endTransport();
+    return result;
 }
