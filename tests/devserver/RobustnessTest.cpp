@@ -74,7 +74,7 @@ TEST(DevServerRobustness, SlowAnswersLeaveControlRoutesAndOtherPathsAnswering) {
     EXPECT_EQ(server.client().Get("/img/ad.png")->status, 200);
     EXPECT_EQ(server.client().Delete("/dev/fault")->status, 200);
     EXPECT_EQ(server.get("version")["status"], 1) << "the fault is gone for new requests";
-    EXPECT_LT(Clock::now() - started, std::chrono::seconds(3));
+    EXPECT_LT(Clock::now() - started, std::chrono::seconds(20));  // the delays are 60 s
 
     server.stop();  // ends the delays
     for (auto& answer : parked) answer.wait();

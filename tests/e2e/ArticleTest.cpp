@@ -149,7 +149,7 @@ TEST_F(ClientArticleEndToEnd, APictureTapOpensThePhotoBrowserAtThatPicture) {
     ASSERT_TRUE(first) << client_->log().toStdString();
     EXPECT_EQ(first->first, QStringLiteral("1/4"));
     ASSERT_NO_FATAL_FAILURE(tap(ui().tap(187, 300)));  // one tap closes the browser
-    ASSERT_TRUE(waitFor([&] { return browserPage().isEmpty(); }, 5));
+    ASSERT_TRUE(waitFor([&] { return browserPage().isEmpty(); }));
 
     // Further down the body, the picture under the finger opens at its own number.
     ASSERT_TRUE(ui().swipe({187, 550}, {187, 150}, 0.6).ok());
@@ -161,7 +161,7 @@ TEST_F(ClientArticleEndToEnd, APictureTapOpensThePhotoBrowserAtThatPicture) {
         later = opened->first;
         y = opened->second + 25;
         ASSERT_NO_FATAL_FAILURE(tap(ui().tap(187, 300)));
-        ASSERT_TRUE(waitFor([&] { return browserPage().isEmpty(); }, 5));
+        ASSERT_TRUE(waitFor([&] { return browserPage().isEmpty(); }));
     }
     EXPECT_TRUE(later == QStringLiteral("2/4") || later == QStringLiteral("3/4"))
         << later.toStdString();
@@ -437,7 +437,7 @@ TEST_F(ClientArticleEndToEnd, ASearchTypedOnTheOnScreenKeysShowsResults) {
     for (const char* key : {"key-shift", "key-V", "key-x", "key-delete"}) {
         ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QString::fromLatin1(key)))) << key;
     }
-    EXPECT_TRUE(waitFor([&] { return fieldText() == QStringLiteral("V"); }, 5))
+    EXPECT_TRUE(waitFor([&] { return fieldText() == QStringLiteral("V"); }))
         << fieldText().toStdString();
     ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("key-return"))));
     ASSERT_TRUE(waitFor([&] { return controllers().contains("SearchViewController"); }, 10));

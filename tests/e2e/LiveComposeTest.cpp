@@ -246,7 +246,7 @@ TEST_F(LiveComposeEndToEnd, ACaptionEditIsSavedAndShows) {
     ASSERT_TRUE(firstRowShows(text, "LiveDetailTexTableViewCell"));
 
     ASSERT_NO_FATAL_FAILURE(tap(ui().tapText(QStringLiteral("修改描述"))));
-    ASSERT_TRUE(waitFor([](const QJsonObject& tree) { return shown(tree, "key-return"); }, 5))
+    ASSERT_TRUE(waitFor([](const QJsonObject& tree) { return shown(tree, "key-return"); }))
         << "the entry's modify action did not open the input";
     // The input holds the entry's text; what is typed is added to it.
     const QString added = QStringLiteral("，补充 1+1 & 完");

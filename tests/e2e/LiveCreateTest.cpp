@@ -169,7 +169,7 @@ TEST_F(LiveCreateEndToEnd, AnEventWithACroppedCoverIsCreatedAndItsTitleEdited) {
     ASSERT_NO_FATAL_FAILURE(openCoverPicker());
     ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("cover.camera")));
     EXPECT_TRUE(
-        eventually([&] { return showsText(ui().tree(), QStringLiteral("无法使用相机")); }, 5));
+        eventually([&] { return showsText(ui().tree(), QStringLiteral("无法使用相机")); }, 20));
     EXPECT_FALSE(controllers().contains("ImagePickerController"));
 
     ASSERT_NO_FATAL_FAILURE(openCropPage());

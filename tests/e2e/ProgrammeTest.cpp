@@ -3,7 +3,7 @@
 // video column lists its episodes over two pages and plays the one tapped; an audio programme
 // plays, its time advances, seeks, follows next and previous and ends cleanly; a missing medium
 // ends in the failure state; the bar's like and comments pass the login gate and share opens the
-// share card. The times of the closing note (tap to first frame, tap to sound, seek) are printed;
+// share card. The times of tap to first frame, tap to sound and seek are a benchmark run by hand;
 // screens of the three pages playing, at three screen sizes, go to ZOVELLE_SCREENSHOT_DIR.
 
 #include "tests/e2e/ClientFixture.h"
@@ -33,12 +33,6 @@ double median(std::vector<double> values) {
     if (values.empty()) return -1;
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
-}
-
-QString loadAverage() {
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("?");
-    return QString::fromLatin1(file.readAll()).section(' ', 0, 2);
 }
 
 class ProgrammeEndToEnd : public ClientEndToEnd {
@@ -233,15 +227,25 @@ TEST_F(ProgrammeEndToEnd, AnAudioProgrammePlaysSeeksSwitchesAndEndsCleanly) {
     ASSERT_TRUE(slider);
     const QRectF track = AutomationClient::frameOf(*slider);
     const double thumbX = track.left() + 14 + (track.width() - 28) * elapsed() / 10.0;
+    int before = elapsed();
     ui().swipe({thumbX, track.center().y()},
                {track.left() + track.width() * 0.8, track.center().y()}, 0.3);
-    ASSERT_TRUE(eventually([&] { return elapsed() >= 7; }, 5)) << elapsed();
+    // A jump of seconds between two readings a moment apart: the seek, not the playing.
+    ASSERT_TRUE(eventually(
+        [&] {
+            const int now = elapsed();
+            const bool jumped = now - before >= 3;
+            before = now;
+            return jumped && now >= 7;
+        },
+        20))
+        << elapsed();
     EXPECT_TRUE(audioPlaying());
 
     // Next and previous go round the list.
     const QString second = textOf(QStringLiteral("audio.title"));
     ASSERT_TRUE(ui().post("/remote", {{"command", "next"}}).json().value("taken").toBool());
-    ASSERT_TRUE(eventually([&] { return textOf(QStringLiteral("audio.title")) != second; }, 5));
+    ASSERT_TRUE(eventually([&] { return textOf(QStringLiteral("audio.title")) != second; }, 20));
     ASSERT_TRUE(ui().post("/remote", {{"command", "previous"}}).ok());
     ASSERT_TRUE(ui().post("/remote", {{"command", "previous"}}).ok());
     ASSERT_TRUE(ui().post("/remote", {{"command", "previous"}}).ok());
@@ -313,8 +317,9 @@ TEST_F(ProgrammeEndToEnd, TheBarsActionsPassTheLoginGate) {
     EXPECT_FALSE(controllers().contains("LoginViewController"));
 }
 
-// The figures of the closing note: tap to first frame (MP4 and HLS), tap to sound (MP3), seek.
-TEST_F(ProgrammeEndToEnd, TapToFirstFrameSoundAndSeekTimes) {
+// The programme figures, run by hand: tap to first frame (MP4 and HLS), tap to sound (MP3), seek.
+//   build/tests/test_e2e --gtest_also_run_disabled_tests --gtest_filter='*FirstFrameSoundAndSeek*'
+TEST_F(ProgrammeEndToEnd, DISABLED_TapToFirstFrameSoundAndSeekBench) {
     ASSERT_NO_FATAL_FAILURE(startClient());
     // Warm up: the first play loads the media engine.
     ASSERT_NO_FATAL_FAILURE(openStripVideo(0));

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -16,6 +17,13 @@
 #include <memory>
 
 namespace e2e {
+
+/// The machine's load averages over 1, 5 and 15 minutes, for the figures a benchmark prints.
+inline QString loadAverage() {
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("?");
+    return QString::fromLatin1(file.readAll()).section(' ', 0, 2);
+}
 
 /// Polls `done` every 100 ms until it holds, at most `seconds`; whether it held.
 inline bool eventually(const std::function<bool()>& done, double seconds) {

@@ -97,7 +97,7 @@ TEST_F(RunLoopTest, RealClockRunsScheduledTasks) {
     RunLoop::main().useRealClock();
     bool ran = false;
     RunLoop::main().schedule(0.02, [&] { ran = true; });
-    EXPECT_TRUE(waitFor([&] { return ran; }, 2.0));
+    EXPECT_TRUE(waitFor([&] { return ran; }));
 }
 
 TEST_F(RunLoopTest, ObserversGoAwayWithTheirOwner) {

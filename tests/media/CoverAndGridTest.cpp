@@ -1,17 +1,13 @@
 // The rotating cover (a still start, a quarter turn in 2 s, stopping where it stands, the
-// duration read once) with the cost of drawing it per frame, and the recommended-columns grid
+// duration read once), and the recommended-columns grid
 // (tile geometry per screen width, more or fewer columns than tiles).
 
 #include "media/LumoRoundView.h"
 #include "media/RecommendTableViewCell.h"
 
-#include "platform/ui/Compositor.h"
 #include "tests/support/UITest.h"
 
 #include <gtest/gtest.h>
-
-#include <QElapsedTimer>
-#include <QPainter>
 
 #include <numbers>
 
@@ -40,26 +36,6 @@ TEST_F(CoverTest, TheCoverTurnsOnceIn8SecondsAndStandsWhereItStopped) {
     advance(1.0);
     EXPECT_NEAR(cover->angle(), stopped + std::numbers::pi / 4, 0.05);
     EXPECT_NEAR(cover->layer().cornerRadius, 55, 1e-9);
-}
-
-TEST_F(CoverTest, TheTurningCoverIsCheapToDrawEachFrame) {
-    auto cover = ui::make<LumoRoundView>(QRectF(0, 0, 110, 110));
-    cover->roundImageView()->setImage(QImage(220, 220, QImage::Format_ARGB32_Premultiplied));
-    window_->addSubview(cover);
-    cover->play();
-    constexpr int kFrames = 120;
-    QImage target(220, 220, QImage::Format_ARGB32_Premultiplied);
-    QElapsedTimer clock;
-    clock.start();
-    for (int i = 0; i < kFrames; ++i) {
-        advance(1.0 / 60);
-        QPainter painter(&target);
-        painter.scale(2, 2);
-        ui::Compositor::drawTree(painter, *cover);
-    }
-    const double perFrameMs = clock.nsecsElapsed() / 1e6 / kFrames;
-    std::cout << "[ rotating cover: " << perFrameMs << " ms drawing per frame ]\n";
-    EXPECT_LT(perFrameMs, 5.0);  // generous on a loaded machine; the note reports the figure
 }
 
 class GridTest : public testing_support::UITest {

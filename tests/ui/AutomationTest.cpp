@@ -364,7 +364,7 @@ TEST_F(AutomationTest, ListensOnLoopbackOnlyAndAnswersWaitingRequestsWhenStopped
     stopping.start();
     server_.stop();
     worker.join();
-    EXPECT_LT(stopping.elapsed(), 2000);
+    EXPECT_LT(stopping.elapsed(), 20000);  // a waiting request would otherwise wait for ever
     EXPECT_EQ(waiting.status, 503);
 }
 

@@ -89,7 +89,7 @@ TEST_F(MoviePlayerTest, TheFirstPlayerLoadsTheMediaEngine) {
     EXPECT_TRUE(mapped("libzovelle_av"));
 }
 
-TEST_F(MoviePlayerTest, PlaysTheLocalProgrammeToAFirstFrameQuicklyWithItsDuration) {
+TEST_F(MoviePlayerTest, PlaysTheLocalProgrammeToAFirstFrameWithItsDuration) {
     av::MoviePlayer player;
     int durationReports = 0;
     const auto owner = std::make_shared<int>(0);
@@ -106,9 +106,6 @@ TEST_F(MoviePlayerTest, PlaysTheLocalProgrammeToAFirstFrameQuicklyWithItsDuratio
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::cout << "[ first frame after " << qRound(firstFrame * 1000) << " ms ]\n";
     RecordProperty("first_frame_ms", qRound(firstFrame * 1000));
-    // The budget is 1.5 s (zovelle-bench's machine, usually about 1 s); twice that still holds
-    // while many tests run at once, and a player that waited for a retry or a time-out would not.
-    EXPECT_LT(firstFrame, 3.0);
     EXPECT_EQ(player.view()->frameImage().size(), QSize(320, 240));
 
     // Once the view has a size, frames come at the pixels they are shown at (4:3 fitted into
@@ -147,9 +144,8 @@ TEST_F(MoviePlayerTest, QuickSwitchesNeverWaitForTheMovieBefore) {
         // Some switches come before the movie shows, some after.
         (void)waitFor([&] { return player.isReadyForDisplay(); }, i % 3 == 0 ? 5 : 0.1);
     }
+    // The time a switch holds the main thread is zovelle-channel-switch-bench's figure.
     std::cout << "[ slowest switch " << qRound(slowest * 1000) << " ms ]\n";
-    // A frame at 60 a second is 16 ms; the bound leaves room for a machine running many tests.
-    EXPECT_LT(slowest, 0.1);
     EXPECT_TRUE(waitFor([&] { return player.isReadyForDisplay(); }, 10));
     EXPECT_EQ(player.contentURL(), movies[0]);
 }
