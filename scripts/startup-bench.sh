@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
 # Start-up time of the client beside a reference: the smallest Qt program that opens one window
-# and draws one line of text (tests/bench/StartupReference.cpp). Runs the two alternately, in
+# and draws one line of text, the client's Chinese tab titles in the client's CJK face
+# (tests/bench/StartupReference.cpp). Runs the two alternately, in
 # pairs (which one goes first alternates too), against the local content server on loopback, and
 # takes from outside the time from launching each program to the line it logs at its first frame
 # ("first frame of the root screen" for the client), and the processor time each has used by
 # then, as it logs it: of all threads, and of the main thread alone (the path to the frame,
 # loading included; what else the machine runs stretches it least). Prints every
-# pair, the medians and the median ratios client/reference with their ranges; fails when the
-# ratio of the times from launch is above 1.5.
+# pair, the medians and the median ratios client/reference with their ranges, and beside each the
+# ratio of the medians; fails when the median ratio of the times from launch is above 1.5.
 #
 #   scripts/startup-bench.sh [BUILD_DIR] [PAIRS]
 #
-# CLIENT=path measures another build of the client; BEFORE=path also runs a second client in
-# every round (an older build, for a before-and-after in one run); LINKED=1 also runs the
-# reference built with the web engine linked in, in every round.
+# CLIENT=path measures another build of the client, REFERENCE=path another reference program;
+# BEFORE=path also runs a second client in every round (an older build, for a before-and-after in
+# one run); LINKED=1 also runs the reference built with the web engine linked in, in every round.
 #
 # Then, where Xvfb is installed, the same number of rounds in real windows on a virtual X display
 # of the script's own (the xcb platform: mapped, exposed, painted, the picture put to the X
@@ -29,7 +30,7 @@ source scripts/common.sh
 build=${1:-build}
 pairs=${2:-11}
 client=${CLIENT:-$build/zovelle}
-reference=$build/tests/zovelle-startup-reference
+reference=${REFERENCE:-$build/tests/zovelle-startup-reference}
 linked=$build/tests/zovelle-startup-reference-web
 goal=1.5
 shownGoal=1.2
@@ -86,6 +87,12 @@ run_before() {
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# medians_ratio CLIENTS REFERENCES: the ratio of the medians (one slow round in either moves it
+# less than it moves a pair's ratio; printed beside the median of the pairs' ratios).
+medians_ratio() {
+  awk -v c="$(tr ' ' '\n' <<< "$1" | median)" -v r="$(tr ' ' '\n' <<< "$2" | median)" \
+    'BEGIN { printf "%.2f", (r > 0 ? c / r : 0) }'
+}
 
 echo "load: $(uptime | sed 's/.*load average: //')"
 failed=0
@@ -143,9 +150,9 @@ if [ -n "${BEFORE:-}" ]; then
   echo "before: median $(printf '%s\n' "${befores[@]}" | median) ms; median ratio $(printf '%s\n' "${beforeRatios[@]}" | median) (range $(printf '%s\n' "${beforeRatios[@]}" | sort -n | head -n 1)-$(printf '%s\n' "${beforeRatios[@]}" | sort -n | tail -n 1)), processor time ratio $(printf '%s\n' "${beforeCpuRatios[@]}" | median), main thread ratio $(printf '%s\n' "${beforeMainRatios[@]}" | median)"
 fi
 cpuRatio=$(printf '%s\n' "${cpuRatios[@]}" | median)
-echo "processor time to the first frame: median reference $(printf '%s\n' "${referenceCpus[@]}" | median) ms, client $(printf '%s\n' "${clientCpus[@]}" | median) ms; median ratio $cpuRatio (range $(printf '%s\n' "${cpuRatios[@]}" | sort -n | head -n 1)-$(printf '%s\n' "${cpuRatios[@]}" | sort -n | tail -n 1))"
-echo "main thread's processor time to the first frame (loading included): median reference $(printf '%s\n' "${referenceMains[@]}" | median) ms, client $(printf '%s\n' "${clientMains[@]}" | median) ms; median ratio $(printf '%s\n' "${mainRatios[@]}" | median) (range $(printf '%s\n' "${mainRatios[@]}" | sort -n | head -n 1)-$(printf '%s\n' "${mainRatios[@]}" | sort -n | tail -n 1))"
-echo "start-up client/reference: median ratio $ratio over $pairs pairs (range $low-$high; goal <= $goal)"
+echo "processor time to the first frame: median reference $(printf '%s\n' "${referenceCpus[@]}" | median) ms, client $(printf '%s\n' "${clientCpus[@]}" | median) ms; median ratio $cpuRatio (range $(printf '%s\n' "${cpuRatios[@]}" | sort -n | head -n 1)-$(printf '%s\n' "${cpuRatios[@]}" | sort -n | tail -n 1)), ratio of the medians $(medians_ratio "${clientCpus[*]}" "${referenceCpus[*]}")"
+echo "main thread's processor time to the first frame (loading included): median reference $(printf '%s\n' "${referenceMains[@]}" | median) ms, client $(printf '%s\n' "${clientMains[@]}" | median) ms; median ratio $(printf '%s\n' "${mainRatios[@]}" | median) (range $(printf '%s\n' "${mainRatios[@]}" | sort -n | head -n 1)-$(printf '%s\n' "${mainRatios[@]}" | sort -n | tail -n 1)), ratio of the medians $(medians_ratio "${clientMains[*]}" "${referenceMains[*]}")"
+echo "start-up client/reference: median ratio $ratio over $pairs pairs (range $low-$high; goal <= $goal), ratio of the medians $(medians_ratio "${clients[*]}" "${references[*]}")"
 awk -v m="$ratio" -v g="$goal" 'BEGIN { exit !(m <= g) }' || failed=1
 fi
 
@@ -239,8 +246,8 @@ done
 range() { printf '%s\n' "$@" | sort -n | sed -n '1p;$p' | paste -sd '-'; }
 shownRatio=$(printf '%s\n' "${shownRatios[@]}" | median)
 rowsRatio=$(printf '%s\n' "${rowsRatios[@]}" | median)
-echo "first frame shown in a window: median reference $(printf '%s\n' "${referenceShowns[@]}" | median) ms, client $(printf '%s\n' "${clientShowns[@]}" | median) ms; median ratio $shownRatio (range $(range "${shownRatios[@]}"); goal <= $shownGoal)"
-echo "news rows laid out: median reference $(printf '%s\n' "${referenceRows[@]}" | median) ms, client $(printf '%s\n' "${clientRows[@]}" | median) ms; median ratio $rowsRatio (range $(range "${rowsRatios[@]}"); goal <= $rowsGoal)"
+echo "first frame shown in a window: median reference $(printf '%s\n' "${referenceShowns[@]}" | median) ms, client $(printf '%s\n' "${clientShowns[@]}" | median) ms; median ratio $shownRatio (range $(range "${shownRatios[@]}"); goal <= $shownGoal), ratio of the medians $(medians_ratio "${clientShowns[*]}" "${referenceShowns[*]}")"
+echo "news rows laid out: median reference $(printf '%s\n' "${referenceRows[@]}" | median) ms, client $(printf '%s\n' "${clientRows[@]}" | median) ms; median ratio $rowsRatio (range $(range "${rowsRatios[@]}"); goal <= $rowsGoal), ratio of the medians $(medians_ratio "${clientRows[*]}" "${referenceRows[*]}")"
 awk -v m="$shownRatio" -v g="$shownGoal" 'BEGIN { exit !(m <= g) }' || failed=1
 awk -v m="$rowsRatio" -v g="$rowsGoal" 'BEGIN { exit !(m <= g) }' || failed=1
 exit "$failed"

@@ -7,7 +7,9 @@
 // first frame. The client's side is the player the TV page drives (the player controller over the
 // media engine's player): the switch is `setContentURL` and `play` on the main thread, timed as
 // the stall it costs, and the longest the main thread is then kept from its events until the new
-// channel's first frame is shown, timed from the switch. Channels alternate over three. Prints
+// channel's first frame is shown, timed from the switch. Channels alternate over three. The two
+// sides take turns in blocks of a few switches, each block from a channel started unmeasured and
+// ending with its pipeline down, so that a change in the machine's load moves both. Prints
 // the medians and worst cases and the ratio of the client's first frame to the bare tear-down
 // plus first frame (goal: at most 2), and the stalls (goal: none over 16 ms).
 
@@ -42,6 +44,7 @@
 namespace {
 
 constexpr int kChannels = 3;
+constexpr int kBlock = 4;             // switches of one side before the other takes its turn
 constexpr double kFrameTimeout = 60;  // a channel's first request also makes its programme
 
 double msSince(const QElapsedTimer& clock) {
@@ -130,11 +133,13 @@ struct BareFigures {
     Series firstFrame;  // from the new pipeline's start
 };
 
-BareFigures measureBare(const std::vector<QUrl>& urls, int switches) {
-    BareFigures figures;
-    auto current = std::make_unique<BarePipeline>(urls[0]);
-    if (!current->waitForFrame()) return figures;
-    for (int i = 1; i <= switches; ++i) {
+// Runs `switches` bare switches over the channels from `first` on, adding to `figures`: the first
+// channel is started unmeasured, and the last pipeline is taken down at the end.
+bool measureBare(const std::vector<QUrl>& urls, int first, int switches, BareFigures& figures) {
+    auto current =
+        std::make_unique<BarePipeline>(urls[static_cast<std::size_t>(first) % urls.size()]);
+    if (!current->waitForFrame()) return false;
+    for (int i = first + 1; i <= first + switches; ++i) {
         QElapsedTimer clock;
         clock.start();
         current.reset();
@@ -143,11 +148,11 @@ BareFigures measureBare(const std::vector<QUrl>& urls, int switches) {
         current = std::make_unique<BarePipeline>(urls[static_cast<std::size_t>(i) % urls.size()]);
         if (!current->waitForFrame()) {
             std::fprintf(stderr, "bare pipeline: no frame\n");
-            break;
+            return false;
         }
         figures.firstFrame.add(msSince(clock));
     }
-    return figures;
+    return true;
 }
 
 struct ClientFigures {
@@ -157,8 +162,9 @@ struct ClientFigures {
     int turnsOver16 = 0;  // turns of the event loop over 16 ms, in all
 };
 
-ClientFigures measureClient(const std::vector<QUrl>& urls, int switches) {
-    ClientFigures figures;
+// Runs `switches` client switches over the channels from `first` on, adding to `figures`: a
+// player is made and its first channel started unmeasured, and it is stopped at the end.
+bool measureClient(const std::vector<QUrl>& urls, int first, int switches, ClientFigures& figures) {
     const auto made = components::KRVideoPlayerController::create(QRectF(0, 0, 375, 241),
                                                                   QStringLiteral("detail"));
     components::KRVideoPlayerController& controller = *made;
@@ -180,10 +186,10 @@ ClientFigures measureClient(const std::vector<QUrl>& urls, int switches) {
         }
         return true;
     };
-    controller.setContentURL(urls[0]);
+    controller.setContentURL(urls[static_cast<std::size_t>(first) % urls.size()]);
     controller.play();
-    if (!waitForFrame(nullptr)) return figures;
-    for (int i = 1; i <= switches; ++i) {
+    bool ok = waitForFrame(nullptr);
+    for (int i = first + 1; ok && i <= first + switches; ++i) {
         shown = false;
         QElapsedTimer clock;
         clock.start();
@@ -191,7 +197,8 @@ ClientFigures measureClient(const std::vector<QUrl>& urls, int switches) {
         controller.play();
         figures.stall.add(msSince(clock));
         double longest = 0;
-        if (!waitForFrame(&longest)) {
+        ok = waitForFrame(&longest);
+        if (!ok) {
             std::fprintf(stderr, "client: no frame\n");
             break;
         }
@@ -199,7 +206,7 @@ ClientFigures measureClient(const std::vector<QUrl>& urls, int switches) {
         figures.longest.add(longest);
     }
     controller.stop();
-    return figures;
+    return ok;
 }
 
 }  // namespace
@@ -236,11 +243,24 @@ int main(int argc, char** argv) {
         }
     }
 
-    const BareFigures bare = measureBare(urls, switches);
-    const ClientFigures client = measureClient(urls, switches);
+    // The two sides take turns in blocks (which one goes first alternates too), so that what
+    // else the machine runs weighs on both alike.
+    BareFigures bare;
+    ClientFigures client;
+    for (int done = 0, block = 0; done < switches; done += kBlock, ++block) {
+        const int count = std::min(kBlock, switches - done);
+        const bool bareFirst = block % 2 == 0;
+        for (int side = 0; side < 2; ++side) {
+            const bool ok = (side == 0) == bareFirst ? measureBare(urls, done, count, bare)
+                                                     : measureClient(urls, done, count, client);
+            if (!ok) return 1;
+        }
+    }
     const double reference = bare.teardown.median() + bare.firstFrame.median();
-    std::printf("channel switches: %d, over %d live streams of the local content server\n",
-                switches, kChannels);
+    std::printf(
+        "channel switches: %d, over %d live streams of the local content server, in blocks of "
+        "%d taking turns\n",
+        switches, kChannels, kBlock);
     std::printf(
         "bare pipeline: tear-down median %.1f ms (worst %.1f), first frame median %.1f "
         "ms (worst %.1f), together %.1f ms\n",

@@ -1,5 +1,7 @@
 // The reference of the start-up benchmark (scripts/startup-bench.sh): the smallest Qt program
-// that opens one window and draws one line of text. It logs its first frame as the client does:
+// that opens one window and draws one line of text, a Chinese one in the face the client draws
+// its text in (the CJK face is far larger than a Latin one, and opening it is part of drawing
+// the first line). It logs its first frame as the client does:
 // as drawn (the paint event) and as shown (once the event that painted it has handed the picture
 // to the window system), and exits. With `--rows URL` the window holds a list instead, which
 // fills with the titles of the answer at URL (the client's first news list, from the same
@@ -9,6 +11,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFont>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -98,7 +101,7 @@ class Line : public QWidget {
     void paintEvent(QPaintEvent* event) override {
         (void)event;
         QPainter painter(this);
-        painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("Hello"));
+        painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("新闻 看电视 直播 爆料 我的"));
         frameDrawn();
     }
 };
@@ -136,6 +139,11 @@ int main(int argc, char* argv[]) {
     }
 #endif
     Application application(argc, argv);
+    // The client's text face (platform/ui/Font.cpp), for the line and the list alike.
+    QFont face;
+    face.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Color Emoji")});
+    face.setPixelSize(17);
+    QApplication::setFont(face);
     const QStringList arguments = QCoreApplication::arguments();
     const qsizetype rowsAt = arguments.indexOf(QStringLiteral("--rows"));
     if (rowsAt < 0 || rowsAt + 1 >= arguments.size()) {

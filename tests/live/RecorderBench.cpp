@@ -1,7 +1,9 @@
 // Benchmarks of the voice recorder, run by hand:
 //   build/tests/test_live --gtest_also_run_disabled_tests --gtest_filter='RecorderBench.*'
-// EncodeSpeed: 60 s of 8 kHz mono PCM through the MP3 writer (its settings), best of 5, against
-// ffmpeg's libmp3lame on the same PCM (and the lame command line when installed).
+// EncodeSpeed: 60 s of 8 kHz mono PCM through the MP3 writer (its settings), best of 5, in this
+// process; then the writer as a program of its own (zovelle-mp3-encode), ffmpeg's libmp3lame and
+// the lame command line (when installed) on the same PCM file, each as a whole process, in turns,
+// best of 5.
 // FrameTimesWhileRecording: the upload page recording from the microphone stand-in on the real
 // clock for 6 s, each main-thread frame (events, then drawing the screen) timed, against the same
 // page idle; and the stop, which waits for the encoder's last frames.
@@ -21,6 +23,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -64,49 +67,74 @@ TEST(RecorderBench, DISABLED_EncodeSpeed) {
     const std::vector<std::int16_t> pcm = speech(kSeconds);
     QTemporaryDir dir;
     const QString mp3 = dir.filePath("out.mp3");
-    const double ours = bestOf(5, [&] {
+    const double inProcess = bestOf(5, [&] {
         av::Mp3Writer writer(mp3, 300, std::int64_t{1} << 30);
         ASSERT_TRUE(writer.open());
         for (size_t at = 0; at < pcm.size(); at += 4000)
             ASSERT_EQ(writer.write(pcm.data() + at, 4000), av::Mp3Writer::WriteResult::Written);
         ASSERT_TRUE(writer.close());
     });
-    std::printf("MP3 writer: %.0f s of audio in %.1f ms = %.0fx real time (%lld bytes)\n", kSeconds,
-                ours * 1000, kSeconds / ours, static_cast<long long>(QFile(mp3).size()));
-    EXPECT_GE(kSeconds / ours, 200);
+    std::printf(
+        "MP3 writer in this process: %.0f s of audio in %.1f ms = %.0fx real time (%lld "
+        "bytes)\n",
+        kSeconds, inProcess * 1000, kSeconds / inProcess,
+        static_cast<long long>(QFile(mp3).size()));
+    EXPECT_GE(kSeconds / inProcess, 200);
 
+    // The writer and the command lines are compared the same way: each as a whole process
+    // encoding the same raw file, the start and end of the process included, in turns.
     const QString raw = dir.filePath("in.s16le");
     QFile file(raw);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(reinterpret_cast<const char*>(pcm.data()),
                static_cast<qint64>(pcm.size() * sizeof(std::int16_t)));
     file.close();
-    const auto runTool = [&](const QString& program, const QStringList& arguments) {
-        return bestOf(5, [&] {
-            QProcess process;
-            process.start(program, arguments);
-            ASSERT_TRUE(process.waitForFinished(60000));
-            ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-        });
+    struct Tool {
+        const char* label;
+        QString program;
+        QStringList arguments;
+        double best = 1e9;
     };
-    const double ffmpeg =
-        runTool("ffmpeg", {"-v",         "error",    "-y",   "-f",
-                           "s16le",      "-ar",      "8000", "-ac",
-                           "1",          "-i",       raw,    "-c:a",
-                           "libmp3lame", "-b:a",     "128k", "-compression_level",
-                           "2",          "-threads", "1",    dir.filePath("ffmpeg.mp3")});
-    std::printf(
-        "ffmpeg libmp3lame (process included): %.1f ms = %.0fx real time; ours is %.2fx "
-        "its speed\n",
-        ffmpeg * 1000, kSeconds / ffmpeg, ffmpeg / ours);
-    if (!QStandardPaths::findExecutable("lame").isEmpty()) {
-        const double lame =
-            runTool("lame", {"--silent", "-r", "-s", "8", "--bitwidth", "16", "-m", "m", "-b",
-                             "128", "-q", "2", raw, dir.filePath("lame.mp3")});
-        std::printf("lame command line: %.1f ms; ours is %.2fx its speed\n", lame * 1000,
-                    lame / ours);
-    } else {
-        std::printf("lame command line: not installed\n");
+    std::vector<Tool> tools{
+        {"MP3 writer (zovelle-mp3-encode)",
+         QCoreApplication::applicationDirPath() + "/zovelle-mp3-encode",
+         {raw, dir.filePath("writer.mp3")}},
+        {"ffmpeg libmp3lame",
+         "ffmpeg",
+         {"-v",         "error",    "-y",   "-f",
+          "s16le",      "-ar",      "8000", "-ac",
+          "1",          "-i",       raw,    "-c:a",
+          "libmp3lame", "-b:a",     "128k", "-compression_level",
+          "2",          "-threads", "1",    dir.filePath("ffmpeg.mp3")}},
+        {"lame command line",
+         "lame",
+         {"--silent", "-r", "-s", "8", "--bitwidth", "16", "-m", "m", "-b", "128", "-q", "2", raw,
+          dir.filePath("lame.mp3")}},
+    };
+    ASSERT_TRUE(QFileInfo(tools.front().program).isExecutable())
+        << "build the target zovelle-mp3-encode";
+    for (int round = 0; round < 5; ++round) {
+        for (Tool& tool : tools) {
+            if (QStandardPaths::findExecutable(tool.program).isEmpty()) continue;
+            tool.best = std::min(tool.best, bestOf(1, [&] {
+                                     QProcess process;
+                                     process.start(tool.program, tool.arguments);
+                                     ASSERT_TRUE(process.waitForFinished(60000));
+                                     ASSERT_EQ(process.exitCode(), 0)
+                                         << process.readAllStandardError().toStdString();
+                                 }));
+        }
+    }
+    const double ours = tools.front().best;
+    for (const Tool& tool : tools) {
+        if (tool.best >= 1e9) {
+            std::printf("%s: not installed\n", tool.label);
+        } else {
+            std::printf(
+                "%s, as a process: %.1f ms = %.0fx real time; the writer is %.2fx its "
+                "speed\n",
+                tool.label, tool.best * 1000, kSeconds / tool.best, tool.best / ours);
+        }
     }
 }
 
