@@ -7,6 +7,8 @@
 #include "common/Guard.h"
 #include "common/Router.h"
 #include "common/Style.h"
+#include "participation/LZAudioTool.h"
+#include "platform/av/SoundPlayer.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Animation.h"
@@ -31,6 +33,7 @@ constexpr double kWindowInset = 60;  // the scan window's sides, in from the scr
 constexpr double kScanLineHeight = 12;
 constexpr double kScanLineSweep = 2.0;  // seconds for the line to cross the window
 const QString kCameraMessage = QStringLiteral("   请到设置隐私中开启本程序相机权限   ");
+const QString kFoundSound = QStringLiteral("scanFound.mp3");  // a code was read
 
 QRectF scanWindow(const QRectF& bounds, const ScanFrameStyle& style) {
     const double side = bounds.width() - 2 * kWindowInset;
@@ -175,6 +178,9 @@ void ScanViewController::viewWillAppear(bool animated) {
 
 void ScanViewController::viewDidAppear(bool animated) {
     ViewController::viewDidAppear(animated);
+    // The sound of a read code is loaded while the page shows, so that it plays at once.
+    av::SoundPlayer::loadEngineAhead(common::guard(
+        this, [](ScanViewController&) { participation::LZAudioTool::prepareMusic(kFoundSound); }));
     if (device::CameraSource::source().isEmpty()) {
         device::CameraSource::setSource(
             common::AppConfig::shared().string(QStringLiteral("camera")));
@@ -242,6 +248,8 @@ void ScanViewController::scanResultWithArray(const std::vector<kits::ScanResult>
         popAlertMsgWithScanResult();
         return;
     }
+    av::playSystemSound(av::kSystemSoundVibrate);
+    participation::LZAudioTool::playMusic(kFoundSound);
     showNextVCWithScanResult(result);
 }
 

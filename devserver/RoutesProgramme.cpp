@@ -67,10 +67,12 @@ std::vector<Programme> makeCatalogue() {
     static const char* const kAudioColumns[][2] = {{"201", "早安新闻"},   {"202", "午间快车"},
                                                    {"203", "音乐时光"},   {"204", "故事会"},
                                                    {"205", "健康加油站"}, {"206", "夜色温柔"}};
-    static const char* const kStripTitles[] = {"地铁新线试乘",   "泉水人家",   "老手艺人的一天",
-                                               "城市慢镜头",     "夜市烟火",   "湖畔晨练",
-                                               "古城新韵",       "海边日出",   "菜市场里的年味",
-                                               "公交司机的一天", "雪后千佛山", "老手艺人的一天"};
+    // The strips' videos 2104 to 2115, titled as the tiles of the news lists that link them
+    // (sample/news.json).
+    static const char* const kStripTitles[] = {
+        "地铁新线试乘",     "泉水人家",       "夜色中的大桥", "校园里的运动会",
+        "山路上的骑行者",   "港口的吊车",     "田间的收割机", "早市里的烟火气",
+        "海边的第一缕阳光", "老手艺人的一天", "地铁新线试乘", "泉水人家"};
     std::vector<Programme> all;
     const auto thumb = [](std::int64_t n) {
         return "{base}/img/thumb" + std::to_string(n % 8 + 1) + ".png";

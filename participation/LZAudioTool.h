@@ -1,7 +1,7 @@
 #pragma once
-// The lottery page's short sounds: one player per sound file for the whole process, made on the
-// first play (or `prepareMusic`) and reused by every later one. Class operations only; the
-// players live until the process ends.
+// The short sounds of the lottery page and the scan page: one player per sound file for the
+// whole process, made on the first play (or `prepareMusic`) and reused by every later one. Class
+// operations only; the players live until the process ends.
 
 #include <QString>
 

@@ -127,6 +127,10 @@ void WinningResultViewController::submit() {
         common::Toast::showText(QStringLiteral("请填写邮寄地址"));
         return;
     }
+    // One claim at a time: a second tap while the first is out would draw a second answer, and
+    // the two could tell success and failure at once.
+    if (claiming_) return;
+    claiming_ = true;
     const Dict user = foundation::UserDefaults::standard()
                           .dictionaryForKey(common::kUserInfoKey)
                           .value_or(Dict{});
@@ -143,21 +147,28 @@ void WinningResultViewController::submit() {
         .onSuccess(common::keep(
             this,
             [](WinningResultViewController& form, const QVariant&, const Dict&) {
+                form.claiming_ = false;
                 if (ui::NavigationController* stack = form.navigationController()) {
                     stack->pushViewController(std::make_shared<ShakeStatusViewController>(
                                                   QStringLiteral("finish"), QString()),
                                               true);
                 }
             }))
-        .onRefused([](const QVariant&, const Dict&) {
-            common::Toast::showText(QStringLiteral("信息提交失败，请重新提交"));
-        })
-        .onFailure([](const foundation::HttpError& error) {
-            common::Toast::showText(error.code == foundation::NetworkError::kCannotFindHost
-                                        ? QStringLiteral("服务器似乎出现了问题，请稍后再试")
-                                        : QStringLiteral("网络无法连接，请连接后重试"),
-                                    2);
-        })
+        .onRefused(
+            common::keep(this,
+                         [](WinningResultViewController& form, const QVariant&, const Dict&) {
+                             form.claiming_ = false;
+                             common::Toast::showText(QStringLiteral("信息提交失败，请重新提交"));
+                         }))
+        .onFailure(common::keep(
+            this,
+            [](WinningResultViewController& form, const foundation::HttpError& error) {
+                form.claiming_ = false;
+                common::Toast::showText(error.code == foundation::NetworkError::kCannotFindHost
+                                            ? QStringLiteral("服务器似乎出现了问题，请稍后再试")
+                                            : QStringLiteral("网络无法连接，请连接后重试"),
+                                        2);
+            }))
         .send();
 }
 

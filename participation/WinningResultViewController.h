@@ -30,7 +30,7 @@ class WinningResultViewController : public ui::ViewController, public ui::TextFi
     /// The phone field types with the number pad, the others with the default keyboard.
     void didBeginEditing(ui::TextField& textField) override;
 
-    /// Checks the three fields in order and sends the claim.
+    /// Checks the three fields in order and sends the claim; does nothing while a claim is out.
     void submit();
     /// Pops the form, back to the shake page.
     void back();
@@ -51,6 +51,7 @@ class WinningResultViewController : public ui::ViewController, public ui::TextFi
     std::shared_ptr<ui::TextField> phone_;
     std::shared_ptr<ui::TextField> address_;
     std::shared_ptr<ui::Button> submitButton_;
+    bool claiming_ = false;  ///< a claim is out, its answer not yet handled
 };
 
 }  // namespace participation

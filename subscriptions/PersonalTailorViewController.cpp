@@ -12,6 +12,8 @@
 #include "platform/ui/Screen.h"
 #include "subscriptions/SubscriptionsStyle.h"
 
+#include <functional>
+
 namespace subscriptions {
 
 using foundation::Array;
@@ -28,14 +30,26 @@ double emptyPictureY(double H) {
     return 0;
 }
 
-/// The empty-state button's frame by the screen's height; `Hv` is the root view's height when
-/// the view is made. Screens of other heights take the 667-point placement.
+/// The empty-state button's frame by the screen's height; `Hv` is the page's own height (the
+/// news tab's pager gives it less than the screen, and its tab bar covers the screen's foot).
+/// Screens of other heights take the 667-point placement.
 QRectF emptyButtonFrame(double W, double H, double Hv) {
     if (H == 736) return QRectF(30, Hv - 110, W - 60, 55);
     if (H == 568) return QRectF(30, H - 50 - 64 - 90, W - 60, 50);
     if (H == 480) return QRectF(30, Hv - 300, W - 60, 45);
     return QRectF(30, Hv - 160, W - 60, 50);
 }
+
+/// The page's root view, which tells the page when it is laid out at a new size: the news tab
+/// sizes the page only after loading it.
+class RootView : public ui::View {
+  public:
+    using ui::View::View;
+    std::function<void()> laidOut;
+    void layoutSubviews() override {
+        if (laidOut) laidOut();
+    }
+};
 
 /// The offline copy, when it is the logged-in user's.
 Array storedCopy() {
@@ -59,10 +73,18 @@ Dict pick(const Dict& item, std::initializer_list<const char*> keys) {
 
 PersonalTailorViewController::PersonalTailorViewController() = default;
 
+void PersonalTailorViewController::loadView() {
+    auto root = ui::make<RootView>(ui::Screen::main().bounds());
+    const std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    root->laidOut = [this, weak] {
+        if (!weak.expired() && submitButton_) placeEmptyButton();
+    };
+    setView(root);
+}
+
 void PersonalTailorViewController::viewDidLoad() {
     const double W = ui::Screen::main().width();
     const double H = ui::Screen::main().height();
-    const double Hv = view()->frame().height();
     const auto page = std::static_pointer_cast<PersonalTailorViewController>(shared_from_this());
 
     tableView_ = ui::make<ui::TableView>(QRectF(0, 0, W, H - 114));
@@ -88,7 +110,8 @@ void PersonalTailorViewController::viewDidLoad() {
     backGroundImage_->setAccessibilityIdentifier(QStringLiteral("subscriptions.empty"));
     view()->addSubview(backGroundImage_);
 
-    submitButton_ = ui::make<ui::Button>(emptyButtonFrame(W, H, Hv));
+    submitButton_ = ui::make<ui::Button>(QRectF());
+    placeEmptyButton();
     submitButton_->setImage(QStringLiteral("zov_wd_cra"));
     submitButton_->addTarget([this](ui::Control&) { submit(); }, ui::Control::TouchUpInside);
     submitButton_->setHidden(true);
@@ -172,6 +195,12 @@ void PersonalTailorViewController::getInfo() {
 void PersonalTailorViewController::showOffLine() {
     dataArray_ = storedCopy();
     presentRows();
+}
+
+void PersonalTailorViewController::placeEmptyButton() {
+    const ui::Screen& screen = ui::Screen::main();
+    submitButton_->setFrame(
+        emptyButtonFrame(screen.width(), screen.height(), view()->frame().height()));
 }
 
 void PersonalTailorViewController::presentRows() {

@@ -31,6 +31,8 @@ class PersonalTailorViewController : public ui::ViewController,
   public:
     PersonalTailorViewController();
 
+    /// A root view that places the empty-state button again whenever the page is resized.
+    void loadView() override;
     void viewDidLoad() override;
     /// Loads the list again.
     void viewWillAppear(bool animated) override;
@@ -72,6 +74,8 @@ class PersonalTailorViewController : public ui::ViewController,
     /// Shows `dataArray_`: the rows, or the empty state when there are none; fades the cover.
     void presentRows();
     void fadeCover();
+    /// Places the empty-state button by the screen and the page's own height.
+    void placeEmptyButton();
     void endRefreshing();
     /// Whether an answer to load `load` may still be shown (no later load has been shown).
     [[nodiscard]] bool isCurrent(std::uint64_t load) const { return load >= shownLoad_; }

@@ -4,6 +4,7 @@
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextInput.h"
 #include "platform/ui/Window.h"
@@ -58,6 +59,22 @@ class KeyboardToolbar : public View {
   private:
     std::shared_ptr<Button> done_;
 };
+
+/// The page of a navigation stack whose bar shows, that holds the view: it moves alone, so that
+/// the bar stays in its place; null when the view lies in no such page.
+View* pageUnderBar(View* view, double& barBottom) {
+    for (; view != nullptr; view = view->superview()) {
+        ViewController* page = view->viewController();
+        auto* stack = page != nullptr
+                          ? dynamic_cast<NavigationController*>(page->parentViewController())
+                          : nullptr;
+        if (stack == nullptr || stack->isNavigationBarHidden() || !stack->isViewLoaded()) continue;
+        const View& bar = stack->navigationBar();
+        barBottom = bar.convertRectTo(bar.bounds(), nullptr).bottom();
+        return view;
+    }
+    return nullptr;
+}
 
 }  // namespace
 
@@ -132,9 +149,17 @@ void KeyboardManager::adjust(double duration) {
     const bool toolbar = enableAutoToolbar_ && !input->inputAccessoryView();
     showToolbar(toolbar);
 
-    std::shared_ptr<View> content = field;
-    while (content && content->superview() != window)
-        content = content->superview()->weak_from_this().lock();
+    // The content that moves: the page under a navigation bar, which stays; otherwise the
+    // window's subview that holds the input.
+    double barBottom = 0;
+    std::shared_ptr<View> content;
+    if (View* page = pageUnderBar(field.get(), barBottom)) {
+        content = page->weak_from_this().lock();
+    } else {
+        content = field;
+        while (content && content->superview() != window)
+            content = content->superview()->weak_from_this().lock();
+    }
     if (!content) return;
     if (lifted_.lock() != content) restore(duration);
 
@@ -142,9 +167,10 @@ void KeyboardManager::adjust(double duration) {
     const QRectF inWindow = field->convertRectTo(field->bounds(), nullptr).translated(0, lift_);
     const double coveredFrom =
         keyboardFrame_.top() - (toolbar ? kToolbarHeight : 0) - window->frame().top();
-    // Just enough to clear the keyboard, but never so far that the input's top leaves the window.
+    // Just enough to clear the keyboard, but never so far that the input's top leaves the window
+    // or goes under the bar.
     const double lift = std::clamp(inWindow.bottom() + kKeyboardDistance - coveredFrom, 0.0,
-                                   std::max(0.0, inWindow.top()));
+                                   std::max(0.0, inWindow.top() - barBottom));
     if (lift == lift_) return;
     if (lift_ == 0) {
         lifted_ = content;

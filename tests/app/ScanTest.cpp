@@ -9,6 +9,8 @@
 #include "common/AppConfig.h"
 #include "common/Helper.h"
 #include "common/Toast.h"
+#include "participation/LZAudioTool.h"
+#include "platform/av/SoundPlayer.h"
 #include "platform/device/CameraSource.h"
 #include "platform/foundation/HttpClient.h"
 #include "platform/kits/LocationKit.h"
@@ -181,6 +183,44 @@ TEST_F(ScanTest, AWebAddressOpensTheBrowser) {
     ASSERT_EQ(stack.size(), 3u);
     EXPECT_EQ(stack[1], page);
     EXPECT_FALSE(std::static_pointer_cast<ScanViewController>(page)->isScanning());
+}
+
+// A read code sounds and vibrates before it leads anywhere, refused or not; a picture without a
+// code does neither.
+TEST_F(ScanTest, AReadCodeSoundsAndVibrates) {
+    bool loaded = false;
+    av::SoundPlayer::loadEngineAhead([&loaded] { loaded = true; });
+    ASSERT_TRUE(waitFor([&loaded] { return loaded; }));
+    ScanViewController::makeBrowser = [](const QString&) {
+        return std::make_shared<ui::ViewController>();
+    };
+    const auto sound = [] {
+        const auto& players = participation::LZAudioTool::musicPlayers();
+        const auto found = players.find(QStringLiteral("scanFound.mp3"));
+        return found == players.end() ? nullptr : found->second.get();
+    };
+    const auto played = [&sound] { return sound() ? sound()->playCount() : 0; };
+    const int vibrations = av::systemSoundCount(av::kSystemSoundVibrate);
+    const int sounds = played();
+
+    scan("https://example.org/page");
+    EXPECT_EQ(av::systemSoundCount(av::kSystemSoundVibrate), vibrations + 1);
+    EXPECT_EQ(played(), sounds + 1);
+    delegate_->navigationController()->popToRootViewControllerAnimated(false);
+    advance(1);
+    // The next read starts the sound anew once this one has ended.
+    ASSERT_TRUE(waitFor([&sound] { return sound() == nullptr || !sound()->isPlaying(); }));
+
+    const auto page = std::static_pointer_cast<ScanViewController>(scan("file:///etc/passwd"));
+    ASSERT_EQ(ui::AlertView::visibleAlerts().size(), 1u);
+    EXPECT_EQ(av::systemSoundCount(av::kSystemSoundVibrate), vibrations + 2);
+    EXPECT_EQ(played(), sounds + 2);
+
+    // No code decoded: the alert, in silence.
+    ui::AlertView::visibleAlerts()[0]->dismissWithClickedButtonIndex(0, false);
+    page->scanResultWithArray({kits::ScanResult{}});
+    EXPECT_EQ(av::systemSoundCount(av::kSystemSoundVibrate), vibrations + 2);
+    EXPECT_EQ(played(), sounds + 2);
 }
 
 TEST_F(ScanTest, OtherTextsAreRefusedAndScanningGoesOnAfterTheAlert) {

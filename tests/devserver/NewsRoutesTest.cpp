@@ -65,6 +65,22 @@ TEST(DevServerNews, TheHeadlineReachesEveryRowKind) {
     EXPECT_EQ(dateForms.size(), 2u);
 }
 
+TEST(DevServerNews, EveryStripTileOpensTheVideoItNames) {
+    const TestServer server;
+    int tiles = 0;
+    for (const auto& item : allItems(server, "0")) {
+        if (item["type"] != "video") continue;
+        for (const auto& tile : item["videos"]) {
+            const std::string id = tile["id"];
+            const json video = server.get("video?id=" + id);
+            ASSERT_EQ(video["status"], 1) << id;
+            EXPECT_EQ(video["data"]["title"], tile["title"]) << id;
+            ++tiles;
+        }
+    }
+    EXPECT_GT(tiles, 0);
+}
+
 TEST(DevServerNews, SlidesOfEveryKindAndABannerThatCannotRoll) {
     const TestServer server;
     std::set<std::string> kinds;

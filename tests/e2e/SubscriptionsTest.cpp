@@ -146,6 +146,37 @@ TEST_F(SubscriptionsEndToEnd, ALoggedOutUserMeetsTheLoginPage) {
     EXPECT_FALSE(controllers().contains("PMangerViewController"));
 }
 
+class EmptySubscriptionScreens : public SubscriptionsEndToEnd,
+                                 public testing::WithParamInterface<const char*> {};
+
+// At every screen the empty state's button lies whole on the screen and above the tab bar, and a
+// finger on it reaches it: the login page opens, not another tab.
+TEST_P(EmptySubscriptionScreens, TheEmptyStatesButtonIsAboveTheTabBar) {
+    const QString screen = QString::fromLatin1(GetParam());
+    ASSERT_NO_FATAL_FAILURE(startClient(locatedIn(QStringLiteral("济南市")), screen));
+    ASSERT_NO_FATAL_FAILURE(openSubscriptions());
+    ASSERT_TRUE(waitFor([&] { return emptyStateShown(); }));
+    ASSERT_TRUE(ui().waitIdle());
+    const QJsonObject tree = ui().tree();
+    const auto button =
+        AutomationClient::findById(tree, QStringLiteral("subscriptions.emptyButton"));
+    const auto tab = AutomationClient::findById(tree, QStringLiteral("tabbar.0"));
+    ASSERT_TRUE(button && tab);
+    const QRectF frame = AutomationClient::frameOf(*button);
+    const double tabBarTop = AutomationClient::frameOf(*tab).top();
+    EXPECT_GT(frame.height(), 0);
+    EXPECT_GE(frame.top(), 65) << "below the channel bar";
+    EXPECT_LE(frame.bottom(), tabBarTop);
+    keep(QStringLiteral("e2e-subscriptions-empty-") + screen.section(u'x', 0, 0));
+
+    ASSERT_TRUE(ui().tap(frame.center().x(), frame.center().y()).ok());
+    ASSERT_TRUE(waitFor([&] { return controllers().contains("LoginViewController"); }))
+        << controllers().join(' ').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, EmptySubscriptionScreens,
+                         testing::Values("320x568", "375x667", "414x736"));
+
 TEST_F(SubscriptionsEndToEnd, WithoutTheServerTheOfflineCopyShowsOnlyToItsUser) {
     for (const char* catid : {"33", "5"}) {
         (void)query(

@@ -216,6 +216,41 @@ TEST_F(PagesTest, ThePrizeFormAsksForEachFieldThenSendsTheClaimUnderTheSession) 
               "h2");
 }
 
+// One claim at a time: a second tap while the first claim is out sends nothing, so one answer
+// decides what the person sees. A lost answer leaves the form ready to send again.
+TEST_F(PagesTest, ThePrizeFormSendsOneClaimAtATime) {
+    const foundation::Dict answer{
+        {"status", 1},
+        {"data", foundation::Dict{{"prize", 1},
+                                  {"secret", "s4"},
+                                  {"prizeinfo", foundation::Dict{{"title", "纪念保温杯"}}}}}};
+    auto root = std::make_shared<ui::ViewController>();
+    auto form = std::make_shared<WinningResultViewController>(QStringLiteral("s4"), answer);
+    showStack({root, form});
+    form->realname()->setText(QStringLiteral("李明"));
+    form->phone()->setText(QStringLiteral("13800000001"));
+    form->address()->setText(QStringLiteral("历下区泺源大街 1 号"));
+    const auto button = findById(*form->view(), QStringLiteral("prize.submit"));
+    ASSERT_TRUE(button);
+
+    server_.answer("/v2/rock/save", {500, "down"});
+    testing_support::EventGenerator::tap(*button);
+    ASSERT_NO_FATAL_FAILURE(answered());
+    EXPECT_EQ(toasts_, QStringList{QStringLiteral("网络无法连接，请连接后重试")});
+
+    // The second try is slow; the person taps twice more while it is out.
+    server_.answer("/v2/rock/save",
+                   {200, R"({"status":1,"hash":"h2","data":"提交成功"})", "text/html", 1500});
+    testing_support::EventGenerator::tap(*button);
+    testing_support::EventGenerator::tap(*button);
+    form->submit();
+    ASSERT_NO_FATAL_FAILURE(answered());
+    EXPECT_EQ(server_.count("/v2/rock/save"), 2);
+    EXPECT_EQ(toasts_.size(), 1);
+    ASSERT_EQ(stack_->viewControllers().size(), 3U);
+    EXPECT_EQ(stack_->topViewController()->className(), "ShakeStatusViewController");
+}
+
 // --- Verification -------------------------------------------------------------------------------
 
 struct VerificationCase {

@@ -15,6 +15,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Compositor.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/KeyboardManager.h"
 #include "platform/ui/NavigationController.h"
@@ -237,6 +238,54 @@ TEST_F(SmallScreenFormTest, PhotoRowIsReachedAfterTypingTheText) {
         EXPECT_TRUE(reaches(*album));
     }
     EXPECT_EQ(form->contentText()->text(), QStringLiteral("井盖缺失井盖缺失"));
+}
+
+// With the keyboard up for the text on a 320 x 568 screen, the rows move up clear of it while
+// the bar stays: its title, close and "提交" are where they were, and the buttons answer a finger.
+TEST_F(SmallScreenFormTest, TheBarStaysWhileTheTextRisesOverTheKeyboard) {
+    ui::KeyboardManager::shared().setEnabled(true);
+    ui::KeyboardManager::shared().setEnableAutoToolbar(true);
+    auto form = std::make_shared<BreakNewsViewController>();
+    auto stack = std::make_shared<ui::NavigationController>(form);
+    show(stack);
+    advance(1);
+    const auto onScreen = [](const ui::View& view) {
+        return view.convertRectTo(view.bounds(), nullptr);
+    };
+    const auto& item = form->navigationItem();
+    ASSERT_TRUE(item.titleView && !item.leftItems.empty() && !item.rightItems.empty());
+    const std::vector<std::shared_ptr<ui::View>> barViews = {item.titleView, item.leftItems[0],
+                                                             item.rightItems[0]};
+    std::vector<QRectF> barFrames;
+    for (const auto& view : barViews) barFrames.push_back(onScreen(*view));
+    const QRectF textBefore = onScreen(*form->contentText());
+
+    testing_support::EventGenerator::tap(*form->contentText());
+    ASSERT_TRUE(ui::Keyboard::shared().typeText(QStringLiteral("路灯不亮")));
+    advance(1);
+    ASSERT_TRUE(ui::Keyboard::shared().isVisible());
+    const double keyboardTop =
+        ui::Keyboard::shared().frame().top() - ui::KeyboardManager::kToolbarHeight;
+    const QRectF text = onScreen(*form->contentText());
+    EXPECT_LT(text.top(), textBefore.top()) << "the rows move up";
+    EXPECT_LE(text.bottom(), keyboardTop);
+    EXPECT_GE(text.top(), onScreen(stack->navigationBar()).bottom()) << "and not under the bar";
+    EXPECT_EQ(onScreen(stack->navigationBar()), QRectF(0, 0, 320, 64));
+    for (std::size_t k = 0; k < barViews.size(); ++k) {
+        EXPECT_EQ(onScreen(*barViews[k]), barFrames[k]) << k;
+        if (k > 0) EXPECT_TRUE(reaches(*barViews[k])) << k;  // the buttons
+    }
+
+    EXPECT_TRUE(testing_support::keepScreenshot(ui::Compositor::renderScreen(2),
+                                                QStringLiteral("tipoff-form-keyboard-320")));
+
+    // "提交" answers while the keyboard is up: the form checks its fields.
+    testing_support::EventGenerator::tap(*item.rightItems[0]);
+    EXPECT_EQ(toasts_.last(), QStringLiteral("请输入您的真实姓名以方便我们联系"));
+    ui::Keyboard::shared().window()->layoutIfNeeded();
+    form->contentText()->resignFirstResponder();
+    advance(1);
+    EXPECT_EQ(onScreen(*form->contentText()), textBefore);
 }
 
 TEST_F(TipOffPagesTest, UploadOfCameraPhotosSendsTheKeptOnesInOrder) {

@@ -6,6 +6,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/KeyboardManager.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 
@@ -129,6 +130,38 @@ TEST_F(KeyboardManagerTest, TheLiftFollowsTheInputThatTakesTheKeyboardOver) {
     ASSERT_TRUE(low->becomeFirstResponder());
     advance(0.3);
     EXPECT_EQ(pageTop(), -(630 + 10 - 407));
+}
+
+TEST_F(KeyboardManagerTest, UnderANavigationBarOnlyThePageMovesAndTheBarStays) {
+    auto page = std::make_shared<ViewController>();
+    auto stack = std::make_shared<NavigationController>(page);
+    show(stack);
+    const QRectF barFrame = stack->navigationBar().frame();
+    struct Case {
+        const char* name;
+        QRectF frame;
+        double lift;
+    };
+    const Case cases[] = {
+        {"near the bottom", {20, 600, 200, 30}, 630 + 10 - 407},
+        // Taller than the room left: its top stops at the bar's bottom, not the window's top.
+        {"tall", {20, 150, 300, 500}, 150 - NavigationBar::kHeight},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto input = make<TextView>(c.frame);
+        page->view()->addSubview(input);
+        ASSERT_TRUE(input->becomeFirstResponder());
+        advance(Keyboard::kAnimationDuration);
+        EXPECT_EQ(manager().liftedBy(), c.lift);
+        EXPECT_EQ(page->view()->frame().top(), -c.lift);
+        EXPECT_EQ(stack->view()->frame(), window_->bounds());
+        EXPECT_EQ(stack->navigationBar().frame(), barFrame);
+        input->resignFirstResponder();
+        advance(Keyboard::kAnimationDuration);
+        EXPECT_EQ(page->view()->frame(), window_->bounds());
+        input->removeFromSuperview();
+    }
 }
 
 TEST_F(KeyboardManagerTest, SwitchedOffItMovesNothingAndShowsNoToolbar) {
