@@ -210,6 +210,7 @@ void VideoPreviewViewController::initBottomView() {
     const double H = ui::Screen::main().height();
     actionBar_->view()->setFrame(QRectF(0, H - kBarHeight, screenW(), kBarHeight));
     view()->addSubview(actionBar_->view());
+    actionBar_->closeCardOnTapBeside();
 }
 
 // Playing ----------------------------------------------------------------------------------------
