@@ -317,6 +317,8 @@ void AudioPreviewViewController::initPlayer() {
         QRectF(0, areaBottom, W, H - kBarHeight - areaBottom), QStringLiteral("audio.list"), self(),
         self(), {.headerHeight = 50, .markY = 13, .titleY = 13, .footerHeight = 0},
         common::guard(this, [](AudioPreviewViewController& page) { page.loadMoreData(); }));
+    // Scrolled rows stay below the information area.
+    tableView_->setClipsToBounds(true);
     view()->addSubview(tableView_);
 
     av::AudioSession::setActive(true);
