@@ -96,7 +96,8 @@ void PagedList::refresh() {
 
 void PagedList::loadMore() {
     State& s = *state_;
-    if (s.atEnd) return;
+    // A later page asked for beside a first page could come before it and be replaced by it.
+    if (s.atEnd || s.refreshing) return;
     ++s.page;
     ++s.moreOut;
     request(s.page, /*first=*/false);

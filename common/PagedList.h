@@ -118,7 +118,8 @@ class PagedList {
     /// Asks for the first page again (first load, pull-to-refresh, another channel); answers of
     /// older requests are dropped from now on.
     void refresh();
-    /// Asks for the page after the last one asked for. Does nothing at the end of the list.
+    /// Asks for the page after the last one asked for. Does nothing at the end of the list, nor
+    /// while a first page is out.
     void loadMore();
     /// Shows the stored offline copy, if there is one; true when there was.
     bool showOfflineCopy();

@@ -14,10 +14,13 @@
 #include "platform/kits/ShareKit.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageNamed.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/TableViewCell.h"
 #include "platform/ui/ViewController.h"
 
 namespace components {
@@ -35,6 +38,21 @@ constexpr double kButtonSide = 45;
 constexpr double kCountTop = 32;
 constexpr double kCountHeight = 15;
 constexpr double kFavouritePopSeconds = 0.25;
+
+// Lets the tap beside the share card see touches only while the page shows a card, and none
+// that a row, a picture or a button takes.
+class BesideCard : public ui::GestureRecognizerDelegate {
+  public:
+    explicit BesideCard(std::weak_ptr<ui::ViewController> page) : page_(std::move(page)) {}
+    bool shouldReceiveTouch(ui::GestureRecognizer& recognizer, const ui::Touch& touch) override {
+        const auto page = page_.lock();
+        return page && PopupPresenter::presentedPopup(*page) &&
+               !touchOnOwnTapTarget(touch, recognizer.view());
+    }
+
+  private:
+    std::weak_ptr<ui::ViewController> page_;
+};
 
 void toastData(const QVariant& data) {
     if (foundation::isString(data) && !data.toString().isEmpty())
@@ -448,6 +466,29 @@ void ArticleActionBar::dismissPopup() {
     PopupPresenter::dismissPopup(*page, true, common::guard(this, [](ArticleActionBar& bar) {
         bar.tellHost(SharePopupState::Closed);
     }));
+}
+
+void ArticleActionBar::closeCardOnTapBeside() {
+    const auto page = page_.lock();
+    if (!page) return;
+    if (!besideCard_) besideCard_ = std::make_shared<BesideCard>(page_);
+    auto tap = std::make_shared<ui::TapGestureRecognizer>(common::guard(
+        this, [](ArticleActionBar& bar, ui::GestureRecognizer&) { bar.dismissPopup(); }));
+    tap->setCancelsTouchesInView(false);
+    tap->setDelegate(besideCard_);
+    page->view()->addGestureRecognizer(tap);
+}
+
+bool touchOnOwnTapTarget(const ui::Touch& touch, const ui::View* top) {
+    for (const ui::View* view = touch.view.lock().get(); view != nullptr && view != top;
+         view = view->superview()) {
+        if (dynamic_cast<const ui::TableViewCell*>(view) != nullptr ||
+            dynamic_cast<const ui::ImageView*>(view) != nullptr ||
+            dynamic_cast<const ui::Control*>(view) != nullptr) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void ArticleActionBar::ButtonClick(int tag, ui::Button&) {

@@ -23,7 +23,9 @@
 
 namespace ui {
 class Button;
+class GestureRecognizerDelegate;
 class Label;
+struct Touch;
 class View;
 class ViewController;
 }  // namespace ui
@@ -118,6 +120,11 @@ struct ArticleActionBarOptions {
     [[nodiscard]] static ArticleActionBarOptions dark();
 };
 
+/// Whether a touch began on a view that takes its own taps, a list row, a picture or a button (a
+/// share card's among them), looking up from the view it hit to `top`: a tap beside the share
+/// card that closes it leaves such touches alone.
+[[nodiscard]] bool touchOnOwnTapTarget(const ui::Touch& touch, const ui::View* top);
+
 class ArticleActionBar : public SamplePopupViewDelegate,
                          public std::enable_shared_from_this<ArticleActionBar> {
   public:
@@ -148,6 +155,10 @@ class ArticleActionBar : public SamplePopupViewDelegate,
     void share();
     /// Closes the share card.
     void dismissPopup();
+    /// Lets a tap on the page's view beside the share card close the card while it shows: the
+    /// tap takes no touch from the views under it, and touches on rows, pictures and buttons
+    /// (`touchOnOwnTapTarget`) are theirs alone.
+    void closeCardOnTapBeside();
     /// Presents the login page over the page.
     void showLog();
     /// Shows a new comment count (the object of a "ChangeComments_" notification).
@@ -205,6 +216,7 @@ class ArticleActionBar : public SamplePopupViewDelegate,
     std::shared_ptr<ui::Label> like_num_;
     std::shared_ptr<ui::Button> shareButton_;
     foundation::Subscription commentCount_;  ///< the count notification; ends with the bar
+    std::shared_ptr<ui::GestureRecognizerDelegate> besideCard_;  ///< the tap's touch filter
 };
 
 }  // namespace components

@@ -114,6 +114,7 @@ void KRVideoPlayerController::setContentURL(const QUrl& url) {
     // A new address from the owner starts a fresh series of tries, unless the owner renews the
     // address of the failing stream for the try under way: that try still counts.
     if (!renewingForRetry_) retryCount_ = 0;
+    ended_ = false;
     player_->setContentURL(url);
 }
 
@@ -135,6 +136,7 @@ void KRVideoPlayerController::pauseButtonClick() {
 
 void KRVideoPlayerController::play() {
     retryTimer_.stop();
+    ended_ = false;
     player_->play();
 }
 
@@ -167,7 +169,7 @@ void KRVideoPlayerController::playbackStateChanged() {
             control.playButton()->setHidden(false);
             stopDurationTimer();
             control.animateShow();
-            if (type_ != kDetailAudio) setLoadingShown(true);
+            if (type_ != kDetailAudio && !ended_) setLoadingShown(true);
             control.autoFadeOutControlBar();
             break;
         case av::PlaybackState::Paused:
@@ -192,6 +194,10 @@ void KRVideoPlayerController::movieFinished(av::FinishReason reason,
         playbackFailed(error.value_or(av::MoviePlayerError{}));
         return;
     }
+    // An ended movie shows its last picture and the play button: nothing loads any more (the
+    // player reported "stopped", which shows the loading overlay, just before the end).
+    ended_ = true;
+    setLoadingShown(false);
     if (type_ == kDetail || type_ == kDetailAudio || type_ == kLiveDetail) return;
     if (type_ == kArtDetail) {
         setHostWindowLevel(ui::kWindowLevelNormal);

@@ -139,6 +139,7 @@ class KRVideoPlayerController : public std::enable_shared_from_this<KRVideoPlaye
     foundation::Timer retryTimer_;
     int retryCount_ = 0;
     bool renewingForRetry_ = false;  // the owner answers "resetToken" before a try
+    bool ended_ = false;             // the movie played to its end and nothing plays since
     Block dimissCompleteBlock_;
     Block shrinkScreenCompleteBlock_;
     FailureBlock playbackFailedBlock_;

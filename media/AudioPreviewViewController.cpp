@@ -317,6 +317,8 @@ void AudioPreviewViewController::initPlayer() {
         QRectF(0, areaBottom, W, H - kBarHeight - areaBottom), QStringLiteral("audio.list"), self(),
         self(), {.headerHeight = 50, .markY = 13, .titleY = 13, .footerHeight = 0},
         common::guard(this, [](AudioPreviewViewController& page) { page.loadMoreData(); }));
+    // Scrolled rows stay below the information area.
+    tableView_->setClipsToBounds(true);
     view()->addSubview(tableView_);
 
     av::AudioSession::setActive(true);
@@ -340,6 +342,7 @@ void AudioPreviewViewController::initBottomView() {
     actionBar_->view()->setFrame(
         QRectF(0, ui::Screen::main().height() - kBarHeight, screenW(), kBarHeight));
     view()->addSubview(actionBar_->view());
+    actionBar_->closeCardOnTapBeside();
 }
 
 // The list ---------------------------------------------------------------------------------------

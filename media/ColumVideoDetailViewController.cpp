@@ -320,6 +320,7 @@ void ColumVideoDetailViewController::initBottomView() {
     actionBar_->view()->setFrame(
         QRectF(0, ui::Screen::main().height() - kBarHeight, screenW(), kBarHeight));
     view()->addSubview(actionBar_->view());
+    actionBar_->closeCardOnTapBeside();
 }
 
 // The list ---------------------------------------------------------------------------------------

@@ -70,6 +70,8 @@ void VideoPreviewViewController::viewDidLoad() {
     const double H = ui::Screen::main().height();
     backgroundView_ = ui::make<ui::ScrollView>(QRectF(0, 20, W, H - 64));
     backgroundView_->setBackgroundColor(kPageBackground);
+    // Scrolled content stays below the status bar's strip.
+    backgroundView_->setClipsToBounds(true);
     backgroundView_->setAccessibilityIdentifier(QStringLiteral("video.content"));
     initStartView();
     view()->addSubview(backgroundView_);
@@ -210,6 +212,7 @@ void VideoPreviewViewController::initBottomView() {
     const double H = ui::Screen::main().height();
     actionBar_->view()->setFrame(QRectF(0, H - kBarHeight, screenW(), kBarHeight));
     view()->addSubview(actionBar_->view());
+    actionBar_->closeCardOnTapBeside();
 }
 
 // Playing ----------------------------------------------------------------------------------------

@@ -112,16 +112,7 @@ void NewsDetailViewController::showRelated(const foundation::Array& items, doubl
 
 bool NewsDetailViewController::shouldReceiveTouch(ui::GestureRecognizer&, const ui::Touch& touch) {
     // Rows, pictures and buttons take their own touches.
-    for (const ui::View* view = touch.view.lock().get(); view != nullptr;
-         view = view->superview()) {
-        if (view == webView_.get() || view == this->view().get()) break;
-        if (dynamic_cast<const ui::TableViewCell*>(view) != nullptr ||
-            dynamic_cast<const ui::ImageView*>(view) != nullptr ||
-            dynamic_cast<const ui::Control*>(view) != nullptr) {
-            return false;
-        }
-    }
-    return true;
+    return !components::touchOnOwnTapTarget(touch, view().get());
 }
 
 }  // namespace news

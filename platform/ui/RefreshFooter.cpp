@@ -51,6 +51,7 @@ void RefreshFooter::resetNoMoreData() {
 
 void RefreshFooter::stateDidChange(RefreshState) {
     stateLabel_->setText(stateText());
+    updateVisibility();
 }
 
 void RefreshFooter::layoutSubviews() {
@@ -69,6 +70,9 @@ void RefreshFooter::scrollViewEvent(ScrollView::Event event) {
     switch (event) {
         case ScrollView::Event::DragBegan:
             armed_ = true;
+            break;
+        case ScrollView::Event::DragEnded:
+            loadMoreIfPulledPastEnd();
             break;
         case ScrollView::Event::OffsetChanged:
             if (armed_ && (view->isDragging() || view->isDecelerating())) loadMoreIfNear();
@@ -91,21 +95,35 @@ void RefreshFooter::loadMoreIfNear() {
     beginRefreshing();
 }
 
+void RefreshFooter::loadMoreIfPulledPastEnd() {
+    // A list shorter than the view never nears its end by scrolling: the finger pulling its
+    // content up past the end asks for more.
+    const ScrollView* view = scrollView();
+    if (view == nullptr || state() != RefreshState::Idle || !contentShorterThanView()) return;
+    if (view->contentOffset().y() <= view->maximumContentOffset().y()) return;
+    armed_ = false;
+    beginRefreshing();
+}
+
+bool RefreshFooter::contentShorterThanView() const {
+    const ScrollView* view = scrollView();
+    if (view == nullptr) return false;
+    const EdgeInsets inset = view->contentInset();
+    const double room = view->bounds().height() - inset.top - (inset.bottom - insetAdded_);
+    return view->contentSize().height() < room;
+}
+
 void RefreshFooter::updateVisibility() {
     ScrollView* view = scrollView();
     if (view == nullptr) return;
+    const bool shorter = contentShorterThanView();
+    // Under short content it shows only while it loads, and needs no room of its own.
+    setHidden(shorter && !isRefreshing());
+    const double wanted = shorter ? 0 : bounds().height();
+    if (wanted == insetAdded_) return;
     EdgeInsets inset = view->contentInset();
-    const double room = view->bounds().height() - inset.top - (inset.bottom - insetAdded_);
-    const bool shorter = view->contentSize().height() < room;
-    if (shorter == isHidden()) return;
-    setHidden(shorter);
-    if (shorter) {
-        inset.bottom -= insetAdded_;
-        insetAdded_ = 0;
-    } else {
-        insetAdded_ = bounds().height();
-        inset.bottom += insetAdded_;
-    }
+    inset.bottom += wanted - insetAdded_;
+    insetAdded_ = wanted;
     view->setContentInset(inset);
 }
 

@@ -2,8 +2,9 @@
 // The automatic load-more footer: a 44-point strip right below a scroll view's content. When
 // the user's scrolling brings the content's end within its height of the visible bottom, it
 // starts refreshing and calls its block; the owner ends refreshing, or ends it for good with
-// "no more data". It hides (and gives back the inset it adds) while the content is shorter
-// than the view. Attach with `ScrollView::setRefreshFooter`, which holds it.
+// "no more data". While the content is shorter than the view it hides (and gives back the
+// inset it adds) and a drag released past the content's end starts it instead; it shows under
+// the content while it refreshes. Attach with `ScrollView::setRefreshFooter`, which holds it.
 
 #include "platform/ui/RefreshComponent.h"
 
@@ -44,6 +45,8 @@ class RefreshFooter : public RefreshComponent {
   private:
     void updateVisibility();
     void loadMoreIfNear();
+    void loadMoreIfPulledPastEnd();
+    [[nodiscard]] bool contentShorterThanView() const;
 
     std::shared_ptr<Label> stateLabel_;
     double insetAdded_ = 0;

@@ -147,6 +147,26 @@ TEST_F(PagedTableBindingTest, AFailedPageEndsItsIndicatorAndKeepsTheRows) {
     EXPECT_EQ(failures_, 2);
 }
 
+// The footer of a list shorter than its table starts on a pull (the platform's part): beside a
+// first page that is still out it asks nothing, and it ends with that page.
+TEST_F(PagedTableBindingTest, TheFooterAsksForTheNextPageOnlyOnceTheFirstHasCome) {
+    server_.answer("/v2/list", {200, itemsAnswer(3), "text/html; charset=utf-8", 300});
+    bind();
+    ASSERT_TRUE(waitFor([&] { return server_.received().size() == 1; }));
+    const auto& footer = table_->refreshFooter();
+    footer->beginRefreshing();
+    ASSERT_NO_FATAL_FAILURE(settle());
+    EXPECT_EQ(server_.received().size(), 1U);
+    EXPECT_EQ(describe(), "rows=3 header=1 footer=1 tips=0");
+
+    server_.answer("/v2/list", {200, itemsAnswer(2)});
+    footer->beginRefreshing();
+    ASSERT_NO_FATAL_FAILURE(settle());
+    ASSERT_EQ(server_.received().size(), 2U);
+    EXPECT_EQ(server_.last("/v2/list").params.find("page")->second, "2");
+    EXPECT_EQ(describe(), "rows=5 header=1 footer=1 tips=0");
+}
+
 TEST_F(PagedTableBindingTest, AListWithoutHeaderGetsOnlyItsFooter) {
     binding_ = std::make_unique<PagedTableBinding>(
         table_, *list_,

@@ -382,6 +382,34 @@ TEST_F(VideoPlayerTest, TheLoadingOverlayShowsUntilTheStreamCanPlayThroughButNev
     }
 }
 
+// A movie that played to its end shows its last picture with the play button, never the
+// loading overlay: not after the "stopped" the player reports just before the end, nor when the
+// owner stops it and shows its view again. Playing again loads again.
+TEST_F(VideoPlayerTest, AnEndedMovieNeverShowsTheLoadingOverlay) {
+    for (const QString& type :
+         {QString(), QStringLiteral("videoDetail"), QStringLiteral("liveDetail")}) {
+        SCOPED_TRACE(type.toStdString());
+        const auto player = makePlayer(type);
+        player->playButtonClick();
+        movie_->setLoadState(av::LoadState::kPlayable | av::LoadState::kPlaythroughOK);
+        movie_->finish(av::FinishReason::PlaybackEnded);
+        advance(0.5);
+        EXPECT_FALSE(loadingShown(*player));
+        EXPECT_FALSE(player->videoControl()->playButton()->isHidden());
+
+        // The owner stops the ended movie and fades its view out, then shows it again.
+        player->stop();
+        player->view()->setAlpha(0);
+        advance(0.5);
+        player->view()->setAlpha(1);
+        EXPECT_FALSE(loadingShown(*player));
+
+        movie_->setLoadState(av::LoadState::kPlayable);
+        player->playButtonClick();
+        EXPECT_TRUE(loadingShown(*player));
+    }
+}
+
 TEST_F(VideoPlayerTest, TheLoadingOverlaySitsInTheMiddleOfEachOwnersPicture) {
     const double W = 375;
     const struct {

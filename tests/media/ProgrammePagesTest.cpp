@@ -4,12 +4,16 @@
 // of another player's, and the video page stopping only for its own player's end.
 
 #include "media/AudioPreviewViewController.h"
+#include "media/ColumVideoDetailViewController.h"
 #include "media/ProgrammeSupport.h"
 #include "media/VideoPreviewViewController.h"
 
 #include "common/AppConfig.h"
 #include "common/NotificationNames.h"
 #include "common/Toast.h"
+#include "components/KRVideoPlayerControlView.h"
+#include "components/PopupPresenter.h"
+#include "components/ShapeLoadingView.h"
 #include "platform/av/RemoteControl.h"
 #include "platform/av/ScriptedMoviePlayer.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -22,9 +26,31 @@
 
 namespace {
 
+using components::PopupPresenter;
 using media::AudioPreviewViewController;
+using media::ColumVideoDetailViewController;
 using media::VideoPreviewViewController;
+using testing_support::EventGenerator;
 using testing_support::ScriptedServer;
+
+// The first view of the class under `root`, or none.
+template <class View>
+std::shared_ptr<View> firstView(const std::shared_ptr<ui::View>& root) {
+    if (auto view = std::dynamic_pointer_cast<View>(root)) return view;
+    for (const auto& child : root->subviews()) {
+        if (auto found = firstView<View>(child)) return found;
+    }
+    return nullptr;
+}
+
+// The view under `root` with the accessibility id, or none.
+std::shared_ptr<ui::View> viewWithId(const std::shared_ptr<ui::View>& root, const QString& id) {
+    if (root->accessibilityIdentifier() == id) return root;
+    for (const auto& child : root->subviews()) {
+        if (auto found = viewWithId(child, id)) return found;
+    }
+    return nullptr;
+}
 
 TEST(ProgrammeTexts, TimesAndTheDateLine) {
     struct Case {
@@ -164,6 +190,87 @@ TEST_F(ProgrammePagesTest, TheVideoPageStopsOnlyForItsOwnPlayersEnd) {
     foundation::NotificationCenter::defaultCenter().post(common::notifications::kVideoEnd, {}, {},
                                                          video_->videoController().get());
     EXPECT_EQ(player.playbackState(), av::PlaybackState::Stopped);
+}
+
+// The share card of every programme page closes on a tap beside it, also over the page's
+// list, which takes no tap meanwhile; with no card up a row is the row's.
+TEST_F(ProgrammePagesTest, ATapBesideTheShareCardClosesItOnEveryProgrammePage) {
+    const std::string episodes =
+        R"({"status":1,"data":[{"id":"1","catid":"4","catname":"栏目","title":"E0","fileurl":)"
+        R"("http://127.0.0.1:1/e0.mp4"},{"id":"2","catid":"4","title":"E1"}]})";
+    server_.answer("/v2/video/list", {200, episodes});
+    server_.answer("/v2/video", {200, R"({"status":1,"data":{"id":"1","catid":"2","title":"V",)"
+                                      R"("fileurl":"http://127.0.0.1:1/v.mp4","dateline":0}})"});
+    // Left of the card; on the audio page over the second row (the list starts at 302, under
+    // its 50-point header).
+    const struct {
+        const char* prefix;
+        QPointF beside;
+    } cases[] = {{"video", {20, 100}}, {"column", {20, 100}}, {"audio", {20, 302 + 50 + 60 + 30}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.prefix);
+        std::shared_ptr<ui::ViewController> page;
+        const QString prefix = QString::fromLatin1(c.prefix);
+        if (prefix == "video") {
+            page = video_ = std::make_shared<VideoPreviewViewController>(
+                foundation::Dict{{QStringLiteral("id"), QStringLiteral("1")},
+                                 {QStringLiteral("catid"), QStringLiteral("2")}},
+                QStringLiteral("0"));
+            show(page);
+        } else if (prefix == "column") {
+            page = std::make_shared<ColumVideoDetailViewController>(
+                QStringLiteral("0"), QStringLiteral("4"), QStringLiteral("栏目"));
+            show(page);
+        } else {
+            ASSERT_NO_FATAL_FAILURE(openColumn(3));
+            page = audio_;
+        }
+        settle();
+        const auto share = viewWithId(page->view(), prefix + ".share");
+        ASSERT_TRUE(share);
+        EventGenerator::tap(*share);
+        advance(0.5);
+        ASSERT_TRUE(PopupPresenter::presentedPopup(*page));
+        EventGenerator::tap(c.beside);
+        advance(0.5);
+        EXPECT_FALSE(PopupPresenter::presentedPopup(*page));
+        if (prefix == "audio") {
+            EXPECT_EQ(current(), QStringLiteral("P0")) << "the row under the tap kept out of it";
+            EventGenerator::tap(c.beside);
+            advance(0.5);
+            EXPECT_EQ(current(), QStringLiteral("P1")) << "with no card up the row takes its tap";
+        }
+    }
+}
+
+// The column page's episode that played to its end shows its last picture, also once the share
+// card, which hides the player while it shows, has closed: nothing loads any more.
+TEST_F(ProgrammePagesTest, AnEpisodeThatEndedShowsNoLoadingOnceTheShareCardCloses) {
+    server_.answer("/v2/video/list",
+                   {200, R"({"status":1,"data":[{"id":"1","catid":"4","title":"E0","fileurl":)"
+                         R"("http://127.0.0.1:1/e0.mp4"}]})"});
+    const auto page = std::make_shared<ColumVideoDetailViewController>(
+        QStringLiteral("0"), QStringLiteral("4"), QStringLiteral("栏目"));
+    show(page);
+    settle();
+    EventGenerator::tap(*viewWithId(page->view(), QStringLiteral("column.play")));
+    ASSERT_FALSE(players_.empty());
+    auto& movie = *players_.back();
+    movie.setLoadState(av::LoadState::kPlayable | av::LoadState::kPlaythroughOK);
+    movie.finish();
+    advance(1);
+
+    EventGenerator::tap(*viewWithId(page->view(), QStringLiteral("column.share")));
+    advance(0.5);
+    EventGenerator::tap(QPointF(30, 100));
+    advance(1);
+    ASSERT_FALSE(PopupPresenter::presentedPopup(*page));
+    const auto control = firstView<components::KRVideoPlayerControlView>(page->view());
+    ASSERT_TRUE(control);
+    ASSERT_TRUE(control->window());
+    EXPECT_EQ(control->superview()->alpha(), 1) << "the card gives the player back its view";
+    EXPECT_EQ(control->loadingView()->alpha(), 0);
+    EXPECT_FALSE(control->shapeView()->isAnimating());
 }
 
 }  // namespace

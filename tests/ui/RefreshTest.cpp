@@ -194,7 +194,7 @@ TEST_F(RefreshTest, FooterLoadsMoreOnceWhenScrollingNearsTheEnd) {
     const Case cases[] = {
         {"fling to the end", 30, {187, 600}, {187, 100}, 0.05, true, 1},
         {"drag that stops short", 60, {187, 500}, {187, 300}, 1.0, true, 0},
-        {"list shorter than the view", 5, {187, 600}, {187, 100}, 0.05, false, 0},
+        {"list shorter than the view", 5, {187, 600}, {187, 100}, 0.05, false, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -230,6 +230,38 @@ TEST_F(RefreshTest, FooterLoadsMoreOnceWhenScrollingNearsTheEnd) {
         EXPECT_EQ(footer->state(), RefreshState::Idle);
         table_->setRefreshFooter(nullptr);
     }
+}
+
+// Rows that do not fill the view never bring the end near by scrolling: a finger pulling them
+// up past their end asks for more, and the footer shows under them while it loads.
+TEST_F(RefreshTest, FooterOfAShortListLoadsWhenItsRowsArePulledUpPastTheirEnd) {
+    rows_->count = 3;
+    table_->reloadData();
+    int loads = 0;
+    auto footer = make<RefreshFooter>([&] { ++loads; });
+    table_->setRefreshFooter(footer);
+    EXPECT_TRUE(footer->isHidden());
+
+    pull(200);  // down, the way of a refresh
+    advance(3);
+    EXPECT_EQ(loads, 0);
+
+    pull(-200);
+    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(footer->state(), RefreshState::Refreshing);
+    EXPECT_FALSE(footer->isHidden());
+    EXPECT_EQ(footer->frame().top(), 3 * 44.0);
+    EXPECT_EQ(footer->stateLabel()->displayedText(), "加载中...");
+    advance(3);
+    pull(-200);  // one load at a time
+    advance(3);
+    EXPECT_EQ(loads, 1);
+
+    footer->endRefreshing();
+    EXPECT_TRUE(footer->isHidden());
+    EXPECT_EQ(table_->contentInset().bottom, 0);
+    pull(-200);  // the footer stays available
+    EXPECT_EQ(loads, 2);
 }
 
 TEST_F(RefreshTest, FooterFollowsTheWheelToTheEnd) {
