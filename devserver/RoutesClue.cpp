@@ -58,7 +58,12 @@ CREATE TABLE IF NOT EXISTS clues (
     click INTEGER NOT NULL DEFAULT 0,
     created INTEGER NOT NULL,
     imgs TEXT NOT NULL DEFAULT '[]'
-))";
+);
+-- The lists walk an index newest first and stop at their page, whatever the table's size.
+CREATE INDEX IF NOT EXISTS clues_by_date ON clues (created, id);
+CREATE INDEX IF NOT EXISTS clues_by_status ON clues (status, created, id);
+CREATE INDEX IF NOT EXISTS clues_by_user ON clues (user_id, created, id);
+)";
 
 const char* statusText(std::int64_t status) {
     switch (status) {
