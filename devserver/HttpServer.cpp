@@ -380,9 +380,24 @@ bool HttpServer::process_and_close_socket(socket_t sock) {
 }
 
 std::string gzipFast(std::string_view text) {
-    z_stream stream{};
-    // Level 1: most of what gzip saves on JSON, at a fraction of the default level's time.
-    if (deflateInit2(&stream, 1, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    // One compressor a thread, reset for each answer: setting one up costs far more than
+    // compressing a list (its tables are allocated and cleared).
+    struct Compressor {
+        z_stream stream{};
+        bool ready = false;
+        Compressor() {
+            // Level 1: most of what gzip saves on JSON, at a fraction of the default's time.
+            ready = deflateInit2(&stream, 1, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+        }
+        ~Compressor() {
+            if (ready) deflateEnd(&stream);
+        }
+        Compressor(const Compressor&) = delete;
+        Compressor& operator=(const Compressor&) = delete;
+    };
+    thread_local Compressor compressor;
+    z_stream& stream = compressor.stream;
+    if (!compressor.ready || deflateReset(&stream) != Z_OK) {
         throw std::runtime_error("gzip: cannot start");
     }
     std::string out(deflateBound(&stream, static_cast<uLong>(text.size())), '\0');
@@ -392,7 +407,6 @@ std::string gzipFast(std::string_view text) {
     stream.avail_out = static_cast<uInt>(out.size());
     const int result = deflate(&stream, Z_FINISH);
     out.resize(stream.total_out);
-    deflateEnd(&stream);
     if (result != Z_STREAM_END) throw std::runtime_error("gzip: cannot compress");
     return out;
 }
