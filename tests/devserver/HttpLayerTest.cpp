@@ -5,7 +5,6 @@
 #include "TestServer.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -20,21 +19,6 @@ namespace {
 using nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
-int connectTo(int port) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        close(fd);
-        return -1;
-    }
-    timeval timeout{60, 0};  // a server that waits for the body never answers
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    return fd;
-}
-
 // Reads the answer on `fd` until the server closes the connection or stops sending.
 std::string readAnswer(int fd) {
     std::string answer;
@@ -47,7 +31,7 @@ std::string readAnswer(int fd) {
 
 // Sends `head` alone and returns what comes back.
 std::string headOnly(int port, const std::string& head) {
-    const int fd = connectTo(port);
+    const int fd = connectRaw(port, std::chrono::seconds(60));
     if (fd < 0) return {};
     (void)send(fd, head.data(), head.size(), MSG_NOSIGNAL);
     std::string answer = readAnswer(fd);
@@ -160,7 +144,7 @@ TEST(DevServerHttpLayer, ChunkedBodiesAreHeldToTheRoutesLimit) {
 // request thread: the server answers 408 with an envelope and closes the connection.
 TEST(DevServerHttpLayer, AHeadThatNeverEndsIsCut) {
     const TestServer server;
-    const int fd = connectTo(server.port());
+    const int fd = connectRaw(server.port(), std::chrono::seconds(60));
     ASSERT_GE(fd, 0);
     const std::string line = "GET /v2/version HTTP/1.1\r\nHost: 127.0.0.1\r\n";
     (void)send(fd, line.data(), line.size(), MSG_NOSIGNAL);
