@@ -41,11 +41,11 @@ class WorkerPool final : public httplib::TaskQueue {
         {
             const std::lock_guard lock(mutex_);
             jobs_.push_back(std::move(job));
-            waiting_ = jobs_.size();
             if (jobs_.size() > idle_ && threads_.size() < max_) {
                 threads_.emplace_back([this] { run(); });
                 return;
             }
+            noteWaiting();
         }
         wake_.notify_one();
     }
@@ -67,6 +67,12 @@ class WorkerPool final : public httplib::TaskQueue {
     [[nodiscard]] bool busy() const { return waiting_.load(std::memory_order_relaxed) > 0; }
 
   private:
+    // Under mutex_: connections wait when there are more jobs than idle threads and no thread
+    // may start.
+    void noteWaiting() {
+        waiting_ = threads_.size() >= max_ && jobs_.size() > idle_ ? jobs_.size() - idle_ : 0;
+    }
+
     void run() {
         std::unique_lock lock(mutex_);
         for (;;) {
@@ -78,7 +84,7 @@ class WorkerPool final : public httplib::TaskQueue {
             }
             auto job = std::move(jobs_.front());
             jobs_.pop_front();
-            waiting_ = jobs_.size();
+            noteWaiting();
             lock.unlock();
             job();
             lock.lock();
