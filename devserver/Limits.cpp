@@ -12,12 +12,6 @@ namespace {
 // Attempts noted between two sweeps of the keys whose attempts have all left the window.
 constexpr std::size_t kSweepEvery = 1000;
 
-std::int64_t nowSeconds() {
-    return std::chrono::duration_cast<std::chrono::seconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 }  // namespace
 
 std::int64_t Limits::setting(const char* key, std::int64_t fallback) {

@@ -12,8 +12,10 @@
 
 #include "devserver/Crypto.h"
 #include "devserver/RouteModules.h"
+#include "devserver/RouteSupport.h"
 #include "devserver/Statement.h"
 #include "devserver/Store.h"
+#include "devserver/Text.h"
 
 #include <httplib.h>
 #include <sqlite3.h>
@@ -56,7 +58,12 @@ CREATE TABLE IF NOT EXISTS clues (
     click INTEGER NOT NULL DEFAULT 0,
     created INTEGER NOT NULL,
     imgs TEXT NOT NULL DEFAULT '[]'
-))";
+);
+-- The lists walk an index newest first and stop at their page, whatever the table's size.
+CREATE INDEX IF NOT EXISTS clues_by_date ON clues (created, id);
+CREATE INDEX IF NOT EXISTS clues_by_status ON clues (status, created, id);
+CREATE INDEX IF NOT EXISTS clues_by_user ON clues (user_id, created, id);
+)";
 
 const char* statusText(std::int64_t status) {
     switch (status) {
@@ -67,14 +74,6 @@ const char* statusText(std::int64_t status) {
         default:
             return "未采纳";
     }
-}
-
-std::optional<std::int64_t> positiveNumber(const std::string& text) {
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 1)
-        return std::nullopt;
-    return value;
 }
 
 std::optional<std::int64_t> pageOf(const Request& req) {
@@ -129,10 +128,8 @@ std::optional<std::string> pictureExtension(const std::string& bytes) {
 // --- Lists --------------------------------------------------------------------------------------
 
 Envelope listClues(Store& store, const Request& req, bool own) {
-    std::optional<Session> session;
-    const std::string hash = req.get_param_value("hash");
-    if (own || !hash.empty()) session = store.authenticate(hash, /*renew=*/true);
-    if (own && !session) return Envelope::failure(failure::kHashMismatch);
+    const auto session = sessionOf(store, req);
+    if (own && !session) return notLoggedIn();
     const auto page = pageOf(req);
     if (!page) return Envelope::failure(failure::kBadParameters);
     json clues = json::array();
@@ -162,9 +159,7 @@ Envelope listClues(Store& store, const Request& req, bool own) {
 
 // --- One tip-off --------------------------------------------------------------------------------
 
-Envelope showClue(Store& store, const Request& req) {
-    const auto session = store.authenticate(req.get_param_value("hash"), /*renew=*/true);
-    if (!session) return Envelope::failure(failure::kHashMismatch);
+Envelope showClue(Store& store, const Request& req, const Session& session) {
     const auto id = positiveNumber(req.get_param_value("id"));
     if (!id) return Envelope::failure(failure::kBadParameters);
     std::optional<json> clue;
@@ -172,7 +167,7 @@ Envelope showClue(Store& store, const Request& req) {
         Statement query(db,
                         "SELECT status, body, nickname, location, created, imgs FROM clues "
                         "WHERE id = ?1 AND user_id = ?2");
-        query.bind(1, *id).bind(2, session->userId);
+        query.bind(1, *id).bind(2, session.userId);
         if (!query.step()) return;
         clue = json{{"status", query.integer(0)},
                     {"statustext", statusText(query.integer(0))},
@@ -183,7 +178,7 @@ Envelope showClue(Store& store, const Request& req) {
                     {"imgs", json::parse(query.text(5))}};
     });
     if (!clue) return Envelope::failure(kNoSuchClue);
-    return Envelope::success(*clue, session->hash);
+    return Envelope::success(*clue, session.hash);
 }
 
 // The text as HTML text: the tip-off's body goes into the article page's content as it was typed.
@@ -235,19 +230,18 @@ std::optional<json> publicClueAsArticle(Store& store, std::int64_t id) {
 
 namespace {
 
-Envelope deleteClue(Store& store, const std::filesystem::path& folder, const Request& req) {
-    const auto session = store.authenticate(req.get_param_value("hash"), /*renew=*/true);
-    if (!session) return Envelope::failure(failure::kHashMismatch);
+Envelope deleteClue(Store& store, const std::filesystem::path& folder, const Request& req,
+                    const Session& session) {
     const auto id = positiveNumber(req.get_param_value("id"));
     if (!id) return Envelope::failure(failure::kBadParameters);
     std::optional<std::string> imgs;
     store.withDatabase([&](sqlite3* db) {
         Statement find(db, "SELECT imgs FROM clues WHERE id = ?1 AND user_id = ?2");
-        find.bind(1, *id).bind(2, session->userId);
+        find.bind(1, *id).bind(2, session.userId);
         if (!find.step()) return;
         imgs = find.text(0);
         Statement remove(db, "DELETE FROM clues WHERE id = ?1 AND user_id = ?2");
-        remove.bind(1, *id).bind(2, session->userId).step();
+        remove.bind(1, *id).bind(2, session.userId).step();
     });
     if (!imgs) return Envelope::failure(kNoSuchClue);
     // The photos that were uploaded with it go too.
@@ -258,19 +252,13 @@ Envelope deleteClue(Store& store, const std::filesystem::path& folder, const Req
         std::error_code ignored;
         if (isImageName(name)) std::filesystem::remove(folder / name, ignored);
     }
-    return Envelope::success(nullptr, session->hash);
+    return Envelope::success(nullptr, session.hash);
 }
 
 // --- Upload -------------------------------------------------------------------------------------
 
-std::string field(const Request& req, const char* name) {
-    if (req.has_file(name)) return req.get_file_value(name).content;
-    return req.get_param_value(name);
-}
-
-Envelope postClue(Store& store, const std::filesystem::path& folder, const Request& req) {
-    const auto session = store.authenticate(req.get_param_value("hash"), /*renew=*/true);
-    if (!session) return Envelope::failure(failure::kHashMismatch);
+Envelope postClue(Store& store, const std::filesystem::path& folder, const Request& req,
+                  const Session& session) {
     const std::string nickname = field(req, "nickname");
     const std::string location = field(req, "location");
     const std::string body = field(req, "body");
@@ -307,7 +295,7 @@ Envelope postClue(Store& store, const std::filesystem::path& folder, const Reque
         Statement insert(db,
                          "INSERT INTO clues (user_id, title, body, nickname, location, phone, "
                          "status, created, imgs) VALUES (?1, ?2, ?3, ?4, ?5, ?6, 0, ?7, ?8)");
-        insert.bind(1, session->userId)
+        insert.bind(1, session.userId)
             .bind(2, titleOf(body))
             .bind(3, body)
             .bind(4, nickname)
@@ -317,7 +305,7 @@ Envelope postClue(Store& store, const std::filesystem::path& folder, const Reque
             .bind(8, imgs.dump())
             .step();
     });
-    return Envelope::success(kThanks, session->hash);
+    return Envelope::success(kThanks, session.hash);
 }
 
 // --- Samples ------------------------------------------------------------------------------------
@@ -371,11 +359,15 @@ void installClueRoutes(RouteContext& context) {
                 [&store](const Request& req) { return listClues(store, req, false); });
     context.api("GET", "clue/my",
                 [&store](const Request& req) { return listClues(store, req, true); });
-    context.api("GET", "clue", [&store](const Request& req) { return showClue(store, req); });
-    context.api("DELETE", "clue",
-                [&store, folder](const Request& req) { return deleteClue(store, folder, req); });
-    context.api("POST", "clue",
-                [&store, folder](const Request& req) { return postClue(store, folder, req); });
+    context.userApi("GET", "clue", [&store](const Request& req, const Session& session) {
+        return showClue(store, req, session);
+    });
+    context.userApi("DELETE", "clue", [&store, folder](const Request& req, const Session& session) {
+        return deleteClue(store, folder, req, session);
+    });
+    context.userApi("POST", "clue", [&store, folder](const Request& req, const Session& session) {
+        return postClue(store, folder, req, session);
+    });
     // Three photos and the texts around them.
     context.upload("clue", kMaxPhotos * kMaxPhotoBytes + (64u << 10));
     context.http.Get(R"(/clue/img/([^/]+))", [folder](const Request& req, httplib::Response& res) {

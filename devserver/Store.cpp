@@ -83,12 +83,6 @@ class Using {
     Using& operator=(const Using&) = delete;
 };
 
-std::int64_t nowSeconds() {
-    return std::chrono::duration_cast<std::chrono::seconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 // The database file and its WAL files readable and writable by their owner only.
 void restrictToOwner(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -157,28 +151,6 @@ CREATE TABLE settings (
 );
 )sql";
 
-// Commits when told to; rolls back when left without a commit (an exception on the way).
-class Transaction {
-  public:
-    explicit Transaction(sqlite3* db) : db_(db) { executeSql(db_, "BEGIN IMMEDIATE"); }
-    ~Transaction() {
-        if (!done_) {
-            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        }
-    }
-    Transaction(const Transaction&) = delete;
-    Transaction& operator=(const Transaction&) = delete;
-
-    void commit() {
-        executeSql(db_, "COMMIT");
-        done_ = true;
-    }
-
-  private:
-    sqlite3* db_;
-    bool done_ = false;
-};
-
 json readJsonFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -215,6 +187,10 @@ constexpr char kArticleById[] =
 constexpr char kArticlePage[] =
     "SELECT id, catid, type, title, likenum, fields, listing FROM articles WHERE catid = ?1 "
     "ORDER BY position LIMIT ?2 OFFSET ?3";
+// Walks the channel's index in list order and stops at the count.
+constexpr char kRelatedItems[] =
+    "SELECT id, catid, type, title, likenum, fields, listing FROM articles WHERE catid = ?1 "
+    "AND id != ?2 AND type IN ('article', 'gallery') ORDER BY position LIMIT ?3";
 
 // The ContentItem of an article row without its like count, which changes: kept with the row
 // ("listing") so that a list is put together without reading the row's fields again.
@@ -334,6 +310,9 @@ Store::Store(const std::string& path, const std::string& sampleDir) : path_(path
         upgrade(*connection, version);
         addNewSettings(*connection, sampleDir);
     }
+    // A user's messages are listed newest first and counted unread, without reading others'.
+    executeSql(connection->db(),
+               "CREATE INDEX IF NOT EXISTS messages_by_user ON messages (user_id, date, id)");
 }
 
 Store::~Store() = default;
@@ -592,6 +571,20 @@ std::string Store::articlePage(const std::string& catid, std::int64_t page, std:
     return items;
 }
 
+std::string Store::relatedItems(const std::string& catid, std::int64_t exceptId,
+                                std::int64_t count) {
+    std::string items = "[";
+    Lease connection = lease();
+    Statement query(*connection, kRelatedItems);
+    query.bind(1, catid).bind(2, exceptId).bind(3, count);
+    while (query.step()) {
+        if (items.size() > 1) items += ',';
+        appendContentItem(query, items);
+    }
+    items += ']';
+    return items;
+}
+
 void Store::completeListings() {
     const std::lock_guard write(writeMutex_);
     Lease connection = lease();
@@ -653,6 +646,25 @@ void executeSql(sqlite3* db, const char* sql) {
         sqlite3_free(error);
         throw std::runtime_error(std::string("sqlite: ") + message);
     }
+}
+
+std::int64_t nowSeconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+Transaction::Transaction(sqlite3* db) : db_(db) {
+    executeSql(db_, "BEGIN IMMEDIATE");
+}
+
+Transaction::~Transaction() {
+    if (!done_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void Transaction::commit() {
+    executeSql(db_, "COMMIT");
+    done_ = true;
 }
 
 void Store::withDatabase(const std::function<void(sqlite3*)>& work) {

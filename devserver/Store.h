@@ -48,6 +48,25 @@ struct Session {
 // step); throws std::runtime_error with SQLite's message when it fails.
 void executeSql(sqlite3* db, const char* sql);
 
+// Seconds since the Unix epoch.
+[[nodiscard]] std::int64_t nowSeconds();
+
+// A write transaction on a connection that withDatabase() handed out: begun at once (taking the
+// write lock of the file), rolled back unless commit() was called.
+class Transaction {
+  public:
+    explicit Transaction(sqlite3* db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    void commit();
+
+  private:
+    sqlite3* db_;
+    bool done_ = false;
+};
+
 class Store {
   public:
     // Opens or creates the database file `path`; a new file gets the sample data of `sampleDir`.
@@ -86,6 +105,11 @@ class Store {
     // ContentItems, newest first. Built from each row's stored listing without parsing it.
     [[nodiscard]] std::string articlePage(const std::string& catid, std::int64_t page,
                                           std::int64_t pageSize);
+
+    // Up to `count` ContentItems of channel `catid` in list order that are articles or galleries,
+    // other than article `exceptId`, as the JSON text of an array.
+    [[nodiscard]] std::string relatedItems(const std::string& catid, std::int64_t exceptId,
+                                           std::int64_t count);
 
     // Stores the list entry of every article row written without one (by a route module that
     // adds sample items); such rows are listed all the same, only slower.
