@@ -1,6 +1,7 @@
 #include "devserver/DevServer.h"
 
 #include "devserver/RouteModules.h"
+#include "devserver/RouteSupport.h"
 
 #include "devserver/Crypto.h"
 #include "devserver/Limits.h"
@@ -117,17 +118,6 @@ class WorkerPool final : public httplib::TaskQueue {
     bool stopping_ = false;
 };
 
-// Parses a whole decimal text as a number of at least 1.
-template <typename Number>
-std::optional<Number> parsePositive(const std::string& text) {
-    Number value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 1) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 // The address the client reached us by, so that the URLs we hand out work for it.
 std::string baseUrl(const Request& req, int port) {
     const std::string host = req.get_header_value("Host");
@@ -147,19 +137,6 @@ void expandPlaceholder(std::string& text, std::string_view placeholder,
          at = text.find(placeholder, at + address.size())) {
         text.replace(at, placeholder.size(), address);
     }
-}
-
-json userRecord(const User& user, const std::string& hash) {
-    return {
-        {"id", std::to_string(user.id)},
-        {"phone", user.phone},
-        {"nickname", user.nickname},
-        {"avatar", user.avatar},
-        {"sex", user.sex},
-        {"birthday", user.birthday},
-        {"role", user.role},
-        {"hash", hash},
-    };
 }
 
 // A file name made only of [a-z0-9_-] and the given extension; nothing else reaches the disk.
@@ -203,15 +180,6 @@ bool textsAreUtf8(const Request& req) {
         if (item.filename.empty() && !isUtf8(item.content)) return false;
     }
     return true;
-}
-
-bool isLoopback(const std::string& address) {
-    return address == "127.0.0.1" || address == "::1" || address == "::ffff:127.0.0.1";
-}
-
-void controlAnswer(Response& res, int status, const json& body) {
-    res.status = status;
-    res.set_content(jsonText(body), "application/json");
 }
 
 // Shuts down this process's connected TCP sockets whose local port is `localPort` and, when
@@ -425,20 +393,19 @@ void DevServer::installRoutes() {
         }
     });
 
-    api("POST", "user/login", [this](const Request& req) { return login(req); });
-    api("POST", "user/logout", [this](const Request& req) { return logout(req); });
-    api("GET", "user/checkhash", [this](const Request& req) { return checkHash(req); });
-    api("GET", "msg/hasunread", [this](const Request& req) { return hasUnread(req); });
-    api("GET", "version", [this](const Request& req) { return version(req); });
-    api("GET", "ads/launch", [this](const Request& req) { return launchAd(req); });
-    api("GET", "identity", [this](const Request& req) { return identity(req); });
-    api("GET", "article/list", [this](const Request& req) { return articleList(req); });
-    api("GET", "slide", [this](const Request& req) { return slides(req); });
-    api("GET", "article", [this](const Request& req) { return article(req); });
-
     RouteContext modules{
         [this](const std::string& method, const std::string& path,
                RouteContext::Endpoint endpoint) { api(method, path, std::move(endpoint)); },
+        [this](const std::string& method, const std::string& path,
+               RouteContext::UserEndpoint endpoint) {
+            api(method, path, [this, endpoint = std::move(endpoint)](const Request& req) {
+                const auto session = sessionOf(*store_, req);
+                return session ? endpoint(req, *session) : notLoggedIn();
+            });
+        },
+        [this](const std::string& method, const std::string& path, RouteContext::Control handler) {
+            control(method, path, std::move(handler));
+        },
         [this](const std::string& path, std::size_t maxBytes) {
             uploadLimits_["POST /v2/" + path] = maxBytes;
         },
@@ -446,6 +413,7 @@ void DevServer::installRoutes() {
         *store_,
         dataDir_,
         *limits_};
+    installAppRoutes(modules);
     installComponentRoutes(modules);
     installCommentRoutes(modules);
     installMediaRoutes(modules);
@@ -484,32 +452,39 @@ void DevServer::installRoutes() {
     });
     http_->set_logger([this](const Request& req, const Response&) { noteVisit(req, false); });
 
-    const auto control = [](auto handler) {
-        return [handler](const Request& req, Response& res) {
-            if (!isLoopback(req.remote_addr)) {
-                controlAnswer(res, 403, {{"error", "loopback only"}});
-                return;
-            }
-            handler(req, res);
-        };
+    control("POST", "/dev/fault",
+            [this](const Request& req, Response& res) { setFault(req, res); });
+    control("DELETE", "/dev/fault", [this](const Request&, Response& res) {
+        faults_.clear();
+        controlAnswer(res, 200, {{"ok", true}});
+    });
+    control("GET", "/dev/requests", [this](const Request&, Response& res) {
+        json list = json::array();
+        std::lock_guard lock(requestsMutex_);
+        for (const auto& [method, path] : requests_)
+            list.push_back({{"method", method}, {"path", path}});
+        controlAnswer(res, 200, {{"requests", list}});
+    });
+}
+
+void DevServer::control(const std::string& method, const std::string& path,
+                        std::function<void(const Request&, Response&)> handler) {
+    const auto guarded = [handler = std::move(handler)](const Request& req, Response& res) {
+        if (!isLoopback(req.remote_addr)) {
+            controlAnswer(res, 403, {{"error", "loopback only"}});
+            return;
+        }
+        handler(req, res);
     };
-    http_->Post("/dev/fault",
-                control([this](const Request& req, Response& res) { setFault(req, res); }));
-    http_->Delete("/dev/fault", control([this](const Request&, Response& res) {
-                      faults_.clear();
-                      controlAnswer(res, 200, {{"ok", true}});
-                  }));
-    http_->Get("/dev/requests", control([this](const Request&, Response& res) {
-                   json list = json::array();
-                   std::lock_guard lock(requestsMutex_);
-                   for (const auto& [method, path] : requests_)
-                       list.push_back({{"method", method}, {"path", path}});
-                   controlAnswer(res, 200, {{"requests", list}});
-               }));
-    http_->Post("/dev/ads",
-                control([this](const Request& req, Response& res) { setAds(req, res); }));
-    http_->Post("/dev/version",
-                control([this](const Request& req, Response& res) { setVersion(req, res); }));
+    if (method == "GET") {
+        http_->Get(path, guarded);
+    } else if (method == "POST") {
+        http_->Post(path, guarded);
+    } else if (method == "DELETE") {
+        http_->Delete(path, guarded);
+    } else {
+        throw std::logic_error("unsupported method " + method);
+    }
 }
 
 void DevServer::api(const std::string& method, const std::string& path, Endpoint endpoint) {
@@ -591,126 +566,6 @@ void DevServer::answer(const std::string& path, const Endpoint& endpoint, const 
     res.set_content(std::move(body), kEnvelopeContentType);
 }
 
-Envelope DevServer::login(const Request& req) {
-    const std::string phone = req.get_param_value("phone");
-    const std::string password = req.get_param_value("password");
-    if (phone.empty() || password.empty()) {
-        return Envelope::failure(failure::kBadParameters);
-    }
-    const auto user = store_->userByPhone(phone);
-    if (!user) {
-        return Envelope::failure(failure::kNoSuchUser);
-    }
-    // Once too many wrong passwords came in, the phone is refused for a while, whatever the
-    // password.
-    if (auto locked = limits_->passwordLock(phone)) {
-        return Envelope::failure(std::move(*locked));
-    }
-    if (!verifyPassword(password, user->passwordHash)) {
-        limits_->noteWrongPassword(phone);
-        return Envelope::failure(failure::kWrongPassword);
-    }
-    limits_->clearWrongPasswords(phone);
-    if (const std::string pushKey = req.get_param_value("pushkey"); !pushKey.empty()) {
-        store_->setPushKey(user->id, pushKey);
-    }
-    const std::string hash = store_->startSession(user->id);
-    return Envelope::success(userRecord(*user, hash), hash);
-}
-
-Envelope DevServer::logout(const Request& req) {
-    const auto session = store_->authenticate(req.get_param_value("hash"), /*renew=*/false);
-    if (!session) {
-        return Envelope::failure(failure::kHashMismatch);
-    }
-    store_->endSession(session->userId);
-    return Envelope::success(nullptr);
-}
-
-Envelope DevServer::checkHash(const Request& req) {
-    const auto session = store_->authenticate(req.get_param_value("hash"), /*renew=*/false);
-    const auto user = session ? store_->userById(session->userId) : std::nullopt;
-    if (!user) {
-        return Envelope::failure(failure::kHashMismatch);
-    }
-    if (const std::string pushKey = req.get_param_value("pushkey"); !pushKey.empty()) {
-        store_->setPushKey(user->id, pushKey);
-    }
-    return Envelope::success(userRecord(*user, session->hash), session->hash);
-}
-
-Envelope DevServer::hasUnread(const Request& req) {
-    const auto session = store_->authenticate(req.get_param_value("hash"), /*renew=*/true);
-    if (!session) {
-        return Envelope::failure(failure::kHashMismatch);
-    }
-    return Envelope::success({{"has", store_->unreadMessageCount(session->userId)}}, session->hash);
-}
-
-Envelope DevServer::version(const Request&) {
-    return Envelope::success({{"version", store_->setting("version")}});
-}
-
-Envelope DevServer::launchAd(const Request&) {
-    json ad = {{"img", ""}, {"url", ""}, {"title", ""}, {"shareicon", ""}};
-    if (store_->setting("ads_enabled") == "true") {
-        const json stored = json::parse(store_->setting("ad"), nullptr, /*allow_exceptions=*/false);
-        if (stored.is_object()) {
-            for (auto& [key, value] : ad.items()) {
-                value = stored.value(key, "");
-            }
-        }
-    }
-    return Envelope::success(ad);
-}
-
-Envelope DevServer::identity(const Request& req) {
-    const auto session = store_->authenticate(req.get_param_value("hash"), /*renew=*/false);
-    const auto user = session ? store_->userById(session->userId) : std::nullopt;
-    return Envelope::success({{"verify", user ? user->verify : 0}});
-}
-
-Envelope DevServer::articleList(const Request& req) {
-    const std::string catid = req.get_param_value("catid");
-    const auto page = req.has_param("page")
-                          ? parsePositive<std::int64_t>(req.get_param_value("page"))
-                          : std::optional<std::int64_t>(1);
-    const auto pageSize = req.has_param("pagesize")
-                              ? parsePositive<std::int64_t>(req.get_param_value("pagesize"))
-                              : std::optional<std::int64_t>(kDefaultPageSize);
-    if (catid.empty() || !page || !pageSize) {
-        return Envelope::failure(failure::kBadParameters);
-    }
-    return Envelope::successText(
-        store_->articlePage(catid, *page, std::min<std::int64_t>(*pageSize, kMaxPageSize)));
-}
-
-Envelope DevServer::slides(const Request& req) {
-    const std::string catid = req.get_param_value("catid");
-    if (catid.empty()) {
-        return Envelope::failure(failure::kBadParameters);
-    }
-    return Envelope::success(store_->slides(catid));
-}
-
-Envelope DevServer::article(const Request& req) {
-    const auto id = parsePositive<std::int64_t>(req.get_param_value("id"));
-    if (!id) {
-        return Envelope::failure(failure::kBadParameters);
-    }
-    auto detail = store_->articleDetail(*id);
-    if (!detail) {
-        return Envelope::failure(failure::kNoSuchArticle);
-    }
-    // The article is public; a missing or stale token only means an anonymous reader.
-    const auto session = store_->authenticate(req.get_param_value("hash"), /*renew=*/true);
-    if (session) {
-        markForReader(*store_, *detail, session->userId);
-    }
-    return Envelope::success(std::move(*detail),
-                             session ? std::optional(session->hash) : std::nullopt);
-}
-
 void DevServer::setFault(const Request& req, Response& res) {
     const json body = json::parse(req.body, nullptr, /*allow_exceptions=*/false);
     if (!body.is_object() || !body.contains("path") || !body["path"].is_string() ||
@@ -734,33 +589,6 @@ void DevServer::setFault(const Request& req, Response& res) {
         count = body["count"].get<int>();
     }
     faults_.set(body["path"].get<std::string>(), *fault, count);
-    controlAnswer(res, 200, {{"ok", true}});
-}
-
-void DevServer::setAds(const Request& req, Response& res) {
-    const json body = json::parse(req.body, nullptr, /*allow_exceptions=*/false);
-    if (!body.is_object() || !body.contains("enabled") || !body["enabled"].is_boolean()) {
-        controlAnswer(res, 400, {{"error", "expected {\"enabled\": true or false}"}});
-        return;
-    }
-    store_->setSetting("ads_enabled", body["enabled"].get<bool>() ? "true" : "false");
-    controlAnswer(res, 200, {{"ok", true}});
-}
-
-void DevServer::setVersion(const Request& req, Response& res) {
-    const json body = json::parse(req.body, nullptr, /*allow_exceptions=*/false);
-    const auto field = body.is_object() ? body.find("version") : body.end();
-    const std::string version = body.is_object() && field != body.end() && field->is_string()
-                                    ? field->get<std::string>()
-                                    : std::string();
-    if (version.empty() || version.size() > 32 ||
-        !std::all_of(version.begin(), version.end(),
-                     [](unsigned char c) { return std::isalnum(c) || c == '.' || c == '-'; })) {
-        controlAnswer(res, 400,
-                      {{"error", "expected {\"version\": 1 to 32 letters, digits, '.' or '-'}"}});
-        return;
-    }
-    store_->setSetting("version", version);
     controlAnswer(res, 200, {{"ok", true}});
 }
 

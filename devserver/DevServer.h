@@ -85,20 +85,11 @@ class DevServer {
     void answer(const std::string& path, const Endpoint& endpoint, const httplib::Request& req,
                 httplib::Response& res);
 
-    Envelope login(const httplib::Request& req);
-    Envelope logout(const httplib::Request& req);
-    Envelope checkHash(const httplib::Request& req);
-    Envelope hasUnread(const httplib::Request& req);
-    Envelope version(const httplib::Request& req);
-    Envelope launchAd(const httplib::Request& req);
-    Envelope identity(const httplib::Request& req);
-    Envelope articleList(const httplib::Request& req);
-    Envelope slides(const httplib::Request& req);
-    Envelope article(const httplib::Request& req);
+    // Registers a control route for tests, answered to loopback peers only.
+    void control(const std::string& method, const std::string& path,
+                 std::function<void(const httplib::Request&, httplib::Response&)> handler);
 
     void setFault(const httplib::Request& req, httplib::Response& res);
-    void setAds(const httplib::Request& req, httplib::Response& res);
-    void setVersion(const httplib::Request& req, httplib::Response& res);
 
     // Waits for `delay` or until stop(), whichever comes first.
     void pause(std::chrono::milliseconds delay);

@@ -13,12 +13,6 @@ namespace {
 constexpr std::size_t kSweepEvery = 1000;
 constexpr std::int64_t kUploadWindowSeconds = 3600;
 
-std::int64_t nowSeconds() {
-    return std::chrono::duration_cast<std::chrono::seconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 }  // namespace
 
 std::int64_t Limits::setting(const char* key, std::int64_t fallback) {

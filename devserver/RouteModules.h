@@ -3,6 +3,7 @@
 // web pages and the web-user host). Each installs its routes through a RouteContext.
 
 #include "devserver/Envelope.h"
+#include "devserver/Store.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,18 +16,29 @@
 namespace httplib {
 class Server;
 struct Request;
+struct Response;
 }  // namespace httplib
 
 namespace devserver {
 
 class Limits;
-class Store;
 
 /// What a route module is given when the server installs it.
 struct RouteContext {
     using Endpoint = std::function<Envelope(const httplib::Request&)>;
+    using UserEndpoint = std::function<Envelope(const httplib::Request&, const Session&)>;
+    using Control = std::function<void(const httplib::Request&, httplib::Response&)>;
     /// Registers an envelope endpoint at "/v2/<path>" (faults and content type applied).
     std::function<void(const std::string& method, const std::string& path, Endpoint endpoint)> api;
+    /// Registers an envelope endpoint at "/v2/<path>" that only a logged-in user may call: the
+    /// session that the query's "hash" names (renewed) is handed to it; a request naming none is
+    /// refused as not logged in, and the endpoint is not called.
+    std::function<void(const std::string& method, const std::string& path, UserEndpoint endpoint)>
+        userApi;
+    /// Registers a control route for tests at `path` ("/dev/..."), answered to loopback peers
+    /// only (403 to others).
+    std::function<void(const std::string& method, const std::string& path, Control control)>
+        control;
     /// Lets POST "/v2/<path>" take a body of up to `maxBytes` (an upload); every other route
     /// takes small forms only, and a longer body is refused before it is read.
     std::function<void(const std::string& path, std::size_t maxBytes)> upload;
@@ -42,6 +54,8 @@ struct RouteContext {
     std::vector<std::function<void()>> finishing = {};
 };
 
+/// The app's launch: "version", "ads/launch".
+void installAppRoutes(RouteContext& context);
 /// Comments, likes, favourites and galleries.
 void installComponentRoutes(RouteContext& context);
 /// Marks an ArticleDetail for the user reading it: "liked" and "favorited" are "1" where the
@@ -75,7 +89,8 @@ void installAuthRoutes(RouteContext& context);
 /// A tip-off sent through the form, as the article page shows it ("clue/show"): its title, its
 /// text and photos as the content; none when there is no such tip-off.
 std::optional<nlohmann::json> publicClueAsArticle(Store& store, std::int64_t id);
-/// The article page's tip-off records, related items and search ("clue/show", "article/hot",
+/// The channel lists, their banners and an article ("article/list", "slide", "article"), and the
+/// article page's tip-off records, related items and search ("clue/show", "article/hot",
 /// "article/search").
 void installArticleRoutes(RouteContext& context);
 /// The news tab: the channel lists and banners of sample/news.json, the lottery "rock".
@@ -84,15 +99,17 @@ void installNewsRoutes(RouteContext& context);
 /// "data": {"id", "begin", "start"}}.
 [[nodiscard]] nlohmann::json announcedLottery(Store& store);
 /// The lottery's draws, prizes and prize claims ("rock" POST, "rock/save") and the reporters'
-/// identity applications ("identity" POST), with their controls under "/dev/".
+/// identity applications and their state ("identity"), with their controls under "/dev/".
 void installLotteryRoutes(RouteContext& context);
-/// Accounts: the SMS code stand-in ("sms/send"), registration and password reset with codes,
+/// Accounts: logging in and out ("user/login", "user/logout", "user/checkhash"), the SMS code
+/// stand-in ("sms/send"), registration and password reset with codes,
 /// profile edits ("user" PUT) and avatars ("user/avatar", served at "/avatar/<name>").
 void installUserRoutes(RouteContext& context);
 /// Creating and editing live events ("live", "live/edit"), their covers (served at
 /// "/livecovers/") and the default covers ("live/defaultimage").
 void installLiveCreateRoutes(RouteContext& context);
-/// The logged-in user's messages ("msg": list, mark read, delete) and favourites list.
+/// The logged-in user's messages ("msg": list, mark read, delete; "msg/hasunread") and favourites
+/// list.
 void installPersonalRoutes(RouteContext& context);
 /// Subscriptions: the column categories ("cate"), the user's columns in the user's order
 /// ("subscribe": list, add, remove; "subscribe/batch": the order) and their feed ("article/my").

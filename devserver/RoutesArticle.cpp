@@ -1,9 +1,11 @@
-// The article page's other requests: a tip-off's record ("clue/show"), the related items under
-// an article ("article/hot") and the search over the sample items ("article/search"). The
-// article itself ("article") is the server's own route.
+// The channel lists ("article/list") and their banners ("slide"), an article ("article"), and the
+// article page's other requests: a tip-off's record ("clue/show"), the related items under an
+// article ("article/hot") and the search over the sample items ("article/search").
 
 #include "devserver/RouteModules.h"
+#include "devserver/RouteSupport.h"
 #include "devserver/Store.h"
+#include "devserver/Text.h"
 
 #include <httplib.h>
 #include <sqlite3.h>
@@ -27,13 +29,48 @@ constexpr int kMaxRelated = 10;
 // Results of one search page.
 constexpr int kSearchPageSize = 10;
 
-std::optional<std::int64_t> parseNumber(const std::string& text) {
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 1) {
-        return std::nullopt;
+// A channel list page when "pagesize" is not given, and the most one page holds.
+constexpr int kDefaultPageSize = 10;
+constexpr int kMaxPageSize = 100;
+
+Envelope articleList(Store& store, const Request& req) {
+    const std::string catid = req.get_param_value("catid");
+    const auto page = req.has_param("page") ? positiveNumber(req.get_param_value("page"))
+                                            : std::optional<std::int64_t>(1);
+    const auto pageSize = req.has_param("pagesize")
+                              ? positiveNumber(req.get_param_value("pagesize"))
+                              : std::optional<std::int64_t>(kDefaultPageSize);
+    if (catid.empty() || !page || !pageSize) {
+        return Envelope::failure(failure::kBadParameters);
     }
-    return value;
+    return Envelope::successText(
+        store.articlePage(catid, *page, std::min<std::int64_t>(*pageSize, kMaxPageSize)));
+}
+
+Envelope slides(Store& store, const Request& req) {
+    const std::string catid = req.get_param_value("catid");
+    if (catid.empty()) {
+        return Envelope::failure(failure::kBadParameters);
+    }
+    return Envelope::success(store.slides(catid));
+}
+
+Envelope article(Store& store, const Request& req) {
+    const auto id = positiveNumber(req.get_param_value("id"));
+    if (!id) {
+        return Envelope::failure(failure::kBadParameters);
+    }
+    auto detail = store.articleDetail(*id);
+    if (!detail) {
+        return Envelope::failure(failure::kNoSuchArticle);
+    }
+    // The article is public; a missing or stale token only means an anonymous reader.
+    const auto session = sessionOf(store, req);
+    if (session) {
+        markForReader(store, *detail, session->userId);
+    }
+    return Envelope::success(std::move(*detail),
+                             session ? std::optional(session->hash) : std::nullopt);
 }
 
 // Every item of every channel as the lists hand them out, channel by channel in list order.
@@ -65,7 +102,7 @@ std::string textOf(const json& item, const char* key) {
 
 // A tip-off's record: the detail of an item of type "clue".
 Envelope clueShow(Store& store, const Request& req) {
-    const auto id = parseNumber(req.get_param_value("id"));
+    const auto id = positiveNumber(req.get_param_value("id"));
     if (!id) return Envelope::failure(failure::kBadParameters);
     auto detail = store.articleDetail(*id);
     if (!detail || textOf(*detail, "type") != "clue") detail = publicClueAsArticle(store, *id);
@@ -76,9 +113,9 @@ Envelope clueShow(Store& store, const Request& req) {
 // Up to "pagesize" items of the article's channel other than the article, then of the headline
 // channel when the channel has too few.
 Envelope hot(Store& store, const Request& req) {
-    const auto id = parseNumber(req.get_param_value("id"));
+    const auto id = positiveNumber(req.get_param_value("id"));
     const auto size =
-        parseNumber(req.has_param("pagesize") ? req.get_param_value("pagesize") : "2");
+        positiveNumber(req.has_param("pagesize") ? req.get_param_value("pagesize") : "2");
     if (!id || !size) return Envelope::failure(failure::kBadParameters);
     const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(*size, kMaxRelated));
     const std::string self = std::to_string(*id);
@@ -98,7 +135,7 @@ Envelope hot(Store& store, const Request& req) {
 
 // Items whose title, channel name or description holds the keyword, page by page (from 1).
 Envelope search(Store& store, const Request& req) {
-    const auto page = parseNumber(req.has_param("page") ? req.get_param_value("page") : "1");
+    const auto page = positiveNumber(req.has_param("page") ? req.get_param_value("page") : "1");
     if (!page) return Envelope::failure(failure::kBadParameters);
     const std::string keyword = req.get_param_value("keyword");
     json matches = json::array();
@@ -126,6 +163,10 @@ Envelope search(Store& store, const Request& req) {
 
 void installArticleRoutes(RouteContext& context) {
     Store& store = context.store;
+    context.api("GET", "article/list",
+                [&store](const Request& req) { return articleList(store, req); });
+    context.api("GET", "slide", [&store](const Request& req) { return slides(store, req); });
+    context.api("GET", "article", [&store](const Request& req) { return article(store, req); });
     context.api("GET", "clue/show", [&store](const Request& req) { return clueShow(store, req); });
     context.api("GET", "article/hot", [&store](const Request& req) { return hot(store, req); });
     context.api("GET", "article/search",

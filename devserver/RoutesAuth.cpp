@@ -15,6 +15,7 @@
 #include "devserver/Crypto.h"
 #include "devserver/Envelope.h"
 #include "devserver/RouteModules.h"
+#include "devserver/RouteSupport.h"
 #include "devserver/Statement.h"
 #include "devserver/Store.h"
 #include "devserver/WebIdentity.h"
@@ -43,12 +44,6 @@ constexpr char kBadIdentity[] = "身份验证失败";
 constexpr char kBadCode[] = "二维码无效";
 constexpr char kExpiredCode[] = "二维码已失效，请刷新网页后重新扫描";
 constexpr char kBadSocialToken[] = "第三方账号验证失败，请重新授权";
-
-std::int64_t nowSeconds() {
-    return std::chrono::duration_cast<std::chrono::seconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
 
 bool isLoginCode(const std::string& code) {
     if (code.empty() || code.size() > 128) return false;

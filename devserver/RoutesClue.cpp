@@ -17,6 +17,7 @@
 #include "devserver/Crypto.h"
 #include "devserver/Limits.h"
 #include "devserver/RouteModules.h"
+#include "devserver/RouteSupport.h"
 #include "devserver/Statement.h"
 #include "devserver/Store.h"
 #include "devserver/Text.h"
@@ -134,10 +135,8 @@ std::optional<std::string> pictureExtension(const std::string& bytes) {
 // --- Lists --------------------------------------------------------------------------------------
 
 Envelope listClues(Store& store, const Request& req, bool own) {
-    std::optional<Session> session;
-    const std::string hash = req.get_param_value("hash");
-    if (own || !hash.empty()) session = store.authenticate(hash, /*renew=*/true);
-    if (own && !session) return Envelope::failure(failure::kHashMismatch);
+    const auto session = sessionOf(store, req);
+    if (own && !session) return notLoggedIn();
     const auto page = pageOf(req);
     if (!page) return Envelope::failure(failure::kBadParameters);
     json clues = json::array();
@@ -167,9 +166,7 @@ Envelope listClues(Store& store, const Request& req, bool own) {
 
 // --- One tip-off --------------------------------------------------------------------------------
 
-Envelope showClue(Store& store, const Request& req) {
-    const auto session = store.authenticate(req.get_param_value("hash"), /*renew=*/true);
-    if (!session) return Envelope::failure(failure::kHashMismatch);
+Envelope showClue(Store& store, const Request& req, const Session& session) {
     const auto id = positiveNumber(req.get_param_value("id"));
     if (!id) return Envelope::failure(failure::kBadParameters);
     std::optional<json> clue;
@@ -177,7 +174,7 @@ Envelope showClue(Store& store, const Request& req) {
         Statement query(db,
                         "SELECT status, body, nickname, location, created, imgs FROM clues "
                         "WHERE id = ?1 AND user_id = ?2");
-        query.bind(1, *id).bind(2, session->userId);
+        query.bind(1, *id).bind(2, session.userId);
         if (!query.step()) return;
         clue = json{{"status", query.integer(0)},
                     {"statustext", statusText(query.integer(0))},
@@ -188,7 +185,7 @@ Envelope showClue(Store& store, const Request& req) {
                     {"imgs", json::parse(query.text(5))}};
     });
     if (!clue) return Envelope::failure(kNoSuchClue);
-    return Envelope::success(*clue, session->hash);
+    return Envelope::success(*clue, session.hash);
 }
 
 // The text as HTML text: the tip-off's body goes into the article page's content as it was typed.
@@ -254,42 +251,32 @@ void removePhotos(const std::filesystem::path& folder, const json& imgs) {
     }
 }
 
-Envelope deleteClue(Store& store, const std::filesystem::path& folder, const Request& req) {
-    const auto session = store.authenticate(req.get_param_value("hash"), /*renew=*/true);
-    if (!session) return Envelope::failure(failure::kHashMismatch);
+Envelope deleteClue(Store& store, const std::filesystem::path& folder, const Request& req,
+                    const Session& session) {
     const auto id = positiveNumber(req.get_param_value("id"));
     if (!id) return Envelope::failure(failure::kBadParameters);
     std::optional<std::string> imgs;
     store.withDatabase([&](sqlite3* db) {
         Statement find(db, "SELECT imgs FROM clues WHERE id = ?1 AND user_id = ?2");
-        find.bind(1, *id).bind(2, session->userId);
+        find.bind(1, *id).bind(2, session.userId);
         if (!find.step()) return;
         imgs = find.text(0);
         Statement remove(db, "DELETE FROM clues WHERE id = ?1 AND user_id = ?2");
-        remove.bind(1, *id).bind(2, session->userId).step();
+        remove.bind(1, *id).bind(2, session.userId).step();
     });
     if (!imgs) return Envelope::failure(kNoSuchClue);
     removePhotos(folder, json::parse(*imgs));  // the photos that were uploaded with it go too
-    return Envelope::success(nullptr, session->hash);
+    return Envelope::success(nullptr, session.hash);
 }
 
 // --- Upload -------------------------------------------------------------------------------------
 
-// A text field as typed, from a form field or a file part alike: every text is UTF-8 however
-// it was sent; nothing when it is not.
-std::optional<std::string> field(const Request& req, const char* name) {
-    std::string value =
-        req.has_file(name) ? req.get_file_value(name).content : req.get_param_value(name);
-    if (!isUtf8(value)) return std::nullopt;
-    return value;
-}
-
 // The id the client gave the tip-off ("requestid", up to 64 letters, digits, '-' and '_'): ""
 // when none was given, nothing when it is malformed.
 std::optional<std::string> requestIdOf(const Request& req) {
-    const auto id = field(req, "requestid");
-    if (!id || id->size() > 64) return std::nullopt;
-    for (const char c : *id) {
+    std::string id = field(req, "requestid");
+    if (id.size() > 64) return std::nullopt;
+    for (const char c : id) {
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_')
             return std::nullopt;
     }
@@ -307,32 +294,29 @@ bool storedBefore(Store& store, std::int64_t userId, const std::string& requestI
 }
 
 Envelope postClue(Store& store, Limits& limits, const std::filesystem::path& folder,
-                  const Request& req) {
-    const auto session = store.authenticate(req.get_param_value("hash"), /*renew=*/true);
-    if (!session) return Envelope::failure(failure::kHashMismatch);
-    const auto nickname = field(req, "nickname");
-    const auto location = field(req, "location");
-    const auto body = field(req, "body");
-    const auto phone = field(req, "phone");
+                  const Request& req, const Session& session) {
     const auto requestId = requestIdOf(req);
-    if (!nickname || !location || !body || !phone || !requestId)
-        return Envelope::failure(failure::kBadParameters);
+    if (!requestId) return Envelope::failure(failure::kBadParameters);
     // A retry of a tip-off already stored: the answer the first one had.
-    if (!requestId->empty() && storedBefore(store, session->userId, *requestId))
-        return Envelope::success(kThanks, session->hash);
-    if (nickname->empty()) return Envelope::failure("请输入您的真实姓名");
-    if (phone->empty()) return Envelope::failure("请输入手机号");
-    if (location->empty()) return Envelope::failure("请选择地点");
-    if (body->empty()) return Envelope::failure("请输入爆料内容");
-    if (nickname->size() > 200 || location->size() > 200 || phone->size() > 40 ||
-        body->size() > kMaxTextBytes)
+    if (!requestId->empty() && storedBefore(store, session.userId, *requestId))
+        return Envelope::success(kThanks, session.hash);
+    const std::string nickname = field(req, "nickname");
+    const std::string location = field(req, "location");
+    const std::string body = field(req, "body");
+    const std::string phone = field(req, "phone");
+    if (nickname.empty()) return Envelope::failure("请输入您的真实姓名");
+    if (phone.empty()) return Envelope::failure("请输入手机号");
+    if (location.empty()) return Envelope::failure("请选择地点");
+    if (body.empty()) return Envelope::failure("请输入爆料内容");
+    if (nickname.size() > 200 || location.size() > 200 || phone.size() > 40 ||
+        body.size() > kMaxTextBytes)
         return Envelope::failure("内容过长");
 
     const auto [first, last] = req.files.equal_range("filedata[]");
     if (static_cast<std::size_t>(std::distance(first, last)) > kMaxPhotos)
         return Envelope::failure("最多上传3张图片");
     std::vector<std::pair<std::string, const std::string*>> photos;
-    std::size_t bytes = nickname->size() + location->size() + body->size() + phone->size();
+    std::size_t bytes = nickname.size() + location.size() + body.size() + phone.size();
     for (auto it = first; it != last; ++it) {
         const auto& file = it->second;
         if (file.content.empty() || file.content.size() > kMaxPhotoBytes)
@@ -342,7 +326,7 @@ Envelope postClue(Store& store, Limits& limits, const std::filesystem::path& fol
         photos.emplace_back(randomHex(16) + *extension, &file.content);
         bytes += file.content.size();
     }
-    if (auto refused = limits.takeUpload(session->userId, uploads::kTipOff, bytes))
+    if (auto refused = limits.takeUpload(session.userId, uploads::kTipOff, bytes))
         return Envelope::failure(std::move(*refused));
 
     json imgs = json::array();
@@ -364,12 +348,12 @@ Envelope postClue(Store& store, Limits& limits, const std::filesystem::path& fol
                          "INSERT OR IGNORE INTO clues (user_id, title, body, nickname, location, "
                          "phone, status, created, imgs, request_id) "
                          "VALUES (?1, ?2, ?3, ?4, ?5, ?6, 0, ?7, ?8, NULLIF(?9, ''))");
-        insert.bind(1, session->userId)
-            .bind(2, titleOf(*body))
-            .bind(3, *body)
-            .bind(4, *nickname)
-            .bind(5, *location)
-            .bind(6, *phone)
+        insert.bind(1, session.userId)
+            .bind(2, titleOf(body))
+            .bind(3, body)
+            .bind(4, nickname)
+            .bind(5, location)
+            .bind(6, phone)
             .bind(7, static_cast<std::int64_t>(std::time(nullptr)))
             .bind(8, imgs.dump())
             .bind(9, *requestId)
@@ -377,7 +361,7 @@ Envelope postClue(Store& store, Limits& limits, const std::filesystem::path& fol
         stored = insert.changes() == 1;
     });
     if (!stored) removePhotos(folder, imgs);
-    return Envelope::success(kThanks, session->hash);
+    return Envelope::success(kThanks, session.hash);
 }
 
 // --- Samples ------------------------------------------------------------------------------------
@@ -442,12 +426,16 @@ void installClueRoutes(RouteContext& context) {
                 [&store](const Request& req) { return listClues(store, req, false); });
     context.api("GET", "clue/my",
                 [&store](const Request& req) { return listClues(store, req, true); });
-    context.api("GET", "clue", [&store](const Request& req) { return showClue(store, req); });
-    context.api("DELETE", "clue",
-                [&store, folder](const Request& req) { return deleteClue(store, folder, req); });
-    context.api("POST", "clue", [&store, &limits, folder](const Request& req) {
-        return postClue(store, limits, folder, req);
+    context.userApi("GET", "clue", [&store](const Request& req, const Session& session) {
+        return showClue(store, req, session);
     });
+    context.userApi("DELETE", "clue", [&store, folder](const Request& req, const Session& session) {
+        return deleteClue(store, folder, req, session);
+    });
+    context.userApi("POST", "clue",
+                    [&store, &limits, folder](const Request& req, const Session& session) {
+                        return postClue(store, limits, folder, req, session);
+                    });
     // Three photos and the texts around them.
     context.upload("clue", kMaxPhotos * kMaxPhotoBytes + (64u << 10));
     context.http.Get(R"(/clue/img/([^/]+))", [folder](const Request& req, httplib::Response& res) {

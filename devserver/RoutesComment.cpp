@@ -4,6 +4,7 @@
 // stored and listed again).
 
 #include "devserver/RouteModules.h"
+#include "devserver/RouteSupport.h"
 #include "devserver/Statement.h"
 #include "devserver/Store.h"
 #include "devserver/Text.h"
@@ -34,23 +35,6 @@ struct CommentRow {
     std::string comment;
     std::string date;
 };
-
-std::optional<std::int64_t> positive(const std::string& text) {
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 1)
-        return std::nullopt;
-    return value;
-}
-
-std::string now() {
-    const std::time_t t = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&t, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
-    return text;
-}
 
 // Sample comments: as many on each article as its "commentnum" says, so that the counts the
 // lists show agree with the comments there are. Written for the articles that have no comments
@@ -120,26 +104,21 @@ void installCommentRoutes(RouteContext& context) {
     });
     context.finishing.push_back([&store] {
         store.withDatabase([](sqlite3* db) {
-            executeSql(db, "BEGIN IMMEDIATE");
-            try {
-                addSampleComments(db);
-                executeSql(db, "COMMIT");
-            } catch (...) {
-                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-                throw;
-            }
+            Transaction transaction(db);
+            addSampleComments(db);
+            transaction.commit();
         });
     });
 
     // articleid, catid, type, page (from 1; 1 when missing), perpage: CommentRecords, newest first.
     context.api("GET", "comment", [&store](const httplib::Request& req) {
         const std::string articleId = req.get_param_value("articleid");
-        const auto page = req.has_param("page") ? positive(req.get_param_value("page"))
+        const auto page = req.has_param("page") ? positiveNumber(req.get_param_value("page"))
                                                 : std::optional<std::int64_t>(1);
         // "perpage" (live events ask a longer first page instead of the next one), at most
         // kMaxCommentPageSize; kCommentPageSize when missing.
         const auto perpage = req.has_param("perpage")
-                                 ? positive(req.get_param_value("perpage"))
+                                 ? positiveNumber(req.get_param_value("perpage"))
                                  : std::optional<std::int64_t>(kCommentPageSize);
         if (articleId.empty() || !page || !perpage)
             return Envelope::failure(failure::kBadParameters);
@@ -172,32 +151,34 @@ void installCommentRoutes(RouteContext& context) {
 
     // "?hash=" in the path; form articleid, catid, type, comment: the item's new comment count
     // as text.
-    context.api("POST", "comment", [&store](const httplib::Request& req) {
-        const auto session = store.authenticate(req.get_param_value("hash"), /*renew=*/true);
-        if (!session) return Envelope::failure(failure::kHashMismatch);
-        const std::string articleId = req.get_param_value("articleid");
-        const std::string type = req.get_param_value("type");
-        const std::string comment = req.get_param_value("comment");
-        if (articleId.empty() || comment.empty()) return Envelope::failure(failure::kBadParameters);
-        std::int64_t count = 0;
-        store.withDatabase([&](sqlite3* db) {
-            Statement insert(db,
-                             "INSERT INTO comments (articleid, catid, type, userid, comment, date) "
-                             "VALUES (?, ?, ?, ?, ?, ?)");
-            insert.bind(1, articleId)
-                .bind(2, req.get_param_value("catid"))
-                .bind(3, type)
-                .bind(4, session->userId)
-                .bind(5, comment)
-                .bind(6, now())
-                .step();
-            count = countComments(db, articleId, type);
-            // The article's own count follows, for its page and its list row.
-            Statement update(db, "UPDATE articles SET commentnum = ? WHERE id = ? AND type = ?");
-            update.bind(1, count).bind(2, articleId).bind(3, type).step();
+    context.userApi(
+        "POST", "comment", [&store](const httplib::Request& req, const Session& session) {
+            const std::string articleId = req.get_param_value("articleid");
+            const std::string type = req.get_param_value("type");
+            const std::string comment = req.get_param_value("comment");
+            if (articleId.empty() || comment.empty())
+                return Envelope::failure(failure::kBadParameters);
+            std::int64_t count = 0;
+            store.withDatabase([&](sqlite3* db) {
+                Statement insert(
+                    db,
+                    "INSERT INTO comments (articleid, catid, type, userid, comment, date) "
+                    "VALUES (?, ?, ?, ?, ?, ?)");
+                insert.bind(1, articleId)
+                    .bind(2, req.get_param_value("catid"))
+                    .bind(3, type)
+                    .bind(4, session.userId)
+                    .bind(5, comment)
+                    .bind(6, nowText())
+                    .step();
+                count = countComments(db, articleId, type);
+                // The article's own count follows, for its page and its list row.
+                Statement update(db,
+                                 "UPDATE articles SET commentnum = ? WHERE id = ? AND type = ?");
+                update.bind(1, count).bind(2, articleId).bind(3, type).step();
+            });
+            return Envelope::success(std::to_string(count), session.hash);
         });
-        return Envelope::success(std::to_string(count), session->hash);
-    });
 }
 
 }  // namespace devserver

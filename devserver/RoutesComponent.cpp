@@ -2,6 +2,7 @@
 // section. Each user likes an article at most once; the article's like count follows.
 
 #include "devserver/RouteModules.h"
+#include "devserver/RouteSupport.h"
 #include "devserver/Statement.h"
 #include "devserver/Store.h"
 
@@ -43,7 +44,7 @@ CREATE TABLE IF NOT EXISTS article_likes (
 
 // PUT likes, DELETE unlikes; both answer the article's like count. Liking twice, or unliking
 // an article the user does not like, changes nothing and answers the count as it is.
-Envelope changeLike(Store& store, const Request& req, bool like) {
+Envelope changeLike(Store& store, const Request& req, const Session& session, bool like) {
     const auto id = parseId(req.get_param_value("id"));
     if (!id) {
         return Envelope::failure(failure::kBadParameters);
@@ -51,16 +52,12 @@ Envelope changeLike(Store& store, const Request& req, bool like) {
     if (!store.articleDetail(*id)) {
         return Envelope::failure(failure::kNoSuchArticle);
     }
-    const auto session = store.authenticate(req.get_param_value("hash"), /*renew=*/true);
-    if (!session) {
-        return Envelope::failure(failure::kHashMismatch);
-    }
     std::int64_t count = 0;
     store.withDatabase([&](sqlite3* db) {
         Statement change(
             db, like ? "INSERT OR IGNORE INTO article_likes (userid, articleid) VALUES (?1, ?2)"
                      : "DELETE FROM article_likes WHERE userid = ?1 AND articleid = ?2");
-        change.bind(1, session->userId).bind(2, *id).step();
+        change.bind(1, session.userId).bind(2, *id).step();
         if (change.changes() > 0) {
             Statement update(
                 db, like ? "UPDATE articles SET likenum = likenum + 1 WHERE id = ?1"
@@ -71,16 +68,18 @@ Envelope changeLike(Store& store, const Request& req, bool like) {
         read.bind(1, *id);
         if (read.step()) count = read.integer(0);
     });
-    return Envelope::success(count, session->hash);
+    return Envelope::success(count, session.hash);
 }
 
 void installLikeRoutes(RouteContext& context) {
     context.store.withDatabase([](sqlite3* db) { executeSql(db, kLikesSchema); });
     Store& store = context.store;
-    context.api("PUT", "article/like",
-                [&store](const Request& req) { return changeLike(store, req, true); });
-    context.api("DELETE", "article/like",
-                [&store](const Request& req) { return changeLike(store, req, false); });
+    context.userApi("PUT", "article/like", [&store](const Request& req, const Session& session) {
+        return changeLike(store, req, session, true);
+    });
+    context.userApi("DELETE", "article/like", [&store](const Request& req, const Session& session) {
+        return changeLike(store, req, session, false);
+    });
 }
 
 // --- Favourites ("favorite") ---------------------------------------------------------------------
@@ -118,20 +117,15 @@ void prepareFavourites(sqlite3* db) {
     } else if (!hasColumn(db, "favourites", "kind")) {
         if (!hasColumn(db, "favourites", "thumb"))
             executeSql(db, "ALTER TABLE favourites ADD COLUMN thumb TEXT NOT NULL DEFAULT ''");
-        executeSql(db, "BEGIN IMMEDIATE");
-        try {
-            executeSql(db, "ALTER TABLE favourites RENAME TO favourites_by_id");
-            executeSql(db, kFavouritesTable);
-            executeSql(db,
-                       "INSERT INTO favourites (userid, articleid, type, catid, title, url, "
-                       "created, thumb) SELECT userid, articleid, type, catid, title, url, "
-                       "created, thumb FROM favourites_by_id ORDER BY rowid");
-            executeSql(db, "DROP TABLE favourites_by_id");
-            executeSql(db, "COMMIT");
-        } catch (...) {
-            executeSql(db, "ROLLBACK");
-            throw;
-        }
+        Transaction transaction(db);
+        executeSql(db, "ALTER TABLE favourites RENAME TO favourites_by_id");
+        executeSql(db, kFavouritesTable);
+        executeSql(db,
+                   "INSERT INTO favourites (userid, articleid, type, catid, title, url, "
+                   "created, thumb) SELECT userid, articleid, type, catid, title, url, "
+                   "created, thumb FROM favourites_by_id ORDER BY rowid");
+        executeSql(db, "DROP TABLE favourites_by_id");
+        transaction.commit();
     }
     executeSql(db, kFavouritesKey);
 }
@@ -144,14 +138,10 @@ std::string favouriteKind(const std::string& type) {
 
 // POST adds (or refreshes) a favourite: articleid, title, catid, type, url and (for live events)
 // thumb. Favourites may be live events as well as articles, so the id is not looked up.
-Envelope addFavourite(Store& store, const Request& req) {
+Envelope addFavourite(Store& store, const Request& req, const Session& session) {
     const auto id = parseId(req.get_param_value("articleid"));
     if (!id) {
         return Envelope::failure(failure::kBadParameters);
-    }
-    const auto session = store.authenticate(req.get_param_value("hash"), /*renew=*/true);
-    if (!session) {
-        return Envelope::failure(failure::kHashMismatch);
     }
     store.withDatabase([&](sqlite3* db) {
         Statement insert(
@@ -159,7 +149,7 @@ Envelope addFavourite(Store& store, const Request& req) {
             "INSERT OR REPLACE INTO favourites (userid, articleid, type, catid, title, url, "
             "created, thumb) "
             "VALUES (?1, ?2, ?3, ?4, ?5, ?6, strftime('%s', 'now'), ?7)");
-        insert.bind(1, session->userId)
+        insert.bind(1, session.userId)
             .bind(2, *id)
             .bind(3, req.get_param_value("type"))
             .bind(4, req.get_param_value("catid"))
@@ -168,38 +158,36 @@ Envelope addFavourite(Store& store, const Request& req) {
             .bind(7, req.get_param_value("thumb"))
             .step();
     });
-    return Envelope::success(nullptr, session->hash);
+    return Envelope::success(nullptr, session.hash);
 }
 
 // DELETE removes a favourite by articleid and type (its kind); removing one that is not there
 // succeeds.
-Envelope removeFavourite(Store& store, const Request& req) {
+Envelope removeFavourite(Store& store, const Request& req, const Session& session) {
     const auto id = parseId(req.get_param_value("articleid"));
     if (!id) {
         return Envelope::failure(failure::kBadParameters);
     }
-    const auto session = store.authenticate(req.get_param_value("hash"), /*renew=*/true);
-    if (!session) {
-        return Envelope::failure(failure::kHashMismatch);
-    }
     store.withDatabase([&](sqlite3* db) {
         Statement remove(
             db, "DELETE FROM favourites WHERE userid = ?1 AND kind = ?2 AND articleid = ?3");
-        remove.bind(1, session->userId)
+        remove.bind(1, session.userId)
             .bind(2, favouriteKind(req.get_param_value("type")))
             .bind(3, *id)
             .step();
     });
-    return Envelope::success(nullptr, session->hash);
+    return Envelope::success(nullptr, session.hash);
 }
 
 void installFavouriteRoutes(RouteContext& context) {
     context.store.withDatabase(prepareFavourites);
     Store& store = context.store;
-    context.api("POST", "favorite",
-                [&store](const Request& req) { return addFavourite(store, req); });
-    context.api("DELETE", "favorite",
-                [&store](const Request& req) { return removeFavourite(store, req); });
+    context.userApi("POST", "favorite", [&store](const Request& req, const Session& session) {
+        return addFavourite(store, req, session);
+    });
+    context.userApi("DELETE", "favorite", [&store](const Request& req, const Session& session) {
+        return removeFavourite(store, req, session);
+    });
 }
 
 }  // namespace

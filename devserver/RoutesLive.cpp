@@ -19,6 +19,7 @@
 
 #include "devserver/Ffmpeg.h"
 #include "devserver/RouteModules.h"
+#include "devserver/RouteSupport.h"
 #include "devserver/Store.h"
 
 #include <httplib.h>
@@ -130,12 +131,6 @@ std::optional<std::string> aes128CbcDecrypt(const std::string& cipher, const std
     return plain;
 }
 
-std::int64_t unixNow() {
-    return std::chrono::duration_cast<std::chrono::seconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 double unixNowPrecise() {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
         .count();
@@ -153,10 +148,6 @@ bool plainName(const std::string& text) {
     return !text.empty() && text.size() <= 32 &&
            std::all_of(text.begin(), text.end(),
                        [](unsigned char c) { return std::islower(c) || std::isdigit(c); });
-}
-
-bool isLoopback(const std::string& address) {
-    return address == "127.0.0.1" || address == "::1" || address == "::ffff:127.0.0.1";
 }
 
 std::vector<std::string> listSetting(Store& store, const std::string& key) {
@@ -421,8 +412,8 @@ class LiveService : public LiveHosts {
         if (token.empty() || did.empty() || expiry.empty()) return "unsigned";
         const auto e = integer(expiry);
         if (!e) return "bad expiry";
-        if (*e < unixNow()) return "expired";
-        if (*e > unixNow() + kMaxSignedSeconds) return "bad expiry";
+        if (*e < nowSeconds()) return "expired";
+        if (*e > nowSeconds() + kMaxSignedSeconds) return "bad expiry";
         if (did.size() != 36) return "bad device id";
         if (salt_.empty()) return "no salt set";
         if (urlSafe(base64(md5(salt_ + "/live2/" + key + ".m3u8" + expiry + did))) != token)
@@ -433,7 +424,7 @@ class LiveService : public LiveHosts {
     // Drops the tokens whose addresses have expired and the reports too old to be taken again
     // anyway; under mutex_.
     void forgetExpired() {
-        const std::int64_t now = unixNow();
+        const std::int64_t now = nowSeconds();
         std::erase_if(issued_, [now](const auto& token) { return token.second < now; });
         std::erase_if(seen_, [now](const auto& report) {
             return report.second < now - 2 * kHeartbeatClockTolerance;
@@ -561,7 +552,7 @@ class LiveService : public LiveHosts {
         json entry = {{"e", req.get_param_value("e")},
                       {"t", req.get_param_value("t")},
                       {"r", req.get_param_value("r")},
-                      {"received", unixNow()}};
+                      {"received", nowSeconds()}};
         std::string reason;
         std::vector<std::string> fields;
         const auto cipher = fromUrlSafe(req.get_param_value("e"));
@@ -590,7 +581,7 @@ class LiveService : public LiveHosts {
                 reason = "bad number";
             else if (!t || fields[2] != req.get_param_value("t"))
                 reason = "time mismatch";
-            else if (std::llabs(*t - unixNow()) > kHeartbeatClockTolerance)
+            else if (std::llabs(*t - nowSeconds()) > kHeartbeatClockTolerance)
                 reason = "stale";
             if (fields.size() == 5) {
                 entry["fields"] = {{"first", fields[0]},
@@ -604,7 +595,7 @@ class LiveService : public LiveHosts {
         forgetExpired();
         if (reason.empty() && !issued_.count(fields[1])) reason = "unknown token";
         // Each report is taken once: the same enciphered report again is a replay.
-        if (reason.empty() && !seen_.emplace(req.get_param_value("e"), unixNow()).second)
+        if (reason.empty() && !seen_.emplace(req.get_param_value("e"), nowSeconds()).second)
             reason = "replayed";
         entry["valid"] = reason.empty();
         entry["reason"] = reason;

@@ -18,6 +18,7 @@
 #include "devserver/Crypto.h"
 #include "devserver/Ffmpeg.h"
 #include "devserver/RouteModules.h"
+#include "devserver/RouteSupport.h"
 #include "devserver/Statement.h"
 #include "devserver/Store.h"
 
@@ -70,25 +71,6 @@ constexpr std::array<DefaultCover, 4> kDefaultCovers{{
     {"default3.jpg", "mandelbrot=size=640x360:rate=1"},
     {"default4.jpg", "rgbtestsrc=size=640x360:rate=1"},
 }};
-
-std::string now() {
-    const std::time_t t = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&t, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
-    return text;
-}
-
-// A form field of a multipart or form-encoded request.
-std::optional<std::string> field(const Request& req, const std::string& name) {
-    if (req.has_param(name)) return req.get_param_value(name);
-    if (req.has_file(name)) {
-        const auto part = req.get_file_value(name);
-        if (part.filename.empty()) return part.content;
-    }
-    return std::nullopt;
-}
 
 bool isPicture(const std::string& bytes, std::string* extension) {
     if (bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
@@ -190,7 +172,7 @@ class Covers {
 
 // The cover of a create or edit: the uploaded picture when "image" is empty, else the address.
 std::pair<std::optional<std::string>, std::string> coverOf(Covers& covers, const Request& req) {
-    const std::string image = field(req, "image").value_or("");
+    const std::string image = field(req, "image");
     if (image.empty()) {
         if (!req.has_file("filedata") || req.get_file_value("filedata").filename.empty()) {
             return {std::nullopt, kNoCover};
@@ -223,7 +205,7 @@ json recordOf(Store& store, std::int64_t id) {
 }
 
 std::optional<std::string> titleOf(const Request& req, std::string* failure) {
-    const std::string title = field(req, "title").value_or("");
+    const std::string title = field(req, "title");
     if (title.empty()) {
         *failure = kNoTitle;
         return std::nullopt;
@@ -235,10 +217,8 @@ std::optional<std::string> titleOf(const Request& req, std::string* failure) {
     return title;
 }
 
-Envelope createEvent(Store& store, Covers& covers, const Request& req) {
-    const auto session = store.authenticate(req.get_param_value("hash"), /*renew=*/true);
-    if (!session) return Envelope::failure(failure::kHashMismatch);
-    const auto user = store.userById(session->userId);
+Envelope createEvent(Store& store, Covers& covers, const Request& req, const Session& session) {
+    const auto user = store.userById(session.userId);
     if (!user) return Envelope::failure(failure::kNoSuchUser);
     if (user->role != "1" && user->role != "2") return Envelope::failure(kNotReporter);
     std::string failure;
@@ -251,26 +231,24 @@ Envelope createEvent(Store& store, Covers& covers, const Request& req) {
         Statement insert(db,
                          "INSERT INTO live_events (uid, title, litpic, liverolename, description,"
                          " date) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
-        insert.bind(1, session->userId)
+        insert.bind(1, session.userId)
             .bind(2, *title)
             .bind(3, *cover)
             .bind(4, std::string())
             .bind(5, *title)
-            .bind(6, now())
+            .bind(6, nowText())
             .step();
         id = sqlite3_last_insert_rowid(db);
     });
-    return Envelope::success(recordOf(store, id), session->hash);
+    return Envelope::success(recordOf(store, id), session.hash);
 }
 
-Envelope editEvent(Store& store, Covers& covers, const Request& req) {
-    const auto session = store.authenticate(req.get_param_value("hash"), /*renew=*/true);
-    if (!session) return Envelope::failure(failure::kHashMismatch);
-    const auto user = store.userById(session->userId);
+Envelope editEvent(Store& store, Covers& covers, const Request& req, const Session& session) {
+    const auto user = store.userById(session.userId);
     if (!user) return Envelope::failure(failure::kNoSuchUser);
     std::int64_t id = 0;
     try {
-        id = std::stoll(field(req, "id").value_or(""));
+        id = std::stoll(field(req, "id"));
     } catch (const std::exception&) {
         return Envelope::failure(failure::kBadParameters);
     }
@@ -281,7 +259,7 @@ Envelope editEvent(Store& store, Covers& covers, const Request& req) {
         if (find.step()) owner = find.integer(0);
     });
     if (!owner) return Envelope::failure(kNoSuchEvent);
-    if (*owner != session->userId && user->role != "2") return Envelope::failure(kNotYours);
+    if (*owner != session.userId && user->role != "2") return Envelope::failure(kNotYours);
     std::string failure;
     const auto title = titleOf(req, &failure);
     if (!title) return Envelope::failure(failure);
@@ -291,7 +269,7 @@ Envelope editEvent(Store& store, Covers& covers, const Request& req) {
         Statement update(db, "UPDATE live_events SET title = ?2, litpic = ?3 WHERE id = ?1");
         update.bind(1, id).bind(2, *title).bind(3, *cover).step();
     });
-    return Envelope::success(recordOf(store, id), session->hash);
+    return Envelope::success(recordOf(store, id), session.hash);
 }
 
 }  // namespace
@@ -299,10 +277,13 @@ Envelope editEvent(Store& store, Covers& covers, const Request& req) {
 void installLiveCreateRoutes(RouteContext& context) {
     Store& store = context.store;
     auto covers = std::make_shared<Covers>(fs::path(context.dataDir) / "livecovers");
-    context.api("POST", "live",
-                [&store, covers](const Request& req) { return createEvent(store, *covers, req); });
-    context.api("POST", "live/edit",
-                [&store, covers](const Request& req) { return editEvent(store, *covers, req); });
+    context.userApi("POST", "live", [&store, covers](const Request& req, const Session& session) {
+        return createEvent(store, *covers, req, session);
+    });
+    context.userApi("POST", "live/edit",
+                    [&store, covers](const Request& req, const Session& session) {
+                        return editEvent(store, *covers, req, session);
+                    });
     context.upload("live", kMaxCoverBytes + (64u << 10));
     context.upload("live/edit", kMaxCoverBytes + (64u << 10));
     context.api("GET", "live/defaultimage", [covers](const Request&) {

@@ -19,6 +19,7 @@
 
 #include "devserver/Ffmpeg.h"
 #include "devserver/RouteModules.h"
+#include "devserver/RouteSupport.h"
 #include "devserver/Statement.h"
 #include "devserver/Store.h"
 #include "devserver/Text.h"
@@ -54,7 +55,6 @@ constexpr std::int64_t kDetailEntries = 15;
 constexpr std::int64_t kDetailComments = 10;
 constexpr std::int64_t kMaxPerpage = 1000;
 constexpr std::size_t kMaxEntryText = 20000;  // bytes of an escaped text or caption
-constexpr auto kMediaWait = std::chrono::seconds(60);
 constexpr char kMediaVersion[] = "liveevents-v1";
 
 constexpr char kNotYours[] = "无权操作";
@@ -102,68 +102,29 @@ std::optional<std::string> mediaType(const std::string& name) {
     return std::nullopt;
 }
 
-// Makes the files once, on a worker thread started by the first request for one of them; later
-// requests wait for it.
-class MediaMaker {
-  public:
-    explicit MediaMaker(fs::path dir) : dir_(std::move(dir)) {}
-    ~MediaMaker() {
-        ffmpeg_.cancel();
-        if (worker_.joinable()) worker_.join();
-    }
-    MediaMaker(const MediaMaker&) = delete;
-    MediaMaker& operator=(const MediaMaker&) = delete;
-
-    bool waitUntilReady() {
-        std::call_once(started_, [this] { worker_ = std::thread([this] { finish(make()); }); });
-        std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, kMediaWait, [this] { return done_; });
-        return ready_;
-    }
-
-    [[nodiscard]] const fs::path& dir() const { return dir_; }
-
-  private:
-    bool make() {
-        std::error_code error;
-        fs::create_directories(dir_, error);
+// Makes the files that are not made yet in `dir`.
+bool makeMedia(FfmpegRunner& ffmpeg, const fs::path& dir) {
+    std::error_code error;
+    fs::create_directories(dir, error);
+    if (error) return false;
+    for (const MediaFile& file : mediaFiles()) {
+        const fs::path target = dir / file.name;
+        if (fs::exists(target)) continue;
+        // Written beside the target and renamed, so that a half-made file is never served.
+        // Servers of other processes may make the same file at the same time.
+        const fs::path part = dir / ("making-" + std::to_string(::getpid()) + "-" + file.name);
+        std::vector<std::string> arguments = file.arguments;
+        arguments.push_back("-y");
+        arguments.push_back(part.string());
+        if (!ffmpeg.run(arguments)) return false;
+        fs::rename(part, target, error);
         if (error) return false;
-        for (const MediaFile& file : mediaFiles()) {
-            const fs::path target = dir_ / file.name;
-            if (fs::exists(target)) continue;
-            // Written beside the target and renamed, so that a half-made file is never served.
-            // Servers of other processes may make the same file at the same time.
-            const fs::path part = dir_ / ("making-" + std::to_string(::getpid()) + "-" + file.name);
-            std::vector<std::string> arguments = file.arguments;
-            arguments.push_back("-y");
-            arguments.push_back(part.string());
-            if (!ffmpeg_.run(arguments)) return false;
-            fs::rename(part, target, error);
-            if (error) return false;
-        }
-        return true;
     }
+    return true;
+}
 
-    void finish(bool ready) {
-        {
-            const std::lock_guard lock(mutex_);
-            done_ = true;
-            ready_ = ready;
-        }
-        changed_.notify_all();
-    }
-
-    fs::path dir_;
-    std::thread worker_;
-    std::once_flag started_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    FfmpegRunner ffmpeg_{"live-event media", "making the live-event media"};
-    bool done_ = false;
-    bool ready_ = false;
-};
-
-void serveMedia(MediaMaker& maker, const std::string& name, httplib::Response& res) {
+void serveMedia(MediaMaker& maker, const fs::path& dir, const std::string& name,
+                httplib::Response& res) {
     const bool known = std::any_of(mediaFiles().begin(), mediaFiles().end(),
                                    [&](const MediaFile& file) { return name == file.name; });
     const auto type = mediaType(name);
@@ -171,13 +132,7 @@ void serveMedia(MediaMaker& maker, const std::string& name, httplib::Response& r
         res.status = 404;
         return;
     }
-    std::ifstream in(maker.dir() / name, std::ios::binary);
-    if (!in) {
-        res.status = 404;
-        return;
-    }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    res.set_content(std::move(bytes), type->c_str());
+    serveFile(dir / name, type->c_str(), res);
 }
 
 // --- Store -------------------------------------------------------------------------------------
@@ -198,15 +153,6 @@ constexpr char kSchema[] =
     " poster TEXT NOT NULL DEFAULT '', duration TEXT NOT NULL DEFAULT '',"
     " width INTEGER NOT NULL DEFAULT 0, height INTEGER NOT NULL DEFAULT 0, date TEXT NOT NULL);"
     "CREATE INDEX IF NOT EXISTS live_entries_by_event ON live_entries (liveid, id);";
-
-std::string now() {
-    const std::time_t t = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&t, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
-    return text;
-}
 
 std::string media(const std::string& name) {
     return "{base}/liveevents/" + name;
@@ -470,19 +416,12 @@ bool mayPostTo(const std::optional<User>& user, const EventRow& event) {
 
 // --- Routes ------------------------------------------------------------------------------------
 
-// The user of an optional "hash": nobody when it is missing or unknown.
-std::optional<Session> reader(Store& store, const httplib::Request& req) {
-    const std::string hash = req.get_param_value("hash");
-    if (hash.empty()) return std::nullopt;
-    return store.authenticate(hash, /*renew=*/true);
-}
-
 Envelope eventList(Store& store, const httplib::Request& req, bool mine) {
     const auto page = req.has_param("page") ? positiveNumber(req.get_param_value("page"))
                                             : std::optional<std::int64_t>(1);
     if (!page || *page > 100000) return Envelope::failure(failure::kBadParameters);
-    const auto session = reader(store, req);
-    if (mine && !session) return Envelope::failure(failure::kHashMismatch);
+    const auto session = sessionOf(store, req);
+    if (mine && !session) return notLoggedIn();
     std::vector<EventRow> rows;
     store.withReader([&](sqlite3* db) {
         Statement query(db,
@@ -503,7 +442,7 @@ Envelope eventList(Store& store, const httplib::Request& req, bool mine) {
 Envelope eventDetail(Store& store, const httplib::Request& req) {
     const auto id = positiveNumber(req.get_param_value("id"));
     if (!id) return Envelope::failure(failure::kBadParameters);
-    const auto session = reader(store, req);
+    const auto session = sessionOf(store, req);
     std::optional<json> detail;
     store.withReader([&](sqlite3* db) {
         const auto event = eventById(db, *id);
@@ -539,7 +478,7 @@ Envelope timeline(Store& store, const httplib::Request& req) {
     const auto perpage = req.has_param("perpage") ? positiveNumber(req.get_param_value("perpage"))
                                                   : std::optional<std::int64_t>(kDetailEntries);
     if (!id || !perpage) return Envelope::failure(failure::kBadParameters);
-    const auto session = reader(store, req);
+    const auto session = sessionOf(store, req);
     std::optional<json> list;
     store.withReader([&](sqlite3* db) {
         const auto event = eventById(db, *id);
@@ -557,15 +496,12 @@ struct Actor {
     std::optional<User> user;
 };
 
-std::optional<Actor> actor(Store& store, const httplib::Request& req) {
-    const auto session = store.authenticate(req.get_param_value("hash"), /*renew=*/true);
-    if (!session) return std::nullopt;
-    return Actor{*session, store.userById(session->userId)};
+Actor actor(Store& store, const Session& session) {
+    return Actor{session, store.userById(session.userId)};
 }
 
-Envelope deleteEvent(Store& store, const httplib::Request& req) {
-    const auto who = actor(store, req);
-    if (!who) return Envelope::failure(failure::kHashMismatch);
+Envelope deleteEvent(Store& store, const httplib::Request& req, const Session& session) {
+    const auto who = actor(store, session);
     const auto id = positiveNumber(req.get_param_value("id"));
     if (!id) return Envelope::failure(failure::kBadParameters);
     std::string refusal;
@@ -575,7 +511,7 @@ Envelope deleteEvent(Store& store, const httplib::Request& req) {
             refusal = kNoSuchEvent;
             return;
         }
-        if (!mayManageEvent(who->user, *event)) {
+        if (!mayManageEvent(who.user, *event)) {
             refusal = kNotYours;
             return;
         }
@@ -587,7 +523,7 @@ Envelope deleteEvent(Store& store, const httplib::Request& req) {
         }
     });
     if (!refusal.empty()) return Envelope::failure(refusal);
-    return Envelope::success("删除成功", who->session.hash);
+    return Envelope::success("删除成功", who.session.hash);
 }
 
 // The entry `id` and its event, when both exist.
@@ -612,9 +548,8 @@ bool mayChangeEntry(const std::optional<User>& user, const EntryOwner& entry) {
     return user && (user->id == entry.authorId || mayManageEvent(user, entry.event));
 }
 
-Envelope deleteEntry(Store& store, const httplib::Request& req) {
-    const auto who = actor(store, req);
-    if (!who) return Envelope::failure(failure::kHashMismatch);
+Envelope deleteEntry(Store& store, const httplib::Request& req, const Session& session) {
+    const auto who = actor(store, session);
     const auto id = positiveNumber(req.get_param_value("id"));
     if (!id) return Envelope::failure(failure::kBadParameters);
     std::string refusal;
@@ -624,7 +559,7 @@ Envelope deleteEntry(Store& store, const httplib::Request& req) {
             refusal = kNoSuchEntry;
             return;
         }
-        if (!mayChangeEntry(who->user, *entry)) {
+        if (!mayChangeEntry(who.user, *entry)) {
             refusal = kNotYours;
             return;
         }
@@ -632,19 +567,11 @@ Envelope deleteEntry(Store& store, const httplib::Request& req) {
         remove.bind(1, *id).step();
     });
     if (!refusal.empty()) return Envelope::failure(refusal);
-    return Envelope::success("删除成功", who->session.hash);
+    return Envelope::success("删除成功", who.session.hash);
 }
 
-// A form field of a multipart or plain form.
-std::string field(const httplib::Request& req, const std::string& name) {
-    if (req.has_param(name)) return req.get_param_value(name);
-    if (req.has_file(name)) return req.get_file_value(name).content;
-    return {};
-}
-
-Envelope editEntry(Store& store, const httplib::Request& req) {
-    const auto who = actor(store, req);
-    if (!who) return Envelope::failure(failure::kHashMismatch);
+Envelope editEntry(Store& store, const httplib::Request& req, const Session& session) {
+    const auto who = actor(store, session);
     const auto id = positiveNumber(field(req, "id"));
     const std::string body = field(req, "body");
     if (!id || body.size() > kMaxEntryText || !isUtf8(body))
@@ -656,7 +583,7 @@ Envelope editEntry(Store& store, const httplib::Request& req) {
             refusal = kNoSuchEntry;
             return;
         }
-        if (!mayChangeEntry(who->user, *entry)) {
+        if (!mayChangeEntry(who.user, *entry)) {
             refusal = kNotYours;
             return;
         }
@@ -667,12 +594,11 @@ Envelope editEntry(Store& store, const httplib::Request& req) {
         update.bind(1, body).bind(2, *id).step();
     });
     if (!refusal.empty()) return Envelope::failure(refusal);
-    return Envelope::success("修改成功", who->session.hash);
+    return Envelope::success("修改成功", who.session.hash);
 }
 
-Envelope addTextEntry(Store& store, const httplib::Request& req) {
-    const auto who = actor(store, req);
-    if (!who) return Envelope::failure(failure::kHashMismatch);
+Envelope addTextEntry(Store& store, const httplib::Request& req, const Session& session) {
+    const auto who = actor(store, session);
     const auto liveId = positiveNumber(field(req, "liveid"));
     const std::string body = field(req, "body");
     if (!liveId || body.empty() || body.size() > kMaxEntryText || !isUtf8(body))
@@ -684,17 +610,17 @@ Envelope addTextEntry(Store& store, const httplib::Request& req) {
             refusal = kNoSuchEvent;
             return;
         }
-        if (!mayPostTo(who->user, *event)) {
+        if (!mayPostTo(who.user, *event)) {
             refusal = kNotYours;
             return;
         }
         Statement insert(db,
                          "INSERT INTO live_entries (liveid, uid, type, body, date)"
                          " VALUES (?, ?, '1', ?, ?)");
-        insert.bind(1, *liveId).bind(2, who->user->id).bind(3, body).bind(4, now()).step();
+        insert.bind(1, *liveId).bind(2, who.user->id).bind(3, body).bind(4, nowText()).step();
     });
     if (!refusal.empty()) return Envelope::failure(refusal);
-    return Envelope::success("发布成功", who->session.hash);
+    return Envelope::success("发布成功", who.session.hash);
 }
 
 }  // namespace
@@ -705,14 +631,9 @@ void installLiveEventRoutes(RouteContext& context) {
     // After the comment module made its table.
     context.finishing.push_back([&store] {
         store.withDatabase([](sqlite3* db) {
-            executeSql(db, "BEGIN IMMEDIATE");
-            try {
-                addSampleEvents(db);
-                executeSql(db, "COMMIT");
-            } catch (...) {
-                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-                throw;
-            }
+            Transaction transaction(db);
+            addSampleEvents(db);
+            transaction.commit();
         });
     });
 
@@ -722,23 +643,34 @@ void installLiveEventRoutes(RouteContext& context) {
     context.api("GET", "live/my", [&store](const httplib::Request& req) {
         return eventList(store, req, /*mine=*/true);
     });
-    context.api("DELETE", "live",
-                [&store](const httplib::Request& req) { return deleteEvent(store, req); });
+    context.userApi("DELETE", "live",
+                    [&store](const httplib::Request& req, const Session& session) {
+                        return deleteEvent(store, req, session);
+                    });
     context.api("GET", "live/detail",
                 [&store](const httplib::Request& req) { return eventDetail(store, req); });
-    context.api("DELETE", "live/detail",
-                [&store](const httplib::Request& req) { return deleteEntry(store, req); });
+    context.userApi("DELETE", "live/detail",
+                    [&store](const httplib::Request& req, const Session& session) {
+                        return deleteEntry(store, req, session);
+                    });
     context.api("GET", "live/detailList",
                 [&store](const httplib::Request& req) { return timeline(store, req); });
-    context.api("POST", "live/editdetail",
-                [&store](const httplib::Request& req) { return editEntry(store, req); });
-    context.api("POST", "live/word",
-                [&store](const httplib::Request& req) { return addTextEntry(store, req); });
+    context.userApi("POST", "live/editdetail",
+                    [&store](const httplib::Request& req, const Session& session) {
+                        return editEntry(store, req, session);
+                    });
+    context.userApi("POST", "live/word",
+                    [&store](const httplib::Request& req, const Session& session) {
+                        return addTextEntry(store, req, session);
+                    });
 
-    auto maker = std::make_shared<MediaMaker>(sharedMediaCache(context.dataDir, kMediaVersion));
+    const fs::path dir = sharedMediaCache(context.dataDir, kMediaVersion);
+    auto maker = std::make_shared<MediaMaker>(
+        "live-event media", "making the live-event media",
+        [dir](FfmpegRunner& ffmpeg) { return makeMedia(ffmpeg, dir); });
     context.http.Get(R"(/liveevents/([a-z0-9]+\.[a-z0-9]+))",
-                     [maker](const httplib::Request& req, httplib::Response& res) {
-                         serveMedia(*maker, req.matches[1], res);
+                     [maker, dir](const httplib::Request& req, httplib::Response& res) {
+                         serveMedia(*maker, dir, req.matches[1], res);
                      });
 }
 

@@ -11,6 +11,7 @@
 #include "devserver/Crypto.h"
 #include "devserver/Envelope.h"
 #include "devserver/RouteModules.h"
+#include "devserver/RouteSupport.h"
 #include "devserver/Statement.h"
 #include "devserver/Store.h"
 
@@ -55,15 +56,6 @@ constexpr char kNotAVideo[] = "视频格式不正确";
 constexpr char kNoAudio[] = "请录制后上传";
 constexpr char kNotAnAudio[] = "音频格式不正确";
 constexpr char kFileTooLarge[] = "文件过大";
-
-// A form field of a multipart body (a part without a file name), or of the query.
-std::string field(const Request& req, const std::string& name) {
-    const auto range = req.files.equal_range(name);
-    for (auto it = range.first; it != range.second; ++it) {
-        if (it->second.filename.empty()) return it->second.content;
-    }
-    return req.get_param_value(name);
-}
 
 std::vector<const httplib::MultipartFormData*> fileParts(const Request& req,
                                                          const std::string& name) {
@@ -154,24 +146,14 @@ std::string storeFile(const std::filesystem::path& folder, const std::string& by
     return kMediaPrefix + name;
 }
 
-std::string nowText() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
-    return text;
-}
-
 // What an upload is allowed to do: the session, or the failure to answer with.
 struct Poster {
     Session session;
     std::int64_t liveId = 0;
 };
 
-std::variant<Poster, Envelope> checkPoster(Store& store, const Request& req) {
-    const auto session = store.authenticate(req.get_param_value("hash"), /*renew=*/true);
-    if (!session) return Envelope::failure(failure::kHashMismatch);
+std::variant<Poster, Envelope> checkPoster(Store& store, const Request& req,
+                                           const Session& session) {
     const std::string liveText = field(req, "liveid");
     std::int64_t liveId = 0;
     const auto [end, error] =
@@ -185,13 +167,13 @@ std::variant<Poster, Envelope> checkPoster(Store& store, const Request& req) {
         event.bind(1, liveId);
         if (event.step()) owner = event.integer(0);
         Statement user(db, "SELECT role FROM users WHERE id = ?1");
-        user.bind(1, session->userId);
+        user.bind(1, session.userId);
         if (user.step()) role = user.text(0);
     });
     if (!owner) return Envelope::failure(kNoSuchLive);
-    const bool allowed = role == "2" || (role == "1" && *owner == session->userId);
+    const bool allowed = role == "2" || (role == "1" && *owner == session.userId);
     if (!allowed) return Envelope::failure(kNotAllowed);
-    return Poster{*session, liveId};
+    return Poster{session, liveId};
 }
 
 struct Entry {
@@ -237,8 +219,9 @@ Envelope addEntry(Store& store, const Poster& poster, const Entry& entry) {
     return Envelope::success(record, poster.session.hash);
 }
 
-Envelope uploadPictures(Store& store, const std::filesystem::path& folder, const Request& req) {
-    auto checked = checkPoster(store, req);
+Envelope uploadPictures(Store& store, const std::filesystem::path& folder, const Request& req,
+                        const Session& session) {
+    auto checked = checkPoster(store, req, session);
     if (auto* failed = std::get_if<Envelope>(&checked)) return *failed;
     const auto parts = fileParts(req, "filedata[]");
     if (parts.empty()) return Envelope::failure(kNoPicture);
@@ -259,8 +242,9 @@ Envelope uploadPictures(Store& store, const std::filesystem::path& folder, const
     return addEntry(store, std::get<Poster>(checked), Entry{"2", body, field(req, "description")});
 }
 
-Envelope uploadVideo(Store& store, const std::filesystem::path& folder, const Request& req) {
-    auto checked = checkPoster(store, req);
+Envelope uploadVideo(Store& store, const std::filesystem::path& folder, const Request& req,
+                     const Session& session) {
+    auto checked = checkPoster(store, req, session);
     if (auto* failed = std::get_if<Envelope>(&checked)) return *failed;
     const httplib::MultipartFormData* video = nullptr;
     const httplib::MultipartFormData* poster = nullptr;
@@ -288,8 +272,9 @@ Envelope uploadVideo(Store& store, const std::filesystem::path& folder, const Re
     return addEntry(store, std::get<Poster>(checked), entry);
 }
 
-Envelope uploadAudio(Store& store, const std::filesystem::path& folder, const Request& req) {
-    auto checked = checkPoster(store, req);
+Envelope uploadAudio(Store& store, const std::filesystem::path& folder, const Request& req,
+                     const Session& session) {
+    auto checked = checkPoster(store, req, session);
     if (auto* failed = std::get_if<Envelope>(&checked)) return *failed;
     const auto parts = fileParts(req, "filedata");
     if (parts.empty() || parts.front()->content.empty()) return Envelope::failure(kNoAudio);
@@ -313,13 +298,18 @@ void installLiveUploadRoutes(RouteContext& context) {
     // The events and their timeline are the live events module's tables, installed before.
     Store& store = context.store;
     const std::filesystem::path folder = std::filesystem::path(context.dataDir) / "live";
-    context.api("POST", "live/image", [&store, folder](const Request& req) {
-        return uploadPictures(store, folder, req);
-    });
-    context.api("POST", "live/video",
-                [&store, folder](const Request& req) { return uploadVideo(store, folder, req); });
-    context.api("POST", "live/audio",
-                [&store, folder](const Request& req) { return uploadAudio(store, folder, req); });
+    context.userApi("POST", "live/image",
+                    [&store, folder](const Request& req, const Session& session) {
+                        return uploadPictures(store, folder, req, session);
+                    });
+    context.userApi("POST", "live/video",
+                    [&store, folder](const Request& req, const Session& session) {
+                        return uploadVideo(store, folder, req, session);
+                    });
+    context.userApi("POST", "live/audio",
+                    [&store, folder](const Request& req, const Session& session) {
+                        return uploadAudio(store, folder, req, session);
+                    });
     context.upload("live/image", kMaxPictures * kMaxPictureBytes + kFormSlack);
     context.upload("live/video", kMaxVideoBytes + kMaxPictureBytes + kFormSlack);
     context.upload("live/audio", kMaxAudioBytes + kFormSlack);

@@ -27,6 +27,7 @@
 #include "devserver/Crypto.h"
 #include "devserver/Limits.h"
 #include "devserver/RouteModules.h"
+#include "devserver/RouteSupport.h"
 #include "devserver/Statement.h"
 #include "devserver/Store.h"
 
@@ -72,25 +73,9 @@ const json kSamplePrizes = json::array({
     {{"title", "大明湖景区双人门票"}, {"thumb", "{base}/img/thumb5.png"}, {"count", 5}},
 });
 
-std::int64_t now() {
-    return std::chrono::duration_cast<std::chrono::seconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
-bool isLoopback(const std::string& address) {
-    return address == "127.0.0.1" || address == "::1" || address == "::ffff:127.0.0.1";
-}
-
-void controlAnswer(Response& res, int status, const json& body) {
-    res.status = status;
-    res.set_content(jsonText(body), "application/json");
-}
-
 // A text field a user typed: present, not empty, UTF-8 and not too long.
-std::optional<std::string> field(const Request& req, const char* name) {
-    std::string value =
-        req.has_file(name) ? req.get_file_value(name).content : req.get_param_value(name);
+std::optional<std::string> typedText(const Request& req, const char* name) {
+    std::string value = field(req, name);
     if (value.empty() || value.size() > kMaxFieldBytes) return std::nullopt;
     try {
         (void)json(value).dump();  // throws on text that is not UTF-8
@@ -126,9 +111,8 @@ void putPrizes(sqlite3* db, std::int64_t rockid, const json& prizes) {
 
 // --- Draws ------------------------------------------------------------------------------------
 
-Envelope draw(Store& store, std::mt19937_64& random, std::mutex& randomMutex, const Request& req) {
-    const auto session = store.authenticate(req.get_param_value("hash"), /*renew=*/true);
-    if (!session) return Envelope::failure(failure::kHashMismatch);
+Envelope draw(Store& store, std::mt19937_64& random, std::mutex& randomMutex, const Request& req,
+              const Session& session) {
     const json lottery = announcedLottery(store);
     const json data = lottery.value("data", json::object());
     const std::int64_t id = data.value("id", std::int64_t{0});
@@ -137,7 +121,7 @@ Envelope draw(Store& store, std::mt19937_64& random, std::mutex& randomMutex, co
     }
     const std::int64_t begin = data.value("begin", std::int64_t{0});
     if (begin != 1) {
-        return Envelope::success({{"begin", begin == 2 ? 2 : 0}}, session->hash);
+        return Envelope::success({{"begin", begin == 2 ? 2 : 0}}, session.hash);
     }
     double roll = 0;
     {
@@ -148,105 +132,93 @@ Envelope draw(Store& store, std::mt19937_64& random, std::mutex& randomMutex, co
     const std::string secret = randomHex(16);
     json answer = {{"begin", 1}, {"prize", 0}, {"info", {{"noprizethumb", kNoPrizeThumb}}}};
     store.withDatabase([&](sqlite3* db) {
-        executeSql(db, "BEGIN IMMEDIATE");
-        try {
-            std::optional<std::int64_t> prizeId;
-            if (tryWin) {
-                // A piece of a prize that has some left; the update takes it only while one is.
-                Statement pick(db,
-                               "SELECT id, title, thumb FROM lottery_prizes WHERE rockid = ?1 "
-                               "AND won < total ORDER BY random() LIMIT 1");
-                pick.bind(1, id);
-                if (pick.step()) {
-                    const std::int64_t candidate = pick.integer(0);
-                    const std::string title = pick.text(1);
-                    const std::string thumb = pick.text(2);
-                    Statement take(db,
-                                   "UPDATE lottery_prizes SET won = won + 1 WHERE id = ?1 AND "
-                                   "won < total");
-                    take.bind(1, candidate).step();
-                    if (take.changes() == 1) {
-                        prizeId = candidate;
-                        answer = {{"begin", 1},
-                                  {"prize", 1},
-                                  {"secret", secret},
-                                  {"prizeinfo", {{"title", title}, {"thumb", thumb}}}};
-                    }
+        Transaction transaction(db);
+        std::optional<std::int64_t> prizeId;
+        if (tryWin) {
+            // A piece of a prize that has some left; the update takes it only while one is.
+            Statement pick(db,
+                           "SELECT id, title, thumb FROM lottery_prizes WHERE rockid = ?1 "
+                           "AND won < total ORDER BY random() LIMIT 1");
+            pick.bind(1, id);
+            if (pick.step()) {
+                const std::int64_t candidate = pick.integer(0);
+                const std::string title = pick.text(1);
+                const std::string thumb = pick.text(2);
+                Statement take(db,
+                               "UPDATE lottery_prizes SET won = won + 1 WHERE id = ?1 AND "
+                               "won < total");
+                take.bind(1, candidate).step();
+                if (take.changes() == 1) {
+                    prizeId = candidate;
+                    answer = {{"begin", 1},
+                              {"prize", 1},
+                              {"secret", secret},
+                              {"prizeinfo", {{"title", title}, {"thumb", thumb}}}};
                 }
             }
-            Statement record(db,
-                             "INSERT INTO lottery_draws (rockid, user_id, prize_id, secret, date) "
-                             "VALUES (?1, ?2, ?3, ?4, ?5)");
-            record.bind(1, id).bind(2, session->userId);
-            if (prizeId) {
-                record.bind(3, *prizeId).bind(4, secret);
-            }
-            record.bind(5, now()).step();
-            executeSql(db, "COMMIT");
-        } catch (...) {
-            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-            throw;
         }
+        Statement record(db,
+                         "INSERT INTO lottery_draws (rockid, user_id, prize_id, secret, date) "
+                         "VALUES (?1, ?2, ?3, ?4, ?5)");
+        record.bind(1, id).bind(2, session.userId);
+        if (prizeId) {
+            record.bind(3, *prizeId).bind(4, secret);
+        }
+        record.bind(5, nowSeconds()).step();
+        transaction.commit();
     });
-    return Envelope::success(answer, session->hash);
+    return Envelope::success(answer, session.hash);
 }
 
 // --- Claims -----------------------------------------------------------------------------------
 
-Envelope claim(Store& store, const Request& req) {
-    const auto session = store.authenticate(req.get_param_value("hash"), /*renew=*/true);
-    if (!session) return Envelope::failure(failure::kHashMismatch);
-    const auto name = field(req, "name");
-    const auto phone = field(req, "phone");
-    const auto addr = field(req, "addr");
+Envelope claim(Store& store, const Request& req, const Session& session) {
+    const auto name = typedText(req, "name");
+    const auto phone = typedText(req, "phone");
+    const auto addr = typedText(req, "addr");
     if (!name || !phone || !addr) return Envelope::failure(kMissingFields);
     const std::string secret = req.get_param_value("secret");
     if (secret.empty()) return Envelope::failure(kNotYourPrize);
     std::optional<std::string> refusal;
     store.withDatabase([&](sqlite3* db) {
-        executeSql(db, "BEGIN IMMEDIATE");
-        try {
-            // Only a win of this very user.
-            Statement find(db,
-                           "SELECT id FROM lottery_draws WHERE secret = ?1 AND user_id = ?2 AND "
-                           "prize_id IS NOT NULL");
-            find.bind(1, secret).bind(2, session->userId);
-            if (!find.step()) {
-                refusal = kNotYourPrize;
-            } else {
-                const std::int64_t drawId = find.integer(0);
-                Statement save(db,
-                               "INSERT OR IGNORE INTO lottery_claims (draw_id, user_id, name, "
-                               "phone, addr, date) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
-                save.bind(1, drawId)
-                    .bind(2, session->userId)
+        Transaction transaction(db);
+        // Only a win of this very user.
+        Statement find(db,
+                       "SELECT id FROM lottery_draws WHERE secret = ?1 AND user_id = ?2 AND "
+                       "prize_id IS NOT NULL");
+        find.bind(1, secret).bind(2, session.userId);
+        if (!find.step()) {
+            refusal = kNotYourPrize;
+        } else {
+            const std::int64_t drawId = find.integer(0);
+            Statement save(db,
+                           "INSERT OR IGNORE INTO lottery_claims (draw_id, user_id, name, "
+                           "phone, addr, date) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+            save.bind(1, drawId)
+                .bind(2, session.userId)
+                .bind(3, *name)
+                .bind(4, *phone)
+                .bind(5, *addr)
+                .bind(6, nowSeconds())
+                .step();
+            if (save.changes() != 1) {
+                // The same claim again (its answer was lost) is a success; a claim with other
+                // details is not taken.
+                Statement saved(db,
+                                "SELECT 1 FROM lottery_claims WHERE draw_id = ?1 AND user_id = ?2 "
+                                "AND name = ?3 AND phone = ?4 AND addr = ?5");
+                saved.bind(1, drawId)
+                    .bind(2, session.userId)
                     .bind(3, *name)
                     .bind(4, *phone)
-                    .bind(5, *addr)
-                    .bind(6, now())
-                    .step();
-                if (save.changes() != 1) {
-                    // The same claim again (its answer was lost) is a success; a claim with
-                    // other details is not taken.
-                    Statement saved(db,
-                                    "SELECT 1 FROM lottery_claims WHERE draw_id = ?1 AND "
-                                    "user_id = ?2 AND name = ?3 AND phone = ?4 AND addr = ?5");
-                    saved.bind(1, drawId)
-                        .bind(2, session->userId)
-                        .bind(3, *name)
-                        .bind(4, *phone)
-                        .bind(5, *addr);
-                    if (!saved.step()) refusal = kAlreadyClaimed;
-                }
+                    .bind(5, *addr);
+                if (!saved.step()) refusal = kAlreadyClaimed;
             }
-            executeSql(db, "COMMIT");
-        } catch (...) {
-            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-            throw;
         }
+        transaction.commit();
     });
     if (refusal) return Envelope::failure(*refusal);
-    return Envelope::success(kClaimSaved, session->hash);
+    return Envelope::success(kClaimSaved, session.hash);
 }
 
 // --- Identity applications
@@ -259,17 +231,15 @@ bool isJpeg(const std::string& bytes) {
 }
 
 Envelope apply(Store& store, Limits& limits, const std::filesystem::path& folder,
-               const Request& req) {
-    const auto session = store.authenticate(req.get_param_value("hash"), /*renew=*/true);
-    if (!session) return Envelope::failure(failure::kHashMismatch);
-    const auto name = field(req, "name");
-    const auto idcode = field(req, "idcode");
+               const Request& req, const Session& session) {
+    const auto name = typedText(req, "name");
+    const auto idcode = typedText(req, "idcode");
     if (!name || !idcode) return Envelope::failure(kMissingFields);
     if (!req.has_file("filedata")) return Envelope::failure(kNoPhoto);
     const std::string& photo = req.get_file_value("filedata").content;
     if (photo.empty() || photo.size() > kMaxPhotoBytes) return Envelope::failure(kNoPhoto);
     if (!isJpeg(photo)) return Envelope::failure(kNotAPhoto);
-    if (auto refused = limits.takeUpload(session->userId, uploads::kIdentity,
+    if (auto refused = limits.takeUpload(session.userId, uploads::kIdentity,
                                          photo.size() + name->size() + idcode->size())) {
         return Envelope::failure(std::move(*refused));
     }
@@ -285,26 +255,21 @@ Envelope apply(Store& store, Limits& limits, const std::filesystem::path& folder
     }
     ::chmod((folder / file).c_str(), 0600);
     store.withDatabase([&](sqlite3* db) {
-        executeSql(db, "BEGIN IMMEDIATE");
-        try {
-            Statement insert(db,
-                             "INSERT INTO identity_applications (user_id, name, idcode, photo, "
-                             "date) VALUES (?1, ?2, ?3, ?4, ?5)");
-            insert.bind(1, session->userId)
-                .bind(2, *name)
-                .bind(3, *idcode)
-                .bind(4, file)
-                .bind(5, now())
-                .step();
-            Statement review(db, "UPDATE users SET verify = 0 WHERE id = ?1 AND verify != 1");
-            review.bind(1, session->userId).step();
-            executeSql(db, "COMMIT");
-        } catch (...) {
-            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-            throw;
-        }
+        Transaction transaction(db);
+        Statement insert(db,
+                         "INSERT INTO identity_applications (user_id, name, idcode, photo, "
+                         "date) VALUES (?1, ?2, ?3, ?4, ?5)");
+        insert.bind(1, session.userId)
+            .bind(2, *name)
+            .bind(3, *idcode)
+            .bind(4, file)
+            .bind(5, nowSeconds())
+            .step();
+        Statement review(db, "UPDATE users SET verify = 0 WHERE id = ?1 AND verify != 1");
+        review.bind(1, session.userId).step();
+        transaction.commit();
     });
-    return Envelope::success(kApplicationSaved, session->hash);
+    return Envelope::success(kApplicationSaved, session.hash);
 }
 
 // --- Controls ---------------------------------------------------------------------------------
@@ -389,32 +354,32 @@ void installLotteryRoutes(RouteContext& context) {
 
     auto random = std::make_shared<std::mt19937_64>(std::random_device{}());
     auto randomMutex = std::make_shared<std::mutex>();
-    context.api("POST", "rock", [&store, random, randomMutex](const Request& req) {
-        return draw(store, *random, *randomMutex, req);
+    context.userApi("POST", "rock",
+                    [&store, random, randomMutex](const Request& req, const Session& session) {
+                        return draw(store, *random, *randomMutex, req, session);
+                    });
+    context.userApi("POST", "rock/save", [&store](const Request& req, const Session& session) {
+        return claim(store, req, session);
     });
-    context.api("POST", "rock/save", [&store](const Request& req) { return claim(store, req); });
     const std::filesystem::path photos = std::filesystem::path(context.dataDir) / "identity";
-    Limits& limits = context.limits;
-    context.api("POST", "identity", [&store, &limits, photos](const Request& req) {
-        return apply(store, limits, photos, req);
+    // The reporter verification of the user: 1 verified, 0 under review, 2 not applied; 2 for
+    // anyone not logged in.
+    context.api("GET", "identity", [&store](const Request& req) {
+        const auto session = sessionOf(store, req, /*renew=*/false);
+        const auto user = session ? store.userById(session->userId) : std::nullopt;
+        return Envelope::success({{"verify", user ? user->verify : 0}});
     });
+    Limits& limits = context.limits;
+    context.userApi("POST", "identity",
+                    [&store, &limits, photos](const Request& req, const Session& session) {
+                        return apply(store, limits, photos, req, session);
+                    });
     context.upload("identity", kMaxPhotoBytes + (64u << 10));
 
-    const auto control = [](auto handler) {
-        return [handler](const Request& req, Response& res) {
-            if (!isLoopback(req.remote_addr)) {
-                controlAnswer(res, 403, {{"error", "loopback only"}});
-                return;
-            }
-            handler(req, res);
-        };
-    };
-    context.http.Post("/dev/lottery", control([&store](const Request& req, Response& res) {
-                          setPrizes(store, req, res);
-                      }));
-    context.http.Post("/dev/identity", control([&store](const Request& req, Response& res) {
-                          setReview(store, req, res);
-                      }));
+    context.control("POST", "/dev/lottery",
+                    [&store](const Request& req, Response& res) { setPrizes(store, req, res); });
+    context.control("POST", "/dev/identity",
+                    [&store](const Request& req, Response& res) { setReview(store, req, res); });
 }
 
 }  // namespace devserver

@@ -7,6 +7,7 @@
 
 #include "devserver/Ffmpeg.h"
 #include "devserver/RouteModules.h"
+#include "devserver/RouteSupport.h"
 
 #include <httplib.h>
 
@@ -29,8 +30,6 @@ namespace devserver {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr auto kMediaWait = std::chrono::seconds(60);
 
 // The picture and sound of every programme: a test pattern and a 440 Hz tone, 8 s.
 const std::vector<std::string> kSources = {
@@ -79,153 +78,99 @@ std::optional<fs::path> safeMediaPath(const std::string& requested) {
     return result;
 }
 
-// Makes the programmes on a worker thread and lets requests wait for them. Kept alive by the
-// routes; going away kills a running ffmpeg and joins the worker.
-class MediaMaker {
-  public:
-    explicit MediaMaker(fs::path dataDir)
-        : mediaDir_(dataDir / "media"), workDir_(dataDir / "media-work") {}
+// Whether every programme file is in `mediaDir`.
+bool complete(const fs::path& mediaDir) {
+    return fs::exists(mediaDir / "vod" / "index.m3u8") && fs::exists(mediaDir / "programme.mp4") &&
+           std::all_of(kSampleVideos.begin(), kSampleVideos.end(),
+                       [&](const std::string& name) { return fs::exists(mediaDir / name); }) &&
+           std::all_of(kAudioFiles.begin(), kAudioFiles.end(),
+                       [&](const std::string& name) { return fs::exists(mediaDir / name); });
+}
 
-    ~MediaMaker() {
-        ffmpeg_.cancel();
-        if (worker_.joinable()) worker_.join();
+// Makes the programmes in `workDir` and moves them to `mediaDir`, unless they are there.
+bool makeProgrammes(FfmpegRunner& ffmpeg, const fs::path& mediaDir, const fs::path& workDir) {
+    if (complete(mediaDir)) return true;
+    std::error_code error;
+    fs::remove_all(workDir, error);
+    fs::create_directories(workDir / "vod", error);
+    fs::create_directories(mediaDir, error);
+    if (error) {
+        std::cerr << "zovelle-devserver: cannot create " << workDir << ": " << error.message()
+                  << '\n';
+        return false;
     }
-
-    MediaMaker(const MediaMaker&) = delete;
-    MediaMaker& operator=(const MediaMaker&) = delete;
-
-    void start() {
-        if (complete()) {
-            finish(true);
-            return;
-        }
-        worker_ = std::thread([this] { finish(make()); });
+    const std::string vod = (workDir / "vod").string();
+    std::vector<std::string> hls = {"-f",
+                                    "hls",
+                                    "-hls_time",
+                                    "2",
+                                    "-hls_playlist_type",
+                                    "vod",
+                                    "-hls_segment_filename",
+                                    vod + "/seg%03d.ts",
+                                    vod + "/index.m3u8"};
+    std::vector<std::string> encode = kSources;
+    encode.insert(encode.end(), kCodecs.begin(), kCodecs.end());
+    encode.insert(encode.end(), hls.begin(), hls.end());
+    // The MP4 repacks the same programme without encoding it again.
+    const std::vector<std::string> repack = {"-i",
+                                             vod + "/index.m3u8",
+                                             "-c",
+                                             "copy",
+                                             "-bsf:a",
+                                             "aac_adtstoasc",
+                                             "-movflags",
+                                             "+faststart",
+                                             (workDir / "programme.mp4").string()};
+    std::vector<std::string> mp3 = kAudioSource;
+    mp3.insert(mp3.end(),
+               {"-c:a", "libmp3lame", "-b:a", "64k", (workDir / kAudioFiles[0]).string()});
+    std::vector<std::string> aac = kAudioSource;
+    aac.insert(aac.end(), {"-c:a", "aac", "-b:a", "64k", "-movflags", "+faststart",
+                           (workDir / kAudioFiles[1]).string()});
+    if (!ffmpeg.run(encode) || !ffmpeg.run(repack) || !ffmpeg.run(mp3) || !ffmpeg.run(aac))
+        return false;
+    for (const std::string& name : kSampleVideos) {
+        if (!error) fs::copy_file(workDir / "programme.mp4", workDir / name, error);
     }
-
-    // Makes the media on first use (servers that never play anything never pay for it), waits
-    // until they are made or given up; true when they can be served.
-    bool waitUntilReady() {
-        std::call_once(started_, [this] { start(); });
-        std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, kMediaWait, [this] { return done_; });
-        return ready_;
+    fs::remove_all(mediaDir / "vod", error);
+    fs::rename(workDir / "vod", mediaDir / "vod", error);
+    for (const std::string& name : kSampleVideos) {
+        if (!error) fs::rename(workDir / name, mediaDir / name, error);
     }
-
-    [[nodiscard]] const fs::path& mediaDir() const { return mediaDir_; }
-
-  private:
-    [[nodiscard]] bool complete() const {
-        return fs::exists(mediaDir_ / "vod" / "index.m3u8") &&
-               fs::exists(mediaDir_ / "programme.mp4") &&
-               std::all_of(
-                   kSampleVideos.begin(), kSampleVideos.end(),
-                   [this](const std::string& name) { return fs::exists(mediaDir_ / name); }) &&
-               std::all_of(kAudioFiles.begin(), kAudioFiles.end(), [this](const std::string& name) {
-                   return fs::exists(mediaDir_ / name);
-               });
+    for (const std::string& name : kAudioFiles) {
+        if (!error) fs::rename(workDir / name, mediaDir / name, error);
     }
+    if (!error) fs::rename(workDir / "programme.mp4", mediaDir / "programme.mp4", error);
+    fs::remove_all(workDir, error);
+    return complete(mediaDir);
+}
 
-    bool make() {
-        std::error_code error;
-        fs::remove_all(workDir_, error);
-        fs::create_directories(workDir_ / "vod", error);
-        fs::create_directories(mediaDir_, error);
-        if (error) {
-            std::cerr << "zovelle-devserver: cannot create " << workDir_ << ": " << error.message()
-                      << '\n';
-            return false;
-        }
-        const std::string vod = (workDir_ / "vod").string();
-        std::vector<std::string> hls = {"-f",
-                                        "hls",
-                                        "-hls_time",
-                                        "2",
-                                        "-hls_playlist_type",
-                                        "vod",
-                                        "-hls_segment_filename",
-                                        vod + "/seg%03d.ts",
-                                        vod + "/index.m3u8"};
-        std::vector<std::string> encode = kSources;
-        encode.insert(encode.end(), kCodecs.begin(), kCodecs.end());
-        encode.insert(encode.end(), hls.begin(), hls.end());
-        // The MP4 repacks the same programme without encoding it again.
-        const std::vector<std::string> repack = {"-i",
-                                                 vod + "/index.m3u8",
-                                                 "-c",
-                                                 "copy",
-                                                 "-bsf:a",
-                                                 "aac_adtstoasc",
-                                                 "-movflags",
-                                                 "+faststart",
-                                                 (workDir_ / "programme.mp4").string()};
-        std::vector<std::string> mp3 = kAudioSource;
-        mp3.insert(mp3.end(),
-                   {"-c:a", "libmp3lame", "-b:a", "64k", (workDir_ / kAudioFiles[0]).string()});
-        std::vector<std::string> aac = kAudioSource;
-        aac.insert(aac.end(), {"-c:a", "aac", "-b:a", "64k", "-movflags", "+faststart",
-                               (workDir_ / kAudioFiles[1]).string()});
-        if (!ffmpeg_.run(encode) || !ffmpeg_.run(repack) || !ffmpeg_.run(mp3) || !ffmpeg_.run(aac))
-            return false;
-        for (const std::string& name : kSampleVideos) {
-            if (!error) fs::copy_file(workDir_ / "programme.mp4", workDir_ / name, error);
-        }
-        fs::remove_all(mediaDir_ / "vod", error);
-        fs::rename(workDir_ / "vod", mediaDir_ / "vod", error);
-        for (const std::string& name : kSampleVideos) {
-            if (!error) fs::rename(workDir_ / name, mediaDir_ / name, error);
-        }
-        for (const std::string& name : kAudioFiles) {
-            if (!error) fs::rename(workDir_ / name, mediaDir_ / name, error);
-        }
-        if (!error) fs::rename(workDir_ / "programme.mp4", mediaDir_ / "programme.mp4", error);
-        fs::remove_all(workDir_, error);
-        return complete();
-    }
-
-    void finish(bool ready) {
-        {
-            const std::lock_guard lock(mutex_);
-            done_ = true;
-            ready_ = ready;
-        }
-        changed_.notify_all();
-    }
-
-    fs::path mediaDir_;
-    fs::path workDir_;
-    std::thread worker_;
-    std::once_flag started_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    FfmpegRunner ffmpeg_{"programme media", "making the programme media"};
-    bool done_ = false;
-    bool ready_ = false;
-};
-
-void serveMedia(MediaMaker& maker, const std::string& requested, httplib::Response& res) {
+void serveMedia(MediaMaker& maker, const fs::path& mediaDir, const std::string& requested,
+                httplib::Response& res) {
     const auto path = safeMediaPath(requested);
     const auto type = path ? contentType(*path) : std::nullopt;
     if (!type || !maker.waitUntilReady()) {
         res.status = 404;
         return;
     }
-    std::ifstream in(maker.mediaDir() / *path, std::ios::binary);
-    if (!in) {
-        res.status = 404;
-        return;
-    }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     // The library answers range requests from the whole content.
-    res.set_content(std::move(bytes), type->c_str());
+    serveFile(mediaDir / *path, type->c_str(), res);
 }
 
 }  // namespace
 
 void installMediaRoutes(RouteContext& context) {
-    auto maker = std::make_shared<MediaMaker>(fs::path(context.dataDir));
+    const fs::path mediaDir = fs::path(context.dataDir) / "media";
+    const fs::path workDir = fs::path(context.dataDir) / "media-work";
+    // Made on first use: servers that never play anything never pay for it.
+    auto maker = std::make_shared<MediaMaker>("programme media", "making the programme media",
+                                              [mediaDir, workDir](FfmpegRunner& ffmpeg) {
+                                                  return makeProgrammes(ffmpeg, mediaDir, workDir);
+                                              });
     context.http.Get(R"(/media/(.+))",
-                     [maker](const httplib::Request& req, httplib::Response& res) {
-                         serveMedia(*maker, req.matches[1], res);
+                     [maker, mediaDir](const httplib::Request& req, httplib::Response& res) {
+                         serveMedia(*maker, mediaDir, req.matches[1], res);
                      });
 }
 

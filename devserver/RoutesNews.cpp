@@ -3,6 +3,7 @@
 // the animated advertisement picture.
 
 #include "devserver/RouteModules.h"
+#include "devserver/RouteSupport.h"
 #include "devserver/Statement.h"
 #include "devserver/Store.h"
 
@@ -46,46 +47,40 @@ void addSampleNews(sqlite3* db) {
     if (!in) throw std::runtime_error("cannot read sample file news.json");
     const json sample = json::parse(in);
 
-    executeSql(db, "BEGIN IMMEDIATE");
-    try {
-        Statement article(
-            db,
-            "INSERT OR IGNORE INTO articles (id, catid, position, type, title, likenum, "
-            "commentnum, fields) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
-        std::int64_t position = kPositionBase;
-        for (const auto& record : sample.at("articles")) {
-            json fields = record;
-            for (const char* column : {"id", "catid", "type", "title", "likenum", "commentnum"}) {
-                fields.erase(column);
-            }
-            article.bind(1, record.at("id").get<std::int64_t>())
-                .bind(2, record.at("catid").get<std::string>())
-                .bind(3, position++)
-                .bind(4, record.at("type").get<std::string>())
-                .bind(5, record.at("title").get<std::string>())
-                .bind(6, record.value("likenum", std::int64_t{0}))
-                .bind(7, record.value("commentnum", std::int64_t{0}))
-                .bind(8, fields.dump());
-            article.run();
+    Transaction transaction(db);
+    Statement article(db,
+                      "INSERT OR IGNORE INTO articles (id, catid, position, type, title, likenum, "
+                      "commentnum, fields) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+    std::int64_t position = kPositionBase;
+    for (const auto& record : sample.at("articles")) {
+        json fields = record;
+        for (const char* column : {"id", "catid", "type", "title", "likenum", "commentnum"}) {
+            fields.erase(column);
         }
-        Statement slide(
-            db, "INSERT OR IGNORE INTO slides (id, catid, position, item) VALUES (?1, ?2, ?3, ?4)");
-        position = kPositionBase;
-        for (const auto& record : sample.at("slides")) {
-            json item = record;
-            item.erase("id");
-            item.erase("catid");
-            slide.bind(1, record.at("id").get<std::int64_t>())
-                .bind(2, record.at("catid").get<std::string>())
-                .bind(3, position++)
-                .bind(4, item.dump());
-            slide.run();
-        }
-        executeSql(db, "COMMIT");
-    } catch (...) {
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
+        article.bind(1, record.at("id").get<std::int64_t>())
+            .bind(2, record.at("catid").get<std::string>())
+            .bind(3, position++)
+            .bind(4, record.at("type").get<std::string>())
+            .bind(5, record.at("title").get<std::string>())
+            .bind(6, record.value("likenum", std::int64_t{0}))
+            .bind(7, record.value("commentnum", std::int64_t{0}))
+            .bind(8, fields.dump());
+        article.run();
     }
+    Statement slide(
+        db, "INSERT OR IGNORE INTO slides (id, catid, position, item) VALUES (?1, ?2, ?3, ?4)");
+    position = kPositionBase;
+    for (const auto& record : sample.at("slides")) {
+        json item = record;
+        item.erase("id");
+        item.erase("catid");
+        slide.bind(1, record.at("id").get<std::int64_t>())
+            .bind(2, record.at("catid").get<std::string>())
+            .bind(3, position++)
+            .bind(4, item.dump());
+        slide.run();
+    }
+    transaction.commit();
 }
 
 // Whether a control body describes a lottery: {"status": 0 or 1, "zovstatus": text (optional),
@@ -99,15 +94,6 @@ bool isLottery(const json& body) {
     return data.is_object() && data.value("id", json()).is_number_integer() &&
            data.value("begin", json()).is_number_integer() &&
            data.value("start", json()).is_string();
-}
-
-void controlAnswer(Response& res, int status, const json& body) {
-    res.status = status;
-    res.set_content(jsonText(body), "application/json");
-}
-
-bool isLoopback(const std::string& address) {
-    return address == "127.0.0.1" || address == "::1" || address == "::ffff:127.0.0.1";
 }
 
 }  // namespace
@@ -135,11 +121,7 @@ void installNewsRoutes(RouteContext& context) {
         return envelope;
     });
 
-    context.http.Post("/dev/rock", [&store](const Request& req, Response& res) {
-        if (!isLoopback(req.remote_addr)) {
-            controlAnswer(res, 403, {{"error", "loopback only"}});
-            return;
-        }
+    context.control("POST", "/dev/rock", [&store](const Request& req, Response& res) {
         const json body = json::parse(req.body, nullptr, /*allow_exceptions=*/false);
         if (!isLottery(body)) {
             controlAnswer(res, 400,

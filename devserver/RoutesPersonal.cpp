@@ -9,7 +9,9 @@
 // only that user's records: another user's message id is answered as unknown.
 
 #include "devserver/RouteModules.h"
+#include "devserver/RouteSupport.h"
 #include "devserver/Store.h"
+#include "devserver/Text.h"
 
 #include <httplib.h>
 #include <sqlite3.h>
@@ -33,14 +35,6 @@ constexpr std::int64_t kPageSize = 10;
 constexpr char kNoSuchMessage[] = "消息不存在";
 /// The setting that says the sample favourites were added (once, also to an older database).
 constexpr char kSampleFavouritesAdded[] = "sampleFavouritesAdded";
-
-std::optional<std::int64_t> positiveNumber(const std::string& text) {
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 1)
-        return std::nullopt;
-    return value;
-}
 
 /// The page asked for: 1 when the parameter is missing, nothing when it is not a page number.
 std::optional<std::int64_t> pageOf(const Request& req) {
@@ -70,9 +64,7 @@ void bindText(sqlite3_stmt* statement, int index, const std::string& value) {
 
 // --- Messages -----------------------------------------------------------------------------------
 
-Envelope listMessages(Store& store, const Request& req) {
-    const auto session = store.authenticate(req.get_param_value("hash"), /*renew=*/true);
-    if (!session) return Envelope::failure(failure::kHashMismatch);
+Envelope listMessages(Store& store, const Request& req, const Session& session) {
     const auto page = pageOf(req);
     if (!page) return Envelope::failure(failure::kBadParameters);
     json messages = json::array();
@@ -81,7 +73,7 @@ Envelope listMessages(Store& store, const Request& req) {
             Store::prepared(db,
                             "SELECT id, msg, date, isread FROM messages WHERE user_id = ?1 "
                             "ORDER BY date DESC, id DESC LIMIT ?2 OFFSET ?3");
-        sqlite3_bind_int64(query, 1, session->userId);
+        sqlite3_bind_int64(query, 1, session.userId);
         sqlite3_bind_int64(query, 2, kPageSize);
         sqlite3_bind_int64(query, 3, (*page - 1) * kPageSize);
         while (step(db, query)) {
@@ -91,34 +83,30 @@ Envelope listMessages(Store& store, const Request& req) {
                                 {"isread", sqlite3_column_int64(query, 3)}});
         }
     });
-    return Envelope::success({{"data", messages}, {"page", *page}}, session->hash);
+    return Envelope::success({{"data", messages}, {"page", *page}}, session.hash);
 }
 
 // Marks read (PUT) or deletes (DELETE) one of the user's messages.
-Envelope changeMessage(Store& store, const Request& req, bool remove) {
+Envelope changeMessage(Store& store, const Request& req, const Session& session, bool remove) {
     const auto id = positiveNumber(req.get_param_value("id"));
     if (!id) return Envelope::failure(failure::kBadParameters);
-    const auto session = store.authenticate(req.get_param_value("hash"), /*renew=*/true);
-    if (!session) return Envelope::failure(failure::kHashMismatch);
     int changed = 0;
     store.withDatabase([&](sqlite3* db) {
         sqlite3_stmt* change = Store::prepared(
             db, remove ? "DELETE FROM messages WHERE id = ?1 AND user_id = ?2"
                        : "UPDATE messages SET isread = 1 WHERE id = ?1 AND user_id = ?2");
         sqlite3_bind_int64(change, 1, *id);
-        sqlite3_bind_int64(change, 2, session->userId);
+        sqlite3_bind_int64(change, 2, session.userId);
         step(db, change);
         changed = sqlite3_changes(db);
     });
     if (changed == 0) return Envelope::failure(kNoSuchMessage);
-    return Envelope::success(nullptr, session->hash);
+    return Envelope::success(nullptr, session.hash);
 }
 
 // --- Favourites ---------------------------------------------------------------------------------
 
-Envelope listFavourites(Store& store, const Request& req) {
-    const auto session = store.authenticate(req.get_param_value("hash"), /*renew=*/true);
-    if (!session) return Envelope::failure(failure::kHashMismatch);
+Envelope listFavourites(Store& store, const Request& req, const Session& session) {
     const auto page = pageOf(req);
     if (!page) return Envelope::failure(failure::kBadParameters);
     json favourites = json::array();
@@ -128,7 +116,7 @@ Envelope listFavourites(Store& store, const Request& req) {
                                               "strftime('%Y-%m-%d', created, 'unixepoch') "
                                               "FROM favourites WHERE userid = ?1 ORDER BY created "
                                               "DESC, rowid DESC LIMIT ?2 OFFSET ?3");
-        sqlite3_bind_int64(query, 1, session->userId);
+        sqlite3_bind_int64(query, 1, session.userId);
         sqlite3_bind_int64(query, 2, kPageSize);
         sqlite3_bind_int64(query, 3, (*page - 1) * kPageSize);
         while (step(db, query)) {
@@ -141,7 +129,7 @@ Envelope listFavourites(Store& store, const Request& req) {
                                   {"date", text(query, 6)}});
         }
     });
-    return Envelope::success(favourites, session->hash);
+    return Envelope::success(favourites, session.hash);
 }
 
 // The sample favourites of sample/favourites.json, added once (a database from before them gets
@@ -176,13 +164,21 @@ void addSampleFavourites(Store& store) {
 
 void installPersonalRoutes(RouteContext& context) {
     Store& store = context.store;
-    context.api("GET", "msg", [&store](const Request& req) { return listMessages(store, req); });
-    context.api("PUT", "msg",
-                [&store](const Request& req) { return changeMessage(store, req, false); });
-    context.api("DELETE", "msg",
-                [&store](const Request& req) { return changeMessage(store, req, true); });
-    context.api("GET", "favorite",
-                [&store](const Request& req) { return listFavourites(store, req); });
+    context.userApi("GET", "msg/hasunread", [&store](const Request&, const Session& session) {
+        return Envelope::success({{"has", store.unreadMessageCount(session.userId)}}, session.hash);
+    });
+    context.userApi("GET", "msg", [&store](const Request& req, const Session& session) {
+        return listMessages(store, req, session);
+    });
+    context.userApi("PUT", "msg", [&store](const Request& req, const Session& session) {
+        return changeMessage(store, req, session, false);
+    });
+    context.userApi("DELETE", "msg", [&store](const Request& req, const Session& session) {
+        return changeMessage(store, req, session, true);
+    });
+    context.userApi("GET", "favorite", [&store](const Request& req, const Session& session) {
+        return listFavourites(store, req, session);
+    });
     // The favourites table is the component routes'; it exists once every module is installed.
     context.finishing.push_back([&store] { addSampleFavourites(store); });
 }

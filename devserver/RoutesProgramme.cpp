@@ -11,6 +11,7 @@
 // read from there.
 
 #include "devserver/RouteModules.h"
+#include "devserver/RouteSupport.h"
 #include "devserver/Statement.h"
 #include "devserver/Store.h"
 
@@ -189,32 +190,27 @@ json page(Store& store, const std::string& catid, const std::string& type, std::
 
 // Adds the programmes to the articles table once, so that likes and comments find them.
 void addProgrammeRows(sqlite3* db) {
-    executeSql(db, "BEGIN IMMEDIATE");
-    try {
-        Statement row(db,
-                      "INSERT OR IGNORE INTO articles (id, catid, position, type, title, likenum, "
-                      "commentnum, fields) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
-        std::int64_t position = kPositionBase;
-        for (const Programme& p : catalogue()) {
-            const json fields = {{"thumb", p.thumb},
-                                 {"date", dateOf(p.dateline)},
-                                 {"catname", p.catname},
-                                 {"description", p.title}};
-            row.bind(1, p.id)
-                .bind(2, "programme:" + p.catid)
-                .bind(3, position++)
-                .bind(4, p.type)
-                .bind(5, p.title)
-                .bind(6, (p.id * 7) % 50)
-                .bind(7, (p.id * 3) % 20)
-                .bind(8, fields.dump());
-            row.run();
-        }
-        executeSql(db, "COMMIT");
-    } catch (...) {
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
+    Transaction transaction(db);
+    Statement row(db,
+                  "INSERT OR IGNORE INTO articles (id, catid, position, type, title, likenum, "
+                  "commentnum, fields) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+    std::int64_t position = kPositionBase;
+    for (const Programme& p : catalogue()) {
+        const json fields = {{"thumb", p.thumb},
+                             {"date", dateOf(p.dateline)},
+                             {"catname", p.catname},
+                             {"description", p.title}};
+        row.bind(1, p.id)
+            .bind(2, "programme:" + p.catid)
+            .bind(3, position++)
+            .bind(4, p.type)
+            .bind(5, p.title)
+            .bind(6, (p.id * 7) % 50)
+            .bind(7, (p.id * 3) % 20)
+            .bind(8, fields.dump());
+        row.run();
     }
+    transaction.commit();
 }
 
 Envelope listPage(Store& store, const Request& req, const std::string& type, std::int64_t size) {
@@ -265,9 +261,9 @@ void installProgrammeRoutes(RouteContext& context) {
         if (!p) return Envelope::failure(kNoSuchProgramme);
         std::optional<std::string> hash;
         json data = record(store, *p);
-        if (const std::string given = req.get_param_value("hash"); !given.empty()) {
-            const auto session = store.authenticate(given, /*renew=*/true);
-            if (!session) return Envelope::failure(failure::kHashMismatch);
+        if (req.has_param("hash") && !req.get_param_value("hash").empty()) {
+            const auto session = sessionOf(store, req);
+            if (!session) return notLoggedIn();
             markForReader(store, data, session->userId);
             hash = session->hash;
         }

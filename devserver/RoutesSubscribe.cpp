@@ -13,6 +13,7 @@
 // The categories and columns come from sample/columns.json when the tables are first made.
 
 #include "devserver/RouteModules.h"
+#include "devserver/RouteSupport.h"
 #include "devserver/Statement.h"
 #include "devserver/Store.h"
 
@@ -119,9 +120,7 @@ json subscribedColumns(Store& store, std::int64_t userId) {
     return columns;
 }
 
-Envelope listCategories(Store& store, const Request& req) {
-    const auto session = store.authenticate(req.get_param_value("hash"), /*renew=*/true);
-    if (!session) return Envelope::failure(failure::kHashMismatch);
+Envelope listCategories(Store& store, const Session& session) {
     json categories = json::array();
     store.withReader([&](sqlite3* db) {
         Statement query(db,
@@ -129,7 +128,7 @@ Envelope listCategories(Store& store, const Request& req) {
                         "EXISTS (SELECT 1 FROM subscriptions s WHERE s.user_id = ?1 AND s.catid "
                         "= c.catid) FROM column_categories k LEFT JOIN subscribable_columns c ON "
                         "c.category_id = k.id ORDER BY k.position, k.id, c.position, c.catid");
-        query.bind(1, session->userId);
+        query.bind(1, session.userId);
         std::int64_t current = -1;
         while (query.step()) {
             if (query.integer(0) != current) {
@@ -144,36 +143,30 @@ Envelope listCategories(Store& store, const Request& req) {
                                                   {"subscribed", query.integer(6) ? "1" : "0"}});
         }
     });
-    return Envelope::success(categories, session->hash);
+    return Envelope::success(categories, session.hash);
 }
 
-Envelope listSubscriptions(Store& store, const Request& req) {
-    const auto session = store.authenticate(req.get_param_value("hash"), /*renew=*/true);
-    if (!session) return Envelope::failure(failure::kHashMismatch);
-    return Envelope::success(subscribedColumns(store, session->userId), session->hash);
+Envelope listSubscriptions(Store& store, const Session& session) {
+    return Envelope::success(subscribedColumns(store, session.userId), session.hash);
 }
 
-Envelope subscriptionsFeed(Store& store, const Request& req) {
-    const auto session = store.authenticate(req.get_param_value("hash"), /*renew=*/true);
-    if (!session) return Envelope::failure(failure::kHashMismatch);
+Envelope subscriptionsFeed(Store& store, const Session& session) {
     json feed = json::array();
-    for (const auto& column : subscribedColumns(store, session->userId)) {
+    for (const auto& column : subscribedColumns(store, session.userId)) {
         const std::string catid = column.at("catid").get<std::string>();
         feed.push_back({{"catname", column.at("catname")},
                         {"catid", catid},
                         {"type", column.at("type")},
                         {"items", json::parse(store.articlePage(catid, 1, kItemsPerColumn))}});
     }
-    return Envelope::success(feed, session->hash);
+    return Envelope::success(feed, session.hash);
 }
 
 // --- Changing -----------------------------------------------------------------------------------
 
-Envelope subscribe(Store& store, const Request& req) {
+Envelope subscribe(Store& store, const Request& req, const Session& session) {
     const std::string catid = req.get_param_value("catid");
     if (catid.empty()) return Envelope::failure(failure::kBadParameters);
-    const auto session = store.authenticate(req.get_param_value("hash"), /*renew=*/true);
-    if (!session) return Envelope::failure(failure::kHashMismatch);
     bool known = false;
     store.withDatabase([&](sqlite3* db) {
         Statement column(db, "SELECT 1 FROM subscribable_columns WHERE catid = ?1");
@@ -185,42 +178,38 @@ Envelope subscribe(Store& store, const Request& req) {
                       "INSERT OR IGNORE INTO subscriptions (user_id, catid, position) VALUES (?1, "
                       "?2, (SELECT COALESCE(MAX(position), 0) + 1 FROM subscriptions WHERE "
                       "user_id = ?1))");
-        add.bind(1, session->userId).bind(2, catid);
+        add.bind(1, session.userId).bind(2, catid);
         add.run();
     });
     if (!known) return Envelope::failure(kNoSuchColumn);
-    return Envelope::success(nullptr, session->hash);
+    return Envelope::success(nullptr, session.hash);
 }
 
-Envelope unsubscribe(Store& store, const Request& req) {
+Envelope unsubscribe(Store& store, const Request& req, const Session& session) {
     const std::string catid = req.get_param_value("catid");
     if (catid.empty()) return Envelope::failure(failure::kBadParameters);
-    const auto session = store.authenticate(req.get_param_value("hash"), /*renew=*/true);
-    if (!session) return Envelope::failure(failure::kHashMismatch);
     int removed = 0;
     store.withDatabase([&](sqlite3* db) {
         Statement remove(db, "DELETE FROM subscriptions WHERE user_id = ?1 AND catid = ?2");
-        remove.bind(1, session->userId).bind(2, catid);
+        remove.bind(1, session.userId).bind(2, catid);
         remove.step();
         removed = remove.changes();
     });
     if (removed == 0) return Envelope::failure(kNotSubscribed);
-    return Envelope::success(nullptr, session->hash);
+    return Envelope::success(nullptr, session.hash);
 }
 
 // The new order names every subscribed column exactly once; anything else (a column missing, one
 // twice, one not subscribed) is refused and the stored order stays.
-Envelope reorder(Store& store, const Request& req) {
+Envelope reorder(Store& store, const Request& req, const Session& session) {
     std::vector<std::string> order;
     const std::size_t count = req.get_param_value_count("catid[]");
     for (std::size_t i = 0; i < count; ++i) order.push_back(req.get_param_value("catid[]", i));
-    const auto session = store.authenticate(req.get_param_value("hash"), /*renew=*/true);
-    if (!session) return Envelope::failure(failure::kHashMismatch);
     bool matches = false;
     store.withDatabase([&](sqlite3* db) {
         std::set<std::string> stored;
         Statement current(db, "SELECT catid FROM subscriptions WHERE user_id = ?1");
-        current.bind(1, session->userId);
+        current.bind(1, session.userId);
         while (current.step()) stored.insert(current.text(0));
         const std::set<std::string> sent(order.begin(), order.end());
         matches = sent.size() == order.size() && sent == stored;
@@ -228,14 +217,14 @@ Envelope reorder(Store& store, const Request& req) {
         Statement place(db,
                         "UPDATE subscriptions SET position = ?3 WHERE user_id = ?1 AND catid = ?2");
         for (std::size_t i = 0; i < order.size(); ++i) {
-            place.bind(1, session->userId)
+            place.bind(1, session.userId)
                 .bind(2, order[i])
                 .bind(3, static_cast<std::int64_t>(i + 1));
             place.run();
         }
     });
     if (!matches) return Envelope::failure(kOrderMismatch);
-    return Envelope::success(nullptr, session->hash);
+    return Envelope::success(nullptr, session.hash);
 }
 
 }  // namespace
@@ -243,16 +232,25 @@ Envelope reorder(Store& store, const Request& req) {
 void installSubscribeRoutes(RouteContext& context) {
     Store& store = context.store;
     createAndFill(store);
-    context.api("GET", "cate", [&store](const Request& req) { return listCategories(store, req); });
-    context.api("GET", "subscribe",
-                [&store](const Request& req) { return listSubscriptions(store, req); });
-    context.api("PUT", "subscribe", [&store](const Request& req) { return subscribe(store, req); });
-    context.api("DELETE", "subscribe",
-                [&store](const Request& req) { return unsubscribe(store, req); });
-    context.api("POST", "subscribe/batch",
-                [&store](const Request& req) { return reorder(store, req); });
-    context.api("GET", "article/my",
-                [&store](const Request& req) { return subscriptionsFeed(store, req); });
+    context.userApi("GET", "cate", [&store](const Request&, const Session& session) {
+        return listCategories(store, session);
+    });
+    context.userApi("GET", "subscribe", [&store](const Request&, const Session& session) {
+        return listSubscriptions(store, session);
+    });
+    context.userApi("PUT", "subscribe", [&store](const Request& req, const Session& session) {
+        return subscribe(store, req, session);
+    });
+    context.userApi("DELETE", "subscribe", [&store](const Request& req, const Session& session) {
+        return unsubscribe(store, req, session);
+    });
+    context.userApi("POST", "subscribe/batch",
+                    [&store](const Request& req, const Session& session) {
+                        return reorder(store, req, session);
+                    });
+    context.userApi("GET", "article/my", [&store](const Request&, const Session& session) {
+        return subscriptionsFeed(store, session);
+    });
 }
 
 }  // namespace devserver

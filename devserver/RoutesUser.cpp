@@ -23,6 +23,7 @@
 #include "devserver/Ffmpeg.h"
 #include "devserver/Limits.h"
 #include "devserver/RouteModules.h"
+#include "devserver/RouteSupport.h"
 #include "devserver/Statement.h"
 #include "devserver/Store.h"
 #include "devserver/Text.h"
@@ -70,12 +71,6 @@ constexpr std::size_t kMaxAvatarBytes = 2u << 20;
 // The largest picture decoded, 4096 x 4096: a small file cannot make the server decode more.
 constexpr std::int64_t kMaxAvatarPixels = 4096LL * 4096;
 constexpr std::size_t kMaxNicknameCharacters = 20;
-
-std::int64_t nowSeconds() {
-    return std::chrono::duration_cast<std::chrono::seconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
 
 bool isPhone(const std::string& phone) {
     if (phone.size() != 11) return false;
@@ -291,6 +286,52 @@ nlohmann::json recordOf(const User& user, const std::string& hash) {
             {"hash", hash}};
 }
 
+// --- Sessions -----------------------------------------------------------------------------------
+
+Envelope login(Store& store, Limits& limits, const Request& req) {
+    const std::string phone = req.get_param_value("phone");
+    const std::string password = req.get_param_value("password");
+    if (phone.empty() || password.empty()) {
+        return Envelope::failure(failure::kBadParameters);
+    }
+    const auto user = store.userByPhone(phone);
+    if (!user) {
+        return Envelope::failure(failure::kNoSuchUser);
+    }
+    // Once too many wrong passwords came in, the phone is refused for a while, whatever the
+    // password.
+    if (auto locked = limits.passwordLock(phone)) {
+        return Envelope::failure(std::move(*locked));
+    }
+    if (!verifyPassword(password, user->passwordHash)) {
+        limits.noteWrongPassword(phone);
+        return Envelope::failure(failure::kWrongPassword);
+    }
+    limits.clearWrongPasswords(phone);
+    if (const std::string pushKey = req.get_param_value("pushkey"); !pushKey.empty()) {
+        store.setPushKey(user->id, pushKey);
+    }
+    const std::string hash = store.startSession(user->id);
+    return Envelope::success(recordOf(*user, hash), hash);
+}
+
+Envelope logout(Store& store, const Request& req) {
+    const auto session = sessionOf(store, req, /*renew=*/false);
+    if (!session) return notLoggedIn();
+    store.endSession(session->userId);
+    return Envelope::success(nullptr);
+}
+
+Envelope checkHash(Store& store, const Request& req) {
+    const auto session = sessionOf(store, req, /*renew=*/false);
+    const auto user = session ? store.userById(session->userId) : std::nullopt;
+    if (!user) return notLoggedIn();
+    if (const std::string pushKey = req.get_param_value("pushkey"); !pushKey.empty()) {
+        store.setPushKey(user->id, pushKey);
+    }
+    return Envelope::success(recordOf(*user, session->hash), session->hash);
+}
+
 bool isLeapYear(int year) {
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
@@ -309,9 +350,7 @@ bool isBirthday(const std::string& text) {
     return day <= kDays[month - 1] + (month == 2 && isLeapYear(year) ? 1 : 0);
 }
 
-Envelope updateProfile(Store& store, const Request& req) {
-    const auto session = store.authenticate(req.get_param_value("hash"), /*renew=*/true);
-    if (!session) return Envelope::failure(failure::kHashMismatch);
+Envelope updateProfile(Store& store, const Request& req, const Session& session) {
     const std::string nickname = req.get_param_value("nickname");
     const std::string sex = req.get_param_value("sex");
     const std::string birthday = req.get_param_value("birthday");
@@ -323,14 +362,14 @@ Envelope updateProfile(Store& store, const Request& req) {
     store.withDatabase([&](sqlite3* db) {
         Statement update(db,
                          "UPDATE users SET nickname = ?2, sex = ?3, birthday = ?4 WHERE id = ?1");
-        update.bind(1, session->userId)
+        update.bind(1, session.userId)
             .bind(2, nickname)
             .bind(3, sex == "1" || sex == "2" ? sex : std::string("3"));
         update.bind(4, birthday).step();
     });
-    const auto user = store.userById(session->userId);
+    const auto user = store.userById(session.userId);
     if (!user) return Envelope::failure(failure::kNoSuchUser);
-    return Envelope::success(recordOf(*user, session->hash), session->hash);
+    return Envelope::success(recordOf(*user, session.hash), session.hash);
 }
 
 // The extension a picture's bytes call for: ".jpg" or ".png", or nothing for anything else.
@@ -379,9 +418,7 @@ bool reencodePicture(FfmpegRunner& ffmpeg, const std::string& bytes, const std::
 }
 
 Envelope uploadAvatar(Store& store, FfmpegRunner& ffmpeg, const std::filesystem::path& folder,
-                      const Request& req) {
-    const auto session = store.authenticate(req.get_param_value("hash"), /*renew=*/true);
-    if (!session) return Envelope::failure(failure::kHashMismatch);
+                      const Request& req, const Session& session) {
     if (!req.has_file("filedata")) return Envelope::failure(kNoPicture);
     const std::string bytes = req.get_file_value("filedata").content;
     if (bytes.empty()) return Envelope::failure(kNoPicture);
@@ -396,10 +433,10 @@ Envelope uploadAvatar(Store& store, FfmpegRunner& ffmpeg, const std::filesystem:
     std::string previous;
     store.withDatabase([&](sqlite3* db) {
         Statement find(db, "SELECT avatar FROM users WHERE id = ?1");
-        find.bind(1, session->userId);
+        find.bind(1, session.userId);
         if (find.step()) previous = find.text(0);
         Statement update(db, "UPDATE users SET avatar = ?2 WHERE id = ?1");
-        update.bind(1, session->userId).bind(2, kAvatarPrefix + name).step();
+        update.bind(1, session.userId).bind(2, kAvatarPrefix + name).step();
     });
     // The picture it replaces goes, when it was one of ours.
     if (previous.starts_with(kAvatarPrefix)) {
@@ -407,9 +444,9 @@ Envelope uploadAvatar(Store& store, FfmpegRunner& ffmpeg, const std::filesystem:
         std::error_code ignored;
         if (isAvatarName(old)) std::filesystem::remove(folder / old, ignored);
     }
-    const auto user = store.userById(session->userId);
+    const auto user = store.userById(session.userId);
     if (!user) return Envelope::failure(failure::kNoSuchUser);
-    return Envelope::success(recordOf(*user, session->hash), session->hash);
+    return Envelope::success(recordOf(*user, session.hash), session.hash);
 }
 
 }  // namespace
@@ -427,6 +464,11 @@ void installUserRoutes(RouteContext& context) {
                    "user_id INTEGER NOT NULL REFERENCES users(id), expires_at INTEGER NOT NULL)");
     });
     Limits& limits = context.limits;
+    context.api("POST", "user/login",
+                [&store, &limits](const Request& req) { return login(store, limits, req); });
+    context.api("POST", "user/logout", [&store](const Request& req) { return logout(store, req); });
+    context.api("GET", "user/checkhash",
+                [&store](const Request& req) { return checkHash(store, req); });
     context.api("POST", "sms/send",
                 [&store, &limits](const Request& req) { return sendCode(store, limits, req); });
     context.api("POST", "user",
@@ -437,23 +479,24 @@ void installUserRoutes(RouteContext& context) {
     context.api("POST", "user/resetpassword",
                 [&store](const Request& req) { return resetPassword(store, req); });
 
-    context.api("PUT", "user", [&store](const Request& req) { return updateProfile(store, req); });
+    context.userApi("PUT", "user", [&store](const Request& req, const Session& session) {
+        return updateProfile(store, req, session);
+    });
     const std::filesystem::path avatars = std::filesystem::path(context.dataDir) / "avatars";
     auto ffmpeg = std::make_shared<FfmpegRunner>("avatars", "decoding an avatar");
-    context.api("POST", "user/avatar", [&store, ffmpeg, avatars](const Request& req) {
-        return uploadAvatar(store, *ffmpeg, avatars, req);
-    });
+    context.userApi("POST", "user/avatar",
+                    [&store, ffmpeg, avatars](const Request& req, const Session& session) {
+                        return uploadAvatar(store, *ffmpeg, avatars, req, session);
+                    });
     // The picture and what its multipart form adds around it.
     context.upload("user/avatar", kMaxAvatarBytes + (64u << 10));
     context.http.Get(R"(/avatar/([^/]+))", [avatars](const Request& req, httplib::Response& res) {
         const std::string name = req.matches[1];
-        std::ifstream in(avatars / name, std::ios::binary);
-        if (!isAvatarName(name) || !in) {
+        if (!isAvatarName(name)) {
             res.status = 404;
             return;
         }
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        res.set_content(std::move(bytes), name.ends_with(".png") ? "image/png" : "image/jpeg");
+        serveFile(avatars / name, name.ends_with(".png") ? "image/png" : "image/jpeg", res);
     });
 }
 

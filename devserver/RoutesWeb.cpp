@@ -7,6 +7,7 @@
 // /dev/order-paid {"order": id}, which stands for the payment provider's notification.
 
 #include "devserver/RouteModules.h"
+#include "devserver/RouteSupport.h"
 #include "devserver/WebIdentity.h"
 
 #include "devserver/Crypto.h"
@@ -270,10 +271,7 @@ void installWebRoutes(RouteContext& context) {
         R"(/pay/mobile/weixin/([A-Za-z0-9_-]{1,64}))", [&store](const Request& req, Response& res) {
             const auto order = payableOrder(store, req, res);
             if (!order) return;
-            const std::string timestamp =
-                std::to_string(std::chrono::duration_cast<std::chrono::seconds>(
-                                   std::chrono::system_clock::now().time_since_epoch())
-                                   .count());
+            const std::string timestamp = std::to_string(nowSeconds());
             const std::string prepayId = "wx" + randomHex(14);
             const std::string nonce = randomHex(16);
             const std::string sign =

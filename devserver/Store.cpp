@@ -83,12 +83,6 @@ class Using {
     Using& operator=(const Using&) = delete;
 };
 
-std::int64_t nowSeconds() {
-    return std::chrono::duration_cast<std::chrono::seconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 // The database file and its WAL files readable and writable by their owner only.
 void restrictToOwner(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -156,28 +150,6 @@ CREATE TABLE settings (
     value TEXT NOT NULL
 );
 )sql";
-
-// Commits when told to; rolls back when left without a commit (an exception on the way).
-class Transaction {
-  public:
-    explicit Transaction(sqlite3* db) : db_(db) { executeSql(db_, "BEGIN IMMEDIATE"); }
-    ~Transaction() {
-        if (!done_) {
-            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        }
-    }
-    Transaction(const Transaction&) = delete;
-    Transaction& operator=(const Transaction&) = delete;
-
-    void commit() {
-        executeSql(db_, "COMMIT");
-        done_ = true;
-    }
-
-  private:
-    sqlite3* db_;
-    bool done_ = false;
-};
 
 json readJsonFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -653,6 +625,25 @@ void executeSql(sqlite3* db, const char* sql) {
         sqlite3_free(error);
         throw std::runtime_error(std::string("sqlite: ") + message);
     }
+}
+
+std::int64_t nowSeconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+Transaction::Transaction(sqlite3* db) : db_(db) {
+    executeSql(db_, "BEGIN IMMEDIATE");
+}
+
+Transaction::~Transaction() {
+    if (!done_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void Transaction::commit() {
+    executeSql(db_, "COMMIT");
+    done_ = true;
 }
 
 void Store::withDatabase(const std::function<void(sqlite3*)>& work) {

@@ -48,6 +48,25 @@ struct Session {
 // step); throws std::runtime_error with SQLite's message when it fails.
 void executeSql(sqlite3* db, const char* sql);
 
+// Seconds since the Unix epoch.
+[[nodiscard]] std::int64_t nowSeconds();
+
+// A write transaction on a connection that withDatabase() handed out: begun at once (taking the
+// write lock of the file), rolled back unless commit() was called.
+class Transaction {
+  public:
+    explicit Transaction(sqlite3* db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    void commit();
+
+  private:
+    sqlite3* db_;
+    bool done_ = false;
+};
+
 class Store {
   public:
     // Opens or creates the database file `path`; a new file gets the sample data of `sampleDir`.

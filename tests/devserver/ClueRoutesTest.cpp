@@ -1,7 +1,7 @@
 // Tip-offs on the development server: the public list and the public view hold adopted tip-offs
 // only while the sender sees every one of theirs; a tip-off sent again under its request id is
-// stored once; every text field is UTF-8 however it is sent; and the sender's hourly upload
-// allowance, which the identity applications have too.
+// stored once; every text field is UTF-8 and no file part stands in for one; and the sender's
+// hourly upload allowance, which the identity applications have too.
 
 #include "TestServer.h"
 
@@ -78,7 +78,9 @@ TEST(DevServerClue, ThePublicSeesAdoptedTipOffsOnlyAndTheSenderAllOfTheirs) {
             "SELECT id FROM clues WHERE status = " + std::to_string(status) + " LIMIT 1")[0];
         const json shown = server.get("clue/show?id=" + id);
         EXPECT_EQ(shown["status"], opens ? 1 : 0) << "status " << status << shown.dump();
-        if (!opens) EXPECT_EQ(shown["data"], "爆料不存在");
+        if (!opens) {
+            EXPECT_EQ(shown["data"], "爆料不存在");
+        }
     }
 
     // A tip-off just sent is the sender's until it is adopted.
@@ -87,7 +89,7 @@ TEST(DevServerClue, ThePublicSeesAdoptedTipOffsOnlyAndTheSenderAllOfTheirs) {
     EXPECT_FALSE(ids(server.get("clue/list?page=1")["data"]).contains(sent));
     EXPECT_TRUE(
         ids(server.get("clue/my?page=1&hash=" + server.login(kSender))["data"]).contains(sent));
-    server.query("UPDATE clues SET status = 1 WHERE id = " + sent);
+    EXPECT_TRUE(server.query("UPDATE clues SET status = 1 WHERE id = " + sent).empty());
     EXPECT_TRUE(ids(server.get("clue/list?page=1")["data"]).contains(sent));
 }
 
@@ -98,18 +100,18 @@ TEST(DevServerClue, ATipOffSentAgainUnderItsRequestIdIsStoredOnce) {
     const auto count = [&](const std::string& where) {
         return server.query("SELECT COUNT(*) FROM clues WHERE " + where)[0];
     };
-    const json first = send(server, server.login(kSender), parts);
-    ASSERT_EQ(first["status"], 1) << first.dump();
-    // The retry, and two more at the same moment, are answered as the first was.
-    const json again = send(server, server.login(kSender), parts);
-    EXPECT_EQ(again["status"], 1);
-    EXPECT_EQ(again["data"], first["data"]);
+    // Sent four times at the same moment (one session, as one client would), then once more as
+    // a retry: every answer is the success of the one stored.
+    const std::string hash = server.login(kSender);
+    std::vector<json> answers(4);
     std::vector<std::thread> threads;
-    for (int i = 0; i < 2; ++i) {
-        threads.emplace_back(
-            [&] { EXPECT_EQ(send(server, server.login(kSender), parts)["status"], 1); });
-    }
+    for (auto& answer : answers) threads.emplace_back([&] { answer = send(server, hash, parts); });
     for (auto& thread : threads) thread.join();
+    answers.push_back(send(server, server.login(kSender), parts));
+    for (const json& answer : answers) {
+        EXPECT_EQ(answer["status"], 1) << answer.dump();
+        EXPECT_EQ(answer["data"], "爆料成功，感谢您的参与");
+    }
     EXPECT_EQ(count("body = '井盖缺失'"), "1");
     // One photo file for the one tip-off stored.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(server.dataDir() / "clues"),
@@ -125,34 +127,42 @@ TEST(DevServerClue, ATipOffSentAgainUnderItsRequestIdIsStoredOnce) {
     EXPECT_EQ(count("body = '井盖缺失'"), "5");
 
     // An id that is not one is refused.
-    for (const std::string bad : {std::string(65, 'a'), std::string("a b"), std::string("a'--")}) {
+    for (const std::string& bad : {std::string(65, 'a'), std::string("a b"), std::string("a'--")}) {
         EXPECT_EQ(send(server, server.login(kSender), tipOff("坏的编号", bad))["data"], "参数错误")
             << bad;
     }
     EXPECT_EQ(count("body = '坏的编号'"), "0");
 }
 
-TEST(DevServerClue, EveryTextFieldIsUtf8HoweverItIsSent) {
+// Text fields are the parts without a file name, which are all held to UTF-8: bytes that are not
+// are refused, and a file part never stands in for a text field, whatever it holds.
+TEST(DevServerClue, EveryTextFieldIsUtf8AndNoFilePartStandsInForOne) {
     const TestServer server;
     const std::string bad("\xFF\xFE\xC3\x28", 4);
-    for (const char* name : {"nickname", "location", "body", "phone", "requestid"}) {
+    const struct {
+        const char* name;
+        std::string content;
+        const char* filename;
+        const char* refusal;
+    } cases[] = {
+        {"nickname", bad, "", "参数错误"},
+        {"body", bad, "", "参数错误"},
+        {"requestid", bad, "", "参数错误"},
+        {"nickname", bad, "name.txt", "请输入您的真实姓名"},
+        {"location", "济南", "city.txt", "请选择地点"},
+        {"body", "文件里的字段", "body.txt", "请输入爆料内容"},
+    };
+    for (const auto& c : cases) {
         auto parts = tipOff("文件里的字段", "");
-        if (std::string(name) != "requestid") {
-            std::erase_if(parts, [&](const auto& part) { return part.name == name; });
-        }
-        parts.push_back({name, bad, "field.txt", "text/plain"});
+        std::erase_if(parts, [&](const auto& part) { return part.name == c.name; });
+        parts.push_back({c.name, c.content, c.filename, *c.filename ? "text/plain" : ""});
         const json answer = send(server, server.login(kSender), parts);
-        EXPECT_EQ(answer["status"], 0) << name;
-        EXPECT_EQ(answer["data"], "参数错误") << name;
+        EXPECT_EQ(answer["status"], 0) << c.name << " " << c.filename;
+        EXPECT_EQ(answer["data"], c.refusal) << c.name << " " << c.filename;
     }
-    EXPECT_EQ(server.query("SELECT COUNT(*) FROM clues WHERE body = '文件里的字段'")[0], "0");
-    // A UTF-8 text in a file part is taken as typed.
-    auto parts = tipOff("", "");
-    std::erase_if(parts, [](const auto& part) { return part.name == "body"; });
-    parts.push_back({"body", "文件里的字段", "body.txt", "text/plain"});
-    EXPECT_EQ(send(server, server.login(kSender), parts)["status"], 1);
-    EXPECT_EQ(server.query("SELECT nickname FROM clues WHERE body = '文件里的字段'"),
-              std::vector<std::string>{"王先生"});
+    EXPECT_EQ(server.query("SELECT COUNT(*) FROM clues WHERE user_id = 1 AND created > "
+                           "strftime('%s', 'now') - 600")[0],
+              "0");
 }
 
 // The allowance is counted per user and kind: so many uploads, or so many bytes, an hour; the

@@ -1,0 +1,80 @@
+#pragma once
+// What the route modules share: the clock as answers write it, form fields, the session a
+// request's "hash" names, the control routes' loopback check and answer, and media made once by
+// ffmpeg on a worker.
+
+#include "devserver/Envelope.h"
+#include "devserver/Ffmpeg.h"
+#include "devserver/Store.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace httplib {
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace devserver {
+
+/// The local time to the minute, as dates in answers read ("2024-05-01 09:30").
+[[nodiscard]] std::string nowText();
+
+/// A field of a form: a multipart part without a file name, else the query or form parameter;
+/// nothing when there is neither.
+[[nodiscard]] std::optional<std::string> formField(const httplib::Request& req,
+                                                   const std::string& name);
+/// A field of a form as formField(), "" when there is none.
+[[nodiscard]] std::string field(const httplib::Request& req, const std::string& name);
+
+/// The session that the request's "hash" names; nothing for a missing, unknown, old or ended
+/// hash. With `renew` the session moves to a fresh token (see Store::authenticate).
+[[nodiscard]] std::optional<Session> sessionOf(Store& store, const httplib::Request& req,
+                                               bool renew = true);
+/// The answer to a request that needs a session and names none.
+[[nodiscard]] Envelope notLoggedIn();
+
+/// Whether a peer address is this machine's loopback.
+[[nodiscard]] bool isLoopback(const std::string& address);
+/// A control route's JSON answer.
+void controlAnswer(httplib::Response& res, int status, const nlohmann::json& body);
+
+/// Media made once, on a worker thread started by the first request that needs them; later
+/// requests wait for the same making. Going away kills a running ffmpeg and joins the worker.
+class MediaMaker {
+  public:
+    /// `make` makes the media with the runner it is given and says whether they can be served;
+    /// `notServed` and `making` name them in the runner's messages.
+    MediaMaker(std::string notServed, std::string making, std::function<bool(FfmpegRunner&)> make);
+    ~MediaMaker();
+    MediaMaker(const MediaMaker&) = delete;
+    MediaMaker& operator=(const MediaMaker&) = delete;
+
+    /// Starts the making on first use and waits until it is done or a minute has passed; true
+    /// when the media can be served.
+    bool waitUntilReady();
+
+  private:
+    void finish(bool ready);
+
+    FfmpegRunner ffmpeg_;
+    std::function<bool(FfmpegRunner&)> make_;
+    std::thread worker_;
+    std::once_flag started_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool done_ = false;
+    bool ready_ = false;
+};
+
+/// Answers with the bytes of `path` as `contentType`, or 404 when it cannot be read.
+void serveFile(const std::filesystem::path& path, const char* contentType, httplib::Response& res);
+
+}  // namespace devserver
