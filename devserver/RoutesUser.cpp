@@ -1,9 +1,10 @@
 // Accounts made and recovered with SMS codes.
 //
 // "sms/send" is the development stand-in of the SMS service: it issues a six-digit code for an
-// 11-digit phone number, valid for the setting "smsCodeSeconds" (300 by default), and answers it
-// to the caller instead of texting it, so that a developer can read it. A code is used once;
-// five wrong tries end it.
+// 11-digit phone number, valid for the setting "smsCodeSeconds" (300 by default). Nothing is
+// texted: the code waits in the table "sms_codes", where a developer reads it; the answer never
+// holds it, since whoever asks for a code need not own the phone. A code is used once; five wrong
+// tries end it.
 //
 // "user" (POST) registers a phone number with its code and a password of 6 to 20 characters and
 // logs the new user in. "user/checkphonecode" proves a registered phone with its code and answers
@@ -166,7 +167,7 @@ Envelope sendCode(Store& store, Limits& limits, const Request& req) {
             "ON CONFLICT(phone) DO UPDATE SET code = ?2, expires_at = ?3, wrong_tries = 0");
         upsert.bind(1, phone).bind(2, code).bind(3, nowSeconds() + seconds).step();
     });
-    return Envelope::success({{"code", code}, {"seconds", seconds}});
+    return Envelope::success({{"seconds", seconds}});
 }
 
 Envelope registerUser(Store& store, Limits& limits, const Request& req) {
