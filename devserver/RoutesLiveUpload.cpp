@@ -6,13 +6,15 @@
 // size; videos and voice recordings read by their format's demuxer; the client's name and type
 // are not trusted) and within its size, stored under a name the server chooses in the data
 // folder's "live/", and served back at "/live-media/<name>". Captions are held to the limit of
-// every entry text and a voice recording's duration to a day. An upload that carries a
+// every entry text and a voice recording's duration to a day. Each user's uploads are held to
+// the hourly allowance of live entries (Limits.h). An upload that carries a
 // "requestid" is stored once: the same id again (a retry after a lost answer) is answered as the
 // first was. The entry goes into the live events module's timeline table with the file's
 // address, and the answer is an envelope (text/html, as every envelope) whose "data" is the
 // stored entry.
 
 #include "devserver/Envelope.h"
+#include "devserver/Limits.h"
 #include "devserver/LiveEntries.h"
 #include "devserver/MediaCheck.h"
 #include "devserver/RouteModules.h"
@@ -128,12 +130,25 @@ class StoredFiles {
     bool kept_ = false;
 };
 
-// Where the uploads keep their files and what checks them.
+// Where the uploads keep their files, what checks them and each user's hourly allowance.
 struct Uploads {
     Store& store;
+    Limits& limits;
     std::filesystem::path folder;
     FfmpegRunner ffmpeg{"live entry media", "checking an entry's medium"};
 };
+
+// Takes the upload of `parts` from the user's allowance of live entries: the refusal when the
+// last hour's uploads leave no room. Taken once the upload looks right, before anything of it
+// is decoded or stored.
+std::optional<Envelope> takeAllowance(Uploads& uploads, const Session& session,
+                                      const std::vector<const httplib::MultipartFormData*>& parts) {
+    std::size_t bytes = 0;
+    for (const auto* part : parts) bytes += part->content.size();
+    auto refused = uploads.limits.takeUpload(session.userId, uploads::kLiveEntry, bytes);
+    if (!refused) return std::nullopt;
+    return Envelope::failure(std::move(*refused));
+}
 
 // What an upload is allowed to do: the session, or the failure to answer with.
 struct Poster {
@@ -246,7 +261,9 @@ Envelope uploadPictures(Uploads& uploads, const Request& req, const Session& ses
     if (parts.size() > kMaxPictures) return Envelope::failure(kTooManyPictures);
     for (const auto* part : parts) {
         if (part->content.size() > kMaxPictureBytes) return Envelope::failure(kFileTooLarge);
+        if (!looksLikePicture(part->content)) return Envelope::failure(kNotAPicture);
     }
+    if (auto refused = takeAllowance(uploads, session, parts)) return *refused;
     StoredFiles files(uploads.folder);
     json body = json::array();
     for (const auto* part : parts) {
@@ -279,6 +296,8 @@ Envelope uploadVideo(Uploads& uploads, const Request& req, const Session& sessio
     if (video->content.size() > kMaxVideoBytes) return Envelope::failure(kFileTooLarge);
     if (poster != nullptr && poster->content.size() > kMaxPictureBytes)
         return Envelope::failure(kFileTooLarge);
+    if (auto refused = takeAllowance(uploads, session, fileParts(req, "filedata[]")))
+        return *refused;
     StoredFiles files(uploads.folder);
     Entry entry{"3", "", field(req, "description")};
     if (poster != nullptr) {
@@ -313,6 +332,7 @@ Envelope uploadAudio(Uploads& uploads, const Request& req, const Session& sessio
     if (error != std::errc() || end != durationText.data() + durationText.size() || duration < 0 ||
         duration > kMaxDurationSeconds)
         return Envelope::failure(failure::kBadParameters);
+    if (auto refused = takeAllowance(uploads, session, parts)) return *refused;
     StoredFiles files(uploads.folder);
     const auto name = storeProbedMedia(uploads.ffmpeg, bytes, uploads.folder, MediaKind::Mp3Audio);
     if (!name) return Envelope::failure(kNotAnAudio);
@@ -326,7 +346,7 @@ Envelope uploadAudio(Uploads& uploads, const Request& req, const Session& sessio
 void installLiveUploadRoutes(RouteContext& context) {
     // The events and their timeline are the live events module's tables, installed before.
     const std::filesystem::path folder = liveMediaFolder(context.dataDir);
-    auto uploads = std::make_shared<Uploads>(context.store, folder);
+    auto uploads = std::make_shared<Uploads>(context.store, context.limits, folder);
     context.userApi("POST", "live/image", [uploads](const Request& req, const Session& session) {
         return uploadPictures(*uploads, req, session);
     });

@@ -5,6 +5,8 @@
 
 #include "TestServer.h"
 
+#include "devserver/Store.h"
+
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -277,6 +279,30 @@ TEST(DevServerLiveUploads, AnUploadSentAgainWithItsRequestIdIsStoredOnce) {
     EXPECT_EQ(newest[0]["body"], "x");
     EXPECT_EQ(newest[1]["body"], "x");
     EXPECT_EQ(newest[2]["id"], first["data"]["id"]);
+}
+
+TEST(DevServerLiveUploads, UploadsAreHeldToTheHourlyAllowanceOfLiveEntries) {
+    if (!haveFfmpeg()) GTEST_SKIP() << "no ffmpeg";
+    const TempDir dir;
+    {
+        Store store((dir.path() / "devserver.sqlite").string(), ZOVELLE_DEVSERVER_SAMPLE_DIR);
+        store.setSetting("liveUploadsPerHour", "2");
+    }
+    const TestServer server(dir.path());
+    Reporter reporter(server);
+    const auto picture = [](const char* id) {
+        return httplib::MultipartFormDataItems{
+            text("requestid", id), file("filedata[]", encoded(8, 8, "PNG"), "1.jpg", "image/jpg")};
+    };
+    const json first = reporter.upload("live/image", picture("one"));
+    ASSERT_EQ(first["status"], 1);
+    ASSERT_EQ(reporter.upload("live/image", picture("two"))["status"], 1);
+    const std::size_t files = storedFiles(server).size();
+    EXPECT_EQ(reporter.upload("live/image", picture("three")),
+              (json{{"status", 0}, {"data", "上传过于频繁，请稍后再试"}}));
+    EXPECT_EQ(storedFiles(server).size(), files);
+    // A repeat of a stored upload is answered as before, taking nothing.
+    EXPECT_EQ(reporter.upload("live/image", picture("one"))["data"], first["data"]);
 }
 
 TEST(DevServerLiveUploads, ADeletedEntryTakesItsFilesWithIt) {
