@@ -11,6 +11,7 @@ namespace {
 
 // Attempts noted between two sweeps of the keys whose attempts have all left the window.
 constexpr std::size_t kSweepEvery = 1000;
+constexpr std::int64_t kUploadWindowSeconds = 3600;
 
 }  // namespace
 
@@ -91,6 +92,33 @@ void Limits::noteWrongPassword(const std::string& phone) {
 void Limits::clearWrongPasswords(const std::string& phone) {
     const std::lock_guard lock(mutex_);
     attempts_.erase("password:" + phone);
+}
+
+std::optional<std::string> Limits::takeUpload(std::int64_t userId, const UploadKind& kind,
+                                              std::size_t bytes) {
+    const std::string name = kind.name;
+    const auto allowedUploads = setting((name + "UploadsPerHour").c_str(), kind.uploadsPerHour);
+    const auto allowedBytes = setting((name + "UploadBytesPerHour").c_str(), kind.bytesPerHour);
+    const std::int64_t now = nowSeconds();
+    const std::lock_guard lock(mutex_);
+    auto& taken = uploads_[name + ":" + std::to_string(userId)];
+    while (!taken.empty() && taken.front().first <= now - kUploadWindowSeconds) taken.pop_front();
+    std::int64_t used = 0;
+    for (const auto& upload : taken) used += upload.second;
+    const auto size = static_cast<std::int64_t>(bytes);
+    if (static_cast<std::int64_t>(taken.size()) >= allowedUploads || size > allowedBytes - used) {
+        return failure::kTooManyUploads;
+    }
+    taken.emplace_back(now, size);
+    if (++notesSinceSweep_ >= kSweepEvery) {
+        notesSinceSweep_ = 0;
+        for (auto it = uploads_.begin(); it != uploads_.end();) {
+            it = it->second.empty() || it->second.back().first <= now - kUploadWindowSeconds
+                     ? uploads_.erase(it)
+                     : std::next(it);
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace devserver

@@ -79,6 +79,8 @@ class LiveHosts {
 /// change checked against the event's owner and the user's role; their media under
 /// "/liveevents/".
 void installLiveEventRoutes(RouteContext& context);
+/// Whether "/liveevents/<name>" is one of the sample events' pictures (a cover may name one).
+[[nodiscard]] bool isLiveEventPicture(const std::string& name);
 /// Live TV (signed), radio streams, the recommended columns and the heartbeat host.
 std::shared_ptr<LiveHosts> installLiveRoutes(RouteContext& context);
 /// The broadcaster's web pages, the web-user host's payment and QR-login requests.

@@ -5,12 +5,17 @@
 // "status" (0 being handled, 1 adopted, 2 not adopted). "clue" GET with "id" answers one of the
 // user's own tip-offs {"status", "statustext", "body", "nickname", "location", "date", "imgs"};
 // DELETE with "id" deletes one of the user's own. POST "clue" (multipart: "nickname",
-// "location", "body", "phone" and up to three "filedata[]" JPEG or PNG photos) stores a new
-// tip-off, being handled; its photos are served back at "/clue/img/<name>".
+// "location", "body", "phone", "requestid" and up to three "filedata[]" JPEG or PNG photos)
+// stores a new tip-off, being handled; its photos are served back at "/clue/img/<name>".
 //
-// Another user's tip-off is answered as unknown, for reading and deleting alike.
+// The public list, and the public view of one tip-off ("clue/show"), hold the tip-offs the
+// editors adopted (status 1) only: one being handled is seen by its sender alone. A tip-off sent
+// again with the same "requestid" (a retry after its answer was lost) is stored once and
+// answered as the first was. Tip-offs count against the sender's hourly upload allowance
+// (Limits). Another user's tip-off is answered as unknown, for reading and deleting alike.
 
 #include "devserver/Crypto.h"
+#include "devserver/Limits.h"
 #include "devserver/RouteModules.h"
 #include "devserver/RouteSupport.h"
 #include "devserver/Statement.h"
@@ -21,7 +26,7 @@
 #include <sqlite3.h>
 #include <nlohmann/json.hpp>
 
-#include <charconv>
+#include <cctype>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -57,13 +62,15 @@ CREATE TABLE IF NOT EXISTS clues (
     status INTEGER NOT NULL DEFAULT 0,
     click INTEGER NOT NULL DEFAULT 0,
     created INTEGER NOT NULL,
-    imgs TEXT NOT NULL DEFAULT '[]'
-);
--- The lists walk an index newest first and stop at their page, whatever the table's size.
-CREATE INDEX IF NOT EXISTS clues_by_date ON clues (created, id);
-CREATE INDEX IF NOT EXISTS clues_by_status ON clues (status, created, id);
-CREATE INDEX IF NOT EXISTS clues_by_user ON clues (user_id, created, id);
-)";
+    imgs TEXT NOT NULL DEFAULT '[]',
+    request_id TEXT
+))";
+
+// After the table, which an older database has without "request_id".
+constexpr char kIndexes[] = R"(
+CREATE UNIQUE INDEX IF NOT EXISTS clues_request ON clues (user_id, request_id);
+CREATE INDEX IF NOT EXISTS clues_public ON clues (status, created DESC, id DESC);
+CREATE INDEX IF NOT EXISTS clues_own ON clues (user_id, created DESC, id DESC))";
 
 const char* statusText(std::int64_t status) {
     switch (status) {
@@ -138,7 +145,7 @@ Envelope listClues(Store& store, const Request& req, bool own) {
                                   "WHERE user_id = ?1 ORDER BY created DESC, id DESC "
                                   "LIMIT ?2 OFFSET ?3"
                                 : "SELECT id, title, created, click, imgs, status FROM clues "
-                                  "WHERE ?1 = ?1 ORDER BY created DESC, id DESC "
+                                  "WHERE status = 1 AND ?1 = ?1 ORDER BY created DESC, id DESC "
                                   "LIMIT ?2 OFFSET ?3");
         query.bind(1, own ? session->userId : std::int64_t{0})
             .bind(2, kPageSize)
@@ -214,7 +221,9 @@ std::string htmlText(const std::string& text) {
 std::optional<json> publicClueAsArticle(Store& store, std::int64_t id) {
     std::optional<json> article;
     store.withReader([&](sqlite3* db) {
-        Statement query(db, "SELECT title, body, created, imgs FROM clues WHERE id = ?1");
+        Statement query(db,
+                        "SELECT title, body, created, imgs FROM clues WHERE id = ?1 AND "
+                        "status = 1");
         query.bind(1, id);
         if (!query.step()) return;
         std::string content = "<p>" + htmlText(query.text(1)) + "</p>";
@@ -230,6 +239,18 @@ std::optional<json> publicClueAsArticle(Store& store, std::int64_t id) {
 
 namespace {
 
+// Removes the photos of a tip-off that were uploaded with it.
+void removePhotos(const std::filesystem::path& folder, const json& imgs) {
+    for (const auto& url : imgs) {
+        if (!url.is_string()) continue;
+        const std::string text = url.get<std::string>();
+        if (!text.starts_with(kImagePrefix)) continue;
+        const std::string name = text.substr(sizeof(kImagePrefix) - 1);
+        std::error_code ignored;
+        if (isImageName(name)) std::filesystem::remove(folder / name, ignored);
+    }
+}
+
 Envelope deleteClue(Store& store, const std::filesystem::path& folder, const Request& req,
                     const Session& session) {
     const auto id = positiveNumber(req.get_param_value("id"));
@@ -244,21 +265,41 @@ Envelope deleteClue(Store& store, const std::filesystem::path& folder, const Req
         remove.bind(1, *id).bind(2, session.userId).step();
     });
     if (!imgs) return Envelope::failure(kNoSuchClue);
-    // The photos that were uploaded with it go too.
-    for (const auto& url : json::parse(*imgs)) {
-        const std::string text = url.get<std::string>();
-        if (!text.starts_with(kImagePrefix)) continue;
-        const std::string name = text.substr(sizeof(kImagePrefix) - 1);
-        std::error_code ignored;
-        if (isImageName(name)) std::filesystem::remove(folder / name, ignored);
-    }
+    removePhotos(folder, json::parse(*imgs));  // the photos that were uploaded with it go too
     return Envelope::success(nullptr, session.hash);
 }
 
 // --- Upload -------------------------------------------------------------------------------------
 
-Envelope postClue(Store& store, const std::filesystem::path& folder, const Request& req,
-                  const Session& session) {
+// The id the client gave the tip-off ("requestid", up to 64 letters, digits, '-' and '_'): ""
+// when none was given, nothing when it is malformed.
+std::optional<std::string> requestIdOf(const Request& req) {
+    std::string id = field(req, "requestid");
+    if (id.size() > 64) return std::nullopt;
+    for (const char c : id) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_')
+            return std::nullopt;
+    }
+    return id;
+}
+
+bool storedBefore(Store& store, std::int64_t userId, const std::string& requestId) {
+    bool found = false;
+    store.withReader([&](sqlite3* db) {
+        Statement find(db, "SELECT 1 FROM clues WHERE user_id = ?1 AND request_id = ?2");
+        find.bind(1, userId).bind(2, requestId);
+        found = find.step();
+    });
+    return found;
+}
+
+Envelope postClue(Store& store, Limits& limits, const std::filesystem::path& folder,
+                  const Request& req, const Session& session) {
+    const auto requestId = requestIdOf(req);
+    if (!requestId) return Envelope::failure(failure::kBadParameters);
+    // A retry of a tip-off already stored: the answer the first one had.
+    if (!requestId->empty() && storedBefore(store, session.userId, *requestId))
+        return Envelope::success(kThanks, session.hash);
     const std::string nickname = field(req, "nickname");
     const std::string location = field(req, "location");
     const std::string body = field(req, "body");
@@ -275,6 +316,7 @@ Envelope postClue(Store& store, const std::filesystem::path& folder, const Reque
     if (static_cast<std::size_t>(std::distance(first, last)) > kMaxPhotos)
         return Envelope::failure("最多上传3张图片");
     std::vector<std::pair<std::string, const std::string*>> photos;
+    std::size_t bytes = nickname.size() + location.size() + body.size() + phone.size();
     for (auto it = first; it != last; ++it) {
         const auto& file = it->second;
         if (file.content.empty() || file.content.size() > kMaxPhotoBytes)
@@ -282,19 +324,30 @@ Envelope postClue(Store& store, const std::filesystem::path& folder, const Reque
         const auto extension = pictureExtension(file.content);
         if (!extension) return Envelope::failure("图片无效");
         photos.emplace_back(randomHex(16) + *extension, &file.content);
+        bytes += file.content.size();
     }
+    if (auto refused = limits.takeUpload(session.userId, uploads::kTipOff, bytes))
+        return Envelope::failure(std::move(*refused));
+
     json imgs = json::array();
     std::filesystem::create_directories(folder);
-    for (const auto& [name, bytes] : photos) {
+    for (const auto& [name, photo] : photos) {
         std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
-        out.write(bytes->data(), static_cast<std::streamsize>(bytes->size()));
-        if (!out) return Envelope::failure("图片保存失败");
+        out.write(photo->data(), static_cast<std::streamsize>(photo->size()));
+        if (!out) {
+            removePhotos(folder, imgs);
+            return Envelope::failure("图片保存失败");
+        }
         imgs.push_back(kImagePrefix + name);
     }
+    bool stored = false;
     store.withDatabase([&](sqlite3* db) {
+        // The same id sent twice at once: the one stored first stays, and both are answered
+        // as stored.
         Statement insert(db,
-                         "INSERT INTO clues (user_id, title, body, nickname, location, phone, "
-                         "status, created, imgs) VALUES (?1, ?2, ?3, ?4, ?5, ?6, 0, ?7, ?8)");
+                         "INSERT OR IGNORE INTO clues (user_id, title, body, nickname, location, "
+                         "phone, status, created, imgs, request_id) "
+                         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, 0, ?7, ?8, NULLIF(?9, ''))");
         insert.bind(1, session.userId)
             .bind(2, titleOf(body))
             .bind(3, body)
@@ -303,15 +356,18 @@ Envelope postClue(Store& store, const std::filesystem::path& folder, const Reque
             .bind(6, phone)
             .bind(7, static_cast<std::int64_t>(std::time(nullptr)))
             .bind(8, imgs.dump())
+            .bind(9, *requestId)
             .step();
+        stored = insert.changes() == 1;
     });
+    if (!stored) removePhotos(folder, imgs);
     return Envelope::success(kThanks, session.hash);
 }
 
 // --- Samples ------------------------------------------------------------------------------------
 
-// Twenty-four tip-offs of users 1 and 2 over three pages, every review state, with none to
-// three sample photos.
+// Thirty tip-offs of users 1 and 2, each user's in every review state, eighteen of them adopted
+// (two pages of the public list), with none to three sample photos.
 void addSampleClues(Store& store) {
     bool empty = true;
     store.withReader([&](sqlite3* db) {
@@ -324,7 +380,7 @@ void addSampleClues(Store& store) {
                               "{base}/img/gallery3.png"};
     const std::int64_t now = std::time(nullptr);
     store.withDatabase([&](sqlite3* db) {
-        for (int i = 1; i <= 24; ++i) {
+        for (int i = 1; i <= 30; ++i) {
             json imgs = json::array();
             for (int k = 0; k < i % 4; ++k) imgs.push_back(pictures[k]);
             const std::string body = "第" + std::to_string(i) + "条爆料：" + places[i % 4] +
@@ -339,7 +395,9 @@ void addSampleClues(Store& store) {
                 .bind(4, i % 2 == 0 ? std::string("张先生") : std::string("李女士"))
                 .bind(5, std::string(places[i % 4]))
                 .bind(6, std::string("1380000000") + std::to_string(i % 2 == 0 ? 1 : 2))
-                .bind(7, std::int64_t{i % 3})
+                .bind(7, std::int64_t{i % 5 == 3   ? 0
+                                      : i % 5 == 4 ? 2
+                                                   : 1})
                 .bind(8, std::int64_t{i * 7})
                 .bind(9, now - std::int64_t{i} * 3600)
                 .bind(10, imgs.dump())
@@ -352,8 +410,17 @@ void addSampleClues(Store& store) {
 
 void installClueRoutes(RouteContext& context) {
     Store& store = context.store;
-    store.withDatabase([](sqlite3* db) { executeSql(db, kSchema); });
+    store.withDatabase([](sqlite3* db) {
+        executeSql(db, kSchema);
+        Statement column(db,
+                         "SELECT COUNT(*) FROM pragma_table_info('clues') WHERE name = "
+                         "'request_id'");
+        if (column.step() && column.integer(0) == 0)
+            executeSql(db, "ALTER TABLE clues ADD COLUMN request_id TEXT");
+        executeSql(db, kIndexes);
+    });
     addSampleClues(store);
+    Limits& limits = context.limits;
     const std::filesystem::path folder = std::filesystem::path(context.dataDir) / "clues";
     context.api("GET", "clue/list",
                 [&store](const Request& req) { return listClues(store, req, false); });
@@ -365,9 +432,10 @@ void installClueRoutes(RouteContext& context) {
     context.userApi("DELETE", "clue", [&store, folder](const Request& req, const Session& session) {
         return deleteClue(store, folder, req, session);
     });
-    context.userApi("POST", "clue", [&store, folder](const Request& req, const Session& session) {
-        return postClue(store, folder, req, session);
-    });
+    context.userApi("POST", "clue",
+                    [&store, &limits, folder](const Request& req, const Session& session) {
+                        return postClue(store, limits, folder, req, session);
+                    });
     // Three photos and the texts around them.
     context.upload("clue", kMaxPhotos * kMaxPhotoBytes + (64u << 10));
     context.http.Get(R"(/clue/img/([^/]+))", [folder](const Request& req, httplib::Response& res) {

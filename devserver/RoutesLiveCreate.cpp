@@ -6,8 +6,10 @@
 // cover is either a picture in the part "filedata" (JPEG or PNG of at most kMaxCoverBytes,
 // decoded and encoded again, kept under <dataDir>/livecovers/ and served at "/livecovers/") with
 // "image" empty, or the address of one of this server's covers in "image" (a default cover, an
-// uploaded one, a sample event's): any other address is refused, so that no event shows a
-// picture from elsewhere. Titles are stored as sent, at most kMaxTitleBytes.
+// uploaded one, a sample event's) under the address the request came to: an address of another
+// host, or of a cover that does not exist, is refused, so that no event shows a picture from
+// elsewhere. Titles are stored as sent, at most kMaxTitleBytes. Event ids are read as every
+// route reads them (whole decimal numbers).
 //
 // The events are the rows of the live-event module's table "live_events".
 //
@@ -17,10 +19,13 @@
 
 #include "devserver/Crypto.h"
 #include "devserver/Ffmpeg.h"
+#include "devserver/LiveEntries.h"
+#include "devserver/MediaCheck.h"
 #include "devserver/RouteModules.h"
 #include "devserver/RouteSupport.h"
 #include "devserver/Statement.h"
 #include "devserver/Store.h"
+#include "devserver/Text.h"
 
 #include <httplib.h>
 #include <sqlite3.h>
@@ -72,20 +77,6 @@ constexpr std::array<DefaultCover, 4> kDefaultCovers{{
     {"default4.jpg", "rgbtestsrc=size=640x360:rate=1"},
 }};
 
-bool isPicture(const std::string& bytes, std::string* extension) {
-    if (bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-        static_cast<unsigned char>(bytes[1]) == 0xD8 &&
-        static_cast<unsigned char>(bytes[2]) == 0xFF) {
-        *extension = ".jpg";
-        return true;
-    }
-    if (bytes.size() >= 8 && bytes.compare(0, 8, "\x89PNG\r\n\x1a\n", 8) == 0) {
-        *extension = ".png";
-        return true;
-    }
-    return false;
-}
-
 // A name this server gave a cover: letters, digits, "-", "_" and one ".jpg" or ".png".
 bool isCoverName(const std::string& name) {
     if (name.size() < 5 || name.size() > 64) return false;
@@ -96,18 +87,22 @@ bool isCoverName(const std::string& name) {
 }
 
 // The stored form ("{base}/...") of a cover address the client sent back: one of this
-// server's covers or sample media, under whatever address the client reached it.
-std::optional<std::string> ownCover(const std::string& url) {
-    const auto scheme = url.find("://");
-    if (scheme == std::string::npos) return std::nullopt;
-    const auto slash = url.find('/', scheme + 3);
-    if (slash == std::string::npos) return std::nullopt;
-    const std::string path = url.substr(slash);
-    for (const std::string_view prefix :
-         {std::string_view(kCoverPath), std::string_view("/liveevents/")}) {
-        if (path.starts_with(prefix) && isCoverName(path.substr(prefix.size()))) {
+// server's covers that exists, or a sample event's picture, under the address the request came
+// to (as the answers that gave the client the address wrote it).
+std::optional<std::string> ownCover(const std::string& url, const Request& req,
+                                    const fs::path& coverFolder) {
+    const std::string host = req.get_header_value("Host");
+    const std::string origin = "http://" + host;
+    if (host.empty() || !url.starts_with(origin + "/")) return std::nullopt;
+    const std::string path = url.substr(origin.size());
+    if (path.starts_with(kCoverPath)) {
+        const std::string name = path.substr(std::string_view(kCoverPath).size());
+        std::error_code ignored;
+        if (isCoverName(name) && fs::is_regular_file(coverFolder / name, ignored))
             return "{base}" + path;
-        }
+    } else if (path.starts_with("/liveevents/") &&
+               isLiveEventPicture(path.substr(std::string_view("/liveevents/").size()))) {
+        return "{base}" + path;
     }
     return std::nullopt;
 }
@@ -134,31 +129,12 @@ class Covers {
         return true;
     }
 
-    // Stores an uploaded picture; its stored address, or a failure text.
+    // Stores an uploaded picture as it decodes; its stored address, or a failure text.
     std::pair<std::optional<std::string>, std::string> store(const std::string& bytes) {
-        std::string extension;
-        if (bytes.empty() || !isPicture(bytes, &extension)) return {std::nullopt, kNotAPicture};
         if (bytes.size() > kMaxCoverBytes) return {std::nullopt, kCoverTooLarge};
-        fs::create_directories(folder_);
-        const std::string name = randomHex(16) + extension;
-        const fs::path file = folder_ / name;
-        const fs::path input = file.string() + ".upload";
-        {
-            std::ofstream out(input, std::ios::binary | std::ios::trunc);
-            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        }
-        const bool png = extension == ".png";
-        const bool decoded = ffmpeg_.run({"-max_pixels", std::to_string(kMaxCoverPixels), "-f",
-                                          png ? "png_pipe" : "jpeg_pipe", "-i", input.string(),
-                                          "-frames:v", "1", "-f", "image2", "-update", "1", "-c:v",
-                                          png ? "png" : "mjpeg", "-q:v", "3", file.string()});
-        std::error_code ignored;
-        fs::remove(input, ignored);
-        if (!decoded || fs::file_size(file, ignored) == 0) {
-            fs::remove(file, ignored);
-            return {std::nullopt, kNotAPicture};
-        }
-        return {"{base}" + std::string(kCoverPath) + name, std::string()};
+        const auto picture = storeDecodedPicture(ffmpeg_, bytes, folder_, kMaxCoverPixels);
+        if (!picture) return {std::nullopt, kNotAPicture};
+        return {"{base}" + std::string(kCoverPath) + picture->name, std::string()};
     }
 
     [[nodiscard]] const fs::path& folder() const { return folder_; }
@@ -179,7 +155,7 @@ std::pair<std::optional<std::string>, std::string> coverOf(Covers& covers, const
         }
         return covers.store(req.get_file_value("filedata").content);
     }
-    auto own = ownCover(image);
+    auto own = ownCover(image, req, covers.folder());
     if (!own) return {std::nullopt, kBadCover};
     return {own, std::string()};
 }
@@ -246,12 +222,9 @@ Envelope createEvent(Store& store, Covers& covers, const Request& req, const Ses
 Envelope editEvent(Store& store, Covers& covers, const Request& req, const Session& session) {
     const auto user = store.userById(session.userId);
     if (!user) return Envelope::failure(failure::kNoSuchUser);
-    std::int64_t id = 0;
-    try {
-        id = std::stoll(field(req, "id"));
-    } catch (const std::exception&) {
-        return Envelope::failure(failure::kBadParameters);
-    }
+    const auto parsed = positiveNumber(field(req, "id"));
+    if (!parsed) return Envelope::failure(failure::kBadParameters);
+    const std::int64_t id = *parsed;
     std::optional<std::int64_t> owner;
     store.withReader([&](sqlite3* db) {
         Statement find(db, "SELECT uid FROM live_events WHERE id = ?1");
@@ -276,7 +249,7 @@ Envelope editEvent(Store& store, Covers& covers, const Request& req, const Sessi
 
 void installLiveCreateRoutes(RouteContext& context) {
     Store& store = context.store;
-    auto covers = std::make_shared<Covers>(fs::path(context.dataDir) / "livecovers");
+    auto covers = std::make_shared<Covers>(liveCoverFolder(context.dataDir));
     context.userApi("POST", "live", [&store, covers](const Request& req, const Session& session) {
         return createEvent(store, *covers, req, session);
     });

@@ -18,6 +18,7 @@
 // "/liveevents/"; the videos and streams are the programme media of "/media/".
 
 #include "devserver/Ffmpeg.h"
+#include "devserver/LiveEntries.h"
 #include "devserver/RouteModules.h"
 #include "devserver/RouteSupport.h"
 #include "devserver/Statement.h"
@@ -54,7 +55,7 @@ constexpr std::int64_t kEventPageSize = 10;
 constexpr std::int64_t kDetailEntries = 15;
 constexpr std::int64_t kDetailComments = 10;
 constexpr std::int64_t kMaxPerpage = 1000;
-constexpr std::size_t kMaxEntryText = 20000;  // bytes of an escaped text or caption
+constexpr std::int64_t kMaxPage = 100000;
 constexpr char kMediaVersion[] = "liveevents-v1";
 
 constexpr char kNotYours[] = "无权操作";
@@ -364,11 +365,14 @@ json entryRecord(Store& store, Statement& query, const EventRow& event) {
             {"liverolename", uid == event.uid ? event.roleName : ""}};
 }
 
-json entries(Store& store, sqlite3* db, const EventRow& event, std::int64_t count) {
+// The event's entries, newest first: `count` of them after the newest `skip`.
+json entries(Store& store, sqlite3* db, const EventRow& event, std::int64_t count,
+             std::int64_t skip = 0) {
     Statement query(db,
                     "SELECT id, liveid, uid, type, body, description, poster, duration, width,"
-                    " height, date FROM live_entries WHERE liveid = ? ORDER BY id DESC LIMIT ?");
-    query.bind(1, event.id).bind(2, count);
+                    " height, date FROM live_entries WHERE liveid = ? ORDER BY id DESC LIMIT ?"
+                    " OFFSET ?");
+    query.bind(1, event.id).bind(2, count).bind(3, skip);
     json list = json::array();
     while (query.step()) list.push_back(entryRecord(store, query, event));
     return list;
@@ -473,17 +477,23 @@ Envelope eventDetail(Store& store, const httplib::Request& req) {
                              session ? std::optional<std::string>(session->hash) : std::nullopt);
 }
 
+// Page `page` of the timeline, `perpage` entries (at most kMaxPerpage) a page: the client asks
+// page 1 as long as it shows, and the entries beyond a thousand are on the pages after it.
 Envelope timeline(Store& store, const httplib::Request& req) {
     const auto id = positiveNumber(req.get_param_value("id"));
     const auto perpage = req.has_param("perpage") ? positiveNumber(req.get_param_value("perpage"))
                                                   : std::optional<std::int64_t>(kDetailEntries);
-    if (!id || !perpage) return Envelope::failure(failure::kBadParameters);
+    const auto page = req.has_param("page") ? positiveNumber(req.get_param_value("page"))
+                                            : std::optional<std::int64_t>(1);
+    if (!id || !perpage || !page || *page > kMaxPage)
+        return Envelope::failure(failure::kBadParameters);
+    const std::int64_t length = std::min(*perpage, kMaxPerpage);
     const auto session = sessionOf(store, req);
     std::optional<json> list;
     store.withReader([&](sqlite3* db) {
         const auto event = eventById(db, *id);
         if (!event) return;
-        list = entries(store, db, *event, std::min(*perpage, kMaxPerpage));
+        list = entries(store, db, *event, length, (*page - 1) * length);
     });
     if (!list) return Envelope::failure(kNoSuchEvent);
     return Envelope::success({{"details", std::move(*list)}},
@@ -500,11 +510,28 @@ Actor actor(Store& store, const Session& session) {
     return Actor{session, store.userById(session.userId)};
 }
 
-Envelope deleteEvent(Store& store, const httplib::Request& req, const Session& session) {
+// The addresses of the files the entries that `where` picks (with `id` bound) name.
+std::vector<std::string> entryFiles(sqlite3* db, const char* where, std::int64_t id) {
+    Statement query(db,
+                    (std::string("SELECT body, poster FROM live_entries WHERE ") + where).c_str());
+    query.bind(1, id);
+    std::vector<std::string> files;
+    while (query.step()) {
+        files.push_back(query.text(0));
+        files.push_back(query.text(1));
+    }
+    return files;
+}
+
+// An event goes with what belongs to it: its entries and streams, their files, its comments and
+// its place among readers' favourites, and its uploaded cover unless another event shows it.
+Envelope deleteEvent(Store& store, const std::string& dataDir, const httplib::Request& req,
+                     const Session& session) {
     const auto who = actor(store, session);
     const auto id = positiveNumber(req.get_param_value("id"));
     if (!id) return Envelope::failure(failure::kBadParameters);
     std::string refusal;
+    std::vector<std::string> files;
     store.withDatabase([&](sqlite3* db) {
         const auto event = eventById(db, *id);
         if (!event) {
@@ -515,14 +542,24 @@ Envelope deleteEvent(Store& store, const httplib::Request& req, const Session& s
             refusal = kNotYours;
             return;
         }
-        for (const char* sql : {"DELETE FROM live_entries WHERE liveid = ?",
-                                "DELETE FROM live_streams WHERE liveid = ?",
-                                "DELETE FROM live_events WHERE id = ?"}) {
+        Transaction transaction(db);
+        files = entryFiles(db, "liveid = ?1", *id);
+        for (const char* sql :
+             {"DELETE FROM live_entries WHERE liveid = ?",
+              "DELETE FROM live_streams WHERE liveid = ?", "DELETE FROM live_events WHERE id = ?",
+              "DELETE FROM favourites WHERE type = 'live' AND articleid = ?"}) {
             Statement remove(db, sql);
             remove.bind(1, *id).step();
         }
+        Statement comments(db, "DELETE FROM comments WHERE type = 'live' AND articleid = ?");
+        comments.bind(1, std::to_string(*id)).step();
+        Statement cover(db, "SELECT 1 FROM live_events WHERE litpic = ?");
+        cover.bind(1, event->litpic);
+        if (!cover.step()) files.push_back(event->litpic);
+        transaction.commit();
     });
     if (!refusal.empty()) return Envelope::failure(refusal);
+    removeUploadedFiles(dataDir, files);
     return Envelope::success("删除成功", who.session.hash);
 }
 
@@ -548,11 +585,13 @@ bool mayChangeEntry(const std::optional<User>& user, const EntryOwner& entry) {
     return user && (user->id == entry.authorId || mayManageEvent(user, entry.event));
 }
 
-Envelope deleteEntry(Store& store, const httplib::Request& req, const Session& session) {
+Envelope deleteEntry(Store& store, const std::string& dataDir, const httplib::Request& req,
+                     const Session& session) {
     const auto who = actor(store, session);
     const auto id = positiveNumber(req.get_param_value("id"));
     if (!id) return Envelope::failure(failure::kBadParameters);
     std::string refusal;
+    std::vector<std::string> files;
     store.withDatabase([&](sqlite3* db) {
         const auto entry = entryById(db, *id);
         if (!entry) {
@@ -563,10 +602,12 @@ Envelope deleteEntry(Store& store, const httplib::Request& req, const Session& s
             refusal = kNotYours;
             return;
         }
+        files = entryFiles(db, "id = ?1", *id);
         Statement remove(db, "DELETE FROM live_entries WHERE id = ?");
         remove.bind(1, *id).step();
     });
     if (!refusal.empty()) return Envelope::failure(refusal);
+    removeUploadedFiles(dataDir, files);
     return Envelope::success("删除成功", who.session.hash);
 }
 
@@ -574,8 +615,8 @@ Envelope editEntry(Store& store, const httplib::Request& req, const Session& ses
     const auto who = actor(store, session);
     const auto id = positiveNumber(field(req, "id"));
     const std::string body = field(req, "body");
-    if (!id || body.size() > kMaxEntryText || !isUtf8(body))
-        return Envelope::failure(failure::kBadParameters);
+    if (!id || !isUtf8(body)) return Envelope::failure(failure::kBadParameters);
+    if (body.size() > kMaxLiveText) return Envelope::failure(kLiveTextTooLong);
     std::string refusal;
     store.withDatabase([&](sqlite3* db) {
         const auto entry = entryById(db, *id);
@@ -601,8 +642,10 @@ Envelope addTextEntry(Store& store, const httplib::Request& req, const Session& 
     const auto who = actor(store, session);
     const auto liveId = positiveNumber(field(req, "liveid"));
     const std::string body = field(req, "body");
-    if (!liveId || body.empty() || body.size() > kMaxEntryText || !isUtf8(body))
+    const std::string requestId = field(req, "requestid");
+    if (!liveId || body.empty() || !isUtf8(body) || (!requestId.empty() && !isRequestId(requestId)))
         return Envelope::failure(failure::kBadParameters);
+    if (body.size() > kMaxLiveText) return Envelope::failure(kLiveTextTooLong);
     std::string refusal;
     store.withDatabase([&](sqlite3* db) {
         const auto event = eventById(db, *liveId);
@@ -614,10 +657,17 @@ Envelope addTextEntry(Store& store, const httplib::Request& req, const Session& 
             refusal = kNotYours;
             return;
         }
+        // Sent again with its request id: stored the first time.
+        if (entryOfRequest(db, *liveId, who.user->id, requestId)) return;
         Statement insert(db,
-                         "INSERT INTO live_entries (liveid, uid, type, body, date)"
-                         " VALUES (?, ?, '1', ?, ?)");
-        insert.bind(1, *liveId).bind(2, who.user->id).bind(3, body).bind(4, nowText()).step();
+                         "INSERT INTO live_entries (liveid, uid, type, body, date, requestid)"
+                         " VALUES (?, ?, '1', ?, ?, ?)");
+        insert.bind(1, *liveId)
+            .bind(2, who.user->id)
+            .bind(3, body)
+            .bind(4, nowText())
+            .bind(5, requestId)
+            .step();
     });
     if (!refusal.empty()) return Envelope::failure(refusal);
     return Envelope::success("发布成功", who.session.hash);
@@ -625,9 +675,18 @@ Envelope addTextEntry(Store& store, const httplib::Request& req, const Session& 
 
 }  // namespace
 
+bool isLiveEventPicture(const std::string& name) {
+    return name.ends_with(".jpg") &&
+           std::any_of(mediaFiles().begin(), mediaFiles().end(),
+                       [&](const MediaFile& file) { return name == file.name; });
+}
+
 void installLiveEventRoutes(RouteContext& context) {
     Store& store = context.store;
-    store.withDatabase([](sqlite3* db) { executeSql(db, kSchema); });
+    store.withDatabase([](sqlite3* db) {
+        executeSql(db, kSchema);
+        prepareEntryRequestIds(db);
+    });
     // After the comment module made its table.
     context.finishing.push_back([&store] {
         store.withDatabase([](sqlite3* db) {
@@ -643,15 +702,16 @@ void installLiveEventRoutes(RouteContext& context) {
     context.api("GET", "live/my", [&store](const httplib::Request& req) {
         return eventList(store, req, /*mine=*/true);
     });
+    const std::string dataDir = context.dataDir;
     context.userApi("DELETE", "live",
-                    [&store](const httplib::Request& req, const Session& session) {
-                        return deleteEvent(store, req, session);
+                    [&store, dataDir](const httplib::Request& req, const Session& session) {
+                        return deleteEvent(store, dataDir, req, session);
                     });
     context.api("GET", "live/detail",
                 [&store](const httplib::Request& req) { return eventDetail(store, req); });
     context.userApi("DELETE", "live/detail",
-                    [&store](const httplib::Request& req, const Session& session) {
-                        return deleteEntry(store, req, session);
+                    [&store, dataDir](const httplib::Request& req, const Session& session) {
+                        return deleteEntry(store, dataDir, req, session);
                     });
     context.api("GET", "live/detailList",
                 [&store](const httplib::Request& req) { return timeline(store, req); });

@@ -1,19 +1,27 @@
 // The media entry uploads of a live event: "live/image" (pictures), "live/video" (a short video
 // with its poster) and "live/audio" (a voice recording); text entries ("live/word") are the live
 // events module's. Each is a multipart POST with the session token in the query; the event's
-// owner (a reporter, role "1") or a user with role "2" may post, nobody else. Every file is checked
-// by its bytes (JPEG or PNG, MP4, MP3, the client's name and type are not trusted) and its size,
-// stored under a name the server chooses in the data folder's "live/", and served back at
-// "/live-media/<name>". The entry goes into the live events module's timeline table with the file's
-// address, and the answer is an envelope (text/html, as every envelope) whose "data" is the stored
-// entry.
+// owner (a reporter, role "1") or a user with role "2" may post, nobody else. Every file is taken
+// only when it decodes (MediaCheck.h: pictures decoded and stored as decoded, at their decoded
+// size; videos and voice recordings read by their format's demuxer; the client's name and type
+// are not trusted) and within its size, stored under a name the server chooses in the data
+// folder's "live/", and served back at "/live-media/<name>". Captions are held to the limit of
+// every entry text and a voice recording's duration to a day. Each user's uploads are held to
+// the hourly allowance of live entries (Limits.h). An upload that carries a
+// "requestid" is stored once: the same id again (a retry after a lost answer) is answered as the
+// first was. The entry goes into the live events module's timeline table with the file's
+// address, and the answer is an envelope (text/html, as every envelope) whose "data" is the
+// stored entry.
 
-#include "devserver/Crypto.h"
 #include "devserver/Envelope.h"
+#include "devserver/Limits.h"
+#include "devserver/LiveEntries.h"
+#include "devserver/MediaCheck.h"
 #include "devserver/RouteModules.h"
 #include "devserver/RouteSupport.h"
 #include "devserver/Statement.h"
 #include "devserver/Store.h"
+#include "devserver/Text.h"
 
 #include <httplib.h>
 #include <sqlite3.h>
@@ -22,11 +30,10 @@
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
 #include <cstdint>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -44,6 +51,8 @@ constexpr std::size_t kMaxPictures = 4;
 constexpr std::size_t kMaxVideoBytes = 64u << 20;
 constexpr std::size_t kMaxAudioBytes = 16u << 20;
 constexpr std::size_t kFormSlack = 64u << 10;
+constexpr std::int64_t kMaxPicturePixels = 4096 * 4096;
+constexpr std::int64_t kMaxDurationSeconds = 24 * 60 * 60;
 constexpr char kMediaPrefix[] = "{base}/live-media/";
 
 constexpr char kNoSuchLive[] = "直播不存在";
@@ -71,39 +80,8 @@ bool startsWith(const std::string& bytes, std::size_t at, const char* magic, std
     return bytes.size() >= at + size && bytes.compare(at, size, magic, size) == 0;
 }
 
-// ".jpg" or ".png" by the picture's signature, with its size in pixels when the header tells it.
-struct Picture {
-    std::string extension;
-    int width = 0;
-    int height = 0;
-};
-
-std::optional<Picture> pictureOf(const std::string& bytes) {
-    const auto byte = [&bytes](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    if (startsWith(bytes, 0, "\x89PNG\r\n\x1a\n", 8)) {
-        Picture picture{".png"};
-        if (bytes.size() >= 24) {
-            picture.width = (byte(16) << 24) | (byte(17) << 16) | (byte(18) << 8) | byte(19);
-            picture.height = (byte(20) << 24) | (byte(21) << 16) | (byte(22) << 8) | byte(23);
-        }
-        return picture;
-    }
-    if (!startsWith(bytes, 0, "\xff\xd8\xff", 3)) return std::nullopt;
-    Picture picture{".jpg"};
-    // The first start-of-frame marker holds the size.
-    std::size_t at = 2;
-    while (at + 9 < bytes.size() && byte(at) == 0xff) {
-        const unsigned marker = byte(at + 1);
-        const std::size_t length = (byte(at + 2) << 8) | byte(at + 3);
-        if (marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 &&
-            marker != 0xcc) {
-            picture.height = (byte(at + 5) << 8) | byte(at + 6);
-            picture.width = (byte(at + 7) << 8) | byte(at + 8);
-            break;
-        }
-        at += 2 + length;
-    }
-    return picture;
+bool looksLikePicture(const std::string& bytes) {
+    return startsWith(bytes, 0, "\x89PNG\r\n\x1a\n", 8) || startsWith(bytes, 0, "\xff\xd8\xff", 3);
 }
 
 bool isMp4(const std::string& bytes) {
@@ -118,91 +96,145 @@ bool isMp3(const std::string& bytes) {
            (static_cast<unsigned char>(bytes[1]) & 0x06) != 0;  // layer given
 }
 
-bool isMediaName(const std::string& name) {
-    if (name.size() != 36) return false;
-    const std::string extension = name.substr(32);
-    if (extension != ".jpg" && extension != ".png" && extension != ".mp4" && extension != ".mp3")
-        return false;
-    return std::all_of(name.begin(), name.begin() + 32,
-                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
-
-std::string contentTypeOf(const std::string& name) {
+const char* contentTypeOf(const std::string& name) {
     if (name.ends_with(".png")) return "image/png";
     if (name.ends_with(".mp4")) return "video/mp4";
     if (name.ends_with(".mp3")) return "audio/mpeg";
     return "image/jpeg";
 }
 
-// Writes the bytes under a fresh name; returns the address the client reads them from.
-std::string storeFile(const std::filesystem::path& folder, const std::string& bytes,
-                      const std::string& extension) {
-    std::filesystem::create_directories(folder);
-    const std::string name = randomHex(16) + extension;
-    std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) throw std::runtime_error("cannot write " + (folder / name).string());
-    return kMediaPrefix + name;
+// The files an upload stored so far, removed again unless the entry that names them is kept.
+class StoredFiles {
+  public:
+    explicit StoredFiles(std::filesystem::path folder) : folder_(std::move(folder)) {}
+    ~StoredFiles() {
+        if (kept_) return;
+        for (const std::string& name : names_) {
+            std::error_code ignored;
+            std::filesystem::remove(folder_ / name, ignored);
+        }
+    }
+    StoredFiles(const StoredFiles&) = delete;
+    StoredFiles& operator=(const StoredFiles&) = delete;
+
+    // The address of a stored file.
+    std::string add(const std::string& name) {
+        names_.push_back(name);
+        return kMediaPrefix + name;
+    }
+    void keep() { kept_ = true; }
+
+  private:
+    std::filesystem::path folder_;
+    std::vector<std::string> names_;
+    bool kept_ = false;
+};
+
+// Where the uploads keep their files, what checks them and each user's hourly allowance.
+struct Uploads {
+    Store& store;
+    Limits& limits;
+    std::filesystem::path folder;
+    FfmpegRunner ffmpeg{"live entry media", "checking an entry's medium"};
+};
+
+// Takes the upload of `parts` from the user's allowance of live entries: the refusal when the
+// last hour's uploads leave no room. Taken once the upload looks right, before anything of it
+// is decoded or stored.
+std::optional<Envelope> takeAllowance(Uploads& uploads, const Session& session,
+                                      const std::vector<const httplib::MultipartFormData*>& parts) {
+    std::size_t bytes = 0;
+    for (const auto* part : parts) bytes += part->content.size();
+    auto refused = uploads.limits.takeUpload(session.userId, uploads::kLiveEntry, bytes);
+    if (!refused) return std::nullopt;
+    return Envelope::failure(std::move(*refused));
 }
 
 // What an upload is allowed to do: the session, or the failure to answer with.
 struct Poster {
     Session session;
     std::int64_t liveId = 0;
+    std::string requestId;  // "" when the client sent none
 };
+
+// The stored entry `id` as an upload answers it.
+json entryAnswer(sqlite3* db, std::int64_t id) {
+    Statement query(db,
+                    "SELECT type, body, description, poster, duration, width, height, date, uid"
+                    " FROM live_entries WHERE id = ?1");
+    query.bind(1, id);
+    if (!query.step()) return nullptr;
+    const std::string type = query.text(0);
+    json body = query.text(1);
+    if (type == "2") body = json::parse(query.text(1), nullptr, false);
+    return {{"id", std::to_string(id)},
+            {"type", type},
+            {"body", body},
+            {"description", query.text(2)},
+            {"poster", query.text(3)},
+            {"duration", query.text(4)},
+            {"width", query.integer(5)},
+            {"height", query.integer(6)},
+            {"date", query.text(7)},
+            {"uid", std::to_string(query.integer(8))}};
+}
 
 std::variant<Poster, Envelope> checkPoster(Store& store, const Request& req,
                                            const Session& session) {
-    const std::string liveText = field(req, "liveid");
-    std::int64_t liveId = 0;
-    const auto [end, error] =
-        std::from_chars(liveText.data(), liveText.data() + liveText.size(), liveId);
-    if (error != std::errc() || end != liveText.data() + liveText.size())
-        return Envelope::failure(kNoSuchLive);
+    const auto liveId = positiveNumber(field(req, "liveid"));
+    if (!liveId) return Envelope::failure(kNoSuchLive);
+    const std::string requestId = field(req, "requestid");
+    if (!requestId.empty() && !isRequestId(requestId))
+        return Envelope::failure(failure::kBadParameters);
+    if (field(req, "description").size() > kMaxLiveText) return Envelope::failure(kLiveTextTooLong);
     std::optional<std::int64_t> owner;
     std::string role;
+    std::optional<std::int64_t> repeated;
+    json answer;
     store.withReader([&](sqlite3* db) {
         Statement event(db, "SELECT uid FROM live_events WHERE id = ?1");
-        event.bind(1, liveId);
+        event.bind(1, *liveId);
         if (event.step()) owner = event.integer(0);
         Statement user(db, "SELECT role FROM users WHERE id = ?1");
         user.bind(1, session.userId);
         if (user.step()) role = user.text(0);
+        repeated = entryOfRequest(db, *liveId, session.userId, requestId);
+        if (repeated) answer = entryAnswer(db, *repeated);
     });
     if (!owner) return Envelope::failure(kNoSuchLive);
     const bool allowed = role == "2" || (role == "1" && *owner == session.userId);
     if (!allowed) return Envelope::failure(kNotAllowed);
-    return Poster{session, liveId};
+    // Sent again: answered as the first time, and nothing of it is read.
+    if (repeated) return Envelope::success(std::move(answer), session.hash);
+    return Poster{session, *liveId, requestId};
 }
 
 struct Entry {
-    std::string type;
-    json body;
-    std::string description;
-    std::string poster;
-    std::string duration;
+    std::string type{};
+    json body{};
+    std::string description{};
+    std::string poster{};
+    std::string duration{};
     int width = 0;
     int height = 0;
 };
 
-Envelope addEntry(Store& store, const Poster& poster, const Entry& entry) {
+// Adds the entry and keeps its files; when the same request id was stored meanwhile (by an
+// upload sent twice at once), the files are let go and the entry stored first answers.
+Envelope addEntry(Store& store, const Poster& poster, const Entry& entry, StoredFiles& files) {
     const std::string body =
         entry.body.is_string() ? entry.body.get<std::string>() : entry.body.dump();
-    const std::string date = nowText();
-    json record = {{"type", entry.type},
-                   {"body", entry.body},
-                   {"description", entry.description},
-                   {"poster", entry.poster},
-                   {"duration", entry.duration},
-                   {"width", entry.width},
-                   {"height", entry.height},
-                   {"date", date},
-                   {"uid", std::to_string(poster.session.userId)}};
+    json record;
     store.withDatabase([&](sqlite3* db) {
+        if (const auto first =
+                entryOfRequest(db, poster.liveId, poster.session.userId, poster.requestId)) {
+            record = entryAnswer(db, *first);
+            return;
+        }
         Statement insert(db,
                          "INSERT INTO live_entries (liveid, uid, type, body, description, poster,"
-                         " duration, width, height, date) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                         " duration, width, height, date, requestid)"
+                         " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         insert.bind(1, poster.liveId)
             .bind(2, poster.session.userId)
             .bind(3, entry.type)
@@ -212,49 +244,50 @@ Envelope addEntry(Store& store, const Poster& poster, const Entry& entry) {
             .bind(7, entry.duration)
             .bind(8, std::int64_t{entry.width})
             .bind(9, std::int64_t{entry.height})
-            .bind(10, date)
+            .bind(10, nowText())
+            .bind(11, poster.requestId)
             .step();
-        record["id"] = std::to_string(sqlite3_last_insert_rowid(db));
+        files.keep();
+        record = entryAnswer(db, sqlite3_last_insert_rowid(db));
     });
-    return Envelope::success(record, poster.session.hash);
+    return Envelope::success(std::move(record), poster.session.hash);
 }
 
-Envelope uploadPictures(Store& store, const std::filesystem::path& folder, const Request& req,
-                        const Session& session) {
-    auto checked = checkPoster(store, req, session);
-    if (auto* failed = std::get_if<Envelope>(&checked)) return *failed;
+Envelope uploadPictures(Uploads& uploads, const Request& req, const Session& session) {
+    auto checked = checkPoster(uploads.store, req, session);
+    if (auto* answered = std::get_if<Envelope>(&checked)) return *answered;
     const auto parts = fileParts(req, "filedata[]");
     if (parts.empty()) return Envelope::failure(kNoPicture);
     if (parts.size() > kMaxPictures) return Envelope::failure(kTooManyPictures);
-    std::vector<Picture> pictures;
     for (const auto* part : parts) {
         if (part->content.size() > kMaxPictureBytes) return Envelope::failure(kFileTooLarge);
-        const auto picture = pictureOf(part->content);
-        if (!picture) return Envelope::failure(kNotAPicture);
-        pictures.push_back(*picture);
+        if (!looksLikePicture(part->content)) return Envelope::failure(kNotAPicture);
     }
+    if (auto refused = takeAllowance(uploads, session, parts)) return *refused;
+    StoredFiles files(uploads.folder);
     json body = json::array();
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        body.push_back({{"url", storeFile(folder, parts[i]->content, pictures[i].extension)},
-                        {"width", std::to_string(pictures[i].width)},
-                        {"height", std::to_string(pictures[i].height)}});
+    for (const auto* part : parts) {
+        const auto picture =
+            storeDecodedPicture(uploads.ffmpeg, part->content, uploads.folder, kMaxPicturePixels);
+        if (!picture) return Envelope::failure(kNotAPicture);
+        body.push_back({{"url", files.add(picture->name)},
+                        {"width", std::to_string(picture->width)},
+                        {"height", std::to_string(picture->height)}});
     }
-    return addEntry(store, std::get<Poster>(checked), Entry{"2", body, field(req, "description")});
+    return addEntry(uploads.store, std::get<Poster>(checked),
+                    Entry{"2", body, field(req, "description")}, files);
 }
 
-Envelope uploadVideo(Store& store, const std::filesystem::path& folder, const Request& req,
-                     const Session& session) {
-    auto checked = checkPoster(store, req, session);
-    if (auto* failed = std::get_if<Envelope>(&checked)) return *failed;
+Envelope uploadVideo(Uploads& uploads, const Request& req, const Session& session) {
+    auto checked = checkPoster(uploads.store, req, session);
+    if (auto* answered = std::get_if<Envelope>(&checked)) return *answered;
     const httplib::MultipartFormData* video = nullptr;
     const httplib::MultipartFormData* poster = nullptr;
-    std::optional<Picture> posterPicture;
     for (const auto* part : fileParts(req, "filedata[]")) {
         if (isMp4(part->content) && video == nullptr) {
             video = part;
-        } else if (auto picture = pictureOf(part->content); picture && poster == nullptr) {
+        } else if (looksLikePicture(part->content) && poster == nullptr) {
             poster = part;
-            posterPicture = picture;
         } else {
             return Envelope::failure(kNotAVideo);
         }
@@ -263,67 +296,78 @@ Envelope uploadVideo(Store& store, const std::filesystem::path& folder, const Re
     if (video->content.size() > kMaxVideoBytes) return Envelope::failure(kFileTooLarge);
     if (poster != nullptr && poster->content.size() > kMaxPictureBytes)
         return Envelope::failure(kFileTooLarge);
-    Entry entry{"3", storeFile(folder, video->content, ".mp4"), field(req, "description")};
+    if (auto refused = takeAllowance(uploads, session, fileParts(req, "filedata[]")))
+        return *refused;
+    StoredFiles files(uploads.folder);
+    Entry entry{"3", "", field(req, "description")};
     if (poster != nullptr) {
-        entry.poster = storeFile(folder, poster->content, posterPicture->extension);
-        entry.width = posterPicture->width;
-        entry.height = posterPicture->height;
+        const auto picture =
+            storeDecodedPicture(uploads.ffmpeg, poster->content, uploads.folder, kMaxPicturePixels);
+        if (!picture) return Envelope::failure(kNotAPicture);
+        entry.poster = files.add(picture->name);
+        entry.width = picture->width;
+        entry.height = picture->height;
     }
-    return addEntry(store, std::get<Poster>(checked), entry);
+    const auto name =
+        storeProbedMedia(uploads.ffmpeg, video->content, uploads.folder, MediaKind::Mp4Video);
+    if (!name) return Envelope::failure(kNotAVideo);
+    entry.body = files.add(*name);
+    return addEntry(uploads.store, std::get<Poster>(checked), entry, files);
 }
 
-Envelope uploadAudio(Store& store, const std::filesystem::path& folder, const Request& req,
-                     const Session& session) {
-    auto checked = checkPoster(store, req, session);
-    if (auto* failed = std::get_if<Envelope>(&checked)) return *failed;
+Envelope uploadAudio(Uploads& uploads, const Request& req, const Session& session) {
+    auto checked = checkPoster(uploads.store, req, session);
+    if (auto* answered = std::get_if<Envelope>(&checked)) return *answered;
     const auto parts = fileParts(req, "filedata");
     if (parts.empty() || parts.front()->content.empty()) return Envelope::failure(kNoAudio);
     const std::string& bytes = parts.front()->content;
     if (bytes.size() > kMaxAudioBytes) return Envelope::failure(kFileTooLarge);
     if (!isMp3(bytes)) return Envelope::failure(kNotAnAudio);
+    // Whole seconds, from none to a day: the counter of a recording left running goes on past
+    // the recording itself, but no further.
     const std::string durationText = field(req, "duration");
     std::int64_t duration = -1;
     const auto [end, error] =
         std::from_chars(durationText.data(), durationText.data() + durationText.size(), duration);
-    if (error != std::errc() || end != durationText.data() + durationText.size() || duration < 0)
+    if (error != std::errc() || end != durationText.data() + durationText.size() || duration < 0 ||
+        duration > kMaxDurationSeconds)
         return Envelope::failure(failure::kBadParameters);
-    Entry entry{"4", storeFile(folder, bytes, ".mp3"), field(req, "description")};
+    if (auto refused = takeAllowance(uploads, session, parts)) return *refused;
+    StoredFiles files(uploads.folder);
+    const auto name = storeProbedMedia(uploads.ffmpeg, bytes, uploads.folder, MediaKind::Mp3Audio);
+    if (!name) return Envelope::failure(kNotAnAudio);
+    Entry entry{"4", files.add(*name), field(req, "description")};
     entry.duration = std::to_string(duration);
-    return addEntry(store, std::get<Poster>(checked), entry);
+    return addEntry(uploads.store, std::get<Poster>(checked), entry, files);
 }
 
 }  // namespace
 
 void installLiveUploadRoutes(RouteContext& context) {
     // The events and their timeline are the live events module's tables, installed before.
-    Store& store = context.store;
-    const std::filesystem::path folder = std::filesystem::path(context.dataDir) / "live";
-    context.userApi("POST", "live/image",
-                    [&store, folder](const Request& req, const Session& session) {
-                        return uploadPictures(store, folder, req, session);
-                    });
-    context.userApi("POST", "live/video",
-                    [&store, folder](const Request& req, const Session& session) {
-                        return uploadVideo(store, folder, req, session);
-                    });
-    context.userApi("POST", "live/audio",
-                    [&store, folder](const Request& req, const Session& session) {
-                        return uploadAudio(store, folder, req, session);
-                    });
+    const std::filesystem::path folder = liveMediaFolder(context.dataDir);
+    auto uploads = std::make_shared<Uploads>(context.store, context.limits, folder);
+    context.userApi("POST", "live/image", [uploads](const Request& req, const Session& session) {
+        return uploadPictures(*uploads, req, session);
+    });
+    context.userApi("POST", "live/video", [uploads](const Request& req, const Session& session) {
+        return uploadVideo(*uploads, req, session);
+    });
+    context.userApi("POST", "live/audio", [uploads](const Request& req, const Session& session) {
+        return uploadAudio(*uploads, req, session);
+    });
     context.upload("live/image", kMaxPictures * kMaxPictureBytes + kFormSlack);
     context.upload("live/video", kMaxVideoBytes + kMaxPictureBytes + kFormSlack);
     context.upload("live/audio", kMaxAudioBytes + kFormSlack);
-    context.http.Get(R"(/live-media/([^/]+))", [folder](const Request& req,
-                                                        httplib::Response& res) {
-        const std::string name = req.matches[1];
-        std::ifstream in(folder / name, std::ios::binary);
-        if (!isMediaName(name) || !in) {
-            res.status = 404;
-            return;
-        }
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        res.set_content(std::move(bytes), contentTypeOf(name));
-    });
+    context.http.Get(R"(/live-media/([^/]+))",
+                     [folder](const Request& req, httplib::Response& res) {
+                         const std::string name = req.matches[1];
+                         if (!isUploadedFileName(name)) {
+                             res.status = 404;
+                             return;
+                         }
+                         serveFile(folder / name, contentTypeOf(name), res);
+                     });
 }
 
 }  // namespace devserver

@@ -8,19 +8,24 @@
 // the store's write lock, so that draws at the same time never hand out more than there is.
 //
 // POST "rock/save" (form "name", "phone", "addr", "secret", "nickname"; the session in
-// "?hash=") claims the prize of a win: only the user who won it, only once. "nickname" is taken
-// and ignored: the session names the claimant.
+// "?hash=") claims the prize of a win: only the user who won it, only once. The same claim sent
+// again (a retry after a lost answer) answers success as the first did; other details for a
+// claimed prize are refused. "nickname" is taken and ignored: the session names the claimant.
 //
 // POST "identity" (multipart: "name", "idcode", one JPEG in "filedata"; the session in "?hash=")
 // stores an application for the reporter role: the user's review state becomes 0 (under review),
 // which GET "identity" reports as "verify". The photo is kept under the data folder's
-// "identity/" with a name of the server's choosing, readable by the owner only.
+// "identity/" with a name of the server's choosing, readable by the owner only. Applications
+// count against the user's hourly upload allowance (Limits).
 //
 // Controls on loopback: POST /dev/lottery {"prizes": [{"title", "thumb", "count"}], "winChance"}
 // puts new prizes in the announced lottery; POST /dev/identity {"phone", "verify"} moves a user's
-// review state (0 under review, 1 verified, 2 not applied).
+// review state (0 under review, 1 verified, 2 not applied), the reviewer's decision: a verified
+// user gets the reporter role (1) that creating and posting to live events asks for, and a user
+// moved back out of it loses that role. Role 2 stays as it is.
 
 #include "devserver/Crypto.h"
+#include "devserver/Limits.h"
 #include "devserver/RouteModules.h"
 #include "devserver/RouteSupport.h"
 #include "devserver/Statement.h"
@@ -196,7 +201,19 @@ Envelope claim(Store& store, const Request& req, const Session& session) {
                 .bind(5, *addr)
                 .bind(6, nowSeconds())
                 .step();
-            if (save.changes() != 1) refusal = kAlreadyClaimed;
+            if (save.changes() != 1) {
+                // The same claim again (its answer was lost) is a success; a claim with other
+                // details is not taken.
+                Statement saved(db,
+                                "SELECT 1 FROM lottery_claims WHERE draw_id = ?1 AND user_id = ?2 "
+                                "AND name = ?3 AND phone = ?4 AND addr = ?5");
+                saved.bind(1, drawId)
+                    .bind(2, session.userId)
+                    .bind(3, *name)
+                    .bind(4, *phone)
+                    .bind(5, *addr);
+                if (!saved.step()) refusal = kAlreadyClaimed;
+            }
         }
         transaction.commit();
     });
@@ -213,8 +230,8 @@ bool isJpeg(const std::string& bytes) {
            static_cast<unsigned char>(bytes[2]) == 0xFF;
 }
 
-Envelope apply(Store& store, const std::filesystem::path& folder, const Request& req,
-               const Session& session) {
+Envelope apply(Store& store, Limits& limits, const std::filesystem::path& folder,
+               const Request& req, const Session& session) {
     const auto name = typedText(req, "name");
     const auto idcode = typedText(req, "idcode");
     if (!name || !idcode) return Envelope::failure(kMissingFields);
@@ -222,6 +239,10 @@ Envelope apply(Store& store, const std::filesystem::path& folder, const Request&
     const std::string& photo = req.get_file_value("filedata").content;
     if (photo.empty() || photo.size() > kMaxPhotoBytes) return Envelope::failure(kNoPhoto);
     if (!isJpeg(photo)) return Envelope::failure(kNotAPhoto);
+    if (auto refused = limits.takeUpload(session.userId, uploads::kIdentity,
+                                         photo.size() + name->size() + idcode->size())) {
+        return Envelope::failure(std::move(*refused));
+    }
 
     std::filesystem::create_directories(folder);
     std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
@@ -292,7 +313,10 @@ void setReview(Store& store, const Request& req, Response& res) {
     }
     int changed = 0;
     store.withDatabase([&](sqlite3* db) {
-        Statement update(db, "UPDATE users SET verify = ?2 WHERE phone = ?1");
+        Statement update(db,
+                         "UPDATE users SET verify = ?2, role = CASE WHEN role = '2' THEN role "
+                         "WHEN ?2 = 1 THEN '1' WHEN role = '1' THEN '0' ELSE role END "
+                         "WHERE phone = ?1");
         update.bind(1, body["phone"].get<std::string>()).bind(2, verify).step();
         changed = update.changes();
     });
@@ -345,9 +369,10 @@ void installLotteryRoutes(RouteContext& context) {
         const auto user = session ? store.userById(session->userId) : std::nullopt;
         return Envelope::success({{"verify", user ? user->verify : 0}});
     });
+    Limits& limits = context.limits;
     context.userApi("POST", "identity",
-                    [&store, photos](const Request& req, const Session& session) {
-                        return apply(store, photos, req, session);
+                    [&store, &limits, photos](const Request& req, const Session& session) {
+                        return apply(store, limits, photos, req, session);
                     });
     context.upload("identity", kMaxPhotoBytes + (64u << 10));
 

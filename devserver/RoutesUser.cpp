@@ -1,9 +1,10 @@
 // Accounts made and recovered with SMS codes.
 //
 // "sms/send" is the development stand-in of the SMS service: it issues a six-digit code for an
-// 11-digit phone number, valid for the setting "smsCodeSeconds" (300 by default), and answers it
-// to the caller instead of texting it, so that a developer can read it. A code is used once;
-// five wrong tries end it.
+// 11-digit phone number, valid for the setting "smsCodeSeconds" (300 by default). Nothing is
+// texted: the code waits in the table "sms_codes", where a developer reads it; the answer never
+// holds it, since whoever asks for a code need not own the phone. A code is used once; five wrong
+// tries end it.
 //
 // "user" (POST) registers a phone number with its code and a password of 6 to 20 characters and
 // logs the new user in. "user/checkphonecode" proves a registered phone with its code and answers
@@ -21,6 +22,7 @@
 #include "devserver/Envelope.h"
 #include "devserver/Ffmpeg.h"
 #include "devserver/Limits.h"
+#include "devserver/MediaCheck.h"
 #include "devserver/RouteModules.h"
 #include "devserver/RouteSupport.h"
 #include "devserver/Statement.h"
@@ -165,7 +167,7 @@ Envelope sendCode(Store& store, Limits& limits, const Request& req) {
             "ON CONFLICT(phone) DO UPDATE SET code = ?2, expires_at = ?3, wrong_tries = 0");
         upsert.bind(1, phone).bind(2, code).bind(3, nowSeconds() + seconds).step();
     });
-    return Envelope::success({{"code", code}, {"seconds", seconds}});
+    return Envelope::success({{"seconds", seconds}});
 }
 
 Envelope registerUser(Store& store, Limits& limits, const Request& req) {
@@ -371,17 +373,6 @@ Envelope updateProfile(Store& store, const Request& req, const Session& session)
     return Envelope::success(recordOf(*user, session.hash), session.hash);
 }
 
-// The extension a picture's bytes call for: ".jpg" or ".png", or nothing for anything else.
-std::optional<std::string> pictureExtension(const std::string& bytes) {
-    if (bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-        static_cast<unsigned char>(bytes[1]) == 0xD8 &&
-        static_cast<unsigned char>(bytes[2]) == 0xFF) {
-        return ".jpg";
-    }
-    if (bytes.size() >= 8 && bytes.compare(0, 8, "\x89PNG\r\n\x1a\n", 8) == 0) return ".png";
-    return std::nullopt;
-}
-
 constexpr char kAvatarPrefix[] = "{base}/avatar/";
 
 // A stored avatar's file name: 32 hex digits and ".jpg" or ".png".
@@ -393,42 +384,17 @@ bool isAvatarName(const std::string& name) {
                        [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
-// Decodes `bytes` as the picture format of `extension` and writes what was decoded, encoded
-// again, to `file`: whatever else the bytes hold (a page after a PNG signature) is not kept.
-// False when they are no such picture.
-bool reencodePicture(FfmpegRunner& ffmpeg, const std::string& bytes, const std::string& extension,
-                     const std::filesystem::path& file) {
-    const std::filesystem::path input = file.string() + ".upload";
-    {
-        std::ofstream out(input, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out) throw std::runtime_error("cannot write " + input.string());
-    }
-    const bool png = extension == ".png";
-    const bool decoded = ffmpeg.run({"-max_pixels", std::to_string(kMaxAvatarPixels), "-f",
-                                     png ? "png_pipe" : "jpeg_pipe", "-i", input.string(),
-                                     "-frames:v", "1", "-f", "image2", "-update", "1", "-c:v",
-                                     png ? "png" : "mjpeg", "-q:v", "2", file.string()});
-    std::error_code ignored;
-    std::filesystem::remove(input, ignored);
-    if (decoded && std::filesystem::file_size(file, ignored) > 0) return true;
-    std::filesystem::remove(file, ignored);
-    return false;
-}
-
 Envelope uploadAvatar(Store& store, FfmpegRunner& ffmpeg, const std::filesystem::path& folder,
                       const Request& req, const Session& session) {
     if (!req.has_file("filedata")) return Envelope::failure(kNoPicture);
     const std::string bytes = req.get_file_value("filedata").content;
     if (bytes.empty()) return Envelope::failure(kNoPicture);
     if (bytes.size() > kMaxAvatarBytes) return Envelope::failure(kPictureTooLarge);
-    const auto extension = pictureExtension(bytes);
-    if (!extension) return Envelope::failure(kNotAPicture);
-
-    std::filesystem::create_directories(folder);
-    const std::string name = randomHex(16) + *extension;
-    const std::filesystem::path file = folder / name;
-    if (!reencodePicture(ffmpeg, bytes, *extension, file)) return Envelope::failure(kNotAPicture);
+    // What was decoded is kept, encoded again: whatever else the bytes hold (a page after a PNG
+    // signature) is not.
+    const auto picture = storeDecodedPicture(ffmpeg, bytes, folder, kMaxAvatarPixels);
+    if (!picture) return Envelope::failure(kNotAPicture);
+    const std::string& name = picture->name;
     std::string previous;
     store.withDatabase([&](sqlite3* db) {
         Statement find(db, "SELECT avatar FROM users WHERE id = ?1");

@@ -9,6 +9,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextLayout.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace live {
@@ -110,7 +111,9 @@ QString entryText(const Dict& entry) {
 
 double singlePictureHeight(const Dict& entry, double W) {
     const double B = W - 60;
-    return B / pictureAspect(entryPictures(entry).value(0).toMap());
+    // However tall a record says its picture is, the block is at most twice as tall as wide,
+    // so that the rows below and the entry's own buttons stay within reach.
+    return std::min(B / pictureAspect(entryPictures(entry).value(0).toMap()), 2 * B);
 }
 
 double entryRowHeight(const Dict& entry, double W) {

@@ -35,8 +35,8 @@ enum class EntryCellKind { Text, Picture, Pictures2, Pictures3, Pictures4, Video
 /// An entry's text as shown: the stored "body" of a text entry, or the "description" of a media
 /// entry, decoded.
 [[nodiscard]] QString entryText(const foundation::Dict& entry);
-/// The height of the one-picture block: the picture scaled to the card's width, or a 4:3 box
-/// when its width or height is not given.
+/// The height of the one-picture block: the picture scaled to the card's width (at most twice
+/// that width), or a 4:3 box when its width or height is not given.
 [[nodiscard]] double singlePictureHeight(const foundation::Dict& entry, double W);
 /// The height of the row of `entry` on a screen `W` points wide.
 [[nodiscard]] double entryRowHeight(const foundation::Dict& entry, double W);

@@ -16,10 +16,12 @@
 #include "platform/ui/Screen.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTextBoundaryFinder>
+#include <QUuid>
 
 #include <cmath>
 
@@ -33,6 +35,7 @@ const QString kAudio = QStringLiteral("audio");
 const QString kVideo = QStringLiteral("video");
 const QString kLiveStrip = QStringLiteral("live");
 const QString kUploading = QStringLiteral("努力上传中");
+const QString kSendingFailed = QStringLiteral("发送失败，请重新发送");
 const QString kMicrophoneMessage =
     QStringLiteral("app需要访问您的麦克风。\n请启用麦克风-设置/隐私/麦克风");
 constexpr int kJpegQuality = 50;  // 0.5
@@ -554,49 +557,74 @@ void MediaUploadViewController::submit() {
 
 void MediaUploadViewController::upload() {
     const QString text = escapeText(contentText_->text());
+    // What is sent, file names aside: the same entry sent again keeps its request id, so that
+    // the server stores it once however often an answer is lost.
+    QCryptographicHash content(QCryptographicHash::Sha1);
+    foundation::Dict fields{{QStringLiteral("liveid"), liveID_}};
+    std::vector<foundation::FilePart> files;
+    const auto addFile = [&content, &files](foundation::FilePart part) {
+        content.addData(QByteArray::number(part.data.size()) + ':');
+        content.addData(part.data);
+        files.push_back(std::move(part));
+    };
     QString path;
-    common::ApiRequest request(foundation::HttpMethod::Post, QString());
     if (type_ == kText) {
-        request = common::ApiRequest(foundation::HttpMethod::Post, QStringLiteral("live/word"));
-        request.param(QStringLiteral("liveid"), liveID_).param(QStringLiteral("body"), text);
+        path = QStringLiteral("live/word");
+        fields.insert(QStringLiteral("body"), text);
     } else if (type_ == kPhoto) {
-        request = common::ApiRequest(foundation::HttpMethod::Post, QStringLiteral("live/image"));
-        request.param(QStringLiteral("liveid"), liveID_).param(QStringLiteral("description"), text);
+        path = QStringLiteral("live/image");
+        fields.insert(QStringLiteral("description"), text);
         const double width = (ui::Screen::main().width() - 80) * 2;
         for (const QImage& photo : imagesArray_) {
             const double height =
                 photo.width() > 0 ? width * photo.height() / photo.width() : width;
             const QImage scaled =
                 common::Helper::imageCompressForSize(photo, QSizeF(width, height));
-            request.file({QStringLiteral("filedata[]"), timeStamp() + QStringLiteral(".jpg"),
-                          QStringLiteral("image/jpg"), jpeg(scaled)});
+            addFile({QStringLiteral("filedata[]"), timeStamp() + QStringLiteral(".jpg"),
+                     QStringLiteral("image/jpg"), jpeg(scaled)});
         }
     } else if (type_ == kVideo) {
-        request = common::ApiRequest(foundation::HttpMethod::Post, QStringLiteral("live/video"));
-        request.param(QStringLiteral("liveid"), liveID_).param(QStringLiteral("description"), text);
+        path = QStringLiteral("live/video");
+        fields.insert(QStringLiteral("description"), text);
         const QString stamp = timeStamp();
         if (!imagesArray_.empty()) {
-            request.file({QStringLiteral("filedata[]"), stamp + QStringLiteral(".jpg"),
-                          QStringLiteral("image/jpg"), jpeg(imagesArray_.front())});
+            addFile({QStringLiteral("filedata[]"), stamp + QStringLiteral(".jpg"),
+                     QStringLiteral("image/jpg"), jpeg(imagesArray_.front())});
         }
         QFile movie(videoURL_);
         const QByteArray bytes = movie.open(QIODevice::ReadOnly) ? movie.readAll() : QByteArray();
-        request.file({QStringLiteral("filedata[]"), stamp + QStringLiteral(".mp4"),
-                      QStringLiteral("video/mp4"), bytes});
+        addFile({QStringLiteral("filedata[]"), stamp + QStringLiteral(".mp4"),
+                 QStringLiteral("video/mp4"), bytes});
     } else {
-        request = common::ApiRequest(foundation::HttpMethod::Post, QStringLiteral("live/audio"));
-        request.param(QStringLiteral("liveid"), liveID_)
-            .param(QStringLiteral("duration"), QString::number(recordedDuration_))
-            .param(QStringLiteral("description"), text);
+        path = QStringLiteral("live/audio");
+        fields.insert(QStringLiteral("duration"), QString::number(recordedDuration_));
+        fields.insert(QStringLiteral("description"), text);
         QFile recording(filePath_);
         const QByteArray bytes =
             recording.open(QIODevice::ReadOnly) ? recording.readAll() : QByteArray();
-        request.file({QStringLiteral("filedata"), timeStamp() + QStringLiteral(".mp3"),
-                      QStringLiteral("audio/mpeg"), bytes});
+        addFile({QStringLiteral("filedata"), timeStamp() + QStringLiteral(".mp3"),
+                 QStringLiteral("audio/mpeg"), bytes});
     }
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it)
+        content.addData((it.key() + '=' + it.value().toString() + '\n').toUtf8());
+    if (const QByteArray sent = content.result(); sent != sentContent_) {
+        sentContent_ = sent;
+        requestId_ = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    }
+    fields.insert(QStringLiteral("requestid"), requestId_);
+
+    common::ApiRequest request(foundation::HttpMethod::Post, path);
+    request.params(fields);
+    for (const auto& file : files) request.file(file);
     uploading_ = true;
     // Any content type is taken: an answer that says the entry was stored is a success, whatever
-    // its label.
+    // its label. A failure says so: whether the entry was stored is not known, and sending it
+    // again stores it once.
+    const auto failed = [](MediaUploadViewController& self) {
+        self.uploading_ = false;
+        common::Helper::removeHUD();
+        common::Toast::showText(kSendingFailed);
+    };
     request.multipart()
         .hashInPath()
         .failureForm(common::FailureForm::Silent)
@@ -612,18 +640,18 @@ void MediaUploadViewController::upload() {
                         common::notifications::kRefreshMediaData);
                 });
             }))
-        .onRefused(common::keep(
-            this,
-            [](MediaUploadViewController& self, const QVariant& data, const foundation::Dict&) {
-                self.uploading_ = false;
-                common::Helper::removeHUD();
-                common::Toast::showText(data.toString());
-            }))
-        .onFailure(common::keep(this,
-                                [](MediaUploadViewController& self, const foundation::HttpError&) {
+        .onRefused(common::keep(this,
+                                [failed](MediaUploadViewController& self, const QVariant& data,
+                                         const foundation::Dict&) {
+                                    // An answer that is no envelope tells nothing: not sent.
+                                    const QString message = data.toString();
+                                    if (message.isEmpty()) return failed(self);
                                     self.uploading_ = false;
                                     common::Helper::removeHUD();
+                                    common::Toast::showText(message);
                                 }))
+        .onFailure(common::keep(this, [failed](MediaUploadViewController& self,
+                                               const foundation::HttpError&) { failed(self); }))
         .send();
 }
 

@@ -157,6 +157,10 @@ class MediaUploadViewController : public ui::ViewController,
     bool recording_ = false;
     bool isRecordOnce_ = false;
     bool uploading_ = false;
+    /// The request id of the entry last sent and a digest of what it held: sending the same
+    /// entry again (after a failure) sends the same id.
+    QString requestId_;
+    QByteArray sentContent_;
 };
 
 }  // namespace live

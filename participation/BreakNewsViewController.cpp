@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QMetaObject>
+#include <QUuid>
 
 #include <thread>
 
@@ -32,6 +33,7 @@ namespace {
 
 const QString kCityPrompt = QStringLiteral("选择城市");
 const QString kTextPrompt = QStringLiteral("请输入您的爆料内容(保密)");
+const QString kSendFailed = QStringLiteral("爆料提交失败，请重新提交");
 constexpr int kJpegQuality = 10;  // 0.1
 constexpr double kPickerHeight = 216;
 constexpr double kToolBarHeight = 44;
@@ -460,6 +462,16 @@ void BreakNewsViewController::publish() {
         return;
     }
     uploading_ = true;
+    // A tip-off is sent with an id of its own, the same for a retry of the same content, so
+    // that a retry after a lost answer is stored once; changed content is a new tip-off.
+    QString content = name_->text() + QChar(0) + phone_->text() + QChar(0) + loctionName_->text() +
+                      QChar(0) + contentText_->text();
+    for (const QImage& image : imagesArray_)
+        content += QChar(0) + QString::number(image.cacheKey());
+    if (requestId_.isEmpty() || content != sentContent_) {
+        requestId_ = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        sentContent_ = content;
+    }
     common::Helper::showHUD(QStringLiteral("努力上传中"));
     // The photos are encoded on a worker: a camera photo of 4000 x 3000 takes far longer than a
     // frame. The page is only touched again back on the main thread, if it still lives.
@@ -493,7 +505,8 @@ void BreakNewsViewController::send(const std::vector<QByteArray>& jpegs) {
         .param(QStringLiteral("nickname"), name_->text())
         .param(QStringLiteral("location"), loctionName_->text())
         .param(QStringLiteral("body"), contentText_->text())
-        .param(QStringLiteral("phone"), phone_->text());
+        .param(QStringLiteral("phone"), phone_->text())
+        .param(QStringLiteral("requestid"), requestId_);
     for (const QByteArray& jpeg : jpegs)
         request.file(foundation::FilePart{QStringLiteral("filedata[]"), fileName,
                                           QStringLiteral("image/jpg"), jpeg});
@@ -514,13 +527,21 @@ void BreakNewsViewController::send(const std::vector<QByteArray>& jpegs) {
                                  common::Router::instance().loginPreview();
                              } else if (foundation::isString(data)) {
                                  common::Toast::showText(data.toString());
+                             } else {
+                                 common::Toast::showText(kSendFailed);
                              }
                          }))
-        .onFailure(common::keep(this,
-                                [](BreakNewsViewController& page, const foundation::HttpError&) {
-                                    common::Helper::removeHUD();
-                                    page.uploading_ = false;
-                                }))
+        .onFailure(
+            common::keep(this,
+                         [](BreakNewsViewController& page, const foundation::HttpError& error) {
+                             common::Helper::removeHUD();
+                             page.uploading_ = false;
+                             // The three usual failures have their toast already; any other (the
+                             // connection dropped before the answer) says so too, so that the user
+                             // knows to send again.
+                             if (common::networkErrorText(error.code).isEmpty())
+                                 common::Toast::showText(kSendFailed, 2);
+                         }))
         .send();
 }
 

@@ -5,7 +5,9 @@
 // "提交" checks the fields in order and sends everything in one multipart POST "clue"; the
 // photos are encoded on a worker thread so that the page never stalls. On success the form
 // closes, then shows the server's message, or asks the tip-off list for its confirmation
-// ("ShowBreakNewsAlert") while "AlertStatus" is empty.
+// ("ShowBreakNewsAlert") while "AlertStatus" is empty. Each tip-off carries an id ("requestid"),
+// kept for a retry of the same content, so that the server stores it once however often it is
+// sent; a failed send says so and keeps the form.
 
 #include "components/UnitView.h"
 #include "platform/device/ImagePickerController.h"
@@ -120,6 +122,10 @@ class BreakNewsViewController : public ui::ViewController,
     std::shared_ptr<device::ImagePickerController> ipc_;
     std::vector<QImage> imagesArray_;
     bool uploading_ = false;
+    /// The id the last tip-off was sent with, and what it held; a retry of the same content
+    /// keeps the id.
+    QString requestId_;
+    QString sentContent_;
 };
 
 }  // namespace participation

@@ -65,9 +65,7 @@ void SmsKit::askService(const QString& phone, const QString& zone, Completion co
             const foundation::Dict envelope =
                 foundation::parseJson(response.body).value_or(QVariant()).toMap();
             const QVariant data = envelope.value(QStringLiteral("data"));
-            const QString code = data.toMap().value(QStringLiteral("code")).toString();
-            if (envelope.value(QStringLiteral("status")).toInt() == 1 && !code.isEmpty()) {
-                lastCode_ = code;
+            if (envelope.value(QStringLiteral("status")).toInt() == 1) {
                 foundation::logLine(QStringLiteral("sms: code sent to %1").arg(masked(phone)));
                 if (*shared) (*shared)(QString());
                 return;
@@ -88,7 +86,6 @@ void SmsKit::askService(const QString& phone, const QString& zone, Completion co
 void SmsKit::reset() {
     calls_.clear();
     serviceURL_.clear();
-    lastCode_.clear();
     registered_ = false;
     ++generation_;
 }

@@ -1,10 +1,17 @@
 // Live events on the development server: the lists over pages, an event's detail and timeline
-// with every kind of entry, and that only the event's owner or a role-2 user changes anything.
+// with every kind of entry (older entries paged), that only the event's owner or a role-2 user
+// changes anything, that an event edit takes whole ids and this server's own covers only, and
+// that a deleted event takes its media, comments and favourites with it.
 
 #include "TestServer.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <QBuffer>
+#include <QImage>
+
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -137,6 +144,142 @@ TEST(DevServerLiveEvents, OnlyTheOwnerOrARoleTwoUserChangesAnEvent) {
     EXPECT_EQ(editor.call("DELETE", "live", "id=" + id)["status"], 1);
     EXPECT_EQ(server.get("live/detail?id=" + id)["status"], 0);
     EXPECT_EQ(reporter.call("DELETE", "live", "id=" + id)["status"], 0);
+}
+
+TEST(DevServerLiveEvents, EntriesBeyondAThousandArePaged) {
+    const TestServer server;
+    const std::string id = server.get("live?page=1")["data"][0]["id"];
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((server.dataDir() / "devserver.sqlite").c_str(), &db), SQLITE_OK);
+        sqlite3_busy_timeout(db, 5000);
+        const std::string sql =
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000)"
+            " INSERT INTO live_entries (liveid, uid, type, body, date) SELECT " +
+            id + ", 2, '1', 'more' || i, '2026-06-20 10:00' FROM n";
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const auto page = [&](const std::string& query) {
+        return server.get("live/detailList?multiimg=1&id=" + id + "&" + query)["data"]["details"];
+    };
+    // As the client asks: page 1, as long as asked, at most a thousand.
+    const json newest = page("page=1&perpage=1015");
+    ASSERT_EQ(newest.size(), 1000u);
+    EXPECT_EQ(newest[0]["body"], "more1000");
+    // The 40 sample entries beyond them, on the next page of a thousand.
+    const json older = page("page=2&perpage=1000");
+    ASSERT_EQ(older.size(), 40u);
+    EXPECT_EQ(older[0]["id"].get<std::string>(),
+              std::to_string(std::stoll(newest[999]["id"].get<std::string>()) - 1));
+    EXPECT_EQ(page("page=3&perpage=20")[0]["body"], "more960");
+    EXPECT_TRUE(page("page=99999&perpage=1000").empty());
+    for (const char* query : {"page=0&perpage=10", "page=x&perpage=10", "page=1&perpage=0"})
+        EXPECT_EQ(server.get("live/detailList?id=" + id + "&" + query)["status"], 0) << query;
+}
+
+std::string png(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+TEST(DevServerLiveEvents, AnEditTakesWholeIdsAndThisServersOwnCovers) {
+    const TestServer server;
+    const json row = server.get("live?page=1")["data"][0];
+    const std::string id = row["id"];
+    const std::string cover = row["litpic"];  // a sample cover, under this server's address
+    LiveUser reporter(server, kReporter);
+    struct Case {
+        std::string id;
+        std::string image;
+        json answer;  // the status, or the refusal
+    };
+    const std::string other = "http://127.0.0.2:" + std::to_string(server.port());
+    const std::vector<Case> cases = {
+        {id + " OR 1=1", cover, "参数错误"},
+        {" " + id + "abc", cover, "参数错误"},
+        {id, other + "/liveevents/cover1.jpg", "封面地址无效"},
+        {id, "http://example.com/livecovers/default1.jpg", "封面地址无效"},
+        {id, server.base() + "/livecovers/0123456789abcdef0123456789abcdef.jpg", "封面地址无效"},
+        {id, server.base() + "/liveevents/nothing.jpg", "封面地址无效"},
+        {id, cover, 1},
+    };
+    for (const Case& c : cases) {
+        const json answer = reporter.call("POST", "live/edit", "",
+                                          {{"id", c.id}, {"title", "改名"}, {"image", c.image}});
+        if (c.answer.is_string()) {
+            EXPECT_EQ(answer["status"], 0) << c.id << " " << c.image;
+            EXPECT_EQ(answer["data"], c.answer) << c.id << " " << c.image;
+            EXPECT_EQ(detail(server, id)["title"], row["title"]);
+        } else {
+            EXPECT_EQ(answer["status"], 1) << answer.dump();
+            EXPECT_EQ(answer["data"]["litpic"], cover);
+        }
+    }
+}
+
+TEST(DevServerLiveEvents, ADeletedEventTakesItsMediaCommentsAndFavourites) {
+    if (std::system("command -v ffmpeg > /dev/null 2>&1") != 0) GTEST_SKIP() << "no ffmpeg";
+    const TestServer server;
+    const std::string hash = server.login(kReporter);
+    auto client = server.client();
+    const auto created = client.Post(
+        "/v2/live?hash=" + hash,
+        httplib::MultipartFormDataItems{{"title", "临时直播", "", ""},
+                                        {"image", "", "", ""},
+                                        {"filedata", png(64, 36), "c.jpg", "image/jpg"}});
+    ASSERT_TRUE(created);
+    const json event = json::parse(created->body)["data"];
+    const std::string id = event["id"];
+    const auto picture =
+        client.Post("/v2/live/image?hash=" + hash,
+                    httplib::MultipartFormDataItems{
+                        {"liveid", id, "", ""}, {"filedata[]", png(8, 8), "p.jpg", "image/jpg"}});
+    ASSERT_TRUE(picture);
+    const std::string url = json::parse(picture->body)["data"]["body"][0]["url"];
+    LiveUser reader(server, kReader);
+    EXPECT_EQ(
+        reader.call(
+            "POST", "comment", "",
+            {{"articleid", id}, {"catid", "0"}, {"type", "live"}, {"comment", "好"}})["status"],
+        1);
+    EXPECT_EQ(reader.call("POST", "favorite", "",
+                          {{"articleid", id},
+                           {"title", "临时直播"},
+                           {"catid", "0"},
+                           {"type", "live"},
+                           {"url", ""},
+                           {"thumb", ""}})["status"],
+              1);
+    const auto pathOf = [](const std::string& address) {
+        return address.substr(address.find('/', address.find("://") + 3));
+    };
+    const auto comments = [&] {
+        return server.get("comment?articleid=" + id + "&catid=0&type=live&page=1")["data"];
+    };
+    const auto favourite = [&] {
+        const json list = reader.call("GET", "favorite", "page=1")["data"];
+        return std::any_of(list.begin(), list.end(),
+                           [&](const json& item) { return item["articleid"] == id; });
+    };
+    EXPECT_EQ(comments().size(), 1u);
+    EXPECT_TRUE(favourite());
+    for (const std::string& address : {event["litpic"].get<std::string>(), url})
+        EXPECT_EQ(client.Get(pathOf(address))->status, 200) << address;
+
+    LiveUser reporter(server, kReporter);
+    ASSERT_EQ(reporter.call("DELETE", "live", "id=" + id)["status"], 1);
+    for (const std::string& address : {event["litpic"].get<std::string>(), url})
+        EXPECT_EQ(client.Get(pathOf(address))->status, 404) << address;
+    EXPECT_TRUE(comments().empty());
+    EXPECT_FALSE(favourite());
+    // A sample cover that other events show stays.
+    EXPECT_EQ(client.Get("/liveevents/cover1.jpg")->status, 200);
 }
 
 TEST(DevServerLiveEvents, ServesItsMediaMadeWithFfmpeg) {

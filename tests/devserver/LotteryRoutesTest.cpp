@@ -1,6 +1,7 @@
 // The lottery's draws and prize claims and the identity applications on the development server:
 // prizes never handed out more often than they exist, also by draws at the same time; a claim
-// only by the winner and only once; an application that puts the user under review.
+// only by the winner and only once (the same claim again is the success it was); an application
+// that puts the user under review, and the approval that makes the user a reporter.
 
 #include "TestServer.h"
 
@@ -96,7 +97,13 @@ TEST(DevServerLottery, OnlyTheWinnerClaimsAPrizeAndOnlyOnce) {
     EXPECT_EQ(claim("", "李明")["data"], "用户hash不匹配");
     const json first = claim(server.login("13800000001"), "李明");
     EXPECT_EQ(first["status"], 1) << first.dump();
-    EXPECT_EQ(claim(server.login("13800000001"), "李明")["data"], "奖品已领取");
+    // The same claim again, as after a lost answer, is the success it was; other details for the
+    // claimed prize are refused and change nothing.
+    const json again = claim(server.login("13800000001"), "李明");
+    EXPECT_EQ(again["status"], 1) << again.dump();
+    EXPECT_EQ(again["data"], first["data"]);
+    EXPECT_EQ(claim(server.login("13800000001"), "李华")["data"], "奖品已领取");
+    EXPECT_EQ(server.query("SELECT name FROM lottery_claims"), std::vector<std::string>{"李明"});
 }
 
 TEST(DevServerLottery, AnApplicationPutsTheUserUnderReview) {
@@ -131,8 +138,22 @@ TEST(DevServerLottery, AnApplicationPutsTheUserUnderReview) {
     }
     EXPECT_EQ(photos, 1);
 
+    // The reviewer's approval gives the reporter role that creating an event asks for (the cover
+    // here is refused, after the role was checked); moving the user back takes it away.
+    const auto create = [&] {
+        return post(server, "/v2/live?hash=" + server.login("13800000001"),
+                    {{"title", "泉城夜市"}, {"image", "http://elsewhere.example/c.png"}})["data"];
+    };
+    EXPECT_EQ(create(), "您还不是认证记者");
     ASSERT_TRUE(control(server, "/dev/identity", {{"phone", "13800000001"}, {"verify", 1}}));
     EXPECT_EQ(verify(), 1);
+    EXPECT_EQ(create(), "封面地址无效");
+    ASSERT_TRUE(control(server, "/dev/identity", {{"phone", "13800000001"}, {"verify", 2}}));
+    EXPECT_EQ(create(), "您还不是认证记者");
+    // A role-2 user keeps that role whatever the review says.
+    ASSERT_TRUE(control(server, "/dev/identity", {{"phone", "13800000003"}, {"verify", 2}}));
+    EXPECT_EQ(server.query("SELECT role FROM users WHERE phone = '13800000003'"),
+              std::vector<std::string>{"2"});
 }
 
 }  // namespace

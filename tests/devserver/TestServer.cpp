@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sqlite3.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -75,6 +76,31 @@ nlohmann::json TestServer::get(const std::string& path) const {
 
 nlohmann::json TestServer::post(const std::string& path, const httplib::Params& form) const {
     return parse(client().Post("/v2/" + path, form));
+}
+
+std::vector<std::string> TestServer::query(const std::string& statement) const {
+    std::vector<std::string> values;
+    sqlite3* db = nullptr;
+    if (sqlite3_open((dataDir_ / "devserver.sqlite").c_str(), &db) != SQLITE_OK) {
+        ADD_FAILURE() << "cannot open the database: " << sqlite3_errmsg(db);
+        sqlite3_close(db);
+        return values;
+    }
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_stmt* rows = nullptr;
+    if (sqlite3_prepare_v2(db, statement.c_str(), -1, &rows, nullptr) != SQLITE_OK) {
+        ADD_FAILURE() << statement << ": " << sqlite3_errmsg(db);
+    } else {
+        int step = SQLITE_ROW;
+        while ((step = sqlite3_step(rows)) == SQLITE_ROW) {
+            const auto* text = sqlite3_column_text(rows, 0);
+            values.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
+        }
+        if (step != SQLITE_DONE) ADD_FAILURE() << statement << ": " << sqlite3_errmsg(db);
+    }
+    sqlite3_finalize(rows);
+    sqlite3_close(db);
+    return values;
 }
 
 std::string TestServer::login(const std::string& phone) const {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace devserver::testing {
 
@@ -56,6 +57,10 @@ class TestServer {
     // value when the answer is missing or not JSON.
     [[nodiscard]] nlohmann::json get(const std::string& path) const;
     [[nodiscard]] nlohmann::json post(const std::string& path, const httplib::Params& form) const;
+
+    // The first column of the rows a statement gives on the server's database, as text (NULL as
+    // ""); a statement that fails fails the test.
+    [[nodiscard]] std::vector<std::string> query(const std::string& statement) const;
 
     // Logs the sample user `phone` in and returns the session hash.
     [[nodiscard]] std::string login(const std::string& phone) const;

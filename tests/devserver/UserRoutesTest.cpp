@@ -20,10 +20,17 @@ using nlohmann::json;
 const std::string kNewPhone = "13900000077";
 const std::string kSamplePhone = "13800000001";  // a sample user, password "zovelle123"
 
+// Has a code sent to `phone` and reads it where a developer does, in the server's database: the
+// answer goes to whoever asked, who need not own the phone, so it never holds the code.
 std::string sendCode(const TestServer& server, const std::string& phone) {
     const json answer = server.post("sms/send", {{"phone", phone}, {"zone", "86"}});
     EXPECT_EQ(answer["status"], 1) << answer.dump();
-    return answer["data"].value("code", "");
+    const std::vector<std::string> codes =
+        server.query("SELECT code FROM sms_codes WHERE phone = '" + phone + "'");
+    EXPECT_EQ(codes.size(), 1u) << phone;
+    const std::string code = codes.empty() ? std::string() : codes.front();
+    EXPECT_EQ(answer.dump().find(code), std::string::npos) << answer.dump();
+    return code;
 }
 
 json registration(const TestServer& server, const std::string& phone, const std::string& code,

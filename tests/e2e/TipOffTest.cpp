@@ -1,7 +1,7 @@
-// Tip-offs in the running client: the public list of the "爆料" tab paged to its end without a
-// tip-off twice, the user's own tip-off opening with its photos, the form refusing missing and
-// bad fields and sending three album photos that the server keeps, the do-not-remind box, and
-// deleting one's own tip-off (another user's is refused by the server).
+// Tip-offs in the running client: the public list of the "爆料" tab (adopted tip-offs only)
+// paged to its end without a tip-off twice, the user's own tip-off opening with its photos, the
+// form refusing missing and bad fields and sending three album photos that the server keeps, the
+// do-not-remind box, and deleting one's own tip-off (another user's is refused by the server).
 
 #include "tests/e2e/ClientFixture.h"
 
@@ -127,9 +127,15 @@ TEST_F(TipOffEndToEnd, PublicListPagesToItsEndWithoutRepeatsAndOwnTipOffOpensWit
     ASSERT_NO_FATAL_FAILURE(openTipOffTab());
     keep(QStringLiteral("tipoff-list"));
 
-    // Pull up until the oldest of the 24 sample tip-offs shows; no screen shows one twice.
+    // Pull up until the oldest adopted sample tip-off shows; no screen shows one twice, and the
+    // list holds the adopted ones only.
+    std::set<int> adopted;
+    static const QRegularExpression number(QStringLiteral("^第(\\d+)条爆料"));
+    for (const QString& title : query("SELECT title FROM clues WHERE status = 1"))
+        adopted.insert(number.match(title).captured(1).toInt());
+    ASSERT_GT(adopted.size(), 10u) << "the sample has too few adopted tip-offs to page";
     std::set<int> seen;
-    for (int swipe = 0; swipe < 80 && !seen.contains(24); ++swipe) {
+    for (int swipe = 0; swipe < 80 && !seen.contains(*adopted.rbegin()); ++swipe) {
         const auto shown = shownClues(ui().tree());
         for (const auto& [number, count] : shown) {
             EXPECT_EQ(count, 1) << "tip-off " << number << " shows twice";
@@ -139,7 +145,7 @@ TEST_F(TipOffEndToEnd, PublicListPagesToItsEndWithoutRepeatsAndOwnTipOffOpensWit
         ASSERT_TRUE(ui().waitIdle());
     }
     for (const auto& [number, count] : shownClues(ui().tree())) seen.insert(number);
-    EXPECT_EQ(seen.size(), 24u) << "pages were passed over";
+    EXPECT_EQ(seen, adopted) << "pages were passed over, or a tip-off not adopted shows";
 
     // The user's own list: a tip-off with photos opens the detail page with its photo row.
     ASSERT_NO_FATAL_FAILURE(openMeTab());

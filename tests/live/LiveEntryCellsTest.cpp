@@ -126,6 +126,9 @@ TEST_P(EntryCellTest, OnePictureScaledOrFourByThree) {
     // No size given: a 4:3 box.
     const Dict unsized{{"type", "2"}, {"body", Array{picture(0, 600)}}};
     EXPECT_DOUBLE_EQ(live::entryRowHeight(unsized, W), 0.75 * B + 71);
+    // Whatever height a record claims, the block is at most twice the card's width.
+    const Dict needle{{"type", "2"}, {"body", Array{picture(1, 2147483647)}}};
+    EXPECT_DOUBLE_EQ(live::entryRowHeight(needle, W), 2 * B + 71);
 
     live::LiveDetailImageTableViewCell cell;
     const double P = B / 800 * 600;

@@ -3,6 +3,7 @@
 
 #include "tests/support/ContentServer.h"
 #include "tests/support/DevSettings.h"
+#include "tests/support/ScriptedPageTest.h"
 #include "tests/support/UITest.h"
 #include "tests/support/Wav.h"
 
@@ -33,6 +34,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -552,6 +554,81 @@ TEST_F(MediaUploadPageTest, AnUploadByAnotherUserIsRefusedWithTheServersText) {
     EXPECT_EQ(refreshCount_, 0);
     EXPECT_EQ(host_->presentedViewController(), page_);
     EXPECT_TRUE(entries().empty());
+}
+
+// When sending fails the page says so; sending the same entry again carries the same request id,
+// and a changed entry a new one.
+class UploadRetryTest : public testing_support::ScriptedPageTest {
+  protected:
+    void SetUp() override {
+        ScriptedPageTest::SetUp();
+        common::Helper::setHUDPresenter([](bool, const QString&) {});
+        foundation::UserDefaults::standard().setObject(Dict{{"id", "9"}, {"hash", "h"}},
+                                                       QStringLiteral("UserInfo"));
+        host_ = std::make_shared<ui::ViewController>();
+        show(host_);
+    }
+
+    void TearDown() override {
+        window_->setRootViewController(nullptr);
+        page_.reset();
+        host_.reset();
+        common::Helper::setHUDPresenter(nullptr);
+        ScriptedPageTest::TearDown();
+    }
+
+    void open(const QString& type, std::vector<QImage> images = {}) {
+        page_ = std::make_shared<MediaUploadViewController>(type, std::move(images), QString(),
+                                                            QStringLiteral("7"));
+        host_->presentViewController(page_, false);
+        advance(0.5);
+    }
+
+    // Sends with the server answering `answer`; the request id sent.
+    std::string send(const std::string& path, testing_support::ScriptedServer::Answer answer) {
+        server_.answer(path, std::move(answer));
+        const int before = server_.count(path);
+        page_->submit();
+        EXPECT_TRUE(waitFor([&] { return !common::Helper::isHUDShown(); }));
+        advance(1);
+        EXPECT_EQ(server_.count(path), before + 1);
+        const auto params = server_.last(path).params;
+        const auto id = params.find("requestid");
+        return id == params.end() ? std::string() : id->second;
+    }
+
+    std::shared_ptr<ui::ViewController> host_;
+    std::shared_ptr<MediaUploadViewController> page_;
+};
+
+TEST_F(UploadRetryTest, AFailedSendSaysSoAndTheSameEntryGoesAgainWithTheSameId) {
+    const std::string stored = R"({"status": 1, "hash": "h2", "data": "发布成功"})";
+    open("text");
+    page_->contentText()->setText("现场");
+    const std::string first = send("/v2/live/word", {500, "Internal Server Error"});
+    EXPECT_FALSE(first.empty());
+    // An answer that is no envelope is a failure too.
+    EXPECT_EQ(send("/v2/live/word", {200, "<html>busy</html>"}), first);
+    EXPECT_EQ(toasts_, QStringList({"发送失败，请重新发送", "发送失败，请重新发送"}));
+    EXPECT_EQ(host_->presentedViewController(), page_);
+    // A changed entry is another entry.
+    page_->contentText()->setText("现场直播");
+    const std::string changed = send("/v2/live/word", {200, stored});
+    EXPECT_FALSE(changed.empty());
+    EXPECT_NE(changed, first);
+    EXPECT_EQ(host_->presentedViewController(), nullptr);
+
+    // Photos drawn again for a retry are the same entry; another page's entry is not.
+    QImage photo(400, 300, QImage::Format_RGB32);
+    photo.fill(Qt::red);
+    open("photo", {photo});
+    const std::string photoId = send("/v2/live/image", {500, ""});
+    EXPECT_EQ(send("/v2/live/image", {200, stored}), photoId);
+    EXPECT_NE(photoId, changed);
+    const auto parts = server_.last("/v2/live/image").files;
+    EXPECT_EQ(std::count_if(parts.begin(), parts.end(),
+                            [](const auto& part) { return !part.second.filename.empty(); }),
+              1);
 }
 
 class UploadScreenshotTest : public MediaUploadPageTest,

@@ -1,6 +1,7 @@
 // The tip-off pages against a scripted server: the list's paging after a failed or empty page,
 // a deletion confirmed before a reload, the do-not-remind box, the form's checks, its photo row
-// reached after typing on the smallest screen, and its upload of camera-sized photos.
+// reached after typing on the smallest screen, its upload of camera-sized photos, and a failed
+// send that says so and is retried under the same id.
 
 #include "tests/support/RecordingRouter.h"
 #include "tests/support/ScriptedPageTest.h"
@@ -175,6 +176,51 @@ TEST_F(TipOffPagesTest, FormChecksItsFieldsInOrder) {
         form->contentText()->setText(QString::fromUtf8(c.text));
         EXPECT_EQ(form->validationMessage(), QString::fromUtf8(c.message)) << c.phone << c.text;
     }
+}
+
+// A send whose answer never comes says so and keeps the form; sending again carries the same
+// request id (the server keeps one tip-off per id), and changed content a new one.
+TEST_F(TipOffPagesTest, AFailedSendSaysSoAndItsRetryCarriesTheSameRequestId) {
+    auto form = std::make_shared<BreakNewsViewController>();
+    show(form);
+    form->name()->setText("王先生");
+    form->phone()->setText("13800000001");
+    form->loctionName()->setText("济南");
+    form->contentText()->setText("路口信号灯故障");
+    const auto requestId = [&] {
+        const auto params = server_.last("/v2/clue").params;
+        const auto found = params.find("requestid");
+        return found == params.end() ? std::string() : found->second;
+    };
+    const struct {
+        const char* what;
+        ScriptedServer::Answer answer;
+    } failures[] = {
+        {"HTTP 500", {500, "Internal Server Error"}},
+        {"not an envelope", {200, "<html>服务暂时不可用</html>"}},
+    };
+    std::string first;
+    for (const auto& failure : failures) {
+        toasts_.clear();
+        server_.answer("/v2/clue", failure.answer);
+        const int before = server_.count("/v2/clue");
+        form->publish();
+        ASSERT_TRUE(waitFor([&] { return !form->isUploading(); }, 30)) << failure.what;
+        EXPECT_EQ(server_.count("/v2/clue"), before + 1) << failure.what;
+        EXPECT_EQ(toasts_, QStringList{"爆料提交失败，请重新提交"}) << failure.what;
+        EXPECT_EQ(form->contentText()->text(), "路口信号灯故障") << failure.what;
+        if (first.empty()) first = requestId();
+        EXPECT_EQ(requestId(), first) << failure.what;
+    }
+    EXPECT_GE(first.size(), 16u);
+
+    // The content changed: another tip-off, with an id of its own, which this time is stored.
+    server_.answer("/v2/clue", {200, R"({"status":1,"hash":"h2","data":"爆料成功"})"});
+    form->contentText()->setText("路口信号灯故障，已有交警疏导");
+    form->publish();
+    ASSERT_TRUE(waitFor([&] { return shown_ == 1; }, 30));
+    EXPECT_NE(requestId(), first);
+    EXPECT_FALSE(requestId().empty());
 }
 
 class SmallScreenFormTest : public TipOffPagesTest {

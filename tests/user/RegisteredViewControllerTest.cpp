@@ -1,6 +1,6 @@
 // Registration and password recovery against the development server: the SMS code the server
-// issues (read from the log, as a developer would), the countdown, registering and logging in,
-// resetting and logging in with the new password, and the refusals that change nothing.
+// issues (read from the server's database, as a developer would), the countdown, registering and
+// logging in, resetting and logging in with the new password, and the refusals that change nothing.
 
 #include "tests/support/ContentServer.h"
 #include "tests/support/DevSettings.h"
@@ -95,12 +95,15 @@ class RegisteredViewControllerTest : public testing_support::UITest {
         return top<user::RegisteredViewController>(login);
     }
 
-    // Asks for a code with the page's button; the log says it was sent and never shows it.
+    // Asks for a code with the page's button and reads it where the server keeps it; the log
+    // says it was sent and never shows it.
     QString requestCode(user::RegisteredViewController& page, const QString& phone) {
         page.phoneField()->setText(phone);
         EventGenerator::tap(*page.verificationButton());
         settle();
-        const QString code = kits::SmsKit::shared().lastCode();
+        const QString code =
+            server_.query("SELECT code FROM sms_codes WHERE phone = '" + phone.toStdString() + "'")
+                .value(0);
         const QString sent =
             QStringLiteral("sms: code sent to %1*****%2").arg(phone.left(3), phone.right(3));
         const QString log = log_.join(QLatin1Char('\n'));
