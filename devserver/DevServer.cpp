@@ -4,6 +4,7 @@
 #include "devserver/RouteSupport.h"
 
 #include "devserver/Crypto.h"
+#include "devserver/HttpServer.h"
 #include "devserver/Limits.h"
 #include "devserver/Store.h"
 #include "devserver/Text.h"
@@ -45,78 +46,14 @@ constexpr int kMaxPageSize = 100;
 // The largest body of a route that takes no upload: forms and the control routes' JSON.
 constexpr std::size_t kMaxFormBytes = 64u << 10;
 constexpr char kBodyTooLarge[] = "上传的内容过大";
+constexpr char kTimedOut[] = "请求超时，请重试";
+// Answers shorter than this go as they are: compressing them saves less than it costs.
+constexpr std::size_t kCompressFrom = 1024;
 // Connections waiting to be accepted; the library's own 5 drops connections under load.
 constexpr int kListenBacklog = 1024;
 // Request threads: this many always, more while every one is busy, up to the cap.
 constexpr std::size_t kCoreWorkers = 8;
 constexpr std::size_t kMaxWorkers = 128;
-
-// The request threads. Each connection keeps a thread while it is open, and a delayed answer
-// (the "slow" fault) keeps it while it waits; so when every thread is busy another one starts,
-// up to kMaxWorkers, and the control routes and other requests keep answering.
-class WorkerPool final : public httplib::TaskQueue {
-  public:
-    WorkerPool(std::size_t core, std::size_t max) : max_(max) {
-        const std::lock_guard lock(mutex_);
-        for (std::size_t i = 0; i < core; ++i) {
-            threads_.emplace_back([this] { run(); });
-        }
-    }
-    ~WorkerPool() override { shutdown(); }
-    WorkerPool(const WorkerPool&) = delete;
-    WorkerPool& operator=(const WorkerPool&) = delete;
-
-    void enqueue(std::function<void()> job) override {
-        {
-            const std::lock_guard lock(mutex_);
-            jobs_.push_back(std::move(job));
-            if (jobs_.size() > idle_ && threads_.size() < max_) {
-                threads_.emplace_back([this] { run(); });
-                return;
-            }
-        }
-        wake_.notify_one();
-    }
-
-    void shutdown() override {
-        std::vector<std::thread> threads;
-        {
-            const std::lock_guard lock(mutex_);
-            stopping_ = true;
-            threads.swap(threads_);
-        }
-        wake_.notify_all();
-        for (auto& thread : threads) {
-            thread.join();
-        }
-    }
-
-  private:
-    void run() {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            ++idle_;
-            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-            --idle_;
-            if (jobs_.empty()) {
-                return;  // stopping, with nothing left to do
-            }
-            auto job = std::move(jobs_.front());
-            jobs_.pop_front();
-            lock.unlock();
-            job();
-            lock.lock();
-        }
-    }
-
-    const std::size_t max_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::function<void()>> jobs_;
-    std::vector<std::thread> threads_;
-    std::size_t idle_ = 0;
-    bool stopping_ = false;
-};
 
 // The address the client reached us by, so that the URLs we hand out work for it.
 std::string baseUrl(const Request& req, int port) {
@@ -230,8 +167,8 @@ int DevServer::start(int port) {
     store_ = std::make_unique<Store>(dataDir_ + "/devserver.sqlite", kSampleDir);
     limits_ = std::make_unique<Limits>(*store_);
 
-    http_ = std::make_unique<httplib::Server>();
-    http_->new_task_queue = [] { return new WorkerPool(kCoreWorkers, kMaxWorkers); };
+    http_ = std::make_unique<HttpServer>([this](const Request& req) { return bodyLimit(req); },
+                                         kCoreWorkers, kMaxWorkers);
     http_->set_tcp_nodelay(true);
     // The library's default also sets SO_REUSEPORT, which would let a second server share a
     // busy port; reusing the address of a recently closed socket is all we want.
@@ -362,34 +299,31 @@ void DevServer::installRoutes() {
         res.status = 500;
         res.set_content("Internal Server Error\n", "text/plain");
     });
-    // A body over the route's limit is refused before it is read (by its length), or while it
-    // is read (a chunked one, which only upload routes take); either way with an envelope.
+    // What a request's head tells is checked before its body is read; a body over the route's
+    // limit is refused by its length, or while it is read (chunked).
     http_->set_pre_routing_handler([this](const Request& req, Response& res) {
-        const auto upload = uploadLimits_.find(req.method + " " + req.path);
-        const std::size_t limit = upload != uploadLimits_.end() ? upload->second : kMaxFormBytes;
-        const std::string length = req.get_header_value("Content-Length");
-        std::size_t bytes = 0;
-        const auto [end, error] =
-            std::from_chars(length.data(), length.data() + length.size(), bytes);
-        if (!length.empty() && (error != std::errc() || bytes > limit)) {
+        return refuseBeforeBody(req, res) ? Server::HandlerResponse::Handled
+                                          : Server::HandlerResponse::Unhandled;
+    });
+    // A peer that waits for "100 Continue" before it sends the body is refused without it.
+    http_->set_expect_100_continue_handler([this](const Request& req, Response& res) {
+        return refuseBeforeBody(req, res) ? res.status : 100;
+    });
+    // The library's own refusals (a malformed body, one over its limit, one that stopped
+    // coming) get an envelope as every other refusal does.
+    http_->set_error_handler([](const Request&, Response& res) {
+        if (!res.body.empty()) return;
+        if (res.status == 413 || HttpServer::bodyTooLarge()) {
             res.status = 413;
             res.set_header("Connection", "close");
             res.set_content(Envelope::failure(kBodyTooLarge).render(), kEnvelopeContentType);
-            return Server::HandlerResponse::Handled;
-        }
-        if (length.empty() && req.has_header("Transfer-Encoding") &&
-            upload == uploadLimits_.end()) {
-            res.status = 411;
+        } else if (HttpServer::timedOut()) {
+            res.status = 408;
             res.set_header("Connection", "close");
+            res.set_content(Envelope::failure(kTimedOut).render(), kEnvelopeContentType);
+        } else if (res.status == 400) {
             res.set_content(Envelope::failure(failure::kBadParameters).render(),
                             kEnvelopeContentType);
-            return Server::HandlerResponse::Handled;
-        }
-        return Server::HandlerResponse::Unhandled;
-    });
-    http_->set_error_handler([](const Request&, Response& res) {
-        if (res.status == 413 && res.body.empty()) {
-            res.set_content(Envelope::failure(kBodyTooLarge).render(), kEnvelopeContentType);
         }
     });
 
@@ -398,6 +332,7 @@ void DevServer::installRoutes() {
                RouteContext::Endpoint endpoint) { api(method, path, std::move(endpoint)); },
         [this](const std::string& method, const std::string& path,
                RouteContext::UserEndpoint endpoint) {
+            userRoutes_.insert(method + " /v2/" + path);
             api(method, path, [this, endpoint = std::move(endpoint)](const Request& req) {
                 const auto session = sessionOf(*store_, req);
                 return session ? endpoint(req, *session) : notLoggedIn();
@@ -465,6 +400,39 @@ void DevServer::installRoutes() {
             list.push_back({{"method", method}, {"path", path}});
         controlAnswer(res, 200, {{"requests", list}});
     });
+}
+
+std::size_t DevServer::bodyLimit(const Request& req) const {
+    const auto upload = uploadLimits_.find(req.method + " " + req.path);
+    return upload != uploadLimits_.end() ? upload->second : kMaxFormBytes;
+}
+
+bool DevServer::refuseBeforeBody(const Request& req, Response& res) {
+    const std::string route = req.method + " " + req.path;
+    const bool upload = uploadLimits_.contains(route);
+    const std::string length = req.get_header_value("Content-Length");
+    std::size_t bytes = 0;
+    const auto [end, error] = std::from_chars(length.data(), length.data() + length.size(), bytes);
+    const auto refuse = [&res](int status, const std::string& message) {
+        res.status = status;
+        res.set_header("Connection", "close");
+        res.set_content(Envelope::failure(message).render(), kEnvelopeContentType);
+        HttpServer::closeAfterAnswer();
+        return true;
+    };
+    if (!length.empty() &&
+        (error != std::errc() || end != length.data() + length.size() || bytes > bodyLimit(req))) {
+        return refuse(413, kBodyTooLarge);
+    }
+    if (length.empty() && req.has_header("Transfer-Encoding") && !upload) {
+        return refuse(411, failure::kBadParameters);
+    }
+    // An upload is read only for a logged-in user; the route itself checks the session again
+    // (renewing it) once the body is in.
+    if (upload && userRoutes_.contains(route) && !sessionOf(*store_, req, /*renew=*/false)) {
+        return refuse(200, failure::kHashMismatch);
+    }
+    return false;
 }
 
 void DevServer::control(const std::string& method, const std::string& path,
@@ -563,6 +531,10 @@ void DevServer::answer(const std::string& path, const Endpoint& endpoint, const 
     std::string body = endpoint(req).render(statusAsText);
     expandPlaceholder(body, "{base}", baseUrl(req, port_));
     expandPlaceholder(body, "{foreign}", foreignOrigin());
+    if (body.size() >= kCompressFrom && HttpServer::acceptsGzip(req)) {
+        body = gzipFast(body);
+        res.set_header("Content-Encoding", "gzip");
+    }
     res.set_content(std::move(body), kEnvelopeContentType);
 }
 

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -85,6 +86,11 @@ class DevServer {
     void answer(const std::string& path, const Endpoint& endpoint, const httplib::Request& req,
                 httplib::Response& res);
 
+    // The most body bytes the route of `req` takes.
+    [[nodiscard]] std::size_t bodyLimit(const httplib::Request& req) const;
+    // Answers a request whose head already says it is refused (a body too large, an upload
+    // without a session); true when it did.
+    bool refuseBeforeBody(const httplib::Request& req, httplib::Response& res);
     // Registers a control route for tests, answered to loopback peers only.
     void control(const std::string& method, const std::string& path,
                  std::function<void(const httplib::Request&, httplib::Response&)> handler);
@@ -100,6 +106,8 @@ class DevServer {
     // The body limits of the routes that take uploads ("POST /v2/user/avatar"); every other
     // route takes small bodies only. Filled while the routes are installed.
     std::map<std::string, std::size_t> uploadLimits_;
+    // The routes that need a session ("POST /v2/live/video").
+    std::set<std::string> userRoutes_;
     std::unique_ptr<httplib::Server> http_;
     std::thread thread_;
     int port_ = 0;

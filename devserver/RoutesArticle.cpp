@@ -118,15 +118,13 @@ Envelope hot(Store& store, const Request& req) {
         positiveNumber(req.has_param("pagesize") ? req.get_param_value("pagesize") : "2");
     if (!id || !size) return Envelope::failure(failure::kBadParameters);
     const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(*size, kMaxRelated));
-    const std::string self = std::to_string(*id);
     json related = json::array();
     std::vector<std::string> channels{req.get_param_value("catid")};
     if (channels.front() != "0") channels.emplace_back("0");
     for (const auto& catid : channels) {
-        for (auto& item : json::parse(store.articlePage(catid, 1, 1000))) {
-            if (related.size() >= wanted) break;
-            const std::string type = textOf(item, "type");
-            if (textOf(item, "id") == self || (type != "article" && type != "gallery")) continue;
+        if (related.size() >= wanted) break;
+        const auto missing = static_cast<std::int64_t>(wanted - related.size());
+        for (auto& item : json::parse(store.relatedItems(catid, *id, missing))) {
             related.push_back(std::move(item));
         }
     }

@@ -101,6 +101,9 @@ void installCommentRoutes(RouteContext& context) {
                    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
                    " articleid TEXT NOT NULL, catid TEXT NOT NULL, type TEXT NOT NULL,"
                    " userid INTEGER NOT NULL, comment TEXT NOT NULL, date TEXT NOT NULL)");
+        // An item's comments are counted and paged without reading the others'.
+        executeSql(db,
+                   "CREATE INDEX IF NOT EXISTS comments_by_item ON comments (articleid, type, id)");
     });
     context.finishing.push_back([&store] {
         store.withDatabase([](sqlite3* db) {

@@ -187,6 +187,10 @@ constexpr char kArticleById[] =
 constexpr char kArticlePage[] =
     "SELECT id, catid, type, title, likenum, fields, listing FROM articles WHERE catid = ?1 "
     "ORDER BY position LIMIT ?2 OFFSET ?3";
+// Walks the channel's index in list order and stops at the count.
+constexpr char kRelatedItems[] =
+    "SELECT id, catid, type, title, likenum, fields, listing FROM articles WHERE catid = ?1 "
+    "AND id != ?2 AND type IN ('article', 'gallery') ORDER BY position LIMIT ?3";
 
 // The ContentItem of an article row without its like count, which changes: kept with the row
 // ("listing") so that a list is put together without reading the row's fields again.
@@ -306,6 +310,9 @@ Store::Store(const std::string& path, const std::string& sampleDir) : path_(path
         upgrade(*connection, version);
         addNewSettings(*connection, sampleDir);
     }
+    // A user's messages are listed newest first and counted unread, without reading others'.
+    executeSql(connection->db(),
+               "CREATE INDEX IF NOT EXISTS messages_by_user ON messages (user_id, date, id)");
 }
 
 Store::~Store() = default;
@@ -558,6 +565,20 @@ std::string Store::articlePage(const std::string& catid, std::int64_t page, std:
         if (items.size() > 1) {
             items += ',';
         }
+        appendContentItem(query, items);
+    }
+    items += ']';
+    return items;
+}
+
+std::string Store::relatedItems(const std::string& catid, std::int64_t exceptId,
+                                std::int64_t count) {
+    std::string items = "[";
+    Lease connection = lease();
+    Statement query(*connection, kRelatedItems);
+    query.bind(1, catid).bind(2, exceptId).bind(3, count);
+    while (query.step()) {
+        if (items.size() > 1) items += ',';
         appendContentItem(query, items);
     }
     items += ']';

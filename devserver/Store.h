@@ -106,6 +106,11 @@ class Store {
     [[nodiscard]] std::string articlePage(const std::string& catid, std::int64_t page,
                                           std::int64_t pageSize);
 
+    // Up to `count` ContentItems of channel `catid` in list order that are articles or galleries,
+    // other than article `exceptId`, as the JSON text of an array.
+    [[nodiscard]] std::string relatedItems(const std::string& catid, std::int64_t exceptId,
+                                           std::int64_t count);
+
     // Stores the list entry of every article row written without one (by a route module that
     // adds sample items); such rows are listed all the same, only slower.
     void completeListings();

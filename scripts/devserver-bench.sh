@@ -1,9 +1,19 @@
 #!/usr/bin/env bash
 # Throughput and latency of the content server beside a bare cpp-httplib server answering the
-# same body. Both run on loopback; wrk loads them in turn, one after the other, PAIRS times
-# (default 5) for SECONDS each (default 4), with 16 connections on 4 threads. Prints every run,
-# then the median ratio of requests per second (content server / bare server) and the content
-# server's median p99 and worst latency. Fails when the ratio is below 0.8 or the p99 above 3 ms.
+# same bytes. Both run on loopback and are asked as the client asks (its Accept-Encoding); the
+# bare server sends the content server's answer as it is, compressed or not, without work of its
+# own. wrk loads them in turn PAIRS times (default 5) for SECONDS each (default 4), with 16
+# connections on 4 threads, the content server first in odd pairs and second in even ones.
+# Prints every run, then the median ratio of requests per second (content server / bare server)
+# and the content server's median p99 and worst latency. Fails when the ratio is below 0.8 or
+# the p99 above 3 ms.
+#
+# Then, for the record (they do not fail the run):
+# - the CPU time the content server spends per answer on the client's usual lists, asked as the
+#   client asks, with the sample data and with 100 times its rows;
+# - its peak resident memory before and after sixteen 48 MiB uploads at once without a hash;
+# - how long a normal request waits while 130 connections each send a header line every 3 s.
+# BEFORE_BUILD=DIR measures the last two for the content server of another build too.
 #
 #   scripts/devserver-bench.sh [BUILD_DIR] [PAIRS] [SECONDS]
 #   PATH_QUERY=/v2/slide?catid=0 scripts/devserver-bench.sh     # another route
@@ -16,6 +26,8 @@ seconds=${3:-4}
 path=${PATH_QUERY:-/v2/article/list?catid=0&page=1}
 connections=16
 threads=4
+# What the client sends with every request.
+accept='zstd, br, gzip, deflate'
 
 command -v wrk > /dev/null || { echo "wrk is missing: apt-get install wrk (make deps)" >&2; exit 1; }
 for program in devserver/zovelle-devserver devserver/zovelle-devserver-bare; do
@@ -25,14 +37,16 @@ done
 work=$(mktemp -d)
 server=""
 bare=""
-trap 'stop_process "$server"; stop_process "$bare"; rm -rf "$work"' EXIT
+slow=""
+trap 'stop_process "$server"; stop_process "$bare"; stop_process "$slow"; rm -rf "$work"' EXIT
 
 start_devserver "$build" "$work"
 server_port=$port
-curl -fsS "http://127.0.0.1:$server_port$path" -o "$work/body"
-echo "body of $path: $(wc -c < "$work/body") bytes"
+curl -fsS -H "Accept-Encoding: $accept" -D "$work/head" "http://127.0.0.1:$server_port$path" -o "$work/body"
+encoding=$(awk -F': *' 'tolower($1) == "content-encoding" { print $2 }' "$work/head" | tr -d '\r')
+echo "answer of $path asked as the client asks: $(wc -c < "$work/body") bytes, encoding ${encoding:-none}"
 
-"$build/devserver/zovelle-devserver-bare" --body "$work/body" > "$work/bare.out" 2> "$work/bare.log" &
+"$build/devserver/zovelle-devserver-bare" --body "$work/body" ${encoding:+--encoding "$encoding"} > "$work/bare.out" 2> "$work/bare.log" &
 bare=$!
 bare_port=""
 for _ in $(seq 1 100); do
@@ -41,7 +55,7 @@ for _ in $(seq 1 100); do
   sleep 0.1
 done
 [ -n "$bare_port" ] || { echo "the bare server did not start" >&2; cat "$work/bare.log" >&2; exit 1; }
-cmp -s "$work/body" <(curl -fsS "http://127.0.0.1:$bare_port$path") ||
+cmp -s "$work/body" <(curl -fsS -H "Accept-Encoding: $accept" "http://127.0.0.1:$bare_port$path") ||
   { echo "the two servers answer different bodies" >&2; exit 1; }
 
 # load PORT: one wrk run; prints "<requests/s> <p99 ms> <max ms> <errors>".
@@ -51,7 +65,7 @@ to_ms() {
 }
 load() {
   local out
-  out=$(wrk -t "$threads" -c "$connections" -d "${seconds}s" --timeout 10s --latency "http://127.0.0.1:$1$path")
+  out=$(wrk -t "$threads" -c "$connections" -d "${seconds}s" --timeout 10s --latency -H "Accept-Encoding: $accept" "http://127.0.0.1:$1$path")
   local rps p99 max errors
   rps=$(awk '/^Requests\/sec:/ { print $2 }' <<< "$out")
   p99=$(awk '$1 == "99%" { print $2 }' <<< "$out" | to_ms)
@@ -61,14 +75,20 @@ load() {
 }
 
 # A short warm-up of both, then the pairs.
-wrk -t 2 -c 4 -d 1s "http://127.0.0.1:$server_port$path" > /dev/null
-wrk -t 2 -c 4 -d 1s "http://127.0.0.1:$bare_port$path" > /dev/null
+wrk -t 2 -c 4 -d 1s -H "Accept-Encoding: $accept" "http://127.0.0.1:$server_port$path" > /dev/null
+wrk -t 2 -c 4 -d 1s -H "Accept-Encoding: $accept" "http://127.0.0.1:$bare_port$path" > /dev/null
 ratios=()
 p99s=()
 maxes=()
 for i in $(seq 1 "$pairs"); do
-  read -r s_rps s_p99 s_max s_err <<< "$(load "$server_port")"
-  read -r b_rps b_p99 b_max b_err <<< "$(load "$bare_port")"
+  # Each goes first in every other pair, so that neither always has the warmer machine.
+  if (( i % 2 == 1 )); then
+    read -r s_rps s_p99 s_max s_err <<< "$(load "$server_port")"
+    read -r b_rps b_p99 b_max b_err <<< "$(load "$bare_port")"
+  else
+    read -r b_rps b_p99 b_max b_err <<< "$(load "$bare_port")"
+    read -r s_rps s_p99 s_max s_err <<< "$(load "$server_port")"
+  fi
   ratio=$(awk -v s="$s_rps" -v b="$b_rps" 'BEGIN { printf "%.3f", s / b }')
   printf 'pair %d: content server %9.0f req/s p99 %7.3f ms max %8.3f ms %s | bare %9.0f req/s p99 %7.3f ms max %8.3f ms %s | ratio %s\n' \
     "$i" "$s_rps" "$s_p99" "$s_max" "$s_err" "$b_rps" "$b_p99" "$b_max" "$b_err" "$ratio"
@@ -82,4 +102,112 @@ ratio=$(median "${ratios[@]}")
 p99=$(median "${p99s[@]}")
 worst=$(printf '%s\n' "${maxes[@]}" | sort -g | tail -n 1)
 echo "median ratio $ratio (goal >= 0.8), content server median p99 $p99 ms (goal <= 3 ms), worst $worst ms over $pairs pairs of ${seconds} s, $connections connections"
-awk -v r="$ratio" -v p="$p99" 'BEGIN { exit !(r >= 0.8 && p <= 3) }'
+passed=0
+awk -v r="$ratio" -v p="$p99" 'BEGIN { exit !(r >= 0.8 && p <= 3) }' || passed=1
+stop_process "$bare"
+bare=""
+
+# --- CPU per answer -------------------------------------------------------------------------
+
+# cpu_per_answer PORT PID PATH: the server's CPU time per answer of PATH under 2 s of load on 4
+# connections, asked as the client asks, and the answer's size.
+cpu_per_answer() {
+  local before after out requests size
+  before=$(awk '{ print $14 + $15 }' "/proc/$2/stat")
+  out=$(wrk -t 2 -c 4 -d 2s -H "Accept-Encoding: $accept" "http://127.0.0.1:$1$3")
+  after=$(awk '{ print $14 + $15 }' "/proc/$2/stat")
+  requests=$(awk '/requests in/ { print $1 }' <<< "$out")
+  size=$(curl -fsS -H "Accept-Encoding: $accept" "http://127.0.0.1:$1$3" | wc -c)
+  awk -v t="$((after - before))" -v n="$requests" -v hz="$(getconf CLK_TCK)" -v s="$size" -v p="$3" \
+    'BEGIN { printf "  %-52s %8.3f ms CPU per answer, %7d bytes\n", p, t / hz / n * 1000, s }'
+}
+lists=("/v2/article/list?catid=0&page=1" "/v2/article/hot?id=1001&catid=0" "/v2/clue/list?page=1"
+       "/v2/live?page=1" "/v2/live/detailList?id=1&perpage=200"
+       "/v2/comment?articleid=1001&catid=0&type=article&page=1")
+echo "CPU per answer, asked as the client asks, with the sample data:"
+for list in "${lists[@]}"; do cpu_per_answer "$server_port" "$server" "$list"; done
+
+# Every row of the growing tables 99 times more (articles after the sample ones in their lists).
+stop_process "$server"
+server=""
+db="$work/server/devserver.sqlite"
+copy_rows() {  # TABLE: copies its rows 99 times, with new ids
+  local columns
+  columns=$(sqlite3 "$db" "SELECT group_concat(name, ', ') FROM pragma_table_info('$1') WHERE name != 'id'")
+  sqlite3 "$db" "WITH RECURSIVE k(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM k WHERE n < 99)
+                 INSERT INTO $1 ($columns) SELECT $columns FROM $1, k"
+}
+sqlite3 "$db" "WITH RECURSIVE k(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM k WHERE n < 99)
+               INSERT INTO articles (id, catid, position, type, title, likenum, commentnum, fields, listing)
+               SELECT id + n * 1000000, catid, position + n * 1000000, type, title, likenum, commentnum, fields, listing
+               FROM articles, k"
+for table in clues live_events live_entries comments messages; do copy_rows "$table"; done
+start_devserver "$build" "$work"
+server_port=$port
+echo "CPU per answer, asked as the client asks, with 100 times the sample's rows:"
+for list in "${lists[@]}"; do cpu_per_answer "$server_port" "$server" "$list"; done
+stop_process "$server"
+server=""
+
+# --- Uploads without a hash, and slow senders -----------------------------------------------
+
+head -c $((48 << 20)) /dev/zero > "$work/upload.bin"
+# upload_peak BUILD: the peak resident memory of a fresh server of BUILD before and after
+# sixteen 48 MiB uploads to "live/video" at once without a hash.
+upload_peak() {
+  mkdir -p "$work/peak"
+  start_devserver "$1" "$work/peak"
+  local before after
+  before=$(awk '/^VmHWM/ { print $2 }' "/proc/$server/status")
+  for _ in $(seq 1 16); do
+    curl -s -H "Expect:" -F "liveid=1" -F "video=@$work/upload.bin;type=video/mp4" \
+      "http://127.0.0.1:$port/v2/live/video" -o /dev/null &
+  done
+  wait $(jobs -p | grep -v "^$server$") 2>/dev/null || true
+  after=$(awk '/^VmHWM/ { print $2 }' "/proc/$server/status")
+  stop_process "$server"
+  server=""
+  rm -rf "$work/peak"
+  awk -v b="$before" -v a="$after" -v d="$1" \
+    'BEGIN { printf "  %-40s peak %6.0f MiB before, %6.0f MiB after (+%.0f MiB)\n", d, b / 1024, a / 1024, (a - b) / 1024 }'
+}
+# slow_wait BUILD: how long a normal request waits while 130 connections each send a header line
+# every 3 s (and never end their heads).
+slow_wait() {
+  mkdir -p "$work/slow"
+  start_devserver "$1" "$work/slow"
+  python3 - "$port" > "$work/slow.out" << 'PYTHON' &
+import socket, sys, time
+port = int(sys.argv[1])
+socks = []
+for _ in range(130):
+    s = socket.create_connection(("127.0.0.1", port))
+    s.sendall(b"GET /v2/version HTTP/1.1\r\nHost: 127.0.0.1\r\n")
+    socks.append(s)
+for line in range(20):
+    time.sleep(3)
+    for s in socks:
+        try:
+            s.sendall(b"X-Slow-%d: 1\r\n" % line)
+        except OSError:
+            pass
+PYTHON
+  slow=$!
+  sleep 4
+  local waited
+  waited=$(curl -s -o /dev/null -m 60 -w '%{time_total}' "http://127.0.0.1:$port/v2/version" || echo "no answer in 60")
+  stop_process "$slow"
+  slow=""
+  stop_process "$server"
+  server=""
+  rm -rf "$work/slow"
+  printf '  %-40s a normal request waited %s s\n' "$1" "$waited"
+}
+echo "peak memory under sixteen 48 MiB uploads without a hash:"
+[ -n "${BEFORE_BUILD:-}" ] && upload_peak "$BEFORE_BUILD"
+upload_peak "$build"
+echo "130 connections sending a header line every 3 s:"
+[ -n "${BEFORE_BUILD:-}" ] && slow_wait "$BEFORE_BUILD"
+slow_wait "$build"
+echo "load: $(uptime)"
+exit "$passed"

@@ -7,7 +7,6 @@
 #include "devserver/Store.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <sqlite3.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -29,17 +28,8 @@ using Clock = std::chrono::steady_clock;
 // Sends `head` on a new connection and reads what comes back until the server closes it or
 // `wait` passes.
 std::string rawExchange(int port, const std::string& head, std::chrono::seconds wait) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        close(fd);
-        return {};
-    }
-    timeval timeout{static_cast<time_t>(wait.count()), 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    const int fd = connectRaw(port, wait);
+    if (fd < 0) return {};
     (void)send(fd, head.data(), head.size(), MSG_NOSIGNAL);
     std::string answer;
     char buffer[4096];

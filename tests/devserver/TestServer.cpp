@@ -1,7 +1,10 @@
 #include "TestServer.h"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <sqlite3.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <stdexcept>
@@ -17,6 +20,21 @@ nlohmann::json parse(const httplib::Result& result) {
 }
 
 }  // namespace
+
+int connectRaw(int port, std::chrono::seconds receiveTimeout) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return -1;
+    }
+    timeval timeout{static_cast<time_t>(receiveTimeout.count()), 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    return fd;
+}
 
 TempDir::TempDir() {
     std::string pattern = std::filesystem::temp_directory_path() / "zovelle-devserver-XXXXXX";

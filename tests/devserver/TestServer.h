@@ -5,6 +5,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -26,6 +27,10 @@ class TempDir {
   private:
     std::filesystem::path path_;
 };
+
+// A plain TCP connection to 127.0.0.1:`port` whose reads give up after `receiveTimeout`, for
+// requests the HTTP client would not send; -1 when it cannot connect. The caller closes it.
+[[nodiscard]] int connectRaw(int port, std::chrono::seconds receiveTimeout);
 
 // A DevServer on a free loopback port with a fresh data directory, removed afterwards, and
 // short-hands to call it.

@@ -1,0 +1,217 @@
+// What the content server decides from a request's head, before its body: uploads of peers
+// without a session, bodies past their route's limit however they are sent, heads that never
+// end, malformed bodies, and the compression of answers as the peer accepts it.
+
+#include "TestServer.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+namespace devserver::testing {
+namespace {
+
+using nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+// Reads the answer on `fd` until the server closes the connection or stops sending.
+std::string readAnswer(int fd) {
+    std::string answer;
+    char buffer[4096];
+    for (ssize_t got; (got = recv(fd, buffer, sizeof buffer, 0)) > 0;) {
+        answer.append(buffer, static_cast<std::size_t>(got));
+    }
+    return answer;
+}
+
+// Sends `head` alone and returns what comes back.
+std::string headOnly(int port, const std::string& head) {
+    const int fd = connectRaw(port, std::chrono::seconds(60));
+    if (fd < 0) return {};
+    (void)send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+    std::string answer = readAnswer(fd);
+    close(fd);
+    return answer;
+}
+
+json envelopeOf(const std::string& answer) {
+    const auto body = answer.find("\r\n\r\n");
+    return body == std::string::npos ? json()
+                                     : json::parse(answer.substr(body + 4), nullptr, false);
+}
+
+std::string gunzip(const std::string& bytes) {
+    z_stream stream{};
+    inflateInit2(&stream, 15 + 16);
+    std::string out;
+    char buffer[16384];
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    stream.avail_in = static_cast<uInt>(bytes.size());
+    int result = Z_OK;
+    while (result == Z_OK) {
+        stream.next_out = reinterpret_cast<Bytef*>(buffer);
+        stream.avail_out = sizeof buffer;
+        result = inflate(&stream, Z_NO_FLUSH);
+        out.append(buffer, sizeof buffer - stream.avail_out);
+    }
+    inflateEnd(&stream);
+    return result == Z_STREAM_END ? out : std::string();
+}
+
+// An upload announces 1.5 MiB (within every upload route's limit) and sends none of it: without a
+// live session it is answered from its head alone (a server that read the body first would wait for
+// it), as not logged in, and a peer waiting for "100 Continue" never gets it.
+TEST(DevServerHttpLayer, UploadsWithoutASessionAreRefusedBeforeTheirBody) {
+    const TestServer server;
+    const std::string stale = server.login("13800000002");
+    (void)server.login("13800000002");  // the first session ends; its hash is old now
+    const std::string head =
+        " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: multipart/form-data; boundary=b\r\n"
+        "Content-Length: 1572864\r\n";
+    for (const char* route :
+         {"live/video", "live/image", "live/audio", "user/avatar", "identity", "clue", "live"}) {
+        for (const std::string& query :
+             {std::string(), std::string("?hash=forged"), "?hash=" + stale}) {
+            for (const bool expect : {false, true}) {
+                SCOPED_TRACE(std::string(route) + query + (expect ? " expecting 100" : ""));
+                const std::string answer = headOnly(
+                    server.port(), "POST /v2/" + std::string(route) + query + head +
+                                       (expect ? "Expect: 100-continue\r\n" : "") + "\r\n");
+                EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer;
+                EXPECT_EQ(envelopeOf(answer).value("data", ""), "用户hash不匹配") << answer;
+            }
+        }
+    }
+}
+
+// A chunked body has no length to refuse it by: it is read up to its route's limit and no
+// further, and the answer says it is too large. Within the limit it is read as before.
+TEST(DevServerHttpLayer, ChunkedBodiesAreHeldToTheRoutesLimit) {
+    const TestServer server;
+    const std::string hash = server.login("13800000001");
+    const auto sendChunked = [&](std::size_t total) {
+        const std::string boundary = "zzbound";
+        const std::string start = "--" + boundary +
+                                  "\r\nContent-Disposition: form-data; name=\"filedata\"; "
+                                  "filename=\"a.jpg\"\r\nContent-Type: image/jpeg\r\n\r\n";
+        const std::string end = "\r\n--" + boundary + "--\r\n";
+        const std::string chunk(256u << 10, 'x');
+        std::size_t sent = 0;
+        bool opened = false;
+        bool closed = false;
+        auto client = server.client();
+        return client.Post(("/v2/user/avatar?hash=" + hash).c_str(),
+                           [&](std::size_t, httplib::DataSink& sink) {
+                               if (!opened) {
+                                   opened = true;
+                                   return sink.write(start.data(), start.size());
+                               }
+                               if (sent >= total) {
+                                   if (!closed) {
+                                       closed = true;
+                                       sink.write(end.data(), end.size());
+                                   }
+                                   sink.done();
+                                   return true;
+                               }
+                               const std::size_t n = std::min(chunk.size(), total - sent);
+                               sent += n;
+                               return sink.write(chunk.data(), n);
+                           },
+                           ("multipart/form-data; boundary=" + boundary).c_str());
+    };
+
+    // The avatar route takes 2 MiB and the form around it; 24 MiB is refused.
+    const auto tooLarge = sendChunked(24u << 20);
+    if (tooLarge) {  // the server may also close the connection while the client writes
+        EXPECT_EQ(tooLarge->status, 413);
+        EXPECT_EQ(json::parse(tooLarge->body, nullptr, false).value("data", ""), "上传的内容过大")
+            << tooLarge->body;
+    }
+    // 1 MiB is read, and is no picture.
+    const auto small = sendChunked(1u << 20);
+    ASSERT_TRUE(small);
+    EXPECT_EQ(json::parse(small->body, nullptr, false).value("data", ""), "头像只能是JPEG或PNG图片")
+        << small->body;
+}
+
+// A peer that sends a header line every half second and never ends the head does not keep its
+// request thread: the server answers 408 with an envelope and closes the connection.
+TEST(DevServerHttpLayer, AHeadThatNeverEndsIsCut) {
+    const TestServer server;
+    const int fd = connectRaw(server.port(), std::chrono::seconds(60));
+    ASSERT_GE(fd, 0);
+    const std::string line = "GET /v2/version HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    (void)send(fd, line.data(), line.size(), MSG_NOSIGNAL);
+    const auto giveUp = Clock::now() + std::chrono::minutes(2);
+    bool cut = false;
+    for (int i = 0; Clock::now() < giveUp && !cut; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const std::string header = "X-Slow-" + std::to_string(i) + ": 1\r\n";
+        cut = send(fd, header.data(), header.size(), MSG_NOSIGNAL) < 0;
+        char byte = 0;
+        cut = cut || recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) >= 0;
+    }
+    ASSERT_TRUE(cut) << "the server still waits for the head";
+    const std::string answer = readAnswer(fd);
+    close(fd);
+    if (!answer.empty()) {
+        EXPECT_EQ(answer.rfind("HTTP/1.1 408", 0), 0u) << answer;
+        EXPECT_EQ(envelopeOf(answer).value("status", -1), 0) << answer;
+    }
+    EXPECT_EQ(server.get("version")["status"], 1) << "the server answers others";
+}
+
+// A multipart body that is cut off or has no parts is refused with the envelope every other
+// refusal has, on a form route and on an upload route.
+TEST(DevServerHttpLayer, MalformedMultipartBodiesGetTheEnvelope) {
+    const TestServer server;
+    const std::string hash = server.login("13800000001");
+    for (const std::string& path :
+         {std::string("/v2/user/login"), "/v2/user/avatar?hash=" + hash}) {
+        for (const std::string& body :
+             {std::string("--b\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\ncut off"),
+              std::string("no parts at all")}) {
+            SCOPED_TRACE(path + " " + body);
+            const auto answer =
+                server.client().Post(path.c_str(), body, "multipart/form-data; boundary=b");
+            ASSERT_TRUE(answer);
+            EXPECT_EQ(answer->status, 400);
+            EXPECT_EQ(json::parse(answer->body, nullptr, false).value("data", ""), "参数错误")
+                << answer->body;
+        }
+    }
+}
+
+// Answers are compressed with gzip where the peer takes it, and only then; what comes out is
+// the plain answer.
+TEST(DevServerHttpLayer, AnswersAreCompressedAsThePeerAccepts) {
+    const TestServer server;
+    const std::string path = "/v2/article/list?catid=0&page=1&pagesize=20";
+    const auto plain = server.client().Get(path.c_str());
+    ASSERT_TRUE(plain);
+    ASSERT_GT(plain->body.size(), 1024u);
+    ASSERT_FALSE(plain->has_header("Content-Encoding"));
+    struct Case {
+        const char* accepted;
+        bool gzip;
+    };
+    for (const Case& c : {Case{"zstd, br, gzip, deflate", true}, Case{"gzip;q=0.5", true},
+                          Case{"br", false}, Case{"gzip;q=0, br", false}, Case{"*", true}}) {
+        SCOPED_TRACE(c.accepted);
+        auto client = server.client();
+        client.set_decompress(false);
+        const auto answer = client.Get(path.c_str(), {{"Accept-Encoding", c.accepted}});
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->get_header_value("Content-Encoding"), c.gzip ? "gzip" : "");
+        EXPECT_EQ(c.gzip ? gunzip(answer->body) : answer->body, plain->body);
+    }
+}
+
+}  // namespace
+}  // namespace devserver::testing
