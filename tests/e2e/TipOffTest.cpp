@@ -252,6 +252,7 @@ TEST_F(TipOffEndToEnd, FormRefusesBadFieldsSendsThreePhotosAndTheBoxKeepsTheAler
         },
         60))
         << client_->log().toStdString();
+    keep(QStringLiteral("tipoff-send-failed"));
     EXPECT_TRUE(AutomationClient::findById(ui().tree(), QStringLiteral("publish")).has_value());
     ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("publish"))));
     EXPECT_TRUE(waitFor(
