@@ -89,7 +89,8 @@ void installWebRoutes(RouteContext& context);
 /// token.
 void installAuthRoutes(RouteContext& context);
 /// A tip-off sent through the form, as the article page shows it ("clue/show"): its title, its
-/// text and photos as the content; none when there is no such tip-off.
+/// text and photos as the content; none when there is no such tip-off or it is not adopted (only
+/// its sender sees it then).
 std::optional<nlohmann::json> publicClueAsArticle(Store& store, std::int64_t id);
 /// The channel lists, their banners and an article ("article/list", "slide", "article"), and the
 /// article page's tip-off records, related items and search ("clue/show", "article/hot",

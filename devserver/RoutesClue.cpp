@@ -64,13 +64,17 @@ CREATE TABLE IF NOT EXISTS clues (
     created INTEGER NOT NULL,
     imgs TEXT NOT NULL DEFAULT '[]',
     request_id TEXT
-))";
+);
+-- The lists walk an index newest first and stop at their page, whatever the table's size.
+CREATE INDEX IF NOT EXISTS clues_by_date ON clues (created, id);
+CREATE INDEX IF NOT EXISTS clues_by_status ON clues (status, created, id);
+CREATE INDEX IF NOT EXISTS clues_by_user ON clues (user_id, created, id);
+)";
 
-// After the table, which an older database has without "request_id".
-constexpr char kIndexes[] = R"(
-CREATE UNIQUE INDEX IF NOT EXISTS clues_request ON clues (user_id, request_id);
-CREATE INDEX IF NOT EXISTS clues_public ON clues (status, created DESC, id DESC);
-CREATE INDEX IF NOT EXISTS clues_own ON clues (user_id, created DESC, id DESC))";
+// One tip-off per request id of a user; after the table, which an older database has without
+// "request_id".
+constexpr char kRequestIndex[] =
+    "CREATE UNIQUE INDEX IF NOT EXISTS clues_request ON clues (user_id, request_id)";
 
 const char* statusText(std::int64_t status) {
     switch (status) {
@@ -417,7 +421,7 @@ void installClueRoutes(RouteContext& context) {
                          "'request_id'");
         if (column.step() && column.integer(0) == 0)
             executeSql(db, "ALTER TABLE clues ADD COLUMN request_id TEXT");
-        executeSql(db, kIndexes);
+        executeSql(db, kRequestIndex);
     });
     addSampleClues(store);
     Limits& limits = context.limits;

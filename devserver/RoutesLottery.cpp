@@ -205,14 +205,13 @@ Envelope claim(Store& store, const Request& req, const Session& session) {
                 // The same claim again (its answer was lost) is a success; a claim with other
                 // details is not taken.
                 Statement saved(db,
-                                "SELECT 1 FROM lottery_claims WHERE draw_id = ?1 AND user_id = ?2 "
-                                "AND name = ?3 AND phone = ?4 AND addr = ?5");
-                saved.bind(1, drawId)
-                    .bind(2, session.userId)
-                    .bind(3, *name)
-                    .bind(4, *phone)
-                    .bind(5, *addr);
-                if (!saved.step()) refusal = kAlreadyClaimed;
+                                "SELECT user_id, name, phone, addr FROM lottery_claims WHERE "
+                                "draw_id = ?1");
+                saved.bind(1, drawId);
+                const bool same = saved.step() && saved.integer(0) == session.userId &&
+                                  saved.text(1) == *name && saved.text(2) == *phone &&
+                                  saved.text(3) == *addr;
+                if (!same) refusal = kAlreadyClaimed;
             }
         }
         transaction.commit();

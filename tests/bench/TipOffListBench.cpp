@@ -74,7 +74,7 @@ class Fixture : public testing_support::ListBench {
                 "click, created, imgs) VALUES (2, '第" +
                 std::to_string(i + 1) +
                 "条爆料：经十路与舜耕路路口信号灯故障', 'x', '李女士', "
-                "'济南', '13800000002', 0, " +
+                "'济南', '13800000002', 1, " +
                 std::to_string(i) + ", " + std::to_string(1778000000 - i * 600) + ", '" + imgs +
                 "')";
             sqlite3_exec(db, insert.c_str(), nullptr, nullptr, nullptr);

@@ -424,8 +424,10 @@ TEST_F(ShakeEndToEnd, AnApplicationShowsTheWaitingPageAndTheGateFollowsTheReview
         return !shownControllers(t).contains(QStringLiteral("NoAuthorizationViewController"));
     }));
 
-    // Verified: the gate opens the page that creates a live event.
+    // Verified: the gate opens the page that creates a live event, and the server takes the
+    // user as the reporter that creating one asks for.
     ASSERT_TRUE(control("/dev/identity", {{"phone", kUserWithUnread}, {"verify", 1}}));
+    EXPECT_EQ(query("SELECT role FROM users WHERE id = 1"), QStringList{"1"});
     ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("me.authorization"))));
     EXPECT_TRUE(waitForPage(QStringLiteral("AddLiveViewController")))
         << controllers().join(' ').toStdString();

@@ -1,6 +1,7 @@
 // Tip-offs in the running client: the public list of the "爆料" tab (adopted tip-offs only)
 // paged to its end without a tip-off twice, the user's own tip-off opening with its photos, the
-// form refusing missing and bad fields and sending three album photos that the server keeps, the
+// form refusing missing and bad fields and sending three album photos that the server keeps, a
+// send the server fails (the form says so, and sending again stores the tip-off once), the
 // do-not-remind box, and deleting one's own tip-off (another user's is refused by the server).
 
 #include "tests/e2e/ClientFixture.h"
@@ -239,6 +240,20 @@ TEST_F(TipOffEndToEnd, FormRefusesBadFieldsSendsThreePhotosAndTheBoxKeepsTheAler
     ASSERT_TRUE(
         waitFor([](const QJsonObject& tree) { return !shows(tree, QStringLiteral("爆料成功")); }));
     ASSERT_NO_FATAL_FAILURE(fillForm(QStringLiteral("第二次爆料：趵突泉南门附近井盖缺失")));
+    // The server fails the send: the form says so and stays; sending again stores the tip-off
+    // once.
+    ASSERT_TRUE(httplib::Client("127.0.0.1", serverPort_)
+                    .Post("/dev/fault", R"({"path": "clue", "fault": "500", "count": 1})",
+                          "application/json"));
+    ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("publish"))));
+    EXPECT_TRUE(waitFor(
+        [](const QJsonObject& tree) {
+            return shows(tree, QStringLiteral("爆料提交失败，请重新提交"));
+        },
+        60))
+        << client_->log().toStdString();
+    keep(QStringLiteral("tipoff-send-failed"));
+    EXPECT_TRUE(AutomationClient::findById(ui().tree(), QStringLiteral("publish")).has_value());
     ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("publish"))));
     EXPECT_TRUE(waitFor(
         [](const QJsonObject& tree) {
@@ -246,7 +261,9 @@ TEST_F(TipOffEndToEnd, FormRefusesBadFieldsSendsThreePhotosAndTheBoxKeepsTheAler
         },
         60));
     EXPECT_FALSE(AutomationClient::findByClass(ui().tree(), "AlertView").has_value());
-    EXPECT_EQ(query("SELECT COUNT(*) FROM clues WHERE body LIKE '第二次爆料%'"), QStringList{"1"});
+    EXPECT_EQ(query("SELECT COUNT(*) FROM clues WHERE body LIKE '第二次爆料%' AND request_id "
+                    "IS NOT NULL"),
+              QStringList{"1"});
 }
 
 TEST_F(TipOffEndToEnd, AUserDeletesTheirOwnTipOffAndNotAnothers) {
