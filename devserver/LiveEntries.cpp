@@ -37,13 +37,6 @@ void prepareEntryRequestIds(sqlite3* db) {
                " (liveid, uid, requestid) WHERE requestid <> ''");
 }
 
-bool isRequestId(std::string_view text) {
-    return !text.empty() && text.size() <= 64 && std::all_of(text.begin(), text.end(), [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-               c == '-' || c == '_';
-    });
-}
-
 std::optional<std::int64_t> entryOfRequest(sqlite3* db, std::int64_t liveId, std::int64_t uid,
                                            const std::string& requestId) {
     if (requestId.empty()) return std::nullopt;

@@ -34,9 +34,6 @@ inline constexpr char kLiveTextTooLong[] = "内容过长";
 /// index that keeps one entry per event, author and id.
 void prepareEntryRequestIds(sqlite3* db);
 
-/// Whether `text` may be a request id: 1 to 64 letters, digits, '-' or '_'.
-[[nodiscard]] bool isRequestId(std::string_view text);
-
 /// The entry that the upload with `requestId` by `uid` to the event `liveId` stored, if any.
 [[nodiscard]] std::optional<std::int64_t> entryOfRequest(sqlite3* db, std::int64_t liveId,
                                                          std::int64_t uid,

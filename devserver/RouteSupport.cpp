@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <ctime>
 #include <fstream>
 #include <iterator>
@@ -28,6 +29,16 @@ std::optional<std::string> formField(const httplib::Request& req, const std::str
 
 std::string field(const httplib::Request& req, const std::string& name) {
     return formField(req, name).value_or(std::string());
+}
+
+std::optional<std::string> requestIdOf(const httplib::Request& req) {
+    std::string id = field(req, "requestid");
+    const bool wellFormed = id.size() <= 64 && std::all_of(id.begin(), id.end(), [](char c) {
+                                return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
+                                       (c >= 'A' && c <= 'Z') || c == '-' || c == '_';
+                            });
+    if (!wellFormed) return std::nullopt;
+    return id;
 }
 
 std::optional<Session> sessionOf(Store& store, const httplib::Request& req, bool renew) {

@@ -33,6 +33,9 @@ namespace devserver {
                                                    const std::string& name);
 /// A field of a form as formField(), "" when there is none.
 [[nodiscard]] std::string field(const httplib::Request& req, const std::string& name);
+/// The id a client gave an upload so that a retry is stored once (field "requestid", 1 to 64
+/// letters, digits, '-' or '_'): "" when none was given, nothing when it is malformed.
+[[nodiscard]] std::optional<std::string> requestIdOf(const httplib::Request& req);
 
 /// The session that the request's "hash" names; nothing for a missing, unknown, old or ended
 /// hash. With `renew` the session moves to a fresh token (see Store::authenticate).

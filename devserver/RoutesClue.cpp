@@ -275,18 +275,6 @@ Envelope deleteClue(Store& store, const std::filesystem::path& folder, const Req
 
 // --- Upload -------------------------------------------------------------------------------------
 
-// The id the client gave the tip-off ("requestid", up to 64 letters, digits, '-' and '_'): ""
-// when none was given, nothing when it is malformed.
-std::optional<std::string> requestIdOf(const Request& req) {
-    std::string id = field(req, "requestid");
-    if (id.size() > 64) return std::nullopt;
-    for (const char c : id) {
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_')
-            return std::nullopt;
-    }
-    return id;
-}
-
 bool storedBefore(Store& store, std::int64_t userId, const std::string& requestId) {
     bool found = false;
     store.withReader([&](sqlite3* db) {

@@ -642,8 +642,8 @@ Envelope addTextEntry(Store& store, const httplib::Request& req, const Session& 
     const auto who = actor(store, session);
     const auto liveId = positiveNumber(field(req, "liveid"));
     const std::string body = field(req, "body");
-    const std::string requestId = field(req, "requestid");
-    if (!liveId || body.empty() || !isUtf8(body) || (!requestId.empty() && !isRequestId(requestId)))
+    const auto requestId = requestIdOf(req);
+    if (!liveId || body.empty() || !isUtf8(body) || !requestId)
         return Envelope::failure(failure::kBadParameters);
     if (body.size() > kMaxLiveText) return Envelope::failure(kLiveTextTooLong);
     std::string refusal;
@@ -658,7 +658,7 @@ Envelope addTextEntry(Store& store, const httplib::Request& req, const Session& 
             return;
         }
         // Sent again with its request id: stored the first time.
-        if (entryOfRequest(db, *liveId, who.user->id, requestId)) return;
+        if (entryOfRequest(db, *liveId, who.user->id, *requestId)) return;
         Statement insert(db,
                          "INSERT INTO live_entries (liveid, uid, type, body, date, requestid)"
                          " VALUES (?, ?, '1', ?, ?, ?)");
@@ -666,7 +666,7 @@ Envelope addTextEntry(Store& store, const httplib::Request& req, const Session& 
             .bind(2, who.user->id)
             .bind(3, body)
             .bind(4, nowText())
-            .bind(5, requestId)
+            .bind(5, *requestId)
             .step();
     });
     if (!refusal.empty()) return Envelope::failure(refusal);

@@ -183,9 +183,8 @@ std::variant<Poster, Envelope> checkPoster(Store& store, const Request& req,
                                            const Session& session) {
     const auto liveId = positiveNumber(field(req, "liveid"));
     if (!liveId) return Envelope::failure(kNoSuchLive);
-    const std::string requestId = field(req, "requestid");
-    if (!requestId.empty() && !isRequestId(requestId))
-        return Envelope::failure(failure::kBadParameters);
+    const auto requestId = requestIdOf(req);
+    if (!requestId) return Envelope::failure(failure::kBadParameters);
     if (field(req, "description").size() > kMaxLiveText) return Envelope::failure(kLiveTextTooLong);
     std::optional<std::int64_t> owner;
     std::string role;
@@ -198,7 +197,7 @@ std::variant<Poster, Envelope> checkPoster(Store& store, const Request& req,
         Statement user(db, "SELECT role FROM users WHERE id = ?1");
         user.bind(1, session.userId);
         if (user.step()) role = user.text(0);
-        repeated = entryOfRequest(db, *liveId, session.userId, requestId);
+        repeated = entryOfRequest(db, *liveId, session.userId, *requestId);
         if (repeated) answer = entryAnswer(db, *repeated);
     });
     if (!owner) return Envelope::failure(kNoSuchLive);
@@ -206,7 +205,7 @@ std::variant<Poster, Envelope> checkPoster(Store& store, const Request& req,
     if (!allowed) return Envelope::failure(kNotAllowed);
     // Sent again: answered as the first time, and nothing of it is read.
     if (repeated) return Envelope::success(std::move(answer), session.hash);
-    return Poster{session, *liveId, requestId};
+    return Poster{session, *liveId, *requestId};
 }
 
 struct Entry {
