@@ -145,7 +145,7 @@ QImage decodeNamed(const QString& directory, const QString& name) {
 void noteMissing(const QString& key, const QString& name) {
     if (store().missing.contains(key)) return;
     store().missing.insert(key);
-    foundation::logLine(QStringLiteral("image not found: ") + name);
+    foundation::logLine(QLatin1String(kImageNotFoundLog) + name);
 }
 
 // A worker: once the list is read, decodes the names of the queue, first come first, until it

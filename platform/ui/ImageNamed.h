@@ -24,6 +24,9 @@ void setResourceDirectory(const QString& dir);
 /// The resource directory; by default the source tree's resources folder.
 [[nodiscard]] QString resourceDirectory();
 
+/// How the log line of a name looked up in vain starts; the name follows it.
+inline constexpr char kImageNotFoundLog[] = "image not found: ";
+
 /// The image of a resource name (the first frame of a GIF); a null image when no file of that
 /// name exists or it does not decode. A missing name is logged once.
 [[nodiscard]] QImage namedImage(const QString& name);
