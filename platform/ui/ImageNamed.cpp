@@ -360,6 +360,7 @@ QImage drawableImage(QImage&& image) {
 }
 
 QImage namedImage(const QString& name) {
+    if (name.isEmpty()) return {};  // no picture asked for: nothing is missing
     Store& s = store();
     if (const auto it = s.images.constFind(name); it != s.images.constEnd()) return it.value();
     if (s.missing.contains(name)) return {};

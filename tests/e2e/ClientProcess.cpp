@@ -96,7 +96,9 @@ ClientProcess::ClientProcess(QString settingsFile, QString dataDir)
 ClientProcess::~ClientProcess() {
     stop();
     // Every picture a page asks for is in the resources.
-    for (const QString& line : missingImages()) ADD_FAILURE() << line.toStdString();
+    for (const QString& line : missingImages())
+        ADD_FAILURE() << "the client asked for a picture the resources lack: "
+                      << line.toStdString();
 }
 
 void ClientProcess::prepare() {
