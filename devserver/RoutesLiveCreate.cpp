@@ -163,10 +163,11 @@ std::pair<std::optional<std::string>, std::string> coverOf(Covers& covers, const
 json recordOf(Store& store, std::int64_t id) {
     json record;
     store.withReader([&](sqlite3* db) {
-        Statement find(db,
-                       "SELECT e.id, e.uid, e.title, e.litpic, e.liverolename, e.date,"
-                       " COALESCE(u.nickname, '') FROM live_events e"
-                       " LEFT JOIN users u ON u.id = e.uid WHERE e.id = ?1");
+        Statement find(
+            db,
+            "SELECT e.id, e.uid, e.title, e.litpic, e.liverolename, substr(e.date, 1, 10),"
+            " COALESCE(u.nickname, '') FROM live_events e"
+            " LEFT JOIN users u ON u.id = e.uid WHERE e.id = ?1");
         find.bind(1, id);
         if (!find.step()) return;
         record = {{"id", std::to_string(find.integer(0))},

@@ -313,8 +313,9 @@ struct EventRow {
     std::int64_t refreshtime = 0;
 };
 
+// An event's "date" is the day the lists show: an event created here is stored with its time.
 constexpr char kEventColumns[] =
-    "SELECT id, uid, title, litpic, liverolename, description, date, refreshtime"
+    "SELECT id, uid, title, litpic, liverolename, description, substr(date, 1, 10), refreshtime"
     " FROM live_events";
 
 EventRow readEvent(Statement& query) {

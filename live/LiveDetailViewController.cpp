@@ -211,9 +211,13 @@ void LiveDetailViewController::initTable() {
     segmentedControl_->setSelectedTitleColor(kAccentOrange);
     segmentedControl_->setTintColor(common::kPageBackground);
     segmentedControl_->setFont(common::bodyFont());
+    segmentedControl_->setImage(ui::namedImage(QStringLiteral("live_livelogo_a")),
+                                ui::namedImage(QStringLiteral("live_livelogo_b")), 0);
+    segmentedControl_->setImage(ui::namedImage(QStringLiteral("live_commentlogo_a")),
+                                ui::namedImage(QStringLiteral("live_commentlogo_b")), 1);
     segmentedControl_->setSelectedSegmentIndex(0);
     segmentedControl_->setAccessibilityIdentifier(QStringLiteral("live.tabs"));
-    segmentIndicator_ = ui::make<ui::View>(QRectF(W / 4 - 20, 38, 40, 2));
+    segmentIndicator_ = ui::make<ui::View>(tabStripe(0));
     segmentIndicator_->setBackgroundColor(kAccentOrange);
     segmentedControl_->addSubview(segmentIndicator_);
     segmentedControl_->addTarget(
@@ -325,9 +329,13 @@ void LiveDetailViewController::buildHeader(double W, double V) {
 // --- Tabs and posting rights
 // -----------------------------------------------------------------------
 
+QRectF LiveDetailViewController::tabStripe(int index) const {
+    const QRectF title = segmentedControl_->titleRect(index);
+    return {title.left(), 38, title.width(), 2};
+}
+
 void LiveDetailViewController::selectTab(int index) {
-    const double W = ui::Screen::main().width();
-    segmentIndicator_->setFrame(QRectF(W / 2 * index + W / 4 - 20, 38, 40, 2));
+    segmentIndicator_->setFrame(tabStripe(index));
     if (index == 1) {
         isDetail_ = false;
         tipsLabel_->setHidden(true);

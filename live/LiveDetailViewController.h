@@ -109,6 +109,8 @@ class LiveDetailViewController : public ui::ViewController,
                                              const foundation::Dict& event);
     /// The tab switch: 0 "直播", 1 "评论".
     void selectTab(int index);
+    /// The selected tab's stripe in the tab control: under its title, as wide as the text.
+    [[nodiscard]] QRectF tabStripe(int index) const;
     /// The header's play button: starts the stream set in the player.
     void playVideo();
     /// A thumbnail of the stream strip: plays the stream at `index`.

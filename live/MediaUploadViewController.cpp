@@ -24,6 +24,7 @@
 #include <QUuid>
 
 #include <cmath>
+#include <utility>
 
 namespace live {
 
@@ -131,7 +132,8 @@ void MediaUploadViewController::viewDidLoad() {
     emojiView_ = ui::make<components::ISEmojiView>(QRectF(0, 0, W, 216));
     emojiView_->setDelegate(std::shared_ptr<components::ISEmojiViewDelegate>(page, this));
 
-    if (type_ == kText) contentText_->becomeFirstResponder();
+    // The page is not in a window yet: the field becomes first responder as the page shows.
+    typingPending_ = type_ == kText;
 }
 
 void MediaUploadViewController::buildTopBar(double W) {
@@ -253,6 +255,11 @@ void MediaUploadViewController::viewWillAppear(bool animated) {
     ui::ViewController::viewWillAppear(animated);
     ui::KeyboardManager::shared().setEnabled(false);
     ui::KeyboardManager::shared().setEnableAutoToolbar(false);
+}
+
+void MediaUploadViewController::viewDidAppear(bool animated) {
+    ui::ViewController::viewDidAppear(animated);
+    if (std::exchange(typingPending_, false)) contentText_->becomeFirstResponder();
 }
 
 void MediaUploadViewController::viewWillDisappear(bool animated) {

@@ -56,6 +56,7 @@ class MediaUploadViewController : public ui::ViewController,
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
 
     // Actions ---------------------------------------------------------------------------------
@@ -153,6 +154,7 @@ class MediaUploadViewController : public ui::ViewController,
     int timerCount_ = 0;
     int recordedDuration_ = 0;
     bool recordedAudio_ = false;  ///< the last recording wrote audio to the file
+    bool typingPending_ = false;  ///< the text field takes the keyboard once the page is shown
     bool isOpenVoice_ = false;
     bool recording_ = false;
     bool isRecordOnce_ = false;

@@ -148,14 +148,14 @@ void VideoProviewViewController::readyToPlay() {
     totalMovieDuration_ = duration;
     totallabelTime_->setText(getTime(duration / 60, duration % 60));
     slider_->setMaximumValue(duration);
+    loadedTimeRangesChanged();
     play();
 }
 
 void VideoProviewViewController::loadedTimeRangesChanged() {
-    // Until the length is known nothing is shown as buffered. The player tells only whether the
-    // rest will play through, which for these short files means all of it is there.
+    // Until the length is known nothing is shown as buffered.
     if (totalMovieDuration_ <= 0) return;
-    if ((player_->loadState() & av::LoadState::kPlaythroughOK) != 0) setProgress(1);
+    setProgress(player_->playableDuration() / totalMovieDuration_);
 }
 
 void VideoProviewViewController::setProgress(double value) {
@@ -189,6 +189,8 @@ void VideoProviewViewController::playProgress() {
     const int seconds = static_cast<int>(player_->currentPlaybackTime());
     slider_->setValue(seconds);
     labelTime_->setText(getTime(seconds / 60, seconds % 60));
+    // The player reports no change of what it has loaded: it is asked as the position moves.
+    loadedTimeRangesChanged();
 }
 
 void VideoProviewViewController::handleSlider() {

@@ -59,8 +59,9 @@ class VideoProviewViewController : public ui::ViewController {
         return totallabelTime_;
     }
     [[nodiscard]] const std::shared_ptr<ui::Label>& tipsLabel() const { return tipsLabel_; }
-    /// The buffered part, 0 to 1.
+    /// The buffered part, 0 to 1, and the bar's fill that shows it.
     [[nodiscard]] double progress() const { return progress_; }
+    [[nodiscard]] const std::shared_ptr<ui::View>& bufferFill() const { return progressFill_; }
     [[nodiscard]] bool isTimerRunning() const { return progressUpdateTimer_.isActive(); }
     UI_CLASS_NAME(VideoProviewViewController)
 

@@ -13,7 +13,7 @@
 namespace av::engine {
 
 /// Bumped whenever a class below changes, so that a stale module is refused instead of misread.
-inline constexpr int kInterfaceVersion = 2;
+inline constexpr int kInterfaceVersion = 3;
 
 /// The module's entry point: `Engine* zovelle_media_engine(int interfaceVersion)`.
 inline constexpr char kEntryPoint[] = "zovelle_media_engine";
@@ -70,6 +70,10 @@ class Player {
     virtual void setPosition(qint64 milliseconds) = 0;
     [[nodiscard]] virtual MediaStatus mediaStatus() const = 0;
     [[nodiscard]] virtual PlaybackState playbackState() const = 0;
+    /// How much of the media is loaded, as the pipeline answers a buffering query: the end of
+    /// the first loaded range as a fraction of the whole (0 to 1); negative when it cannot say.
+    /// A local file, or a source read at random, is loaded as a whole.
+    [[nodiscard]] virtual double bufferedFraction() const = 0;
     /// Ends the events: none is called from here on.
     virtual void stopEvents() = 0;
 };

@@ -187,6 +187,15 @@ double MoviePlayer::currentPlaybackTime() const {
     return duration_ > 0 ? std::min(seconds, duration_) : seconds;
 }
 
+double MoviePlayer::playableDuration() const {
+    if (!player_ || failed_ || duration_ <= 0) return 0;
+    const double fraction = player_->bufferedFraction();
+    if (fraction >= 0) return fraction * duration_;
+    // A stream read as it comes (an HTTP file without a download queue) tells no range: what
+    // is there is all the player needs once it will play through.
+    return (loadState_ & LoadState::kPlaythroughOK) != 0 ? duration_ : 0;
+}
+
 void MoviePlayer::setCurrentPlaybackTime(double seconds) {
     if (player_) player_->setPosition(static_cast<qint64>(std::max(0.0, seconds) * 1000.0));
 }

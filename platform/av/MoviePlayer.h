@@ -44,6 +44,7 @@ class MoviePlayer : public MoviePlayerBackend {
     [[nodiscard]] double currentPlaybackTime() const override;
     void setCurrentPlaybackTime(double seconds) override;
     [[nodiscard]] bool isReadyForDisplay() const override { return readyForDisplay_; }
+    [[nodiscard]] double playableDuration() const override;
 
   private:
     void mediaStatusChanged();

@@ -116,6 +116,10 @@ class MoviePlayerBackend {
     virtual void setCurrentPlaybackTime(double seconds) = 0;
     /// Whether a picture of the movie has been shown.
     [[nodiscard]] virtual bool isReadyForDisplay() const = 0;
+    /// Seconds of the movie loaded from its start, as far as the media engine reports them; 0
+    /// before the duration is known. A source that reports no range counts as loaded once the
+    /// movie will play through.
+    [[nodiscard]] virtual double playableDuration() const = 0;
 
     /// The view that shows the picture; the page places it.
     [[nodiscard]] const std::shared_ptr<MoviePlayerView>& view() const { return view_; }

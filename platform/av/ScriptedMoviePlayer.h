@@ -25,6 +25,7 @@ class ScriptedMoviePlayer : public MoviePlayerBackend {
     [[nodiscard]] double currentPlaybackTime() const override { return position_; }
     void setCurrentPlaybackTime(double seconds) override;
     [[nodiscard]] bool isReadyForDisplay() const override { return readyForDisplay_; }
+    [[nodiscard]] double playableDuration() const override { return playable_; }
 
     // Script -----------------------------------------------------------------------------------
     /// Moves to a playback state and reports it (when it changed).
@@ -33,6 +34,8 @@ class ScriptedMoviePlayer : public MoviePlayerBackend {
     void setLoadState(LoadStates state);
     /// Makes the duration known and reports it; 0 is a live stream.
     void setDuration(double seconds);
+    /// How many seconds from the start are loaded (reported by nothing: pages ask).
+    void setPlayableDuration(double seconds) { playable_ = seconds; }
     /// Moves the position forward while playing, stopping at the duration when one is known.
     void advanceTime(double seconds);
     /// Shows a picture: the view gets the frame, and the player becomes ready for display.
@@ -54,6 +57,7 @@ class ScriptedMoviePlayer : public MoviePlayerBackend {
     LoadStates loadState_ = LoadState::kUnknown;
     double duration_ = 0;
     double position_ = 0;
+    double playable_ = 0;
     bool readyForDisplay_ = false;
     int playCount_ = 0;
     int pauseCount_ = 0;

@@ -145,7 +145,7 @@ QImage decodeNamed(const QString& directory, const QString& name) {
 void noteMissing(const QString& key, const QString& name) {
     if (store().missing.contains(key)) return;
     store().missing.insert(key);
-    foundation::logLine(QStringLiteral("image not found: ") + name);
+    foundation::logLine(QLatin1String(kImageNotFoundLog) + name);
 }
 
 // A worker: once the list is read, decodes the names of the queue, first come first, until it
@@ -360,6 +360,7 @@ QImage drawableImage(QImage&& image) {
 }
 
 QImage namedImage(const QString& name) {
+    if (name.isEmpty()) return {};  // no picture asked for: nothing is missing
     Store& s = store();
     if (const auto it = s.images.constFind(name); it != s.images.constEnd()) return it.value();
     if (s.missing.contains(name)) return {};

@@ -24,8 +24,12 @@ void setResourceDirectory(const QString& dir);
 /// The resource directory; by default the source tree's resources folder.
 [[nodiscard]] QString resourceDirectory();
 
+/// How the log line of a name looked up in vain starts; the name follows it.
+inline constexpr char kImageNotFoundLog[] = "image not found: ";
+
 /// The image of a resource name (the first frame of a GIF); a null image when no file of that
-/// name exists or it does not decode. A missing name is logged once.
+/// name exists or it does not decode. A missing name is logged once; an empty name asks for no
+/// picture and is not logged.
 [[nodiscard]] QImage namedImage(const QString& name);
 
 /// The picture in a format the painter draws without converting every pixel on every draw

@@ -15,6 +15,7 @@ namespace {
 constexpr double kCornerRadius = 4;
 constexpr double kBorderWidth = 1;
 constexpr double kTitlePadding = 8;
+constexpr double kImageGap = 4;  // between a segment's image and its title
 
 }  // namespace
 
@@ -28,6 +29,10 @@ SegmentedControl::SegmentedControl(const QStringList& items) : SegmentedControl(
 void SegmentedControl::setItems(const QStringList& items) {
     for (const auto& label : labels_) label->removeFromSuperview();
     labels_.clear();
+    for (const SegmentImages& images : images_) {
+        if (images.view) images.view->removeFromSuperview();
+    }
+    images_.assign(static_cast<std::size_t>(items.size()), {});
     items_ = items;
     selected_ = kNoSegment;
     for (qsizetype i = 0; i < items_.size(); ++i) {
@@ -46,6 +51,22 @@ QString SegmentedControl::titleForSegment(int index) const {
 void SegmentedControl::setTitle(const QString& title, int index) {
     if (index < 0 || index >= numberOfSegments()) return;
     items_[index] = title;
+    refresh();
+}
+
+void SegmentedControl::setImage(const QImage& image, const QImage& selectedImage, int index) {
+    if (index < 0 || index >= numberOfSegments()) return;
+    SegmentImages& images = images_[static_cast<std::size_t>(index)];
+    images.normal = image;
+    images.selected = selectedImage;
+    if (image.isNull() && selectedImage.isNull()) {
+        if (images.view) images.view->removeFromSuperview();
+        images.view.reset();
+    } else if (!images.view) {
+        images.view = make<ImageView>();
+        images.view->setUserInteractionEnabled(false);
+        addSubview(images.view);
+    }
     refresh();
 }
 
@@ -86,6 +107,22 @@ QRectF SegmentedControl::segmentRect(int index) const {
     return {b.left() + w * index, b.top(), w, b.height()};
 }
 
+QRectF SegmentedControl::titleRect(int index) const {
+    const QRectF segment = segmentRect(index);
+    const auto i = static_cast<std::size_t>(index);
+    if (index < 0 || i >= images_.size() || !images_[i].view) {
+        return segment.adjusted(kTitlePadding / 2, 0, -kTitlePadding / 2, 0);
+    }
+    const double imageWidth = images_[i].view->frame().width();
+    const double textWidth =
+        std::ceil(measureText(items_[index], font_, 0, 1, LineBreakMode::TruncateTail).width());
+    const double available =
+        std::max(0.0, segment.width() - kTitlePadding - imageWidth - kImageGap);
+    const double width = std::min(textWidth, available);
+    const double left = segment.center().x() - (imageWidth + kImageGap + width) / 2;
+    return {left + imageWidth + kImageGap, segment.top(), width, segment.height()};
+}
+
 int SegmentedControl::segmentAt(const QPointF& point) const {
     const QRectF b = bounds();
     if (numberOfSegments() == 0 || b.width() <= 0) return kNoSegment;
@@ -100,23 +137,38 @@ void SegmentedControl::refresh() {
         label->setText(items_[static_cast<qsizetype>(i)]);
         label->setFont(font_);
         label->setTextColor(titleColor(static_cast<int>(i)));
+        const SegmentImages& images = images_[i];
+        if (!images.view) continue;
+        const bool selected = static_cast<int>(i) == selected_ && !images.selected.isNull();
+        const QImage& image = selected ? images.selected : images.normal;
+        images.view->setImage(image);
+        const QSizeF size = image.deviceIndependentSize();
+        images.view->setFrame(QRectF(images.view->frame().topLeft(), size));
     }
     setNeedsLayout();
 }
 
 void SegmentedControl::layoutSubviews() {
     for (std::size_t i = 0; i < labels_.size(); ++i) {
-        const QRectF r =
-            segmentRect(static_cast<int>(i)).adjusted(kTitlePadding / 2, 0, -kTitlePadding / 2, 0);
-        labels_[i]->setFrame(r);
+        const QRectF title = titleRect(static_cast<int>(i));
+        labels_[i]->setFrame(title);
+        if (const auto& view = images_[i].view) {
+            const QSizeF size = view->frame().size();
+            view->setFrame(QRectF(QPointF(title.left() - kImageGap - size.width(),
+                                          title.center().y() - size.height() / 2),
+                                  size));
+        }
     }
 }
 
 QSizeF SegmentedControl::sizeThatFits(const QSizeF&) const {
     double widest = 0;
-    for (const QString& item : items_) {
-        widest =
-            std::max(widest, measureText(item, font_, 0, 1, LineBreakMode::TruncateTail).width());
+    for (std::size_t i = 0; i < images_.size(); ++i) {
+        double width =
+            measureText(items_[static_cast<qsizetype>(i)], font_, 0, 1, LineBreakMode::TruncateTail)
+                .width();
+        if (images_[i].view) width += images_[i].view->frame().width() + kImageGap;
+        widest = std::max(widest, width);
     }
     return {std::ceil((widest + 2 * kTitlePadding) * numberOfSegments()), kHeight};
 }

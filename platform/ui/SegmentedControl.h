@@ -4,11 +4,14 @@
 // whose layer has a border of its own takes that border as its outline: the selected segment is
 // a fill of the layer's rounding (kept the indicator inset inside it), and no dividers are drawn. A
 // tap on another segment selects it and sends ValueChanged. Each title is a label subview, so the
-// tree shows the segments' texts. Owned by its superview.
+// tree shows the segments' texts. A segment may show an image before its title (one for the
+// normal and one for the selected look), the two centred together. Owned by its superview.
 
 #include "platform/ui/Control.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 
+#include <QImage>
 #include <QStringList>
 
 #include <memory>
@@ -38,6 +41,13 @@ class SegmentedControl : public Control {
     [[nodiscard]] int segmentAt(const QPointF& point) const;
     /// A segment's rectangle in bounds coordinates.
     [[nodiscard]] QRectF segmentRect(int index) const;
+    /// Where a segment's title is drawn, in bounds coordinates: as wide as its text when the
+    /// segment has an image, else the segment less its padding.
+    [[nodiscard]] QRectF titleRect(int index) const;
+
+    /// Shows `image` before the segment's title, and `selectedImage` (when not null) instead
+    /// while the segment is selected; null images take the image away.
+    void setImage(const QImage& image, const QImage& selectedImage, int index);
 
     [[nodiscard]] const QFont& font() const { return font_; }
     void setFont(const QFont& font);
@@ -67,6 +77,12 @@ class SegmentedControl : public Control {
     QColor selectedTitleColor_ = Qt::white;
     double indicatorInset_ = 0;
     std::vector<std::shared_ptr<Label>> labels_;
+    struct SegmentImages {
+        QImage normal;
+        QImage selected;
+        std::shared_ptr<ImageView> view;
+    };
+    std::vector<SegmentImages> images_;  // one per segment
 };
 
 }  // namespace ui

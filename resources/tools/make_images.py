@@ -1682,6 +1682,66 @@ def participation_pictures():
     return images
 
 
+# --------------------------------------------------------------------------------------------
+# The full-screen video preview's bar, the event page's tabs, the audio page's header and wave,
+# the channel editor's badge, the banner's close button, the round view's play-state badge and
+# the picture a share sends when the programme's own is not at hand.
+
+def audio_header():
+    """Behind the audio page's round cover and title, 375 x 134: a warm dusk with sound bars."""
+    c = Canvas(375, 134)
+    c.vertical_gradient((255, 186, 92), (236, 120, 40))
+    rng = Lcg(17)
+    for k in range(62):
+        x = 3 + k * 6
+        height = 6 + rng.next() * 34
+        c.fill(line(x, c.height - 14 - height, x, c.height - 14, 2.2), WHITE, 0.16)
+    fill_below(c, lambda x: 112 + 7 * math.sin(x * 0.02 + 0.8), WHITE, 0.12)
+    return c
+
+
+def wave_frame(phase):
+    """A frame of the playing audio's wave beside its title, 20 x 20, in the title's orange."""
+    return icon(20, g_voice_bars, ORANGE, 18, phase=phase)
+
+
+def close_badge():
+    """The banner's close button: a cross on a dark disc in the top right corner of 40 x 40."""
+    c = Canvas(40, 40)
+    c.fill(circle(29, 11, 9), BLACK, 0.45)
+    g_cross(c, 29, 11, 14, WHITE)
+    return c
+
+
+def share_reserve():
+    c = Canvas(100, 100)
+    c.fill(box(0, 0, 100, 100, 0), ORANGE)
+    c.fill(circle(50, 50, 36), WHITE, 0.18)
+    g_tower(c, 50, 50, 64, WHITE)
+    return c
+
+
+def preview_and_badge_pictures():
+    return {
+        "video-player-play": lambda: icon((38, 47), g_play, WHITE, 24),
+        "video-player-pause": lambda: icon((38, 47), g_pause, WHITE, 24),
+        "live_livelogo_a": lambda: icon(20, g_live, INACTIVE, 20),
+        "live_livelogo_b": lambda: icon(20, g_live, ORANGE, 20),
+        "live_commentlogo_a": lambda: icon(20, g_bubble, INACTIVE, 20),
+        "live_commentlogo_b": lambda: icon(20, g_bubble, ORANGE, 20),
+        "audioBG": audio_header,
+        "delete": lambda: icon(12, g_cross, WHITE, 11),
+        "banner_close": close_badge,
+        "start": lambda: icon(40, g_play, WHITE, 22, background=BLACK, background_alpha=0.45),
+        "pause": lambda: icon(40, g_pause, WHITE, 22, background=BLACK, background_alpha=0.45),
+        "share_reserve": share_reserve,
+    }
+
+
+def preview_and_badge_animations():
+    return {"wave": lambda: gif([wave_frame(k) for k in range(1, 6)], 12)}
+
+
 def all_pictures():
     images = {}
     images.update(tab_icons())
@@ -1692,6 +1752,7 @@ def all_pictures():
     images.update(account_pictures())
     images.update(live_create_pictures())
     images.update(participation_pictures())
+    images.update(preview_and_badge_pictures())
     return images
 
 
@@ -1707,6 +1768,7 @@ def main():
     pictures = all_pictures()
     marks = animated_marks()
     marks.update(account_animations())
+    marks.update(preview_and_badge_animations())
     if args.only:
         pictures = {k: v for k, v in pictures.items() if k in args.only}
         marks = {k: v for k, v in marks.items() if k in args.only}

@@ -2,7 +2,7 @@
 """Draws the watch-TV tab's pictures into resources/images/ with the shapes of make_images.py:
 the channel buttons ("zov_kds_<icon>A" normal, "...B" current: a screen with the channel's
 name), the radio panel (artwork, previous / play / pause / next), the station logos
-("header_<artwork>"), the playing markers and the equaliser animation "audioGif.gif".
+("header_<artwork>") and lock-screen artworks ("<artwork>"), the playing markers and the equaliser animation "audioGif.gif".
 
     python3 resources/tools/make_tv_images.py [--out DIR]
 """
@@ -20,6 +20,9 @@ CHANNEL_ICONS = ["zh", "xw", "ql", "ty", "sh", "ys", "zy", "nk", "se", "gj"]
 CHANNEL_NAMES = ["综合频道", "新闻频道", "齐鲁频道", "体育频道", "生活频道", "影视频道", "综艺频道", "农科频道",
                  "少儿频道", "国际频道"]
 STATIONS = ["xinwen", "jingji", "jiaotong", "yinyue", "wenyi", "shenghuo", "tiyu", "xiangcun", "gushi"]
+# The stations' names in the same order (the client's station table).
+STATION_NAMES = ["新闻广播", "经济广播", "交通广播", "音乐广播", "文艺广播", "生活广播", "体育广播", "乡村广播",
+                 "故事广播"]
 STATION_COLOURS = [(230, 90, 60), (240, 150, 40), (60, 150, 220), (170, 90, 200), (220, 80, 140),
                    (80, 170, 110), (40, 120, 200), (120, 160, 60), (200, 120, 60)]
 
@@ -76,6 +79,16 @@ def station_logo(k):
     return c
 
 
+def station_artwork(k):
+    """The lock screen's picture of a playing station: its logo's colour, mark and name."""
+    c = m.Canvas(150, 150)
+    c.fill(m.box(0, 0, 150, 150, 0), STATION_COLOURS[k])
+    c.fill(m.circle(75, 62, 38), WHITE, 0.2)
+    m.g_sound(c, 75, 62, 50, WHITE)
+    m.text(c, 75, 122, STATION_NAMES[k], 18, WHITE)
+    return c
+
+
 def marker(playing):
     c = m.Canvas(30, 30)
     if playing:
@@ -108,6 +121,7 @@ def main():
         pictures["zov_kds_%sB" % key] = lambda i=i: channel_button(i, True)
     for k, key in enumerate(STATIONS):
         pictures["header_" + key] = lambda k=k: station_logo(k)
+        pictures[key] = lambda k=k: station_artwork(k)
     pictures["audioplayer"] = artwork
     pictures["previousButton_a"] = lambda: double_chevron(False, False)
     pictures["previousButton_b"] = lambda: double_chevron(False, True)

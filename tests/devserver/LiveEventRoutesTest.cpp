@@ -79,6 +79,38 @@ TEST(DevServerLiveEvents, EventsComeInPagesOfTenWithoutRepeats) {
         EXPECT_EQ(detail(server, row["id"].get<std::string>())["uid"], "3");
 }
 
+// The lists show an event's day in a label that holds "YYYY-MM-DD": an event created now is
+// listed with its day, as the sample events are, wherever a LiveRecord is sent.
+TEST(DevServerLiveEvents, EventsOfEveryOriginAreSentWithTheirDayOnly) {
+    const TestServer server;
+    LiveUser reporter(server, kReporter);
+    const json created = reporter.call(
+        "POST", "live", "",
+        {{"title", "新建的直播"}, {"image", server.base() + "/liveevents/cover1.jpg"}});
+    ASSERT_EQ(created["status"], 1) << created.dump();
+    const std::string id = created["data"]["id"];
+    const auto isDay = [](const json& date) {
+        const std::string text = date.is_string() ? date.get<std::string>() : "";
+        if (text.size() != 10) return false;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const bool dash = i == 4 || i == 7;
+            if (dash ? text[i] != '-' : (text[i] < '0' || text[i] > '9')) return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(isDay(created["data"]["date"])) << created["data"]["date"];
+    const json all = server.get("live?page=1")["data"];
+    const json mine = reporter.call("GET", "live/my", "page=1")["data"];
+    ASSERT_FALSE(all.empty());
+    ASSERT_FALSE(mine.empty());
+    EXPECT_EQ(all[0]["id"], id);
+    EXPECT_EQ(mine[0]["id"], id);
+    for (const json* list : {&all, &mine}) {
+        for (const auto& row : *list) EXPECT_TRUE(isDay(row["date"])) << row.dump();
+    }
+    EXPECT_TRUE(isDay(detail(server, id)["date"]));
+}
+
 TEST(DevServerLiveEvents, TheNewestEventHoldsEveryKindOfEntryAndLongerTimelines) {
     const TestServer server;
     const std::string id = server.get("live?page=1")["data"][0]["id"];

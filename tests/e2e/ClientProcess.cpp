@@ -1,7 +1,9 @@
 #include "tests/e2e/ClientProcess.h"
 
 #include "devserver/ClientSettings.h"
+#include "platform/ui/ImageNamed.h"
 
+#include <gtest/gtest.h>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
@@ -9,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QProcessEnvironment>
@@ -87,10 +90,15 @@ bool writeDefaultsFile(const QString& dataDir, const QJsonObject& values) {
 ClientProcess::ClientProcess(QString settingsFile, QString dataDir)
     : settingsFile_(std::move(settingsFile)),
       dataDir_(std::move(dataDir)),
-      logFile_(QDir(dataDir_).filePath(QStringLiteral("client-stderr.log"))) {}
+      logFile_(QDir(dataDir_).filePath(QStringLiteral("client-stderr.log"))),
+      logStart_(QFileInfo(logFile_).size()) {}
 
 ClientProcess::~ClientProcess() {
     stop();
+    // Every picture a page asks for is in the resources.
+    for (const QString& line : missingImages())
+        ADD_FAILURE() << "the client asked for a picture the resources lack: "
+                      << line.toStdString();
 }
 
 void ClientProcess::prepare() {
@@ -170,6 +178,16 @@ bool ClientProcess::waitForExit(double timeout) {
 bool ClientProcess::isRunning() {
     QCoreApplication::processEvents();
     return process_.state() != QProcess::NotRunning;
+}
+
+QStringList ClientProcess::missingImages() const {
+    QFile file(logFile_);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(logStart_)) return {};
+    QStringList missing;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.contains(ui::kImageNotFoundLog)) missing << QString::fromUtf8(line);
+    }
+    return missing;
 }
 
 QString ClientProcess::log() const {

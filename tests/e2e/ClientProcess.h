@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -31,7 +32,8 @@ namespace e2e {
 class ClientProcess {
   public:
     ClientProcess(QString settingsFile, QString dataDir);
-    /// Stops the client if it still runs.
+    /// Stops the client if it still runs, and fails the running test for every picture the
+    /// client asked for and did not find in the resources (`missingImages`).
     ~ClientProcess();
     ClientProcess(const ClientProcess&) = delete;
     ClientProcess& operator=(const ClientProcess&) = delete;
@@ -65,6 +67,8 @@ class ClientProcess {
     }
     /// Everything the client has written to standard error so far.
     [[nodiscard]] QString log() const;
+    /// The log lines of pictures this object's clients asked for and did not find.
+    [[nodiscard]] QStringList missingImages() const;
     [[nodiscard]] const QString& dataDir() const { return dataDir_; }
     /// The process id of the running client (0 when it does not run).
     [[nodiscard]] qint64 processId() const { return process_.processId(); }
@@ -76,6 +80,7 @@ class ClientProcess {
     QString settingsFile_;
     QString dataDir_;
     QString logFile_;
+    qint64 logStart_ = 0;  // the log's size when this object was made: earlier runs' lines
     QProcessEnvironment environment_;
     QString screen_;
     QProcess process_;

@@ -21,6 +21,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Compositor.h"
+#include "platform/ui/Keyboard.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -435,6 +436,31 @@ TEST_F(MediaUploadPageTest, SendingWhileRecordingAsksThenStopsAndSends) {
     ASSERT_TRUE(answered());
     EXPECT_EQ(refreshCount_, 1);
     EXPECT_EQ(entries().size(), 1u);
+}
+
+// The event page presents the upload page animated; the text page is typed into at once, the
+// others wait for a tap on their caption.
+TEST_F(MediaUploadPageTest, OnlyTheTextPageOpensWithTheKeyboardOnItsField) {
+    struct Case {
+        const char* type;
+        bool typing;
+    };
+    for (const Case& c : {Case{"text", true}, Case{"audio", false}, Case{"photo", false}}) {
+        SCOPED_TRACE(c.type);
+        page_ = std::make_shared<MediaUploadViewController>(c.type, std::vector<QImage>{},
+                                                            QString(), QStringLiteral("1"));
+        host_->presentViewController(page_, true);
+        advance(1);
+        EXPECT_EQ(page_->contentText()->isFirstResponder(), c.typing);
+        EXPECT_EQ(ui::Keyboard::shared().isVisible(), c.typing);
+        if (c.typing) {
+            EXPECT_TRUE(ui::Keyboard::shared().typeText(QStringLiteral("现场")));
+            EXPECT_EQ(page_->contentText()->text(), QStringLiteral("现场"));
+        }
+        page_->closeView();
+        advance(1);
+        EXPECT_FALSE(ui::Keyboard::shared().isVisible());
+    }
 }
 
 TEST_F(MediaUploadPageTest, SendsTextAndRefusesWhatIsMissing) {

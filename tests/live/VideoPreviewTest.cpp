@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using live::VideoProviewViewController;
@@ -38,6 +40,7 @@ class VideoPreviewTest : public testing_support::UITest {
         host_->presentViewController(preview_, false);
         advance(0.5);
         movie_->setDuration(seconds);
+        movie_->setPlayableDuration(seconds);  // a local file is there as a whole
         movie_->setLoadState(av::LoadState::kPlayable | av::LoadState::kPlaythroughOK);
     }
 
@@ -66,7 +69,9 @@ TEST_F(VideoPreviewTest, ShortVideosLoopAndLongOnesStopAtTheStart) {
         EXPECT_FALSE(preview_->bottomView()->isHidden());
         EXPECT_TRUE(preview_->playButton()->isSelected());
         EXPECT_EQ(movie_->playbackState(), av::PlaybackState::Playing);
-        EXPECT_DOUBLE_EQ(preview_->progress(), 1.0);
+        // All of it is loaded, against the length rounded to whole seconds.
+        EXPECT_DOUBLE_EQ(preview_->progress(),
+                         std::min(1.0, c.seconds / preview_->totalMovieDuration()));
         EXPECT_EQ(preview_->tipsLabel()->alpha(), 0);
         movie_->finish();
         advance(0.5);
@@ -94,6 +99,31 @@ TEST_F(VideoPreviewTest, TimesSliderAndOneTimer) {
     EXPECT_EQ(movie_->playbackState(), av::PlaybackState::Playing);
     for (int i = 0; i < 5; ++i) preview_->playButtonChangeStatus();
     EXPECT_TRUE(preview_->isTimerRunning());
+}
+
+// The bar shows the part the player has loaded, as it grows, whatever its load state says.
+TEST_F(VideoPreviewTest, TheBufferBarFollowsWhatThePlayerHasLoaded) {
+    preview_ = std::make_shared<VideoProviewViewController>(
+        QStringLiteral("http://127.0.0.1:1/clip.mp4"), QString(), foundation::Dict{});
+    host_->presentViewController(preview_, false);
+    advance(0.5);
+    movie_->setPlayableDuration(3);
+    movie_->setLoadState(av::LoadState::kPlayable);
+    EXPECT_EQ(preview_->progress(), 0) << "nothing is shown before the length is known";
+    movie_->setDuration(40);
+    EXPECT_DOUBLE_EQ(preview_->progress(), 3.0 / 40);
+    const double track = preview_->bottomView()->frame().width() - 158;
+    for (const double loaded : {10.0, 25.0, 40.0}) {
+        movie_->setPlayableDuration(loaded);
+        movie_->advanceTime(1);
+        advance(1);
+        EXPECT_DOUBLE_EQ(preview_->progress(), loaded / 40);
+        EXPECT_DOUBLE_EQ(preview_->bufferFill()->frame().width(), track * loaded / 40);
+    }
+    // A player that says the rest will play through has not loaded it all.
+    movie_->setPlayableDuration(20);
+    movie_->setLoadState(av::LoadState::kPlayable | av::LoadState::kPlaythroughOK);
+    EXPECT_DOUBLE_EQ(preview_->progress(), 0.5);
 }
 
 TEST_F(VideoPreviewTest, ATapAboveTheBarClosesButNotOnIt) {

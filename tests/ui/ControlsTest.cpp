@@ -241,6 +241,47 @@ TEST_F(ControlsTest, SegmentedControlSelectsTheTappedSegment) {
     EXPECT_NEAR(segments->subviews().at(1)->frame().center().x(), 150, 0.01);
 }
 
+// A segment with an image shows it before its title, the two centred together, and swaps it
+// for the selected image while selected; the title's rect is where its text is.
+TEST_F(ControlsTest, SegmentedControlShowsEachSegmentsImageBeforeItsTitle) {
+    const auto picture = [](QColor colour) {
+        QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);  // 20 x 20 points
+        image.fill(colour);
+        image.setDevicePixelRatio(2);
+        return image;
+    };
+    auto segments = make<SegmentedControl>(QStringList{"直播", "评论"});
+    segments->setFrame(QRectF(0, 100, 300, 40));
+    segments->setImage(picture(Qt::gray), picture(Qt::red), 0);
+    segments->setImage(picture(Qt::gray), QImage(), 1);
+    segments->setSelectedSegmentIndex(0);
+    window_->addSubview(segments);
+    window_->layoutIfNeeded();
+    std::vector<ImageView*> images;
+    for (const auto& view : segments->subviews()) {
+        if (auto* image = dynamic_cast<ImageView*>(view.get())) images.push_back(image);
+    }
+    ASSERT_EQ(images.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const QRectF title = segments->titleRect(i);
+        const QRectF image = images[static_cast<std::size_t>(i)]->frame();
+        EXPECT_EQ(image.size(), QSizeF(20, 20));
+        EXPECT_DOUBLE_EQ(image.center().y(), 20);
+        EXPECT_LT(image.right(), title.left());
+        EXPECT_NEAR((image.left() + title.right()) / 2, 75 + 150 * i, 0.01);
+        EXPECT_LT(title.width(), 60);  // the text's width, not the segment's
+    }
+    EXPECT_EQ(images[0]->image().pixelColor(0, 0), QColor(Qt::red));
+    EXPECT_EQ(images[1]->image().pixelColor(0, 0), QColor(Qt::gray));
+    segments->setSelectedSegmentIndex(1);  // no selected image: the normal one stays
+    EXPECT_EQ(images[0]->image().pixelColor(0, 0), QColor(Qt::gray));
+    EXPECT_EQ(images[1]->image().pixelColor(0, 0), QColor(Qt::gray));
+    segments->setItems(QStringList{"一", "二"});
+    for (const auto& view : segments->subviews())
+        EXPECT_EQ(dynamic_cast<ImageView*>(view.get()), nullptr);
+}
+
 // A control whose layer carries a rounded border (a pill) keeps to it: the titles take their
 // own colours, the selected segment is a pill kept inside the border, and nothing of a square
 // outline or a divider is drawn inside the round ends.

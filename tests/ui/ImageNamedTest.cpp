@@ -225,6 +225,7 @@ TEST_F(ImageNamedTest, MissingAndUnsafeNamesGiveNullAndAreLoggedOnce) {
         EXPECT_EQ(logCount("image not found: " + name), 1) << name.toStdString();
     }
     EXPECT_TRUE(namedImage("").isNull());
+    EXPECT_EQ(logCount("image not found: "), 3) << "an empty name asks for no picture";
     EXPECT_TRUE(namedGifFrames("nothing").empty());
     EXPECT_EQ(logCount("image not found: nothing"), 2) << "once as a picture, once as an animation";
 }

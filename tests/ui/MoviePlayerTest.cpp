@@ -13,6 +13,8 @@
 #include "platform/ui/Compositor.h"
 #include "platform/ui/Screen.h"
 
+#include <httplib.h>
+
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -148,6 +150,33 @@ TEST_F(MoviePlayerTest, QuickSwitchesNeverWaitForTheMovieBefore) {
     std::cout << "[ slowest switch " << qRound(slowest * 1000) << " ms ]\n";
     EXPECT_TRUE(waitFor([&] { return player.isReadyForDisplay(); }, 10));
     EXPECT_EQ(player.contentURL(), movies[0]);
+}
+
+// What the pipeline has loaded is known once the length is: a local file is there as a whole
+// (the pipeline says so), and so is a file streamed from the content server once it plays
+// through (the stream names no range).
+TEST_F(MoviePlayerTest, ReportsWhatItHasLoadedOnceTheLengthIsKnown) {
+    const auto answer = httplib::Client(base_.toStdString()).Get("/media/programme.mp4");
+    ASSERT_TRUE(answer && answer->status == 200);
+    QTemporaryDir dir;
+    QFile local(dir.filePath(QStringLiteral("programme.mp4")));
+    ASSERT_TRUE(local.open(QIODevice::WriteOnly));
+    local.write(answer->body.data(), static_cast<qint64>(answer->body.size()));
+    local.close();
+    for (const QUrl& url : {QUrl::fromLocalFile(local.fileName()),
+                            QUrl(base_ + QStringLiteral("/media/programme.mp4"))}) {
+        SCOPED_TRACE(url.toString().toStdString());
+        av::MoviePlayer player;
+        player.setContentURL(url);
+        EXPECT_EQ(player.playableDuration(), 0);
+        player.play();
+        ASSERT_TRUE(waitFor([&] { return player.duration() > 0; }, 10));
+        EXPECT_TRUE(waitFor([&] { return player.playableDuration() > 0; }, 10));
+        EXPECT_NEAR(player.playableDuration(), player.duration(), 0.01);
+        player.stop();
+        player.setContentURL(QUrl(QStringLiteral("http://127.0.0.1:1/none.mp4")));
+        EXPECT_EQ(player.playableDuration(), 0);
+    }
 }
 
 TEST_F(MoviePlayerTest, PlaysTheMp4ToItsEnd) {

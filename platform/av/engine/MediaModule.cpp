@@ -19,6 +19,7 @@
 #include <gst/gst.h>
 #include <gst/video/video.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -270,6 +271,26 @@ class PipelinePlayer final : public Player {
 
     [[nodiscard]] MediaStatus mediaStatus() const override { return status_; }
     [[nodiscard]] PlaybackState playbackState() const override { return state_; }
+
+    [[nodiscard]] double bufferedFraction() const override {
+        if (pipeline_ == nullptr) return -1;
+        GstQuery* const query = gst_query_new_buffering(GST_FORMAT_PERCENT);
+        double fraction = -1;
+        if (gst_element_query(pipeline_, query)) {
+            GstFormat format = GST_FORMAT_UNDEFINED;
+            gint64 start = -1;
+            gint64 stop = -1;
+            gst_query_parse_buffering_range(query, &format, &start, &stop, nullptr);
+            // A queue downloading the media lists what it holds; the first range counts.
+            if (gst_query_get_n_buffering_ranges(query) > 0)
+                gst_query_parse_nth_buffering_range(query, 0, &start, &stop);
+            if (format == GST_FORMAT_PERCENT && stop >= 0) {
+                fraction = std::clamp(static_cast<double>(stop) / GST_FORMAT_PERCENT_MAX, 0.0, 1.0);
+            }
+        }
+        gst_query_unref(query);
+        return fraction;
+    }
 
     void stopEvents() override {
         {
