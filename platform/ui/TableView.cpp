@@ -229,8 +229,89 @@ void TableView::deleteRowsAtIndexPaths(const std::vector<IndexPath>&) {
     reloadData();
 }
 
-void TableView::insertSections(const std::vector<int>&) {
-    reloadData();
+void TableView::insertSections(const std::vector<int>& sections, bool keepRowsInView) {
+    const auto source = dataSource_.lock();
+    std::vector<int> added = sections;
+    std::sort(added.begin(), added.end());
+    added.erase(std::unique(added.begin(), added.end()), added.end());
+    const int count = source ? std::max(0, source->numberOfSections(*this)) : 0;
+    const auto before = static_cast<std::size_t>(numberOfSections());
+    // Anything but sections added to a laid-out table whose other sections stayed reloads.
+    if (needsReload_ || added.empty() || added.front() < 0 || added.back() >= count ||
+        static_cast<std::size_t>(count) != before + added.size()) {
+        reloadData();
+        return;
+    }
+    const auto d = delegate_.lock();
+    const double top = contentOffset().y();
+    // The first section in view (or below it) keeps its place on screen when asked to.
+    const auto anchor = static_cast<std::size_t>(
+        std::partition_point(sections_.begin(), sections_.end(),
+                             [top](const Section& s) { return s.bottom() <= top; }) -
+        sections_.begin());
+    std::vector<Section> old = std::move(sections_);
+    std::vector<Section> now;
+    now.reserve(static_cast<std::size_t>(count));
+    std::vector<int> moved(old.size());  // each old section's new index
+    double y = tableHeaderView_ ? tableHeaderView_->frame().height() : 0;
+    double anchorShift = 0;
+    auto next = added.begin();
+    std::size_t o = 0;
+    for (int s = 0; s < count; ++s) {
+        if (next != added.end() && *next == s) {
+            ++next;
+            now.push_back(measureSection(*source, d.get(), s, y));
+        } else {
+            Section section = std::move(old[o]);
+            const double shift = y - section.top;
+            if (o == anchor) anchorShift = shift;
+            section.top += shift;
+            for (double& rowTop : section.rowTops) rowTop += shift;
+            moved[o++] = s;
+            now.push_back(std::move(section));
+        }
+        y = now.back().bottom();
+    }
+    sections_ = std::move(now);
+    footerTop_ = y;
+    if (tableFooterView_) y += tableFooterView_->frame().height();
+
+    // Rows and headers that moved are asked for again when they come into view: what they show
+    // may depend on their place.
+    auto cells = std::move(visible_);
+    visible_.clear();
+    for (auto& [path, cell] : cells) {
+        if (moved[static_cast<std::size_t>(path.section)] == path.section) {
+            visible_.emplace(path, std::move(cell));
+        } else {
+            enqueue(cell);
+        }
+    }
+    for (auto* views : {&headerViews_, &footerViews_}) {
+        for (auto it = views->begin(); it != views->end();) {
+            if (moved[static_cast<std::size_t>(it->first)] == it->first) {
+                ++it;
+                continue;
+            }
+            it->second->removeFromSuperview();
+            it = views->erase(it);
+        }
+    }
+    const auto follow = [&moved](std::optional<IndexPath>& path) {
+        if (path) path->section = moved[static_cast<std::size_t>(path->section)];
+    };
+    follow(selected_);
+    follow(touchedRow_);
+    follow(confirming_);
+
+    const auto keep = weak_from_this().lock();
+    setContentSize(QSizeF(bounds().width(), y));
+    if (keepRowsInView && anchor < before && anchorShift != 0) {
+        // Moving the offset lays the rows out.
+        setContentOffset(QPointF(contentOffset().x(), contentOffset().y() + anchorShift), false);
+        return;
+    }
+    layoutRows();
 }
 
 void TableView::deleteSections(const std::vector<int>&) {
@@ -242,6 +323,33 @@ int TableView::numberOfRowsInSection(int section) const {
     return sections_[static_cast<std::size_t>(section)].rows();
 }
 
+TableView::Section TableView::measureSection(TableViewDataSource& source, TableViewDelegate* d,
+                                             int s, double top) {
+    Section section;
+    section.top = top;
+    double y = top;
+    std::optional<double> header = d ? d->heightForHeaderInSection(*this, s) : std::nullopt;
+    if (!header) {
+        const bool titled = !source.titleForHeaderInSection(*this, s).isEmpty();
+        header = style_ == Style::Grouped || titled ? sectionHeaderHeight : 0.0;
+    }
+    section.headerHeight = std::max(0.0, *header);
+    y += section.headerHeight;
+    const int rows = std::max(0, source.numberOfRowsInSection(*this, s));
+    section.rowTops.resize(static_cast<std::size_t>(rows) + 1);
+    for (int r = 0; r < rows; ++r) {
+        section.rowTops[static_cast<std::size_t>(r)] = y;
+        const std::optional<double> height =
+            d ? d->heightForRowAtIndexPath(*this, {s, r}) : std::nullopt;
+        y += std::max(0.0, height.value_or(rowHeight));
+    }
+    section.rowTops[static_cast<std::size_t>(rows)] = y;
+    std::optional<double> footer = d ? d->heightForFooterInSection(*this, s) : std::nullopt;
+    if (!footer) footer = style_ == Style::Grouped ? sectionFooterHeight : 0.0;
+    section.footerHeight = std::max(0.0, *footer);
+    return section;
+}
+
 void TableView::recomputeGeometry() {
     const auto source = dataSource_.lock();
     const auto d = delegate_.lock();
@@ -250,29 +358,8 @@ void TableView::recomputeGeometry() {
     std::vector<Section> sections;
     sections.reserve(static_cast<std::size_t>(count));
     for (int s = 0; s < count; ++s) {
-        Section section;
-        section.top = y;
-        std::optional<double> header = d ? d->heightForHeaderInSection(*this, s) : std::nullopt;
-        if (!header) {
-            const bool titled = !source->titleForHeaderInSection(*this, s).isEmpty();
-            header = style_ == Style::Grouped || titled ? sectionHeaderHeight : 0.0;
-        }
-        section.headerHeight = std::max(0.0, *header);
-        y += section.headerHeight;
-        const int rows = std::max(0, source->numberOfRowsInSection(*this, s));
-        section.rowTops.resize(static_cast<std::size_t>(rows) + 1);
-        for (int r = 0; r < rows; ++r) {
-            section.rowTops[static_cast<std::size_t>(r)] = y;
-            const std::optional<double> height =
-                d ? d->heightForRowAtIndexPath(*this, {s, r}) : std::nullopt;
-            y += std::max(0.0, height.value_or(rowHeight));
-        }
-        section.rowTops[static_cast<std::size_t>(rows)] = y;
-        std::optional<double> footer = d ? d->heightForFooterInSection(*this, s) : std::nullopt;
-        if (!footer) footer = style_ == Style::Grouped ? sectionFooterHeight : 0.0;
-        section.footerHeight = std::max(0.0, *footer);
-        y += section.footerHeight;
-        sections.push_back(std::move(section));
+        sections.push_back(measureSection(*source, d.get(), s, y));
+        y = sections.back().bottom();
     }
     sections_ = std::move(sections);
     footerTop_ = y;

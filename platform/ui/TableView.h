@@ -147,10 +147,15 @@ class TableView : public ScrollView {
     /// Asks again for the rows' heights and cells.
     void reloadRowsAtIndexPaths(const std::vector<IndexPath>& paths);
     void reloadSections(const std::vector<int>& sections);
-    /// Row and section changes: the table reloads.
+    /// Row changes and deleted sections: the table reloads.
     void insertRowsAtIndexPaths(const std::vector<IndexPath>& paths);
     void deleteRowsAtIndexPaths(const std::vector<IndexPath>& paths);
-    void insertSections(const std::vector<int>& sections);
+    /// Sections the data source gained at these indexes (counted after the insertion): only
+    /// they are measured, the others move with them, and cells and headers in view that moved
+    /// are asked for again; cells that stayed are kept. With `keepRowsInView` the offset moves
+    /// by what came in above the first section in view, so that the rows the reader sees stay
+    /// where they are. Any other change of the sections (or a table not laid out yet) reloads.
+    void insertSections(const std::vector<int>& sections, bool keepRowsInView = false);
     void deleteSections(const std::vector<int>& sections);
     [[nodiscard]] int numberOfSections() const { return static_cast<int>(sections_.size()); }
     [[nodiscard]] int numberOfRowsInSection(int section) const;
@@ -209,6 +214,9 @@ class TableView : public ScrollView {
     };
 
     void recomputeGeometry();
+    /// The geometry of section `s` starting at `top`.
+    [[nodiscard]] Section measureSection(TableViewDataSource& source, TableViewDelegate* d, int s,
+                                         double top);
     void layoutRows();
     void placeSupplementaryViews(const QRectF& visible);
     [[nodiscard]] std::vector<IndexPath> indexPathsIn(double top, double bottom) const;
