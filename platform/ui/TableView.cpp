@@ -1,13 +1,17 @@
 #include "platform/ui/TableView.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/CellReuse.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Label.h"
 
+#include <QElapsedTimer>
+
 #include <algorithm>
+#include <limits>
 
 namespace ui {
 
@@ -257,8 +261,14 @@ void TableView::insertSections(const std::vector<int>& sections, bool keepRowsIn
     double anchorShift = 0;
     auto next = added.begin();
     std::size_t o = 0;
+    const std::size_t wasMeasured = measured_;
+    measured_ = 0;  // the sections measured from the first, now
+    bool measuredSoFar = true;
     for (int s = 0; s < count; ++s) {
-        if (next != added.end() && *next == s) {
+        const bool inserted = next != added.end() && *next == s;
+        measuredSoFar = measuredSoFar && (inserted || o < wasMeasured);
+        if (measuredSoFar) measured_ = static_cast<std::size_t>(s) + 1;
+        if (inserted) {
             ++next;
             now.push_back(measureSection(*source, d.get(), s, y));
         } else {
@@ -350,18 +360,93 @@ TableView::Section TableView::measureSection(TableViewDataSource& source, TableV
     return section;
 }
 
+TableView::Section TableView::estimateSection(TableViewDataSource& source, TableViewDelegate* d,
+                                              int s, double top) {
+    Section section;
+    section.top = top;
+    std::optional<double> header = d ? d->heightForHeaderInSection(*this, s) : std::nullopt;
+    if (!header) {
+        const bool titled = !source.titleForHeaderInSection(*this, s).isEmpty();
+        header = style_ == Style::Grouped || titled ? sectionHeaderHeight : 0.0;
+    }
+    section.headerHeight = std::max(0.0, *header);
+    const int rows = std::max(0, source.numberOfRowsInSection(*this, s));
+    section.rowTops.resize(static_cast<std::size_t>(rows) + 1);
+    for (int r = 0; r <= rows; ++r)
+        section.rowTops[static_cast<std::size_t>(r)] =
+            top + section.headerHeight + r * estimatedRowHeight;
+    std::optional<double> footer = d ? d->heightForFooterInSection(*this, s) : std::nullopt;
+    if (!footer) footer = style_ == Style::Grouped ? sectionFooterHeight : 0.0;
+    section.footerHeight = std::max(0.0, *footer);
+    return section;
+}
+
+void TableView::measureThrough(double y, std::size_t count) {
+    if (measured_ >= sections_.size()) return;
+    if (sections_[measured_].top >= y && measured_ >= count) return;
+    const auto source = dataSource_.lock();
+    if (!source) return;
+    const auto d = delegate_.lock();
+    double top = sections_[measured_].top;
+    double oldBottom = top;
+    std::size_t i = measured_;
+    for (; i < sections_.size() && (top < y || i < count); ++i) {
+        oldBottom = sections_[i].bottom();
+        sections_[i] = measureSection(*source, d.get(), static_cast<int>(i), top);
+        top = sections_[i].bottom();
+    }
+    measured_ = i;
+    const double delta = top - oldBottom;
+    if (delta == 0) return;
+    for (; i < sections_.size(); ++i) {
+        sections_[i].top += delta;
+        for (double& rowTop : sections_[i].rowTops) rowTop += delta;
+    }
+    footerTop_ += delta;
+    setContentSize(QSizeF(bounds().width(), contentSize().height() + delta));
+}
+
+void TableView::measureLater() {
+    if (measuringLater_ || measured_ >= sections_.size()) return;
+    measuringLater_ = true;
+    const std::weak_ptr<View> weak = weak_from_this();
+    foundation::RunLoop::main().schedule(0, [weak] {
+        std::shared_ptr<View> keep;
+        TableView* table = tableOf(weak, keep);
+        if (table == nullptr) return;
+        table->measuringLater_ = false;
+        if (table->needsReload_ || table->measured_ >= table->sections_.size()) return;
+        QElapsedTimer spent;
+        spent.start();
+        constexpr qint64 kBudgetNs = 3'000'000;
+        while (table->measured_ < table->sections_.size() && spent.nsecsElapsed() < kBudgetNs)
+            table->measureThrough(0, std::min(table->measured_ + 16, table->sections_.size()));
+        table->measureLater();
+    });
+}
+
 void TableView::recomputeGeometry() {
     const auto source = dataSource_.lock();
     const auto d = delegate_.lock();
     const int count = source ? std::max(0, source->numberOfSections(*this)) : 0;
     double y = tableHeaderView_ ? tableHeaderView_->frame().height() : 0;
+    // With estimated heights, the rows down to a screen below the view are measured.
+    const double exactTo = estimatedRowHeight > 0 ? bounds().bottom() + bounds().height()
+                                                  : std::numeric_limits<double>::infinity();
     std::vector<Section> sections;
     sections.reserve(static_cast<std::size_t>(count));
+    measured_ = 0;
     for (int s = 0; s < count; ++s) {
-        sections.push_back(measureSection(*source, d.get(), s, y));
+        if (y < exactTo) {
+            sections.push_back(measureSection(*source, d.get(), s, y));
+            measured_ = sections.size();
+        } else {
+            sections.push_back(estimateSection(*source, d.get(), s, y));
+        }
         y = sections.back().bottom();
     }
     sections_ = std::move(sections);
+    if (measured_ < sections_.size()) measureLater();
     footerTop_ = y;
     if (tableFooterView_) y += tableFooterView_->frame().height();
     setContentSize(QSizeF(bounds().width(), y));
@@ -416,6 +501,7 @@ void TableView::layoutRows() {
             QRectF(0, footerTop_, width, tableFooterView_->frame().height()));
     }
 
+    measureThrough(visible.bottom() + visible.height());
     const std::vector<IndexPath> wanted = indexPathsIn(visible.top(), visible.bottom());
     // Rows that left the view go to the pool first, so the new ones can reuse their cells.
     cells::recycleAllBut(visible_, wanted, [this](const auto& cell) { enqueue(cell); });
@@ -574,6 +660,7 @@ void TableView::scrollToRowAtIndexPath(const IndexPath& path, ScrollPosition pos
                                        bool animated) {
     if (needsReload_) reloadData();
     if (!isValid(path)) return;
+    measureThrough(0, static_cast<std::size_t>(path.section) + 1);
     const QRectF rect = rectForRowAtIndexPath(path);
     const EdgeInsets& inset = contentInset();
     const double height = bounds().height();

@@ -113,6 +113,11 @@ class TableView : public ScrollView {
     /// Footer height when the delegate gives none: used for grouped sections only.
     double sectionFooterHeight;
     bool allowsSelection = true;
+    /// Above 0, a reload measures the rows only down to a screen below the view: the others stand
+    /// at this height until they come near the view, or until the turns after the reload have
+    /// measured them, a few at a time, so a long table opens at the cost of what it shows first.
+    /// The rows always come in exactly where their measured heights place them.
+    double estimatedRowHeight = 0;
 
     // Decoration ----------------------------------------------------------------------------
     [[nodiscard]] SeparatorStyle separatorStyle() const { return separatorStyle_; }
@@ -217,6 +222,14 @@ class TableView : public ScrollView {
     /// The geometry of section `s` starting at `top`.
     [[nodiscard]] Section measureSection(TableViewDataSource& source, TableViewDelegate* d, int s,
                                          double top);
+    /// Section `s` at `top` with its rows at the estimated height.
+    [[nodiscard]] Section estimateSection(TableViewDataSource& source, TableViewDelegate* d, int s,
+                                          double top);
+    /// Measures the estimated sections that start above `y`, or at least the first `count`, and
+    /// moves those below by what that changed.
+    void measureThrough(double y, std::size_t count = 0);
+    /// Measures the estimated sections in the next turns, a few milliseconds' worth in each.
+    void measureLater();
     void layoutRows();
     void placeSupplementaryViews(const QRectF& visible);
     [[nodiscard]] std::vector<IndexPath> indexPathsIn(double top, double bottom) const;
@@ -246,6 +259,8 @@ class TableView : public ScrollView {
 
     bool needsReload_ = true;
     std::vector<Section> sections_;
+    std::size_t measured_ = 0;  // the sections measured exactly, from the first; the rest estimated
+    bool measuringLater_ = false;
     double footerTop_ = 0;
     std::map<IndexPath, std::shared_ptr<TableViewCell>> visible_;
     std::map<QString, std::vector<std::shared_ptr<TableViewCell>>> reusePool_;

@@ -246,6 +246,33 @@ TEST_F(TableViewTest, InsertedSectionsAreMeasuredAloneAndTheRowsInViewCanStayPut
     checkCells();
 }
 
+// With estimated heights a reload measures the rows down to a screen below the view; rows that
+// come near are measured before they show, exactly where the measured ones above place them, and
+// the turns after the reload measure the rest.
+TEST_F(TableViewTest, EstimatedHeightsMeasureWhatIsNearFirstAndTheRestLater) {
+    rows_->rows = std::vector<int>(1000, 1);
+    rows_->heights = {40, 60};  // every row 40 high (row 0 of each section)
+    rows_->headerHeight = 30;
+    table_->estimatedRowHeight = 100;
+    table_->reloadData();
+    EXPECT_LT(rows_->heightsAsked, 30) << "only the rows near the view are measured";
+    EXPECT_EQ(table_->rectForRowAtIndexPath({5, 0}), QRectF(0, 5 * 70 + 30, 375, 40));
+
+    table_->setContentOffset({0, 100 * 70});
+    EXPECT_EQ(table_->indexPathsForVisibleRows().front(), (IndexPath{100, 0}));
+    for (const auto& cell : table_->visibleCells())
+        EXPECT_EQ(cell->frame(),
+                  table_->rectForRowAtIndexPath(*table_->indexPathForCell(cell.get())));
+    EXPECT_LT(rows_->heightsAsked, 150);
+
+    table_->scrollToRowAtIndexPath({600, 0}, TableView::ScrollPosition::Top, false);
+    EXPECT_EQ(table_->contentOffset().y(), 600 * 70 + 30);
+
+    advance(1);
+    ASSERT_TRUE(waitFor([&] { return table_->contentSize().height() == 1000 * 70; }));
+    EXPECT_EQ(rows_->heightsAsked, 1000) << "each row measured once";
+}
+
 TEST_F(TableViewTest, ScrollToRowPlacesItWhereAsked) {
     table_->reloadData();
     struct Case {
