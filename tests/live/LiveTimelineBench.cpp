@@ -206,9 +206,11 @@ void LiveTimelineBench::run(int count) {
                 memory.peak);
 
     // Auto-refresh: 20 new entries over the reader, who is halfway down the stretch.
-    const QVariant answer =
-        foundation::parseJson(QByteArray::fromStdString(entries(count + 20, 1).dump()))
-            .value_or(QVariant());
+    const QByteArray body = QByteArray::fromStdString(entries(count + 20, 1).dump());
+    const double parseStart = testing_support::threadCpuMs();
+    const QVariant answer = foundation::parseJson(body).value_or(QVariant());
+    std::printf("reading the %d entries of a tick's answer (JSON): %.1f ms of CPU\n", count + 20,
+                testing_support::threadCpuMs() - parseStart);
     std::vector<double> ticks;
     std::vector<double> moved;
     for (int i = 0; i < 5; ++i) {
