@@ -165,6 +165,9 @@ void LiveDetailViewController::initTable() {
     };
     tableView_detail_ =
         makeTable(QRectF(0, V + 40, W, H - (V + 40) - 44), QStringLiteral("live.timeline"));
+    // A long event opens at the cost of its first rows: the others are measured as they come
+    // near, or in the turns after.
+    tableView_detail_->estimatedRowHeight = kEstimatedEntryHeight;
     tableView_comm_ =
         makeTable(QRectF(0, V + 40, W, H - (V + 40) - 35), QStringLiteral("live.comments"));
     tableView_comm_->setHidden(true);

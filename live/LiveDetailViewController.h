@@ -79,6 +79,8 @@ class LiveDetailViewController : public ui::ViewController,
     static constexpr double kTipOffset = 180;
     /// The offset below which the tip hides.
     static constexpr double kTipHideOffset = 20;
+    /// The height a timeline row stands at until it is measured.
+    static constexpr double kEstimatedEntryHeight = 220;
 
     LiveDetailViewController(const QString& liveID, const QString& imageURL,
                              const foundation::Dict& shareData);

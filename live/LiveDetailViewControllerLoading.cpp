@@ -20,6 +20,10 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
 
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
 namespace live {
 
 using foundation::Array;
@@ -275,10 +279,26 @@ void LiveDetailViewController::freshData() {
 
 void LiveDetailViewController::replaceTimeline(const Array& entries) {
     auto& table = *tableView_detail_;
+    const bool keepReaderRows = currentScrollSize_ > kTipHideOffset;
+    // A tick brings new entries above those the page has, which mostly stay as they were: then
+    // only the new rows are measured and added, whatever the length of the timeline, and the
+    // rows the reader looks at stay where they are.
+    const qsizetype arrived = entries.size() - dataArray_.size();
+    if (!dataArray_.isEmpty() && arrived >= 0 &&
+        std::equal(dataArray_.begin(), dataArray_.end(), entries.begin() + arrived)) {
+        if (arrived == 0) return;
+        dataArray_ = entries;
+        // The voice entry that sounds moved down with the others.
+        if (currentIndex_ >= 0) currentIndex_ += static_cast<int>(arrived);
+        std::vector<int> sections(static_cast<std::size_t>(arrived));
+        std::iota(sections.begin(), sections.end(), 0);
+        table.insertSections(sections, keepReaderRows);
+        return;
+    }
     // The entries that came in above the first one the reader had: their rows (and section
     // headers) are added to the offset, so that what the reader looks at stays in place.
     double added = 0;
-    if (!dataArray_.isEmpty() && currentScrollSize_ > kTipHideOffset) {
+    if (!dataArray_.isEmpty() && keepReaderRows) {
         const QString first = entryId(dataArray_.first());
         const double W = ui::Screen::main().width();
         for (const QVariant& entry : entries) {

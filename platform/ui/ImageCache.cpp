@@ -61,8 +61,10 @@ QString keyOf(const QString& url, QSize size) {
 
 // Decodes bytes into a drawable picture, refusing pictures whose decoded size is over the limits
 // before any pixel memory is taken (their size goes to `refused`). With a `target` size, the
-// decoder produces the smallest picture that covers it (pictures already smaller stay as they
-// are), marked with the device pixel ratio that keeps its size in points. Safe on any thread.
+// decoder produces the smallest picture that covers it, the size a view of that size draws it at
+// when it fills the view: larger pictures are decoded smaller, smaller ones are scaled up here
+// (as far as the limits allow), so that drawing scales nothing. The picture is marked with the
+// device pixel ratio that keeps its size in points. Safe on any thread.
 QImage decode(const QByteArray& bytes, QSize* refused = nullptr, QSize target = {}) {
     QBuffer buffer;
     buffer.setData(bytes);
@@ -73,17 +75,21 @@ QImage decode(const QByteArray& bytes, QSize* refused = nullptr, QSize target = 
         if (refused && size.isValid()) *refused = size;
         return {};
     }
-    QSize scaled = size;
+    QSize enlarged;
     if (!target.isEmpty()) {
         const QSize cover =
             size.scaled(target, Qt::KeepAspectRatioByExpanding).expandedTo(QSize(1, 1));
         if (cover.width() < size.width() && cover.height() < size.height()) {
-            scaled = cover;
-            reader.setScaledSize(scaled);
+            reader.setScaledSize(cover);
+        } else if (cover.width() > size.width() && cover.height() > size.height() &&
+                   withinLimits(cover)) {
+            enlarged = cover;
         }
     }
     QImage image;
     if (!reader.read(&image) || !withinLimits(image.size())) return {};
+    if (enlarged.isValid() && image.size() == size)
+        image = image.scaled(enlarged, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (image.size() != size)
         image.setDevicePixelRatio(static_cast<double>(image.width()) / size.width());
     return drawableImage(image);
@@ -229,6 +235,24 @@ void ImageCache::preload(const QString& url) {
     }
     startDownload(url, {});
     if (const auto it = downloads_.find(url); it != downloads_.end()) it->second.preloaded = true;
+}
+
+void ImageCache::scaleLater(const QImage& image, QSize pixels, std::weak_ptr<void> receiver,
+                            std::function<void(const QImage&)> done) {
+    if (image.isNull() || pixels.isEmpty() || !done) return;
+    QObject* const context = context_.get();
+    workers_->start([context, image, pixels, receiver = std::move(receiver),
+                     done = std::move(done)]() mutable {
+        if (receiver.expired()) return;
+        QImage copy =
+            drawableImage(image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        QMetaObject::invokeMethod(
+            context,
+            [copy = std::move(copy), receiver = std::move(receiver), done = std::move(done)] {
+                if (const auto alive = receiver.lock()) done(copy);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void ImageCache::cancel(const void* receiver) {

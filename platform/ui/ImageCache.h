@@ -7,9 +7,11 @@
 // thread never waits for either; pictures are kept in the pixel formats drawing takes without a
 // conversion. Decoding refuses pictures above 4096 x 4096 pixels or 64 MB.
 // A picture is decoded at the size it is shown when the asker gives one (the smallest size that
-// covers it, never larger than the picture): a list of thumbnails keeps thumbnails in memory, not
-// the photos they come from, and drawing them scales nothing. The memory cache keeps each
-// picture once per size asked for; the full picture only where it is asked for.
+// covers it, scaled up on the worker when the picture is smaller): a list of thumbnails keeps
+// thumbnails in memory, not the photos they come from, and drawing them scales nothing. The
+// memory cache keeps each picture once per size asked for; the full picture only where it is
+// asked for. Pictures that must be drawn at another size are scaled on the same workers
+// (`scaleLater`), never on the main thread.
 // One shared instance serves the application; main thread only.
 
 #include <QCache>
@@ -62,6 +64,10 @@ class ImageCache {
     /// read from disk as `prefetch` does, else downloaded and stored. Cancelling receivers never
     /// stops such a download.
     void preload(const QString& url);
+    /// Scales a picture to `pixels` (smoothly, to exactly that size) on a worker; `done` runs
+    /// later on the main thread with the copy, while the receiver lives.
+    void scaleLater(const QImage& image, QSize pixels, std::weak_ptr<void> receiver,
+                    std::function<void(const QImage&)> done);
     /// Drops every pending completion of the receiver (the address its weak pointer holds), and
     /// each download that nobody else waits for.
     void cancel(const void* receiver);

@@ -1,13 +1,17 @@
 #include "platform/ui/ImageView.h"
 
+#include "platform/ui/ImageCache.h"
 #include "platform/ui/ImageNamed.h"
 
 #include <QCache>
+#include <QHash>
 #include <QHashFunctions>
 #include <QPainter>
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 namespace ui {
 
@@ -85,22 +89,39 @@ namespace {
 // Pictures scaled to the size they are drawn at, shared by every view that draws the same picture
 // at the same size (a placeholder in every row). A copy is made the second time a picture is
 // asked for at a size, so that sizes that change every frame (a view under a scaling animation)
-// are never copied; the least recently drawn copies go first.
+// are never copied; it is made on a worker of the image cache, never while drawing, and the views
+// that asked for it are drawn again when it is kept. The least recently drawn copies go first.
 class SizedCopies {
   public:
-    const QImage* find(const QImage& image, QSize pixels) {
+    /// The kept copy of `image` at `pixels`, or null (then `view` is drawn again once a copy
+    /// made for it is kept). Whether a copy is on its way goes to `coming`.
+    const QImage* find(const QImage& image, QSize pixels, const ImageView& view, bool& coming) {
+        coming = false;
         const Key key{image.cacheKey(), pixels.width(), pixels.height()};
         if (const QImage* copy = copies_.object(key)) return copy;
-        const qint64 kilobytes = qint64{pixels.width()} * pixels.height() * 4 / 1024 + 1;
-        if (kilobytes > kMaxCopyKilobytes) return nullptr;
+        if (!keeps(pixels)) return nullptr;
+        const std::weak_ptr<const View> asker = view.weak_from_this();
+        if (const auto it = making_.find(key); it != making_.end()) {
+            it->push_back(asker);
+            coming = true;
+            return nullptr;
+        }
         if (!asked_.remove(key)) {
             asked_.insert(key, new bool(true));
             return nullptr;
         }
-        auto* copy =
-            new QImage(image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-        if (!copies_.insert(key, copy, kilobytes)) return nullptr;
-        return copies_.object(key);
+        making_[key].push_back(asker);
+        coming = true;
+        ImageCache::shared().scaleLater(image, pixels, alive_, [this, key](const QImage& copy) {
+            const auto waiting = making_.take(key);
+            const qint64 kilobytes = qint64{key.width} * key.height * 4 / 1024 + 1;
+            if (!copies_.insert(key, new QImage(copy), kilobytes)) return;
+            for (const auto& weak : waiting) {
+                if (const auto asker = weak.lock())
+                    std::const_pointer_cast<View>(asker)->setNeedsDisplay();
+            }
+        });
+        return nullptr;
     }
 
     /// Whether a copy of that size may be kept.
@@ -124,6 +145,8 @@ class SizedCopies {
     static constexpr qint64 kMaxCopyKilobytes = 8 * 1024;
     QCache<Key, QImage> copies_{24 * 1024};  // kilobytes
     QCache<Key, bool> asked_{512};
+    QHash<Key, std::vector<std::weak_ptr<const View>>> making_;  // the views waiting for each
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 SizedCopies& sizedCopies() {
@@ -163,13 +186,16 @@ void ImageView::draw(QPainter& painter, const QRectF& rect) {
         return;
     }
     const QImage* shown = &image;
+    bool coming = false;
     if (!fits(image.size(), pixels)) {
-        shown = drawnAtSteadySize(this, pixels) ? sizedCopies().find(image, pixels) : nullptr;
+        shown = drawnAtSteadySize(this, pixels) ? sizedCopies().find(image, pixels, *this, coming)
+                                                : nullptr;
     }
     if (shown == nullptr) {
         painter.drawImage(target, image);  // filtered, until a copy of this size is kept
-        // A screen that keeps its pixels draws the view again, to show the copy once it is made.
-        if (SizedCopies::keeps(pixels)) setNeedsDisplay();
+        // A screen that keeps its pixels draws the view again: to ask for the copy, or to show
+        // it once it is made (then its arrival marks the view).
+        if (!coming && SizedCopies::keeps(pixels)) setNeedsDisplay();
         return;
     }
     // Pixel for pixel on whole device pixels, without filtering: a plain copy.

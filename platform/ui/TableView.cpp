@@ -1,13 +1,17 @@
 #include "platform/ui/TableView.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/CellReuse.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Label.h"
 
+#include <QElapsedTimer>
+
 #include <algorithm>
+#include <limits>
 
 namespace ui {
 
@@ -229,8 +233,95 @@ void TableView::deleteRowsAtIndexPaths(const std::vector<IndexPath>&) {
     reloadData();
 }
 
-void TableView::insertSections(const std::vector<int>&) {
-    reloadData();
+void TableView::insertSections(const std::vector<int>& sections, bool keepRowsInView) {
+    const auto source = dataSource_.lock();
+    std::vector<int> added = sections;
+    std::sort(added.begin(), added.end());
+    added.erase(std::unique(added.begin(), added.end()), added.end());
+    const int count = source ? std::max(0, source->numberOfSections(*this)) : 0;
+    const auto before = static_cast<std::size_t>(numberOfSections());
+    // Anything but sections added to a laid-out table whose other sections stayed reloads.
+    if (needsReload_ || added.empty() || added.front() < 0 || added.back() >= count ||
+        static_cast<std::size_t>(count) != before + added.size()) {
+        reloadData();
+        return;
+    }
+    const auto d = delegate_.lock();
+    const double top = contentOffset().y();
+    // The first section in view (or below it) keeps its place on screen when asked to.
+    const auto anchor = static_cast<std::size_t>(
+        std::partition_point(sections_.begin(), sections_.end(),
+                             [top](const Section& s) { return s.bottom() <= top; }) -
+        sections_.begin());
+    std::vector<Section> old = std::move(sections_);
+    std::vector<Section> now;
+    now.reserve(static_cast<std::size_t>(count));
+    std::vector<int> moved(old.size());  // each old section's new index
+    double y = tableHeaderView_ ? tableHeaderView_->frame().height() : 0;
+    double anchorShift = 0;
+    auto next = added.begin();
+    std::size_t o = 0;
+    const std::size_t wasMeasured = measured_;
+    measured_ = 0;  // the sections measured from the first, now
+    bool measuredSoFar = true;
+    for (int s = 0; s < count; ++s) {
+        const bool inserted = next != added.end() && *next == s;
+        measuredSoFar = measuredSoFar && (inserted || o < wasMeasured);
+        if (measuredSoFar) measured_ = static_cast<std::size_t>(s) + 1;
+        if (inserted) {
+            ++next;
+            now.push_back(measureSection(*source, d.get(), s, y));
+        } else {
+            Section section = std::move(old[o]);
+            const double shift = y - section.top;
+            if (o == anchor) anchorShift = shift;
+            section.top += shift;
+            for (double& rowTop : section.rowTops) rowTop += shift;
+            moved[o++] = s;
+            now.push_back(std::move(section));
+        }
+        y = now.back().bottom();
+    }
+    sections_ = std::move(now);
+    footerTop_ = y;
+    if (tableFooterView_) y += tableFooterView_->frame().height();
+
+    // Rows and headers that moved are asked for again when they come into view: what they show
+    // may depend on their place.
+    auto cells = std::move(visible_);
+    visible_.clear();
+    for (auto& [path, cell] : cells) {
+        if (moved[static_cast<std::size_t>(path.section)] == path.section) {
+            visible_.emplace(path, std::move(cell));
+        } else {
+            enqueue(cell);
+        }
+    }
+    for (auto* views : {&headerViews_, &footerViews_}) {
+        for (auto it = views->begin(); it != views->end();) {
+            if (moved[static_cast<std::size_t>(it->first)] == it->first) {
+                ++it;
+                continue;
+            }
+            it->second->removeFromSuperview();
+            it = views->erase(it);
+        }
+    }
+    const auto follow = [&moved](std::optional<IndexPath>& path) {
+        if (path) path->section = moved[static_cast<std::size_t>(path->section)];
+    };
+    follow(selected_);
+    follow(touchedRow_);
+    follow(confirming_);
+
+    const auto keep = weak_from_this().lock();
+    setContentSize(QSizeF(bounds().width(), y));
+    if (keepRowsInView && anchor < before && anchorShift != 0) {
+        // Moving the offset lays the rows out.
+        setContentOffset(QPointF(contentOffset().x(), contentOffset().y() + anchorShift), false);
+        return;
+    }
+    layoutRows();
 }
 
 void TableView::deleteSections(const std::vector<int>&) {
@@ -242,39 +333,120 @@ int TableView::numberOfRowsInSection(int section) const {
     return sections_[static_cast<std::size_t>(section)].rows();
 }
 
+TableView::Section TableView::measureSection(TableViewDataSource& source, TableViewDelegate* d,
+                                             int s, double top) {
+    Section section;
+    section.top = top;
+    double y = top;
+    std::optional<double> header = d ? d->heightForHeaderInSection(*this, s) : std::nullopt;
+    if (!header) {
+        const bool titled = !source.titleForHeaderInSection(*this, s).isEmpty();
+        header = style_ == Style::Grouped || titled ? sectionHeaderHeight : 0.0;
+    }
+    section.headerHeight = std::max(0.0, *header);
+    y += section.headerHeight;
+    const int rows = std::max(0, source.numberOfRowsInSection(*this, s));
+    section.rowTops.resize(static_cast<std::size_t>(rows) + 1);
+    for (int r = 0; r < rows; ++r) {
+        section.rowTops[static_cast<std::size_t>(r)] = y;
+        const std::optional<double> height =
+            d ? d->heightForRowAtIndexPath(*this, {s, r}) : std::nullopt;
+        y += std::max(0.0, height.value_or(rowHeight));
+    }
+    section.rowTops[static_cast<std::size_t>(rows)] = y;
+    std::optional<double> footer = d ? d->heightForFooterInSection(*this, s) : std::nullopt;
+    if (!footer) footer = style_ == Style::Grouped ? sectionFooterHeight : 0.0;
+    section.footerHeight = std::max(0.0, *footer);
+    return section;
+}
+
+TableView::Section TableView::estimateSection(TableViewDataSource& source, TableViewDelegate* d,
+                                              int s, double top) {
+    Section section;
+    section.top = top;
+    std::optional<double> header = d ? d->heightForHeaderInSection(*this, s) : std::nullopt;
+    if (!header) {
+        const bool titled = !source.titleForHeaderInSection(*this, s).isEmpty();
+        header = style_ == Style::Grouped || titled ? sectionHeaderHeight : 0.0;
+    }
+    section.headerHeight = std::max(0.0, *header);
+    const int rows = std::max(0, source.numberOfRowsInSection(*this, s));
+    section.rowTops.resize(static_cast<std::size_t>(rows) + 1);
+    for (int r = 0; r <= rows; ++r)
+        section.rowTops[static_cast<std::size_t>(r)] =
+            top + section.headerHeight + r * estimatedRowHeight;
+    std::optional<double> footer = d ? d->heightForFooterInSection(*this, s) : std::nullopt;
+    if (!footer) footer = style_ == Style::Grouped ? sectionFooterHeight : 0.0;
+    section.footerHeight = std::max(0.0, *footer);
+    return section;
+}
+
+void TableView::measureThrough(double y, std::size_t count) {
+    if (measured_ >= sections_.size()) return;
+    if (sections_[measured_].top >= y && measured_ >= count) return;
+    const auto source = dataSource_.lock();
+    if (!source) return;
+    const auto d = delegate_.lock();
+    double top = sections_[measured_].top;
+    double oldBottom = top;
+    std::size_t i = measured_;
+    for (; i < sections_.size() && (top < y || i < count); ++i) {
+        oldBottom = sections_[i].bottom();
+        sections_[i] = measureSection(*source, d.get(), static_cast<int>(i), top);
+        top = sections_[i].bottom();
+    }
+    measured_ = i;
+    const double delta = top - oldBottom;
+    if (delta == 0) return;
+    for (; i < sections_.size(); ++i) {
+        sections_[i].top += delta;
+        for (double& rowTop : sections_[i].rowTops) rowTop += delta;
+    }
+    footerTop_ += delta;
+    setContentSize(QSizeF(bounds().width(), contentSize().height() + delta));
+}
+
+void TableView::measureLater() {
+    if (measuringLater_ || measured_ >= sections_.size()) return;
+    measuringLater_ = true;
+    const std::weak_ptr<View> weak = weak_from_this();
+    foundation::RunLoop::main().schedule(0, [weak] {
+        std::shared_ptr<View> keep;
+        TableView* table = tableOf(weak, keep);
+        if (table == nullptr) return;
+        table->measuringLater_ = false;
+        if (table->needsReload_ || table->measured_ >= table->sections_.size()) return;
+        QElapsedTimer spent;
+        spent.start();
+        constexpr qint64 kBudgetNs = 3'000'000;
+        while (table->measured_ < table->sections_.size() && spent.nsecsElapsed() < kBudgetNs)
+            table->measureThrough(0, std::min(table->measured_ + 16, table->sections_.size()));
+        table->measureLater();
+    });
+}
+
 void TableView::recomputeGeometry() {
     const auto source = dataSource_.lock();
     const auto d = delegate_.lock();
     const int count = source ? std::max(0, source->numberOfSections(*this)) : 0;
     double y = tableHeaderView_ ? tableHeaderView_->frame().height() : 0;
+    // With estimated heights, the rows down to a screen below the view are measured.
+    const double exactTo = estimatedRowHeight > 0 ? bounds().bottom() + bounds().height()
+                                                  : std::numeric_limits<double>::infinity();
     std::vector<Section> sections;
     sections.reserve(static_cast<std::size_t>(count));
+    measured_ = 0;
     for (int s = 0; s < count; ++s) {
-        Section section;
-        section.top = y;
-        std::optional<double> header = d ? d->heightForHeaderInSection(*this, s) : std::nullopt;
-        if (!header) {
-            const bool titled = !source->titleForHeaderInSection(*this, s).isEmpty();
-            header = style_ == Style::Grouped || titled ? sectionHeaderHeight : 0.0;
+        if (y < exactTo) {
+            sections.push_back(measureSection(*source, d.get(), s, y));
+            measured_ = sections.size();
+        } else {
+            sections.push_back(estimateSection(*source, d.get(), s, y));
         }
-        section.headerHeight = std::max(0.0, *header);
-        y += section.headerHeight;
-        const int rows = std::max(0, source->numberOfRowsInSection(*this, s));
-        section.rowTops.resize(static_cast<std::size_t>(rows) + 1);
-        for (int r = 0; r < rows; ++r) {
-            section.rowTops[static_cast<std::size_t>(r)] = y;
-            const std::optional<double> height =
-                d ? d->heightForRowAtIndexPath(*this, {s, r}) : std::nullopt;
-            y += std::max(0.0, height.value_or(rowHeight));
-        }
-        section.rowTops[static_cast<std::size_t>(rows)] = y;
-        std::optional<double> footer = d ? d->heightForFooterInSection(*this, s) : std::nullopt;
-        if (!footer) footer = style_ == Style::Grouped ? sectionFooterHeight : 0.0;
-        section.footerHeight = std::max(0.0, *footer);
-        y += section.footerHeight;
-        sections.push_back(std::move(section));
+        y = sections.back().bottom();
     }
     sections_ = std::move(sections);
+    if (measured_ < sections_.size()) measureLater();
     footerTop_ = y;
     if (tableFooterView_) y += tableFooterView_->frame().height();
     setContentSize(QSizeF(bounds().width(), y));
@@ -329,6 +501,7 @@ void TableView::layoutRows() {
             QRectF(0, footerTop_, width, tableFooterView_->frame().height()));
     }
 
+    measureThrough(visible.bottom() + visible.height());
     const std::vector<IndexPath> wanted = indexPathsIn(visible.top(), visible.bottom());
     // Rows that left the view go to the pool first, so the new ones can reuse their cells.
     cells::recycleAllBut(visible_, wanted, [this](const auto& cell) { enqueue(cell); });
@@ -487,6 +660,7 @@ void TableView::scrollToRowAtIndexPath(const IndexPath& path, ScrollPosition pos
                                        bool animated) {
     if (needsReload_) reloadData();
     if (!isValid(path)) return;
+    measureThrough(0, static_cast<std::size_t>(path.section) + 1);
     const QRectF rect = rectForRowAtIndexPath(path);
     const EdgeInsets& inset = contentInset();
     const double height = bounds().height();

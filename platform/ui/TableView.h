@@ -113,6 +113,11 @@ class TableView : public ScrollView {
     /// Footer height when the delegate gives none: used for grouped sections only.
     double sectionFooterHeight;
     bool allowsSelection = true;
+    /// Above 0, a reload measures the rows only down to a screen below the view: the others stand
+    /// at this height until they come near the view, or until the turns after the reload have
+    /// measured them, a few at a time, so a long table opens at the cost of what it shows first.
+    /// The rows always come in exactly where their measured heights place them.
+    double estimatedRowHeight = 0;
 
     // Decoration ----------------------------------------------------------------------------
     [[nodiscard]] SeparatorStyle separatorStyle() const { return separatorStyle_; }
@@ -147,10 +152,15 @@ class TableView : public ScrollView {
     /// Asks again for the rows' heights and cells.
     void reloadRowsAtIndexPaths(const std::vector<IndexPath>& paths);
     void reloadSections(const std::vector<int>& sections);
-    /// Row and section changes: the table reloads.
+    /// Row changes and deleted sections: the table reloads.
     void insertRowsAtIndexPaths(const std::vector<IndexPath>& paths);
     void deleteRowsAtIndexPaths(const std::vector<IndexPath>& paths);
-    void insertSections(const std::vector<int>& sections);
+    /// Sections the data source gained at these indexes (counted after the insertion): only
+    /// they are measured, the others move with them, and cells and headers in view that moved
+    /// are asked for again; cells that stayed are kept. With `keepRowsInView` the offset moves
+    /// by what came in above the first section in view, so that the rows the reader sees stay
+    /// where they are. Any other change of the sections (or a table not laid out yet) reloads.
+    void insertSections(const std::vector<int>& sections, bool keepRowsInView = false);
     void deleteSections(const std::vector<int>& sections);
     [[nodiscard]] int numberOfSections() const { return static_cast<int>(sections_.size()); }
     [[nodiscard]] int numberOfRowsInSection(int section) const;
@@ -209,6 +219,17 @@ class TableView : public ScrollView {
     };
 
     void recomputeGeometry();
+    /// The geometry of section `s` starting at `top`.
+    [[nodiscard]] Section measureSection(TableViewDataSource& source, TableViewDelegate* d, int s,
+                                         double top);
+    /// Section `s` at `top` with its rows at the estimated height.
+    [[nodiscard]] Section estimateSection(TableViewDataSource& source, TableViewDelegate* d, int s,
+                                          double top);
+    /// Measures the estimated sections that start above `y`, or at least the first `count`, and
+    /// moves those below by what that changed.
+    void measureThrough(double y, std::size_t count = 0);
+    /// Measures the estimated sections in the next turns, a few milliseconds' worth in each.
+    void measureLater();
     void layoutRows();
     void placeSupplementaryViews(const QRectF& visible);
     [[nodiscard]] std::vector<IndexPath> indexPathsIn(double top, double bottom) const;
@@ -238,6 +259,8 @@ class TableView : public ScrollView {
 
     bool needsReload_ = true;
     std::vector<Section> sections_;
+    std::size_t measured_ = 0;  // the sections measured exactly, from the first; the rest estimated
+    bool measuringLater_ = false;
     double footerTop_ = 0;
     std::map<IndexPath, std::shared_ptr<TableViewCell>> visible_;
     std::map<QString, std::vector<std::shared_ptr<TableViewCell>>> reusePool_;

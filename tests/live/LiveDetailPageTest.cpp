@@ -355,6 +355,35 @@ TEST_F(LiveDetailPageTest, NewEntriesShowTheTipAndKeepTheReadersPlace) {
     EXPECT_EQ(table.contentOffset().y(), 0);
 }
 
+// A tick adds the rows of its new entries above the others, newest first, and shows an older
+// entry that changed meanwhile (an edited text) as it is now.
+TEST_F(LiveDetailPageTest, TicksAddTheNewRowsAboveAndShowChangedEntries) {
+    answerDetail(entries(5, 1), 5);
+    answerTimeline(entries(5, 1));
+    const auto page = open();
+    auto& table = *page->detailTable();
+    const auto textOf = [&](int section) {
+        const auto cell = std::dynamic_pointer_cast<live::LiveEntryCell>(
+            table.cellForRowAtIndexPath({section, 0}));
+        return cell ? cell->content->text() : QStringLiteral("no cell");
+    };
+
+    answerTimeline(entries(7, 1));
+    runFor(5);
+    ASSERT_EQ(page->dataArray().size(), 7);
+    EXPECT_EQ((QStringList{textOf(0), textOf(1), textOf(2)}),
+              (QStringList{"第 7", "第 6", "第 5"}));
+
+    QJsonArray edited = entries(7, 1);
+    QJsonObject entry = textEntry(4);
+    entry["body"] = QStringLiteral("%E6%94%B9%E8%BF%87");
+    edited[3] = entry;
+    answerTimeline(edited);
+    runFor(5);
+    EXPECT_EQ(textOf(3), "改过");
+    EXPECT_EQ((QStringList{textOf(0), textOf(2)}), (QStringList{"第 7", "第 5"}));
+}
+
 TEST_F(LiveDetailPageTest, EmptyTimelineTellsTheOwnerToPost) {
     storeUser(Dict{{"id", "9"}, {"role", "1"}, {"hash", "h"}});
     answerDetail({}, 5);

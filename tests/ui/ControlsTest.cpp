@@ -399,7 +399,8 @@ TEST_F(ControlsTest, ImageViewPlaysItsFramesTheGivenNumberOfTimes) {
 
 // A picture drawn at the size it shows is copied pixel for pixel, even at a position between
 // device pixels: no filtering greys a pattern of black and white columns. One of another size
-// looks the same in the first frame (filtered) and in the later ones (from a scaled copy).
+// looks the same in the first frames (filtered) and in the later ones (from a copy scaled on a
+// worker).
 TEST_F(ControlsTest, ImageViewDrawsPicturesPixelForPixel) {
     QImage columns(20, 10, QImage::Format_RGB32);
     for (int x = 0; x < 20; ++x) {
@@ -424,8 +425,15 @@ TEST_F(ControlsTest, ImageViewDrawsPicturesPixelForPixel) {
     }
     view->setImage(gradient);  // drawn at twice its pixels
     const QImage first = Compositor::render(*box, 2);
-    // A scaled copy is kept only once the view has stayed at one size for a few frames.
+    // A scaled copy is asked for only once the view has stayed at one size for a few frames. It
+    // is made on a worker, never while drawing: the frames stay filtered, without marking the
+    // view again, until the copy comes through the event loop and marks it.
     (void)Compositor::render(*box, 2);
+    (void)Compositor::render(*box, 2);
+    const std::uint32_t asked = view->displayVersion();
+    EXPECT_EQ(Compositor::render(*box, 2), first);
+    EXPECT_EQ(view->displayVersion(), asked);
+    ASSERT_TRUE(waitFor([&] { return view->displayVersion() != asked; }));
     const QImage later = Compositor::render(*box, 2);
     const QImage again = Compositor::render(*box, 2);
     EXPECT_EQ(later, again);

@@ -355,8 +355,8 @@ TEST_F(ImageCacheTest, PicturesAreDecodedAtTheSizeShownAndKeptOncePerSize) {
     EXPECT_NEAR(wide->image.deviceIndependentSize().height(), 300, 0.5);
     EXPECT_EQ(server_.count("/photo.png"), 1);
 
-    // Each size is its own entry in memory; another size is read from the disk, never larger
-    // than the picture.
+    // Each size is its own entry in memory; another size is read from the disk, a larger one
+    // scaled up there, so that whoever draws it at that size scales nothing.
     cache_->clearMemory();
     const auto receiver = std::make_shared<int>(0);
     auto sized = std::make_shared<Result>();
@@ -377,8 +377,10 @@ TEST_F(ImageCacheTest, PicturesAreDecodedAtTheSizeShownAndKeptOncePerSize) {
         << "the full picture is not kept for a thumbnail";
     EXPECT_EQ(cache_->imageFromMemory(photo, QSize(80, 80)).size(), QSize(106, 80));
     const QImage larger = loadSized(QSize(1000, 1000));
-    EXPECT_EQ(larger.size(), QSize(400, 300));
-    EXPECT_EQ(larger.devicePixelRatio(), 1.0);
+    EXPECT_EQ(larger.size(), QSize(1333, 1000));
+    EXPECT_NEAR(larger.deviceIndependentSize().width(), 400, 0.5);
+    EXPECT_NEAR(larger.deviceIndependentSize().height(), 300, 0.5);
+    EXPECT_EQ(larger.pixelColor(666, 500), QColor(Qt::red)) << "the same picture, scaled up";
     EXPECT_EQ(cache_->cachedImage(photo, QSize(40, 30)).size(), QSize(40, 30));
     EXPECT_EQ(server_.count("/photo.png"), 1);
 
@@ -429,7 +431,7 @@ TEST_F(ImageCacheTest, LoadIntoShowsThePlaceholderAndOnlyTheLatestURL) {
     EXPECT_EQ(applied, std::vector<QSize>{QSize(1, 1)});
     loadInto(view, url("second.png"), placeholder, apply, completion);
     ASSERT_TRUE(waitFor([&] { return !completed.isEmpty(); }));
-    EXPECT_EQ(applied, (std::vector<QSize>{QSize(1, 1), QSize(1, 1), QSize(20, 20)}));
+    EXPECT_EQ(applied, (std::vector<QSize>{QSize(1, 1), QSize(1, 1), pixelsShown(*view)}));
     EXPECT_EQ(completed, QStringList{"second.png:ok"});
 
     // A failure leaves the placeholder and still reports.

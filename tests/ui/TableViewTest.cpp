@@ -33,10 +33,11 @@ class Rows : public TableViewDataSource, public TableViewDelegate {
             cell = make<CountingCell>("row");
             ++created;
         }
-        cell->setTag(path.row);
+        cell->setTag(path.section * 1000 + path.row);
         return cell;
     }
     std::optional<double> heightForRowAtIndexPath(TableView&, const IndexPath& path) override {
+        ++heightsAsked;
         if (heights.empty()) return std::nullopt;
         return heights[static_cast<std::size_t>(path.row) % heights.size()];
     }
@@ -73,6 +74,7 @@ class Rows : public TableViewDataSource, public TableViewDelegate {
     std::optional<double> headerHeight;
     QString deleteTitle;
     int created = 0;
+    int heightsAsked = 0;
     QStringList log;
 };
 
@@ -185,6 +187,90 @@ TEST_F(TableViewTest, RowGeometryFollowsHeightsAndSectionHeaders) {
     EXPECT_EQ(table_->rectForRowAtIndexPath({1, 1}), QRectF(0, 240, 375, 60));
     EXPECT_EQ(table_->rectForRowAtIndexPath({1, 200}), QRectF());
     EXPECT_EQ(table_->contentSize().height(), 200 + 100 * 100);
+}
+
+// Sections added to a laid-out table: only they are measured, the others move with them, the
+// rows in view that moved are asked for again at their new places and those that stayed keep
+// their cells. Asked to, the offset follows what came in above the rows in view.
+TEST_F(TableViewTest, InsertedSectionsAreMeasuredAloneAndTheRowsInViewCanStayPut) {
+    rows_->rows = std::vector<int>(50, 1);
+    rows_->headerHeight = 30;  // 74 points a section
+    table_->reloadData();
+    table_->setContentOffset({0, 10 * 74});
+    table_->selectRowAtIndexPath(IndexPath{12, 0}, false);
+    const auto checkCells = [&] {
+        for (const auto& cell : table_->visibleCells()) {
+            const IndexPath path = *table_->indexPathForCell(cell.get());
+            EXPECT_EQ(cell->tag(), path.section * 1000 + path.row);
+            EXPECT_EQ(cell->frame(), table_->rectForRowAtIndexPath(path));
+        }
+    };
+
+    // Three at the top, the reader's rows kept in place.
+    int asked = rows_->heightsAsked;
+    rows_->rows.insert(rows_->rows.begin(), {1, 2, 1});
+    table_->insertSections({0, 1, 2}, true);
+    EXPECT_EQ(rows_->heightsAsked - asked, 4);
+    EXPECT_EQ(table_->contentSize().height(), 53 * 74 + 44);
+    EXPECT_EQ(table_->contentOffset().y(), 10 * 74 + 3 * 74 + 44);
+    EXPECT_EQ(table_->indexPathsForVisibleRows().front(), (IndexPath{13, 0}));
+    EXPECT_EQ(table_->indexPathForSelectedRow(), (IndexPath{15, 0}));
+    checkCells();
+
+    // One below the rows in view: they keep their cells and their place.
+    const auto kept = table_->cellForRowAtIndexPath({14, 0});
+    const double offset = table_->contentOffset().y();
+    asked = rows_->heightsAsked;
+    rows_->rows.insert(rows_->rows.begin() + 40, 1);
+    table_->insertSections({40}, true);
+    EXPECT_EQ(rows_->heightsAsked - asked, 1);
+    EXPECT_EQ(table_->contentOffset().y(), offset);
+    EXPECT_EQ(table_->cellForRowAtIndexPath({14, 0}), kept);
+    EXPECT_EQ(table_->rectForRowAtIndexPath({41, 0}).y(), 41 * 74 + 44 + 30);
+    checkCells();
+
+    // At the top, not kept: the new rows come into view.
+    table_->setContentOffset({0, 0});
+    rows_->rows.insert(rows_->rows.begin(), 1);
+    table_->insertSections({0});
+    EXPECT_EQ(table_->contentOffset().y(), 0);
+    EXPECT_EQ(table_->indexPathsForVisibleRows().front(), (IndexPath{0, 0}));
+    checkCells();
+
+    // Indexes that do not match what the data source gained reload everything.
+    rows_->rows.insert(rows_->rows.begin(), {1, 1});
+    asked = rows_->heightsAsked;
+    table_->insertSections({0});
+    EXPECT_EQ(rows_->heightsAsked - asked, 58);
+    EXPECT_EQ(table_->numberOfSections(), 57);
+    checkCells();
+}
+
+// With estimated heights a reload measures the rows down to a screen below the view; rows that
+// come near are measured before they show, exactly where the measured ones above place them, and
+// the turns after the reload measure the rest.
+TEST_F(TableViewTest, EstimatedHeightsMeasureWhatIsNearFirstAndTheRestLater) {
+    rows_->rows = std::vector<int>(1000, 1);
+    rows_->heights = {40, 60};  // every row 40 high (row 0 of each section)
+    rows_->headerHeight = 30;
+    table_->estimatedRowHeight = 100;
+    table_->reloadData();
+    EXPECT_LT(rows_->heightsAsked, 30) << "only the rows near the view are measured";
+    EXPECT_EQ(table_->rectForRowAtIndexPath({5, 0}), QRectF(0, 5 * 70 + 30, 375, 40));
+
+    table_->setContentOffset({0, 100 * 70});
+    EXPECT_EQ(table_->indexPathsForVisibleRows().front(), (IndexPath{100, 0}));
+    for (const auto& cell : table_->visibleCells())
+        EXPECT_EQ(cell->frame(),
+                  table_->rectForRowAtIndexPath(*table_->indexPathForCell(cell.get())));
+    EXPECT_LT(rows_->heightsAsked, 150);
+
+    table_->scrollToRowAtIndexPath({600, 0}, TableView::ScrollPosition::Top, false);
+    EXPECT_EQ(table_->contentOffset().y(), 600 * 70 + 30);
+
+    advance(1);
+    ASSERT_TRUE(waitFor([&] { return table_->contentSize().height() == 1000 * 70; }));
+    EXPECT_EQ(rows_->heightsAsked, 1000) << "each row measured once";
 }
 
 TEST_F(TableViewTest, ScrollToRowPlacesItWhereAsked) {
