@@ -13,6 +13,7 @@
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/ImageCache.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
@@ -176,12 +177,26 @@ void BBLaunchAdMonitor::loadImageAtPath(const QString& address) {
 void BBLaunchAdMonitor::pictureArrived(const QByteArray& bytes) {
     imgData_ = bytes;
     process_ = Process::Finished;
-    const auto view = view_.lock();
-    if (!view) {
+    if (view_.expired()) {
         endWithoutAd();
         return;
     }
-    showImageOnView(view, seconds_);
+    // Decoded on a worker at the size it is drawn, so that the first turns after the first frame
+    // neither decode nor scale it.
+    const double W = ui::Screen::main().width();
+    const double H = ui::Screen::main().height();
+    const double scale = ui::Screen::main().scale();
+    const QSize pixels(qRound(W * scale), qRound((H - pictureInset(W, H)) * scale));
+    ui::ImageCache::shared().decodeLater(imgData_, pixels, weak_from_this(),
+                                         [this](const QImage& image) {
+                                             if (tornDown_) return;
+                                             const auto view = view_.lock();
+                                             if (!view) {
+                                                 endWithoutAd();
+                                                 return;
+                                             }
+                                             showImageOnView(view, seconds_, image);
+                                         });
 }
 
 void BBLaunchAdMonitor::endWithoutAd() {
@@ -197,7 +212,8 @@ void BBLaunchAdMonitor::endWithoutAd() {
     if (monitorSlot().get() == this) monitorSlot().reset();
 }
 
-void BBLaunchAdMonitor::showImageOnView(const std::shared_ptr<ui::View>& view, double seconds) {
+void BBLaunchAdMonitor::showImageOnView(const std::shared_ptr<ui::View>& view, double seconds,
+                                        const QImage& image) {
     const double W = ui::Screen::main().width();
     const double H = ui::Screen::main().height();
 
@@ -207,7 +223,7 @@ void BBLaunchAdMonitor::showImageOnView(const std::shared_ptr<ui::View>& view, d
     view->bringSubviewToFront(container_.get());
 
     picture_ = ui::make<ui::ImageView>(QRectF(0, 0, W, H - pictureInset(W, H)));
-    picture_->setImage(QImage::fromData(imgData_));
+    picture_->setImage(image);
     picture_->setContentMode(ui::ContentMode::ScaleAspectFill);
     picture_->setClipsToBounds(true);
     container_->addSubview(picture_);

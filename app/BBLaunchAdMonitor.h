@@ -11,6 +11,7 @@
 #include "platform/foundation/HttpClient.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 
 #include <memory>
@@ -71,7 +72,8 @@ class BBLaunchAdMonitor : public std::enable_shared_from_this<BBLaunchAdMonitor>
     void loadImageAtPath(const QString& address);
     void pictureArrived(const QByteArray& bytes);
     void endWithoutAd();
-    void showImageOnView(const std::shared_ptr<ui::View>& view, double seconds);
+    void showImageOnView(const std::shared_ptr<ui::View>& view, double seconds,
+                         const QImage& image);
     /// Fades the screen out, then tears the advertisement down; `postDetail` posts the
     /// notification.
     void close(bool postDetail);

@@ -302,7 +302,6 @@ void AudioPreviewViewController::initPlayer() {
     area->addSubview(subTitle_);
     gifView_ = ui::make<ui::ImageView>(QRectF(90, 43, 20, 20));
     auto frames = ui::namedGifFrames(QStringLiteral("wave.gif"));
-    if (frames.empty()) frames = ui::namedGifFrames(QStringLiteral("audioGif.gif"));
     if (!frames.empty()) gifView_->setImage(frames.front());
     gifView_->setAnimationImages(std::move(frames));
     gifView_->setAnimationDuration(kWaveTurn);

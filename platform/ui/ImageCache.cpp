@@ -255,6 +255,26 @@ void ImageCache::scaleLater(const QImage& image, QSize pixels, std::weak_ptr<voi
     });
 }
 
+void ImageCache::decodeLater(const QByteArray& bytes, QSize pixels, std::weak_ptr<void> receiver,
+                             std::function<void(const QImage&)> done) {
+    if (!done) return;
+    QObject* const context = context_.get();
+    workers_->start(
+        [context, bytes, pixels, receiver = std::move(receiver), done = std::move(done)]() mutable {
+            if (receiver.expired()) return;
+            QSize refused;
+            QImage image = decode(bytes, &refused, pixels);
+            QMetaObject::invokeMethod(
+                context,
+                [image = std::move(image), refused, receiver = std::move(receiver),
+                 done = std::move(done)] {
+                    logRefused(refused);
+                    if (const auto alive = receiver.lock()) done(image);
+                },
+                Qt::QueuedConnection);
+        });
+}
+
 void ImageCache::cancel(const void* receiver) {
     std::erase_if(ready_,
                   [receiver](const auto& entry) { return entry.second.first.owner == receiver; });

@@ -68,6 +68,11 @@ class ImageCache {
     /// later on the main thread with the copy, while the receiver lives.
     void scaleLater(const QImage& image, QSize pixels, std::weak_ptr<void> receiver,
                     std::function<void(const QImage&)> done);
+    /// Decodes downloaded bytes on a worker as the cache decodes its own (within its limits; at
+    /// the size that covers `pixels` when given); `done` runs later on the main thread with the
+    /// picture, null when the bytes are no picture, while the receiver lives.
+    void decodeLater(const QByteArray& bytes, QSize pixels, std::weak_ptr<void> receiver,
+                     std::function<void(const QImage&)> done);
     /// Drops every pending completion of the receiver (the address its weak pointer holds), and
     /// each download that nobody else waits for.
     void cancel(const void* receiver);

@@ -94,16 +94,14 @@ namespace {
 class SizedCopies {
   public:
     /// The kept copy of `image` at `pixels`, or null (then `view` is drawn again once a copy
-    /// made for it is kept). Whether a copy is on its way goes to `coming`.
-    const QImage* find(const QImage& image, QSize pixels, const ImageView& view, bool& coming) {
-        coming = false;
+    /// made for it is kept).
+    const QImage* find(const QImage& image, QSize pixels, const ImageView& view) {
         const Key key{image.cacheKey(), pixels.width(), pixels.height()};
         if (const QImage* copy = copies_.object(key)) return copy;
         if (!keeps(pixels)) return nullptr;
         const std::weak_ptr<const View> asker = view.weak_from_this();
         if (const auto it = making_.find(key); it != making_.end()) {
             it->push_back(asker);
-            coming = true;
             return nullptr;
         }
         if (!asked_.remove(key)) {
@@ -111,7 +109,6 @@ class SizedCopies {
             return nullptr;
         }
         making_[key].push_back(asker);
-        coming = true;
         ImageCache::shared().scaleLater(image, pixels, alive_, [this, key](const QImage& copy) {
             const auto waiting = making_.take(key);
             const qint64 kilobytes = qint64{key.width} * key.height * 4 / 1024 + 1;
@@ -186,16 +183,16 @@ void ImageView::draw(QPainter& painter, const QRectF& rect) {
         return;
     }
     const QImage* shown = &image;
-    bool coming = false;
     if (!fits(image.size(), pixels)) {
-        shown = drawnAtSteadySize(this, pixels) ? sizedCopies().find(image, pixels, *this, coming)
-                                                : nullptr;
+        shown =
+            drawnAtSteadySize(this, pixels) ? sizedCopies().find(image, pixels, *this) : nullptr;
     }
     if (shown == nullptr) {
         painter.drawImage(target, image);  // filtered, until a copy of this size is kept
-        // A screen that keeps its pixels draws the view again: to ask for the copy, or to show
-        // it once it is made (then its arrival marks the view).
-        if (!coming && SizedCopies::keeps(pixels)) setNeedsDisplay();
+        // A screen that keeps its pixels draws the view again until the copy is kept: the
+        // drawing stays the screen's own whatever else draws the view meanwhile, and the copy's
+        // arrival also marks the views that asked for it.
+        if (SizedCopies::keeps(pixels)) setNeedsDisplay();
         return;
     }
     // Pixel for pixel on whole device pixels, without filtering: a plain copy.

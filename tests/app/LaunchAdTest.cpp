@@ -82,9 +82,13 @@ class LaunchAdTest : public testing_support::UITest {
         delegate_->didFinishLaunching({});
     }
 
-    // Lets the answers of the server arrive, without moving the clock.
+    // Lets the answers of the server arrive, and an advertisement's picture be decoded, without
+    // moving the clock.
     void settle() {
-        ASSERT_TRUE(waitFor([] { return HttpClient::pendingCount() == 0; }));
+        ASSERT_TRUE(waitFor([] {
+            const auto monitor = BBLaunchAdMonitor::current();
+            return HttpClient::pendingCount() == 0 && (!monitor || !monitor->cover());
+        }));
     }
 
     // Launches until the advertisement is on screen (or decided against).

@@ -426,14 +426,12 @@ TEST_F(ControlsTest, ImageViewDrawsPicturesPixelForPixel) {
     view->setImage(gradient);  // drawn at twice its pixels
     const QImage first = Compositor::render(*box, 2);
     // A scaled copy is asked for only once the view has stayed at one size for a few frames. It
-    // is made on a worker, never while drawing: the frames stay filtered, without marking the
-    // view again, until the copy comes through the event loop and marks it.
+    // is made on a worker, never while drawing: the frames stay filtered until the copy comes
+    // through the event loop.
     (void)Compositor::render(*box, 2);
     (void)Compositor::render(*box, 2);
-    const std::uint32_t asked = view->displayVersion();
     EXPECT_EQ(Compositor::render(*box, 2), first);
-    EXPECT_EQ(view->displayVersion(), asked);
-    ASSERT_TRUE(waitFor([&] { return view->displayVersion() != asked; }));
+    ASSERT_TRUE(waitFor([&] { return Compositor::render(*box, 2) != first; }));
     const QImage later = Compositor::render(*box, 2);
     const QImage again = Compositor::render(*box, 2);
     EXPECT_EQ(later, again);

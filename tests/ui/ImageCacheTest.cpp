@@ -334,6 +334,28 @@ TEST_F(ImageCacheDiskTest, PicturesComeInFormatsDrawnWithoutConversion) {
               QImage::Format_ARGB32_Premultiplied);
 }
 
+// Bytes downloaded elsewhere are decoded on the workers: at the size that covers the one asked
+// for, null for what is no picture, and never for a receiver that has gone.
+TEST_F(ImageCacheTest, DecodeLaterDecodesBytesOnTheWorkersForALivingReceiver) {
+    const QByteArray bytes = QByteArray::fromStdString(pngBody(400, 300));
+    const auto receiver = std::make_shared<int>(0);
+    std::vector<QImage> got;
+    const auto collect = [&got](const QImage& image) { got.push_back(image); };
+    cache_->decodeLater(bytes, QSize(200, 100), receiver, collect);
+    cache_->decodeLater(QByteArray("<html>no picture</html>"), {}, receiver, collect);
+    auto gone = std::make_shared<int>(1);
+    cache_->decodeLater(bytes, {}, gone, collect);
+    gone.reset();
+    EXPECT_TRUE(got.empty()) << "nothing is decoded inside the call";
+    ASSERT_TRUE(waitFor([&] { return got.size() == 2; }));
+    (void)waitFor([] { return false; }, 0.3);  // room for a wrong third
+    ASSERT_EQ(got.size(), 2u);
+    const QImage& picture = got[0].isNull() ? got[1] : got[0];
+    EXPECT_EQ(picture.size(), QSize(200, 150)) << "the smallest that covers 200 x 100";
+    EXPECT_EQ(picture.deviceIndependentSize(), QSizeF(400, 300));
+    EXPECT_TRUE((got[0].isNull()) != (got[1].isNull()));
+}
+
 TEST_F(ImageCacheTest, PicturesAreDecodedAtTheSizeShownAndKeptOncePerSize) {
     server_.answer("/photo.png", png(400, 300, 150));
     const QString photo = url("photo.png");
