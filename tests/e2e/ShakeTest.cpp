@@ -155,10 +155,14 @@ class ShakeEndToEnd : public ClientEndToEnd {
         QElapsedTimer clock;
         clock.start();
         EXPECT_TRUE(ui().shake().ok());
+        // The panel of a draw before goes first, then the new one fades in.
+        bool hidden = false;
         bool shown = false;
         while (!shown && clock.elapsed() < kWait * 1000) {
             const auto panel = node(ui().tree(), QStringLiteral("shake.panel"));
-            shown = panel && panel->value("alpha").toDouble() > 0.999;
+            const double alpha = panel && isShown(*panel) ? panel->value("alpha").toDouble() : 0.0;
+            hidden = hidden || alpha < 0.001;
+            shown = hidden && alpha > 0.999;
             if (!shown) QThread::msleep(2);
         }
         const double seconds = clock.nsecsElapsed() / 1e9;
@@ -265,27 +269,10 @@ TEST_F(ShakeEndToEnd, DISABLED_ShakeToResultPanelBench) {
     ASSERT_TRUE(prizes(0.0));
     ASSERT_NO_FATAL_FAILURE(startAt(kUserWithUnread));
     ASSERT_NO_FATAL_FAILURE(openShakePage());
-    const auto panelAlpha = [&] {
-        const auto panel = node(ui().tree(), QStringLiteral("shake.panel"));
-        return panel && isShown(*panel) ? panel->value("alpha").toDouble() : 0.0;
-    };
     std::vector<double> beyond;
     for (int round = 0; round < kRounds; ++round) {
         ASSERT_TRUE(ui().waitIdle());
-        QElapsedTimer clock;
-        clock.start();
-        ASSERT_TRUE(ui().shake().ok());
-        // The panel of the draw before goes first, then the new one fades in.
-        bool hidden = panelAlpha() < 0.001;
-        bool shown = false;
-        while (!shown && clock.elapsed() < kWait * 1000) {
-            const double alpha = panelAlpha();
-            hidden = hidden || alpha < 0.001;
-            shown = hidden && alpha > 0.999;
-            if (!shown) QThread::msleep(2);
-        }
-        ASSERT_TRUE(shown) << client_->log().toStdString();
-        beyond.push_back(clock.nsecsElapsed() / 1e9 - kPageAnimationSeconds);
+        beyond.push_back(shakeUntilThePanelShows() - kPageAnimationSeconds);
     }
     std::sort(beyond.begin(), beyond.end());
     std::printf(
