@@ -220,8 +220,7 @@ Envelope claim(Store& store, const Request& req, const Session& session) {
     return Envelope::success(kClaimSaved, session.hash);
 }
 
-// --- Identity applications
-// ------------------------------------------------------------------------
+// --- Identity applications -----------------------------------------------------------------------
 
 bool isJpeg(const std::string& bytes) {
     return bytes.size() > 4 && static_cast<unsigned char>(bytes[0]) == 0xFF &&

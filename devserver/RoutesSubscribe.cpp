@@ -41,8 +41,7 @@ constexpr char kOrderMismatch[] = "订阅列表已变化，请刷新后重试";
 /// The newest items shown of each subscribed column.
 constexpr std::int64_t kItemsPerColumn = 4;
 
-// --- Schema (one block)
-// ---------------------------------------------------------------------------
+// --- Schema (one block) --------------------------------------------------------------------------
 
 constexpr char kSchema[] = R"(
 CREATE TABLE IF NOT EXISTS column_categories (

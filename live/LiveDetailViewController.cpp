@@ -79,8 +79,7 @@ void LiveDetailViewController::setNetworkStateForTesting(const QString& state) {
     sharedNetworkState() = state;
 }
 
-// --- Life
-// ------------------------------------------------------------------------------------------
+// --- Life ----------------------------------------------------------------------------------------
 
 void LiveDetailViewController::viewDidLoad() {
     requestDeviceAccess();
@@ -132,8 +131,7 @@ void LiveDetailViewController::back() {
         navigation->popViewControllerAnimated(true);
 }
 
-// --- Building the page
-// -----------------------------------------------------------------------------
+// --- Building the page ---------------------------------------------------------------------------
 
 void LiveDetailViewController::initTable() {
     const double W = ui::Screen::main().width();
@@ -329,8 +327,7 @@ void LiveDetailViewController::buildHeader(double W, double V) {
     headerImageView_->addSubview(reportButton_);
 }
 
-// --- Tabs and posting rights
-// -----------------------------------------------------------------------
+// --- Tabs and posting rights ---------------------------------------------------------------------
 
 QRectF LiveDetailViewController::tabStripe(int index) const {
     const QRectF title = segmentedControl_->titleRect(index);
@@ -403,8 +400,7 @@ QString LiveDetailViewController::timelineEmptyImage() const {
                : QStringLiteral("zov_none_nolive");
 }
 
-// --- Network and streams
-// ---------------------------------------------------------------------------
+// --- Network and streams -------------------------------------------------------------------------
 
 void LiveDetailViewController::checkNetworkChange() {
     const std::weak_ptr<LiveDetailViewController> weak = common::weakOf(this);

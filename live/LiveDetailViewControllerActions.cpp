@@ -51,8 +51,7 @@ QUrl voiceURL(const Dict& entry) {
 
 }  // namespace
 
-// --- Rows' buttons
-// ---------------------------------------------------------------------------------
+// --- Rows' buttons -------------------------------------------------------------------------------
 
 void LiveDetailViewController::entryButton(EntryAction action, int section, const Dict& entry) {
     if (onEntryAction) onEntryAction(action, entry, section);
@@ -72,8 +71,7 @@ void LiveDetailViewController::entryButton(EntryAction action, int section, cons
     }
 }
 
-// --- Voice entries
-// ---------------------------------------------------------------------------------
+// --- Voice entries -------------------------------------------------------------------------------
 
 void LiveDetailViewController::observeMovieFinish() {
     // Any player's end: also the end of a live stream in the header stops a voice entry.
@@ -131,8 +129,7 @@ void LiveDetailViewController::movieFinishedCallback() {
     stopVoice();
 }
 
-// --- Video entries
-// ---------------------------------------------------------------------------------
+// --- Video entries -------------------------------------------------------------------------------
 
 void LiveDetailViewController::showVideo(const Dict& entry) {
     auto preview = std::make_shared<VideoProviewViewController>(
@@ -141,8 +138,7 @@ void LiveDetailViewController::showVideo(const Dict& entry) {
     presentViewController(preview, true);
 }
 
-// --- Delete
-// ----------------------------------------------------------------------------------------
+// --- Delete --------------------------------------------------------------------------------------
 
 void LiveDetailViewController::deleteMedia(int tag, const Dict& entry) {
     auto alert = std::make_shared<ui::AlertView>(
@@ -182,8 +178,7 @@ void LiveDetailViewController::removeEntry(const QString& entryId) {
     }
 }
 
-// --- Edit
-// ------------------------------------------------------------------------------------------
+// --- Edit ----------------------------------------------------------------------------------------
 
 LiveDetailViewController::EntryEdit LiveDetailViewController::editTextFor(const Dict& entry) {
     EntryEdit edit;
@@ -206,8 +201,7 @@ void LiveDetailViewController::modify(const Dict& entry) {
     showKeyboard();
 }
 
-// --- Report
-// ----------------------------------------------------------------------------------------
+// --- Report --------------------------------------------------------------------------------------
 
 void LiveDetailViewController::report() {
     const double W = ui::Screen::main().width();
@@ -230,8 +224,7 @@ void LiveDetailViewController::reportReason() {
                             kReportedToastSeconds);
 }
 
-// --- Alerts
-// ----------------------------------------------------------------------------------------
+// --- Alerts --------------------------------------------------------------------------------------
 
 void LiveDetailViewController::didDismissWithButtonIndex(ui::AlertView& alert, int index) {
     switch (alert.tag()) {
@@ -264,8 +257,7 @@ void LiveDetailViewController::didDismissWithButtonIndex(ui::AlertView& alert, i
     }
 }
 
-// --- Share and favourite
-// ---------------------------------------------------------------------------
+// --- Share and favourite -------------------------------------------------------------------------
 
 components::ArticleShare LiveDetailViewController::shareFor(int tag, const Dict& detail) {
     return components::recordShareFor(tag, detail, QStringLiteral("title"),

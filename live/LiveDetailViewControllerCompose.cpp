@@ -50,8 +50,7 @@ void postGesture(const QString& enabled) {
 
 }  // namespace
 
-// --- Set-up
-// ----------------------------------------------------------------------------------------
+// --- Set-up --------------------------------------------------------------------------------------
 
 void LiveDetailViewController::requestDeviceAccess() {
     // The answers are not used here: the recorders ask again when they start.
@@ -143,8 +142,7 @@ void LiveDetailViewController::initKeyboard() {
     setKeyboard();
 }
 
-// --- The input
-// -------------------------------------------------------------------------------------
+// --- The input -----------------------------------------------------------------------------------
 
 void LiveDetailViewController::showCommKeyboard() {
     if (!inputBar_) return;
@@ -202,8 +200,7 @@ void LiveDetailViewController::sendBtnPress(components::YFInputBar&, ui::Button&
         .send();
 }
 
-// --- Editing an entry's text
-// -----------------------------------------------------------------------
+// --- Editing an entry's text ---------------------------------------------------------------------
 
 void LiveDetailViewController::modifyDescription(const QString& text) {
     const QString entryId = readString(currentModifyDic_, QStringLiteral("id"));
@@ -231,8 +228,7 @@ void LiveDetailViewController::updateDetail() {
         .send();
 }
 
-// --- The add menu
-// ----------------------------------------------------------------------------------
+// --- The add menu --------------------------------------------------------------------------------
 
 void LiveDetailViewController::showMenu() {
     if (!popMenu_) {
@@ -266,8 +262,7 @@ void LiveDetailViewController::presentUpload(const QString& type, std::vector<QI
         std::make_shared<MediaUploadViewController>(type, std::move(images), text, liveID_), true);
 }
 
-// --- Camera, album, short video
-// --------------------------------------------------------------------
+// --- Camera, album, short video ------------------------------------------------------------------
 
 void LiveDetailViewController::camera_photo() {
     using Source = device::ImagePickerController::SourceType;
@@ -352,8 +347,7 @@ void LiveDetailViewController::VideoMediaUoload(const foundation::Notification& 
                   readString(clip, QStringLiteral("url")));
 }
 
-// --- After an upload
-// -------------------------------------------------------------------------------
+// --- After an upload -----------------------------------------------------------------------------
 
 void LiveDetailViewController::refreshMediaData() {
     foundation::RunLoop::main().schedule(

@@ -39,8 +39,7 @@ QString entryId(const QVariant& entry) {
 
 }  // namespace
 
-// --- Requests
-// --------------------------------------------------------------------------------------
+// --- Requests ------------------------------------------------------------------------------------
 
 void LiveDetailViewController::requestTimeline(int count, std::function<void(const Array&)> done,
                                                std::function<void()> failed) {
@@ -77,8 +76,7 @@ void LiveDetailViewController::endRefreshing(ui::TableView& table, bool header, 
     if (footer && table.refreshFooter()) table.refreshFooter()->endRefreshing();
 }
 
-// --- Loads
-// -----------------------------------------------------------------------------------------
+// --- Loads ---------------------------------------------------------------------------------------
 
 void LiveDetailViewController::loadNewData(const QString& type) {
     const bool sendtext = type == QStringLiteral("sendtext");
@@ -232,8 +230,7 @@ void LiveDetailViewController::loadMoreData() {
                     }));
 }
 
-// --- Auto-refresh
-// ----------------------------------------------------------------------------------
+// --- Auto-refresh --------------------------------------------------------------------------------
 
 bool LiveDetailViewController::isAutoRefreshing() const {
     return timer_ && timer_->isActive();
@@ -319,8 +316,7 @@ void LiveDetailViewController::replaceTimeline(const Array& entries) {
     }
 }
 
-// --- Stream strip
-// ----------------------------------------------------------------------------------
+// --- Stream strip --------------------------------------------------------------------------------
 
 void LiveDetailViewController::buildStreamStrip() {
     const double W = ui::Screen::main().width();

@@ -152,8 +152,7 @@ EntryMargins entryMargins(double W) {
     return {14, 34, -6};
 }
 
-// --- The shared frame
-// ------------------------------------------------------------------------------
+// --- The shared frame ----------------------------------------------------------------------------
 
 LiveEntryCell::LiveEntryCell(const QString& identifier, bool whiteBadgeBorder)
     : ui::TableViewCell(identifier),
