@@ -107,6 +107,18 @@ bool PagedList::showOfflineCopy() {
     return state_->loadOfflineCopy();
 }
 
+void PagedList::takeFirstPage(const Array& items) {
+    State& s = *state_;
+    ++s.generation;
+    s.refreshing = false;
+    s.moreOut = 0;
+    s.page = s.options.firstPage;
+    s.items = s.options.leadingItems + items;
+    s.offline = false;
+    s.atEnd = s.endsWith(items);
+    s.notifyChanged(Change{true, 0, static_cast<int>(s.items.size()), false});
+}
+
 bool PagedList::removeFirst(const std::function<bool(const QVariant& item)>& matches) {
     Array& items = state_->items;
     for (auto it = items.begin(); it != items.end(); ++it) {

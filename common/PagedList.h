@@ -123,6 +123,10 @@ class PagedList {
     void loadMore();
     /// Shows the stored offline copy, if there is one; true when there was.
     bool showOfflineCopy();
+    /// Takes `items` as the first page when it came with the page's own record (a programme and
+    /// its related ones) rather than through the list: a new generation, the page counter at the
+    /// first page, and the change told as a replacing one. Load-mores go on from there.
+    void takeFirstPage(const foundation::Array& items);
     /// Takes out the first item that `matches` (one deleted on the server), without asking for
     /// anything; returns whether one was taken out. The page reloads its table itself.
     bool removeFirst(const std::function<bool(const QVariant& item)>& matches);
