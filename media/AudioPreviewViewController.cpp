@@ -18,7 +18,6 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/RefreshFooter.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/TableViewCell.h"
@@ -35,7 +34,6 @@ constexpr double kProgressInterval = 0.1;
 constexpr double kSwitchDelay = 0.1;
 constexpr double kBarHeight = 50;
 constexpr double kWaveTurn = 1.0;
-const QString kCell = QStringLiteral("AudioTableViewCell");
 const QString kHashMismatch = QStringLiteral("用户hash不匹配");
 
 int& classIndex() {
@@ -46,7 +44,9 @@ int& classIndex() {
 // One programme of the list: its title and date, and the play picture.
 class AudioTableViewCell : public ui::TableViewCell {
   public:
-    AudioTableViewCell() : ui::TableViewCell(kCell) {
+    static inline const QString kIdentifier = QStringLiteral("AudioTableViewCell");
+
+    AudioTableViewCell() : ui::TableViewCell(kIdentifier) {
         const double W = screenW();
         setFrame(QRectF(0, 0, W, 60));
         title = makeLabel(QRectF(20, 8, W - 85, 21), common::bodyFont(), kDarkText);
@@ -57,7 +57,7 @@ class AudioTableViewCell : public ui::TableViewCell {
         playImage->setImageNamed(QStringLiteral("audio_stop"));
         contentView()->addSubview(playImage);
     }
-    [[nodiscard]] QString className() const override { return kCell; }
+    [[nodiscard]] QString className() const override { return kIdentifier; }
     std::shared_ptr<ui::Label> title;
     std::shared_ptr<ui::Label> date;
     std::shared_ptr<ui::ImageView> playImage;
@@ -77,8 +77,25 @@ void AudioPreviewViewController::setCurrentAudioIndex(int index) {
     classIndex() = index;
 }
 
+namespace {
+
+// Later pages of the column in "radio/list". A page that fails or comes empty is asked for again
+// by the next pull instead of being passed over.
+common::PagedList::Options programmeListOptions(const Dict& data) {
+    common::PagedList::Options options;
+    options.path = QStringLiteral("radio/list");
+    options.parameters = {{QStringLiteral("catid"), readString(data, QStringLiteral("catid"))}};
+    options.failureForm = common::FailureForm::LogOnly;
+    options.endRule = common::PagedList::EndRule::RetryEmptyPage;
+    return options;
+}
+
+}  // namespace
+
 AudioPreviewViewController::AudioPreviewViewController(const Dict& data, const QString& type)
-    : dataDic_(data), type_(type) {}
+    : dataDic_(data),
+      type_(type),
+      list_(std::make_unique<common::PagedList>(programmeListOptions(data))) {}
 
 AudioPreviewViewController::~AudioPreviewViewController() {
     if (gifView_) gifView_->stopAnimating();
@@ -89,7 +106,7 @@ std::shared_ptr<AudioPreviewViewController> AudioPreviewViewController::self() {
     return std::static_pointer_cast<AudioPreviewViewController>(shared_from_this());
 }
 
-// Loading ----------------------------------------------------------------------------------------
+// --- Loading -------------------------------------------------------------------------------------
 
 void AudioPreviewViewController::viewDidLoad() {
     view()->setBackgroundColor(kPageBackground);
@@ -102,26 +119,31 @@ void AudioPreviewViewController::viewDidLoad() {
     getInfo();
 
     auto& center = foundation::NotificationCenter::defaultCenter();
+    lifetime_ += center.observe(av::kAudioSessionInterruptionNotification,
+                                common::guard(this, [](AudioPreviewViewController& page,
+                                                       const foundation::Notification& n) {
+                                    page.handleAudioSessionInterruption(
+                                        n.userInfo.value(QStringLiteral("state")).toUInt(),
+                                        n.userInfo.value(QStringLiteral("type")).toUInt());
+                                }));
     lifetime_ += center.observe(
-        av::kAudioSessionInterruptionNotification, [this](const foundation::Notification& n) {
-            handleAudioSessionInterruption(n.userInfo.value(QStringLiteral("state")).toUInt(),
-                                           n.userInfo.value(QStringLiteral("type")).toUInt());
-        });
-    lifetime_ += center.observe(
-        av::kAudioSessionRouteChangeNotification, [this](const foundation::Notification& n) {
-            routeChangeReceived(n.userInfo.value(QStringLiteral("reason")).toUInt());
-        });
+        av::kAudioSessionRouteChangeNotification,
+        common::guard(
+            this, [](AudioPreviewViewController& page, const foundation::Notification& n) {
+                page.routeChangeReceived(n.userInfo.value(QStringLiteral("reason")).toUInt());
+            }));
     activeAudioSession();
 }
 
+// The first answer decides whether the page is built at all (a column without programmes keeps
+// its placeholder), so the page asks for it and hands its programmes to the list.
 void AudioPreviewViewController::getInfo() {
-    page_ = 1;
     if (type_ == QStringLiteral("more")) {
         common::ApiRequest(foundation::HttpMethod::Get, QStringLiteral("radio/list"))
             .param(QStringLiteral("page"), QStringLiteral("1"))
             .param(QStringLiteral("catid"), readString(dataDic_, QStringLiteral("catid")))
             .failureForm(common::FailureForm::LogOnly)
-            .onSuccess(common::keep(
+            .onSuccess(common::guard(
                 this,
                 [](AudioPreviewViewController& page, const QVariant& data, const Dict&) {
                     const Array list = data.toList();
@@ -139,7 +161,7 @@ void AudioPreviewViewController::getInfo() {
         .hashAsParameter()
         .param(QStringLiteral("id"), readString(dataDic_, QStringLiteral("id")))
         .param(QStringLiteral("catid"), readString(dataDic_, QStringLiteral("catid")))
-        .onSuccess(common::keep(
+        .onSuccess(common::guard(
             this,
             [](AudioPreviewViewController& page, const QVariant& data, const Dict&) {
                 const Dict programme = data.toMap();
@@ -169,46 +191,18 @@ void AudioPreviewViewController::getInfo() {
 }
 
 void AudioPreviewViewController::loaded(const Array& programmes, const Dict& current, int index) {
-    dataArray_ = programmes;
     dataDic_ = current;
     classIndex() = index;
     initPlayer();
+    list_->takeFirstPage(programmes);
 }
 
 void AudioPreviewViewController::loadMoreData() {
-    if (!built_ || loadingMore_) return;
-    loadingMore_ = true;
-    const int asked = ++page_;
-    const auto footerDone = [](AudioPreviewViewController& page) {
-        page.loadingMore_ = false;
-        if (page.tableView_ && page.tableView_->refreshFooter())
-            page.tableView_->refreshFooter()->endRefreshing();
-    };
-    common::ApiRequest(foundation::HttpMethod::Get, QStringLiteral("radio/list"))
-        .param(QStringLiteral("page"), QString::number(asked))
-        .param(QStringLiteral("catid"), readString(dataDic_, QStringLiteral("catid")))
-        .failureForm(common::FailureForm::LogOnly)
-        .onSuccess(common::guard(
-            this,
-            [footerDone](AudioPreviewViewController& page, const QVariant& data, const Dict&) {
-                const Array more = data.toList();
-                page.dataArray_ += more;
-                if (!more.isEmpty()) page.tableView_->reloadData();
-                footerDone(page);
-            }))
-        .onRefused(common::guard(
-            this,
-            [footerDone](AudioPreviewViewController& page, const QVariant& data, const Dict&) {
-                if (!data.toString().isEmpty()) common::Toast::showText(data.toString());
-                footerDone(page);
-            }))
-        .onFailure(
-            common::guard(this, [footerDone](AudioPreviewViewController& page,
-                                             const foundation::HttpError&) { footerDone(page); }))
-        .send();
+    if (!built_ || list_->loadingMore()) return;
+    list_->loadMore();
 }
 
-// Building ---------------------------------------------------------------------------------------
+// --- Building ------------------------------------------------------------------------------------
 
 void AudioPreviewViewController::initPlayer() {
     if (built_) return;
@@ -314,11 +308,14 @@ void AudioPreviewViewController::initPlayer() {
     const double areaBottom = areaTop + 80;
     tableView_ = makeEpisodeList(
         QRectF(0, areaBottom, W, H - kBarHeight - areaBottom), QStringLiteral("audio.list"), self(),
-        self(), {.headerHeight = 50, .markY = 13, .titleY = 13, .footerHeight = 0},
-        common::guard(this, [](AudioPreviewViewController& page) { page.loadMoreData(); }));
+        self(), {.headerHeight = 50, .markY = 13, .titleY = 13, .footerHeight = 0});
     // Scrolled rows stay below the information area.
     tableView_->setClipsToBounds(true);
     view()->addSubview(tableView_);
+    common::PagedTableBinding::Options listOptions;
+    listOptions.loadMore =
+        common::guard(this, [](AudioPreviewViewController& page) { page.loadMoreData(); });
+    binding_ = std::make_unique<common::PagedTableBinding>(tableView_, *list_, listOptions);
 
     av::AudioSession::setActive(true);
     av::AudioSession::setCategory(QStringLiteral("playback"));
@@ -344,18 +341,16 @@ void AudioPreviewViewController::initBottomView() {
     actionBar_->closeCardOnTapBeside();
 }
 
-// The list ---------------------------------------------------------------------------------------
+// --- The list ------------------------------------------------------------------------------------
 
 int AudioPreviewViewController::numberOfRowsInSection(ui::TableView&, int) {
-    return static_cast<int>(dataArray_.size());
+    return static_cast<int>(list_->items().size());
 }
 
 std::shared_ptr<ui::TableViewCell> AudioPreviewViewController::cellForRowAtIndexPath(
     ui::TableView& table, const ui::IndexPath& path) {
-    auto cell = std::dynamic_pointer_cast<AudioTableViewCell>(
-        table.dequeueReusableCellWithIdentifier(kCell));
-    if (!cell) cell = ui::make<AudioTableViewCell>();
-    const Dict item = dataArray_.value(path.row).toMap();
+    auto cell = table.dequeue<AudioTableViewCell>();
+    const Dict item = list_->items().value(path.row).toMap();
     cell->title->setText(readString(item, QStringLiteral("title")));
     cell->date->setText(readString(item, QStringLiteral("date")));
     cell->setAccessibilityIdentifier(QStringLiteral("audio.row%1").arg(path.row));
@@ -368,7 +363,7 @@ void AudioPreviewViewController::didSelectRowAtIndexPath(ui::TableView& table,
     switchToProgrammeAtIndex(path.row);
 }
 
-// Playing ----------------------------------------------------------------------------------------
+// --- Playing -------------------------------------------------------------------------------------
 
 bool AudioPreviewViewController::isPlaying() const {
     return pauseButton_ && !pauseButton_->isHidden();
@@ -453,9 +448,10 @@ void AudioPreviewViewController::playProgress() {
 }
 
 void AudioPreviewViewController::switchToProgrammeAtIndex(int index) {
-    if (!streamPlayer_ || index < 0 || index >= static_cast<int>(dataArray_.size())) return;
+    const Array& programmes = list_->items();
+    if (!streamPlayer_ || index < 0 || index >= static_cast<int>(programmes.size())) return;
     classIndex() = index;
-    dataDic_ = dataArray_[index].toMap();
+    dataDic_ = programmes[index].toMap();
     if (actionBar_) actionBar_->setRecord(dataDic_);
     subTitle_->setText(readString(dataDic_, QStringLiteral("title")));
     showDuration(0);
@@ -490,7 +486,7 @@ void AudioPreviewViewController::configNowPlayingInfoCenter() {
 }
 
 void AudioPreviewViewController::remoteControlReceived(int subtype) {
-    const int n = static_cast<int>(dataArray_.size());
+    const int n = static_cast<int>(list_->items().size());
     // An index left outside the list by another page counts from the list's ends.
     const int current = std::clamp(classIndex(), -1, n);
     switch (subtype) {
@@ -552,7 +548,7 @@ void AudioPreviewViewController::releasePlayer() {
     streamPlayer_.reset();
 }
 
-// Life cycle and the bar -------------------------------------------------------------------------
+// --- Life cycle and the bar ----------------------------------------------------------------------
 
 void AudioPreviewViewController::viewWillAppear(bool animated) {
     ViewController::viewWillAppear(animated);

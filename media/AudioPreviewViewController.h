@@ -10,6 +10,8 @@
 // navigation stack. Leaving the page stops and releases the player unless it is only covered (the
 // comment page, the login page, the share card), when it pauses.
 
+#include "common/PagedList.h"
+#include "common/PagedTableBinding.h"
 #include "components/ArticleActionBar.h"
 #include "platform/av/MoviePlayerBackend.h"
 #include "platform/foundation/Dict.h"
@@ -80,7 +82,7 @@ class AudioPreviewViewController : public ui::ViewController,
 
     [[nodiscard]] const QString& type() const { return type_; }
     [[nodiscard]] const foundation::Dict& data() const { return dataDic_; }
-    [[nodiscard]] const foundation::Array& programmes() const { return dataArray_; }
+    [[nodiscard]] const foundation::Array& programmes() const { return list_->items(); }
     [[nodiscard]] int durationTime() const { return durationTime_; }
     [[nodiscard]] bool isPlaying() const;
     [[nodiscard]] const std::shared_ptr<av::MoviePlayerBackend>& player() const {
@@ -105,9 +107,6 @@ class AudioPreviewViewController : public ui::ViewController,
 
     foundation::Dict dataDic_;
     QString type_;
-    foundation::Array dataArray_;
-    int page_ = 1;
-    bool loadingMore_ = false;
     int durationTime_ = 0;
     bool isShowPhoto_ = false;
     bool built_ = false;
@@ -125,6 +124,10 @@ class AudioPreviewViewController : public ui::ViewController,
     std::shared_ptr<ui::Label> currentLab_;
     std::shared_ptr<ui::Label> durationLab_;
     std::shared_ptr<ui::TableView> tableView_;
+    /// The programmes of the list: the first page comes with the page's first answer, later
+    /// pages of the column through the list.
+    std::unique_ptr<common::PagedList> list_;
+    std::unique_ptr<common::PagedTableBinding> binding_;
     std::shared_ptr<components::ArticleActionBar> actionBar_;
     foundation::Lifetime lifetime_;
 };

@@ -5,15 +5,14 @@
 
 #include "common/ApiRequest.h"
 #include "common/Guard.h"
+#include "common/NetworkKind.h"
 #include "common/NotificationNames.h"
 #include "common/Toast.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageCache.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/RefreshFooter.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableViewCell.h"
 
@@ -30,7 +29,6 @@ namespace {
 constexpr double kBarHeight = 50;
 constexpr double kTileFade = 1.0;
 constexpr int kFirstTileTag = 8000;
-const QString kCell = QStringLiteral("Cell1");
 
 // One episode tile: picture, two-line title, date.
 class SubCollectionCellView : public ui::View {
@@ -55,6 +53,7 @@ class SubCollectionCellView : public ui::View {
         niandaiLabel = makeLabel(QRectF(0, 110 + d + 35 + (W == 320 ? 5 : 0), w, 20),
                                  common::detailFont(), common::kFaintText);
         addSubview(niandaiLabel);
+        // The recognizer is the tile's own: its taps cannot come after the tile is gone.
         addGestureRecognizer(
             std::make_shared<ui::TapGestureRecognizer>([this](ui::GestureRecognizer&) {
                 if (onTap && tag() >= kFirstTileTag) onTap(tag() - kFirstTileTag);
@@ -69,7 +68,9 @@ class SubCollectionCellView : public ui::View {
 // A row of two tiles.
 class SubCollectionsCell2 : public ui::TableViewCell {
   public:
-    SubCollectionsCell2() : ui::TableViewCell(kCell) {
+    static inline const QString kIdentifier = QStringLiteral("Cell1");
+
+    SubCollectionsCell2() : ui::TableViewCell(kIdentifier) {
         const double W = screenW();
         const double h2 = std::floor(W / 2);
         setFrame(QRectF(0, 0, W, 160));
@@ -86,6 +87,16 @@ class SubCollectionsCell2 : public ui::TableViewCell {
     std::shared_ptr<SubCollectionCellView> cellView1;
     std::shared_ptr<SubCollectionCellView> cellView2;
 };
+
+// The column's episodes in "video/list". A page that fails or comes empty is asked for again by
+// the next pull instead of being passed over.
+common::PagedList::Options episodeListOptions(const QString& catid) {
+    common::PagedList::Options options;
+    options.path = QStringLiteral("video/list");
+    options.parameters = {{QStringLiteral("catid"), catid}};
+    options.endRule = common::PagedList::EndRule::RetryEmptyPage;
+    return options;
+}
 
 void fillTile(SubCollectionCellView& tile, const SubCollectionsInfo* item, int index,
               std::function<void(int)> onTap) {
@@ -140,16 +151,14 @@ Dict SubCollectionsInfo::currentEpisode() const {
 ColumVideoDetailViewController::ColumVideoDetailViewController(const QString& type,
                                                                const QString& catid,
                                                                const QString& title)
-    : type_(type), listCid_(catid), ctitle_(title) {
+    : type_(type),
+      listCid_(catid),
+      ctitle_(title),
+      list_(std::make_unique<common::PagedList>(episodeListOptions(catid))) {
     setTitle(title);
 }
 
-ColumVideoDetailViewController::~ColumVideoDetailViewController() {
-    if (videoController_) {
-        videoController_->setDimissCompleteBlock({});
-        videoController_->stop();
-    }
-}
+ColumVideoDetailViewController::~ColumVideoDetailViewController() = default;
 
 std::shared_ptr<ColumVideoDetailViewController> ColumVideoDetailViewController::self() {
     return std::static_pointer_cast<ColumVideoDetailViewController>(shared_from_this());
@@ -159,13 +168,19 @@ QString ColumVideoDetailViewController::networkKind() {
     return classNetworkKind<ColumVideoDetailViewController>();
 }
 
-// Building ---------------------------------------------------------------------------------------
+// --- Building ------------------------------------------------------------------------------------
 
 void ColumVideoDetailViewController::viewDidLoad() {
     view()->setBackgroundColor(kPageBackground);
-    updateNetworkKind(classNetworkKind<ColumVideoDetailViewController>());
+    player_ = std::make_shared<EmbeddedPlayer>(
+        EmbeddedPlayer::Options{.kind = QString(),
+                                .endPost = common::notifications::kVideoEndPrefix,
+                                .handBackPost = common::notifications::kAddVideo,
+                                .frame = QRectF(0, 20, screenW(), posterHeight())},
+        view());
+    common::updateNetworkKind(classNetworkKind<ColumVideoDetailViewController>());
     initTable();
-    getInfo();
+    list_->refresh();
     initBottomView();
 }
 
@@ -175,107 +190,48 @@ void ColumVideoDetailViewController::initTable() {
     const double K = posterHeight();
     tableView_ = makeEpisodeList(
         QRectF(0, K + 80, W, H - K - 80 - kBarHeight), QStringLiteral("column.list"), self(),
-        self(), {.headerHeight = 30, .markY = 9, .titleY = 10, .footerHeight = 10},
-        common::guard(this, [](ColumVideoDetailViewController& page) { page.loadMoreData(); }));
+        self(), {.headerHeight = 30, .markY = 9, .titleY = 10, .footerHeight = 10});
     tableView_->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
     view()->addSubview(tableView_);
     auto strip = ui::make<ui::View>(QRectF(0, 0, W, 20));
     strip->setBackgroundColor(common::kListBackground);
     view()->addSubview(strip);
-}
 
-void ColumVideoDetailViewController::getInfo() {
-    page_ = 1;
-    requestPage(1);
+    common::PagedTableBinding::Options options;
+    options.loadMore =
+        common::guard(this, [](ColumVideoDetailViewController& page) { page.loadMoreData(); });
+    options.changed = common::guard(
+        this, [](ColumVideoDetailViewController& page, const common::PagedList::Change& change) {
+            if (change.replaced) {
+                page.firstPage();
+            } else if (change.newRows == 0) {
+                common::Toast::showText(QStringLiteral("没有更多"));
+            }
+        });
+    binding_ = std::make_unique<common::PagedTableBinding>(tableView_, *list_, options);
 }
 
 void ColumVideoDetailViewController::loadMoreData() {
-    if (loading_) return;
+    if (list_->loading()) return;
     // A column whose first page never came asks for it again first.
-    requestPage(dataArray_.empty() && !videoController_ ? 1 : ++page_);
+    if (list_->isEmpty()) {
+        list_->refresh();
+    } else {
+        list_->loadMore();
+    }
 }
 
-void ColumVideoDetailViewController::requestPage(int number) {
-    loading_ = true;
-    const auto done = [](ColumVideoDetailViewController& page) {
-        page.loading_ = false;
-        if (page.tableView_ && page.tableView_->refreshFooter())
-            page.tableView_->refreshFooter()->endRefreshing();
-    };
-    common::ApiRequest(foundation::HttpMethod::Get, QStringLiteral("video/list"))
-        .param(QStringLiteral("page"), QString::number(number))
-        .param(QStringLiteral("catid"), listCid_)
-        .onSuccess(common::keep(this,
-                                [number, done](ColumVideoDetailViewController& page,
-                                               const QVariant& data, const Dict&) {
-                                    done(page);
-                                    const Array episodes = data.toList();
-                                    if (number == 1 && !page.videoController_) {
-                                        page.firstPage(episodes);
-                                        return;
-                                    }
-                                    if (episodes.isEmpty()) {
-                                        common::Toast::showText(QStringLiteral("没有更多"));
-                                        return;
-                                    }
-                                    for (const QVariant& episode : episodes)
-                                        page.dataArray_.push_back(
-                                            SubCollectionsInfo::from(episode.toMap()));
-                                    page.tableView_->reloadData();
-                                }))
-        .onRefused(common::keep(
-            this,
-            [done](ColumVideoDetailViewController& page, const QVariant& data, const Dict&) {
-                done(page);
-                if (!data.toString().isEmpty()) common::Toast::showText(data.toString());
-            }))
-        .onFailure(common::keep(this, [done](ColumVideoDetailViewController& page,
-                                             const foundation::HttpError&) { done(page); }))
-        .send();
-}
-
-void ColumVideoDetailViewController::firstPage(const Array& episodes) {
-    dataArray_.clear();
+void ColumVideoDetailViewController::firstPage() {
     // A column without episodes has nothing to show or play.
-    if (episodes.isEmpty()) {
+    if (list_->isEmpty()) {
         common::Toast::showText(QStringLiteral("暂无节目"));
         return;
     }
-    dataDic_ = episodes.front().toMap();
-    initVideoPlayer();
+    if (player_->controller()) return;
+    dataDic_ = list_->items().front().toMap();
+    player_->make();
     initTopView();
-    for (const QVariant& episode : episodes)
-        dataArray_.push_back(SubCollectionsInfo::from(episode.toMap()));
-    tableView_->reloadData();
     if (actionBar_) actionBar_->setRecord(dataDic_);
-}
-
-void ColumVideoDetailViewController::initVideoPlayer() {
-    videoController_ = components::KRVideoPlayerController::create(
-        QRectF(0, 20, screenW(), posterHeight()), QString());
-    videoController_->setDimissCompleteBlock(
-        common::guard(this, [](ColumVideoDetailViewController& page) {
-            if (!page.videoController_) return;
-            page.videoController_->view()->setAlpha(0);
-            page.videoController_->stop();
-            page.videoController_->view()->removeFromSuperview();
-        }));
-    videoController_->view()->setAlpha(0);
-    // A medium that cannot be played: the poster comes back with a message.
-    videoController_->setPlaybackFailedBlock(
-        common::guard(this, [](ColumVideoDetailViewController& page, const av::MoviePlayerError&) {
-            common::Toast::showText(QStringLiteral("视频无法播放"));
-            page.videoEnd();
-        }));
-    playerPosts_.clear();
-    auto& center = foundation::NotificationCenter::defaultCenter();
-    const void* sender = videoController_.get();
-    playerPosts_ += center.observe(
-        common::notifications::kVideoEndPrefix,
-        [this](const foundation::Notification&) { videoEnd(); }, sender);
-    playerPosts_ += center.observe(
-        common::notifications::kAddVideo,
-        [this](const foundation::Notification&) { hideBottomBar(); }, sender);
 }
 
 void ColumVideoDetailViewController::initTopView() {
@@ -323,41 +279,40 @@ void ColumVideoDetailViewController::initBottomView() {
     actionBar_->closeCardOnTapBeside();
 }
 
-// The list ---------------------------------------------------------------------------------------
+// --- The list ------------------------------------------------------------------------------------
 
 int ColumVideoDetailViewController::numberOfRowsInSection(ui::TableView&, int) {
-    return static_cast<int>((dataArray_.size() + 1) / 2);
+    return static_cast<int>((list_->items().size() + 1) / 2);
 }
 
 std::shared_ptr<ui::TableViewCell> ColumVideoDetailViewController::cellForRowAtIndexPath(
     ui::TableView& table, const ui::IndexPath& path) {
-    auto cell = std::dynamic_pointer_cast<SubCollectionsCell2>(
-        table.dequeueReusableCellWithIdentifier(kCell));
-    if (!cell) cell = ui::make<SubCollectionsCell2>();
+    auto cell = table.dequeue<SubCollectionsCell2>();
     const auto tap = common::guard(
         this, [](ColumVideoDetailViewController& page, int index) { page.cellviewTaped(index); });
-    const auto item = [this](std::size_t i) -> const SubCollectionsInfo* {
-        return i < dataArray_.size() ? &dataArray_[i] : nullptr;
-    };
-    const auto left = static_cast<std::size_t>(path.row) * 2;
-    fillTile(*cell->cellView1, item(left), static_cast<int>(left), tap);
-    fillTile(*cell->cellView2, item(left + 1), static_cast<int>(left + 1), tap);
+    const Array& episodes = list_->items();
+    const int left = path.row * 2;
+    for (const int i : {left, left + 1}) {
+        const auto info = i < episodes.size()
+                              ? std::optional(SubCollectionsInfo::from(episodes[i].toMap()))
+                              : std::nullopt;
+        fillTile(i == left ? *cell->cellView1 : *cell->cellView2, info ? &*info : nullptr, i, tap);
+    }
     return cell;
 }
 
-// Playing ----------------------------------------------------------------------------------------
+// --- Playing -------------------------------------------------------------------------------------
 
 void ColumVideoDetailViewController::cellviewTaped(int index) {
-    if (index < 0 || index >= static_cast<int>(dataArray_.size())) return;
-    dataDic_ = dataArray_[static_cast<std::size_t>(index)].currentEpisode();
+    const Array& episodes = list_->items();
+    if (index < 0 || index >= episodes.size()) return;
+    dataDic_ = SubCollectionsInfo::from(episodes[index].toMap()).currentEpisode();
     if (actionBar_) actionBar_->setRecord(dataDic_);
     playVideo();
 }
 
 void ColumVideoDetailViewController::playVideo() {
     if (dataDic_.isEmpty()) return;
-    checkNetworkBeforePlaying(classNetworkKind<ColumVideoDetailViewController>());
-    if (!videoController_) initVideoPlayer();
     if (startView_) {
         showPicture(startView_, readString(dataDic_, QStringLiteral("thumb")),
                     QStringLiteral("zov_pic_slide"), 0);
@@ -366,24 +321,12 @@ void ColumVideoDetailViewController::playVideo() {
         videoTitle_->setText(
             QStringLiteral("正在播出%1").arg(readString(dataDic_, QStringLiteral("title"))));
     }
-    const auto playerView = videoController_->view();
-    view()->addSubview(playerView);
-    videoController_->setContentURL(QUrl(readString(dataDic_, QStringLiteral("fileurl"))));
-    videoController_->playButtonClick();
-    playerView->setAlpha(1);
+    player_->play(classNetworkKind<ColumVideoDetailViewController>(),
+                  QUrl(readString(dataDic_, QStringLiteral("fileurl"))));
     if (actionBar_) view()->bringSubviewToFront(actionBar_->view().get());
 }
 
-void ColumVideoDetailViewController::videoEnd() {
-    if (videoController_) fadeOutPlayer(*videoController_);
-}
-
-void ColumVideoDetailViewController::hideBottomBar() {
-    if (!videoController_) return;
-    view()->addSubview(videoController_->view());
-}
-
-// Life cycle and the bar -------------------------------------------------------------------------
+// --- Life cycle and the bar ----------------------------------------------------------------------
 
 void ColumVideoDetailViewController::viewWillAppear(bool animated) {
     ViewController::viewWillAppear(animated);
@@ -392,13 +335,7 @@ void ColumVideoDetailViewController::viewWillAppear(bool animated) {
 }
 
 void ColumVideoDetailViewController::viewWillDisappear(bool animated) {
-    if (videoController_) {
-        videoController_->stop();
-        videoController_->setDimissCompleteBlock({});
-        videoController_->dismiss();
-        videoController_.reset();
-        playerPosts_.clear();
-    }
+    player_->drop();
     ViewController::viewWillDisappear(animated);
 }
 
@@ -411,7 +348,8 @@ void ColumVideoDetailViewController::sharePopupChanged(components::SharePopupSta
     using components::SharePopupState;
     const bool open = state == SharePopupState::Opening || state == SharePopupState::Open;
     if (state == SharePopupState::Opening || state == SharePopupState::Closing) {
-        if (videoController_) videoController_->view()->setAlpha(open ? 0 : 1);
+        if (const auto& controller = player_->controller())
+            controller->view()->setAlpha(open ? 0 : 1);
     }
     if (state == SharePopupState::Open || state == SharePopupState::Closing) {
         for (const auto& v : std::initializer_list<std::shared_ptr<ui::View>>{

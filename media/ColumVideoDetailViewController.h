@@ -6,10 +6,12 @@
 // router with the column id and name; owned by the navigation stack. Leaving the page stops and
 // drops the player; a page shown again makes a new one when it plays.
 
+#include "media/EmbeddedPlayer.h"
+
+#include "common/PagedList.h"
+#include "common/PagedTableBinding.h"
 #include "components/ArticleActionBar.h"
-#include "components/KRVideoPlayerController.h"
 #include "platform/foundation/Dict.h"
-#include "platform/foundation/Subscription.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
 
@@ -74,35 +76,29 @@ class ColumVideoDetailViewController : public ui::ViewController,
     [[nodiscard]] const QString& type() const { return type_; }
     [[nodiscard]] const QString& catid() const { return listCid_; }
     [[nodiscard]] const foundation::Dict& data() const { return dataDic_; }
-    [[nodiscard]] const std::vector<SubCollectionsInfo>& episodes() const { return dataArray_; }
-    [[nodiscard]] int page() const { return page_; }
+    /// The episodes listed so far, as the server sent them.
+    [[nodiscard]] const foundation::Array& episodes() const { return list_->items(); }
+    [[nodiscard]] int page() const { return list_->page(); }
     UI_CLASS_NAME(ColumVideoDetailViewController)
 
   private:
     std::shared_ptr<ColumVideoDetailViewController> self();
-    void getInfo();
-    void firstPage(const foundation::Array& episodes);
-    void initVideoPlayer();
+    void firstPage();
     void initTopView();
     void initTable();
     void initBottomView();
-    void videoEnd();
-    void hideBottomBar();
-    void requestPage(int number);
 
     QString type_;
     QString listCid_;
     QString ctitle_;
-    int page_ = 1;
-    bool loading_ = false;
-    std::vector<SubCollectionsInfo> dataArray_;
     foundation::Dict dataDic_;
-    std::shared_ptr<components::KRVideoPlayerController> videoController_;
+    std::shared_ptr<EmbeddedPlayer> player_;
     std::shared_ptr<ui::ImageView> startView_;
     std::shared_ptr<ui::Label> videoTitle_;
     std::shared_ptr<ui::TableView> tableView_;
+    std::unique_ptr<common::PagedList> list_;
+    std::unique_ptr<common::PagedTableBinding> binding_;
     std::shared_ptr<components::ArticleActionBar> actionBar_;
-    foundation::Lifetime playerPosts_;
 };
 
 }  // namespace media

@@ -1,10 +1,12 @@
 #include "media/LiveTVPage.h"
 
+#include "media/ColumVideoDetailViewController.h"
 #include "media/MediaStyle.h"
 #include "media/ProgrammeSupport.h"
 
 #include "common/AppConfig.h"
 #include "common/Guard.h"
+#include "common/NetworkKind.h"
 #include "common/Router.h"
 #include "common/Toast.h"
 #include "platform/device/DeviceInfo.h"
@@ -28,7 +30,6 @@ namespace {
 
 const QString kBackgroundRecord = QStringLiteral("ISRIZAZEZOZURIVI");
 const QString kCannotPlay = QStringLiteral("无法播放，请检测网络");
-const QString kLiveCell = QStringLiteral("LiveTableViewCell");
 constexpr double kHeartbeatInterval = 5.0;
 constexpr double kGridHeight = 445;
 constexpr double kPlayButtonSize = 60;
@@ -44,7 +45,9 @@ qint64 unixSecondsNow() {
 // The channel grid: ten buttons, tag = channel index, on three columns.
 class LiveTableViewCell : public ui::TableViewCell {
   public:
-    LiveTableViewCell() : ui::TableViewCell(kLiveCell) {
+    static inline const QString kIdentifier = QStringLiteral("LiveTableViewCell");
+
+    LiveTableViewCell() : ui::TableViewCell(kIdentifier) {
         const double W = ui::Screen::main().width();
         setFrame(QRectF(0, 0, W, kGridHeight));
         const int g = static_cast<int>((W - 246) / 4);
@@ -54,12 +57,20 @@ class LiveTableViewCell : public ui::TableViewCell {
             auto button = ui::make<ui::Button>(QRectF(columns[k % 3], rows[k / 3], 82, 110));
             button->setTag(k);
             button->setAccessibilityIdentifier(QStringLiteral("channel%1").arg(k));
+            // The buttons are the cell's own: their taps cannot come after the cell is gone.
+            button->addTarget(
+                [this](ui::Control& sender) {
+                    if (onChannel) onChannel(sender.tag());
+                },
+                ui::Control::TouchUpInside);
             contentView()->addSubview(button);
             buttons[static_cast<std::size_t>(k)] = button;
         }
     }
-    [[nodiscard]] QString className() const override { return kLiveCell; }
+    [[nodiscard]] QString className() const override { return kIdentifier; }
     std::array<std::shared_ptr<ui::Button>, kLiveChannelCount> buttons;
+    /// What a tap on the channel with the index does; set by the page that shows the cell.
+    std::function<void(int channel)> onChannel;
 };
 
 }  // namespace
@@ -121,7 +132,7 @@ void LiveTVPage::applyStartPicture() {
     playButton_->setFrame(QRectF(origin, QSizeF(kPlayButtonSize, kPlayButtonSize)));
 }
 
-// Being the current page -------------------------------------------------------------------------
+// --- Being the current page ----------------------------------------------------------------------
 
 void LiveTVPage::pause() {
     if (!player_) return;
@@ -155,28 +166,21 @@ void LiveTVPage::hideBarAndButton() {
 }
 
 void LiveTVPage::showMaterial(int, const foundation::Dict& column) {
-    common::Router::instance().videoPreview(column, QStringLiteral("video"));
+    common::Router::instance().push(std::make_shared<ColumVideoDetailViewController>(
+        QStringLiteral("video"), foundation::readString(column, QStringLiteral("catid")),
+        foundation::readString(column, QStringLiteral("catname"))));
 }
 
-// The channel grid -------------------------------------------------------------------------------
+// --- The channel grid ----------------------------------------------------------------------------
 
 double LiveTVPage::ownRowHeight() const {
     return kGridHeight;
 }
 
 std::shared_ptr<ui::TableViewCell> LiveTVPage::ownCell(ui::TableView& table, int) {
-    auto cell = std::dynamic_pointer_cast<LiveTableViewCell>(
-        table.dequeueReusableCellWithIdentifier(kLiveCell));
-    if (!cell) {
-        cell = ui::make<LiveTableViewCell>();
-        for (const auto& button : cell->buttons) {
-            button->addTarget(common::guard(this,
-                                            [tag = button->tag()](LiveTVPage& page, ui::Control&) {
-                                                page.changeChannel(tag);
-                                            }),
-                              ui::Control::TouchUpInside);
-        }
-    }
+    auto cell = table.dequeue<LiveTableViewCell>();
+    cell->onChannel =
+        common::guard(this, [](LiveTVPage& page, int channel) { page.changeChannel(channel); });
     cell->setSelectionStyle(ui::TableViewCell::SelectionStyle::None);
     markChannelButtons(cell.get());
     return cell;
@@ -193,7 +197,7 @@ void LiveTVPage::markChannelButtons(ui::View* cell) {
     }
 }
 
-// Playing ----------------------------------------------------------------------------------------
+// --- Playing -------------------------------------------------------------------------------------
 
 void LiveTVPage::signRow(int index, const QString& expiry, const QString& deviceId) {
     const LiveChannel& channel = liveChannelForIndex(index);
@@ -225,7 +229,7 @@ void LiveTVPage::showCellularNotice() {
 
 void LiveTVPage::playVideo() {
     const auto& state = WatchTVState::shared();
-    if (state.networkKind == kNoNet) {
+    if (state.networkKind == common::kNoNet) {
         common::Toast::showText(kCannotPlay);
         return;
     }
@@ -233,7 +237,7 @@ void LiveTVPage::playVideo() {
     if (const auto cell = tableView_->cellForRowAtIndexPath({0, 0})) markChannelButtons(cell.get());
     if (!state.isTVPage) return;
     resetToken();
-    if (state.networkKind == kCellularNet) showCellularNotice();
+    if (state.networkKind == common::kCellularNet) showCellularNotice();
     // The player's play action stops and starts the heartbeat itself: one restart, one beat.
     showPlayer();
     player_->playButtonClick();
@@ -241,7 +245,7 @@ void LiveTVPage::playVideo() {
 
 void LiveTVPage::changeChannel(int tag) {
     const auto& state = WatchTVState::shared();
-    if (state.networkKind == kNoNet) {
+    if (state.networkKind == common::kNoNet) {
         common::Toast::showText(kCannotPlay);
         return;
     }
@@ -250,7 +254,7 @@ void LiveTVPage::changeChannel(int tag) {
     // The channel grid is reachable only on the TV page; a tap there never chooses a station.
     if (!state.isTVPage) return;
     currentIndex_v_ = tag;
-    if (state.networkKind == kCellularNet) showCellularNotice();
+    if (state.networkKind == common::kCellularNet) showCellularNotice();
     if (onWillPlay) onWillPlay();
     if (tag >= 0 && tag < kLiveChannelCount) {
         signRow(tag, expiry, deviceId);
@@ -270,7 +274,7 @@ void LiveTVPage::playbackFailed() {
     common::Toast::showText(kCannotPlay);
 }
 
-// The heartbeat ----------------------------------------------------------------------------------
+// --- The heartbeat -------------------------------------------------------------------------------
 
 void LiveTVPage::heartBit() {
     const QString t = QString::number(unixSecondsNow());
@@ -299,7 +303,8 @@ void LiveTVPage::heartBit() {
 void LiveTVPage::startTimer() {
     if (!player_) return;
     foundation::logLine(QStringLiteral("startTimer"));
-    connectTimer_.start(kHeartbeatInterval, /*repeats=*/true, [this] { heartBit(); });
+    connectTimer_.start(kHeartbeatInterval, /*repeats=*/true,
+                        common::guard(this, [](LiveTVPage& page) { page.heartBit(); }));
     heartBit();
 }
 

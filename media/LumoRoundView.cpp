@@ -86,7 +86,8 @@ void LumoRoundView::startRotation() {
     const double c = localTime();
     beginTime_ = c - o;
     applyAngle();
-    frameTimer_.start(kFrameInterval, /*repeats=*/true, [this] { applyAngle(); });
+    frameTimer_.start(kFrameInterval, /*repeats=*/true,
+                      common::guard(this, [](LumoRoundView& cover) { cover.applyAngle(); }));
     if (const auto badge = playStateView) {
         badge->setImageNamed(QStringLiteral("start"));
         ui::Animation::animate(
@@ -98,17 +99,17 @@ void LumoRoundView::startRotation() {
 }
 
 void LumoRoundView::pauseRotation() {
-    const auto freeze = [this] {
-        const double p = localTime();
-        speed_ = 0;
-        timeOffset_ = p;
-        frameTimer_.stop();
-        applyAngle();
+    const auto freeze = [](LumoRoundView& cover) {
+        const double p = cover.localTime();
+        cover.speed_ = 0;
+        cover.timeOffset_ = p;
+        cover.frameTimer_.stop();
+        cover.applyAngle();
     };
     const auto badge = playStateView;
     if (!badge) {
         // Without a badge the fade-in has nothing to show: the picture stops at once.
-        freeze();
+        freeze(*this);
         return;
     }
     badge->setImageNamed(QStringLiteral("pause"));
@@ -117,9 +118,9 @@ void LumoRoundView::pauseRotation() {
         common::kFadeDuration, [badge] { badge->setAlpha(1); },
         common::guard(this, [badge, freeze](LumoRoundView& cover, bool) {
             cover.setUserInteractionEnabled(true);
-            ui::Animation::animate(kBadgeFadeOutDuration, [badge, freeze] {
+            ui::Animation::animate(kBadgeFadeOutDuration, [badge, freeze, &cover] {
                 badge->setAlpha(0);
-                freeze();
+                freeze(cover);
             });
         }));
 }

@@ -2,9 +2,9 @@
 
 #include "media/MediaStyle.h"
 
+#include "common/NetworkKind.h"
 #include "components/KRVideoPlayerController.h"
 #include "components/SamplePopupViewController.h"
-#include "platform/foundation/Reachability.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageCache.h"
@@ -12,7 +12,6 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ProgressOverlay.h"
-#include "platform/ui/RefreshFooter.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 
@@ -26,22 +25,6 @@ double posterHeight() {
     return screenW() * 9 / 16 + 30;
 }
 
-void updateNetworkKind(QString& kind) {
-    switch (foundation::Reachability::status()) {
-        case foundation::Reachability::Status::WiFi:
-            kind = QStringLiteral("wifinet");
-            break;
-        case foundation::Reachability::Status::Cellular:
-            kind = QStringLiteral("3gnet");
-            break;
-        case foundation::Reachability::Status::NotReachable:
-            kind = QStringLiteral("nonet");
-            break;
-        case foundation::Reachability::Status::Unknown:
-            break;
-    }
-}
-
 void showCellularNotice() {
     ui::Window* window = ui::Window::keyWindow();
     if (!window) return;
@@ -52,8 +35,8 @@ void showCellularNotice() {
 }
 
 void checkNetworkBeforePlaying(QString& kind) {
-    updateNetworkKind(kind);
-    if (kind == QStringLiteral("3gnet")) showCellularNotice();
+    common::updateNetworkKind(kind);
+    if (kind == common::kCellularNet) showCellularNotice();
 }
 
 std::shared_ptr<ui::Label> makeLabel(const QRectF& frame, const QFont& font, const QColor& colour,
@@ -79,8 +62,7 @@ void addSectionTitle(ui::View& parent, double markY, double titleY, const QStrin
 std::shared_ptr<ui::TableView> makeEpisodeList(const QRectF& frame, const QString& id,
                                                std::weak_ptr<ui::TableViewDataSource> source,
                                                std::weak_ptr<ui::TableViewDelegate> delegate,
-                                               const EpisodeListLayout& layout,
-                                               std::function<void()> loadMore) {
+                                               const EpisodeListLayout& layout) {
     const double W = frame.width();
     auto table = ui::make<ui::TableView>(frame);
     table->setAccessibilityIdentifier(id);
@@ -93,7 +75,6 @@ std::shared_ptr<ui::TableView> makeEpisodeList(const QRectF& frame, const QStrin
     auto footer = ui::make<ui::View>(QRectF(0, 0, W, layout.footerHeight));
     footer->setBackgroundColor(Qt::transparent);
     table->setTableFooterView(footer);
-    table->setRefreshFooter(std::make_shared<ui::RefreshFooter>(std::move(loadMore)));
     return table;
 }
 

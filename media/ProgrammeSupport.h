@@ -43,10 +43,6 @@ template <class Page>
     return kind;
 }
 
-/// Reads the network kind now into `kind`: "wifinet", "3gnet" or "nonet"; an unknown status
-/// leaves it as it was.
-void updateNetworkKind(QString& kind);
-
 /// The notice "您处于移动蜂窝网络" with the tower picture over the key window for 2.5 s.
 void showCellularNotice();
 /// Before a programme plays: reads the network kind into `kind` and shows the cellular notice
@@ -69,11 +65,10 @@ struct EpisodeListLayout {
 };
 /// The list of a programme page's past episodes, in the frame with the id `id`: a table fed by
 /// `source` and told by `delegate`, under a header with the section title "往期节目" and over a
-/// clear footer, whose refresh footer runs `loadMore`.
+/// clear footer. Its load-more footer comes with the paged list's binding.
 [[nodiscard]] std::shared_ptr<ui::TableView> makeEpisodeList(
     const QRectF& frame, const QString& id, std::weak_ptr<ui::TableViewDataSource> source,
-    std::weak_ptr<ui::TableViewDelegate> delegate, const EpisodeListLayout& layout,
-    std::function<void()> loadMore);
+    std::weak_ptr<ui::TableViewDelegate> delegate, const EpisodeListLayout& layout);
 /// The poster of a programme in the frame: its picture `thumb` (the slide placeholder until it
 /// comes) and a centred play button of id `playId` whose tap runs `play`.
 [[nodiscard]] std::shared_ptr<ui::ImageView> makePoster(const QRectF& frame, const QString& thumb,

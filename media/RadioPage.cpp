@@ -1,5 +1,6 @@
 #include "media/RadioPage.h"
 
+#include "media/AudioPreviewViewController.h"
 #include "media/MediaStyle.h"
 
 #include "common/AppConfig.h"
@@ -17,7 +18,6 @@
 namespace media {
 namespace {
 
-const QString kStationCell = QStringLiteral("LiveAudioTableViewCell");
 constexpr double kStationRowHeight = 70;
 constexpr double kEqualiserTurn = 1.0;  // seconds of one round of the equaliser's frames
 
@@ -33,7 +33,9 @@ QUrl stationURL(int index) {
 // One radio station: logo, name and the playing marker.
 class LiveAudioTableViewCell : public ui::TableViewCell {
   public:
-    LiveAudioTableViewCell() : ui::TableViewCell(kStationCell) {
+    static inline const QString kIdentifier = QStringLiteral("LiveAudioTableViewCell");
+
+    LiveAudioTableViewCell() : ui::TableViewCell(kIdentifier) {
         const double W = screenW();
         setFrame(QRectF(0, 0, W, kStationRowHeight));
         headerImage = ui::make<ui::ImageView>(QRectF(15, 10, 50, 50));
@@ -45,7 +47,7 @@ class LiveAudioTableViewCell : public ui::TableViewCell {
         activeImage = ui::make<ui::ImageView>(QRectF(W - 60, 21, 30, 30));
         contentView()->addSubview(activeImage);
     }
-    [[nodiscard]] QString className() const override { return kStationCell; }
+    [[nodiscard]] QString className() const override { return kIdentifier; }
     std::shared_ptr<ui::ImageView> headerImage;
     std::shared_ptr<ui::Label> audioName;
     std::shared_ptr<ui::ImageView> activeImage;
@@ -111,14 +113,16 @@ void RadioPage::viewDidLoad() {
     WatchTVPage::viewDidLoad();
     auto& center = foundation::NotificationCenter::defaultCenter();
     lifetime_ += center.observe(
-        av::kAudioSessionInterruptionNotification, [this](const foundation::Notification& n) {
-            handleAudioSessionInterruption(n.userInfo.value(QStringLiteral("state")).toUInt(),
-                                           n.userInfo.value(QStringLiteral("type")).toUInt());
-        });
+        av::kAudioSessionInterruptionNotification,
+        common::guard(this, [](RadioPage& page, const foundation::Notification& n) {
+            page.handleAudioSessionInterruption(n.userInfo.value(QStringLiteral("state")).toUInt(),
+                                                n.userInfo.value(QStringLiteral("type")).toUInt());
+        }));
     lifetime_ += center.observe(
-        av::kAudioSessionRouteChangeNotification, [this](const foundation::Notification& n) {
-            routeChangeReceived(n.userInfo.value(QStringLiteral("reason")).toUInt());
-        });
+        av::kAudioSessionRouteChangeNotification,
+        common::guard(this, [](RadioPage& page, const foundation::Notification& n) {
+            page.routeChangeReceived(n.userInfo.value(QStringLiteral("reason")).toUInt());
+        }));
 }
 
 void RadioPage::buildPlayerArea() {
@@ -174,7 +178,7 @@ void RadioPage::buildPlayerArea() {
     receiveRemoteControls();
 }
 
-// Being the current page -------------------------------------------------------------------------
+// --- Being the current page ----------------------------------------------------------------------
 
 void RadioPage::pause() {
     if (!player_) return;
@@ -199,19 +203,18 @@ void RadioPage::pageLeft() {
 }
 
 void RadioPage::showMaterial(int, const foundation::Dict& column) {
-    common::Router::instance().audioPreview(column, QStringLiteral("more"));
+    common::Router::instance().push(
+        std::make_shared<AudioPreviewViewController>(column, QStringLiteral("more")));
 }
 
-// The station list -------------------------------------------------------------------------------
+// --- The station list ----------------------------------------------------------------------------
 
 double RadioPage::ownRowHeight() const {
     return kStationRowHeight;
 }
 
 std::shared_ptr<ui::TableViewCell> RadioPage::ownCell(ui::TableView& table, int row) {
-    auto cell = std::dynamic_pointer_cast<LiveAudioTableViewCell>(
-        table.dequeueReusableCellWithIdentifier(kStationCell));
-    if (!cell) cell = ui::make<LiveAudioTableViewCell>();
+    auto cell = table.dequeue<LiveAudioTableViewCell>();
     cell->setSelectionStyle(ui::TableViewCell::SelectionStyle::None);
     const RadioStation& station = radioStations()[static_cast<std::size_t>(row)];
     cell->audioName->setText(station.name);
@@ -232,7 +235,7 @@ void RadioPage::scrollStationList(int index, int column) {
     }
 }
 
-// Playing ----------------------------------------------------------------------------------------
+// --- Playing -------------------------------------------------------------------------------------
 
 void RadioPage::playingLook() {
     startButton_->setSelected(true);

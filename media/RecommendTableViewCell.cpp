@@ -1,5 +1,6 @@
 #include "media/RecommendTableViewCell.h"
 
+#include "common/Guard.h"
 #include "common/Style.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/ImageCache.h"
@@ -42,6 +43,7 @@ RecommendTableViewCell::RecommendTableViewCell(const foundation::Array& data,
         auto button = ui::make<ui::Button>(imageRect);
         button->setTag(p);
         button->setAccessibilityIdentifier(QStringLiteral("recommend%1").arg(p));
+        // The buttons are the cell's own: their taps cannot come after the cell is gone.
         button->addTarget(
             [this](ui::Control& sender) { buttonDidClick(static_cast<ui::Button&>(sender)); },
             ui::Control::TouchUpInside);
@@ -58,10 +60,10 @@ void RecommendTableViewCell::fill(int p) {
     const foundation::Dict item = present ? dataArray_.at(p).toMap() : foundation::Dict{};
     titles_[p]->setText(foundation::readString(item, QStringLiteral("catname")));
     const QString url = foundation::readString(item, QStringLiteral("img"));
-    const std::weak_ptr<ui::ImageView> weak = images_[p];
-    ui::loadInto(images_[p], url, ui::namedImage(kPlaceholder), [weak](const QImage& image) {
-        if (const auto view = weak.lock()) view->setImage(image);
-    });
+    ui::loadInto(images_[p], url, ui::namedImage(kPlaceholder),
+                 common::guard(images_[p].get(), [](ui::ImageView& view, const QImage& image) {
+                     view.setImage(image);
+                 }));
 }
 
 void RecommendTableViewCell::updateData(const foundation::Array& data) {

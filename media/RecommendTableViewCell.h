@@ -26,7 +26,10 @@ class RecommendTableViewCell : public ui::TableViewCell {
     static constexpr int kTiles = 6;
     static constexpr double kHeight = 230;
 
-    RecommendTableViewCell(const foundation::Array& data, const QString& reuseIdentifier);
+    static inline const QString kIdentifier = QStringLiteral("RecommendTableViewCell");
+
+    explicit RecommendTableViewCell(const foundation::Array& data,
+                                    const QString& reuseIdentifier = kIdentifier);
 
     /// Takes a new list: every tile shows the placeholder, then the new picture, and the new name.
     void updateData(const foundation::Array& data);

@@ -5,12 +5,10 @@
 
 #include "common/ApiRequest.h"
 #include "common/Guard.h"
+#include "common/NetworkKind.h"
 #include "common/NotificationNames.h"
 #include "common/Router.h"
-#include "common/Toast.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/kits/ShareKit.h"
-#include "platform/ui/Animation.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -46,12 +44,7 @@ QString videoDateLine(const Dict& detail) {
 VideoPreviewViewController::VideoPreviewViewController(const Dict& data, const QString& type)
     : dataDic_(data), type_(type) {}
 
-VideoPreviewViewController::~VideoPreviewViewController() {
-    if (videoController_) {
-        videoController_->setDimissCompleteBlock({});
-        videoController_->stop();
-    }
-}
+VideoPreviewViewController::~VideoPreviewViewController() = default;
 
 std::shared_ptr<VideoPreviewViewController> VideoPreviewViewController::self() {
     return std::static_pointer_cast<VideoPreviewViewController>(shared_from_this());
@@ -61,11 +54,11 @@ QString VideoPreviewViewController::networkKind() {
     return classNetworkKind<VideoPreviewViewController>();
 }
 
-// Building ---------------------------------------------------------------------------------------
+// --- Building ------------------------------------------------------------------------------------
 
 void VideoPreviewViewController::viewDidLoad() {
     view()->setBackgroundColor(kPageBackground);
-    updateNetworkKind(classNetworkKind<VideoPreviewViewController>());
+    common::updateNetworkKind(classNetworkKind<VideoPreviewViewController>());
     const double W = screenW();
     const double H = ui::Screen::main().height();
     backgroundView_ = ui::make<ui::ScrollView>(QRectF(0, 20, W, H - 64));
@@ -73,6 +66,13 @@ void VideoPreviewViewController::viewDidLoad() {
     // Scrolled content stays below the status bar's strip.
     backgroundView_->setClipsToBounds(true);
     backgroundView_->setAccessibilityIdentifier(QStringLiteral("video.content"));
+    player_ = std::make_shared<EmbeddedPlayer>(
+        EmbeddedPlayer::Options{.kind = QStringLiteral("videoDetail"),
+                                .endPost = common::notifications::kVideoEnd,
+                                .handBackPost = common::notifications::kBottomBarHider,
+                                .frame = QRectF(0, 0, W, posterHeight()),
+                                .fadeIn = true},
+        backgroundView_);
     initStartView();
     view()->addSubview(backgroundView_);
 }
@@ -106,34 +106,9 @@ void VideoPreviewViewController::initStartView() {
 }
 
 void VideoPreviewViewController::initVideoPlayer() {
-    videoController_ = components::KRVideoPlayerController::create(
-        QRectF(0, 0, screenW(), posterHeight()), QStringLiteral("videoDetail"));
-    videoController_->setDimissCompleteBlock(
-        common::guard(this, [](VideoPreviewViewController& page) {
-            if (!page.videoController_) return;
-            page.videoController_->view()->setAlpha(0);
-            page.videoController_->stop();
-            page.videoController_->view()->removeFromSuperview();
-        }));
+    player_->make();
     const QString url = readString(dataDic_, QStringLiteral("fileurl"));
-    if (!url.isEmpty()) videoController_->setContentURL(QUrl(url));
-    videoController_->view()->setAlpha(0);
-    // A medium that cannot be played: the poster comes back with a message.
-    videoController_->setPlaybackFailedBlock(
-        common::guard(this, [](VideoPreviewViewController& page, const av::MoviePlayerError&) {
-            common::Toast::showText(QStringLiteral("视频无法播放"));
-            page.videoEnd();
-        }));
-    // Only this page's own player ends or hands back this page's video.
-    playerPosts_.clear();
-    auto& center = foundation::NotificationCenter::defaultCenter();
-    const void* sender = videoController_.get();
-    playerPosts_ += center.observe(
-        common::notifications::kVideoEnd, [this](const foundation::Notification&) { videoEnd(); },
-        sender);
-    playerPosts_ += center.observe(
-        common::notifications::kBottomBarHider,
-        [this](const foundation::Notification&) { hideBottomBar(); }, sender);
+    if (!url.isEmpty()) player_->controller()->setContentURL(QUrl(url));
 }
 
 void VideoPreviewViewController::requestDetail() {
@@ -141,8 +116,8 @@ void VideoPreviewViewController::requestDetail() {
         .param(QStringLiteral("id"), readString(dataDic_, QStringLiteral("id")))
         .param(QStringLiteral("catid"), readString(dataDic_, QStringLiteral("catid")))
         .failureForm(common::FailureForm::LogOnly)
-        .onSuccess(common::keep(this, [](VideoPreviewViewController& page, const QVariant& data,
-                                         const Dict&) { page.showDetail(data.toMap()); }))
+        .onSuccess(common::guard(this, [](VideoPreviewViewController& page, const QVariant& data,
+                                          const Dict&) { page.showDetail(data.toMap()); }))
         .send();
 }
 
@@ -152,9 +127,8 @@ void VideoPreviewViewController::showDetail(const Dict& detail) {
     showPicture(startView_, readString(detail, QStringLiteral("thumb")), kPosterPlaceholder,
                 common::kPictureFadeDuration.count());
     titleLabel_->setText(readString(detail, QStringLiteral("title")));
-    if (videoController_) {
-        videoController_->setContentURL(QUrl(readString(detail, QStringLiteral("fileurl"))));
-    }
+    if (const auto& controller = player_->controller())
+        controller->setContentURL(QUrl(readString(detail, QStringLiteral("fileurl"))));
     initBottomView();
     tuijianArray_ = foundation::readArray(detail, QStringLiteral("suggests"));
     showSuggestions();
@@ -215,39 +189,22 @@ void VideoPreviewViewController::initBottomView() {
     actionBar_->closeCardOnTapBeside();
 }
 
-// Playing ----------------------------------------------------------------------------------------
+// --- Playing -------------------------------------------------------------------------------------
 
 void VideoPreviewViewController::playVideo() {
-    checkNetworkBeforePlaying(classNetworkKind<VideoPreviewViewController>());
-    if (!videoController_) initVideoPlayer();
-    const auto playerView = videoController_->view();
-    playerView->setFrame(QRectF(0, 0, screenW(), posterHeight()));
-    backgroundView_->addSubview(playerView);
-    videoController_->playButtonClick();
-    ui::Animation::animate(common::kFadeDuration, [playerView] { playerView->setAlpha(1); });
-}
-
-void VideoPreviewViewController::videoEnd() {
-    if (videoController_) fadeOutPlayer(*videoController_);
-}
-
-void VideoPreviewViewController::hideBottomBar() {
-    if (!videoController_) return;
-    const auto playerView = videoController_->view();
-    playerView->setFrame(QRectF(0, 0, screenW(), posterHeight()));
-    backgroundView_->addSubview(playerView);
+    // A player dropped when the page left comes back with the programme's medium.
+    if (!player_->controller()) initVideoPlayer();
+    player_->play(classNetworkKind<VideoPreviewViewController>());
 }
 
 void VideoPreviewViewController::showTuiJian(int index) {
     if (index < 0 || index >= static_cast<int>(tuijianArray_.size())) return;
     isShowPhoto_ = true;
-    auto page = std::make_shared<VideoPreviewViewController>(tuijianArray_[index].toMap(),
-                                                             QStringLiteral("1"));
-    if (ui::NavigationController* navigation = navigationController())
-        navigation->pushViewController(page, true);
+    common::Router::instance().push(std::make_shared<VideoPreviewViewController>(
+        tuijianArray_[index].toMap(), QStringLiteral("1")));
 }
 
-// Life cycle and the bar -------------------------------------------------------------------------
+// --- Life cycle and the bar ----------------------------------------------------------------------
 
 void VideoPreviewViewController::viewWillAppear(bool animated) {
     ViewController::viewWillAppear(animated);
@@ -257,16 +214,10 @@ void VideoPreviewViewController::viewWillAppear(bool animated) {
 }
 
 void VideoPreviewViewController::viewWillDisappear(bool animated) {
-    if (videoController_) {
-        if (isShowPhoto_) {
-            videoController_->pause();
-        } else {
-            videoController_->stop();
-            videoController_->setDimissCompleteBlock({});
-            videoController_->dismiss();
-            videoController_.reset();
-            playerPosts_.clear();
-        }
+    if (isShowPhoto_) {
+        player_->pause();
+    } else {
+        player_->drop();
     }
     ViewController::viewWillDisappear(animated);
 }

@@ -9,10 +9,11 @@
 // the comment page, the login page or the share card), when it only pauses; a page shown again
 // makes a new player when it discarded its own.
 
+#include "media/EmbeddedPlayer.h"
+
 #include "components/ArticleActionBar.h"
 #include "components/KRVideoPlayerController.h"
 #include "platform/foundation/Dict.h"
-#include "platform/foundation/Subscription.h"
 #include "platform/ui/ViewController.h"
 
 #include <QString>
@@ -49,7 +50,7 @@ class VideoPreviewViewController : public ui::ViewController,
     void barWillCoverPage() override { isShowPhoto_ = true; }
     void sharePopupChanged(components::SharePopupState state) override;
 
-    /// The kind of network last read by a video page ("wifinet", "3gnet", "nonet", or empty).
+    /// The kind of network last read by a video page (a common/NetworkKind.h kind, or empty).
     [[nodiscard]] static QString networkKind();
 
     [[nodiscard]] const foundation::Dict& data() const { return dataDic_; }
@@ -57,7 +58,7 @@ class VideoPreviewViewController : public ui::ViewController,
     [[nodiscard]] bool isShowPhoto() const { return isShowPhoto_; }
     [[nodiscard]] const std::shared_ptr<components::KRVideoPlayerController>& videoController()
         const {
-        return videoController_;
+        return player_->controller();
     }
     [[nodiscard]] const std::shared_ptr<components::ArticleActionBar>& actionBar() const {
         return actionBar_;
@@ -76,8 +77,6 @@ class VideoPreviewViewController : public ui::ViewController,
     void showDetail(const foundation::Dict& detail);
     void initBottomView();
     void showSuggestions();
-    void videoEnd();
-    void hideBottomBar();
 
     foundation::Dict dataDic_;
     QString type_;
@@ -88,10 +87,8 @@ class VideoPreviewViewController : public ui::ViewController,
     std::shared_ptr<ui::Label> titleLabel_;
     std::shared_ptr<ui::Label> dateLabel_;
     double headerBottom_ = 0;
-    std::shared_ptr<components::KRVideoPlayerController> videoController_;
+    std::shared_ptr<EmbeddedPlayer> player_;
     std::shared_ptr<components::ArticleActionBar> actionBar_;
-    foundation::Lifetime lifetime_;
-    foundation::Lifetime playerPosts_;  ///< "VideoEnd" and "BottomBarHider" of this page's player
 };
 
 /// The date line of a VideoDetail: "dateline" (Unix seconds) in the device's time zone as

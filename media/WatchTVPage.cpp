@@ -15,7 +15,6 @@
 namespace media {
 namespace {
 
-const QString kRecommendCell = QStringLiteral("RecommendTableViewCell");
 constexpr double kRecommendRowHeight = 240;
 constexpr double kRecommendHeaderHeight = 40;
 /// How far the recommended header slides under the player area.
@@ -89,7 +88,7 @@ void WatchTVPage::pageShown() {
     if (tableView_) tableView_->setContentOffset(QPointF(0, 0), true);
 }
 
-// Recommended columns ----------------------------------------------------------------------------
+// --- Recommended columns -------------------------------------------------------------------------
 
 void WatchTVPage::loadRecommend() {
     // The answer is stored for later: it runs even when the page is gone by then.
@@ -121,7 +120,7 @@ void WatchTVPage::restoreStoredRecommend() {
     if (tableView_) tableView_->reloadData();
 }
 
-// The list ---------------------------------------------------------------------------------------
+// --- The list ------------------------------------------------------------------------------------
 
 int WatchTVPage::numberOfRowsInSection(ui::TableView&, int section) {
     return section == 1 ? 1 : ownRowCount();
@@ -143,13 +142,9 @@ std::shared_ptr<ui::View> WatchTVPage::viewForHeaderInSection(ui::TableView&, in
 std::shared_ptr<ui::TableViewCell> WatchTVPage::cellForRowAtIndexPath(ui::TableView& table,
                                                                       const ui::IndexPath& path) {
     if (path.section != 1) return ownCell(table, path.row);
-    auto cell = std::dynamic_pointer_cast<RecommendTableViewCell>(
-        table.dequeueReusableCellWithIdentifier(kRecommendCell));
-    if (cell) {
-        cell->updateData(recommend_);
-    } else {
-        cell = ui::make<RecommendTableViewCell>(recommend_, kRecommendCell);
-    }
+    // A new cell starts without columns: every cell shown takes the list the same way.
+    auto cell = table.dequeue<RecommendTableViewCell>(foundation::Array{});
+    cell->updateData(recommend_);
     cell->delegate = std::shared_ptr<RecommendTableViewCellDelegate>(common::strongOf(this), this);
     cell->setSelectionStyle(ui::TableViewCell::SelectionStyle::None);
     return cell;

@@ -22,15 +22,11 @@ namespace media {
 struct WatchTVState {
     /// Whether the TV page is the tab's current page.
     bool isTVPage = false;
-    /// kWifiNet, kCellularNet or kNoNet; empty until the network's first change.
+    /// common::kWifiNet, kCellularNet or kNoNet; empty until the network's first change.
     QString networkKind;
 
     [[nodiscard]] static WatchTVState& shared();
 };
-
-inline const QString kWifiNet = QStringLiteral("wifinet");
-inline const QString kCellularNet = QStringLiteral("3gnet");
-inline const QString kNoNet = QStringLiteral("nonet");
 
 class WatchTVPage : public ui::ViewController,
                     public ui::TableViewDataSource,
@@ -70,7 +66,7 @@ class WatchTVPage : public ui::ViewController,
         return player_;
     }
 
-    // The list: section 0 the page's own rows, section 1 the recommended columns ---------------
+    // --- The list: section 0 the page's own rows, section 1 the recommended columns --------------
     int numberOfSections(ui::TableView&) final { return 2; }
     int numberOfRowsInSection(ui::TableView& table, int section) final;
     std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table,

@@ -3,6 +3,7 @@
 #include "media/MediaStyle.h"
 
 #include "common/Guard.h"
+#include "common/NetworkKind.h"
 #include "common/NotificationNames.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Reachability.h"
@@ -114,7 +115,7 @@ void WatchTVViewController::getInfo() {
     radioPage_->loadRecommend();
 }
 
-// Page switching ---------------------------------------------------------------------------------
+// --- Page switching ------------------------------------------------------------------------------
 
 void WatchTVViewController::segmentSelected(int index) {
     showPage(index);
@@ -162,30 +163,22 @@ void WatchTVViewController::resetToken() {
     tvPage_->resetToken();
 }
 
-// Network watch ----------------------------------------------------------------------------------
+// --- Network watch -------------------------------------------------------------------------------
 
 void WatchTVViewController::checkNetworkChange() {
     lifetime_ += foundation::NotificationCenter::defaultCenter().observe(
         foundation::kReachabilityChangedNotification,
-        [this](const foundation::Notification&) { reachabilityChanged(); });
+        common::guard(this, [](WatchTVViewController& page, const foundation::Notification&) {
+            page.reachabilityChanged();
+        }));
 }
 
 void WatchTVViewController::reachabilityChanged() {
-    QString& kind = WatchTVState::shared().networkKind;
-    switch (foundation::Reachability::status()) {
-        case foundation::Reachability::Status::WiFi:
-            kind = kWifiNet;
-            break;
-        case foundation::Reachability::Status::Cellular:
-            kind = kCellularNet;
-            break;
-        case foundation::Reachability::Status::NotReachable:
-            kind = kNoNet;
-            tvPage_->restoreStoredRecommend();
-            radioPage_->restoreStoredRecommend();
-            break;
-        case foundation::Reachability::Status::Unknown:
-            break;
+    common::updateNetworkKind(WatchTVState::shared().networkKind);
+    // Without a network both lists show their stored recommended columns.
+    if (foundation::Reachability::status() == foundation::Reachability::Status::NotReachable) {
+        tvPage_->restoreStoredRecommend();
+        radioPage_->restoreStoredRecommend();
     }
 }
 

@@ -43,7 +43,7 @@ class WatchTVViewController : public ui::ViewController {
 
     /// Whether the TV page is current.
     [[nodiscard]] static bool isTVPage() { return WatchTVState::shared().isTVPage; }
-    /// "wifinet", "3gnet" or "nonet"; empty until the network's first change.
+    /// A common/NetworkKind.h kind; empty until the network's first change.
     [[nodiscard]] static const QString& networkKind() { return WatchTVState::shared().networkKind; }
 
     [[nodiscard]] const std::shared_ptr<LiveTVPage>& tvPage() const { return tvPage_; }

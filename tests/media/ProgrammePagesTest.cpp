@@ -273,4 +273,45 @@ TEST_F(ProgrammePagesTest, AnEpisodeThatEndedShowsNoLoadingOnceTheShareCardClose
     EXPECT_FALSE(control->shapeView()->isAnimating());
 }
 
+// A later page of a programme list that failed is asked for again by the next pull, not passed
+// over, and only the page that came is listed.
+TEST_F(ProgrammePagesTest, AFailedPageIsAskedForAgainByTheNextPull) {
+    for (const bool audio : {true, false}) {
+        SCOPED_TRACE(audio ? "audio" : "column");
+        const std::string path = audio ? "/v2/radio/list" : "/v2/video/list";
+        std::shared_ptr<ColumVideoDetailViewController> column;
+        if (audio) {
+            ASSERT_NO_FATAL_FAILURE(openColumn(3));
+        } else {
+            server_.answer(path, {200, programmes(3)});
+            column = std::make_shared<ColumVideoDetailViewController>(
+                QStringLiteral("0"), QStringLiteral("9"), QStringLiteral("栏目"));
+            show(column);
+        }
+        settle();
+        const auto pull = [&] {
+            if (audio) {
+                audio_->loadMoreData();
+            } else {
+                column->loadMoreData();
+            }
+            settle();
+        };
+        const auto listed = [&] {
+            return audio ? audio_->programmes().size() : column->episodes().size();
+        };
+        ASSERT_EQ(listed(), 3);
+
+        server_.answer(path, {500, "down"});
+        pull();
+        EXPECT_EQ(listed(), 3);
+        server_.answer(path, {200, programmes(2)});
+        pull();
+        const auto asked = server_.last(path).params;
+        ASSERT_EQ(asked.count("page"), 1U);
+        EXPECT_EQ(asked.find("page")->second, "2");
+        EXPECT_EQ(listed(), 5);
+    }
+}
+
 }  // namespace

@@ -4,6 +4,8 @@
 // controls, interruptions and route changes, and the recommended columns with their stored
 // copies.
 
+#include "media/AudioPreviewViewController.h"
+#include "media/ColumVideoDetailViewController.h"
 #include "media/LiveStreams.h"
 #include "media/WatchTVViewController.h"
 
@@ -348,9 +350,20 @@ TEST_F(WatchTVTest, RecommendedColumnsAreStoredAndATileOpensItsColumnPage) {
     page_->tvPage()->showMaterial(0, page_->tvPage()->recommend().at(2).toMap());
     page_->segmentSelected(1);
     page_->radioPage()->showMaterial(0, page_->radioPage()->recommend().at(1).toMap());
-    EXPECT_EQ(router_.calls,
-              (QStringList{QStringLiteral("videoPreview video catid=3 catname=视频2 img="),
-                           QStringLiteral("audioPreview more catid=2 catname=广播1 img=")}));
+    EXPECT_EQ(router_.calls, (QStringList{QStringLiteral("push ColumVideoDetailViewController"),
+                                          QStringLiteral("push AudioPreviewViewController")}));
+    ASSERT_EQ(router_.pages.size(), 2U);
+    const auto column =
+        std::dynamic_pointer_cast<media::ColumVideoDetailViewController>(router_.pages[0]);
+    ASSERT_TRUE(column);
+    EXPECT_EQ(column->type(), QStringLiteral("video"));
+    EXPECT_EQ(column->catid(), QStringLiteral("3"));
+    EXPECT_EQ(column->title(), QStringLiteral("视频2"));
+    const auto audio =
+        std::dynamic_pointer_cast<media::AudioPreviewViewController>(router_.pages[1]);
+    ASSERT_TRUE(audio);
+    EXPECT_EQ(audio->type(), QStringLiteral("more"));
+    EXPECT_EQ(audio->data().value(QStringLiteral("catid")).toString(), QStringLiteral("2"));
 }
 
 TEST_F(WatchTVTest, TheStartPictureFollowsTheLotteryStatus) {
