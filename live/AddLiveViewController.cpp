@@ -29,6 +29,8 @@ namespace live {
 
 namespace {
 
+using Page = AddLiveViewController;
+
 constexpr int kCoverQuality = 50;  // JPEG quality of an uploaded cover, of 100
 constexpr double kEditShift = 64;  // edit mode sits under the outer stack's bar
 
@@ -94,10 +96,7 @@ AddLiveViewController::Layout AddLiveViewController::layoutFor(double W, double 
 void AddLiveViewController::viewDidLoad() {
     const bool edit = isEditMode();
     common::setTitleLabel(*this, edit ? QStringLiteral("编辑直播") : QStringLiteral("添加直播"));
-    const auto weak = common::weakOf(this);
-    common::setBackBarButton(*this, [weak] {
-        if (auto self = weak.lock()) self->back();
-    });
+    common::setBackBarButton(*this, common::guard(this, [](Page& page) { page.back(); }));
     if (!edit) {
         // Create mode closes its stack with the close image, which has no highlighted look.
         const auto& left = navigationItem().leftItems;
@@ -122,11 +121,8 @@ void AddLiveViewController::viewDidLoad() {
     coverFrame_->addSubview(photoView_);
     coverButton_ = ui::make<ui::Button>();
     coverButton_->setAccessibilityIdentifier(QStringLiteral("addLive.addCover"));
-    coverButton_->addTarget(
-        [weak](ui::Control&) {
-            if (auto self = weak.lock()) self->addCover();
-        },
-        ui::Control::TouchUpInside);
+    coverButton_->addTarget(common::guard(this, [](Page& page, ui::Control&) { page.addCover(); }),
+                            ui::Control::TouchUpInside);
     coverFrame_->addSubview(coverButton_);
 
     inputFrame_ = ui::make<ui::ImageView>();
@@ -149,11 +145,8 @@ void AddLiveViewController::viewDidLoad() {
     submitButton_->setClipsToBounds(true);
     submitButton_->layer().cornerRadius = 10;
     submitButton_->setAccessibilityIdentifier(QStringLiteral("addLive.submit"));
-    submitButton_->addTarget(
-        [weak](ui::Control&) {
-            if (auto self = weak.lock()) self->submit();
-        },
-        ui::Control::TouchUpInside);
+    submitButton_->addTarget(common::guard(this, [](Page& page, ui::Control&) { page.submit(); }),
+                             ui::Control::TouchUpInside);
     view()->addSubview(submitButton_);
 
     const Layout frames = layoutFor(ui::Screen::main().width(), ui::Screen::main().height(), edit);

@@ -86,7 +86,9 @@ void LiveViewController::viewDidLoad() {
 
     lifetime_ += foundation::NotificationCenter::defaultCenter().observe(
         common::notifications::kRefreshMainLiveData,
-        [this](const foundation::Notification&) { loadNewData(); });
+        common::guard(this, [](LiveViewController& page, const foundation::Notification&) {
+            page.loadNewData();
+        }));
 }
 
 void LiveViewController::viewWillAppear(bool animated) {
@@ -110,7 +112,8 @@ void LiveViewController::setUpTopBar(bool animated) {
             navigation->setNavigationBarHidden(false, animated);
             navigation->navigationBar().setTranslucent(false);
         }
-        common::setBackBarButton(*this, [this] { back(); });
+        common::setBackBarButton(
+            *this, common::guard(this, [](LiveViewController& page) { page.back(); }));
         common::setTitleLabel(*this, QStringLiteral("我的直播"));
         return;
     }
@@ -134,7 +137,7 @@ void LiveViewController::back() {
         navigation->popViewControllerAnimated(true);
 }
 
-// --- Loading ----------------------------------------------------------------------------------
+// --- Loading -------------------------------------------------------------------------------------
 
 void LiveViewController::loadNewData() {
     list_->refresh();
@@ -144,7 +147,7 @@ void LiveViewController::loadMoreData() {
     list_->loadMore();
 }
 
-// --- Table --------------------------------------------------------------------------------------
+// --- Table ---------------------------------------------------------------------------------------
 
 int LiveViewController::numberOfRowsInSection(ui::TableView&, int) {
     return static_cast<int>(list_->items().size());

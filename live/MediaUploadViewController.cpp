@@ -30,6 +30,8 @@ namespace live {
 
 namespace {
 
+using Page = MediaUploadViewController;
+
 const QString kPhoto = QStringLiteral("photo");
 const QString kText = QStringLiteral("text");
 const QString kAudio = QStringLiteral("audio");
@@ -155,9 +157,10 @@ void MediaUploadViewController::buildTopBar(double W) {
         view()->addSubview(b);
     };
     button(QRectF(10, 27, 60, 30), QStringLiteral("取消"), kCancelButton,
-           QStringLiteral("upload.cancel"), [this] { closeView(); });
+           QStringLiteral("upload.cancel"),
+           common::guard(this, [](Page& page) { page.closeView(); }));
     button(QRectF(W - 70, 27, 60, 30), QStringLiteral("发送"), kSendButton,
-           QStringLiteral("upload.send"), [this] { submit(); });
+           QStringLiteral("upload.send"), common::guard(this, [](Page& page) { page.submit(); }));
 }
 
 void MediaUploadViewController::buildPhotoStrip(double W) {
@@ -184,7 +187,8 @@ void MediaUploadViewController::buildVideoTile(double W) {
     tile->addSubview(mark);
     auto button = ui::make<ui::Button>(QRectF(0, 0, side, side));
     button->setAccessibilityIdentifier(QStringLiteral("upload.video"));
-    button->addTarget([this](ui::Control&) { showMovie(); }, ui::Control::TouchUpInside);
+    button->addTarget(common::guard(this, [](Page& page, ui::Control&) { page.showMovie(); }),
+                      ui::Control::TouchUpInside);
     tile->addSubview(button);
     bgView_->addSubview(tile);
 }
@@ -224,14 +228,17 @@ void MediaUploadViewController::buildAudio(double W, double H) {
     recordButton_ = ui::make<ui::Button>(QRectF(R, recordY, 108, 108));
     recordButton_->setImage(QStringLiteral("zov_live_tapestart"));
     recordButton_->setAccessibilityIdentifier(QStringLiteral("upload.record"));
-    recordButton_->addTarget([this](ui::Control&) { startRecond(); }, ui::Control::TouchUpInside);
+    recordButton_->addTarget(
+        common::guard(this, [](Page& page, ui::Control&) { page.startRecond(); }),
+        ui::Control::TouchUpInside);
     view()->addSubview(recordButton_);
     playButton_ =
         ui::make<ui::Button>(QRectF(R + 108 + (W - R - 108 - 58) / 2, recordY + 30, 58, 58));
     playButton_->setImage(QStringLiteral("zov_luyin_begin"));
     playButton_->setHidden(true);
     playButton_->setAccessibilityIdentifier(QStringLiteral("upload.play"));
-    playButton_->addTarget([this](ui::Control&) { playAudio(); }, ui::Control::TouchUpInside);
+    playButton_->addTarget(common::guard(this, [](Page& page, ui::Control&) { page.playAudio(); }),
+                           ui::Control::TouchUpInside);
     view()->addSubview(playButton_);
 }
 
@@ -243,12 +250,14 @@ void MediaUploadViewController::initPlayer() {
     removeRecording();
     audioRecorder_ =
         std::make_unique<av::AudioRecorder>(filePath_, kMaxRecordSeconds, kMaxRecordBytes);
-    audioRecorder_->onError = [this](const QString& message) { showRecorderError(message); };
-    audioRecorder_->onStop = [this] {
+    audioRecorder_->onError = common::guard(
+        this, [](Page& page, const QString& message) { page.showRecorderError(message); });
+    audioRecorder_->onStop = common::guard(this, [](Page& page) {
         // A limit ended the recording: the file holds what was written up to it.
-        recordedDuration_ = static_cast<int>(std::lround(audioRecorder_->recordedSeconds()));
-        recordedAudio_ = audioRecorder_->recordedSeconds() > 0;
-    };
+        const double seconds = page.audioRecorder_->recordedSeconds();
+        page.recordedDuration_ = static_cast<int>(std::lround(seconds));
+        page.recordedAudio_ = seconds > 0;
+    });
 }
 
 void MediaUploadViewController::viewWillAppear(bool animated) {
@@ -269,7 +278,7 @@ void MediaUploadViewController::viewWillDisappear(bool animated) {
     ui::ViewController::viewWillDisappear(animated);
 }
 
-// --- Text and emoji -----------------------------------------------------------------------------
+// --- Text and emoji ------------------------------------------------------------------------------
 
 void MediaUploadViewController::refreshPlaceholder() {
     textViewPlaceHolder_->setText(contentText_->text().isEmpty() ? kPlaceholder : QString());
@@ -314,7 +323,7 @@ void MediaUploadViewController::didSendButton(components::ISEmojiView&, ui::Butt
     submit();
 }
 
-// --- Photos -------------------------------------------------------------------------------------
+// --- Photos --------------------------------------------------------------------------------------
 
 void MediaUploadViewController::addPhoto() {
     contentText_->resignFirstResponder();
@@ -380,7 +389,7 @@ void MediaUploadViewController::unitCellTouched_show(int index, const components
     presentViewController(browser, true);
 }
 
-// --- Video --------------------------------------------------------------------------------------
+// --- Video ---------------------------------------------------------------------------------------
 
 void MediaUploadViewController::showMovie() {
     contentText_->resignFirstResponder();
@@ -389,7 +398,7 @@ void MediaUploadViewController::showMovie() {
     presentViewController(preview, true);
 }
 
-// --- Voice --------------------------------------------------------------------------------------
+// --- Voice ---------------------------------------------------------------------------------------
 
 void MediaUploadViewController::removeRecording() {
     if (!filePath_.isEmpty()) QFile::remove(filePath_);
@@ -418,7 +427,7 @@ void MediaUploadViewController::startRecond() {
     if (isOpenVoice_ && audioRecorder_->record()) {
         recordedAudio_ = false;
         timerCount_ = 0;
-        timer_.start(1, true, [this] { changeWaitingTime(); });
+        timer_.start(1, true, common::guard(this, [](Page& page) { page.changeWaitingTime(); }));
         changeWaitingTime();
         return;
     }
@@ -486,7 +495,7 @@ void MediaUploadViewController::movieFinishedCallback() {
     if (player_) player_->stop();
 }
 
-// --- Alerts -------------------------------------------------------------------------------------
+// --- Alerts --------------------------------------------------------------------------------------
 
 void MediaUploadViewController::showAlert(const QString& title, const QString& message,
                                           const QString& cancel, std::vector<QString> others,
@@ -518,7 +527,7 @@ void MediaUploadViewController::didDismissWithButtonIndex(ui::AlertView& alert, 
     }
 }
 
-// --- Sending and closing ------------------------------------------------------------------------
+// --- Sending and closing -------------------------------------------------------------------------
 
 void MediaUploadViewController::closeView() {
     contentText_->resignFirstResponder();

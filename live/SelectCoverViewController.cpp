@@ -19,6 +19,8 @@ namespace live {
 
 namespace {
 
+using Page = SelectCoverViewController;
+
 constexpr double kCreateTop = 80;
 constexpr double kEditTop = 16;
 constexpr double kLabelHeight = 21;
@@ -42,10 +44,7 @@ SelectCoverViewController::~SelectCoverViewController() = default;
 
 void SelectCoverViewController::viewDidLoad() {
     common::setTitleLabel(*this, QStringLiteral("封面选择"));
-    const auto weak = common::weakOf(this);
-    common::setBackBarButton(*this, [weak] {
-        if (auto self = weak.lock()) self->back();
-    });
+    common::setBackBarButton(*this, common::guard(this, [](Page& page) { page.back(); }));
     view()->setBackgroundColor(common::kPageBackground);
 
     coverLabel_ = sectionLabel(QStringLiteral("封 面"));
@@ -60,17 +59,13 @@ void SelectCoverViewController::viewDidLoad() {
     libraryButton_ = ui::make<ui::Button>();
     libraryButton_->setAccessibilityIdentifier(QStringLiteral("cover.album"));
     libraryButton_->addTarget(
-        [weak](ui::Control&) {
-            if (auto self = weak.lock()) self->selectByLibrary();
-        },
+        common::guard(this, [](Page& page, ui::Control&) { page.selectByLibrary(); }),
         ui::Control::TouchUpInside);
     albumFrame_->addSubview(libraryButton_);
     cameraButton_ = ui::make<ui::Button>();
     cameraButton_->setAccessibilityIdentifier(QStringLiteral("cover.camera"));
     cameraButton_->addTarget(
-        [weak](ui::Control&) {
-            if (auto self = weak.lock()) self->selectByCamera();
-        },
+        common::guard(this, [](Page& page, ui::Control&) { page.selectByCamera(); }),
         ui::Control::TouchUpInside);
     albumFrame_->addSubview(cameraButton_);
 
