@@ -10,6 +10,8 @@
 #include "common/Style.h"
 #include "common/Toast.h"
 #include "live/LiveCreateStyle.h"
+#include "live/LiveDetailViewController.h"
+#include "live/LiveRequests.h"
 #include "live/SelectCoverViewController.h"
 #include "platform/foundation/DateFormat.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -211,17 +213,12 @@ void AddLiveViewController::submit() {
         common::Toast::showText(QStringLiteral("请添加标题"));
         return;
     }
-    common::ApiRequest request(foundation::HttpMethod::Post,
-                               edit ? QStringLiteral("live/edit") : QStringLiteral("live"));
-    request.multipart().hashInPath().acceptOnlyTextHtml().failureForm(common::FailureForm::Silent);
-    if (edit) request.param(QStringLiteral("id"), modifyDataDic_.value(QStringLiteral("id")));
-    request.param(QStringLiteral("title"), title);
     const bool ownPicture = foundation::readInteger(dataDic_, QStringLiteral("type")) != 0;
+    QString imageURL;
+    std::optional<foundation::FilePart> cover;
     if (edit && !isSelectNewImage_) {
-        request.param(QStringLiteral("image"),
-                      foundation::readString(modifyDataDic_, QStringLiteral("litpic")));
+        imageURL = foundation::readString(modifyDataDic_, QStringLiteral("litpic"));
     } else if (ownPicture) {
-        request.param(QStringLiteral("image"), QString());
         const double W = ui::Screen::main().width();
         const QImage drawn = common::Helper::imageCompressForSize(
             dataDic_.value(QStringLiteral("image")).value<QImage>(),
@@ -234,12 +231,15 @@ void AddLiveViewController::submit() {
             foundation::formatDate(static_cast<double>(QDateTime::currentSecsSinceEpoch()),
                                    QStringLiteral("yyyyMMddHHmmss")) +
             QStringLiteral(".jpg");
-        request.file(foundation::FilePart{QStringLiteral("filedata"), name,
-                                          QStringLiteral("image/jpg"), jpeg});
+        cover = foundation::FilePart{QStringLiteral("filedata"), name, QStringLiteral("image/jpg"),
+                                     jpeg};
     } else {
-        request.param(QStringLiteral("image"),
-                      foundation::readString(dataDic_, QStringLiteral("image")));
+        imageURL = foundation::readString(dataDic_, QStringLiteral("image"));
     }
+    auto request = eventFormRequest(
+        edit ? std::optional<QVariant>(modifyDataDic_.value(QStringLiteral("id"))) : std::nullopt,
+        title, imageURL, cover);
+    request.failureForm(common::FailureForm::Silent);
     common::Helper::showHUD(QStringLiteral("努力上传中"));
     // The answer is handled also after the page closed: its toast still shows.
     request

@@ -6,6 +6,7 @@
 #include "common/NotificationNames.h"
 #include "common/Toast.h"
 #include "components/PhotoBrowerViewController.h"
+#include "live/LiveRequests.h"
 #include "live/LiveStyle.h"
 #include "live/VideoProviewViewController.h"
 #include "platform/foundation/DateFormat.h"
@@ -77,14 +78,7 @@ QString MediaUploadViewController::getTime(int hours, int minutes, int seconds) 
     return QStringLiteral("%1:%2:%3").arg(part(hours), part(minutes), part(seconds));
 }
 
-QString MediaUploadViewController::escapeText(const QString& text) {
-    QString escaped = common::Helper::encodeToPercentEscapeString(text);
-    escaped.replace(QLatin1Char('+'), QStringLiteral("%2B"));
-    escaped.replace(QLatin1Char('&'), QStringLiteral("%26"));
-    return escaped;
-}
-
-// --- Building -----------------------------------------------------------------------------------
+// --- Building ------------------------------------------------------------------------------------
 
 void MediaUploadViewController::viewDidLoad() {
     const double W = ui::Screen::main().width();
@@ -572,66 +566,57 @@ void MediaUploadViewController::submit() {
 }
 
 void MediaUploadViewController::upload() {
-    const QString text = escapeText(contentText_->text());
-    // What is sent, file names aside: the same entry sent again keeps its request id, so that
-    // the server stores it once however often an answer is lost.
-    QCryptographicHash content(QCryptographicHash::Sha1);
-    foundation::Dict fields{{QStringLiteral("liveid"), liveID_}};
+    const QString text = contentText_->text();
     std::vector<foundation::FilePart> files;
-    const auto addFile = [&content, &files](foundation::FilePart part) {
-        content.addData(QByteArray::number(part.data.size()) + ':');
-        content.addData(part.data);
-        files.push_back(std::move(part));
-    };
-    QString path;
-    if (type_ == kText) {
-        path = QStringLiteral("live/word");
-        fields.insert(QStringLiteral("body"), text);
-    } else if (type_ == kPhoto) {
-        path = QStringLiteral("live/image");
-        fields.insert(QStringLiteral("description"), text);
+    if (type_ == kPhoto) {
         const double width = (ui::Screen::main().width() - 80) * 2;
         for (const QImage& photo : imagesArray_) {
             const double height =
                 photo.width() > 0 ? width * photo.height() / photo.width() : width;
             const QImage scaled =
                 common::Helper::imageCompressForSize(photo, QSizeF(width, height));
-            addFile({QStringLiteral("filedata[]"), timeStamp() + QStringLiteral(".jpg"),
-                     QStringLiteral("image/jpg"), jpeg(scaled)});
+            files.push_back({QStringLiteral("filedata[]"), timeStamp() + QStringLiteral(".jpg"),
+                             QStringLiteral("image/jpg"), jpeg(scaled)});
         }
     } else if (type_ == kVideo) {
-        path = QStringLiteral("live/video");
-        fields.insert(QStringLiteral("description"), text);
         const QString stamp = timeStamp();
         if (!imagesArray_.empty()) {
-            addFile({QStringLiteral("filedata[]"), stamp + QStringLiteral(".jpg"),
-                     QStringLiteral("image/jpg"), jpeg(imagesArray_.front())});
+            files.push_back({QStringLiteral("filedata[]"), stamp + QStringLiteral(".jpg"),
+                             QStringLiteral("image/jpg"), jpeg(imagesArray_.front())});
         }
         QFile movie(videoURL_);
         const QByteArray bytes = movie.open(QIODevice::ReadOnly) ? movie.readAll() : QByteArray();
-        addFile({QStringLiteral("filedata[]"), stamp + QStringLiteral(".mp4"),
-                 QStringLiteral("video/mp4"), bytes});
-    } else {
-        path = QStringLiteral("live/audio");
-        fields.insert(QStringLiteral("duration"), QString::number(recordedDuration_));
-        fields.insert(QStringLiteral("description"), text);
+        files.push_back({QStringLiteral("filedata[]"), stamp + QStringLiteral(".mp4"),
+                         QStringLiteral("video/mp4"), bytes});
+    } else if (type_ == kAudio) {
         QFile recording(filePath_);
         const QByteArray bytes =
             recording.open(QIODevice::ReadOnly) ? recording.readAll() : QByteArray();
-        addFile({QStringLiteral("filedata"), timeStamp() + QStringLiteral(".mp3"),
-                 QStringLiteral("audio/mpeg"), bytes});
+        files.push_back({QStringLiteral("filedata"), timeStamp() + QStringLiteral(".mp3"),
+                         QStringLiteral("audio/mpeg"), bytes});
     }
-    for (auto it = fields.cbegin(); it != fields.cend(); ++it)
-        content.addData((it.key() + '=' + it.value().toString() + '\n').toUtf8());
+
+    // What is sent, file names aside: the same entry sent again keeps its request id, so that
+    // the server stores it once however often an answer is lost.
+    QCryptographicHash content(QCryptographicHash::Sha1);
+    for (const auto& file : files) {
+        content.addData(QByteArray::number(file.data.size()) + ':');
+        content.addData(file.data);
+    }
+    const int seconds = type_ == kAudio ? recordedDuration_ : 0;
+    content.addData(QStringLiteral("%1\n%2\n%3\n%4\n")
+                        .arg(type_, liveID_, QString::number(seconds), text)
+                        .toUtf8());
     if (const QByteArray sent = content.result(); sent != sentContent_) {
         sentContent_ = sent;
         requestId_ = QUuid::createUuid().toString(QUuid::WithoutBraces);
     }
-    fields.insert(QStringLiteral("requestid"), requestId_);
 
-    common::ApiRequest request(foundation::HttpMethod::Post, path);
-    request.params(fields);
-    for (const auto& file : files) request.file(file);
+    common::ApiRequest request =
+        type_ == kText    ? uploadTextRequest(liveID_, requestId_, text)
+        : type_ == kPhoto ? uploadPicturesRequest(liveID_, requestId_, text, files)
+        : type_ == kVideo ? uploadVideoRequest(liveID_, requestId_, text, files)
+                          : uploadVoiceRequest(liveID_, requestId_, seconds, text, files.front());
     uploading_ = true;
     // Any content type is taken: an answer that says the entry was stored is a success, whatever
     // its label. A failure says so: whether the entry was stored is not known, and sending it
@@ -641,9 +626,7 @@ void MediaUploadViewController::upload() {
         common::Helper::removeHUD();
         common::Toast::showText(kSendingFailed);
     };
-    request.multipart()
-        .hashInPath()
-        .failureForm(common::FailureForm::Silent)
+    request.failureForm(common::FailureForm::Silent)
         .onSuccess(common::keep(
             this,
             [](MediaUploadViewController& self, const QVariant&, const foundation::Dict&) {

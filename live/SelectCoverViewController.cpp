@@ -8,6 +8,7 @@
 #include "common/Style.h"
 #include "common/Toast.h"
 #include "live/CoverCollectionViewCell.h"
+#include "live/LiveRequests.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -105,9 +106,7 @@ void SelectCoverViewController::layout() {
 
 void SelectCoverViewController::getInfo() {
     // The hash goes as a query parameter; the answer's hash is not kept.
-    common::ApiRequest(foundation::HttpMethod::Get, QStringLiteral("live/defaultimage"))
-        .hashAsParameter()
-        .keepStoredToken()
+    defaultCoversRequest()
         .onSuccess(common::guard(
             this,
             [](SelectCoverViewController& self, const QVariant& data, const foundation::Dict&) {
