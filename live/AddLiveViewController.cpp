@@ -186,6 +186,8 @@ void AddLiveViewController::imageSlected(const foundation::Dict& choice) {
 }
 
 void AddLiveViewController::addCover() {
+    // The picker goes on this page's own stack, not through the router's push: a new event's
+    // page is the root of a modal stack, above the stack the router pushes on.
     if (ui::NavigationController* navigation = navigationController()) {
         navigation->pushViewController(std::make_shared<SelectCoverViewController>(type_), true);
     }
@@ -273,9 +275,9 @@ void AddLiveViewController::answered(const QVariant& data, const foundation::Dic
     }
     const foundation::Dict live = data.toMap();
     dismissViewController(true, [live] {
-        common::Router::instance().liveDetailPreview(
+        common::Router::instance().push(std::make_shared<LiveDetailViewController>(
             foundation::readString(live, QStringLiteral("id")),
-            foundation::readString(live, QStringLiteral("litpic")), live);
+            foundation::readString(live, QStringLiteral("litpic")), live));
         foundation::NotificationCenter::defaultCenter().post(
             common::notifications::kRefreshMainLiveData, QStringLiteral("finish"));
     });

@@ -10,6 +10,7 @@
 #include "common/Router.h"
 #include "common/RowPicture.h"
 #include "live/AddLiveViewController.h"
+#include "live/LiveDetailViewController.h"
 #include "live/LiveMainTableViewCell.h"
 #include "live/LiveRecords.h"
 #include "live/LiveRequests.h"
@@ -196,11 +197,11 @@ void LiveViewController::didSelectRowAtIndexPath(ui::TableView& tableView,
     tableView.deselectRowAtIndexPath(path, false);
     if (path.row < 0 || path.row >= list_->items().size()) return;
     const Dict event = list_->items().at(path.row).toMap();
-    common::Router::instance().liveDetailPreview(
-        recordId(event), readString(event, QStringLiteral("litpic")), event);
+    common::Router::instance().push(std::make_shared<LiveDetailViewController>(
+        recordId(event), readString(event, QStringLiteral("litpic")), event));
 }
 
-// --- Creating and editing ---------------------------------------------------------------------
+// --- Creating and editing ------------------------------------------------------------------------
 
 void LiveViewController::addLive() {
     if (common::Helper::verificationIsLogin().isEmpty()) {
@@ -219,13 +220,11 @@ void LiveViewController::addLive() {
 }
 
 void LiveViewController::modify(const Dict& event) {
-    if (ui::NavigationController* navigation = navigationController()) {
-        navigation->pushViewController(
-            std::make_shared<AddLiveViewController>(QStringLiteral("modify"), event), true);
-    }
+    common::Router::instance().push(
+        std::make_shared<AddLiveViewController>(QStringLiteral("modify"), event));
 }
 
-// --- Deleting -----------------------------------------------------------------------------------
+// --- Deleting ------------------------------------------------------------------------------------
 
 void LiveViewController::deleteMyLive(const Dict& event, int row) {
     const QString id = recordId(event);
