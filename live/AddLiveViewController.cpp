@@ -10,6 +10,8 @@
 #include "common/Style.h"
 #include "common/Toast.h"
 #include "live/LiveCreateStyle.h"
+#include "live/LiveDetailViewController.h"
+#include "live/LiveRequests.h"
 #include "live/SelectCoverViewController.h"
 #include "platform/foundation/DateFormat.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -28,6 +30,8 @@
 namespace live {
 
 namespace {
+
+using Page = AddLiveViewController;
 
 constexpr int kCoverQuality = 50;  // JPEG quality of an uploaded cover, of 100
 constexpr double kEditShift = 64;  // edit mode sits under the outer stack's bar
@@ -94,10 +98,7 @@ AddLiveViewController::Layout AddLiveViewController::layoutFor(double W, double 
 void AddLiveViewController::viewDidLoad() {
     const bool edit = isEditMode();
     common::setTitleLabel(*this, edit ? QStringLiteral("编辑直播") : QStringLiteral("添加直播"));
-    const auto weak = common::weakOf(this);
-    common::setBackBarButton(*this, [weak] {
-        if (auto self = weak.lock()) self->back();
-    });
+    common::setBackBarButton(*this, common::guard(this, [](Page& page) { page.back(); }));
     if (!edit) {
         // Create mode closes its stack with the close image, which has no highlighted look.
         const auto& left = navigationItem().leftItems;
@@ -122,11 +123,8 @@ void AddLiveViewController::viewDidLoad() {
     coverFrame_->addSubview(photoView_);
     coverButton_ = ui::make<ui::Button>();
     coverButton_->setAccessibilityIdentifier(QStringLiteral("addLive.addCover"));
-    coverButton_->addTarget(
-        [weak](ui::Control&) {
-            if (auto self = weak.lock()) self->addCover();
-        },
-        ui::Control::TouchUpInside);
+    coverButton_->addTarget(common::guard(this, [](Page& page, ui::Control&) { page.addCover(); }),
+                            ui::Control::TouchUpInside);
     coverFrame_->addSubview(coverButton_);
 
     inputFrame_ = ui::make<ui::ImageView>();
@@ -149,11 +147,8 @@ void AddLiveViewController::viewDidLoad() {
     submitButton_->setClipsToBounds(true);
     submitButton_->layer().cornerRadius = 10;
     submitButton_->setAccessibilityIdentifier(QStringLiteral("addLive.submit"));
-    submitButton_->addTarget(
-        [weak](ui::Control&) {
-            if (auto self = weak.lock()) self->submit();
-        },
-        ui::Control::TouchUpInside);
+    submitButton_->addTarget(common::guard(this, [](Page& page, ui::Control&) { page.submit(); }),
+                             ui::Control::TouchUpInside);
     view()->addSubview(submitButton_);
 
     const Layout frames = layoutFor(ui::Screen::main().width(), ui::Screen::main().height(), edit);
@@ -191,6 +186,8 @@ void AddLiveViewController::imageSlected(const foundation::Dict& choice) {
 }
 
 void AddLiveViewController::addCover() {
+    // The picker goes on this page's own stack, not through the router's push: a new event's
+    // page is the root of a modal stack, above the stack the router pushes on.
     if (ui::NavigationController* navigation = navigationController()) {
         navigation->pushViewController(std::make_shared<SelectCoverViewController>(type_), true);
     }
@@ -218,17 +215,12 @@ void AddLiveViewController::submit() {
         common::Toast::showText(QStringLiteral("请添加标题"));
         return;
     }
-    common::ApiRequest request(foundation::HttpMethod::Post,
-                               edit ? QStringLiteral("live/edit") : QStringLiteral("live"));
-    request.multipart().hashInPath().acceptOnlyTextHtml().failureForm(common::FailureForm::Silent);
-    if (edit) request.param(QStringLiteral("id"), modifyDataDic_.value(QStringLiteral("id")));
-    request.param(QStringLiteral("title"), title);
     const bool ownPicture = foundation::readInteger(dataDic_, QStringLiteral("type")) != 0;
+    QString imageURL;
+    std::optional<foundation::FilePart> cover;
     if (edit && !isSelectNewImage_) {
-        request.param(QStringLiteral("image"),
-                      foundation::readString(modifyDataDic_, QStringLiteral("litpic")));
+        imageURL = foundation::readString(modifyDataDic_, QStringLiteral("litpic"));
     } else if (ownPicture) {
-        request.param(QStringLiteral("image"), QString());
         const double W = ui::Screen::main().width();
         const QImage drawn = common::Helper::imageCompressForSize(
             dataDic_.value(QStringLiteral("image")).value<QImage>(),
@@ -241,12 +233,15 @@ void AddLiveViewController::submit() {
             foundation::formatDate(static_cast<double>(QDateTime::currentSecsSinceEpoch()),
                                    QStringLiteral("yyyyMMddHHmmss")) +
             QStringLiteral(".jpg");
-        request.file(foundation::FilePart{QStringLiteral("filedata"), name,
-                                          QStringLiteral("image/jpg"), jpeg});
+        cover = foundation::FilePart{QStringLiteral("filedata"), name, QStringLiteral("image/jpg"),
+                                     jpeg};
     } else {
-        request.param(QStringLiteral("image"),
-                      foundation::readString(dataDic_, QStringLiteral("image")));
+        imageURL = foundation::readString(dataDic_, QStringLiteral("image"));
     }
+    auto request = eventFormRequest(
+        edit ? std::optional<QVariant>(modifyDataDic_.value(QStringLiteral("id"))) : std::nullopt,
+        title, imageURL, cover);
+    request.failureForm(common::FailureForm::Silent);
     common::Helper::showHUD(QStringLiteral("努力上传中"));
     // The answer is handled also after the page closed: its toast still shows.
     request
@@ -280,9 +275,9 @@ void AddLiveViewController::answered(const QVariant& data, const foundation::Dic
     }
     const foundation::Dict live = data.toMap();
     dismissViewController(true, [live] {
-        common::Router::instance().liveDetailPreview(
+        common::Router::instance().push(std::make_shared<LiveDetailViewController>(
             foundation::readString(live, QStringLiteral("id")),
-            foundation::readString(live, QStringLiteral("litpic")), live);
+            foundation::readString(live, QStringLiteral("litpic")), live));
         foundation::NotificationCenter::defaultCenter().post(
             common::notifications::kRefreshMainLiveData, QStringLiteral("finish"));
     });

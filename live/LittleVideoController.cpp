@@ -24,6 +24,8 @@ namespace live {
 
 namespace {
 
+using Page = LittleVideoController;
+
 constexpr double kRefreshesPerSecond = 60;
 constexpr double kTargetSide = 150;
 constexpr double kRecordingScale = 2;
@@ -64,7 +66,6 @@ void LittleVideoController::initUI() {
     const double H = ui::Screen::main().height();
     const double V = 0.75 * W;
     view()->setBackgroundColor(Qt::black);
-    const auto weak = common::weakOf(this);
 
     videoView_ = ui::make<ui::View>(QRectF(-75, 0, W + 75, V));
     videoView_->setClipsToBounds(true);
@@ -78,11 +79,8 @@ void LittleVideoController::initUI() {
     close->setBackgroundColor(Qt::transparent);
     close->setImage(QStringLiteral("shortVideo_close"));
     close->setAccessibilityIdentifier(QStringLiteral("recorder.close"));
-    close->addTarget(
-        [weak](ui::Control&) {
-            if (auto self = weak.lock()) self->closeView();
-        },
-        ui::Control::TouchUpInside);
+    close->addTarget(common::guard(this, [](Page& page, ui::Control&) { page.closeView(); }),
+                     ui::Control::TouchUpInside);
     view()->addSubview(close);
 
     changeBtn_ = ui::make<ui::Button>(QRectF(10, 10, 45, 45));
@@ -90,9 +88,7 @@ void LittleVideoController::initUI() {
     changeBtn_->setImage(QStringLiteral("shortVideo_photo"));
     changeBtn_->setAccessibilityIdentifier(QStringLiteral("recorder.camera"));
     changeBtn_->addTarget(
-        [weak](ui::Control&) {
-            if (auto self = weak.lock()) self->changeCamera();
-        },
+        common::guard(this, [](Page& page, ui::Control&) { page.changeCamera(); }),
         ui::Control::TouchUpInside);
     view()->addSubview(changeBtn_);
 
@@ -102,9 +98,10 @@ void LittleVideoController::initUI() {
     flashModelBtn_->setImage(QStringLiteral("shortVideo_flash_on"), ui::Control::Selected);
     flashModelBtn_->setAccessibilityIdentifier(QStringLiteral("recorder.flash"));
     flashModelBtn_->addTarget(
-        [weak](ui::Control& sender) {
-            if (auto self = weak.lock()) self->changeFlashlight(static_cast<ui::Button&>(sender));
-        },
+        common::guard(this,
+                      [](Page& page, ui::Control& sender) {
+                          page.changeFlashlight(static_cast<ui::Button&>(sender));
+                      }),
         ui::Control::TouchUpInside);
     view()->addSubview(flashModelBtn_);
 
@@ -137,26 +134,21 @@ void LittleVideoController::initUI() {
     view()->bringSubviewToFront(progressView_.get());
 
     // A single tap focuses once a double tap has failed; a double tap zooms.
-    auto doubleTap = std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
-        if (auto self = weak.lock()) self->doubleTap();
-    });
+    auto doubleTap = std::make_shared<ui::TapGestureRecognizer>(
+        common::guard(this, [](Page& page, ui::GestureRecognizer&) { page.doubleTap(); }));
     doubleTap->numberOfTapsRequired = 2;
-    auto singleTap =
-        std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer& recognizer) {
-            if (auto self = weak.lock()) {
-                self->singleTap(recognizer.locationInView(self->videoView_.get()));
-            }
-        });
+    auto singleTap = std::make_shared<ui::TapGestureRecognizer>(
+        common::guard(this, [](Page& page, ui::GestureRecognizer& recognizer) {
+            page.singleTap(recognizer.locationInView(page.videoView_.get()));
+        }));
     singleTap->requireGestureRecognizerToFail(doubleTap);
     videoView_->addGestureRecognizer(singleTap);
     videoView_->addGestureRecognizer(doubleTap);
 }
 
 void LittleVideoController::setupAVCaptureInfo() {
-    const auto weak = common::weakOf(this);
-    hasCamera_ = camera_.start([weak](const QImage& frame) {
-        if (auto self = weak.lock()) self->showFrame(frame);
-    });
+    hasCamera_ = camera_.start(
+        common::guard(this, [](Page& page, const QImage& frame) { page.showFrame(frame); }));
     if (!hasCamera_) {
         // No camera on this machine (or its file cannot be read): said at once; a press then
         // records and sends nothing.
@@ -188,7 +180,7 @@ void LittleVideoController::setControlsHidden(bool hidden) {
     flashModelBtn_->setHidden(hidden);
 }
 
-// --- Hold, slide, release ----------------------------------------------------------------------
+// --- Hold, slide, release ------------------------------------------------------------------------
 
 bool LittleVideoController::isInBtnRect(const QPointF& point) const {
     const QRectF target = tapBtn_->frame();
@@ -252,7 +244,6 @@ void LittleVideoController::startAnimation() {
     if (status_ != 0) return;
     status_ = 1;
     canSave_ = false;
-    const auto weak = common::weakOf(this);
     ui::Animation::animate(
         kRecordAnimation,
         [this] {
@@ -261,13 +252,12 @@ void LittleVideoController::startAnimation() {
             tapBtn_->setAlpha(0);
             tapBtn_->setTransform(QTransform::fromScale(kRecordingScale, kRecordingScale));
         },
-        [weak](bool) {
-            const auto self = weak.lock();
+        common::guard(this, [](Page& page, bool) {
             // A press released before the opening ended starts nothing.
-            if (!self || self->status_ != 1 || !self->pressDown_) return;
-            self->stopLink();
-            self->startLink();
-        });
+            if (page.status_ != 1 || !page.pressDown_) return;
+            page.stopLink();
+            page.startLink();
+        }));
 }
 
 void LittleVideoController::stopAnimation() {
@@ -275,7 +265,6 @@ void LittleVideoController::stopAnimation() {
     status_ = 0;
     stopLink();
     stopRecord();
-    const auto weak = common::weakOf(this);
     ui::Animation::animate(
         kRecordAnimation,
         [this] {
@@ -284,22 +273,18 @@ void LittleVideoController::stopAnimation() {
             tapBtn_->setAlpha(1);
             tapBtn_->setTransform(QTransform());
         },
-        [weak](bool) {
-            const auto self = weak.lock();
-            if (!self || self->status_ != 0) return;
+        common::guard(this, [](Page& page, bool) {
+            if (page.status_ != 0) return;
             const double W = ui::Screen::main().width();
-            self->progressWidth_ = W;
-            self->progressView_->setFrame(
-                QRectF(0, self->progressView_->frame().y(), W, kBarHeight));
-        });
+            page.progressWidth_ = W;
+            page.progressView_->setFrame(QRectF(0, page.progressView_->frame().y(), W, kBarHeight));
+        }));
 }
 
 void LittleVideoController::startLink() {
     progressWidth_ = ui::Screen::main().width();
-    const auto weak = common::weakOf(this);
-    link_ = foundation::Timer::scheduled(1 / kRefreshesPerSecond, true, [weak] {
-        if (auto self = weak.lock()) self->refresh();
-    });
+    link_ = foundation::Timer::scheduled(1 / kRefreshesPerSecond, true,
+                                         common::guard(this, [](Page& page) { page.refresh(); }));
     startRecord();
 }
 
@@ -324,13 +309,11 @@ void LittleVideoController::refresh() {
 void LittleVideoController::startRecord() {
     keepCurrent_ = std::make_shared<bool>(false);
     if (!hasCamera_) return;  // nothing to record: no file, nothing exported
-    const auto weak = common::weakOf(this);
-    output_.startRecording(outPutFilePath(),
-                           [weak, keep = keepCurrent_](const QString& path, const QString& error) {
-                               if (auto self = weak.lock()) {
-                                   self->recordingFinished(path, error, *keep);
-                               }
-                           });
+    output_.startRecording(
+        outPutFilePath(), common::guard(this, [keep = keepCurrent_](Page& page, const QString& path,
+                                                                    const QString& error) {
+            page.recordingFinished(path, error, *keep);
+        }));
     foundation::logLine(QStringLiteral("---- 开始录制 ----"));
 }
 
@@ -395,7 +378,7 @@ void LittleVideoController::closeView() {
     dismissViewController(true, [] { av::AudioSession::setActive(false); });
 }
 
-// --- Camera controls ---------------------------------------------------------------------------
+// --- Camera controls -----------------------------------------------------------------------------
 
 void LittleVideoController::changeCamera() {
     if (!hasCamera_) {

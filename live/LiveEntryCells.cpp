@@ -1,5 +1,6 @@
 #include "live/LiveEntryCells.h"
 
+#include "common/Guard.h"
 #include "common/RowPicture.h"
 #include "components/AnimatedGif.h"
 #include "live/LiveRecords.h"
@@ -191,6 +192,8 @@ LiveEntryCell::LiveEntryCell(const QString& identifier, bool whiteBadgeBorder)
              name, content, timeImageView, date, deleteButton, modifyButton}) {
         bgView->addSubview(view);
     }
+    // The cells' buttons are their own subviews, tapped only through the cell: their actions end
+    // with it (and no guard can be made while a cell is being built).
     deleteButton->addTarget(
         [this](ui::Control& button) {
             if (onDelete) onDelete(button.tag());
@@ -249,7 +252,7 @@ void LiveEntryCell::showPhotos(const std::vector<std::shared_ptr<ui::ImageView>>
     onShowPhotos(images, frames, std::clamp(current, 0, static_cast<int>(views.size()) - 1));
 }
 
-// --- Text --------------------------------------------------------------------------------------
+// --- Text ----------------------------------------------------------------------------------------
 
 LiveDetailTexTableViewCell::LiveDetailTexTableViewCell() : LiveEntryCell(kIdentifier, true) {}
 
@@ -259,7 +262,7 @@ void LiveDetailTexTableViewCell::updateFrame(float h) {
     content->setFrame(QRectF(entryMargins(W).cx, 25, W - 75, h - 50.0));
 }
 
-// --- One picture -------------------------------------------------------------------------------
+// --- One picture ---------------------------------------------------------------------------------
 
 LiveDetailImageTableViewCell::LiveDetailImageTableViewCell()
     : LiveEntryCell(kIdentifier, false),
@@ -364,18 +367,17 @@ void LiveDetailVideoTableViewCell::showPoster(const QString& poster) {
     poster_ = poster;
     components::stopGif(*mainImageView);
     const bool gif = poster.endsWith(QStringLiteral("gif"));
-    const std::weak_ptr<LiveDetailVideoTableViewCell> weak =
-        std::static_pointer_cast<LiveDetailVideoTableViewCell>(shared_from_this());
-    common::setRowPicture(mainImageView, poster, kPicturePlaceholder,
-                          [weak, poster, gif](const QImage&, bool) {
-                              const auto cell = weak.lock();
-                              if (!cell || !gif || cell->poster_ != poster) return;
-                              // The cell may show another row when the frames arrive.
-                              components::playGif(cell->mainImageView, poster, [weak, poster] {
-                                  const auto shown = weak.lock();
-                                  return shown && shown->poster_ == poster;
-                              });
-                          });
+    common::setRowPicture(
+        mainImageView, poster, kPicturePlaceholder,
+        common::guard(this, [poster, gif](LiveDetailVideoTableViewCell& cell, const QImage&, bool) {
+            if (!gif || cell.poster_ != poster) return;
+            // The cell may show another row when the frames arrive: they play while it still
+            // shows this poster.
+            components::playGif(cell.mainImageView, poster, [weak = common::weakOf(&cell), poster] {
+                const auto shown = weak.lock();
+                return shown && shown->poster_ == poster;
+            });
+        }));
 }
 
 // --- Voice ---------------------------------------------------------------------------------------

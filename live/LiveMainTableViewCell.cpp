@@ -67,6 +67,8 @@ LiveMainTableViewCell::LiveMainTableViewCell() : ui::TableViewCell(kIdentifier) 
     delete_ = ui::make<ui::Button>(layout.deleteButton);
     delete_->setImage(QStringLiteral("zov_bt_del"));
     delete_->setAccessibilityIdentifier(QStringLiteral("delete"));
+    // The buttons are the cell's own subviews, tapped only through it: their actions end with
+    // the cell (and no guard can be made while it is being built).
     delete_->addTarget(
         [this](ui::Control&) {
             if (onDelete) onDelete();

@@ -120,37 +120,66 @@ ApiRequest removeFavouriteRequest(const QString& eventId) {
                          .param(QStringLiteral("type"), kLiveType));
 }
 
-ApiRequest uploadPicturesRequest(const QString& eventId, const QString& description,
+// --- Entries and the event form ------------------------------------------------------------------
+
+namespace {
+
+ApiRequest entryUpload(const QString& path, const QString& eventId, const QString& requestId) {
+    return std::move(ApiRequest(HttpMethod::Post, path)
+                         .hashInPath()
+                         .multipart()
+                         .param(QStringLiteral("liveid"), eventId)
+                         .param(QStringLiteral("requestid"), requestId));
+}
+
+}  // namespace
+
+ApiRequest uploadPicturesRequest(const QString& eventId, const QString& requestId,
+                                 const QString& description,
                                  const std::vector<foundation::FilePart>& pictures) {
-    ApiRequest request = multipart(QStringLiteral("live/image"));
-    request.param(QStringLiteral("liveid"), eventId)
-        .param(QStringLiteral("description"), encodeLiveText(description));
+    ApiRequest request = entryUpload(QStringLiteral("live/image"), eventId, requestId);
+    request.param(QStringLiteral("description"), encodeLiveText(description));
     for (const auto& picture : pictures) request.file(picture);
     return request;
 }
 
-ApiRequest uploadTextRequest(const QString& eventId, const QString& text) {
-    return std::move(multipart(QStringLiteral("live/word"))
-                         .param(QStringLiteral("liveid"), eventId)
+ApiRequest uploadTextRequest(const QString& eventId, const QString& requestId,
+                             const QString& text) {
+    return std::move(entryUpload(QStringLiteral("live/word"), eventId, requestId)
                          .param(QStringLiteral("body"), encodeLiveText(text)));
 }
 
-ApiRequest uploadVideoRequest(const QString& eventId, const QString& description,
+ApiRequest uploadVideoRequest(const QString& eventId, const QString& requestId,
+                              const QString& description,
                               const std::vector<foundation::FilePart>& files) {
-    ApiRequest request = multipart(QStringLiteral("live/video"));
-    request.param(QStringLiteral("liveid"), eventId)
-        .param(QStringLiteral("description"), encodeLiveText(description));
+    ApiRequest request = entryUpload(QStringLiteral("live/video"), eventId, requestId);
+    request.param(QStringLiteral("description"), encodeLiveText(description));
     for (const auto& file : files) request.file(file);
     return request;
 }
 
-ApiRequest uploadVoiceRequest(const QString& eventId, qint64 seconds, const QString& description,
-                              const foundation::FilePart& recording) {
-    return std::move(multipart(QStringLiteral("live/audio"))
-                         .param(QStringLiteral("liveid"), eventId)
-                         .param(QStringLiteral("duration"), seconds)
+ApiRequest uploadVoiceRequest(const QString& eventId, const QString& requestId, qint64 seconds,
+                              const QString& description, const foundation::FilePart& recording) {
+    return std::move(entryUpload(QStringLiteral("live/audio"), eventId, requestId)
+                         .param(QStringLiteral("duration"), QString::number(seconds))
                          .param(QStringLiteral("description"), encodeLiveText(description))
                          .file(recording));
+}
+
+ApiRequest eventFormRequest(const std::optional<QVariant>& editedId, const QString& title,
+                            const QString& imageURL,
+                            const std::optional<foundation::FilePart>& cover) {
+    ApiRequest request = multipart(editedId ? QStringLiteral("live/edit") : QStringLiteral("live"));
+    if (editedId) request.param(QStringLiteral("id"), *editedId);
+    request.param(QStringLiteral("title"), title).param(QStringLiteral("image"), imageURL);
+    if (cover) request.file(*cover);
+    return request;
+}
+
+ApiRequest defaultCoversRequest() {
+    return std::move(ApiRequest(HttpMethod::Get, QStringLiteral("live/defaultimage"))
+                         .hashAsParameter()
+                         .keepStoredToken());
 }
 
 }  // namespace live

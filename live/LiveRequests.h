@@ -13,7 +13,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QVariant>
 
+#include <optional>
 #include <vector>
 
 namespace live {
@@ -60,16 +62,32 @@ enum class EventList { All, Mine };
 /// DELETE "favorite?hash=": the event no longer a favourite.
 [[nodiscard]] common::ApiRequest removeFavouriteRequest(const QString& eventId);
 
-/// Multipart POSTs (text/html) that add an entry to the event.
+// --- Entries and the event form ------------------------------------------------------------------
+
+/// Multipart POSTs "live/image", "live/word", "live/video", "live/audio" (with "?hash=") that
+/// add an entry to the event. "requestid" names the entry: the same entry sent again carries the
+/// same id, so that the server stores it once. An answer of any content type is taken.
 [[nodiscard]] common::ApiRequest uploadPicturesRequest(
-    const QString& eventId, const QString& description,
+    const QString& eventId, const QString& requestId, const QString& description,
     const std::vector<foundation::FilePart>& pictures);
-[[nodiscard]] common::ApiRequest uploadTextRequest(const QString& eventId, const QString& text);
+[[nodiscard]] common::ApiRequest uploadTextRequest(const QString& eventId, const QString& requestId,
+                                                   const QString& text);
 [[nodiscard]] common::ApiRequest uploadVideoRequest(const QString& eventId,
+                                                    const QString& requestId,
                                                     const QString& description,
                                                     const std::vector<foundation::FilePart>& files);
-[[nodiscard]] common::ApiRequest uploadVoiceRequest(const QString& eventId, qint64 seconds,
+[[nodiscard]] common::ApiRequest uploadVoiceRequest(const QString& eventId,
+                                                    const QString& requestId, qint64 seconds,
                                                     const QString& description,
                                                     const foundation::FilePart& recording);
+
+/// Multipart POST (text/html) "live?hash=" that creates an event, or with `editedId`
+/// "live/edit?hash=" with the event's "id" that edits one. The title goes as typed; "image" is a
+/// cover's URL, or empty with the picture itself as `cover` ("filedata").
+[[nodiscard]] common::ApiRequest eventFormRequest(const std::optional<QVariant>& editedId,
+                                                  const QString& title, const QString& imageURL,
+                                                  const std::optional<foundation::FilePart>& cover);
+/// GET "live/defaultimage" with "hash": the default covers; the answer's token is not stored.
+[[nodiscard]] common::ApiRequest defaultCoversRequest();
 
 }  // namespace live

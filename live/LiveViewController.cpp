@@ -10,6 +10,7 @@
 #include "common/Router.h"
 #include "common/RowPicture.h"
 #include "live/AddLiveViewController.h"
+#include "live/LiveDetailViewController.h"
 #include "live/LiveMainTableViewCell.h"
 #include "live/LiveRecords.h"
 #include "live/LiveRequests.h"
@@ -86,7 +87,9 @@ void LiveViewController::viewDidLoad() {
 
     lifetime_ += foundation::NotificationCenter::defaultCenter().observe(
         common::notifications::kRefreshMainLiveData,
-        [this](const foundation::Notification&) { loadNewData(); });
+        common::guard(this, [](LiveViewController& page, const foundation::Notification&) {
+            page.loadNewData();
+        }));
 }
 
 void LiveViewController::viewWillAppear(bool animated) {
@@ -110,7 +113,8 @@ void LiveViewController::setUpTopBar(bool animated) {
             navigation->setNavigationBarHidden(false, animated);
             navigation->navigationBar().setTranslucent(false);
         }
-        common::setBackBarButton(*this, [this] { back(); });
+        common::setBackBarButton(
+            *this, common::guard(this, [](LiveViewController& page) { page.back(); }));
         common::setTitleLabel(*this, QStringLiteral("我的直播"));
         return;
     }
@@ -134,7 +138,7 @@ void LiveViewController::back() {
         navigation->popViewControllerAnimated(true);
 }
 
-// --- Loading ----------------------------------------------------------------------------------
+// --- Loading -------------------------------------------------------------------------------------
 
 void LiveViewController::loadNewData() {
     list_->refresh();
@@ -144,7 +148,7 @@ void LiveViewController::loadMoreData() {
     list_->loadMore();
 }
 
-// --- Table --------------------------------------------------------------------------------------
+// --- Table ---------------------------------------------------------------------------------------
 
 int LiveViewController::numberOfRowsInSection(ui::TableView&, int) {
     return static_cast<int>(list_->items().size());
@@ -193,11 +197,11 @@ void LiveViewController::didSelectRowAtIndexPath(ui::TableView& tableView,
     tableView.deselectRowAtIndexPath(path, false);
     if (path.row < 0 || path.row >= list_->items().size()) return;
     const Dict event = list_->items().at(path.row).toMap();
-    common::Router::instance().liveDetailPreview(
-        recordId(event), readString(event, QStringLiteral("litpic")), event);
+    common::Router::instance().push(std::make_shared<LiveDetailViewController>(
+        recordId(event), readString(event, QStringLiteral("litpic")), event));
 }
 
-// --- Creating and editing ---------------------------------------------------------------------
+// --- Creating and editing ------------------------------------------------------------------------
 
 void LiveViewController::addLive() {
     if (common::Helper::verificationIsLogin().isEmpty()) {
@@ -216,13 +220,11 @@ void LiveViewController::addLive() {
 }
 
 void LiveViewController::modify(const Dict& event) {
-    if (ui::NavigationController* navigation = navigationController()) {
-        navigation->pushViewController(
-            std::make_shared<AddLiveViewController>(QStringLiteral("modify"), event), true);
-    }
+    common::Router::instance().push(
+        std::make_shared<AddLiveViewController>(QStringLiteral("modify"), event));
 }
 
-// --- Deleting -----------------------------------------------------------------------------------
+// --- Deleting ------------------------------------------------------------------------------------
 
 void LiveViewController::deleteMyLive(const Dict& event, int row) {
     const QString id = recordId(event);

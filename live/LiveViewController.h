@@ -58,14 +58,14 @@ class LiveViewController : public ui::ViewController,
     /// alert's tag is the row.
     void deleteMyLive(const foundation::Dict& event, int row);
 
-    // Table -----------------------------------------------------------------------------------
+    // --- Table -----------------------------------------------------------------------------------
     int numberOfRowsInSection(ui::TableView&, int section) override;
     std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView,
                                                              const ui::IndexPath& path) override;
     std::optional<double> heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override;
     void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& path) override;
 
-    // State, for tests ------------------------------------------------------------------------
+    // --- State, for tests ------------------------------------------------------------------------
     [[nodiscard]] const QString& type() const { return type_; }
     [[nodiscard]] bool isMine() const;
     [[nodiscard]] const foundation::Array& items() const;

@@ -6,6 +6,7 @@
 #include "common/NotificationNames.h"
 #include "common/Toast.h"
 #include "components/PhotoBrowerViewController.h"
+#include "live/LiveRequests.h"
 #include "live/LiveStyle.h"
 #include "live/VideoProviewViewController.h"
 #include "platform/foundation/DateFormat.h"
@@ -29,6 +30,8 @@
 namespace live {
 
 namespace {
+
+using Page = MediaUploadViewController;
 
 const QString kPhoto = QStringLiteral("photo");
 const QString kText = QStringLiteral("text");
@@ -75,14 +78,7 @@ QString MediaUploadViewController::getTime(int hours, int minutes, int seconds) 
     return QStringLiteral("%1:%2:%3").arg(part(hours), part(minutes), part(seconds));
 }
 
-QString MediaUploadViewController::escapeText(const QString& text) {
-    QString escaped = common::Helper::encodeToPercentEscapeString(text);
-    escaped.replace(QLatin1Char('+'), QStringLiteral("%2B"));
-    escaped.replace(QLatin1Char('&'), QStringLiteral("%26"));
-    return escaped;
-}
-
-// --- Building -----------------------------------------------------------------------------------
+// --- Building ------------------------------------------------------------------------------------
 
 void MediaUploadViewController::viewDidLoad() {
     const double W = ui::Screen::main().width();
@@ -155,9 +151,10 @@ void MediaUploadViewController::buildTopBar(double W) {
         view()->addSubview(b);
     };
     button(QRectF(10, 27, 60, 30), QStringLiteral("取消"), kCancelButton,
-           QStringLiteral("upload.cancel"), [this] { closeView(); });
+           QStringLiteral("upload.cancel"),
+           common::guard(this, [](Page& page) { page.closeView(); }));
     button(QRectF(W - 70, 27, 60, 30), QStringLiteral("发送"), kSendButton,
-           QStringLiteral("upload.send"), [this] { submit(); });
+           QStringLiteral("upload.send"), common::guard(this, [](Page& page) { page.submit(); }));
 }
 
 void MediaUploadViewController::buildPhotoStrip(double W) {
@@ -184,7 +181,8 @@ void MediaUploadViewController::buildVideoTile(double W) {
     tile->addSubview(mark);
     auto button = ui::make<ui::Button>(QRectF(0, 0, side, side));
     button->setAccessibilityIdentifier(QStringLiteral("upload.video"));
-    button->addTarget([this](ui::Control&) { showMovie(); }, ui::Control::TouchUpInside);
+    button->addTarget(common::guard(this, [](Page& page, ui::Control&) { page.showMovie(); }),
+                      ui::Control::TouchUpInside);
     tile->addSubview(button);
     bgView_->addSubview(tile);
 }
@@ -224,14 +222,17 @@ void MediaUploadViewController::buildAudio(double W, double H) {
     recordButton_ = ui::make<ui::Button>(QRectF(R, recordY, 108, 108));
     recordButton_->setImage(QStringLiteral("zov_live_tapestart"));
     recordButton_->setAccessibilityIdentifier(QStringLiteral("upload.record"));
-    recordButton_->addTarget([this](ui::Control&) { startRecond(); }, ui::Control::TouchUpInside);
+    recordButton_->addTarget(
+        common::guard(this, [](Page& page, ui::Control&) { page.startRecond(); }),
+        ui::Control::TouchUpInside);
     view()->addSubview(recordButton_);
     playButton_ =
         ui::make<ui::Button>(QRectF(R + 108 + (W - R - 108 - 58) / 2, recordY + 30, 58, 58));
     playButton_->setImage(QStringLiteral("zov_luyin_begin"));
     playButton_->setHidden(true);
     playButton_->setAccessibilityIdentifier(QStringLiteral("upload.play"));
-    playButton_->addTarget([this](ui::Control&) { playAudio(); }, ui::Control::TouchUpInside);
+    playButton_->addTarget(common::guard(this, [](Page& page, ui::Control&) { page.playAudio(); }),
+                           ui::Control::TouchUpInside);
     view()->addSubview(playButton_);
 }
 
@@ -243,12 +244,14 @@ void MediaUploadViewController::initPlayer() {
     removeRecording();
     audioRecorder_ =
         std::make_unique<av::AudioRecorder>(filePath_, kMaxRecordSeconds, kMaxRecordBytes);
-    audioRecorder_->onError = [this](const QString& message) { showRecorderError(message); };
-    audioRecorder_->onStop = [this] {
+    audioRecorder_->onError = common::guard(
+        this, [](Page& page, const QString& message) { page.showRecorderError(message); });
+    audioRecorder_->onStop = common::guard(this, [](Page& page) {
         // A limit ended the recording: the file holds what was written up to it.
-        recordedDuration_ = static_cast<int>(std::lround(audioRecorder_->recordedSeconds()));
-        recordedAudio_ = audioRecorder_->recordedSeconds() > 0;
-    };
+        const double seconds = page.audioRecorder_->recordedSeconds();
+        page.recordedDuration_ = static_cast<int>(std::lround(seconds));
+        page.recordedAudio_ = seconds > 0;
+    });
 }
 
 void MediaUploadViewController::viewWillAppear(bool animated) {
@@ -269,7 +272,7 @@ void MediaUploadViewController::viewWillDisappear(bool animated) {
     ui::ViewController::viewWillDisappear(animated);
 }
 
-// --- Text and emoji -----------------------------------------------------------------------------
+// --- Text and emoji ------------------------------------------------------------------------------
 
 void MediaUploadViewController::refreshPlaceholder() {
     textViewPlaceHolder_->setText(contentText_->text().isEmpty() ? kPlaceholder : QString());
@@ -314,7 +317,7 @@ void MediaUploadViewController::didSendButton(components::ISEmojiView&, ui::Butt
     submit();
 }
 
-// --- Photos -------------------------------------------------------------------------------------
+// --- Photos --------------------------------------------------------------------------------------
 
 void MediaUploadViewController::addPhoto() {
     contentText_->resignFirstResponder();
@@ -380,7 +383,7 @@ void MediaUploadViewController::unitCellTouched_show(int index, const components
     presentViewController(browser, true);
 }
 
-// --- Video --------------------------------------------------------------------------------------
+// --- Video ---------------------------------------------------------------------------------------
 
 void MediaUploadViewController::showMovie() {
     contentText_->resignFirstResponder();
@@ -389,7 +392,7 @@ void MediaUploadViewController::showMovie() {
     presentViewController(preview, true);
 }
 
-// --- Voice --------------------------------------------------------------------------------------
+// --- Voice ---------------------------------------------------------------------------------------
 
 void MediaUploadViewController::removeRecording() {
     if (!filePath_.isEmpty()) QFile::remove(filePath_);
@@ -418,7 +421,7 @@ void MediaUploadViewController::startRecond() {
     if (isOpenVoice_ && audioRecorder_->record()) {
         recordedAudio_ = false;
         timerCount_ = 0;
-        timer_.start(1, true, [this] { changeWaitingTime(); });
+        timer_.start(1, true, common::guard(this, [](Page& page) { page.changeWaitingTime(); }));
         changeWaitingTime();
         return;
     }
@@ -486,7 +489,7 @@ void MediaUploadViewController::movieFinishedCallback() {
     if (player_) player_->stop();
 }
 
-// --- Alerts -------------------------------------------------------------------------------------
+// --- Alerts --------------------------------------------------------------------------------------
 
 void MediaUploadViewController::showAlert(const QString& title, const QString& message,
                                           const QString& cancel, std::vector<QString> others,
@@ -518,7 +521,7 @@ void MediaUploadViewController::didDismissWithButtonIndex(ui::AlertView& alert, 
     }
 }
 
-// --- Sending and closing ------------------------------------------------------------------------
+// --- Sending and closing -------------------------------------------------------------------------
 
 void MediaUploadViewController::closeView() {
     contentText_->resignFirstResponder();
@@ -563,66 +566,57 @@ void MediaUploadViewController::submit() {
 }
 
 void MediaUploadViewController::upload() {
-    const QString text = escapeText(contentText_->text());
-    // What is sent, file names aside: the same entry sent again keeps its request id, so that
-    // the server stores it once however often an answer is lost.
-    QCryptographicHash content(QCryptographicHash::Sha1);
-    foundation::Dict fields{{QStringLiteral("liveid"), liveID_}};
+    const QString text = contentText_->text();
     std::vector<foundation::FilePart> files;
-    const auto addFile = [&content, &files](foundation::FilePart part) {
-        content.addData(QByteArray::number(part.data.size()) + ':');
-        content.addData(part.data);
-        files.push_back(std::move(part));
-    };
-    QString path;
-    if (type_ == kText) {
-        path = QStringLiteral("live/word");
-        fields.insert(QStringLiteral("body"), text);
-    } else if (type_ == kPhoto) {
-        path = QStringLiteral("live/image");
-        fields.insert(QStringLiteral("description"), text);
+    if (type_ == kPhoto) {
         const double width = (ui::Screen::main().width() - 80) * 2;
         for (const QImage& photo : imagesArray_) {
             const double height =
                 photo.width() > 0 ? width * photo.height() / photo.width() : width;
             const QImage scaled =
                 common::Helper::imageCompressForSize(photo, QSizeF(width, height));
-            addFile({QStringLiteral("filedata[]"), timeStamp() + QStringLiteral(".jpg"),
-                     QStringLiteral("image/jpg"), jpeg(scaled)});
+            files.push_back({QStringLiteral("filedata[]"), timeStamp() + QStringLiteral(".jpg"),
+                             QStringLiteral("image/jpg"), jpeg(scaled)});
         }
     } else if (type_ == kVideo) {
-        path = QStringLiteral("live/video");
-        fields.insert(QStringLiteral("description"), text);
         const QString stamp = timeStamp();
         if (!imagesArray_.empty()) {
-            addFile({QStringLiteral("filedata[]"), stamp + QStringLiteral(".jpg"),
-                     QStringLiteral("image/jpg"), jpeg(imagesArray_.front())});
+            files.push_back({QStringLiteral("filedata[]"), stamp + QStringLiteral(".jpg"),
+                             QStringLiteral("image/jpg"), jpeg(imagesArray_.front())});
         }
         QFile movie(videoURL_);
         const QByteArray bytes = movie.open(QIODevice::ReadOnly) ? movie.readAll() : QByteArray();
-        addFile({QStringLiteral("filedata[]"), stamp + QStringLiteral(".mp4"),
-                 QStringLiteral("video/mp4"), bytes});
-    } else {
-        path = QStringLiteral("live/audio");
-        fields.insert(QStringLiteral("duration"), QString::number(recordedDuration_));
-        fields.insert(QStringLiteral("description"), text);
+        files.push_back({QStringLiteral("filedata[]"), stamp + QStringLiteral(".mp4"),
+                         QStringLiteral("video/mp4"), bytes});
+    } else if (type_ == kAudio) {
         QFile recording(filePath_);
         const QByteArray bytes =
             recording.open(QIODevice::ReadOnly) ? recording.readAll() : QByteArray();
-        addFile({QStringLiteral("filedata"), timeStamp() + QStringLiteral(".mp3"),
-                 QStringLiteral("audio/mpeg"), bytes});
+        files.push_back({QStringLiteral("filedata"), timeStamp() + QStringLiteral(".mp3"),
+                         QStringLiteral("audio/mpeg"), bytes});
     }
-    for (auto it = fields.cbegin(); it != fields.cend(); ++it)
-        content.addData((it.key() + '=' + it.value().toString() + '\n').toUtf8());
+
+    // What is sent, file names aside: the same entry sent again keeps its request id, so that
+    // the server stores it once however often an answer is lost.
+    QCryptographicHash content(QCryptographicHash::Sha1);
+    for (const auto& file : files) {
+        content.addData(QByteArray::number(file.data.size()) + ':');
+        content.addData(file.data);
+    }
+    const int seconds = type_ == kAudio ? recordedDuration_ : 0;
+    content.addData(QStringLiteral("%1\n%2\n%3\n%4\n")
+                        .arg(type_, liveID_, QString::number(seconds), text)
+                        .toUtf8());
     if (const QByteArray sent = content.result(); sent != sentContent_) {
         sentContent_ = sent;
         requestId_ = QUuid::createUuid().toString(QUuid::WithoutBraces);
     }
-    fields.insert(QStringLiteral("requestid"), requestId_);
 
-    common::ApiRequest request(foundation::HttpMethod::Post, path);
-    request.params(fields);
-    for (const auto& file : files) request.file(file);
+    common::ApiRequest request =
+        type_ == kText    ? uploadTextRequest(liveID_, requestId_, text)
+        : type_ == kPhoto ? uploadPicturesRequest(liveID_, requestId_, text, files)
+        : type_ == kVideo ? uploadVideoRequest(liveID_, requestId_, text, files)
+                          : uploadVoiceRequest(liveID_, requestId_, seconds, text, files.front());
     uploading_ = true;
     // Any content type is taken: an answer that says the entry was stored is a success, whatever
     // its label. A failure says so: whether the entry was stored is not known, and sending it
@@ -632,9 +626,7 @@ void MediaUploadViewController::upload() {
         common::Helper::removeHUD();
         common::Toast::showText(kSendingFailed);
     };
-    request.multipart()
-        .hashInPath()
-        .failureForm(common::FailureForm::Silent)
+    request.failureForm(common::FailureForm::Silent)
         .onSuccess(common::keep(
             this,
             [](MediaUploadViewController& self, const QVariant&, const foundation::Dict&) {

@@ -59,7 +59,7 @@ class MediaUploadViewController : public ui::ViewController,
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
 
-    // Actions ---------------------------------------------------------------------------------
+    // --- Actions ---------------------------------------------------------------------------------
     void closeView();
     void submit();
     void startRecond();
@@ -70,7 +70,7 @@ class MediaUploadViewController : public ui::ViewController,
     /// Drops the photo of strip item k (1 for the first photo); the strip removes the item.
     void removePhoto(int index);
 
-    // Callbacks -------------------------------------------------------------------------------
+    // --- Callbacks -------------------------------------------------------------------------------
     void unitCellTouched(int index) override;
     void unitCellTouched_show(int index, const components::UnitImageViews& imageViews) override;
     void didChange(ui::TextView& textView) override;
@@ -87,10 +87,8 @@ class MediaUploadViewController : public ui::ViewController,
 
     /// "h:m:s" with two digits each at least (3725 seconds read 01:02:05).
     [[nodiscard]] static QString getTime(int hours, int minutes, int seconds);
-    /// The free-text escape of live events: percent-escaped, then "+" and "&" escaped.
-    [[nodiscard]] static QString escapeText(const QString& text);
 
-    // State, for tests and the automation tree -------------------------------------------------
+    // --- State, for tests and the automation tree ------------------------------------------------
     [[nodiscard]] const QString& type() const { return type_; }
     [[nodiscard]] const std::vector<QImage>& imagesArray() const { return imagesArray_; }
     [[nodiscard]] bool recording() const { return recording_; }

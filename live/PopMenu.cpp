@@ -1,5 +1,6 @@
 #include "live/PopMenu.h"
 
+#include "common/Guard.h"
 #include "live/LiveStyle.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
@@ -26,6 +27,8 @@ constexpr double kFadeSeconds = 0.25;
 PopMenu::PopMenu(const QRectF& frame, std::vector<PopMenuItem> items)
     : ui::View(frame), items_(std::move(items)) {
     setAccessibilityIdentifier(QStringLiteral("live.menu"));
+    // The backdrop and the buttons are this view's own subviews, reached by a tap only through
+    // it: their actions end with it (and no guard can be made while it is being built).
     backdrop_ = ui::make<ui::View>(bounds());
     backdrop_->setBackgroundColor(kPopMenuBackground);
     backdrop_->setUserInteractionEnabled(true);
@@ -130,31 +133,27 @@ void PopMenu::dismissMenu(std::function<void()> completion) {
         ui::Animation::animate(
             kFadeSeconds, [tile, rest, H] { tile->setFrame(rest.translated(0, H - rest.y())); });
     }
-    const std::weak_ptr<ui::View> weak = weak_from_this();
     ui::Animation::animate(
         kFadeSeconds,
         [this] {
             backdrop_->setAlpha(0);
             closeButton_->setAlpha(0);
         },
-        [weak, completion = std::move(completion)](bool) {
-            const auto self = std::static_pointer_cast<PopMenu>(weak.lock());
-            if (!self || !self->closing_) return;
-            self->removeFromSuperview();
-            self->showing_ = false;
-            self->closing_ = false;
+        common::guard(this, [completion = std::move(completion)](PopMenu& menu, bool) {
+            if (!menu.closing_) return;
+            menu.removeFromSuperview();
+            menu.showing_ = false;
+            menu.closing_ = false;
             if (completion) completion();
-        });
+        }));
 }
 
 void PopMenu::select(int index) {
     if (closing_ || index < 0 || index >= static_cast<int>(items_.size())) return;
-    const std::weak_ptr<ui::View> weak = weak_from_this();
-    dismissMenu([weak, index] {
-        const auto self = std::static_pointer_cast<PopMenu>(weak.lock());
-        if (self && self->didSelectedItemCompletion)
-            self->didSelectedItemCompletion(index, self->items_[static_cast<size_t>(index)]);
-    });
+    dismissMenu(common::guard(this, [index](PopMenu& menu) {
+        if (menu.didSelectedItemCompletion)
+            menu.didSelectedItemCompletion(index, menu.items_[static_cast<size_t>(index)]);
+    }));
 }
 
 }  // namespace live

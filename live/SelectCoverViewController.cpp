@@ -8,6 +8,7 @@
 #include "common/Style.h"
 #include "common/Toast.h"
 #include "live/CoverCollectionViewCell.h"
+#include "live/LiveRequests.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -18,6 +19,8 @@
 namespace live {
 
 namespace {
+
+using Page = SelectCoverViewController;
 
 constexpr double kCreateTop = 80;
 constexpr double kEditTop = 16;
@@ -42,10 +45,7 @@ SelectCoverViewController::~SelectCoverViewController() = default;
 
 void SelectCoverViewController::viewDidLoad() {
     common::setTitleLabel(*this, QStringLiteral("封面选择"));
-    const auto weak = common::weakOf(this);
-    common::setBackBarButton(*this, [weak] {
-        if (auto self = weak.lock()) self->back();
-    });
+    common::setBackBarButton(*this, common::guard(this, [](Page& page) { page.back(); }));
     view()->setBackgroundColor(common::kPageBackground);
 
     coverLabel_ = sectionLabel(QStringLiteral("封 面"));
@@ -60,17 +60,13 @@ void SelectCoverViewController::viewDidLoad() {
     libraryButton_ = ui::make<ui::Button>();
     libraryButton_->setAccessibilityIdentifier(QStringLiteral("cover.album"));
     libraryButton_->addTarget(
-        [weak](ui::Control&) {
-            if (auto self = weak.lock()) self->selectByLibrary();
-        },
+        common::guard(this, [](Page& page, ui::Control&) { page.selectByLibrary(); }),
         ui::Control::TouchUpInside);
     albumFrame_->addSubview(libraryButton_);
     cameraButton_ = ui::make<ui::Button>();
     cameraButton_->setAccessibilityIdentifier(QStringLiteral("cover.camera"));
     cameraButton_->addTarget(
-        [weak](ui::Control&) {
-            if (auto self = weak.lock()) self->selectByCamera();
-        },
+        common::guard(this, [](Page& page, ui::Control&) { page.selectByCamera(); }),
         ui::Control::TouchUpInside);
     albumFrame_->addSubview(cameraButton_);
 
@@ -110,9 +106,7 @@ void SelectCoverViewController::layout() {
 
 void SelectCoverViewController::getInfo() {
     // The hash goes as a query parameter; the answer's hash is not kept.
-    common::ApiRequest(foundation::HttpMethod::Get, QStringLiteral("live/defaultimage"))
-        .hashAsParameter()
-        .keepStoredToken()
+    defaultCoversRequest()
         .onSuccess(common::guard(
             this,
             [](SelectCoverViewController& self, const QVariant& data, const foundation::Dict&) {

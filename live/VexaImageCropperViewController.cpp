@@ -1,5 +1,6 @@
 #include "live/VexaImageCropperViewController.h"
 
+#include "common/Guard.h"
 #include "common/Style.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Button.h"
@@ -12,6 +13,8 @@
 namespace live {
 
 namespace {
+
+using Page = VexaImageCropperViewController;
 
 constexpr double kBarHeight = 44;
 constexpr double kBarButton = 45;
@@ -64,25 +67,17 @@ void VexaImageCropperViewController::viewDidLoad() {
     title->setTextColor(Qt::white);
     title->setTextAlignment(Qt::AlignCenter);
     bar->addSubview(title);
-    const auto weak = std::weak_ptr<VexaImageCropperViewController>(
-        std::static_pointer_cast<VexaImageCropperViewController>(shared_from_this()));
     auto close = ui::make<ui::Button>(QRectF(0, 0, kBarButton, kBarButton));
     close->setImage(QStringLiteral("zov_bt_close_a"));
     close->setAccessibilityIdentifier(QStringLiteral("cropper.close"));
-    close->addTarget(
-        [weak](ui::Control&) {
-            if (auto self = weak.lock()) self->cancelCropping();
-        },
-        ui::Control::TouchUpInside);
+    close->addTarget(common::guard(this, [](Page& page, ui::Control&) { page.cancelCropping(); }),
+                     ui::Control::TouchUpInside);
     bar->addSubview(close);
     auto save = ui::make<ui::Button>(QRectF(W - kBarButton, 0, kBarButton, kBarButton));
     save->setImage(QStringLiteral("zov_bt_save_a"));
     save->setAccessibilityIdentifier(QStringLiteral("cropper.save"));
-    save->addTarget(
-        [weak](ui::Control&) {
-            if (auto self = weak.lock()) self->finishCropping();
-        },
-        ui::Control::TouchUpInside);
+    save->addTarget(common::guard(this, [](Page& page, ui::Control&) { page.finishCropping(); }),
+                    ui::Control::TouchUpInside);
     bar->addSubview(save);
     view()->addSubview(bar);
 
@@ -92,22 +87,16 @@ void VexaImageCropperViewController::viewDidLoad() {
     rotate->setImage(QStringLiteral("photo_rotate"));
     rotate->setAlpha(kCornerButtonAlpha);
     rotate->setAccessibilityIdentifier(QStringLiteral("cropper.rotate"));
-    rotate->addTarget(
-        [weak](ui::Control&) {
-            if (auto self = weak.lock()) self->actionRotation();
-        },
-        ui::Control::TouchUpInside);
+    rotate->addTarget(common::guard(this, [](Page& page, ui::Control&) { page.actionRotation(); }),
+                      ui::Control::TouchUpInside);
     view()->addSubview(rotate);
     auto reset = ui::make<ui::Button>(
         QRectF(w - kCornerButton, h - kCornerButton, kCornerButton, kCornerButton));
     reset->setImage(QStringLiteral("photo_reset"));
     reset->setAlpha(kCornerButtonAlpha);
     reset->setAccessibilityIdentifier(QStringLiteral("cropper.reset"));
-    reset->addTarget(
-        [weak](ui::Control&) {
-            if (auto self = weak.lock()) self->actionRestore();
-        },
-        ui::Control::TouchUpInside);
+    reset->addTarget(common::guard(this, [](Page& page, ui::Control&) { page.actionRestore(); }),
+                     ui::Control::TouchUpInside);
     view()->addSubview(reset);
 }
 

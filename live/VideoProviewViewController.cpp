@@ -11,6 +11,12 @@
 
 namespace live {
 
+namespace {
+
+using Page = VideoProviewViewController;
+
+}  // namespace
+
 VideoProviewViewController::VideoProviewViewController(QString url, QString imageURL,
                                                        const foundation::Dict& data)
     : url_(QUrl(url)),
@@ -48,11 +54,10 @@ void VideoProviewViewController::viewDidLoad() {
     poster_->setContentMode(ui::ContentMode::ScaleAspectFill);
     poster_->setClipsToBounds(true);
     if (image_.isNull()) {
-        const std::weak_ptr<ui::ImageView> poster = poster_;
         ui::loadInto(poster_, imageURL_, ui::namedImage(QStringLiteral("zov_pic_slide")),
-                     [poster](const QImage& picture) {
-                         if (const auto view = poster.lock()) view->setImage(picture);
-                     });
+                     common::guard(this, [](Page& page, const QImage& picture) {
+                         page.poster_->setImage(picture);
+                     }));
     } else {
         poster_->setImage(image_);
     }
@@ -61,7 +66,8 @@ void VideoProviewViewController::viewDidLoad() {
     auto close = ui::make<ui::Button>(QRectF(0, 0, W, H - 60));
     close->setBackgroundColor(Qt::transparent);
     close->setAccessibilityIdentifier(QStringLiteral("preview.close"));
-    close->addTarget([this](ui::Control&) { dismissView(); }, ui::Control::TouchUpInside);
+    close->addTarget(common::guard(this, [](Page& page, ui::Control&) { page.dismissView(); }),
+                     ui::Control::TouchUpInside);
     view()->addSubview(close);
 
     player_ = av::MoviePlayerBackend::create();
@@ -107,8 +113,9 @@ void VideoProviewViewController::viewDidLoad() {
     playButton_ = ui::make<ui::Button>(QRectF(10, 0, 38, 47));
     playButton_->setImage(QStringLiteral("video-player-play"));
     playButton_->setAccessibilityIdentifier(QStringLiteral("preview.play"));
-    playButton_->addTarget([this](ui::Control&) { playButtonChangeStatus(); },
-                           ui::Control::TouchUpInside);
+    playButton_->addTarget(
+        common::guard(this, [](Page& page, ui::Control&) { page.playButtonChangeStatus(); }),
+        ui::Control::TouchUpInside);
     bottomView_->addSubview(playButton_);
     const auto timeLabel = [this](const QRectF& frame, Qt::Alignment alignment) {
         auto label = ui::make<ui::Label>(frame);
@@ -134,7 +141,8 @@ void VideoProviewViewController::viewDidLoad() {
     slider_->setMaximumTrackTintColor(Qt::transparent);
     slider_->setContinuous(true);
     slider_->setAccessibilityIdentifier(QStringLiteral("preview.slider"));
-    slider_->addTarget([this](ui::Control&) { handleSlider(); }, ui::Control::ValueChanged);
+    slider_->addTarget(common::guard(this, [](Page& page, ui::Control&) { page.handleSlider(); }),
+                       ui::Control::ValueChanged);
     bottomView_->addSubview(slider_);
 }
 
@@ -167,7 +175,8 @@ void VideoProviewViewController::play() {
     playButton_->setSelected(true);
     playButton_->setImage(QStringLiteral("video-player-pause"));
     player_->play();
-    progressUpdateTimer_.start(1, true, [this] { playProgress(); });
+    progressUpdateTimer_.start(1, true,
+                               common::guard(this, [](Page& page) { page.playProgress(); }));
 }
 
 void VideoProviewViewController::pause() {

@@ -47,7 +47,7 @@ class VideoProviewViewController : public ui::ViewController {
     /// The video box for a video of w x h pixels on a W x H screen (4:3 without a size).
     [[nodiscard]] static QRectF videoBox(int w, int h, double W, double H);
 
-    // State, for tests ------------------------------------------------------------------------
+    // --- State, for tests ------------------------------------------------------------------------
     [[nodiscard]] int totalMovieDuration() const { return totalMovieDuration_; }
     [[nodiscard]] bool isLongTime() const { return isLongTime_; }
     [[nodiscard]] const std::shared_ptr<av::MoviePlayerBackend>& player() const { return player_; }

@@ -14,6 +14,7 @@
 #include "common/Toast.h"
 #include "live/AddLiveViewController.h"
 #include "live/CoverCollectionViewCell.h"
+#include "live/LiveDetailViewController.h"
 #include "live/SelectCoverViewController.h"
 #include "live/VexaImageCropperViewController.h"
 #include "platform/device/CameraSource.h"
@@ -199,9 +200,10 @@ TEST_F(AddLiveTest, ACreateWithACroppedPictureStoresTheEventAndOpensIt) {
     const QImage cover = served(rows.front()["litpic"]);
     EXPECT_EQ(cover.size(), QSize(750, 423));
     EXPECT_EQ(root_->presentedViewController(), nullptr);
-    ASSERT_EQ(router_.calls.size(), 1);
-    EXPECT_TRUE(router_.calls.front().startsWith(
-        QStringLiteral("liveDetailPreview %1 ").arg(rows.front()["id"].get<int>())));
+    ASSERT_EQ(router_.calls, QStringList{"push LiveDetailViewController"});
+    const auto opened = std::dynamic_pointer_cast<live::LiveDetailViewController>(router_.lastPage);
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->liveID(), QString::number(rows.front()["id"].get<int>()));
     EXPECT_TRUE(events_.contains("refreshMainLiveData finish"));
 }
 

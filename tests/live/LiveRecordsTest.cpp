@@ -103,7 +103,7 @@ TEST_F(LiveRequestsTest, FreeTextGoesOutEscapedAndReadsBackUnchanged) {
     logIn({{"id", "7"}, {"hash", "h1"}});
     server_.answer("/v2/live/word", {200, R"({"status":1,"data":"ok"})"});
     const QString typed = QStringLiteral("a+b & c 直播");
-    sendAndWait(live::uploadTextRequest("5", typed));
+    sendAndWait(live::uploadTextRequest("5", "r1", typed));
     const auto sent = server_.last("/v2/live/word");
     EXPECT_EQ(sent.rawQuery, "hash=h1");
     EXPECT_EQ(sent.params.find("liveid")->second, "5");

@@ -5,6 +5,7 @@
 #include "tests/user/PersonalPageTest.h"
 
 #include "live/AddLiveViewController.h"
+#include "live/LiveDetailViewController.h"
 #include "live/LiveMainTableViewCell.h"
 #include "live/LiveViewController.h"
 #include "platform/ui/AlertView.h"
@@ -85,8 +86,11 @@ TEST_F(LiveViewControllerTest, AllEventsComeOverTwoPagesWithoutRepeats) {
     EventGenerator::tap(rowCentre(*page_->tableView(), 0));
     advance(0.5);
     ASSERT_FALSE(router_.calls.isEmpty());
-    EXPECT_TRUE(router_.calls.last().startsWith("liveDetailPreview " + all.front() + " http://"))
-        << router_.calls.last().toStdString();
+    EXPECT_EQ(router_.calls.last(), "push LiveDetailViewController");
+    const auto opened = std::dynamic_pointer_cast<live::LiveDetailViewController>(router_.lastPage);
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->liveID(), all.front());
+    EXPECT_TRUE(opened->imageURL().startsWith("http://")) << opened->imageURL().toStdString();
 
     // A pull asks for page 1 again, which now starts with the new event.
     page_->loadNewData();
@@ -210,8 +214,8 @@ TEST_F(LiveViewControllerTest, ModifyPushesTheEditPageWithTheRow) {
     const foundation::Dict event = page_->items().at(1).toMap();
     EventGenerator::tap(*row(1)->modifyButton());
     advance(1);
-    const auto edit =
-        std::dynamic_pointer_cast<live::AddLiveViewController>(stack_->topViewController());
+    EXPECT_EQ(router_.calls.last(), "push AddLiveViewController");
+    const auto edit = std::dynamic_pointer_cast<live::AddLiveViewController>(router_.lastPage);
     ASSERT_TRUE(edit);
     EXPECT_EQ(edit->type(), "modify");
     EXPECT_EQ(edit->event(), event);

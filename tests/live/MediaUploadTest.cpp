@@ -686,7 +686,7 @@ INSTANTIATE_TEST_SUITE_P(Widths, UploadScreenshotTest,
 TEST(UploadTextTest, TimesAndEscapes) {
     EXPECT_EQ(MediaUploadViewController::getTime(1, 2, 5), "01:02:05");
     EXPECT_EQ(MediaUploadViewController::getTime(100, 0, 0), "100:00:00");
-    EXPECT_EQ(MediaUploadViewController::escapeText("a+b&c d"), "a%2Bb%26c%20d");
+    EXPECT_EQ(common::Helper::encodeFreeText("a+b&c d"), "a%2Bb%26c%20d");
 }
 
 }  // namespace
