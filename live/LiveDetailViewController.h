@@ -60,6 +60,7 @@ class LiveDetailViewController : public ui::ViewController,
     [[nodiscard]] static bool mayPostEntries(const foundation::Dict& user,
                                              const foundation::Dict& event);
 
+    /// The parts, made when the view loads.
     [[nodiscard]] LiveEventHeader& header() const { return *header_; }
     [[nodiscard]] LiveTimeline& timeline() const { return *timeline_; }
     [[nodiscard]] LiveComments& comments() const { return *comments_; }
