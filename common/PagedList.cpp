@@ -3,6 +3,8 @@
 #include "common/Toast.h"
 #include "platform/foundation/UserDefaults.h"
 
+#include <algorithm>
+
 namespace common {
 
 using foundation::Array;
@@ -49,6 +51,29 @@ struct PagedList::State {
         return true;
     }
 
+    /// Takes `whole` as the list's items and says what changed against the items before.
+    [[nodiscard]] Change takeWhole(const Array& whole) {
+        Change change;
+        change.previous = items;
+        items = whole;
+        offline = false;
+        const Array& before = change.previous;
+        const qsizetype arrived = whole.size() - before.size();
+        change.newRows = static_cast<int>(arrived);
+        if (before.isEmpty() || arrived < 0) {
+            change.replaced = true;
+            change.newRows = static_cast<int>(whole.size());
+        } else if (std::equal(before.begin(), before.end(), whole.begin() + arrived)) {
+            change.prepended = true;
+        } else if (std::equal(before.begin(), before.end(), whole.begin())) {
+            change.firstNewRow = static_cast<int>(before.size());
+        } else {
+            change.replaced = true;
+            change.newRows = static_cast<int>(whole.size());
+        }
+        return change;
+    }
+
     void notifyChanged(const Change& change) const {
         if (changed) changed(change);
     }
@@ -91,16 +116,22 @@ void PagedList::refresh() {
     s.moreOut = 0;
     s.atEnd = false;
     s.page = s.options.firstPage;
-    request(s.page, /*first=*/true);
+    std::optional<int> pageSize;
+    if (s.options.growingPage) pageSize = s.options.growingPage->refresh(s.items.size());
+    request(s.page, /*first=*/true, pageSize);
 }
 
 void PagedList::loadMore() {
     State& s = *state_;
     // A later page asked for beside a first page could come before it and be replaced by it.
     if (s.atEnd || s.refreshing) return;
-    ++s.page;
     ++s.moreOut;
-    request(s.page, /*first=*/false);
+    if (s.options.growingPage) {
+        request(s.options.firstPage, /*first=*/false, s.options.growingPage->more(s.items.size()));
+        return;
+    }
+    ++s.page;
+    request(s.page, /*first=*/false, std::nullopt);
 }
 
 bool PagedList::showOfflineCopy() {
@@ -130,10 +161,15 @@ bool PagedList::removeFirst(const std::function<bool(const QVariant& item)>& mat
     return false;
 }
 
-void PagedList::request(int page, bool first) {
+void PagedList::replaceItems(const Array& items) {
+    state_->notifyChanged(state_->takeWhole(items));
+}
+
+void PagedList::request(int page, bool first, std::optional<int> pageSize) {
     const State& s = *state_;
     const std::weak_ptr<State> weak = state_;
     const int generation = s.generation;
+    const bool growing = s.options.growingPage.has_value();
 
     // Only an answer of the generation that asked counts; the list may be gone by then.
     const auto current = [weak, generation]() -> std::shared_ptr<State> {
@@ -149,11 +185,11 @@ void PagedList::request(int page, bool first) {
     };
     // A page that did not arrive: a load-more gives its number back unless a later page was
     // asked for meanwhile; a first page falls back to the offline copy while the list is empty.
-    const auto failed = [current, settle, page, first](const Failure& failure) {
+    const auto failed = [current, settle, page, first, growing](const Failure& failure) {
         const auto state = current();
         if (!state) return;
         settle(*state);
-        if (!first && state->page == page) state->page = page - 1;
+        if (!first && !growing && state->page == page) state->page = page - 1;
         if (first && state->items.isEmpty()) state->loadOfflineCopy();
         state->notifyFailed(failure);
     };
@@ -162,45 +198,57 @@ void PagedList::request(int page, bool first) {
     request.params(s.options.parameters)
         .param(s.options.pageParameter, page)
         .failureForm(s.options.failureForm);
-    if (s.options.pageSize) request.param(s.options.pageSizeParameter, *s.options.pageSize);
+    if (!pageSize) pageSize = s.options.pageSize;
+    if (pageSize) request.param(s.options.pageSizeParameter, *pageSize);
     if (first && s.options.firstPageParameters) request.params(s.options.firstPageParameters());
     if (s.options.hash == HashPlacement::Parameter) request.hashAsParameter();
     if (s.options.hash == HashPlacement::Path) request.hashInPath();
     request
-        .onSuccess([current, settle, first, page](const QVariant& data, const Dict& envelope) {
-            const auto state = current();
-            if (!state) return;
-            settle(*state);
-            const Array rows = state->parse(data, envelope);
-            Change change;
-            change.newRows = static_cast<int>(rows.size());
-            if (first) {
-                state->items = state->options.leadingItems + rows;
-                state->offline = false;
-                change.replaced = true;
-                change.newRows = static_cast<int>(state->items.size());
-                if (!state->options.offlineKey.isEmpty()) {
-                    foundation::UserDefaults::standard().setObject(state->items,
-                                                                   state->options.offlineKey);
-                }
-            } else {
-                if (state->options.moveRepeatedItems) {
-                    Array kept;
-                    for (const QVariant& item : state->items) {
-                        if (!rows.contains(item)) kept.append(item);
+        .onSuccess(
+            [current, settle, first, page, growing](const QVariant& data, const Dict& envelope) {
+                const auto state = current();
+                if (!state) return;
+                settle(*state);
+                const Array rows = state->parse(data, envelope);
+                if (growing) {
+                    const Change change = state->takeWhole(rows);
+                    if (first && !state->options.offlineKey.isEmpty()) {
+                        foundation::UserDefaults::standard().setObject(state->items,
+                                                                       state->options.offlineKey);
                     }
-                    state->items = std::move(kept);
+                    if (state->endsWith(rows)) state->atEnd = true;
+                    state->notifyChanged(change);
+                    return;
                 }
-                change.firstNewRow = static_cast<int>(state->items.size());
-                state->items.append(rows);
-                if (rows.isEmpty() && state->options.endRule == EndRule::RetryEmptyPage &&
-                    state->page == page) {
-                    state->page = page - 1;
+                Change change;
+                change.newRows = static_cast<int>(rows.size());
+                if (first) {
+                    state->items = state->options.leadingItems + rows;
+                    state->offline = false;
+                    change.replaced = true;
+                    change.newRows = static_cast<int>(state->items.size());
+                    if (!state->options.offlineKey.isEmpty()) {
+                        foundation::UserDefaults::standard().setObject(state->items,
+                                                                       state->options.offlineKey);
+                    }
+                } else {
+                    if (state->options.moveRepeatedItems) {
+                        Array kept;
+                        for (const QVariant& item : state->items) {
+                            if (!rows.contains(item)) kept.append(item);
+                        }
+                        state->items = std::move(kept);
+                    }
+                    change.firstNewRow = static_cast<int>(state->items.size());
+                    state->items.append(rows);
+                    if (rows.isEmpty() && state->options.endRule == EndRule::RetryEmptyPage &&
+                        state->page == page) {
+                        state->page = page - 1;
+                    }
                 }
-            }
-            if (state->endsWith(rows)) state->atEnd = true;
-            state->notifyChanged(change);
-        })
+                if (state->endsWith(rows)) state->atEnd = true;
+                state->notifyChanged(change);
+            })
         .onRefused([failed, page, first, toast = s.options.toastRefusals](const QVariant& data,
                                                                           const Dict&) {
             if (toast && foundation::isString(data) && !data.toString().isEmpty())

@@ -22,6 +22,12 @@
 //   `loadMore()` does nothing then until the next refresh.
 // - With an offline key, a first page that arrives is stored in the defaults store; a first
 //   page that fails while the list is empty shows the stored copy instead.
+// - With `growingPage` set, the list has one page that grows: `refresh()` and `loadMore()` both
+//   ask the first page with a page size that `growingPage` reckons from the items listed, and
+//   every answer is the whole list. A load-more that fails leaves the items as they were, so the
+//   next one asks for the same length again; generations drop late answers as above. A whole
+//   list whose old items stayed at its end or its start says so in its Change (`prepended`, or
+//   `firstNewRow` after them), so that a table adds only the new rows.
 
 #include "common/ApiRequest.h"
 #include "platform/foundation/Dict.h"
@@ -79,6 +85,15 @@ class PagedList {
         /// Whether an item of a later page that is already listed moves to its new place instead
         /// of showing twice.
         bool moveRepeatedItems = false;
+
+        /// The page sizes of a list that always asks its first page, longer each time, from the
+        /// number of items listed; sent as `pageSizeParameter`.
+        struct GrowingPage {
+            std::function<int(qsizetype listed)> refresh;
+            std::function<int(qsizetype listed)> more;
+        };
+        /// Set: the list pages by asking its first page longer (see the rules above).
+        std::optional<GrowingPage> growingPage;
     };
 
     /// What an answer changed.
@@ -87,6 +102,11 @@ class PagedList {
         int firstNewRow = 0;       ///< where the new items start
         int newRows = 0;           ///< how many items came
         bool offlineCopy = false;  ///< the items are the stored copy, after a failed first page
+        /// A whole list (growing page, `replaceItems`): the new items came above the old ones,
+        /// which are unchanged (`firstNewRow` 0).
+        bool prepended = false;
+        /// A whole list (growing page, `replaceItems`): the items before it came.
+        foundation::Array previous;
     };
 
     /// A page that was refused or failed.
@@ -130,6 +150,9 @@ class PagedList {
     /// Takes out the first item that `matches` (one deleted on the server), without asking for
     /// anything; returns whether one was taken out. The page reloads its table itself.
     bool removeFirst(const std::function<bool(const QVariant& item)>& matches);
+    /// Puts `items` in place of the list's items as a whole list that came by another request
+    /// (one the list does not make), and tells what changed as for a growing page's answer.
+    void replaceItems(const foundation::Array& items);
 
     [[nodiscard]] const foundation::Array& items() const;
     [[nodiscard]] bool isEmpty() const { return items().isEmpty(); }
@@ -147,7 +170,7 @@ class PagedList {
 
   private:
     struct State;
-    void request(int page, bool first);
+    void request(int page, bool first, std::optional<int> pageSize);
 
     std::shared_ptr<State> state_;
 };

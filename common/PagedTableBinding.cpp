@@ -56,7 +56,8 @@ void PagedTableBinding::listChanged(const PagedList::Change& change) {
             ui::Animation::animate(kTipsFadeDuration, [tips, alpha] { tips->setAlpha(alpha); });
         }
     }
-    if (change.replaced || change.newRows > 0) table->reloadData();
+    const bool shown = options_.show && options_.show(change);
+    if (!shown && (change.replaced || change.newRows > 0)) table->reloadData();
     endRefreshing();
     if (options_.changed) options_.changed(change);
 }

@@ -38,6 +38,9 @@ class PagedTableBinding {
         std::function<void()> loadMore;
         /// Shown over the list after a first page without items, hidden after one with items.
         std::shared_ptr<ui::View> emptyTips;
+        /// Shows a change in the table itself (rows added in place, the reader's rows kept where
+        /// they are) instead of the binding's reload; returns false to leave it to the binding.
+        std::function<bool(const PagedList::Change&)> show;
         /// Run after the binding has handled an answer that changed the list.
         std::function<void(const PagedList::Change&)> changed;
         /// Run after the binding has handled a page that was refused or failed.

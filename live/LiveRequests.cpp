@@ -43,6 +43,41 @@ int perpageAfterCaptionEdit(qsizetype count) {
     return static_cast<int>(count);
 }
 
+namespace {
+
+common::PagedList::Options growingList() {
+    common::PagedList::Options options;
+    options.pageParameter = QStringLiteral("page");
+    options.firstPage = 1;
+    options.pageSizeParameter = QStringLiteral("perpage");
+    options.growingPage =
+        common::PagedList::Options::GrowingPage{perpageForRefresh, perpageForMore};
+    options.endRule = common::PagedList::EndRule::Never;
+    return options;
+}
+
+}  // namespace
+
+common::PagedList::Options timelineListOptions(const QString& eventId) {
+    common::PagedList::Options options = growingList();
+    options.path = QStringLiteral("live/detailList?multiimg=1");
+    options.hash = common::HashPlacement::Path;
+    options.parameters = {{QStringLiteral("id"), eventId}};
+    options.parse = [](const QVariant& data, const foundation::Dict&) {
+        return foundation::readArray(data.toMap(), QStringLiteral("details"));
+    };
+    return options;
+}
+
+common::PagedList::Options commentListOptions(const QString& eventId) {
+    common::PagedList::Options options = growingList();
+    options.path = QStringLiteral("comment");
+    options.parameters = {{QStringLiteral("articleid"), eventId},
+                          {QStringLiteral("catid"), 0},
+                          {QStringLiteral("type"), kLiveType}};
+    return options;
+}
+
 ApiRequest deleteEventRequest(const QString& eventId) {
     return std::move(ApiRequest(HttpMethod::Delete, QStringLiteral("live"))
                          .hashInPath()

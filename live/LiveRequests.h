@@ -36,6 +36,12 @@ enum class EventList { All, Mine };
 [[nodiscard]] int perpageForMore(qsizetype count);
 [[nodiscard]] int perpageAfterCaptionEdit(qsizetype count);
 
+/// The paged lists of an event's timeline ("details" of "live/detailList?hash=&multiimg=1") and
+/// of its comments ("comment", no token): page 1, ever longer (`perpageForRefresh`,
+/// `perpageForMore`).
+[[nodiscard]] common::PagedList::Options timelineListOptions(const QString& eventId);
+[[nodiscard]] common::PagedList::Options commentListOptions(const QString& eventId);
+
 /// DELETE "live?hash=" with the event's "id".
 [[nodiscard]] common::ApiRequest deleteEventRequest(const QString& eventId);
 /// GET "user/checkhash" with "hash"; the answer's token is not stored.

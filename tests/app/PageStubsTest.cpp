@@ -139,10 +139,9 @@ std::vector<PageCase> pageCases() {
          },
          "LiveDetailViewController", "", "晚会",
          [](ui::ViewController& p) {
+             // The opener's row fills the header before the event arrives.
              const auto& page = as<live::LiveDetailViewController>(p);
-             EXPECT_EQ(page.liveID(), "88");
-             EXPECT_EQ(page.imageURL(), "http://x/c.jpg");
-             EXPECT_EQ(page.shareData(), (Dict{{"title", "晚会"}}));
+             EXPECT_EQ(page.header().titleLabel()->text(), "晚会");
          }},
         {"tip-off tab",
          [] { return std::make_shared<participation::BreakNewsTopViewController>(); },

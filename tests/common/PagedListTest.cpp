@@ -23,6 +23,14 @@ std::string itemsAnswer(int count, const std::string& prefix) {
     return R"({"status":1,"data":[)" + items + "]}";
 }
 
+/// An answer with items of these ids, in this order.
+std::string idsAnswer(std::initializer_list<const char*> ids) {
+    std::string items;
+    for (const char* id : ids)
+        items += std::string(items.empty() ? "" : ",") + R"({"id":")" + id + R"("})";
+    return R"({"status":1,"data":[)" + items + "]}";
+}
+
 class PagedListTest : public testing_support::AppTest {
   protected:
     std::unique_ptr<PagedList> makeList(PagedList::Options options = {}) {
@@ -302,6 +310,94 @@ TEST_F(PagedListTest, FirstPageIsKeptOfflineAndShownWhenTheNextFirstPageFails) {
     settle();
     EXPECT_FALSE(plain->showOfflineCopy());
     EXPECT_TRUE(plain->isEmpty());
+}
+
+// A list that always asks its first page, longer: each answer is the whole list, and the change
+// says whether the items listed stayed at its start or its end.
+TEST_F(PagedListTest, AGrowingPageAsksItsFirstPageLongerAndTellsWhereTheNewItemsCame) {
+    PagedList::Options options;
+    options.growingPage = PagedList::Options::GrowingPage{
+        [](qsizetype listed) { return static_cast<int>(listed) + 1; },
+        [](qsizetype listed) { return static_cast<int>(listed) + 15; }};
+    options.pageSizeParameter = QStringLiteral("perpage");
+    options.endRule = PagedList::EndRule::Never;
+    auto list = makeList(options);
+    const auto asked = [&] {
+        const auto params = server_.last("/v2/list").params;
+        return params.find("page")->second + "/" + params.find("perpage")->second;
+    };
+
+    server_.answer("/v2/list", {200, idsAnswer({"b", "a"})});
+    list->refresh();
+    settle();
+    EXPECT_EQ(asked(), "1/1");
+    EXPECT_EQ(describe(*list), "ids=b a page=1 end=0");
+    ASSERT_EQ(changes_.size(), 1u);
+    EXPECT_TRUE(changes_.back().replaced);
+
+    server_.answer("/v2/list", {200, idsAnswer({"b", "a", "z"})});
+    list->loadMore();
+    settle();
+    EXPECT_EQ(asked(), "1/17");
+    EXPECT_EQ(describe(*list), "ids=b a z page=1 end=0");
+    EXPECT_FALSE(changes_.back().replaced);
+    EXPECT_FALSE(changes_.back().prepended);
+    EXPECT_EQ(changes_.back().firstNewRow, 2);
+    EXPECT_EQ(changes_.back().newRows, 1);
+
+    // A load-more that fails leaves the list as it was: the next one asks the same length.
+    for (const ScriptedServer::Answer& answer :
+         {ScriptedServer::Answer{500, "down"},
+          ScriptedServer::Answer{200, R"({"status":0,"data":"服务器忙"})"}}) {
+        failures_.clear();
+        server_.answer("/v2/list", answer);
+        list->loadMore();
+        settle();
+        EXPECT_EQ(asked(), "1/18");
+        EXPECT_EQ(describe(*list), "ids=b a z page=1 end=0");
+        ASSERT_EQ(failures_.size(), 1u);
+        EXPECT_FALSE(failures_[0].firstPage);
+    }
+
+    const struct {
+        const char* name;
+        std::string answer;
+        bool replaced;
+        bool prepended;
+        int newRows;
+    } cases[] = {
+        {"two above", idsAnswer({"d", "c", "b", "a", "z"}), false, true, 2},
+        {"nothing new", idsAnswer({"d", "c", "b", "a", "z"}), false, true, 0},
+        {"one taken out", idsAnswer({"d", "b", "a", "z"}), true, false, 4},
+        {"one changed", idsAnswer({"e", "x", "a", "z"}), true, false, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype before = list->items().size();
+        server_.answer("/v2/list", {200, c.answer});
+        list->refresh();
+        settle();
+        EXPECT_EQ(changes_.back().replaced, c.replaced);
+        EXPECT_EQ(changes_.back().prepended, c.prepended);
+        EXPECT_EQ(changes_.back().newRows, c.newRows);
+        EXPECT_EQ(changes_.back().previous.size(), before);
+    }
+    EXPECT_EQ(asked(), "1/5");
+
+    // A whole list that came another way tells the same.
+    list->replaceItems(QVariantList{QVariantMap{{"id", "f"}}} + list->items());
+    EXPECT_TRUE(changes_.back().prepended);
+    EXPECT_EQ(changes_.back().newRows, 1);
+
+    // A load-more out when a refresh starts is dropped.
+    server_.answer("/v2/list", {200, idsAnswer({"late"}), "text/html; charset=utf-8", 600});
+    const auto sent = server_.received().size();
+    list->loadMore();
+    ASSERT_TRUE(waitFor([&] { return server_.received().size() == sent + 1; }));
+    server_.answer("/v2/list", {200, idsAnswer({"g"})});
+    list->refresh();
+    settle();
+    EXPECT_EQ(describe(*list), "ids=g page=1 end=0");
 }
 
 }  // namespace

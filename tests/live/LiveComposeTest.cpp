@@ -106,7 +106,7 @@ class LiveComposeTest : public testing_support::ScriptedPageTest {
 
     /// Types into the input bar and presses one of its buttons.
     void press(LiveDetailViewController& page, const QString& text, bool send = true) {
-        auto& bar = *page.inputBar();
+        auto& bar = *page.composer().inputBar();
         bar.textView()->setText(text);
         const auto& button = send ? bar.sendBtn() : bar.closeBtn();
         button->sendActionsForControlEvents(ui::Control::TouchUpInside);
@@ -133,9 +133,10 @@ class LiveComposeTest : public testing_support::ScriptedPageTest {
 
     /// A tap on the add-entry bar, then on the menu's item, once the menu has risen.
     void choose(LiveDetailViewController& page, int item) {
-        page.showMenu();
+        page.composer().showMenu();
         advance(1);
-        page.popMenu()->itemButton(item)->sendActionsForControlEvents(ui::Control::TouchUpInside);
+        page.composer().popMenu()->itemButton(item)->sendActionsForControlEvents(
+            ui::Control::TouchUpInside);
         advance(1);
         window_->layoutIfNeeded();
     }
@@ -163,20 +164,21 @@ TEST_F(LiveComposeTest, BarsComeWithTheLoadOnTheirTabsAboveTheOverlay) {
         answerDetail(entries(2));
         std::shared_ptr<ui::ImageView> beforeLoad;
         const auto page = open(c.user, [&](LiveDetailViewController& p) {
-            beforeLoad = p.addMediaView();
+            beforeLoad = p.composer().addMediaView();
             if (c.commentTabFirst) p.selectTab(1);
         });
         EXPECT_FALSE(beforeLoad) << "a bar before the event has loaded";
-        ASSERT_TRUE(page->addMediaView() && page->addCommView() && page->inputBar());
-        EXPECT_EQ(page->addMediaView()->isHidden(), c.commentTabFirst);
-        EXPECT_EQ(page->addCommView()->isHidden(), !c.commentTabFirst);
+        ASSERT_TRUE(page->composer().addMediaView() && page->composer().addCommView() &&
+                    page->composer().inputBar());
+        EXPECT_EQ(page->composer().addMediaView()->isHidden(), c.commentTabFirst);
+        EXPECT_EQ(page->composer().addCommView()->isHidden(), !c.commentTabFirst);
         if (c.commentTabFirst) page->selectTab(0);
-        EXPECT_EQ(page->addMediaView()->frame(), QRectF(0, c.addBarY, W, R));
-        EXPECT_TRUE(page->addCommView()->isHidden());
+        EXPECT_EQ(page->composer().addMediaView()->frame(), QRectF(0, c.addBarY, W, R));
+        EXPECT_TRUE(page->composer().addCommView()->isHidden());
         page->selectTab(1);
-        EXPECT_TRUE(page->addMediaView()->isHidden());
-        EXPECT_FALSE(page->addCommView()->isHidden());
-        EXPECT_EQ(page->addCommView()->frame(), QRectF(0, H - R, W, R));
+        EXPECT_TRUE(page->composer().addMediaView()->isHidden());
+        EXPECT_FALSE(page->composer().addCommView()->isHidden());
+        EXPECT_EQ(page->composer().addCommView()->frame(), QRectF(0, H - R, W, R));
         // Above the overlay, with the input bar waiting below the screen.
         const auto& views = page->view()->subviews();
         const auto at = [&](const ui::View* v) {
@@ -184,9 +186,9 @@ TEST_F(LiveComposeTest, BarsComeWithTheLoadOnTheirTabsAboveTheOverlay) {
                                 [v](const auto& s) { return s.get() == v; }) -
                    views.begin();
         };
-        EXPECT_GT(at(page->addMediaView().get()), at(page->overView().get()));
-        EXPECT_GT(at(page->inputBar().get()), at(page->addCommView().get()));
-        EXPECT_EQ(page->inputBar()->frame(), QRectF(0, H, W, 150));
+        EXPECT_GT(at(page->composer().addMediaView().get()), at(page->composer().overlay().get()));
+        EXPECT_GT(at(page->composer().inputBar().get()), at(page->composer().addCommView().get()));
+        EXPECT_EQ(page->composer().inputBar()->frame(), QRectF(0, H, W, 150));
         window_->setRootViewController(nullptr);
         navigation_.reset();
     }
@@ -221,10 +223,10 @@ TEST_F(LiveComposeTest, CommentsGoOutEscapedAndWhatTheServerRefusesStaysInTheInp
         server_.answer("/v2/comment", c.answer);
         const size_t listsBefore = requests("GET", "/v2/comment").size();
         toasts_.clear();
-        page->showCommKeyboard();
+        page->composer().showCommentInput();
         advance(1);
-        EXPECT_EQ(page->inputBar()->title()->text(), QStringLiteral("写评论"));
-        EXPECT_EQ(page->overView()->alpha(), 1);
+        EXPECT_EQ(page->composer().inputBar()->title()->text(), QStringLiteral("写评论"));
+        EXPECT_EQ(page->composer().overlay()->alpha(), 1);
         press(*page, c.text);
 
         const auto posted = requests("POST", "/v2/comment");
@@ -238,8 +240,8 @@ TEST_F(LiveComposeTest, CommentsGoOutEscapedAndWhatTheServerRefusesStaysInTheInp
         EXPECT_EQ(requests("GET", "/v2/comment").size() - listsBefore, c.reloads ? 1u : 0u);
         if (c.reloads) EXPECT_EQ(param(requests("GET", "/v2/comment").back(), "perpage"), "1");
         EXPECT_EQ(toasts_, c.toasts);
-        EXPECT_EQ(page->inputBar()->textView()->text(), c.left);
-        EXPECT_EQ(page->overView()->alpha(), 0);
+        EXPECT_EQ(page->composer().inputBar()->textView()->text(), c.left);
+        EXPECT_EQ(page->composer().overlay()->alpha(), 0);
         window_->setRootViewController(nullptr);
         navigation_.reset();
     }
@@ -255,15 +257,15 @@ TEST_F(LiveComposeTest, TheCloseButtonLowersTheInputAndDropsTheText) {
     const auto page = open(kReader);
     page->selectTab(1);
     const auto commentButton =
-        std::dynamic_pointer_cast<ui::Button>(page->addCommView()->subviews().front());
+        std::dynamic_pointer_cast<ui::Button>(page->composer().addCommView()->subviews().front());
     ASSERT_TRUE(commentButton);
     commentButton->sendActionsForControlEvents(ui::Control::TouchUpInside);
     advance(1);
-    EXPECT_TRUE(page->inputBar()->textView()->isFirstResponder());
+    EXPECT_TRUE(page->composer().inputBar()->textView()->isFirstResponder());
     press(*page, QStringLiteral("不发了"), /*send=*/false);
-    EXPECT_FALSE(page->inputBar()->textView()->isFirstResponder());
-    EXPECT_EQ(page->inputBar()->textView()->text(), QString());
-    EXPECT_EQ(page->overView()->alpha(), 0);
+    EXPECT_FALSE(page->composer().inputBar()->textView()->isFirstResponder());
+    EXPECT_EQ(page->composer().inputBar()->textView()->text(), QString());
+    EXPECT_EQ(page->composer().overlay()->alpha(), 0);
     EXPECT_TRUE(requests("POST", "/v2/comment").empty());
     EXPECT_EQ(gestureLog_, (QStringList{"0", "1"}));
 }
@@ -320,8 +322,8 @@ TEST_F(LiveComposeTest, AnEditIsSavedThenTheTimelineReloadsAndOnlyThenSaysSo) {
         const size_t reloadsBefore = requests("GET", "/v2/live/detailList").size();
         toasts_.clear();
         // What the entry's modify action does: the entry, then the input.
-        page->setCurrentModifyDic(page->dataArray().at(1).toMap());
-        page->showKeyboard();
+        page->timeline().setEditedEntry(page->timeline().entries().at(1).toMap());
+        page->composer().showInput();
         advance(1);
         press(*page, c.text);
 
@@ -336,7 +338,7 @@ TEST_F(LiveComposeTest, AnEditIsSavedThenTheTimelineReloadsAndOnlyThenSaysSo) {
             EXPECT_EQ(param(reloads.back(), "page"), "1");
         }
         EXPECT_EQ(toasts_, c.toasts);
-        EXPECT_EQ(page->dataArray().size(), c.entriesAfter);
+        EXPECT_EQ(page->timeline().entries().size(), c.entriesAfter);
         EXPECT_TRUE(requests("POST", "/v2/comment").empty());
         window_->setRootViewController(nullptr);
         navigation_.reset();
@@ -346,11 +348,11 @@ TEST_F(LiveComposeTest, AnEditIsSavedThenTheTimelineReloadsAndOnlyThenSaysSo) {
 TEST_F(LiveComposeTest, TheMenuOpensOnceAndVoiceAndTextOpenTheUploadPageAtOnce) {
     answerDetail(entries(1));
     const auto page = open(kOwner);
-    page->showMenu();
-    const auto menu = page->popMenu();
+    page->composer().showMenu();
+    const auto menu = page->composer().popMenu();
     ASSERT_TRUE(menu);
     advance(1);
-    page->showMenu();  // a second tap while it shows
+    page->composer().showMenu();  // a second tap while it shows
     EXPECT_EQ(std::count_if(page->view()->subviews().begin(), page->view()->subviews().end(),
                             [](const auto& v) { return dynamic_cast<live::PopMenu*>(v.get()); }),
               1);
@@ -369,8 +371,8 @@ TEST_F(LiveComposeTest, TheMenuOpensOnceAndVoiceAndTextOpenTheUploadPageAtOnce) 
         ASSERT_TRUE(upload);
         EXPECT_EQ(upload->type(), QString::fromLatin1(type));
         EXPECT_TRUE(upload->imagesArray().empty());
-        EXPECT_EQ(page->popMenu(), menu);  // the same menu every time
-        EXPECT_FALSE(page->isPhotoSelect());
+        EXPECT_EQ(page->composer().popMenu(), menu);  // the same menu every time
+        EXPECT_FALSE(page->composer().isPresenting());
         upload->dismissViewController(false);
         advance(1);
     }
@@ -396,12 +398,12 @@ TEST_F(LiveComposeTest, CameraAlbumAndRecorderLeadToTheUploadPageWithTheirPictur
         const auto camera = presented<device::ImagePickerController>(*page);
         ASSERT_TRUE(camera);
         EXPECT_EQ(camera->sourceType(), device::ImagePickerController::SourceType::Camera);
-        EXPECT_TRUE(page->isPhotoSelect());
+        EXPECT_TRUE(page->composer().isPresenting());
         EXPECT_FALSE(ui::KeyboardManager::shared().isEnabled());
         advance(1);
         take ? camera->takePicture() : camera->cancel();
         advance(2);
-        EXPECT_FALSE(page->isPhotoSelect());
+        EXPECT_FALSE(page->composer().isPresenting());
     }
     auto upload = presented<MediaUploadViewController>(*page);
     ASSERT_TRUE(upload);
@@ -421,10 +423,10 @@ TEST_F(LiveComposeTest, CameraAlbumAndRecorderLeadToTheUploadPageWithTheirPictur
     }
     device::ImagePickerController::setAlbumDirectory(album);
     choose(*page, 1);
-    EXPECT_FALSE(page->isPhotoSelect());  // cleared once the album is up
+    EXPECT_FALSE(page->composer().isPresenting());  // cleared once the album is up
     const auto picker = presented<device::ImagePickerController>(*page);
     ASSERT_TRUE(picker);
-    EXPECT_EQ(picker->maximumNumberOfSelection(), LiveDetailViewController::kMaxAlbumPhotos);
+    EXPECT_EQ(picker->maximumNumberOfSelection(), live::LiveComposer::kMaxAlbumPhotos);
     for (const int i : {4, 0, 2, 1, 3}) picker->pickItem(i);
     EXPECT_EQ(picker->selectedItems(), (std::vector<int>{4, 0, 2, 1}));
     picker->finishSelection();
@@ -438,20 +440,20 @@ TEST_F(LiveComposeTest, CameraAlbumAndRecorderLeadToTheUploadPageWithTheirPictur
     upload->dismissViewController(false);
     advance(1);
     // The picker the page comes back to starts with nothing ticked.
-    EXPECT_NE(page->albumPicker(), picker);
+    EXPECT_NE(page->composer().albumPicker(), picker);
 
     // The recorder closed without a clip: the page is itself again once it is back.
     choose(*page, 2);
     const auto recorder = presented<live::LittleVideoController>(*page);
     ASSERT_TRUE(recorder);
-    EXPECT_TRUE(page->isPhotoSelect());
+    EXPECT_TRUE(page->composer().isPresenting());
     recorder->closeView();
     advance(1);
     EXPECT_FALSE(page->presentedViewController());
-    EXPECT_FALSE(page->isPhotoSelect());
+    EXPECT_FALSE(page->composer().isPresenting());
     // With a clip, it opens the upload page in "video" mode.
     choose(*page, 2);
-    EXPECT_TRUE(page->isPhotoSelect());
+    EXPECT_TRUE(page->composer().isPresenting());
     page->dismissViewController(false);
     advance(1);
     QImage poster(320, 240, QImage::Format_RGB32);
@@ -459,7 +461,7 @@ TEST_F(LiveComposeTest, CameraAlbumAndRecorderLeadToTheUploadPageWithTheirPictur
         common::notifications::kVideoMediaUoload,
         Dict{{"image", foundation::Array{poster}}, {"url", "/tmp/compressed.mp4"}});
     advance(1);
-    EXPECT_FALSE(page->isPhotoSelect());
+    EXPECT_FALSE(page->composer().isPresenting());
     upload = presented<MediaUploadViewController>(*page);
     ASSERT_TRUE(upload);
     EXPECT_EQ(upload->type(), "video");
@@ -484,7 +486,7 @@ TEST_F(LiveComposeTest, AnUploadReloadsTheTabThatIsShowingAMomentLater) {
         ASSERT_EQ(requests("GET", path).size(), before + 1);
         EXPECT_EQ(param(requests("GET", path).back(), "perpage"), timeline ? "3" : "1");
     }
-    EXPECT_EQ(page->dataArray().size(), 3);
+    EXPECT_EQ(page->timeline().entries().size(), 3);
 }
 
 }  // namespace

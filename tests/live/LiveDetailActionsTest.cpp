@@ -106,11 +106,11 @@ class LiveDetailActionsTest : public testing_support::ScriptedPageTest {
     static std::shared_ptr<live::LiveDetailAudioTableViewCell> audioRow(
         LiveDetailViewController& page, int section) {
         return std::dynamic_pointer_cast<live::LiveDetailAudioTableViewCell>(
-            page.detailTable()->cellForRowAtIndexPath({section, 0}));
+            page.timeline().table()->cellForRowAtIndexPath({section, 0}));
     }
 
     static std::shared_ptr<av::ScriptedMoviePlayer> voicePlayer(LiveDetailViewController& page) {
-        return std::dynamic_pointer_cast<av::ScriptedMoviePlayer>(page.player());
+        return std::dynamic_pointer_cast<av::ScriptedMoviePlayer>(page.timeline().voicePlayer());
     }
 
     /// The one alert on screen, closed with `button`.
@@ -147,14 +147,14 @@ TEST_F(LiveDetailActionsTest, VoiceEntriesPlayOneAtATimeAndStopWithAnyMovieEnd) 
     EXPECT_EQ(player->playCount(), 1);
     EXPECT_TRUE(first->playGifView->isAnimating());
     player->setLoadState(av::LoadState::kPlayable | av::LoadState::kPlaythroughOK);
-    EXPECT_TRUE(page->isVoicePlaying(0));
+    EXPECT_TRUE(page->timeline().isVoicePlaying(0));
 
     // A second entry stops the first.
     second->playButton->sendActionsForControlEvents(ui::Control::TouchUpInside);
     EXPECT_FALSE(first->playGifView->isAnimating());
     EXPECT_TRUE(second->playGifView->isAnimating());
     EXPECT_EQ(player->contentURL(), QUrl("http://127.0.0.1:1/voice2.mp3"));
-    EXPECT_EQ(page->currentIndex(), 1);
+    EXPECT_EQ(page->timeline().voiceSection(), 1);
 
     // A tap on the entry that sounds stops it; the next one plays it from the start.
     player->setLoadState(av::LoadState::kPlayable | av::LoadState::kPlaythroughOK);
@@ -200,7 +200,7 @@ TEST_F(LiveDetailActionsTest, DeleteAsksThenRemovesTheEntryTheRowShowed) {
     voicePlayer(*page)->setLoadState(av::LoadState::kPlayable | av::LoadState::kPlaythroughOK);
 
     const auto row = std::dynamic_pointer_cast<live::LiveEntryCell>(
-        page->detailTable()->cellForRowAtIndexPath({2, 0}));
+        page->timeline().table()->cellForRowAtIndexPath({2, 0}));
     ASSERT_TRUE(row);
     row->deleteButton->sendActionsForControlEvents(ui::Control::TouchUpInside);
     EXPECT_EQ(closeAlert(0), QStringLiteral("确认删除"));
@@ -214,20 +214,20 @@ TEST_F(LiveDetailActionsTest, DeleteAsksThenRemovesTheEntryTheRowShowed) {
     ASSERT_EQ(requests("DELETE", "/v2/live/detail"), 1);
     EXPECT_EQ(server_.last("/v2/live/detail").params.find("id")->second, "1");
     EXPECT_EQ(server_.last("/v2/live/detail").params.find("multiimg")->second, "1");
-    ASSERT_EQ(page->dataArray().size(), 2);
-    EXPECT_EQ(page->dataArray().at(1).toMap().value("id").toString(), "2");
-    EXPECT_EQ(page->detailTable()->numberOfSections(), 2);
+    ASSERT_EQ(page->timeline().entries().size(), 2);
+    EXPECT_EQ(page->timeline().entries().at(1).toMap().value("id").toString(), "2");
+    EXPECT_EQ(page->timeline().table()->numberOfSections(), 2);
     EXPECT_EQ(voicePlayer(*page)->playbackState(), av::PlaybackState::Stopped);
 
     // A refusal shows the server's word and keeps the entry.
     server_.answer("/v2/live/detail", {200, envelope("无权操作", 0)});
     std::dynamic_pointer_cast<live::LiveEntryCell>(
-        page->detailTable()->cellForRowAtIndexPath({0, 0}))
+        page->timeline().table()->cellForRowAtIndexPath({0, 0}))
         ->deleteButton->sendActionsForControlEvents(ui::Control::TouchUpInside);
     closeAlert(1);
     settle();
     EXPECT_TRUE(toasts_.contains(QStringLiteral("无权操作")));
-    EXPECT_EQ(page->dataArray().size(), 2);
+    EXPECT_EQ(page->timeline().entries().size(), 2);
 }
 
 TEST_F(LiveDetailActionsTest, DeletingTheLastEntryReloadsTheTimeline) {
@@ -236,12 +236,12 @@ TEST_F(LiveDetailActionsTest, DeletingTheLastEntryReloadsTheTimeline) {
     const auto page = open();
     server_.answer("/v2/live/detail", {200, envelope("删除成功")});
     std::dynamic_pointer_cast<live::LiveEntryCell>(
-        page->detailTable()->cellForRowAtIndexPath({0, 0}))
+        page->timeline().table()->cellForRowAtIndexPath({0, 0}))
         ->deleteButton->sendActionsForControlEvents(ui::Control::TouchUpInside);
     closeAlert(1);
     settle();
     settle();
-    EXPECT_TRUE(page->dataArray().isEmpty());
+    EXPECT_TRUE(page->timeline().entries().isEmpty());
     EXPECT_EQ(requests("GET", "/v2/live/detailList"), 1);
 }
 
@@ -262,7 +262,7 @@ TEST_F(LiveDetailActionsTest, EditTakesATextEntrysBodyAndAnyOtherEntrysCaption) 
          "修改描述", "x"},
     };
     for (const Case& c : cases) {
-        const auto edit = LiveDetailViewController::editTextFor(c.entry);
+        const auto edit = live::LiveTimeline::editTextFor(c.entry);
         EXPECT_EQ(edit.title, c.title) << c.name;
         EXPECT_EQ(edit.text, c.text) << c.name;
     }
@@ -273,14 +273,14 @@ TEST_F(LiveDetailActionsTest, ReportNeedsAReasonAndSendsNothing) {
     const auto page = open();
     const auto sentBefore = server_.received().size();
 
-    page->report();
+    page->header().report();
     EXPECT_EQ(closeAlert(1), QStringLiteral("举报"));
     EXPECT_EQ(toasts_.value(toasts_.size() - 1), QStringLiteral("举报原因不能为空"));
 
-    page->report();
+    page->header().report();
     const auto alerts = ui::AlertView::visibleAlerts();
     ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0]->tag(), LiveDetailViewController::kReportAlertTag);
+    EXPECT_EQ(alerts[0]->title(), QStringLiteral("举报"));
     const auto field = findField(*alerts[0]);
     ASSERT_TRUE(field);
     EXPECT_EQ(field->placeholder(), QStringLiteral("请说明举报原因"));
@@ -329,13 +329,13 @@ TEST_F(LiveDetailActionsTest, ShareCardMakesThePageInertUntilItClosesAndReportsT
         page->share();
         advance(1);
         ASSERT_TRUE(components::PopupPresenter::presentedPopup(*page));
-        EXPECT_FALSE(page->detailTable()->isUserInteractionEnabled());
-        EXPECT_FALSE(page->commentTable()->isUserInteractionEnabled());
+        EXPECT_FALSE(page->timeline().table()->isUserInteractionEnabled());
+        EXPECT_FALSE(page->comments().table()->isUserInteractionEnabled());
         page->ButtonClick(round == 2 ? 1 : 4, *button_);
         advance(1);
         EXPECT_FALSE(components::PopupPresenter::presentedPopup(*page));
-        EXPECT_TRUE(page->detailTable()->isUserInteractionEnabled());
-        EXPECT_TRUE(page->commentTable()->isUserInteractionEnabled());
+        EXPECT_TRUE(page->timeline().table()->isUserInteractionEnabled());
+        EXPECT_TRUE(page->comments().table()->isUserInteractionEnabled());
     }
     EXPECT_EQ(toasts_.count(QStringLiteral("分享成功")), 1);
     EXPECT_EQ(center.observerCount(av::kPlaybackDidFinishNotification), observers);
@@ -352,7 +352,7 @@ TEST_F(LiveDetailActionsTest, ShareCardMakesThePageInertUntilItClosesAndReportsT
     testing_support::EventGenerator::tap(QPointF(frame.center().x(), frame.bottom() + 40));
     advance(1);
     EXPECT_FALSE(components::PopupPresenter::presentedPopup(*page));
-    EXPECT_TRUE(page->detailTable()->isUserInteractionEnabled());
+    EXPECT_TRUE(page->timeline().table()->isUserInteractionEnabled());
     kits::ShareKit::shared().setShareOutcome(kits::ShareKit::ShareState::Fail);
     page->share();
     advance(1);
@@ -394,23 +394,26 @@ TEST_F(LiveDetailActionsTest, CollectAddsThenRemovesTheFavourite) {
     EXPECT_EQ(sent.method, "DELETE");
     EXPECT_EQ(sent.params.find("type")->second, "live");
     EXPECT_EQ(toasts_.value(toasts_.size() - 1), QStringLiteral("取消收藏"));
-    EXPECT_EQ(page->dataDic().value("favorited").toString(), "0");
 
     // A refusal keeps the state and shows the server's word.
     server_.answer("/v2/favorite", {200, envelope("请先登录", 0)});
     page->share();
     advance(1);
+    popup = std::dynamic_pointer_cast<components::SamplePopupViewController>(
+        components::PopupPresenter::presentedPopup(*page));
+    ASSERT_TRUE(popup);
+    EXPECT_FALSE(popup->isCollect());
     page->ButtonClick(5, *button_);
     settle();
     EXPECT_EQ(toasts_.value(toasts_.size() - 1), QStringLiteral("请先登录"));
-    EXPECT_EQ(page->dataDic().value("favorited").toString(), "0");
+    EXPECT_EQ(server_.last("/v2/favorite").method, "POST");
 }
 
 TEST_F(LiveDetailActionsTest, AVideoEntryOpensThePreview) {
     answerDetail({entry(1, "3", "http://127.0.0.1:1/clip.mp4")});
     const auto page = open();
     const auto row = std::dynamic_pointer_cast<live::LiveDetailVideoTableViewCell>(
-        page->detailTable()->cellForRowAtIndexPath({0, 0}));
+        page->timeline().table()->cellForRowAtIndexPath({0, 0}));
     ASSERT_TRUE(row);
     row->showVideoButton->sendActionsForControlEvents(ui::Control::TouchUpInside);
     advance(1);

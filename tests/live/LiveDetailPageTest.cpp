@@ -58,7 +58,7 @@ class LiveDetailPageTest : public testing_support::ScriptedPageTest {
     void SetUp() override {
         ScriptedPageTest::SetUp();
         ui::ImageCache::shared().clearMemory();
-        LiveDetailViewController::setNetworkStateForTesting(QString());
+        live::LiveEventHeader::setNetworkStateForTesting(QString());
     }
 
     void TearDown() override {
@@ -114,12 +114,13 @@ TEST_F(LiveDetailPageTest, FullLoadFillsHeaderTimelineAndComments) {
         entries(12, 10), 5, "9",
         QJsonArray{QJsonObject{{"comment", "%E5%A5%BD"}, {"nickname", "甲"}, {"date", "1"}}});
     const auto page = open();
-    EXPECT_EQ(page->titleLabel()->text(), QStringLiteral("夜跑"));  // the opener's title stays
-    EXPECT_EQ(page->participate()->text(), QStringLiteral("直播员：记者王"));
-    EXPECT_EQ(page->detailTable()->numberOfSections(), 3);
-    EXPECT_EQ(page->tipsView1()->alpha(), 0);
+    EXPECT_EQ(page->header().titleLabel()->text(),
+              QStringLiteral("夜跑"));  // the opener's title stays
+    EXPECT_EQ(page->header().participate()->text(), QStringLiteral("直播员：记者王"));
+    EXPECT_EQ(page->timeline().table()->numberOfSections(), 3);
+    EXPECT_EQ(page->timeline().emptyTips()->alpha(), 0);
     const auto cell = std::dynamic_pointer_cast<live::LiveDetailTexTableViewCell>(
-        page->detailTable()->cellForRowAtIndexPath({0, 0}));
+        page->timeline().table()->cellForRowAtIndexPath({0, 0}));
     ASSERT_TRUE(cell);
     EXPECT_EQ(cell->content->text(), QStringLiteral("第 12"));
     // The query the page asked with.
@@ -128,10 +129,9 @@ TEST_F(LiveDetailPageTest, FullLoadFillsHeaderTimelineAndComments) {
     EXPECT_EQ(detail.params.find("multiimg")->second, "1");
 
     page->selectTab(1);
-    EXPECT_FALSE(page->isDetail());
-    EXPECT_TRUE(page->detailTable()->isHidden());
-    EXPECT_EQ(page->commentTable()->numberOfSections(), 1);
-    EXPECT_EQ(page->tipsView2()->alpha(), 0);
+    EXPECT_TRUE(page->timeline().table()->isHidden());
+    EXPECT_EQ(page->comments().table()->numberOfSections(), 1);
+    EXPECT_EQ(page->comments().emptyTips()->alpha(), 0);
 }
 
 TEST_F(LiveDetailPageTest, PostingRights) {
@@ -162,17 +162,19 @@ TEST_F(LiveDetailPageTest, OwnerButtonsActOnTheEntryTheRowShowed) {
     list.append(textEntry(1, "7"));
     answerDetail(list, 0, "7");
     const auto page = open();
-    std::vector<std::pair<LiveDetailViewController::EntryAction, QString>> asked;
-    page->onEntryAction = [&](LiveDetailViewController::EntryAction action, const Dict& entry,
-                              int) { asked.emplace_back(action, entry.value("id").toString()); };
+    std::vector<std::pair<live::LiveTimeline::EntryAction, QString>> asked;
+    page->timeline().onEntryAction = [&](live::LiveTimeline::EntryAction action, const Dict& entry,
+                                         int) {
+        asked.emplace_back(action, entry.value("id").toString());
+    };
     const auto own = std::dynamic_pointer_cast<live::LiveEntryCell>(
-        page->detailTable()->cellForRowAtIndexPath({0, 0}));
+        page->timeline().table()->cellForRowAtIndexPath({0, 0}));
     ASSERT_TRUE(own);
     EXPECT_FALSE(own->deleteButton->isHidden());
     EXPECT_FALSE(own->modifyButton->isHidden());
     EXPECT_EQ(own->modifyButton->currentTitle(), QStringLiteral("修改描述"));
     const auto other = std::dynamic_pointer_cast<live::LiveEntryCell>(
-        page->detailTable()->cellForRowAtIndexPath({2, 0}));
+        page->timeline().table()->cellForRowAtIndexPath({2, 0}));
     ASSERT_TRUE(other);
     EXPECT_TRUE(other->deleteButton->isHidden());
     EXPECT_TRUE(other->modifyButton->isHidden());
@@ -180,7 +182,7 @@ TEST_F(LiveDetailPageTest, OwnerButtonsActOnTheEntryTheRowShowed) {
     // A tap on delete names the entry the row showed.
     own->deleteButton->sendActionsForControlEvents(ui::Control::TouchUpInside);
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0].first, LiveDetailViewController::EntryAction::Delete);
+    EXPECT_EQ(asked[0].first, live::LiveTimeline::EntryAction::Delete);
     EXPECT_EQ(asked[0].second, QStringLiteral("3"));
 }
 
@@ -202,7 +204,7 @@ TEST_F(LiveDetailPageTest, PictureTapZoomsTheBrowserOutOfThePicture) {
     for (const int section : {0, 1}) {
         SCOPED_TRACE(section);
         const auto cell = std::dynamic_pointer_cast<live::LiveEntryCell>(
-            page->detailTable()->cellForRowAtIndexPath({section, 0}));
+            page->timeline().table()->cellForRowAtIndexPath({section, 0}));
         ASSERT_TRUE(cell);
         std::shared_ptr<ui::ImageView> tapped;
         std::shared_ptr<ui::Button> button;
@@ -242,8 +244,8 @@ TEST_F(LiveDetailPageTest, ReaderTimerTicksOnlyWhileThePageIsShownAndNeverAfterI
     {
         const auto page = open();
         weak = page;
-        EXPECT_TRUE(page->isAutoRefreshing());
-        EXPECT_EQ(page->autoRefreshPeriod(), 5);
+        EXPECT_TRUE(page->timeline().isAutoRefreshing());
+        EXPECT_EQ(page->timeline().autoRefreshPeriod(), 5);
         runFor(10);
         EXPECT_EQ(server_.count("/v2/live/detailList"), 2);
         EXPECT_EQ(server_.last("/v2/live/detailList").params.find("perpage")->second, "6");
@@ -257,12 +259,12 @@ TEST_F(LiveDetailPageTest, ReaderTimerTicksOnlyWhileThePageIsShownAndNeverAfterI
         // Covered by a page pushed over it: no ticks; back on screen: ticking again.
         navigation_->pushViewController(ui::make<ui::ViewController>(), false);
         window_->layoutIfNeeded();
-        EXPECT_FALSE(page->isAutoRefreshing());
+        EXPECT_FALSE(page->timeline().isAutoRefreshing());
         runFor(10);
         EXPECT_EQ(server_.count("/v2/live/detailList"), 2);
         navigation_->popViewControllerAnimated(false);
         window_->layoutIfNeeded();
-        EXPECT_TRUE(page->isAutoRefreshing());
+        EXPECT_TRUE(page->timeline().isAutoRefreshing());
         runFor(5);
         EXPECT_EQ(server_.count("/v2/live/detailList"), 3);
 
@@ -317,7 +319,7 @@ TEST_F(LiveDetailPageTest, NoTimerForTheOwnerRoleTwoOrAZeroPeriod) {
         storeUser(c.user);
         answerDetail(entries(2, 1), c.refreshtime);
         const auto page = open();
-        EXPECT_FALSE(page->isAutoRefreshing());
+        EXPECT_FALSE(page->timeline().isAutoRefreshing());
         const int before = server_.count("/v2/live/detailList");
         runFor(10);
         EXPECT_EQ(server_.count("/v2/live/detailList"), before);
@@ -330,28 +332,28 @@ TEST_F(LiveDetailPageTest, NewEntriesShowTheTipAndKeepTheReadersPlace) {
     answerDetail(entries(40, 1), 5);
     answerTimeline(entries(40, 1));
     const auto page = open();
-    auto& table = *page->detailTable();
+    auto& table = *page->timeline().table();
     // The reader has scrolled down to entry 30.
     const double y = table.rectForRowAtIndexPath({10, 0}).y();
     table.setContentOffset({0, y});
     window_->layoutIfNeeded();
-    ASSERT_GT(y, LiveDetailViewController::kTipOffset);
+    ASSERT_GT(y, live::LiveTimeline::kTipOffset);
 
     answerTimeline(entries(43, 1));
     runFor(5);
-    EXPECT_EQ(page->dataArray().size(), 43);
-    EXPECT_FALSE(page->tipsLabel()->isHidden());
+    EXPECT_EQ(page->timeline().entries().size(), 43);
+    EXPECT_FALSE(page->timeline().newMessageTip()->isHidden());
     // Entry 30 is where it was on the screen.
     EXPECT_NEAR(table.rectForRowAtIndexPath({13, 0}).y() - table.contentOffset().y(), 0, 0.5);
 
     // At the top the reader sees the new entries come in; there is no tip.
-    page->newMessageScrollToTop();
+    page->timeline().scrollToFirstEntry();
     advance(1);
     window_->layoutIfNeeded();
-    EXPECT_TRUE(page->tipsLabel()->isHidden());
+    EXPECT_TRUE(page->timeline().newMessageTip()->isHidden());
     answerTimeline(entries(44, 1));
     runFor(5);
-    EXPECT_TRUE(page->tipsLabel()->isHidden());
+    EXPECT_TRUE(page->timeline().newMessageTip()->isHidden());
     EXPECT_EQ(table.contentOffset().y(), 0);
 }
 
@@ -361,7 +363,7 @@ TEST_F(LiveDetailPageTest, TicksAddTheNewRowsAboveAndShowChangedEntries) {
     answerDetail(entries(5, 1), 5);
     answerTimeline(entries(5, 1));
     const auto page = open();
-    auto& table = *page->detailTable();
+    auto& table = *page->timeline().table();
     const auto textOf = [&](int section) {
         const auto cell = std::dynamic_pointer_cast<live::LiveEntryCell>(
             table.cellForRowAtIndexPath({section, 0}));
@@ -370,7 +372,7 @@ TEST_F(LiveDetailPageTest, TicksAddTheNewRowsAboveAndShowChangedEntries) {
 
     answerTimeline(entries(7, 1));
     runFor(5);
-    ASSERT_EQ(page->dataArray().size(), 7);
+    ASSERT_EQ(page->timeline().entries().size(), 7);
     EXPECT_EQ((QStringList{textOf(0), textOf(1), textOf(2)}),
               (QStringList{"第 7", "第 6", "第 5"}));
 
@@ -388,11 +390,11 @@ TEST_F(LiveDetailPageTest, EmptyTimelineTellsTheOwnerToPost) {
     storeUser(Dict{{"id", "9"}, {"role", "1"}, {"hash", "h"}});
     answerDetail({}, 5);
     const auto page = open();
-    EXPECT_EQ(page->tipsView1()->alpha(), 1);
-    EXPECT_FALSE(page->isAutoRefreshing());
+    EXPECT_EQ(page->timeline().emptyTips()->alpha(), 1);
+    EXPECT_FALSE(page->timeline().isAutoRefreshing());
     // The owner's timeline ends above the add-entry bar.
     const double W = 375;
-    EXPECT_NEAR(page->detailTable()->frame().height(), 667 - (W * 9 / 16 + 40) - W / 742 * 83,
+    EXPECT_NEAR(page->timeline().table()->frame().height(), 667 - (W * 9 / 16 + 40) - W / 742 * 83,
                 1e-6);
 }
 

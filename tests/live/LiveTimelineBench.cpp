@@ -174,7 +174,7 @@ void LiveTimelineBench::run(int count) {
             const double cpu = testing_support::threadCpuMs();
             longestTurn = std::max(longestTurn, cpu - lastCpu);
             lastCpu = cpu;
-            return page->dataArray().size() == count;
+            return page->timeline().entries().size() == count;
         },
         60));
     testing_support::FrameTimes first;
@@ -184,7 +184,7 @@ void LiveTimelineBench::run(int count) {
         "%.1f ms, first frame %.1f ms)\n",
         testing_support::threadCpuMs() - openStart, longestTurn, first.clock().back());
 
-    const auto& table = page->detailTable();
+    const auto& table = page->timeline().table();
     const double end = table->contentSize().height() - table->frame().height();
     const double stretch = std::min(end, 120000.0);
     std::printf("timeline %.0f points high; the flings cover the first %.0f\n", end, stretch);
@@ -214,7 +214,7 @@ void LiveTimelineBench::run(int count) {
     std::vector<double> ticks;
     std::vector<double> moved;
     for (int i = 0; i < 5; ++i) {
-        page->replaceTimeline(answer.toList().mid(20));  // back to the old list
+        page->timeline().showEntries(answer.toList().mid(20));  // back to the old list
         table->setContentOffset(QPointF(0, stretch / 2));
         testing_support::FrameTimes::compose();
         betweenFrames(testing_support::monotonicSeconds());
@@ -224,7 +224,7 @@ void LiveTimelineBench::run(int count) {
             table->rectForRowAtIndexPath(shown.front()).y() - table->contentOffset().y();
         QElapsedTimer tick;
         tick.start();
-        page->replaceTimeline(answer.toList());
+        page->timeline().showEntries(answer.toList());
         testing_support::FrameTimes::compose();
         ticks.push_back(static_cast<double>(tick.nsecsElapsed()) / 1e6);
         moved.push_back(table->rectForRowAtIndexPath({firstShown + 20, 0}).y() -

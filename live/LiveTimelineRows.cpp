@@ -1,19 +1,16 @@
-// The live-event page's two tables: one section of one row per entry (timeline) or comment, the
-// timeline's section headers with the icon of the entry's kind, the entry cells and the comment
-// rows.
+// The timeline's table: one section of one row per entry, the section headers with the icon of
+// the entry's kind, and the entry cells with their buttons.
 
 #include "common/Guard.h"
 #include "common/Helper.h"
 #include "common/RowPicture.h"
 #include "components/AnimatedGif.h"
-#include "components/CommListTableViewCell.h"
-#include "components/CommListViewController.h"
 #include "components/PhotoBrowerViewController.h"
-#include "live/LiveDetailViewController.h"
 #include "live/LiveEntryCells.h"
 #include "live/LiveStyle.h"
-#include "platform/av/MoviePlayerBackend.h"
+#include "live/LiveTimeline.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Screen.h"
 
 namespace live {
@@ -46,23 +43,19 @@ QString storedUserId() {
 
 }  // namespace
 
-int LiveDetailViewController::numberOfSections(ui::TableView& tableView) {
-    return static_cast<int>(&tableView == tableView_detail_.get() ? dataArray_.size()
-                                                                  : dataArray_comm_.size());
+int LiveTimeline::numberOfSections(ui::TableView&) {
+    return static_cast<int>(list_.items().size());
 }
 
-int LiveDetailViewController::numberOfRowsInSection(ui::TableView&, int) {
+int LiveTimeline::numberOfRowsInSection(ui::TableView&, int) {
     return 1;
 }
 
-std::optional<double> LiveDetailViewController::heightForHeaderInSection(ui::TableView& tableView,
-                                                                         int) {
-    return &tableView == tableView_detail_.get() ? kSectionHeaderHeight : 0;
+std::optional<double> LiveTimeline::heightForHeaderInSection(ui::TableView&, int) {
+    return kSectionHeaderHeight;
 }
 
-std::shared_ptr<ui::View> LiveDetailViewController::viewForHeaderInSection(ui::TableView& tableView,
-                                                                           int section) {
-    if (&tableView != tableView_detail_.get()) return nullptr;
+std::shared_ptr<ui::View> LiveTimeline::viewForHeaderInSection(ui::TableView&, int section) {
     const double W = ui::Screen::main().width();
     auto header = ui::make<ui::View>(QRectF(0, 0, W, 35));
     auto icon = ui::make<ui::ImageView>(QRectF(10, 0, 30, 30));
@@ -75,30 +68,21 @@ std::shared_ptr<ui::View> LiveDetailViewController::viewForHeaderInSection(ui::T
         header->addSubview(line);
     } else {
         const QString image =
-            timeAxisIcon(readString(dataArray_.value(section).toMap(), QStringLiteral("type")));
+            timeAxisIcon(readString(list_.items().value(section).toMap(), QStringLiteral("type")));
         if (!image.isEmpty()) icon->setImageNamed(image);
     }
     return header;
 }
 
-std::optional<double> LiveDetailViewController::heightForRowAtIndexPath(ui::TableView& tableView,
-                                                                        const ui::IndexPath& path) {
-    if (&tableView == tableView_detail_.get())
-        return entryRowHeight(dataArray_.value(path.section).toMap(), ui::Screen::main().width());
-    return components::CommListViewController::rowHeightForRecord(
-        dataArray_comm_.value(path.section).toMap());
+std::optional<double> LiveTimeline::heightForRowAtIndexPath(ui::TableView&,
+                                                            const ui::IndexPath& path) {
+    return entryRowHeight(list_.items().value(path.section).toMap(), ui::Screen::main().width());
 }
 
-std::shared_ptr<ui::TableViewCell> LiveDetailViewController::cellForRowAtIndexPath(
-    ui::TableView& tableView, const ui::IndexPath& path) {
-    if (&tableView == tableView_detail_.get()) return entryCell(tableView, path.section);
-    return components::CommListViewController::commentCell(
-        tableView, dataArray_comm_.value(path.section).toMap());
-}
-
-std::shared_ptr<ui::TableViewCell> LiveDetailViewController::entryCell(ui::TableView& tableView,
-                                                                       int section) {
-    const Dict entry = dataArray_.value(section).toMap();
+std::shared_ptr<ui::TableViewCell> LiveTimeline::cellForRowAtIndexPath(ui::TableView& tableView,
+                                                                       const ui::IndexPath& path) {
+    const int section = path.section;
+    const Dict entry = list_.items().value(section).toMap();
     const double W = ui::Screen::main().width();
     const QString text = entryText(entry);
     const double t = entryTextHeight(text, W - 75);
@@ -118,8 +102,8 @@ std::shared_ptr<ui::TableViewCell> LiveDetailViewController::entryCell(ui::Table
             const QString duration = readString(entry, QStringLiteral("duration"));
             if (!duration.isEmpty()) audio->duration->setText(QStringLiteral("%1''").arg(duration));
             audio->playButton->setTag(section);
-            audio->onPlay = common::guard(this, [entry](LiveDetailViewController& page, int tag) {
-                page.entryButton(EntryAction::PlayAudio, tag, entry);
+            audio->onPlay = common::guard(this, [entry](LiveTimeline& timeline, int tag) {
+                timeline.entryButton(EntryAction::PlayAudio, tag, entry);
             });
             audio->setText(text);
             audio->updateFrame(static_cast<float>(t));
@@ -166,10 +150,9 @@ std::shared_ptr<ui::TableViewCell> LiveDetailViewController::entryCell(ui::Table
             auto video = tableView.dequeue<LiveDetailVideoTableViewCell>();
             video->showPoster(readString(entry, QStringLiteral("poster")));
             video->showVideoButton->setTag(section);
-            video->onShowVideo =
-                common::guard(this, [entry](LiveDetailViewController& page, int tag) {
-                    page.entryButton(EntryAction::ShowVideo, tag, entry);
-                });
+            video->onShowVideo = common::guard(this, [entry](LiveTimeline& timeline, int tag) {
+                timeline.entryButton(EntryAction::ShowVideo, tag, entry);
+            });
             video->setText(text);
             video->updateFrame(static_cast<float>(t));
             cell = video;
@@ -187,13 +170,13 @@ std::shared_ptr<ui::TableViewCell> LiveDetailViewController::entryCell(ui::Table
     cell->fillFrame(entry, storedUserId(), section,
                     textRow ? QStringLiteral("修改描述") : modifyTitle);
     // The buttons act on the entry the row shows, even when a reload has moved it since.
-    cell->onDelete = common::guard(this, [entry](LiveDetailViewController& page, int tag) {
-        page.entryButton(EntryAction::Delete, tag, entry);
+    cell->onDelete = common::guard(this, [entry](LiveTimeline& timeline, int tag) {
+        timeline.entryButton(EntryAction::Delete, tag, entry);
     });
-    cell->onModify = common::guard(this, [entry](LiveDetailViewController& page, int tag) {
-        page.entryButton(EntryAction::Modify, tag, entry);
+    cell->onModify = common::guard(this, [entry](LiveTimeline& timeline, int tag) {
+        timeline.entryButton(EntryAction::Modify, tag, entry);
     });
-    cell->onShowPhotos = common::guard(this, [](LiveDetailViewController& page, const Array& images,
+    cell->onShowPhotos = common::guard(this, [](LiveTimeline& timeline, const Array& images,
                                                 const std::vector<QRectF>& frames, int current) {
         auto browser = components::PhotoBrowerViewController::createWithPhotos(
             images, QString(), QStringLiteral("detail"), QStringLiteral("0"));
@@ -201,7 +184,7 @@ std::shared_ptr<ui::TableViewCell> LiveDetailViewController::entryCell(ui::Table
         browser->setCurrentPage(current);
         // The browser zooms out of the tapped picture instead of sliding in.
         browser->setSourceFrames(frames);
-        page.presentViewController(browser, false);
+        if (const auto host = timeline.host_.lock()) host->present(browser, false);
     });
     return cell;
 }
