@@ -69,6 +69,8 @@ class LiveEventHeader : public std::enable_shared_from_this<LiveEventHeader> {
     /// Whether the share button takes taps (not while the share card shows).
     void setShareEnabled(bool enabled);
 
+    /// The cover the header shows until the event has loaded.
+    [[nodiscard]] const QString& imageURL() const { return imageURL_; }
     [[nodiscard]] const std::shared_ptr<ui::Label>& titleLabel() const { return titleLab_; }
     [[nodiscard]] const std::shared_ptr<ui::Label>& participate() const { return participate_; }
     [[nodiscard]] const std::shared_ptr<ui::Button>& playButton() const { return playButton_; }

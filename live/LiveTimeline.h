@@ -61,6 +61,8 @@ class LiveTimeline : public ui::TableViewDataSource,
     static constexpr double kEstimatedEntryHeight = 220;
 
     LiveTimeline(std::weak_ptr<LiveTimelineHost> host, const QString& eventId);
+    /// The event whose entries this timeline shows.
+    [[nodiscard]] const QString& eventId() const { return eventId_; }
     ~LiveTimeline() override;
 
     /// Builds the table at `frame` and the tip `tipCentreX` centred at `tipTop` (once the

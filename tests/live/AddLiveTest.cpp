@@ -203,7 +203,8 @@ TEST_F(AddLiveTest, ACreateWithACroppedPictureStoresTheEventAndOpensIt) {
     ASSERT_EQ(router_.calls, QStringList{"push LiveDetailViewController"});
     const auto opened = std::dynamic_pointer_cast<live::LiveDetailViewController>(router_.lastPage);
     ASSERT_NE(opened, nullptr);
-    EXPECT_EQ(opened->liveID(), QString::number(rows.front()["id"].get<int>()));
+    opened->loadViewIfNeeded();
+    EXPECT_EQ(opened->timeline().eventId(), QString::number(rows.front()["id"].get<int>()));
     EXPECT_TRUE(events_.contains("refreshMainLiveData finish"));
 }
 

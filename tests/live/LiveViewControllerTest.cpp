@@ -89,8 +89,10 @@ TEST_F(LiveViewControllerTest, AllEventsComeOverTwoPagesWithoutRepeats) {
     EXPECT_EQ(router_.calls.last(), "push LiveDetailViewController");
     const auto opened = std::dynamic_pointer_cast<live::LiveDetailViewController>(router_.lastPage);
     ASSERT_NE(opened, nullptr);
-    EXPECT_EQ(opened->liveID(), all.front());
-    EXPECT_TRUE(opened->imageURL().startsWith("http://")) << opened->imageURL().toStdString();
+    opened->loadViewIfNeeded();
+    EXPECT_EQ(opened->timeline().eventId(), all.front());
+    const QString cover = opened->header().imageURL();
+    EXPECT_TRUE(cover.startsWith("http://")) << cover.toStdString();
 
     // A pull asks for page 1 again, which now starts with the new event.
     page_->loadNewData();
