@@ -4,7 +4,7 @@
 #include "common/Guard.h"
 #include "common/Helper.h"
 #include "common/NotificationNames.h"
-#include "common/Router.h"
+#include "common/Refusal.h"
 #include "common/Toast.h"
 #include "components/PhotoBrowerViewController.h"
 #include "participation/AlertView.h"
@@ -523,13 +523,7 @@ void BreakNewsViewController::send(const std::vector<QByteArray>& jpegs) {
                          [](BreakNewsViewController& page, const QVariant& data, const Dict&) {
                              common::Helper::removeHUD();
                              page.uploading_ = false;
-                             if (data.toString() == QStringLiteral("用户hash不匹配")) {
-                                 common::Router::instance().loginPreview();
-                             } else if (foundation::isString(data)) {
-                                 common::Toast::showText(data.toString());
-                             } else {
-                                 common::Toast::showText(kSendFailed);
-                             }
+                             common::showRefusal(data, common::openLoginPage, kSendFailed);
                          }))
         .onFailure(
             common::keep(this,
