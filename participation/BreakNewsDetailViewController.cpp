@@ -4,8 +4,8 @@
 #include "common/Guard.h"
 #include "common/LabelContentSize.h"
 #include "common/PageBar.h"
+#include "common/RowPicture.h"
 #include "components/PhotoBrowerViewController.h"
-#include "participation/ParticipationPictures.h"
 #include "participation/ParticipationStyle.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -135,7 +135,7 @@ void BreakNewsDetailViewController::initViews() {
         photo->setContentMode(ui::ContentMode::ScaleAspectFill);
         photo->setClipsToBounds(true);
         scrollView_->addSubview(photo);
-        setListPicture(photo, imgs.at(i).toString(), QString());
+        common::setRowPicture(photo, imgs.at(i).toString(), QString());
         auto button = ui::make<ui::Button>(frame);
         button->setTag(i);
         button->setAccessibilityIdentifier(QStringLiteral("cluePhoto.%1").arg(i));
