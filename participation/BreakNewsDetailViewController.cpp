@@ -116,7 +116,7 @@ void BreakNewsDetailViewController::initViews() {
                           QStringLiteral("zov_baoliao_location")));
     info->addSubview(icon(QRectF(W > 375 ? 2 * k + 60 : 2 * k + 72, 10, 22, 22),
                           QStringLiteral("zov_baoliao_time")));
-    const QFont small = ui::systemFont(16);
+    const QFont small = common::subtitleFont();
     info->addSubview(label(QRectF(0, 47, t - 10, 21),
                            readString(dataDic_, QStringLiteral("nickname")), Qt::AlignCenter,
                            small));
