@@ -2,6 +2,7 @@
 
 #include "common/AppConfig.h"
 #include "common/Helper.h"
+#include "common/Refusal.h"
 #include "common/Toast.h"
 #include "platform/foundation/Escaping.h"
 #include "platform/foundation/Log.h"
@@ -139,8 +140,8 @@ std::shared_ptr<foundation::HttpTask> ApiRequest::send() {
         }
         if (refused) {
             refused(data, answer);
-        } else if (foundation::isString(data) && !data.toString().isEmpty()) {
-            Toast::showText(data.toString());
+        } else {
+            showRefusal(data);
         }
     };
     auto onError = [failure = failure_, form](const foundation::HttpError& error) {

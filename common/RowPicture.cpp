@@ -9,6 +9,12 @@ namespace common {
 
 void setRowPicture(const std::shared_ptr<ui::ImageView>& view, const QString& url,
                    const QString& placeholder, std::function<void(const QImage&, bool)> done) {
+    setRowPicture(view, url, placeholder, kPictureFadeDuration, std::move(done));
+}
+
+void setRowPicture(const std::shared_ptr<ui::ImageView>& view, const QString& url,
+                   const QString& placeholder, std::chrono::duration<double> fade,
+                   std::function<void(const QImage&, bool)> done) {
     // A picture already in memory shows at once, without a round through the cache's queue.
     const QImage cached =
         url.isEmpty() ? QImage()
@@ -26,15 +32,21 @@ void setRowPicture(const std::shared_ptr<ui::ImageView>& view, const QString& ur
         [weak](const QImage& image) {
             if (const auto strong = weak.lock()) strong->setImage(image);
         },
-        [weak, done](const QImage& image, bool fromCache, const QString&) {
+        [weak, fade, done](const QImage& image, bool fromCache, const QString&) {
             const auto strong = weak.lock();
             if (!strong || image.isNull()) return;
-            if (!fromCache) {
+            if (!fromCache && fade.count() > 0) {
                 strong->setAlpha(0);
-                ui::Animation::animate(kPictureFadeDuration, [strong] { strong->setAlpha(1); });
+                ui::Animation::animate(fade, [strong] { strong->setAlpha(1); });
             }
             if (done) done(image, fromCache);
         });
+}
+
+void clearRowPicture(const std::shared_ptr<ui::ImageView>& view) {
+    ui::ImageCache::shared().cancel(view.get());
+    view->setImage(QImage());
+    view->setAlpha(1);
 }
 
 }  // namespace common

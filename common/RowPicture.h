@@ -1,12 +1,13 @@
 #pragma once
-// The picture of a list row or a timeline cell: loaded into its image view with a placeholder;
-// one that came from the network fades in, one from the cache shows at once.
+// The picture of a list row, a timeline cell or a poster: loaded into its image view with a
+// placeholder; one that came from the network fades in, one from the cache shows at once.
 
 #include "platform/ui/ImageView.h"
 
 #include <QImage>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -17,5 +18,11 @@ namespace common {
 void setRowPicture(const std::shared_ptr<ui::ImageView>& view, const QString& url,
                    const QString& placeholder,
                    std::function<void(const QImage&, bool fromCache)> done = {});
+/// The same with a fade of its own; with a fade of zero a picture from the network shows at once.
+void setRowPicture(const std::shared_ptr<ui::ImageView>& view, const QString& url,
+                   const QString& placeholder, std::chrono::duration<double> fade,
+                   std::function<void(const QImage&, bool fromCache)> done = {});
+/// Cancels the view's load and shows nothing.
+void clearRowPicture(const std::shared_ptr<ui::ImageView>& view);
 
 }  // namespace common

@@ -63,9 +63,9 @@ inline const QColor kDarkOverlay = QColor(0, 0, 0, 200);
 [[nodiscard]] inline QFont largeTitleFont(bool bold = false) {
     return ui::systemFont(23, bold);
 }
-/// Large buttons of forms and sheets, and the input bar's sheet title (20 points).
-[[nodiscard]] inline QFont largeFont() {
-    return ui::systemFont(20);
+/// Large buttons of forms and sheets, the input bar's sheet title, video titles (20 points).
+[[nodiscard]] inline QFont largeFont(bool bold = false) {
+    return ui::systemFont(20, bold);
 }
 /// Titles in the middle of page bars and of the channel bar (19 points).
 [[nodiscard]] inline QFont barTitleFont() {

@@ -40,7 +40,7 @@ SelectView::SelectView(const QRectF& frame) : ui::View(frame) {
         caption->setText(QString::fromUtf8(choice.caption));
         caption->setTextColor(kDarkText);
         caption->setTextAlignment(Qt::AlignCenter);
-        caption->setFont(ui::systemFont(15));
+        caption->setFont(common::bodyFont());
         caption->setBackgroundColor(Qt::transparent);
         addSubview(caption);
         x += kSide + l;

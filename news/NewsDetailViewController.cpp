@@ -6,11 +6,11 @@
 #include "common/ApiRequest.h"
 #include "common/AppConfig.h"
 #include "common/Guard.h"
+#include "common/NetworkKind.h"
 #include "common/Toast.h"
 #include "components/KRVideoPlayerController.h"
 #include "news/ArticleStyle.h"
 #include "platform/foundation/Log.h"
-#include "platform/foundation/Reachability.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/kits/Analytics.h"
 #include "platform/ui/Animation.h"
@@ -284,19 +284,7 @@ void NewsDetailViewController::checkNetworkChange() {
 }
 
 void NewsDetailViewController::reachabilityChanged() {
-    switch (foundation::Reachability::status()) {
-        case foundation::Reachability::Status::WiFi:
-            classState().networkKind = QStringLiteral("wifinet");
-            break;
-        case foundation::Reachability::Status::Cellular:
-            classState().networkKind = QStringLiteral("3gnet");
-            break;
-        case foundation::Reachability::Status::NotReachable:
-            classState().networkKind = QStringLiteral("nonet");
-            break;
-        case foundation::Reachability::Status::Unknown:
-            break;
-    }
+    common::updateNetworkKind(classState().networkKind);
 }
 
 // --- Class-wide state ----------------------------------------------------------------------------

@@ -121,7 +121,7 @@ class NewsDetailViewController : public ui::ViewController,
     static void setCurrentWebView(const std::shared_ptr<ui::WebView>& webView);
     /// The order id of the latest pay action of an article page ("" until one came).
     [[nodiscard]] static QString payOrderId();
-    /// "wifinet", "3gnet" or "nonet"; "" until the first report.
+    /// The network kind, one of common/NetworkKind.h's; "" until the first report.
     [[nodiscard]] static QString networkKind();
     /// Back to the state of a fresh start (tests).
     static void resetClassState();

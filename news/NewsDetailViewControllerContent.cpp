@@ -7,6 +7,7 @@
 
 #include "common/AppConfig.h"
 #include "common/Guard.h"
+#include "common/NetworkKind.h"
 #include "common/Toast.h"
 #include "components/KRVideoPlayerController.h"
 #include "components/PhotoBrowerViewController.h"
@@ -356,11 +357,11 @@ void NewsDetailViewController::handleSingleTap(const QPointF& documentPoint) {
 void NewsDetailViewController::playVideo() {
     reachabilityChanged();
     const QString network = networkKind();
-    if (network == QStringLiteral("nonet")) {
+    if (network == common::kNoNet) {
         common::Toast::showText(QStringLiteral("无法播放，请检测网络"));
         return;
     }
-    if (network == QStringLiteral("3gnet")) {
+    if (network == common::kCellularNet) {
         common::Toast::showText(QStringLiteral("您处于移动蜂窝网络"), kCellularNoticeSeconds);
     }
     // A page that was left once discarded its player; it makes a new one.

@@ -4,8 +4,8 @@
 #include "common/Guard.h"
 #include "common/LabelContentSize.h"
 #include "common/PageBar.h"
+#include "common/RowPicture.h"
 #include "components/PhotoBrowerViewController.h"
-#include "participation/ParticipationPictures.h"
 #include "participation/ParticipationStyle.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -116,7 +116,7 @@ void BreakNewsDetailViewController::initViews() {
                           QStringLiteral("zov_baoliao_location")));
     info->addSubview(icon(QRectF(W > 375 ? 2 * k + 60 : 2 * k + 72, 10, 22, 22),
                           QStringLiteral("zov_baoliao_time")));
-    const QFont small = ui::systemFont(16);
+    const QFont small = common::subtitleFont();
     info->addSubview(label(QRectF(0, 47, t - 10, 21),
                            readString(dataDic_, QStringLiteral("nickname")), Qt::AlignCenter,
                            small));
@@ -135,7 +135,7 @@ void BreakNewsDetailViewController::initViews() {
         photo->setContentMode(ui::ContentMode::ScaleAspectFill);
         photo->setClipsToBounds(true);
         scrollView_->addSubview(photo);
-        setListPicture(photo, imgs.at(i).toString(), QString());
+        common::setRowPicture(photo, imgs.at(i).toString(), QString());
         auto button = ui::make<ui::Button>(frame);
         button->setTag(i);
         button->setAccessibilityIdentifier(QStringLiteral("cluePhoto.%1").arg(i));

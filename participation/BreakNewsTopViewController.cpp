@@ -8,10 +8,10 @@
 #include "common/PagedList.h"
 #include "common/PagedTableBinding.h"
 #include "common/Router.h"
+#include "common/RowPicture.h"
 #include "participation/AlertView.h"
 #include "participation/BreakNewsDetailViewController.h"
 #include "participation/BreakNewsTableViewCell.h"
-#include "participation/ParticipationPictures.h"
 #include "participation/ParticipationStyle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Button.h"
@@ -209,9 +209,10 @@ std::shared_ptr<ui::TableViewCell> BreakNewsTopViewController::cellForRowAtIndex
         // reused cell never shows the pictures of the record it showed before.
         const bool shown = imgs.size() <= 3 && i < imgs.size();
         if (shown) {
-            setListPicture(pictures[i], imgs.at(i).toString(), QStringLiteral("zov_pic_slide"));
+            common::setRowPicture(pictures[i], imgs.at(i).toString(),
+                                  QStringLiteral("zov_pic_slide"));
         } else {
-            clearListPicture(pictures[i]);
+            common::clearRowPicture(pictures[i]);
         }
     }
     return cell;

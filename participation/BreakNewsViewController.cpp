@@ -4,7 +4,7 @@
 #include "common/Guard.h"
 #include "common/Helper.h"
 #include "common/NotificationNames.h"
-#include "common/Router.h"
+#include "common/Refusal.h"
 #include "common/Toast.h"
 #include "components/PhotoBrowerViewController.h"
 #include "participation/AlertView.h"
@@ -63,7 +63,7 @@ class CityCell : public ui::TableViewCell {
     static inline const QString kIdentifier = QStringLiteral("CityCell");
     CityCell() : ui::TableViewCell(kIdentifier), label(ui::make<ui::Label>()) {
         label->setTextAlignment(Qt::AlignCenter);
-        label->setFont(ui::systemFont(20));
+        label->setFont(common::largeFont());
         label->setBackgroundColor(Qt::transparent);
         contentView()->addSubview(label);
     }
@@ -102,7 +102,7 @@ const QStringList& BreakNewsViewController::cities() {
 void BreakNewsViewController::viewDidLoad() {
     auto title = ui::make<ui::Label>(QRectF(0, 0, 100, 21));
     title->setText(QStringLiteral("爆料"));
-    title->setFont(ui::systemFont(20));
+    title->setFont(common::largeFont());
     title->setTextAlignment(Qt::AlignCenter);
     navigationItem().titleView = title;
     initViews();
@@ -130,7 +130,7 @@ void BreakNewsViewController::viewWillAppear(bool animated) {
 
     auto submit = ui::make<ui::Button>(QRectF(W - 100, 0, 90, 90));
     submit->setTitle(QStringLiteral("提交"));
-    submit->titleLabel()->setFont(ui::systemFont(18));
+    submit->titleLabel()->setFont(common::headingFont());
     submit->setTitleColor(kAccentOrange);
     submit->setTitleColor(kHighlightedTitle, ui::Control::Highlighted);
     submit->setAccessibilityIdentifier(QStringLiteral("publish"));
@@ -214,12 +214,12 @@ void BreakNewsViewController::initViews() {
     auto row3 = whiteRow(QRectF(20, 100, W - 40, 120));
     contentText_ = ui::make<ui::TextView>(QRectF(10, 5, W - 60, 110));
     contentText_->setDelegate(std::shared_ptr<ui::TextViewDelegate>(page, this));
-    contentText_->setFont(ui::systemFont(16));
+    contentText_->setFont(common::subtitleFont());
     contentText_->setAccessibilityIdentifier(QStringLiteral("content"));
     textViewPlaceHolder_ = ui::make<ui::Label>(QRectF(7, 3, 200, 30));
     textViewPlaceHolder_->setText(kTextPrompt);
     textViewPlaceHolder_->setTextColor(kFaintText);
-    textViewPlaceHolder_->setFont(ui::systemFont(17));
+    textViewPlaceHolder_->setFont(common::titleFont());
     textViewPlaceHolder_->setBackgroundColor(Qt::transparent);
     textViewPlaceHolder_->setUserInteractionEnabled(false);
     contentText_->addSubview(textViewPlaceHolder_);
@@ -288,7 +288,7 @@ void BreakNewsViewController::initPicker() {
     toolBar_->setBackgroundColor(common::kDarkOverlay);
     auto done = ui::make<ui::Button>(QRectF(W - 54, 0, 44, 44));
     done->setTitle(QStringLiteral("完成"));
-    done->titleLabel()->setFont(ui::systemFont(20));
+    done->titleLabel()->setFont(common::largeFont());
     done->setTitleColor(Qt::white);
     done->setTitleColor(common::kBarGrey, ui::Control::Highlighted);
     done->setAccessibilityIdentifier(QStringLiteral("pickerDone"));
@@ -523,13 +523,7 @@ void BreakNewsViewController::send(const std::vector<QByteArray>& jpegs) {
                          [](BreakNewsViewController& page, const QVariant& data, const Dict&) {
                              common::Helper::removeHUD();
                              page.uploading_ = false;
-                             if (data.toString() == QStringLiteral("用户hash不匹配")) {
-                                 common::Router::instance().loginPreview();
-                             } else if (foundation::isString(data)) {
-                                 common::Toast::showText(data.toString());
-                             } else {
-                                 common::Toast::showText(kSendFailed);
-                             }
+                             common::showRefusal(data, common::openLoginPage, kSendFailed);
                          }))
         .onFailure(
             common::keep(this,

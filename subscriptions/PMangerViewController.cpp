@@ -3,12 +3,12 @@
 #include "common/ApiRequest.h"
 #include "common/Guard.h"
 #include "common/PageBar.h"
+#include "common/Refusal.h"
 #include "common/RowPicture.h"
 #include "common/Toast.h"
 #include "platform/ui/ImageCache.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
-#include "subscriptions/SubscriptionAnswers.h"
 #include "subscriptions/SubscriptionsStyle.h"
 
 namespace subscriptions {
@@ -144,7 +144,9 @@ void PMangerViewController::getInfo() {
         .hashAsParameter()
         .onSuccess(common::keep(this, [](PMangerViewController& page, const QVariant& data,
                                          const Dict&) { page.categoriesArrived(data); }))
-        .onRefused([](const QVariant& data, const Dict&) { showRefusal(data, true); })
+        .onRefused([](const QVariant& data, const Dict&) {
+            common::showRefusal(data, common::openLoginPage);
+        })
         .send();
 }
 
@@ -170,7 +172,9 @@ void PMangerViewController::getMy() {
         .hashAsParameter()
         .onSuccess(common::keep(this, [](PMangerViewController& page, const QVariant& data,
                                          const Dict&) { page.my_ = data.toList(); }))
-        .onRefused([](const QVariant& data, const Dict&) { showRefusal(data, true); })
+        .onRefused([](const QVariant& data, const Dict&) {
+            common::showRefusal(data, common::openLoginPage);
+        })
         .send();
 }
 
@@ -182,7 +186,9 @@ void PMangerViewController::getMy_() {
                                     page.my_ = data.toList();
                                     page.getInfo();
                                 }))
-        .onRefused([](const QVariant& data, const Dict&) { showRefusal(data, true); })
+        .onRefused([](const QVariant& data, const Dict&) {
+            common::showRefusal(data, common::openLoginPage);
+        })
         .send();
 }
 
@@ -206,7 +212,7 @@ void PMangerViewController::addCat(int row) {
                                      page.getMy();
                                  }
                              }))
-            .onRefused([](const QVariant& data, const Dict&) { showRefusal(data, false); })
+            .onRefused([](const QVariant& data, const Dict&) { common::showRefusal(data); })
             .send();
         return;
     }
@@ -222,7 +228,9 @@ void PMangerViewController::addCat(int row) {
                                     page.getInfo();
                                     page.getMy();
                                 }))
-        .onRefused([](const QVariant& data, const Dict&) { showRefusal(data, true); })
+        .onRefused([](const QVariant& data, const Dict&) {
+            common::showRefusal(data, common::openLoginPage);
+        })
         .send();
 }
 

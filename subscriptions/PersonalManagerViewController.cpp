@@ -4,10 +4,10 @@
 #include "common/Guard.h"
 #include "common/NotificationNames.h"
 #include "common/PageBar.h"
+#include "common/Refusal.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
-#include "subscriptions/SubscriptionAnswers.h"
 #include "subscriptions/SubscriptionsStyle.h"
 
 namespace subscriptions {
@@ -153,7 +153,9 @@ void PersonalManagerViewController::getInfo(int flag) {
                 page.table_->reloadData();
                 if (flag == 0) page.getMy();
             }))
-        .onRefused([](const QVariant& data, const Dict&) { showRefusal(data, true); })
+        .onRefused([](const QVariant& data, const Dict&) {
+            common::showRefusal(data, common::openLoginPage);
+        })
         .send();
 }
 
@@ -166,7 +168,9 @@ void PersonalManagerViewController::getMy() {
                 page.my_ = data.toList();
                 page.confirmed_ = page.my_;
             }))
-        .onRefused([](const QVariant& data, const Dict&) { showRefusal(data, true); })
+        .onRefused([](const QVariant& data, const Dict&) {
+            common::showRefusal(data, common::openLoginPage);
+        })
         .send();
 }
 
@@ -199,7 +203,7 @@ void PersonalManagerViewController::sendOrder() {
         .onRefused(common::keep(
             this,
             [rollBack](PersonalManagerViewController& page, const QVariant& data, const Dict&) {
-                showRefusal(data, true);
+                common::showRefusal(data, common::openLoginPage);
                 rollBack(page);
             }))
         .onFailure(common::keep(this, [rollBack](PersonalManagerViewController& page,
@@ -230,7 +234,9 @@ void PersonalManagerViewController::removeSubscription(const QString& catid) {
                     page.table_->deleteRowsAtIndexPaths({ui::IndexPath{0, static_cast<int>(row)}});
                 page.getInfo(1);
             }))
-        .onRefused([](const QVariant& data, const Dict&) { showRefusal(data, true); })
+        .onRefused([](const QVariant& data, const Dict&) {
+            common::showRefusal(data, common::openLoginPage);
+        })
         .send();
 }
 
@@ -315,7 +321,9 @@ void PersonalManagerViewController::didSelectRowAtIndexPath(ui::TableView&,
         .param(QStringLiteral("type"), column.value(QStringLiteral("type")))
         .onSuccess(common::keep(this, [](PersonalManagerViewController& page, const QVariant&,
                                          const Dict&) { page.getInfo(0); }))
-        .onRefused([](const QVariant& data, const Dict&) { showRefusal(data, true); })
+        .onRefused([](const QVariant& data, const Dict&) {
+            common::showRefusal(data, common::openLoginPage);
+        })
         .send();
 }
 

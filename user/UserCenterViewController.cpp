@@ -5,6 +5,7 @@
 #include "common/Helper.h"
 #include "common/NotificationNames.h"
 #include "common/PageBar.h"
+#include "common/Refusal.h"
 #include "common/Toast.h"
 #include "platform/foundation/DateFormat.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -462,11 +463,7 @@ void UserCenterViewController::logOut() {
             [](UserCenterViewController& self, const QVariant& data, const foundation::Dict&) {
                 self.loggingOut_ = false;
                 // The server no longer knows the session: there is nothing left to end there.
-                if (data.toString() == QStringLiteral("用户hash不匹配")) {
-                    self.loggedOut();
-                } else if (foundation::isString(data)) {
-                    common::Toast::showText(data.toString());
-                }
+                common::showRefusal(data, [&self] { self.loggedOut(); });
             }))
         .onFailure(
             common::keep(this, [](UserCenterViewController& self,

@@ -1,0 +1,58 @@
+#include "tests/support/PlatformTest.h"
+#include "tests/support/RecordingRouter.h"
+
+#include "common/Refusal.h"
+#include "common/Toast.h"
+
+#include <QVariantMap>
+
+namespace {
+
+class RefusalTest : public testing_support::PlatformTest {
+  protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        common::Toast::setPresenter(
+            [this](const QString& text, double) { router_.calls << "toast " + text; });
+    }
+    void TearDown() override {
+        common::Toast::setPresenter(nullptr);
+        PlatformTest::TearDown();
+    }
+
+    testing_support::RecordingRouter router_;
+};
+
+TEST_F(RefusalTest, AStaleSessionIsToldApartAndAnyOtherAnswerShowsItsTextOrTheFallback) {
+    const QString stale = common::kStaleSession;
+    const QString failed = QStringLiteral("发送失败");
+    struct Case {
+        const char* name;
+        QVariant data;
+        bool opensLogin;
+        QString fallback;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"stale, login asked", stale, true, {}, {"loginPreview"}},
+        {"stale, login asked, fallback", stale, true, failed, {"loginPreview"}},
+        {"stale, no login asked", stale, false, {}, {"toast " + stale}},
+        {"stale text inside another", stale + "!", true, {}, {"toast " + stale + "!"}},
+        {"other text", QStringLiteral("参数错误"), true, failed, {"toast 参数错误"}},
+        {"empty text", QString(""), true, {}, {}},
+        {"empty text, fallback", QString(""), true, failed, {"toast " + failed}},
+        {"no data (not JSON)", QVariant(), true, {}, {}},
+        {"no data, fallback", QVariant(), true, failed, {"toast " + failed}},
+        {"a number is no text", QVariant(5), true, {}, {}},
+        {"an object, fallback", QVariantMap{{"id", 1}}, false, failed, {"toast " + failed}},
+    };
+    for (const Case& c : cases) {
+        router_.calls.clear();
+        common::showRefusal(c.data, c.opensLogin ? common::openLoginPage : std::function<void()>{},
+                            c.fallback);
+        EXPECT_EQ(router_.calls, c.expected) << c.name;
+        EXPECT_EQ(common::isStaleSession(c.data), c.data == QVariant(stale)) << c.name;
+    }
+}
+
+}  // namespace
