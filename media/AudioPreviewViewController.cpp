@@ -6,7 +6,9 @@
 
 #include "common/ApiRequest.h"
 #include "common/Guard.h"
+#include "common/Refusal.h"
 #include "common/Router.h"
+#include "common/RowPicture.h"
 #include "common/Toast.h"
 #include "platform/av/AudioSession.h"
 #include "platform/av/RemoteControl.h"
@@ -34,7 +36,6 @@ constexpr double kProgressInterval = 0.1;
 constexpr double kSwitchDelay = 0.1;
 constexpr double kBarHeight = 50;
 constexpr double kWaveTurn = 1.0;
-const QString kHashMismatch = QStringLiteral("用户hash不匹配");
 
 int& classIndex() {
     static int index = 0;
@@ -64,7 +65,7 @@ class AudioTableViewCell : public ui::TableViewCell {
 };
 
 void showCover(const std::shared_ptr<ui::ImageView>& view, const QString& url) {
-    showPicture(view, url, QString(), 0);
+    common::setRowPicture(view, url, QString(), common::Seconds(0));
 }
 
 }  // namespace
@@ -179,14 +180,11 @@ void AudioPreviewViewController::getInfo() {
                 page.loaded(related, programme, index);
             }))
         .onRefused(
-            common::keep(this,
-                         [](AudioPreviewViewController& page, const QVariant& data, const Dict&) {
-                             if (data.toString() == kHashMismatch) {
-                                 common::Router::instance().presentLogin(page);
-                             } else if (!data.toString().isEmpty()) {
-                                 common::Toast::showText(data.toString());
-                             }
-                         }))
+            common::guard(this,
+                          [](AudioPreviewViewController& page, const QVariant& data, const Dict&) {
+                              common::showRefusal(
+                                  data, [&page] { common::Router::instance().presentLogin(page); });
+                          }))
         .send();
 }
 

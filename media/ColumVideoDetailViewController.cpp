@@ -7,6 +7,7 @@
 #include "common/Guard.h"
 #include "common/NetworkKind.h"
 #include "common/NotificationNames.h"
+#include "common/RowPicture.h"
 #include "common/Toast.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageCache.h"
@@ -111,7 +112,8 @@ void fillTile(SubCollectionCellView& tile, const SubCollectionsInfo* item, int i
         tile.setAccessibilityIdentifier(QString());
         return;
     }
-    showPicture(tile.iconImageView, item->iconString, QStringLiteral("zov_wm_140"), kTileFade);
+    common::setRowPicture(tile.iconImageView, item->iconString, QStringLiteral("zov_wm_140"),
+                          common::Seconds(kTileFade));
     tile.titleLabel->setText(item->titleString);
     tile.niandaiLabel->setText(item->niandaiString);
     tile.setTag(kFirstTileTag + index);
@@ -314,8 +316,8 @@ void ColumVideoDetailViewController::cellviewTaped(int index) {
 void ColumVideoDetailViewController::playVideo() {
     if (dataDic_.isEmpty()) return;
     if (startView_) {
-        showPicture(startView_, readString(dataDic_, QStringLiteral("thumb")),
-                    QStringLiteral("zov_pic_slide"), 0);
+        common::setRowPicture(startView_, readString(dataDic_, QStringLiteral("thumb")),
+                              QStringLiteral("zov_pic_slide"), common::Seconds(0));
     }
     if (videoTitle_) {
         videoTitle_->setText(

@@ -3,6 +3,7 @@
 #include "media/MediaStyle.h"
 
 #include "common/NetworkKind.h"
+#include "common/RowPicture.h"
 #include "components/KRVideoPlayerController.h"
 #include "components/SamplePopupViewController.h"
 #include "platform/ui/Animation.h"
@@ -85,8 +86,7 @@ std::shared_ptr<ui::ImageView> makePoster(const QRectF& frame, const QString& th
     poster->setContentMode(ui::ContentMode::ScaleAspectFill);
     poster->setClipsToBounds(true);
     poster->setUserInteractionEnabled(true);
-    showPicture(poster, thumb, QStringLiteral("zov_pic_slide"),
-                common::kPictureFadeDuration.count());
+    common::setRowPicture(poster, thumb, QStringLiteral("zov_pic_slide"));
     const double W = frame.width();
     const double H = frame.height();
     auto button = ui::make<ui::Button>(QRectF((W - 80) / 2, (H - 80) / 2, 80, 80));
@@ -112,33 +112,6 @@ void fadeOutPlayer(components::KRVideoPlayerController& player) {
     player.stop();
     const auto playerView = player.view();
     ui::Animation::animate(common::kFadeDuration, [playerView] { playerView->setAlpha(0); });
-}
-
-void showPicture(const std::shared_ptr<ui::ImageView>& view, const QString& url,
-                 const QString& placeholder, double fade) {
-    const QImage cached =
-        url.isEmpty() ? QImage()
-                      : ui::ImageCache::shared().imageFromMemory(url, ui::pixelsShown(*view));
-    if (!cached.isNull()) {
-        ui::ImageCache::shared().cancel(view.get());
-        view->setImage(cached);
-        view->setAlpha(1);
-        return;
-    }
-    const std::weak_ptr<ui::ImageView> weak = view;
-    ui::loadInto(
-        view, url, ui::namedImage(placeholder),
-        [weak](const QImage& image) {
-            if (const auto strong = weak.lock()) strong->setImage(image);
-        },
-        [weak, fade](const QImage& image, bool fromCache, const QString&) {
-            const auto strong = weak.lock();
-            if (!strong || image.isNull() || fromCache || fade <= 0) return;
-            strong->setAlpha(0);
-            ui::Animation::animate(common::Seconds(fade), [weak] {
-                if (const auto view = weak.lock()) view->setAlpha(1);
-            });
-        });
 }
 
 QString getTime(int hours, int minutes, int seconds) {

@@ -81,12 +81,6 @@ struct EpisodeListLayout {
 /// A video that ended or failed: the player stops and its view fades out.
 void fadeOutPlayer(components::KRVideoPlayerController& player);
 
-/// Shows the picture of `url` in `view`: at once when the image cache holds it, else the
-/// placeholder until it arrives, fading in over `fade` seconds when it came from the network. A
-/// failed load keeps the placeholder.
-void showPicture(const std::shared_ptr<ui::ImageView>& view, const QString& url,
-                 const QString& placeholder, double fade);
-
 /// "hh:mm:ss" with every part at least two digits (3725 s read "01:02:05").
 [[nodiscard]] QString getTime(int hours, int minutes, int seconds);
 /// The time text of whole seconds.

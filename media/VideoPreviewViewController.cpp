@@ -8,6 +8,7 @@
 #include "common/NetworkKind.h"
 #include "common/NotificationNames.h"
 #include "common/Router.h"
+#include "common/RowPicture.h"
 #include "platform/kits/ShareKit.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageView.h"
@@ -87,7 +88,7 @@ void VideoPreviewViewController::initStartView() {
                             }));
     backgroundView_->addSubview(startView_);
 
-    titleLabel_ = makeLabel(QRectF(10, P + 10, W - 20, 50), ui::systemFont(20, true), kDarkText, 2);
+    titleLabel_ = makeLabel(QRectF(10, P + 10, W - 20, 50), common::largeFont(true), kDarkText, 2);
     titleLabel_->setText(readString(dataDic_, QStringLiteral("title")));
     titleLabel_->setAccessibilityIdentifier(QStringLiteral("video.title"));
     backgroundView_->addSubview(titleLabel_);
@@ -124,8 +125,8 @@ void VideoPreviewViewController::requestDetail() {
 void VideoPreviewViewController::showDetail(const Dict& detail) {
     dateLabel_->setText(videoDateLine(detail));
     dataDic_ = detail;
-    showPicture(startView_, readString(detail, QStringLiteral("thumb")), kPosterPlaceholder,
-                common::kPictureFadeDuration.count());
+    common::setRowPicture(startView_, readString(detail, QStringLiteral("thumb")),
+                          kPosterPlaceholder);
     titleLabel_->setText(readString(detail, QStringLiteral("title")));
     if (const auto& controller = player_->controller())
         controller->setContentURL(QUrl(readString(detail, QStringLiteral("fileurl"))));
@@ -152,8 +153,7 @@ void VideoPreviewViewController::showSuggestions() {
         image->setClipsToBounds(true);
         image->setUserInteractionEnabled(true);
         image->setAccessibilityIdentifier(QStringLiteral("video.suggest%1").arg(i));
-        showPicture(image, readString(item, QStringLiteral("thumb")), kTilePlaceholder,
-                    common::kPictureFadeDuration.count());
+        common::setRowPicture(image, readString(item, QStringLiteral("thumb")), kTilePlaceholder);
         image->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
             common::guard(this, [i](VideoPreviewViewController& page, ui::GestureRecognizer&) {
                 page.showTuiJian(i);
