@@ -332,9 +332,11 @@ void ArticleActionBar::collect() {
     checkLogin(
         [](ArticleActionBar& bar) {
             // The look flips at once; the answer settles it to what the server keeps.
-            bar.button_2_->setImage(bar.options_.favouriteImagePrefix +
-                                    QString::number(2 - bar.favButtonStatus_ % 2));
-            bar.popFavouriteButton();
+            if (bar.button_2_) {
+                bar.button_2_->setImage(bar.options_.favouriteImagePrefix +
+                                        QString::number(2 - bar.favButtonStatus_ % 2));
+                bar.popFavouriteButton();
+            }
             ++bar.favButtonStatus_;
             bar.sendFavourite();
         },
@@ -362,6 +364,10 @@ void ArticleActionBar::sendFavourite() {
             .param(QStringLiteral("catid"), readString(record_, QStringLiteral("catid")))
             .param(QStringLiteral("type"), type)
             .param(QStringLiteral("url"), readString(record_, QStringLiteral("url")));
+        if (options_.favouriteThumb)
+            request.param(QStringLiteral("thumb"), readString(record_, QStringLiteral("thumb")));
+    } else if (!options_.favouriteType.isEmpty()) {
+        request.param(QStringLiteral("type"), options_.favouriteType);
     }
     // The bar is kept until the answer ran: its toast shows even after the page closed.
     request.failureForm(FailureForm::LogOnly)
@@ -375,14 +381,22 @@ void ArticleActionBar::sendFavourite() {
                                     common::Toast::showText(favorited ? QStringLiteral("取消收藏")
                                                                       : QStringLiteral("收藏成功"));
                                 }))
-        .onRefused(common::keep(this, settle))
+        // A refusal keeps the record as it was; a favourite in the share card, whose button is
+        // gone by then, shows the server's word as the only sign.
+        .onRefused(common::keep(this,
+                                [](ArticleActionBar& bar, const QVariant& data, const Dict&) {
+                                    if (bar.options_.collectInCard) toastData(data);
+                                    bar.favouriteInFlight_ = false;
+                                    bar.showFavouriteFromRecord();
+                                }))
         .onFailure(common::keep(this, settle))
         .send();
 }
 
 void ArticleActionBar::showFavouriteFromRecord() {
     favButtonStatus_ = recordFlag(QStringLiteral("favorited")) ? 1 : 0;
-    button_2_->setImage(options_.favouriteImagePrefix + QString::number(favButtonStatus_ + 1));
+    if (button_2_)
+        button_2_->setImage(options_.favouriteImagePrefix + QString::number(favButtonStatus_ + 1));
 }
 
 void ArticleActionBar::popFavouriteButton() {
@@ -450,7 +464,9 @@ void ArticleActionBar::share() {
     tellHost(SharePopupState::Opening);
     foundation::NotificationCenter::defaultCenter().post(common::notifications::kIsGesture,
                                                          QStringLiteral("0"));
-    auto popup = std::make_shared<SamplePopupViewController>();
+    auto popup = options_.collectInCard ? std::make_shared<SamplePopupViewController>(
+                                              true, recordFlag(QStringLiteral("favorited")))
+                                        : std::make_shared<SamplePopupViewController>();
     popup->setDelegate(shared_from_this());
     PopupPresenter::presentPopup(*page, popup, true, common::guard(this, [](ArticleActionBar& bar) {
         bar.tellHost(SharePopupState::Open);
@@ -495,6 +511,10 @@ void ArticleActionBar::ButtonClick(int tag, ui::Button&) {
     // Closing the card may release it, and with it the hold it has on this bar.
     const auto keepAlive = shared_from_this();
     dismissPopup();
+    if (options_.collectInCard && tag == SamplePopupViewController::kCollect) {
+        collect();
+        return;
+    }
     sendShare(options_.shareFor(tag, record_));
 }
 

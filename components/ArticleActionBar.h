@@ -110,8 +110,15 @@ struct ArticleActionBarOptions {
     /// The comment page's type ("article", "photo", "video", "audio"); the count follows the
     /// notification "ChangeComments_" + this type.
     QString commentType;
-    /// The "type" an added favourite is sent with; empty: the record's "type".
+    /// The "type" an added favourite is sent with; empty: the record's "type". When set, a
+    /// favourite taken out names it too (the server keeps live events apart from articles).
     QString favouriteType;
+    /// An added favourite also sends the record's "thumb", the picture the favourites list shows.
+    bool favouriteThumb = false;
+    /// The share card carries the collect button, in the record's favourite look; a tap on it
+    /// favourites or unfavourites the record as the favourite button does. For a page whose
+    /// favourite lives in the card rather than on a bar.
+    bool collectInCard = false;
     /// What a share card button shares (tags 0 to 3); the common record table by default.
     std::function<ArticleShare(int tag, const foundation::Dict& record)> shareFor =
         [](int tag, const foundation::Dict& record) { return recordShareFor(tag, record); };

@@ -99,6 +99,14 @@ void LiveDetailViewController::build() {
     comments_ = std::make_shared<LiveComments>(self, liveID_);
     comments_->build(QRectF(0, V + 40, W, H - (V + 40) - 35));
     composer_ = std::make_shared<LiveComposer>(self, liveID_);
+    components::ArticleActionBarOptions options;
+    options.favourite = false;
+    options.commentsAndLike = false;
+    options.collectInCard = true;
+    options.favouriteType = kLiveType;
+    options.favouriteThumb = true;
+    options.shareFor = &LiveDetailViewController::shareFor;
+    actionBar_ = components::ArticleActionBar::create(self, self, options, favouriteRecord());
     view()->addSubview(timeline_->table());
     view()->addSubview(comments_->table());
 
@@ -191,6 +199,7 @@ void LiveDetailViewController::loadNewData(LoadMode mode) {
 
 void LiveDetailViewController::applyDetail(const Dict& data) {
     detail_ = data;
+    actionBar_->setRecord(favouriteRecord());
     header_->showEvent(data);
     timeline_->showEvent(data, header_->hasStreams(), header_->streamStrip());
     comments_->showComments(foundation::readArray(data, QStringLiteral("comments")));
@@ -246,77 +255,44 @@ components::ArticleShare LiveDetailViewController::shareFor(int tag, const Dict&
 }
 
 void LiveDetailViewController::share() {
-    timeline_->table()->setUserInteractionEnabled(false);
-    comments_->table()->setUserInteractionEnabled(false);
-    header_->setShareEnabled(false);
-    if (!tapRecognizer_) {
-        // A tap anywhere beside the card closes it; the card's buttons take their own taps.
-        tapRecognizer_ = std::make_shared<ui::TapGestureRecognizer>(common::guard(
-            this, [](LiveDetailViewController& page, ui::GestureRecognizer& recognizer) {
-                const auto card = components::PopupPresenter::presentedPopup(page);
-                if (card &&
-                    card->view()->frame().contains(recognizer.locationInView(page.view().get())))
-                    return;
-                page.dismissPopup();
-            }));
-        tapRecognizer_->setCancelsTouchesInView(false);
-        view()->addGestureRecognizer(tapRecognizer_);
-    }
-    tapRecognizer_->setEnabled(true);
-    foundation::NotificationCenter::defaultCenter().post(common::notifications::kIsGesture,
-                                                         QStringLiteral("0"));
-    auto popup = std::make_shared<components::SamplePopupViewController>(
-        true, foundation::readInteger(detail_, QStringLiteral("favorited")) != 0);
-    popup->setDelegate(common::strongOf(this));
-    components::PopupPresenter::presentPopup(*this, popup, true);
+    actionBar_->share();
 }
 
-void LiveDetailViewController::dismissPopup() {
-    foundation::NotificationCenter::defaultCenter().post(common::notifications::kIsGesture,
-                                                         QStringLiteral("1"));
-    // The presenter leaves the page's observations alone: nothing to register again.
-    components::PopupPresenter::dismissPopup(
-        *this, true, common::guard(this, [](LiveDetailViewController& page) {
-            page.timeline_->table()->setUserInteractionEnabled(true);
-            page.comments_->table()->setUserInteractionEnabled(true);
-            page.header_->setShareEnabled(true);
-            if (page.tapRecognizer_) page.tapRecognizer_->setEnabled(false);
-        }));
+void LiveDetailViewController::sharePopupChanged(components::SharePopupState state) {
+    using components::SharePopupState;
+    if (state == SharePopupState::Opening) {
+        timeline_->table()->setUserInteractionEnabled(false);
+        comments_->table()->setUserInteractionEnabled(false);
+        header_->setShareEnabled(false);
+        if (!tapRecognizer_) {
+            // A tap anywhere beside the card closes it; the card's buttons take their own taps.
+            tapRecognizer_ = std::make_shared<ui::TapGestureRecognizer>(common::guard(
+                this, [](LiveDetailViewController& page, ui::GestureRecognizer& recognizer) {
+                    const auto card = components::PopupPresenter::presentedPopup(page);
+                    if (card && card->view()->frame().contains(
+                                    recognizer.locationInView(page.view().get())))
+                        return;
+                    page.actionBar_->dismissPopup();
+                }));
+            tapRecognizer_->setCancelsTouchesInView(false);
+            view()->addGestureRecognizer(tapRecognizer_);
+        }
+        tapRecognizer_->setEnabled(true);
+    } else if (state == SharePopupState::Closed) {
+        timeline_->table()->setUserInteractionEnabled(true);
+        comments_->table()->setUserInteractionEnabled(true);
+        header_->setShareEnabled(true);
+        if (tapRecognizer_) tapRecognizer_->setEnabled(false);
+    }
 }
 
-void LiveDetailViewController::ButtonClick(int tag, ui::Button&) {
-    // Closing the card releases it, and with it its hold on the page.
-    const auto keepAlive = common::strongOf(this);
-    dismissPopup();
-    if (tag == components::SamplePopupViewController::kCollect) {
-        toggleFavourite();
-        return;
-    }
-    components::sendShare(shareFor(tag, detail_));
-}
-
-void LiveDetailViewController::toggleFavourite() {
-    // The answer keeps the page until it has run: its toast shows even after the page closed.
-    if (foundation::readInteger(detail_, QStringLiteral("favorited")) != 0) {
-        removeFavouriteRequest(liveID_)
-            .onSuccess(common::keep(
-                this,
-                [](LiveDetailViewController& page, const QVariant&, const Dict&) {
-                    page.detail_.insert(QStringLiteral("favorited"), QStringLiteral("0"));
-                    common::Toast::showText(QStringLiteral("取消收藏"));
-                }))
-            .send();
-        return;
-    }
-    addFavouriteRequest(liveID_, readString(detail_, QStringLiteral("title")), imageURL_)
-        .failureForm(common::FailureForm::LogOnly)
-        .onSuccess(common::keep(this,
-                                [](LiveDetailViewController& page, const QVariant&, const Dict&) {
-                                    page.detail_.insert(QStringLiteral("favorited"),
-                                                        QStringLiteral("1"));
-                                    common::Toast::showText(QStringLiteral("收藏成功"));
-                                }))
-        .send();
+Dict LiveDetailViewController::favouriteRecord() const {
+    Dict record = detail_;
+    record.insert(QStringLiteral("id"), liveID_);
+    record.insert(QStringLiteral("catid"), 0);
+    record.insert(QStringLiteral("url"), QString());
+    record.insert(QStringLiteral("thumb"), imageURL_);
+    return record;
 }
 
 }  // namespace live

@@ -36,7 +36,7 @@ class LiveDetailViewController : public ui::ViewController,
                                  public LiveTimelineHost,
                                  public LiveCommentsHost,
                                  public LiveComposerHost,
-                                 public components::SamplePopupViewDelegate {
+                                 public components::ArticleActionBarHost {
   public:
     LiveDetailViewController(const QString& liveID, const QString& imageURL,
                              const foundation::Dict& shareData);
@@ -65,12 +65,16 @@ class LiveDetailViewController : public ui::ViewController,
     [[nodiscard]] LiveTimeline& timeline() const { return *timeline_; }
     [[nodiscard]] LiveComments& comments() const { return *comments_; }
     [[nodiscard]] LiveComposer& composer() const { return *composer_; }
+    /// The share card and the favourite: the content pages' action bar, whose own view the page
+    /// does not show (the header carries the share button; the card carries the collect button).
+    [[nodiscard]] components::ArticleActionBar& actionBar() const { return *actionBar_; }
 
     // Share and favourite -------------------------------------------------------------------------
-    /// The header's share button: the share card with the collect button.
+    /// The header's share button: the action bar's share card, with the collect button.
     void share() override;
-    /// A share card button: 0 to 3 share to that platform, 4 cancels, 5 toggles the favourite.
-    void ButtonClick(int tag, ui::Button& button) override;
+    /// While the share card shows, the lists and the share button take no taps and a tap
+    /// beside the card closes it.
+    void sharePopupChanged(components::SharePopupState state) override;
     /// What a share card button sends (platform 0: nothing), from the event's detail.
     [[nodiscard]] static components::ArticleShare shareFor(int tag, const foundation::Dict& detail);
 
@@ -92,8 +96,8 @@ class LiveDetailViewController : public ui::ViewController,
     void applyDetail(const foundation::Dict& data);
     void layOutPosting();
     [[nodiscard]] QRectF tabStripe(int index) const;
-    void dismissPopup();
-    void toggleFavourite();
+    /// What the action bar acts on: the event's detail, named as a live event's favourite.
+    [[nodiscard]] foundation::Dict favouriteRecord() const;
 
     QString liveID_;
     QString imageURL_;
@@ -105,6 +109,7 @@ class LiveDetailViewController : public ui::ViewController,
     std::shared_ptr<LiveTimeline> timeline_;
     std::shared_ptr<LiveComments> comments_;
     std::shared_ptr<LiveComposer> composer_;
+    std::shared_ptr<components::ArticleActionBar> actionBar_;
     std::shared_ptr<ui::SegmentedControl> segmentedControl_;
     std::shared_ptr<ui::View> segmentIndicator_;
     std::shared_ptr<ui::TapGestureRecognizer> tapRecognizer_;

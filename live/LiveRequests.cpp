@@ -9,8 +9,6 @@ using foundation::HttpMethod;
 
 namespace {
 
-const QString kLiveType = QStringLiteral("live");
-
 ApiRequest multipart(const QString& path) {
     return std::move(
         ApiRequest(HttpMethod::Post, path).hashInPath().acceptOnlyTextHtml().multipart());
@@ -135,24 +133,6 @@ ApiRequest deleteEntryRequest(const QString& entryId) {
     return std::move(ApiRequest(HttpMethod::Delete, QStringLiteral("live/detail?multiimg=1"))
                          .hashInPath()
                          .param(QStringLiteral("id"), entryId));
-}
-
-ApiRequest addFavouriteRequest(const QString& eventId, const QString& title, const QString& thumb) {
-    return std::move(ApiRequest(HttpMethod::Post, QStringLiteral("favorite"))
-                         .hashInPath()
-                         .param(QStringLiteral("articleid"), eventId)
-                         .param(QStringLiteral("title"), title)
-                         .param(QStringLiteral("catid"), 0)
-                         .param(QStringLiteral("type"), kLiveType)
-                         .param(QStringLiteral("url"), QString(""))
-                         .param(QStringLiteral("thumb"), thumb));
-}
-
-ApiRequest removeFavouriteRequest(const QString& eventId) {
-    return std::move(ApiRequest(HttpMethod::Delete, QStringLiteral("favorite"))
-                         .hashInPath()
-                         .param(QStringLiteral("articleid"), eventId)
-                         .param(QStringLiteral("type"), kLiveType));
 }
 
 // --- Entries and the event form ------------------------------------------------------------------

@@ -20,6 +20,9 @@
 
 namespace live {
 
+/// The type that names a live event to the server, in its favourites and its lists.
+inline const QString kLiveType = QStringLiteral("live");
+
 /// The kind of event list: every event, or the user's own ("my").
 enum class EventList { All, Mine };
 
@@ -62,11 +65,6 @@ enum class EventList { All, Mine };
 [[nodiscard]] common::ApiRequest editEntryRequest(const QString& entryId, const QString& body);
 /// DELETE "live/detail?hash=&multiimg=1" with the entry's "id".
 [[nodiscard]] common::ApiRequest deleteEntryRequest(const QString& entryId);
-/// POST "favorite?hash=": the event as a favourite.
-[[nodiscard]] common::ApiRequest addFavouriteRequest(const QString& eventId, const QString& title,
-                                                     const QString& thumb);
-/// DELETE "favorite?hash=": the event no longer a favourite.
-[[nodiscard]] common::ApiRequest removeFavouriteRequest(const QString& eventId);
 
 // --- Entries and the event form ------------------------------------------------------------------
 

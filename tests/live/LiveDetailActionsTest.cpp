@@ -331,7 +331,7 @@ TEST_F(LiveDetailActionsTest, ShareCardMakesThePageInertUntilItClosesAndReportsT
         ASSERT_TRUE(components::PopupPresenter::presentedPopup(*page));
         EXPECT_FALSE(page->timeline().table()->isUserInteractionEnabled());
         EXPECT_FALSE(page->comments().table()->isUserInteractionEnabled());
-        page->ButtonClick(round == 2 ? 1 : 4, *button_);
+        page->actionBar().ButtonClick(round == 2 ? 1 : 4, *button_);
         advance(1);
         EXPECT_FALSE(components::PopupPresenter::presentedPopup(*page));
         EXPECT_TRUE(page->timeline().table()->isUserInteractionEnabled());
@@ -356,7 +356,7 @@ TEST_F(LiveDetailActionsTest, ShareCardMakesThePageInertUntilItClosesAndReportsT
     kits::ShareKit::shared().setShareOutcome(kits::ShareKit::ShareState::Fail);
     page->share();
     advance(1);
-    page->ButtonClick(0, *button_);
+    page->actionBar().ButtonClick(0, *button_);
     advance(1);
     EXPECT_EQ(toasts_.count(QStringLiteral("分享失败")), 1);
 }
@@ -364,6 +364,7 @@ TEST_F(LiveDetailActionsTest, ShareCardMakesThePageInertUntilItClosesAndReportsT
 TEST_F(LiveDetailActionsTest, CollectAddsThenRemovesTheFavourite) {
     answerDetail({entry(1, "1", "a")});
     const auto page = open();
+    server_.answer("/v2/user/checkhash", {200, envelope("ok")});
     server_.answer("/v2/favorite", {200, envelope("ok")});
 
     page->share();
@@ -372,7 +373,7 @@ TEST_F(LiveDetailActionsTest, CollectAddsThenRemovesTheFavourite) {
         components::PopupPresenter::presentedPopup(*page));
     ASSERT_TRUE(popup);
     EXPECT_FALSE(popup->isCollect());
-    page->ButtonClick(5, *button_);
+    page->actionBar().ButtonClick(5, *button_);
     settle();
     auto sent = server_.last("/v2/favorite");
     EXPECT_EQ(sent.method, "POST");
@@ -388,7 +389,7 @@ TEST_F(LiveDetailActionsTest, CollectAddsThenRemovesTheFavourite) {
         components::PopupPresenter::presentedPopup(*page));
     ASSERT_TRUE(popup);
     EXPECT_TRUE(popup->isCollect());
-    page->ButtonClick(5, *button_);
+    page->actionBar().ButtonClick(5, *button_);
     settle();
     sent = server_.last("/v2/favorite");
     EXPECT_EQ(sent.method, "DELETE");
@@ -403,7 +404,7 @@ TEST_F(LiveDetailActionsTest, CollectAddsThenRemovesTheFavourite) {
         components::PopupPresenter::presentedPopup(*page));
     ASSERT_TRUE(popup);
     EXPECT_FALSE(popup->isCollect());
-    page->ButtonClick(5, *button_);
+    page->actionBar().ButtonClick(5, *button_);
     settle();
     EXPECT_EQ(toasts_.value(toasts_.size() - 1), QStringLiteral("请先登录"));
     EXPECT_EQ(server_.last("/v2/favorite").method, "POST");
