@@ -230,9 +230,9 @@ void ShakeViewController::resultShow(const Dict& answer) {
             ui::loadInto(
                 prizeImageView_, readString(prize, QStringLiteral("thumb")),
                 ui::namedImage(QStringLiteral("zov_wm_140")),
-                [weak = std::weak_ptr<ui::ImageView>(prizeImageView_)](const QImage& image) {
-                    if (const auto view = weak.lock()) view->setImage(image);
-                });
+                common::guard(prizeImageView_.get(), [](ui::ImageView& view, const QImage& image) {
+                    view.setImage(image);
+                }));
         } else {
             isShakeing_ = false;
             resultLabel_->setText(kMissText);

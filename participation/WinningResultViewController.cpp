@@ -58,9 +58,9 @@ void WinningResultViewController::viewDidLoad() {
     prizeImageView_->setUserInteractionEnabled(true);
     ui::loadInto(prizeImageView_, readString(prize, QStringLiteral("thumb")),
                  ui::namedImage(QStringLiteral("zov_wm_140")),
-                 [weak = std::weak_ptr<ui::ImageView>(prizeImageView_)](const QImage& image) {
-                     if (const auto view = weak.lock()) view->setImage(image);
-                 });
+                 common::guard(prizeImageView_.get(), [](ui::ImageView& view, const QImage& image) {
+                     view.setImage(image);
+                 }));
     scrollView_->addSubview(prizeImageView_);
     const QRectF t(i.x() + i.width() + 10, i.y(), 220, 50);
     resultTitle_ = makeLabel(t, readString(prize, QStringLiteral("title")), common::titleFont(),

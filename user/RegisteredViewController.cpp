@@ -64,12 +64,9 @@ void RegisteredViewController::viewDidLoad() {
     root.addSubview(codeField_);
     verificationButton_ = form::makeButton(QRectF(codeButtonX(width), 134, 100, 30), kGetCode,
                                            common::subtitleFont());
-    const std::weak_ptr<RegisteredViewController> weak = delegate;
-    verificationButton_->addTarget(
-        [weak](ui::Control&) {
-            if (const auto self = weak.lock()) self->sendNmuber();
-        },
-        ui::Control::TouchUpInside);
+    verificationButton_->addTarget(common::guard(this, [](RegisteredViewController& page,
+                                                          ui::Control&) { page.sendNmuber(); }),
+                                   ui::Control::TouchUpInside);
     verificationButton_->setAccessibilityIdentifier(QStringLiteral("register.getcode"));
     root.addSubview(verificationButton_);
     root.addSubview(form::makeLine(QRectF(15, 174, width - 30, 1)));
@@ -87,9 +84,7 @@ void RegisteredViewController::viewDidLoad() {
         QRectF(40, isRecovery() ? 204 : 254, width - 80, 45),
         isRecovery() ? QStringLiteral("提交") : QStringLiteral("完成注册"), common::largeFont());
     submitButton_->addTarget(
-        [weak](ui::Control&) {
-            if (const auto self = weak.lock()) self->submit();
-        },
+        common::guard(this, [](RegisteredViewController& page, ui::Control&) { page.submit(); }),
         ui::Control::TouchUpInside);
     submitButton_->setAccessibilityIdentifier(QStringLiteral("register.submit"));
     root.addSubview(submitButton_);
