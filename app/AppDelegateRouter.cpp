@@ -43,7 +43,8 @@ using foundation::Dict;
 using foundation::readString;
 
 void AppDelegate::push(const std::shared_ptr<ui::ViewController>& page) {
-    navigationController()->pushViewController(page, true);
+    ui::NavigationController* stack = stackOnTop();
+    (stack != nullptr ? stack : navigationController().get())->pushViewController(page, true);
 }
 
 void AppDelegate::presentModally(const std::shared_ptr<ui::ViewController>& page, bool swipeBack) {

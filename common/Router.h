@@ -1,8 +1,20 @@
 #pragma once
-// The router: the one way a page, a component or a cell opens a screen of another subsystem.
-// Pages ask `Router::instance()` for an operation by its name; the application delegate
-// implements every operation and installs itself with `Router::set()` when it is made. Until a
-// router is installed (tests of a single page), every operation does nothing.
+// The router: the one way a page, a component or a cell opens another page.
+//
+// - A page of the caller's OWN folder is made by the caller and opened with
+//   `Router::instance().push(page)`, never with a push on a navigation controller. The push lands
+//   on the stack on top of the screen: the outer navigation stack, or the stack the caller lives
+//   in when that one is presented over it (the login, the lottery, the reporter verification).
+// - A page of ANOTHER folder is opened with the operation named after it
+//   (`Router::instance().newsDetail(...)`), since only the application knows its class. Where an
+//   operation does more than a push (a login check first, a modal presentation), its name says
+//   so and the caller keeps using it for that, also for a page of its own folder
+//   (`manangerPreview` behind `loginGate`, `breakNewsSubmitView`, `loginPreview`).
+//
+// The application delegate implements every operation and installs itself with `Router::set()`
+// when it is made. Until a router is installed, every operation does nothing; tests of a single
+// page install tests/support/RecordingRouter.h, which records what was opened (and pushes it
+// for real when asked to).
 //
 // Adding an operation: one virtual below with an empty body, and its override in
 // app/AppDelegate.h and app/AppDelegateRouter.cpp, which alone knows the page classes.
@@ -16,8 +28,9 @@
 #include <memory>
 
 namespace ui {
+class NavigationController;
 class ViewController;
-}
+}  // namespace ui
 
 namespace common {
 
@@ -31,9 +44,12 @@ class Router {
     [[nodiscard]] static Router& instance();
     /// Whether a router other than the silent default is installed.
     [[nodiscard]] static bool isSet();
+    /// The stack `push` lands on: the topmost navigation stack in the key window (one presented
+    /// over the outer stack, or the outer stack itself); null without one.
+    [[nodiscard]] static ui::NavigationController* stackOnTop();
 
     // Generic moves on the application's outer navigation stack ---------------------------------
-    /// Pushes a page onto the outer navigation stack.
+    /// Pushes a page onto the stack on top of the screen (`stackOnTop`).
     virtual void push(const std::shared_ptr<ui::ViewController>& page) { (void)page; }
     /// Presents a page modally as the root of a new stack; `swipeBack` gives it the stack that
     /// pops with a swipe from the left edge.

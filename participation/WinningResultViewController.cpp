@@ -3,6 +3,7 @@
 #include "common/ApiRequest.h"
 #include "common/Guard.h"
 #include "common/PageBar.h"
+#include "common/Router.h"
 #include "common/Style.h"
 #include "common/Toast.h"
 #include "participation/ParticipationStyle.h"
@@ -148,10 +149,10 @@ void WinningResultViewController::submit() {
             this,
             [](WinningResultViewController& form, const QVariant&, const Dict&) {
                 form.claiming_ = false;
-                if (ui::NavigationController* stack = form.navigationController()) {
-                    stack->pushViewController(std::make_shared<ShakeStatusViewController>(
-                                                  QStringLiteral("finish"), QString()),
-                                              true);
+                // Only a form still in its stack opens the status page.
+                if (form.navigationController() != nullptr) {
+                    common::Router::instance().push(std::make_shared<ShakeStatusViewController>(
+                        QStringLiteral("finish"), QString()));
                 }
             }))
         .onRefused(

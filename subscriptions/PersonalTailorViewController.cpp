@@ -10,6 +10,7 @@
 #include "platform/ui/Animation.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
+#include "subscriptions/PMangerViewController.h"
 #include "subscriptions/SubscriptionsStyle.h"
 
 #include <functional>
@@ -227,7 +228,8 @@ void PersonalTailorViewController::scrollToTop() {
 // --- Routes -------------------------------------------------------------------------------------
 
 void PersonalTailorViewController::submit() {
-    common::Router::instance().loginGate([] { common::Router::instance().manangerPreview(); });
+    common::Router::instance().loginGate(
+        [] { common::Router::instance().push(std::make_shared<PMangerViewController>()); });
 }
 
 void PersonalTailorViewController::showMaterial(int, const Dict& item) {

@@ -4,6 +4,7 @@
 #include "common/Guard.h"
 #include "common/Helper.h"
 #include "common/NotificationNames.h"
+#include "common/Router.h"
 #include "common/Style.h"
 #include "common/Toast.h"
 #include "platform/foundation/Log.h"
@@ -356,18 +357,14 @@ void LoginViewController::loginSuccessBack() {
 
 void LoginViewController::showRegist() {
     if (closing_) return;
-    if (ui::NavigationController* navigation = navigationController()) {
-        navigation->pushViewController(
-            std::make_shared<RegisteredViewController>(QStringLiteral("login")), true);
-    }
+    common::Router::instance().push(
+        std::make_shared<RegisteredViewController>(QStringLiteral("login")));
 }
 
 void LoginViewController::forget() {
     if (closing_) return;
-    if (ui::NavigationController* navigation = navigationController()) {
-        navigation->pushViewController(
-            std::make_shared<RegisteredViewController>(QStringLiteral("backPassword")), true);
-    }
+    common::Router::instance().push(
+        std::make_shared<RegisteredViewController>(QStringLiteral("backPassword")));
 }
 
 // --- Logging in --------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "common/Guard.h"
 #include "common/Helper.h"
 #include "common/NotificationNames.h"
+#include "common/Router.h"
 #include "common/Toast.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
@@ -291,9 +292,9 @@ void RegisteredViewController::checkPhoneCode() {
                     return;
                 }
                 self.cancelTimer();
-                if (ui::NavigationController* stack = self.navigationController()) {
-                    stack->pushViewController(
-                        std::make_shared<RequestPasswordViewController>(code, verifycode), true);
+                if (self.navigationController() != nullptr) {
+                    common::Router::instance().push(
+                        std::make_shared<RequestPasswordViewController>(code, verifycode));
                 }
             }))
         .onRefused(common::guard(

@@ -2,6 +2,7 @@
 
 #include "common/Helper.h"
 #include "common/PageBar.h"
+#include "common/Router.h"
 #include "common/Toast.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/NavigationController.h"
@@ -97,9 +98,7 @@ void SettingViewController::didSelectRowAtIndexPath(ui::TableView&, const ui::In
     if (path.section == 0 && path.row == 0) {
         clearData();
     } else if (path.section == 1 && path.row == 0) {
-        if (ui::NavigationController* navigation = navigationController()) {
-            navigation->pushViewController(std::make_shared<AboutUsViewController>(), true);
-        }
+        common::Router::instance().push(std::make_shared<AboutUsViewController>());
     }
 }
 

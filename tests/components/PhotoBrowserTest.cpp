@@ -138,7 +138,7 @@ class PhotoBrowserTest : public testing_support::ScriptedPageTest {
         advance(0.5);
     }
 
-    testing_support::RecordingRouter router_;
+    testing_support::RecordingRouter router_{/*pushPages=*/true};
     std::shared_ptr<PhotoBrowerViewController> browser_;
     std::shared_ptr<app::KKNavigationController> stack_;
     std::shared_ptr<int> token_ = std::make_shared<int>(0);
