@@ -5,11 +5,12 @@
 //   `Router::instance().push(page)`, never with a push on a navigation controller. The push lands
 //   on the stack on top of the screen: the outer navigation stack, or the stack the caller lives
 //   in when that one is presented over it (the login, the lottery, the reporter verification).
+//   Behind the login check it is `loginGate([] { Router::instance().push(page); })`, and a page
+//   shown modally as the root of a stack of its own is `presentModally(page, swipeBack)`: what
+//   happens besides the push stays visible where the page is opened.
 // - A page of ANOTHER folder is opened with the operation named after it
-//   (`Router::instance().newsDetail(...)`), since only the application knows its class. Where an
-//   operation does more than a push (a login check first, a modal presentation), its name says
-//   so and the caller keeps using it for that, also for a page of its own folder
-//   (`manangerPreview` behind `loginGate`, `breakNewsSubmitView`, `loginPreview`).
+//   (`Router::instance().newsDetail(...)`), since only the application knows its class. The login
+//   page, where every folder sends a user, is always `loginPreview` or `presentLogin`.
 //
 // The application delegate implements every operation and installs itself with `Router::set()`
 // when it is made. Until a router is installed, every operation does nothing; tests of a single
@@ -91,10 +92,6 @@ class Router {
         (void)target;
         (void)type;
     }
-    /// The search page with a keyword.
-    virtual void searchPreview(const QString& keyword) { (void)keyword; }
-    /// The channel manager.
-    virtual void manangerPreview() {}
     /// The live event page.
     virtual void liveDetailPreview(const QString& liveID, const QString& imageURL,
                                    const foundation::Dict& shareData) {
@@ -104,26 +101,15 @@ class Router {
     }
 
     // The user's pages ---------------------------------------------------------------------------
-    virtual void settingPreview() {}
-    /// The account page, after the login check.
-    virtual void mySettingView() {}
     /// The user's tip-offs, after the login check.
     virtual void breakNewsView() {}
-    /// The tip-off form, presented modally.
-    virtual void breakNewsSubmitView() {}
-    /// The user's favourites, after the login check.
-    virtual void collectionPreview() {}
     /// The reporter check, then the new live event form or the authorization page.
     virtual void authorizationPreview() {}
     /// The user's live events, after the login check.
     virtual void myLivePreview() {}
-    /// The user's messages, after the login check.
-    virtual void myMessagePreview() {}
 
     // Scanning and activities --------------------------------------------------------------------
     virtual void showScanView() {}
-    /// The page that confirms a scanned web login code.
-    virtual void showAuthenticationView(const QString& code) { (void)code; }
     /// The shake activity with its id.
     virtual void showShakeView(const QString& rockid) { (void)rockid; }
     /// The page of a shake activity that has not started or has ended.

@@ -80,26 +80,14 @@ class RecordingRouter : public common::Router {
     void audioPreview(const foundation::Dict& target, const QString& type) override {
         calls << QStringLiteral("audioPreview %1%2").arg(type, describe(target));
     }
-    void searchPreview(const QString& keyword) override {
-        calls << QStringLiteral("searchPreview %1").arg(keyword);
-    }
-    void manangerPreview() override { calls << QStringLiteral("manangerPreview"); }
     void liveDetailPreview(const QString& liveID, const QString& imageURL,
                            const foundation::Dict&) override {
         calls << QStringLiteral("liveDetailPreview %1 %2").arg(liveID, imageURL);
     }
-    void settingPreview() override { calls << QStringLiteral("settingPreview"); }
-    void mySettingView() override { calls << QStringLiteral("mySettingView"); }
     void breakNewsView() override { calls << QStringLiteral("breakNewsView"); }
-    void breakNewsSubmitView() override { calls << QStringLiteral("breakNewsSubmitView"); }
-    void collectionPreview() override { calls << QStringLiteral("collectionPreview"); }
     void authorizationPreview() override { calls << QStringLiteral("authorizationPreview"); }
     void myLivePreview() override { calls << QStringLiteral("myLivePreview"); }
-    void myMessagePreview() override { calls << QStringLiteral("myMessagePreview"); }
     void showScanView() override { calls << QStringLiteral("showScanView"); }
-    void showAuthenticationView(const QString& code) override {
-        calls << QStringLiteral("showAuthenticationView %1").arg(code);
-    }
     void showShakeView(const QString& rockid) override {
         calls << QStringLiteral("showShakeView %1").arg(rockid);
     }
