@@ -69,20 +69,12 @@ class AppDelegate : public ui::ApplicationDelegate,
     void picturePreview(const foundation::Dict& response, const QString& type) override;
     void videoPreview(const foundation::Dict& target, const QString& type) override;
     void audioPreview(const foundation::Dict& target, const QString& type) override;
-    void searchPreview(const QString& keyword) override;
-    void manangerPreview() override;
     void liveDetailPreview(const QString& liveID, const QString& imageURL,
                            const foundation::Dict& shareData) override;
-    void settingPreview() override;
-    void mySettingView() override;
     void breakNewsView() override;
-    void breakNewsSubmitView() override;
-    void collectionPreview() override;
     void authorizationPreview() override;
     void myLivePreview() override;
-    void myMessagePreview() override;
     void showScanView() override;
-    void showAuthenticationView(const QString& code) override;
     void showShakeView(const QString& rockid) override;
     void showNoStartShakeView(const QString& type, const QString& timeStamp) override;
 

@@ -1,6 +1,6 @@
 // The router's implementation (common::Router): every page opens the pages of other subsystems
-// through these operations of the application delegate. Six routes first run the login check
-// (loginGate).
+// through these operations of the application delegate, and pushes its own folder's pages with
+// `push`. Three routes first run the login check (loginGate).
 
 #include "app/AppDelegate.h"
 
@@ -18,23 +18,15 @@
 #include "media/VideoPreviewViewController.h"
 #include "news/NewsBaseViewController.h"
 #include "news/NewsDetailViewController.h"
-#include "news/SearchViewController.h"
 #include "participation/BreakNewsTopViewController.h"
-#include "participation/BreakNewsViewController.h"
 #include "participation/NoAuthorizationViewController.h"
 #include "participation/ShakeStatusViewController.h"
 #include "participation/ShakeViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/NavigationController.h"
-#include "subscriptions/PMangerViewController.h"
 #include "user/LoginViewController.h"
-#include "user/MessageViewController.h"
-#include "user/MyCollectionViewController.h"
-#include "user/SettingViewController.h"
-#include "user/UserCenterViewController.h"
 
-#include "app/AuthorizationMemberViewController.h"
 #include "app/ScanViewController.h"
 
 namespace app {
@@ -43,7 +35,8 @@ using foundation::Dict;
 using foundation::readString;
 
 void AppDelegate::push(const std::shared_ptr<ui::ViewController>& page) {
-    navigationController()->pushViewController(page, true);
+    ui::NavigationController* stack = stackOnTop();
+    (stack != nullptr ? stack : navigationController().get())->pushViewController(page, true);
 }
 
 void AppDelegate::presentModally(const std::shared_ptr<ui::ViewController>& page, bool swipeBack) {
@@ -101,14 +94,6 @@ void AppDelegate::audioPreview(const Dict& target, const QString& type) {
     push(std::make_shared<media::AudioPreviewViewController>(target, type));
 }
 
-void AppDelegate::searchPreview(const QString& keyword) {
-    push(std::make_shared<news::SearchViewController>(keyword));
-}
-
-void AppDelegate::manangerPreview() {
-    push(std::make_shared<subscriptions::PMangerViewController>());
-}
-
 void AppDelegate::loginPreview() {
     presentModally(std::make_shared<user::LoginViewController>(), true);
 }
@@ -120,27 +105,9 @@ void AppDelegate::presentLogin(ui::ViewController& presenter, std::function<void
         true);
 }
 
-void AppDelegate::settingPreview() {
-    push(std::make_shared<user::SettingViewController>());
-}
-
-void AppDelegate::mySettingView() {
-    loginGate([this] { push(std::make_shared<user::UserCenterViewController>()); });
-}
-
 void AppDelegate::breakNewsView() {
     loginGate([this] {
         push(std::make_shared<participation::BreakNewsTopViewController>(QStringLiteral("my")));
-    });
-}
-
-void AppDelegate::breakNewsSubmitView() {
-    presentModally(std::make_shared<participation::BreakNewsViewController>(), false);
-}
-
-void AppDelegate::collectionPreview() {
-    loginGate([this] {
-        push(std::make_shared<user::MyCollectionViewController>(QStringLiteral("collection")));
     });
 }
 
@@ -197,14 +164,6 @@ void AppDelegate::showScanView() {
     auto scan = std::make_shared<ScanViewController>();
     scan->setTitle(QStringLiteral("扫一扫"));
     push(scan);
-}
-
-void AppDelegate::showAuthenticationView(const QString& code) {
-    presentModally(std::make_shared<AuthorizationMemberViewController>(code), false);
-}
-
-void AppDelegate::myMessagePreview() {
-    loginGate([this] { push(std::make_shared<user::MessageViewController>()); });
 }
 
 void AppDelegate::showShakeView(const QString& rockid) {

@@ -1,5 +1,6 @@
 #include "app/MiuTabBar.h"
 
+#include "common/Guard.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -80,18 +81,15 @@ void MiuTabBar::btnClick(MiuButton& button) {
     button.setSeleted(true);
     if (const auto d = delegate.lock()) d->ChangeControllerWithIndex(button.tag() - kTagBase);
 
-    const std::weak_ptr<ui::View> weakButton = button.shared_from_this();
     const double ratio = ScaleRatio;
     const double damping = springDamping(springBounciness);
     const double duration = springDuration(springSpeed);
     ui::Animation::animate(
         kGrowDuration, [&] { button.setTransform(QTransform::fromScale(ratio, ratio)); },
-        [weakButton, damping, duration](bool) {
-            const auto b = weakButton.lock();
-            if (!b) return;
+        common::guard(&button, [damping, duration](MiuButton& grown, bool) {
             ui::Animation::animateSpring(duration, 0, damping, 0, 0,
-                                         [&] { b->setTransform(QTransform()); });
-        });
+                                         [&] { grown.setTransform(QTransform()); });
+        }));
 }
 
 void MiuTabBar::setTitleColor(const QColor& color) {

@@ -1,6 +1,7 @@
 #include "app/ScanViewController.h"
 
 #include "app/AppStyle.h"
+#include "app/AuthorizationMemberViewController.h"
 #include "app/ScanWebViewController.h"
 
 #include "common/AppConfig.h"
@@ -260,14 +261,14 @@ void ScanViewController::showNextVCWithScanResult(const kits::ScanResult& result
         case Route::Login:
             if (auto* navigation = navigationController())
                 navigation->popViewControllerAnimated(true);
-            common::Router::instance().showAuthenticationView(decision.value);
+            common::Router::instance().presentModally(
+                std::make_shared<AuthorizationMemberViewController>(decision.value), false);
             return;
         case Route::Browser:
-            if (auto* navigation = navigationController()) {
-                navigation->pushViewController(
+            if (navigationController() != nullptr) {
+                common::Router::instance().push(
                     makeBrowser ? makeBrowser(decision.value)
-                                : std::make_shared<ScanWebViewController>(decision.value),
-                    true);
+                                : std::make_shared<ScanWebViewController>(decision.value));
                 return;
             }
             foundation::logLine(QStringLiteral("scan: no in-app browser"));

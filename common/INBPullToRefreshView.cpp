@@ -1,5 +1,6 @@
 #include "common/INBPullToRefreshView.h"
 
+#include "common/Guard.h"
 #include "common/NotificationNames.h"
 #include "common/Style.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -74,7 +75,6 @@ void INBPullToRefreshView::contentOffsetChanged() {
     if (state_ == Idle && !table->isDragging() && table->zoomScale() == 1.0 &&
         y < -(maxImageHeight + refreshThreshold)) {
         state_ = Refreshing;
-        const std::weak_ptr<ui::View> weak = weak_from_this();
         ui::Animation::animate(
             0.1,
             [&] {
@@ -82,10 +82,9 @@ void INBPullToRefreshView::contentOffsetChanged() {
                 inset.top = maxImageHeight + refreshThreshold;
                 table->setContentInset(inset);
             },
-            [weak](bool) {
-                const auto self = std::static_pointer_cast<INBPullToRefreshView>(weak.lock());
-                if (self && self->pullToRefreshHandler) self->pullToRefreshHandler(*self);
-            });
+            guard(this, [](INBPullToRefreshView& header, bool) {
+                if (header.pullToRefreshHandler) header.pullToRefreshHandler(header);
+            }));
     }
 }
 

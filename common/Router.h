@@ -1,8 +1,21 @@
 #pragma once
-// The router: the one way a page, a component or a cell opens a screen of another subsystem.
-// Pages ask `Router::instance()` for an operation by its name; the application delegate
-// implements every operation and installs itself with `Router::set()` when it is made. Until a
-// router is installed (tests of a single page), every operation does nothing.
+// The router: the one way a page, a component or a cell opens another page.
+//
+// - A page of the caller's OWN folder is made by the caller and opened with
+//   `Router::instance().push(page)`, never with a push on a navigation controller. The push lands
+//   on the stack on top of the screen: the outer navigation stack, or the stack the caller lives
+//   in when that one is presented over it (the login, the lottery, the reporter verification).
+//   Behind the login check it is `loginGate([] { Router::instance().push(page); })`, and a page
+//   shown modally as the root of a stack of its own is `presentModally(page, swipeBack)`: what
+//   happens besides the push stays visible where the page is opened.
+// - A page of ANOTHER folder is opened with the operation named after it
+//   (`Router::instance().newsDetail(...)`), since only the application knows its class. The login
+//   page, where every folder sends a user, is always `loginPreview` or `presentLogin`.
+//
+// The application delegate implements every operation and installs itself with `Router::set()`
+// when it is made. Until a router is installed, every operation does nothing; tests of a single
+// page install tests/support/RecordingRouter.h, which records what was opened (and pushes it
+// for real when asked to).
 //
 // Adding an operation: one virtual below with an empty body, and its override in
 // app/AppDelegate.h and app/AppDelegateRouter.cpp, which alone knows the page classes.
@@ -16,8 +29,9 @@
 #include <memory>
 
 namespace ui {
+class NavigationController;
 class ViewController;
-}
+}  // namespace ui
 
 namespace common {
 
@@ -31,9 +45,12 @@ class Router {
     [[nodiscard]] static Router& instance();
     /// Whether a router other than the silent default is installed.
     [[nodiscard]] static bool isSet();
+    /// The stack `push` lands on: the topmost navigation stack in the key window (one presented
+    /// over the outer stack, or the outer stack itself); null without one.
+    [[nodiscard]] static ui::NavigationController* stackOnTop();
 
     // Generic moves on the application's outer navigation stack ---------------------------------
-    /// Pushes a page onto the outer navigation stack.
+    /// Pushes a page onto the stack on top of the screen (`stackOnTop`).
     virtual void push(const std::shared_ptr<ui::ViewController>& page) { (void)page; }
     /// Presents a page modally as the root of a new stack; `swipeBack` gives it the stack that
     /// pops with a swipe from the left edge.
@@ -75,10 +92,6 @@ class Router {
         (void)target;
         (void)type;
     }
-    /// The search page with a keyword.
-    virtual void searchPreview(const QString& keyword) { (void)keyword; }
-    /// The channel manager.
-    virtual void manangerPreview() {}
     /// The live event page.
     virtual void liveDetailPreview(const QString& liveID, const QString& imageURL,
                                    const foundation::Dict& shareData) {
@@ -88,26 +101,15 @@ class Router {
     }
 
     // The user's pages ---------------------------------------------------------------------------
-    virtual void settingPreview() {}
-    /// The account page, after the login check.
-    virtual void mySettingView() {}
     /// The user's tip-offs, after the login check.
     virtual void breakNewsView() {}
-    /// The tip-off form, presented modally.
-    virtual void breakNewsSubmitView() {}
-    /// The user's favourites, after the login check.
-    virtual void collectionPreview() {}
     /// The reporter check, then the new live event form or the authorization page.
     virtual void authorizationPreview() {}
     /// The user's live events, after the login check.
     virtual void myLivePreview() {}
-    /// The user's messages, after the login check.
-    virtual void myMessagePreview() {}
 
     // Scanning and activities --------------------------------------------------------------------
     virtual void showScanView() {}
-    /// The page that confirms a scanned web login code.
-    virtual void showAuthenticationView(const QString& code) { (void)code; }
     /// The shake activity with its id.
     virtual void showShakeView(const QString& rockid) { (void)rockid; }
     /// The page of a shake activity that has not started or has ended.

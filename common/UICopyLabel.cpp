@@ -1,5 +1,6 @@
 #include "common/UICopyLabel.h"
 
+#include "common/Guard.h"
 #include "common/Style.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/EditMenu.h"
@@ -24,15 +25,9 @@ void UICopyLabel::handleTap() {
     becomeFirstResponder();
     setBackgroundColor(kCopyHighlight);
     if (superview() == nullptr) return;
-    const std::weak_ptr<ui::View> weak = weak_from_this();
     ui::EditMenu::shared().show(
-        {{QStringLiteral("拷贝"),
-          [weak] {
-              if (const auto self = std::static_pointer_cast<UICopyLabel>(weak.lock())) {
-                  self->copy();
-              }
-          }}},
-        frame(), *superview());
+        {{QStringLiteral("拷贝"), guard(this, [](UICopyLabel& label) { label.copy(); })}}, frame(),
+        *superview());
 }
 
 void UICopyLabel::copy() {

@@ -423,10 +423,10 @@ void ArticleActionBar::commentList() {
             const auto page = bar.page_.lock();
             if (!page) return;
             if (const auto host = bar.host_.lock()) host->barWillCoverPage();
-            if (ui::NavigationController* stack = page->navigationController()) {
-                stack->pushViewController(
-                    std::make_shared<CommListViewController>(bar.record_, bar.options_.commentType),
-                    true);
+            // A page presented outside any stack (a photo browser over a page) opens none.
+            if (page->navigationController() != nullptr) {
+                common::Router::instance().push(std::make_shared<CommListViewController>(
+                    bar.record_, bar.options_.commentType));
             }
         },
         [](ArticleActionBar& bar) { bar.showLog(); });

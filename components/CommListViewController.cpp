@@ -303,18 +303,16 @@ std::shared_ptr<CommListTableViewCell> CommListViewController::commentCell(ui::T
         ui::ImageCache::shared().cancel(avatarView.get());
         avatarView->setImageNamed(kAvatarPlaceholder);
     } else {
-        const std::weak_ptr<ui::ImageView> weakAvatar = avatarView;
         ui::loadInto(
             avatarView, avatar, ui::namedImage(kAvatarPlaceholder),
-            [weakAvatar](const QImage& image) {
-                if (const auto view = weakAvatar.lock()) view->setImage(image);
-            },
-            [weakAvatar](const QImage& image, bool fromCache, const QString&) {
-                const auto view = weakAvatar.lock();
-                if (!view || image.isNull() || fromCache) return;
-                view->setAlpha(0);
-                ui::Animation::animate(common::kPictureFadeDuration, [&] { view->setAlpha(1); });
-            });
+            common::guard(avatarView.get(),
+                          [](ui::ImageView& view, const QImage& image) { view.setImage(image); }),
+            common::guard(avatarView.get(), [](ui::ImageView& view, const QImage& image,
+                                               bool fromCache, const QString&) {
+                if (image.isNull() || fromCache) return;
+                view.setAlpha(0);
+                ui::Animation::animate(common::kPictureFadeDuration, [&] { view.setAlpha(1); });
+            }));
     }
 
     cell->date()->setText(

@@ -1,5 +1,6 @@
 #include "components/ISEmojiView.h"
 
+#include "common/Guard.h"
 #include "components/ComponentStyle.h"
 #include "components/Emoji.h"
 #include "platform/ui/Animation.h"
@@ -103,13 +104,11 @@ ISEmojiView::ISEmojiView(const QRectF& frame) : ui::View(frame), emojis_(Emoji::
 ISEmojiView::~ISEmojiView() = default;
 
 void ISEmojiView::pulse(ui::Button& button, double scale) {
-    const std::weak_ptr<ui::View> weak = button.shared_from_this();
     ui::Animation::animate(
         0.1, 0, ui::Animation::Autoreverse,
         [&] { button.setTransform(QTransform::fromScale(scale, scale)); },
-        [weak](bool) {
-            if (const auto view = weak.lock()) view->setTransform(QTransform());
-        });
+        common::guard(&button,
+                      [](ui::Button& pulsed, bool) { pulsed.setTransform(QTransform()); }));
 }
 
 void ISEmojiView::emojiButtonPressed(ui::Button& button) {

@@ -1,5 +1,6 @@
 #include "components/KRVideoPlayerControlView.h"
 
+#include "common/Guard.h"
 #include "components/ComponentStyle.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Font.h"
@@ -182,18 +183,16 @@ void KRVideoPlayerControlView::animateShow() {
 }
 
 void KRVideoPlayerControlView::fadeBars(double alpha, bool showing) {
-    const std::weak_ptr<ui::View> weak = weak_from_this();
     ui::Animation::animate(
         common::kFadeDuration,
         [&] {
             topBar_->setAlpha(alpha);
             bottomBar_->setAlpha(alpha);
         },
-        [weak, this, showing](bool) {
-            if (!weak.lock()) return;
-            isBarShowing_ = showing;
-            if (showing) autoFadeOutControlBar();
-        });
+        common::guard(this, [showing](KRVideoPlayerControlView& controls, bool) {
+            controls.isBarShowing_ = showing;
+            if (showing) controls.autoFadeOutControlBar();
+        }));
 }
 
 void KRVideoPlayerControlView::autoFadeOutControlBar() {

@@ -1,5 +1,6 @@
 #include "components/PhotoBrowerCell.h"
 
+#include "common/Guard.h"
 #include "components/PhotoBrowerViewController.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageNamed.h"
@@ -48,18 +49,14 @@ void PhotoBrowerCell::awakeFromNib() {
     scrollView_->addSubview(imgView_);
 
     // The recognizers' actions reach the page weakly: the page owns its zoom view.
-    const std::weak_ptr<View> weak = weak_from_this();
-    doubleTap_ = std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer& r) {
-        if (const auto self = std::static_pointer_cast<PhotoBrowerCell>(weak.lock())) {
-            self->doubleTapped(r.locationInView(self->scrollView_.get()));
-        }
-    });
+    doubleTap_ = std::make_shared<ui::TapGestureRecognizer>(
+        common::guard(this, [](PhotoBrowerCell& cell, ui::GestureRecognizer& r) {
+            cell.doubleTapped(r.locationInView(cell.scrollView_.get()));
+        }));
     doubleTap_->numberOfTapsRequired = 2;
     scrollView_->addGestureRecognizer(doubleTap_);
-    singleTap_ = std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
-        if (const auto self = std::static_pointer_cast<PhotoBrowerCell>(weak.lock()))
-            self->oneTapped();
-    });
+    singleTap_ = std::make_shared<ui::TapGestureRecognizer>(common::guard(
+        this, [](PhotoBrowerCell& cell, ui::GestureRecognizer&) { cell.oneTapped(); }));
     singleTap_->requireGestureRecognizerToFail(doubleTap_);
     scrollView_->addGestureRecognizer(singleTap_);
 }

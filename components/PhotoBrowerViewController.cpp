@@ -242,17 +242,14 @@ void PhotoBrowerViewController::updateCellViewAtIndex(int index) {
         const QString source = photoSource(index);
         if (source.startsWith(QStringLiteral("http"))) {
             imgView->stopAnimating();
-            const std::weak_ptr<ui::ImageView> weakImage = imgView;
-            const std::weak_ptr<PhotoBrowerCell> weakCell = cell;
             ui::loadInto(
                 imgView, source, QImage(),
-                [weakImage](const QImage& image) {
-                    if (const auto view = weakImage.lock()) view->setImage(image);
-                },
-                [weakCell](const QImage& image, bool, const QString&) {
-                    if (const auto page = weakCell.lock(); page && !image.isNull())
-                        page->backgroundView()->setHidden(true);
-                },
+                common::guard(imgView.get(), [](ui::ImageView& view,
+                                                const QImage& image) { view.setImage(image); }),
+                common::guard(cell.get(),
+                              [](PhotoBrowerCell& page, const QImage& image, bool, const QString&) {
+                                  if (!image.isNull()) page.backgroundView()->setHidden(true);
+                              }),
                 ui::LoadSize::Full);  // the user zooms into it
         } else {
             imgView->setImage(QImage(source));

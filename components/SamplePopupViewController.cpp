@@ -1,5 +1,6 @@
 #include "components/SamplePopupViewController.h"
 
+#include "common/Guard.h"
 #include "components/ComponentStyle.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
@@ -87,15 +88,11 @@ std::shared_ptr<ui::Button> SamplePopupViewController::addButton(const QRectF& f
     auto button = ui::make<ui::Button>(frame);
     button->setImage(image);
     button->setTag(tag);
-    const std::weak_ptr<ViewController> weak = weak_from_this();
-    button->addTarget(
-        [weak](ui::Control& control) {
-            if (const auto self =
-                    std::static_pointer_cast<SamplePopupViewController>(weak.lock())) {
-                self->buttonClick(static_cast<ui::Button&>(control));
-            }
-        },
-        ui::Control::TouchUpInside);
+    button->addTarget(common::guard(this,
+                                    [](SamplePopupViewController& page, ui::Control& control) {
+                                        page.buttonClick(static_cast<ui::Button&>(control));
+                                    }),
+                      ui::Control::TouchUpInside);
     view()->addSubview(button);
     return button;
 }

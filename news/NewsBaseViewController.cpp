@@ -10,6 +10,7 @@
 #include "common/Toast.h"
 #include "news/CityViewController.h"
 #include "news/NewsListCells.h"
+#include "news/SearchViewController.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/ProcessClock.h"
@@ -356,7 +357,8 @@ void NewsBaseViewController::searchBarSearchButtonClicked(ui::SearchBar& bar) {
     bar.setText(QString());
     bar.resignFirstResponder();
     fadeDim(0);
-    if (!keyword.isEmpty()) common::Router::instance().searchPreview(keyword);
+    if (!keyword.isEmpty())
+        common::Router::instance().push(std::make_shared<SearchViewController>(keyword));
 }
 
 void NewsBaseViewController::dismissKeyBoard() {

@@ -238,19 +238,18 @@ void NewsDetailViewController::addHeader() {
         videoImageView_->setContentMode(ui::ContentMode::ScaleAspectFill);
         videoImageView_->setClipsToBounds(true);
         videoImageView_->setUserInteractionEnabled(true);
-        const std::weak_ptr<ui::ImageView> poster = videoImageView_;
         ui::loadInto(
             videoImageView_, readString(record(), QStringLiteral("poster")),
             ui::namedImage(QStringLiteral("zov_pic_slide")),
-            [poster](const QImage& image) {
-                if (const auto view = poster.lock()) view->setImage(image);
-            },
-            [poster](const QImage& image, bool fromCache, const QString&) {
-                const auto view = poster.lock();
-                if (!view || image.isNull() || fromCache) return;
-                view->setAlpha(0);
-                ui::Animation::animate(kImageFadeSeconds, [view] { view->setAlpha(1); });
-            });
+            common::guard(videoImageView_.get(),
+                          [](ui::ImageView& view, const QImage& image) { view.setImage(image); }),
+            common::guard(videoImageView_.get(), [](ui::ImageView& view, const QImage& image,
+                                                    bool fromCache, const QString&) {
+                if (image.isNull() || fromCache) return;
+                view.setAlpha(0);
+                ui::Animation::animate(kImageFadeSeconds,
+                                       [shown = common::strongOf(&view)] { shown->setAlpha(1); });
+            }));
         const QSizeF posterSize = videoImageView_->frame().size();
         playButton_ = ui::make<ui::Button>(QRectF((posterSize.width() - kPlayButtonSide) / 2,
                                                   (posterSize.height() - kPlayButtonSide) / 2,

@@ -1,5 +1,6 @@
 #include "news/NewsListCells.h"
 
+#include "common/Guard.h"
 #include "components/AnimatedGif.h"
 #include "news/ContentRouting.h"
 #include "news/NewsStyle.h"
@@ -225,20 +226,18 @@ void AdvertisementTableViewCell::fill(const Dict& item) {
     const bool gif = thumb.endsWith(QStringLiteral("gif"));
     stopGif();
     setSelectionStyle(gif ? SelectionStyle::None : SelectionStyle::Default);
-    const std::weak_ptr<AdvertisementTableViewCell> weak =
-        std::static_pointer_cast<AdvertisementTableViewCell>(shared_from_this());
-    setRowPicture(bannerImage, thumb, QStringLiteral("zov_wm_ad"),
-                  [weak, thumb, gif](const QImage&, bool) {
-                      const auto cell = weak.lock();
-                      if (cell && gif) cell->playGif(thumb);
-                  });
+    setRowPicture(
+        bannerImage, thumb, QStringLiteral("zov_wm_ad"),
+        common::guard(this, [thumb, gif](AdvertisementTableViewCell& cell, const QImage&, bool) {
+            if (gif) cell.playGif(thumb);
+        }));
 }
 
 void AdvertisementTableViewCell::playGif(const QString& url) {
     gifURL_ = url;
-    const std::weak_ptr<AdvertisementTableViewCell> weak =
-        std::static_pointer_cast<AdvertisementTableViewCell>(shared_from_this());
-    // The cell may show another row by the time the frames arrive.
+    // The cell may show another row by the time the frames arrive (a question asked of the cell,
+    // not a callback with an effect: it answers "no" once the cell is gone).
+    const std::weak_ptr<AdvertisementTableViewCell> weak = common::weakOf(this);
     components::playGif(bannerImage, url, [weak, url] {
         const auto cell = weak.lock();
         return cell && cell->gifURL_ == url;

@@ -12,6 +12,7 @@
 #include "participation/AlertView.h"
 #include "participation/BreakNewsDetailViewController.h"
 #include "participation/BreakNewsTableViewCell.h"
+#include "participation/BreakNewsViewController.h"
 #include "participation/ParticipationStyle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Button.h"
@@ -224,9 +225,7 @@ void BreakNewsTopViewController::didSelectRowAtIndexPath(ui::TableView& tableVie
     if (path.row < 0 || path.row >= list_->items().size()) return;
     const QString id = readString(list_->items().at(path.row).toMap(), QStringLiteral("id"));
     if (isMine()) {
-        if (ui::NavigationController* navigation = navigationController())
-            navigation->pushViewController(std::make_shared<BreakNewsDetailViewController>(id),
-                                           true);
+        common::Router::instance().push(std::make_shared<BreakNewsDetailViewController>(id));
         return;
     }
     const Dict target{{QStringLiteral("type"), QStringLiteral("breaknews")},
@@ -291,8 +290,10 @@ void BreakNewsTopViewController::baoliao() {
         .hashAsParameter()
         .keepStoredToken()
         .failureForm(common::FailureForm::ToastWithoutLog)
-        .onSuccess(
-            [](const QVariant&, const Dict&) { common::Router::instance().breakNewsSubmitView(); })
+        .onSuccess([](const QVariant&, const Dict&) {
+            common::Router::instance().presentModally(std::make_shared<BreakNewsViewController>(),
+                                                      false);
+        })
         .onRefused([](const QVariant&, const Dict&) { common::Router::instance().loginPreview(); })
         .send();
 }

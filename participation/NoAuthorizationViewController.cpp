@@ -2,6 +2,7 @@
 
 #include "common/Guard.h"
 #include "common/PageBar.h"
+#include "common/Router.h"
 #include "common/Style.h"
 #include "participation/ParticipationViews.h"
 #include "participation/StartAuthenticationViewController.h"
@@ -67,9 +68,7 @@ void NoAuthorizationViewController::viewDidLoad() {
 }
 
 void NoAuthorizationViewController::authorization() {
-    if (ui::NavigationController* stack = navigationController()) {
-        stack->pushViewController(std::make_shared<StartAuthenticationViewController>(), true);
-    }
+    common::Router::instance().push(std::make_shared<StartAuthenticationViewController>());
 }
 
 void NoAuthorizationViewController::back() {

@@ -4,6 +4,7 @@
 #include "common/Guard.h"
 #include "common/NotificationNames.h"
 #include "common/PageBar.h"
+#include "common/Router.h"
 #include "common/Style.h"
 #include "common/Toast.h"
 #include "participation/LZAudioTool.h"
@@ -230,9 +231,9 @@ void ShakeViewController::resultShow(const Dict& answer) {
             ui::loadInto(
                 prizeImageView_, readString(prize, QStringLiteral("thumb")),
                 ui::namedImage(QStringLiteral("zov_wm_140")),
-                [weak = std::weak_ptr<ui::ImageView>(prizeImageView_)](const QImage& image) {
-                    if (const auto view = weak.lock()) view->setImage(image);
-                });
+                common::guard(prizeImageView_.get(), [](ui::ImageView& view, const QImage& image) {
+                    view.setImage(image);
+                }));
         } else {
             isShakeing_ = false;
             resultLabel_->setText(kMissText);
@@ -241,18 +242,17 @@ void ShakeViewController::resultShow(const Dict& answer) {
                 prizeImageView_,
                 readString(readDict(data, QStringLiteral("info")), QStringLiteral("noprizethumb")),
                 QImage(),
-                [weak = std::weak_ptr<ui::ImageView>(prizeImageView_)](const QImage& image) {
-                    if (const auto view = weak.lock()) view->setImage(image);
-                });
+                common::guard(prizeImageView_.get(), [](ui::ImageView& view, const QImage& image) {
+                    view.setImage(image);
+                }));
         }
         av::playSystemSound(av::kSystemSoundVibrate);
         LZAudioTool::playMusic(kResultSound);
         showLuckView();
     } else if (begin == 2) {
-        if (ui::NavigationController* stack = navigationController()) {
-            stack->pushViewController(
-                std::make_shared<ShakeStatusViewController>(QStringLiteral("timeover2"), QString()),
-                true);
+        if (navigationController() != nullptr) {
+            common::Router::instance().push(std::make_shared<ShakeStatusViewController>(
+                QStringLiteral("timeover2"), QString()));
         }
         isPresent_ = false;
     } else {
@@ -295,10 +295,9 @@ void ShakeViewController::resetLuckView() {
 
 void ShakeViewController::openPrizeForm() {
     const Dict data = readDict(dataDic_, QStringLiteral("data"));
-    if (ui::NavigationController* stack = navigationController()) {
-        stack->pushViewController(std::make_shared<WinningResultViewController>(
-                                      readString(data, QStringLiteral("secret")), dataDic_),
-                                  true);
+    if (navigationController() != nullptr) {
+        common::Router::instance().push(std::make_shared<WinningResultViewController>(
+            readString(data, QStringLiteral("secret")), dataDic_));
     }
     isShakeing_ = false;
 }

@@ -4,6 +4,7 @@
 #include "common/Guard.h"
 #include "common/Helper.h"
 #include "common/PageBar.h"
+#include "common/Router.h"
 #include "common/Style.h"
 #include "common/Toast.h"
 #include "participation/NoAuthorizationViewController.h"
@@ -212,10 +213,10 @@ void StartAuthenticationViewController::submit() {
             [](StartAuthenticationViewController& form, const QVariant& data,
                const foundation::Dict&) {
                 common::Helper::removeHUD();
-                if (ui::NavigationController* stack = form.navigationController()) {
-                    stack->pushViewController(
-                        std::make_shared<NoAuthorizationViewController>(QStringLiteral("now")),
-                        true);
+                // Only a form still in its stack opens the status page.
+                if (form.navigationController() != nullptr) {
+                    common::Router::instance().push(
+                        std::make_shared<NoAuthorizationViewController>(QStringLiteral("now")));
                 }
                 if (foundation::isString(data)) common::Toast::showText(data.toString());
             }))

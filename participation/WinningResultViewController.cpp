@@ -3,6 +3,7 @@
 #include "common/ApiRequest.h"
 #include "common/Guard.h"
 #include "common/PageBar.h"
+#include "common/Router.h"
 #include "common/Style.h"
 #include "common/Toast.h"
 #include "participation/ParticipationStyle.h"
@@ -58,9 +59,9 @@ void WinningResultViewController::viewDidLoad() {
     prizeImageView_->setUserInteractionEnabled(true);
     ui::loadInto(prizeImageView_, readString(prize, QStringLiteral("thumb")),
                  ui::namedImage(QStringLiteral("zov_wm_140")),
-                 [weak = std::weak_ptr<ui::ImageView>(prizeImageView_)](const QImage& image) {
-                     if (const auto view = weak.lock()) view->setImage(image);
-                 });
+                 common::guard(prizeImageView_.get(), [](ui::ImageView& view, const QImage& image) {
+                     view.setImage(image);
+                 }));
     scrollView_->addSubview(prizeImageView_);
     const QRectF t(i.x() + i.width() + 10, i.y(), 220, 50);
     resultTitle_ = makeLabel(t, readString(prize, QStringLiteral("title")), common::titleFont(),
@@ -148,10 +149,10 @@ void WinningResultViewController::submit() {
             this,
             [](WinningResultViewController& form, const QVariant&, const Dict&) {
                 form.claiming_ = false;
-                if (ui::NavigationController* stack = form.navigationController()) {
-                    stack->pushViewController(std::make_shared<ShakeStatusViewController>(
-                                                  QStringLiteral("finish"), QString()),
-                                              true);
+                // Only a form still in its stack opens the status page.
+                if (form.navigationController() != nullptr) {
+                    common::Router::instance().push(std::make_shared<ShakeStatusViewController>(
+                        QStringLiteral("finish"), QString()));
                 }
             }))
         .onRefused(

@@ -142,8 +142,8 @@ bool PMangerViewController::mineSelected() const {
 void PMangerViewController::getInfo() {
     common::ApiRequest(foundation::HttpMethod::Get, QStringLiteral("cate"))
         .hashAsParameter()
-        .onSuccess(common::keep(this, [](PMangerViewController& page, const QVariant& data,
-                                         const Dict&) { page.categoriesArrived(data); }))
+        .onSuccess(common::guard(this, [](PMangerViewController& page, const QVariant& data,
+                                          const Dict&) { page.categoriesArrived(data); }))
         .onRefused([](const QVariant& data, const Dict&) {
             common::showRefusal(data, common::openLoginPage);
         })
@@ -170,8 +170,8 @@ void PMangerViewController::categoriesArrived(const QVariant& data) {
 void PMangerViewController::getMy() {
     common::ApiRequest(foundation::HttpMethod::Get, QStringLiteral("subscribe"))
         .hashAsParameter()
-        .onSuccess(common::keep(this, [](PMangerViewController& page, const QVariant& data,
-                                         const Dict&) { page.my_ = data.toList(); }))
+        .onSuccess(common::guard(this, [](PMangerViewController& page, const QVariant& data,
+                                          const Dict&) { page.my_ = data.toList(); }))
         .onRefused([](const QVariant& data, const Dict&) {
             common::showRefusal(data, common::openLoginPage);
         })
@@ -181,11 +181,12 @@ void PMangerViewController::getMy() {
 void PMangerViewController::getMy_() {
     common::ApiRequest(foundation::HttpMethod::Get, QStringLiteral("subscribe"))
         .hashAsParameter()
-        .onSuccess(common::keep(this,
-                                [](PMangerViewController& page, const QVariant& data, const Dict&) {
-                                    page.my_ = data.toList();
-                                    page.getInfo();
-                                }))
+        .onSuccess(
+            common::guard(this,
+                          [](PMangerViewController& page, const QVariant& data, const Dict&) {
+                              page.my_ = data.toList();
+                              page.getInfo();
+                          }))
         .onRefused([](const QVariant& data, const Dict&) {
             common::showRefusal(data, common::openLoginPage);
         })
@@ -201,17 +202,19 @@ void PMangerViewController::addCat(int row) {
             .hashInPath()
             .param(QStringLiteral("catid"), column.value(QStringLiteral("catid")))
             .param(QStringLiteral("type"), column.value(QStringLiteral("type")))
-            .onSuccess(
-                common::keep(this,
-                             [mine](PMangerViewController& page, const QVariant&, const Dict&) {
-                                 common::Toast::showText(QStringLiteral("订阅取消"), kToastSeconds);
-                                 if (mine) {
-                                     page.getMy_();
-                                 } else {
-                                     page.getInfo();
-                                     page.getMy();
-                                 }
-                             }))
+            // The toast shows even when the page has gone; only a page still shown reloads.
+            .onSuccess([reload = common::guard(this,
+                                               [mine](PMangerViewController& page) {
+                                                   if (mine) {
+                                                       page.getMy_();
+                                                   } else {
+                                                       page.getInfo();
+                                                       page.getMy();
+                                                   }
+                                               })](const QVariant&, const Dict&) {
+                common::Toast::showText(QStringLiteral("订阅取消"), kToastSeconds);
+                reload();
+            })
             .onRefused([](const QVariant& data, const Dict&) { common::showRefusal(data); })
             .send();
         return;
@@ -221,13 +224,14 @@ void PMangerViewController::addCat(int row) {
         .param(QStringLiteral("catid"), column.value(QStringLiteral("catid")))
         .param(QStringLiteral("catname"), column.value(QStringLiteral("catname")))
         .param(QStringLiteral("type"), column.value(QStringLiteral("type")))
-        .onSuccess(common::keep(this,
-                                [](PMangerViewController& page, const QVariant&, const Dict&) {
-                                    common::Toast::showText(QStringLiteral("订阅成功"),
-                                                            kToastSeconds);
-                                    page.getInfo();
-                                    page.getMy();
-                                }))
+        .onSuccess([reload = common::guard(this,
+                                           [](PMangerViewController& page) {
+                                               page.getInfo();
+                                               page.getMy();
+                                           })](const QVariant&, const Dict&) {
+            common::Toast::showText(QStringLiteral("订阅成功"), kToastSeconds);
+            reload();
+        })
         .onRefused([](const QVariant& data, const Dict&) {
             common::showRefusal(data, common::openLoginPage);
         })
@@ -264,11 +268,8 @@ std::shared_ptr<ui::TableViewCell> PMangerViewController::cellForRowAtIndexPath(
     cell->addButton->setTag(path.row);
     cell->addButton->setAccessibilityIdentifier(QStringLiteral("manager.button.") +
                                                 readString(column, QStringLiteral("catid")));
-    const std::weak_ptr<PMangerViewController> weak =
-        std::static_pointer_cast<PMangerViewController>(shared_from_this());
-    cell->action = [weak](int row) {
-        if (const auto page = weak.lock()) page->addCat(row);
-    };
+    cell->action =
+        common::guard(this, [](PMangerViewController& page, int row) { page.addCat(row); });
     const QString thumb = readString(column, QStringLiteral("thumb"));
     ui::ImageCache::shared().cancel(cell->headerImage.get());
     cell->headerImage->setImage(QImage());

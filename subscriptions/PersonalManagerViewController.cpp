@@ -26,12 +26,11 @@ QString& tabText() {
 }
 
 constexpr double kCategoryHeaderHeight = 40;
-inline const QString kPlainCell = QStringLiteral("cell_m");
-
 /// A subscription row of the second tab: its name.
 class SubscriptionRowCell : public ui::TableViewCell {
   public:
-    SubscriptionRowCell() : ui::TableViewCell(kPlainCell), title(ui::make<ui::Label>()) {
+    static inline const QString kIdentifier = QStringLiteral("cell_m");
+    SubscriptionRowCell() : ui::TableViewCell(kIdentifier), title(ui::make<ui::Label>()) {
         title->setFont(common::titleFont());
         title->setTextColor(common::kTitleText);
         contentView()->addSubview(title);
@@ -146,7 +145,7 @@ void PersonalManagerViewController::selectTab(int index) {
 void PersonalManagerViewController::getInfo(int flag) {
     common::ApiRequest(foundation::HttpMethod::Get, QStringLiteral("cate"))
         .hashAsParameter()
-        .onSuccess(common::keep(
+        .onSuccess(common::guard(
             this,
             [flag](PersonalManagerViewController& page, const QVariant& data, const Dict&) {
                 page.totil_ = data.toList();
@@ -162,7 +161,7 @@ void PersonalManagerViewController::getInfo(int flag) {
 void PersonalManagerViewController::getMy() {
     common::ApiRequest(foundation::HttpMethod::Get, QStringLiteral("subscribe"))
         .hashAsParameter()
-        .onSuccess(common::keep(
+        .onSuccess(common::guard(
             this,
             [](PersonalManagerViewController& page, const QVariant& data, const Dict&) {
                 page.my_ = data.toList();
@@ -198,16 +197,17 @@ void PersonalManagerViewController::sendOrder() {
         .arrayParam(QStringLiteral("catid[]"), catids)
         .arrayParam(QStringLiteral("catname[]"), catnames)
         .arrayParam(QStringLiteral("type[]"), types)
-        .onSuccess(common::keep(this, [sent](PersonalManagerViewController& page, const QVariant&,
-                                             const Dict&) { page.confirmed_ = sent; }))
-        .onRefused(common::keep(
+        .onSuccess(common::guard(this, [sent](PersonalManagerViewController& page, const QVariant&,
+                                              const Dict&) { page.confirmed_ = sent; }))
+        .onRefused(common::guard(
             this,
             [rollBack](PersonalManagerViewController& page, const QVariant& data, const Dict&) {
                 common::showRefusal(data, common::openLoginPage);
                 rollBack(page);
             }))
-        .onFailure(common::keep(this, [rollBack](PersonalManagerViewController& page,
-                                                 const foundation::HttpError&) { rollBack(page); }))
+        .onFailure(
+            common::guard(this, [rollBack](PersonalManagerViewController& page,
+                                           const foundation::HttpError&) { rollBack(page); }))
         .send();
 }
 
@@ -215,7 +215,7 @@ void PersonalManagerViewController::removeSubscription(const QString& catid) {
     common::ApiRequest(foundation::HttpMethod::Delete, QStringLiteral("subscribe"))
         .hashInPath()
         .param(QStringLiteral("catid"), catid)
-        .onSuccess(common::keep(
+        .onSuccess(common::guard(
             this,
             [catid](PersonalManagerViewController& page, const QVariant&, const Dict&) {
                 // By the column, not by the row it had: rows may have moved since.
@@ -255,9 +255,7 @@ int PersonalManagerViewController::numberOfRowsInSection(ui::TableView&, int sec
 std::shared_ptr<ui::TableViewCell> PersonalManagerViewController::cellForRowAtIndexPath(
     ui::TableView& tableView, const ui::IndexPath& path) {
     if (managing()) {
-        auto cell = std::dynamic_pointer_cast<SubscriptionRowCell>(
-            tableView.dequeueReusableCellWithIdentifier(kPlainCell));
-        if (!cell) cell = ui::make<SubscriptionRowCell>();
+        auto cell = tableView.dequeue<SubscriptionRowCell>();
         cell->title->setText(readString(my_.value(path.row).toMap(), QStringLiteral("catname")));
         return cell;
     }
@@ -319,8 +317,8 @@ void PersonalManagerViewController::didSelectRowAtIndexPath(ui::TableView&,
         .param(QStringLiteral("catid"), column.value(QStringLiteral("catid")))
         .param(QStringLiteral("catname"), column.value(QStringLiteral("catname")))
         .param(QStringLiteral("type"), column.value(QStringLiteral("type")))
-        .onSuccess(common::keep(this, [](PersonalManagerViewController& page, const QVariant&,
-                                         const Dict&) { page.getInfo(0); }))
+        .onSuccess(common::guard(this, [](PersonalManagerViewController& page, const QVariant&,
+                                          const Dict&) { page.getInfo(0); }))
         .onRefused([](const QVariant& data, const Dict&) {
             common::showRefusal(data, common::openLoginPage);
         })

@@ -47,8 +47,8 @@ class PersonalTailorTableViewCell : public ui::TableViewCell {
     /// The height of a column's row: 210 for at most two items, 370 for more.
     [[nodiscard]] static double heightFor(const foundation::Array& items);
 
-    /// A cell showing `items` (initWithData:andReuseIdentifier:).
-    explicit PersonalTailorTableViewCell(const foundation::Array& items);
+    /// A cell showing `items`.
+    explicit PersonalTailorTableViewCell(const foundation::Array& items = {});
 
     /// Shows another column's items: the first four fill the tiles, the others stay empty.
     void updateData(const foundation::Array& items);

@@ -10,6 +10,7 @@
 #include "platform/ui/Animation.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
+#include "subscriptions/PMangerViewController.h"
 #include "subscriptions/SubscriptionsStyle.h"
 
 #include <functional>
@@ -75,10 +76,9 @@ PersonalTailorViewController::PersonalTailorViewController() = default;
 
 void PersonalTailorViewController::loadView() {
     auto root = ui::make<RootView>(ui::Screen::main().bounds());
-    const std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    root->laidOut = [this, weak] {
-        if (!weak.expired() && submitButton_) placeEmptyButton();
-    };
+    root->laidOut = common::guard(this, [](PersonalTailorViewController& page) {
+        if (page.submitButton_) page.placeEmptyButton();
+    });
     setView(root);
 }
 
@@ -92,10 +92,8 @@ void PersonalTailorViewController::viewDidLoad() {
     tableView_->setDelegate(std::shared_ptr<ui::TableViewDelegate>(page, this));
     tableView_->setAccessibilityIdentifier(QStringLiteral("subscriptions.table"));
     view()->addSubview(tableView_);
-    const std::weak_ptr<PersonalTailorViewController> weak = page;
-    auto header = std::make_shared<common::MJChiBaoZiHeader>([weak] {
-        if (const auto strong = weak.lock()) strong->getInfo();
-    });
+    auto header = std::make_shared<common::MJChiBaoZiHeader>(
+        common::guard(this, [](PersonalTailorViewController& page) { page.getInfo(); }));
     tableView_->setRefreshHeader(header);
     auto footer = ui::make<ui::View>(QRectF());
     footer->setBackgroundColor(Qt::transparent);
@@ -113,7 +111,9 @@ void PersonalTailorViewController::viewDidLoad() {
     submitButton_ = ui::make<ui::Button>(QRectF());
     placeEmptyButton();
     submitButton_->setImage(QStringLiteral("zov_wd_cra"));
-    submitButton_->addTarget([this](ui::Control&) { submit(); }, ui::Control::TouchUpInside);
+    submitButton_->addTarget(common::guard(this, [](PersonalTailorViewController& page,
+                                                    ui::Control&) { page.submit(); }),
+                             ui::Control::TouchUpInside);
     submitButton_->setHidden(true);
     submitButton_->setAccessibilityIdentifier(QStringLiteral("subscriptions.emptyButton"));
     view()->addSubview(submitButton_);
@@ -156,6 +156,7 @@ void PersonalTailorViewController::getInfo() {
     };
     common::ApiRequest(foundation::HttpMethod::Get, QStringLiteral("article/my"))
         .hashInPath()
+        // The offline copy is stored even when the page has gone by the time the answer comes.
         .onSuccess(common::keep(this,
                                 [load, user, current](PersonalTailorViewController& page,
                                                       const QVariant& data, const Dict&) {
@@ -169,7 +170,7 @@ void PersonalTailorViewController::getInfo() {
                                     }
                                     page.endRefreshing();
                                 }))
-        .onRefused(common::keep(
+        .onRefused(common::guard(
             this,
             [load, current](PersonalTailorViewController& page, const QVariant&, const Dict&) {
                 // Silently the offline copy, also for a session the server no longer knows.
@@ -180,7 +181,7 @@ void PersonalTailorViewController::getInfo() {
                 }
                 page.endRefreshing();
             }))
-        .onFailure(common::keep(
+        .onFailure(common::guard(
             this,
             [load, current](PersonalTailorViewController& page, const foundation::HttpError&) {
                 if (current(page)) {
@@ -227,7 +228,8 @@ void PersonalTailorViewController::scrollToTop() {
 // --- Routes -------------------------------------------------------------------------------------
 
 void PersonalTailorViewController::submit() {
-    common::Router::instance().loginGate([] { common::Router::instance().manangerPreview(); });
+    common::Router::instance().loginGate(
+        [] { common::Router::instance().push(std::make_shared<PMangerViewController>()); });
 }
 
 void PersonalTailorViewController::showMaterial(int, const Dict& item) {
@@ -240,7 +242,7 @@ void PersonalTailorViewController::showMaterial(int, const Dict& item) {
     } else if (type == QStringLiteral("gallery")) {
         common::galleryRequest(readString(item, QStringLiteral("id")))
             .failureForm(common::FailureForm::LogOnly)
-            .onSuccess(common::keep(
+            .onSuccess(common::guard(
                 this,
                 [](PersonalTailorViewController&, const QVariant&, const Dict& envelope) {
                     common::Router::instance().picturePreview(envelope, QStringLiteral("list"));
@@ -292,20 +294,12 @@ std::shared_ptr<ui::TableViewCell> PersonalTailorViewController::cellForRowAtInd
     ui::TableView& tableView, const ui::IndexPath& path) {
     const Dict column = dataArray_.value(path.row).toMap();
     const Array items = readArray(column, QStringLiteral("items"));
-    auto cell = std::dynamic_pointer_cast<PersonalTailorTableViewCell>(
-        tableView.dequeueReusableCellWithIdentifier(PersonalTailorTableViewCell::kIdentifier));
-    if (cell) {
-        cell->updateData(items);
-    } else {
-        cell = ui::make<PersonalTailorTableViewCell>(items);
-    }
+    const auto cell = tableView.dequeue<PersonalTailorTableViewCell>();
+    cell->updateData(items);
     cell->setSelectionStyle(ui::TableViewCell::SelectionStyle::None);
     cell->moreButton->setTag(path.row);
-    const std::weak_ptr<PersonalTailorViewController> weak =
-        std::static_pointer_cast<PersonalTailorViewController>(shared_from_this());
-    cell->moreAction = [weak](int row) {
-        if (const auto page = weak.lock()) page->showMore(row);
-    };
+    cell->moreAction = common::guard(
+        this, [](PersonalTailorViewController& page, int row) { page.showMore(row); });
     cell->SortTitle->setText(readString(column, QStringLiteral("catname")));
     cell->delegate = std::shared_ptr<PersonalTailorTableViewCellDelegate>(
         std::static_pointer_cast<PersonalTailorViewController>(shared_from_this()), this);
@@ -326,13 +320,9 @@ std::shared_ptr<ui::View> PersonalTailorViewController::viewForHeaderInSection(u
     add->setImage(QStringLiteral("zov_wd_tj_b"), ui::Control::Highlighted);
     add->setBackgroundColor(Qt::transparent);
     add->setAccessibilityIdentifier(QStringLiteral("subscriptions.add"));
-    const std::weak_ptr<PersonalTailorViewController> weak =
-        std::static_pointer_cast<PersonalTailorViewController>(shared_from_this());
-    add->addTarget(
-        [weak](ui::Control&) {
-            if (const auto page = weak.lock()) page->submit();
-        },
-        ui::Control::TouchUpInside);
+    add->addTarget(common::guard(this, [](PersonalTailorViewController& page,
+                                          ui::Control&) { page.submit(); }),
+                   ui::Control::TouchUpInside);
     header->addSubview(add);
     auto count = ui::make<ui::Label>(QRectF(20, 0, W / 2 - 20, kSectionHeaderHeight));
     count->setBackgroundColor(Qt::transparent);

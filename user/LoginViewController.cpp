@@ -4,6 +4,7 @@
 #include "common/Guard.h"
 #include "common/Helper.h"
 #include "common/NotificationNames.h"
+#include "common/Router.h"
 #include "common/Style.h"
 #include "common/Toast.h"
 #include "platform/foundation/Log.h"
@@ -158,12 +159,9 @@ void LoginViewController::initViews() {
     const double panelWidth = width - 30;
     const Layout l = layoutFor(width, height);
     const double bottom = l.panelY + kPanelHeight;
-    const std::weak_ptr<ViewController> weak = weak_from_this();
-    const auto action = [weak](void (LoginViewController::*method)()) {
-        return [weak, method](ui::Control&) {
-            if (const auto self = std::static_pointer_cast<LoginViewController>(weak.lock()))
-                ((*self).*method)();
-        };
+    const auto action = [this](void (LoginViewController::*method)()) {
+        return common::guard(
+            this, [method](LoginViewController& page, ui::Control&) { (page.*method)(); });
     };
     ui::View& root = *view();
 
@@ -244,11 +242,8 @@ void LoginViewController::initViews() {
         button->setImage(socialPlatform(tag).image);
         button->setBackgroundColor(QColor());
         button->addTarget(
-            [weak](ui::Control& sender) {
-                if (const auto self = std::static_pointer_cast<LoginViewController>(weak.lock())) {
-                    self->authorization(sender.tag());
-                }
-            },
+            common::guard(this, [](LoginViewController& page,
+                                   ui::Control& sender) { page.authorization(sender.tag()); }),
             ui::Control::TouchUpInside);
         root.addSubview(button);
     }
@@ -362,18 +357,14 @@ void LoginViewController::loginSuccessBack() {
 
 void LoginViewController::showRegist() {
     if (closing_) return;
-    if (ui::NavigationController* navigation = navigationController()) {
-        navigation->pushViewController(
-            std::make_shared<RegisteredViewController>(QStringLiteral("login")), true);
-    }
+    common::Router::instance().push(
+        std::make_shared<RegisteredViewController>(QStringLiteral("login")));
 }
 
 void LoginViewController::forget() {
     if (closing_) return;
-    if (ui::NavigationController* navigation = navigationController()) {
-        navigation->pushViewController(
-            std::make_shared<RegisteredViewController>(QStringLiteral("backPassword")), true);
-    }
+    common::Router::instance().push(
+        std::make_shared<RegisteredViewController>(QStringLiteral("backPassword")));
 }
 
 // --- Logging in --------------------------------------------------------------------------------

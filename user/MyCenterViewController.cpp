@@ -11,6 +11,8 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Types.h"
+#include "user/MessageViewController.h"
+#include "user/MyCollectionViewController.h"
 #include "user/UserStyle.h"
 #include "user/UserTableViewCell.h"
 
@@ -22,25 +24,32 @@ struct Row {
     const char* id;
     QString icon;
     QString title;
-    void (common::Router::*route)();
+    void (*open)();
 };
+
+/// Pushes a page of this folder, made from `args`, once the server confirms the stored session.
+template <class Page, class... Args>
+void openAfterLogin(Args... args) {
+    common::Router::instance().loginGate(
+        [args...] { common::Router::instance().push(std::make_shared<Page>(args...)); });
+}
 
 const Row& scanRow() {
     static const Row row{"me.scan", QStringLiteral("zov_main_scan"), QStringLiteral("扫一扫"),
-                         &common::Router::showScanView};
+                         [] { common::Router::instance().showScanView(); }};
     return row;
 }
 
 const std::vector<Row>& listRows() {
-    using R = common::Router;
     static const std::vector<Row> rows{
         {"me.messages", QStringLiteral("main_message"), QStringLiteral("我的消息"),
-         &R::myMessagePreview},
-        {"me.live", QStringLiteral("main_live"), QStringLiteral("我的直播"), &R::myLivePreview},
+         [] { openAfterLogin<MessageViewController>(); }},
+        {"me.live", QStringLiteral("main_live"), QStringLiteral("我的直播"),
+         [] { common::Router::instance().myLivePreview(); }},
         {"me.breaknews", QStringLiteral("main_tipoff"), QStringLiteral("我的爆料"),
-         &R::breakNewsView},
+         [] { common::Router::instance().breakNewsView(); }},
         {"me.favourites", QStringLiteral("main_collection"), QStringLiteral("我的收藏"),
-         &R::collectionPreview},
+         [] { openAfterLogin<MyCollectionViewController>(QStringLiteral("collection")); }},
     };
     return rows;
 }
@@ -164,7 +173,7 @@ void MyCenterViewController::didSelectRowAtIndexPath(ui::TableView& tableView,
     tableView.deselectRowAtIndexPath(path, false);
     const Row& row =
         path.section == 0 ? scanRow() : listRows().at(static_cast<std::size_t>(path.row));
-    (common::Router::instance().*row.route)();
+    row.open();
 }
 
 void MyCenterViewController::scrollViewDidScroll(ui::ScrollView& scrollView) {

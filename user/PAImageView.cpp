@@ -191,7 +191,7 @@ void PAImageView::updateWithImage(const QImage& image, bool animated) {
             progressContainer_->setTransform(QTransform::fromScale(1.1, 1.1));
             progressContainer_->setAlpha(0);
         },
-        settle);
+        common::guard(this, [settle](PAImageView&, bool finished) { settle(finished); }));
     ui::Animation::animate(duration, delay, ui::Animation::CurveEaseOut, [this] {
         containerImageView_->setTransform(QTransform());
         containerImageView_->setAlpha(1);

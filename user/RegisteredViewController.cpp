@@ -4,6 +4,7 @@
 #include "common/Guard.h"
 #include "common/Helper.h"
 #include "common/NotificationNames.h"
+#include "common/Router.h"
 #include "common/Toast.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
@@ -64,12 +65,9 @@ void RegisteredViewController::viewDidLoad() {
     root.addSubview(codeField_);
     verificationButton_ = form::makeButton(QRectF(codeButtonX(width), 134, 100, 30), kGetCode,
                                            common::subtitleFont());
-    const std::weak_ptr<RegisteredViewController> weak = delegate;
-    verificationButton_->addTarget(
-        [weak](ui::Control&) {
-            if (const auto self = weak.lock()) self->sendNmuber();
-        },
-        ui::Control::TouchUpInside);
+    verificationButton_->addTarget(common::guard(this, [](RegisteredViewController& page,
+                                                          ui::Control&) { page.sendNmuber(); }),
+                                   ui::Control::TouchUpInside);
     verificationButton_->setAccessibilityIdentifier(QStringLiteral("register.getcode"));
     root.addSubview(verificationButton_);
     root.addSubview(form::makeLine(QRectF(15, 174, width - 30, 1)));
@@ -87,9 +85,7 @@ void RegisteredViewController::viewDidLoad() {
         QRectF(40, isRecovery() ? 204 : 254, width - 80, 45),
         isRecovery() ? QStringLiteral("提交") : QStringLiteral("完成注册"), common::largeFont());
     submitButton_->addTarget(
-        [weak](ui::Control&) {
-            if (const auto self = weak.lock()) self->submit();
-        },
+        common::guard(this, [](RegisteredViewController& page, ui::Control&) { page.submit(); }),
         ui::Control::TouchUpInside);
     submitButton_->setAccessibilityIdentifier(QStringLiteral("register.submit"));
     root.addSubview(submitButton_);
@@ -296,9 +292,9 @@ void RegisteredViewController::checkPhoneCode() {
                     return;
                 }
                 self.cancelTimer();
-                if (ui::NavigationController* stack = self.navigationController()) {
-                    stack->pushViewController(
-                        std::make_shared<RequestPasswordViewController>(code, verifycode), true);
+                if (self.navigationController() != nullptr) {
+                    common::Router::instance().push(
+                        std::make_shared<RequestPasswordViewController>(code, verifycode));
                 }
             }))
         .onRefused(common::guard(

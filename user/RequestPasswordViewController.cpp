@@ -29,14 +29,9 @@ void RequestPasswordViewController::viewDidLoad() {
 
     submitButton_ = form::makeButton(QRectF(40, 204, width - 80, 45), QStringLiteral("完成"),
                                      common::largeFont());
-    const std::weak_ptr<ViewController> weak = weak_from_this();
-    submitButton_->addTarget(
-        [weak](ui::Control&) {
-            if (const auto self =
-                    std::static_pointer_cast<RequestPasswordViewController>(weak.lock()))
-                self->submit();
-        },
-        ui::Control::TouchUpInside);
+    submitButton_->addTarget(common::guard(this, [](RequestPasswordViewController& page,
+                                                    ui::Control&) { page.submit(); }),
+                             ui::Control::TouchUpInside);
     submitButton_->setAccessibilityIdentifier(QStringLiteral("reset.submit"));
     root.addSubview(submitButton_);
 

@@ -1,5 +1,6 @@
 #include "user/SWTableViewCell.h"
 
+#include "common/Guard.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
@@ -94,9 +95,11 @@ void SWLongPressGestureRecognizer::touchesMoved(const ui::Touches& touches) {
 // --- The cell's listener ----------------------------------------------------------------------
 
 // Hears the scroller and decides for the cell's own recognizers. The cell owns it alone, so a
-// handler that reaches the cell through it does nothing once the cell is gone.
+// handler guarded on it (made in the cell's constructor, before a shared pointer owns the cell)
+// does nothing once the cell is gone.
 class SWTableViewCell::Relay final : public ui::ScrollViewDelegate,
-                                     public ui::GestureRecognizerDelegate {
+                                     public ui::GestureRecognizerDelegate,
+                                     public std::enable_shared_from_this<Relay> {
   public:
     explicit Relay(SWTableViewCell* cell) : cell(cell) {}
 
@@ -186,17 +189,16 @@ void SWTableViewCell::initializer() {
 
     const auto gestureDelegate = std::weak_ptr<ui::GestureRecognizerDelegate>(
         std::shared_ptr<ui::GestureRecognizerDelegate>(relay_));
-    tap_ = std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
-        if (const auto relay = weak.lock()) relay->cell->scrollViewTapped();
-    });
+    tap_ = std::make_shared<ui::TapGestureRecognizer>(common::guard(
+        relay_.get(),
+        [](Relay& relay, ui::GestureRecognizer&) { relay.cell->scrollViewTapped(); }));
     tap_->setCancelsTouchesInView(false);
     tap_->setDelegate(gestureDelegate);
     cellScrollView_->addGestureRecognizer(tap_);
 
-    longPress_ =
-        std::make_shared<SWLongPressGestureRecognizer>([weak](ui::GestureRecognizer& press) {
-            if (const auto relay = weak.lock()) relay->cell->scrollViewPressed(press);
-        });
+    longPress_ = std::make_shared<SWLongPressGestureRecognizer>(common::guard(
+        relay_.get(),
+        [](Relay& relay, ui::GestureRecognizer& press) { relay.cell->scrollViewPressed(press); }));
     longPress_->setCancelsTouchesInView(false);
     longPress_->minimumPressDuration = kPressDuration;
     longPress_->setDelegate(gestureDelegate);
@@ -205,15 +207,15 @@ void SWTableViewCell::initializer() {
     // The clip views stand still over the uncovered strip at each edge; the holders inside them
     // are pinned to the cell's edges, so the content slides off the buttons.
     leftButtonsView_ = ui::make<SWUtilityButtonView>(
-        UtilityButtons{}, [weak](SWUtilityButtonTapGestureRecognizer& r) {
-            if (const auto relay = weak.lock())
-                relay->cell->utilityButtonHandler(true, r.buttonIndex);
-        });
+        UtilityButtons{},
+        common::guard(relay_.get(), [](Relay& relay, SWUtilityButtonTapGestureRecognizer& r) {
+            relay.cell->utilityButtonHandler(true, r.buttonIndex);
+        }));
     rightButtonsView_ = ui::make<SWUtilityButtonView>(
-        UtilityButtons{}, [weak](SWUtilityButtonTapGestureRecognizer& r) {
-            if (const auto relay = weak.lock())
-                relay->cell->utilityButtonHandler(false, r.buttonIndex);
-        });
+        UtilityButtons{},
+        common::guard(relay_.get(), [](Relay& relay, SWUtilityButtonTapGestureRecognizer& r) {
+            relay.cell->utilityButtonHandler(false, r.buttonIndex);
+        }));
     rightClipView_ = ui::make<ui::View>(bounds());
     leftClipView_ = ui::make<ui::View>();
     for (const auto& [clip, holder] : {std::pair{rightClipView_, rightButtonsView_},
@@ -358,11 +360,10 @@ void SWTableViewCell::setContainingTableView(ui::TableView* table) {
     const bool waiting =
         std::any_of(waited.begin(), waited.end(), [&](const auto& w) { return w.lock() == pan; });
     if (!waiting) tap_->requireGestureRecognizerToFail(pan);
-    const std::weak_ptr<Relay> weak = relay_;
-    tablePanObservation_ = table->observe([weak](ui::ScrollView::Event event) {
-        if (event != ui::ScrollView::Event::DragBegan) return;
-        if (const auto relay = weak.lock()) relay->cell->tablePanBegan();
-    });
+    tablePanObservation_ =
+        table->observe(common::guard(relay_.get(), [](Relay& relay, ui::ScrollView::Event event) {
+            if (event == ui::ScrollView::Event::DragBegan) relay.cell->tablePanBegan();
+        }));
 }
 
 void SWTableViewCell::tablePanBegan() {

@@ -2,6 +2,7 @@
 
 #include "common/Helper.h"
 #include "common/PageBar.h"
+#include "common/Router.h"
 #include "common/Toast.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/NavigationController.h"
@@ -27,6 +28,26 @@ std::shared_ptr<ui::Label> rowLabel(const QString& text) {
     label->setText(text);
     return label;
 }
+
+/// A settings row: its title, and the cache size at the right (shown on the cache row only).
+class SettingCell : public ui::TableViewCell {
+  public:
+    static inline const QString kIdentifier = QStringLiteral("UITableViewCell");
+
+    SettingCell() : ui::TableViewCell(kIdentifier), title(rowLabel(QString())) {
+        setSelectionStyle(SelectionStyle::None);
+        contentView()->addSubview(title);
+        const double W = ui::Screen::main().width();
+        size = ui::make<ui::Label>(QRectF(W - 110, 12, 80, 27));
+        size->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        size->setBackgroundColor(Qt::transparent);
+        size->setFont(rowFont(15));
+        contentView()->addSubview(size);
+    }
+
+    const std::shared_ptr<ui::Label> title;
+    std::shared_ptr<ui::Label> size;
+};
 
 }  // namespace
 
@@ -56,21 +77,19 @@ void SettingViewController::viewDidLoad() {
 }
 
 std::shared_ptr<ui::TableViewCell> SettingViewController::cellForRowAtIndexPath(
-    ui::TableView&, const ui::IndexPath& path) {
-    // Rows are made anew every time: the size is read again whenever the row is shown.
-    auto cell = ui::make<ui::TableViewCell>(QStringLiteral("UITableViewCell"));
-    cell->setSelectionStyle(ui::TableViewCell::SelectionStyle::None);
-    if (path.section == 0 && path.row == 0) {
-        cell->contentView()->addSubview(rowLabel(QStringLiteral("清理缓存")));
-        const double W = ui::Screen::main().width();
-        fileSize_ = ui::make<ui::Label>(QRectF(W - 110, 12, 80, 27));
-        fileSize_->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        fileSize_->setBackgroundColor(Qt::transparent);
-        fileSize_->setFont(rowFont(15));
-        fileSize_->setText(common::Helper::getFileSize());
-        cell->contentView()->addSubview(fileSize_);
-    } else if (path.section == 1 && path.row == 0) {
-        cell->contentView()->addSubview(rowLabel(QStringLiteral("关于")));
+    ui::TableView& tableView, const ui::IndexPath& path) {
+    const auto cell = tableView.dequeue<SettingCell>();
+    const bool cache = path.section == 0 && path.row == 0;
+    cell->title->setText(cache                                ? QStringLiteral("清理缓存")
+                         : path.section == 1 && path.row == 0 ? QStringLiteral("关于")
+                                                              : QString());
+    // The size is read again whenever the row is shown.
+    cell->size->setHidden(!cache);
+    cell->size->setText(cache ? common::Helper::getFileSize() : QString());
+    if (cache) {
+        fileSize_ = cell->size;
+    } else if (fileSize_ == cell->size) {
+        fileSize_.reset();
     }
     return cell;
 }
@@ -79,9 +98,7 @@ void SettingViewController::didSelectRowAtIndexPath(ui::TableView&, const ui::In
     if (path.section == 0 && path.row == 0) {
         clearData();
     } else if (path.section == 1 && path.row == 0) {
-        if (ui::NavigationController* navigation = navigationController()) {
-            navigation->pushViewController(std::make_shared<AboutUsViewController>(), true);
-        }
+        common::Router::instance().push(std::make_shared<AboutUsViewController>());
     }
 }
 

@@ -166,12 +166,12 @@ std::shared_ptr<ui::TableViewCell> UserCenterViewController::cellForRowAtIndexPa
     switch (path.row) {
         case 0: {
             cell->title()->setText(QStringLiteral("头像"));
-            const std::weak_ptr<ui::ImageView> image = cell->headerImageView();
             ui::loadInto(cell->headerImageView(),
                          foundation::readString(user, QStringLiteral("avatar")), QImage(),
-                         [image](const QImage& picture) {
-                             if (const auto view = image.lock()) view->setImage(picture);
-                         });
+                         common::guard(cell->headerImageView().get(),
+                                       [](ui::ImageView& view, const QImage& picture) {
+                                           view.setImage(picture);
+                                       }));
             break;
         }
         case 1:

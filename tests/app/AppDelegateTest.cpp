@@ -14,6 +14,7 @@
 #include "platform/kits/LocationKit.h"
 #include "platform/kits/PushClient.h"
 #include "platform/ui/AlertView.h"
+#include "user/MyCollectionViewController.h"
 
 using namespace foundation;
 using app::AppDelegate;
@@ -165,8 +166,13 @@ TEST_F(AppDelegateTest, CitiesWithoutAChannelAndFailedLookupsKeepTheChannelsSoun
 
 TEST_F(AppDelegateTest, GatedRoutesAskTheServerFirst) {
     launch();
+    const auto gatedPush = [this] {
+        delegate_->loginGate([this] {
+            delegate_->push(std::make_shared<user::MyCollectionViewController>("collection"));
+        });
+    };
     server_.answer("/v2/user/checkhash", {200, R"({"status":0,"data":"用户hash不匹配"})"});
-    delegate_->collectionPreview();
+    gatedPush();
     waitForRequests();
     ASSERT_TRUE(presentedRoot());
     EXPECT_EQ(presentedRoot()->className(), "LoginViewController");
@@ -176,13 +182,13 @@ TEST_F(AppDelegateTest, GatedRoutesAskTheServerFirst) {
 
     defaults().setObject(Dict{{"id", "1"}, {"hash", "h1"}, {"role", "0"}}, "UserInfo");
     server_.answer("/v2/user/checkhash", {200, R"({"status":1,"hash":"other","data":{}})"});
-    delegate_->collectionPreview();
+    gatedPush();
     waitForRequests();
     EXPECT_EQ(topPage(), "MyCollectionViewController");
     EXPECT_EQ(common::Helper::verificationIsLogin(), "h1");  // the check's hash is not stored
 
     server_.answer("/v2/user/checkhash", {500, "down"});
-    delegate_->myMessagePreview();
+    delegate_->myLivePreview();
     waitForRequests();
     EXPECT_EQ(topPage(), "MyCollectionViewController");
 }

@@ -138,7 +138,7 @@ class PhotoBrowserTest : public testing_support::ScriptedPageTest {
         advance(0.5);
     }
 
-    testing_support::RecordingRouter router_;
+    testing_support::RecordingRouter router_{/*pushPages=*/true};
     std::shared_ptr<PhotoBrowerViewController> browser_;
     std::shared_ptr<app::KKNavigationController> stack_;
     std::shared_ptr<int> token_ = std::make_shared<int>(0);
@@ -502,18 +502,20 @@ TEST_F(PhotoBrowserTest, ShareCardCarriesItsTagsAndSharesThroughTheKit) {
 }
 
 TEST_F(PhotoBrowserTest, ShareCardLabelsAndCollectVariant) {
-    SamplePopupViewController plain;
+    // Owned as the action bar owns them: their buttons' actions reach them through a guard.
+    const auto plain = std::make_shared<SamplePopupViewController>();
     for (const QString text : {"您可以分享到：", "新浪微博", "朋友圈", "微信好友", "QQ好友"}) {
-        const auto& views = plain.view()->subviews();
+        const auto& views = plain->view()->subviews();
         EXPECT_TRUE(std::any_of(views.begin(), views.end(), [&](const auto& v) {
             return v->displayedText() == text;
         })) << text.toStdString();
     }
-    EXPECT_EQ(cardButton(plain, 5), nullptr);
-    for (int tag = 0; tag <= 4; ++tag) EXPECT_NE(cardButton(plain, tag), nullptr) << tag;
+    EXPECT_EQ(cardButton(*plain, 5), nullptr);
+    for (int tag = 0; tag <= 4; ++tag) EXPECT_NE(cardButton(*plain, tag), nullptr) << tag;
 
     for (const bool collected : {true, false}) {
-        SamplePopupViewController card(true, collected);
+        const auto shared = std::make_shared<SamplePopupViewController>(true, collected);
+        SamplePopupViewController& card = *shared;
         EXPECT_EQ(card.view()->bounds(), QRectF(0, 0, 280, 250));
         const auto* collect = cardButton(card, 5);
         ASSERT_NE(collect, nullptr);

@@ -10,6 +10,7 @@
 #include "news/NewsBaseViewController.h"
 #include "news/NewsDetailViewController.h"
 #include "news/NewsListCells.h"
+#include "news/SearchViewController.h"
 #include "platform/foundation/HttpClient.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
@@ -371,7 +372,10 @@ TEST_F(NewsListPageTest, SearchOpensOnlyForTypedText) {
     list->searchBar()->setText("泉水");
     list->searchBarSearchButtonClicked(*list->searchBar());
     advance(1);
-    EXPECT_EQ(router_.calls, QStringList{"searchPreview 泉水"});
+    EXPECT_EQ(router_.calls, QStringList{"push SearchViewController"});
+    const auto search = std::dynamic_pointer_cast<news::SearchViewController>(router_.lastPage);
+    ASSERT_TRUE(search);
+    EXPECT_EQ(search->keyword(), "泉水");
     EXPECT_EQ(list->searchBar()->text(), "");
     EXPECT_EQ(list->searchView()->alpha(), 0);
 }

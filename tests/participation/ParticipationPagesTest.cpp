@@ -1,6 +1,7 @@
 // The lottery's status page (its texts and back action per type, the start time across a New
 // Year), the prize form and the verification pages against a scripted server.
 
+#include "tests/support/RecordingRouter.h"
 #include "tests/support/ScriptedPageTest.h"
 #include "tests/support/ScriptedServer.h"
 
@@ -99,6 +100,7 @@ class PagesTest : public testing_support::ScriptedPageTest {
     std::shared_ptr<ui::NavigationController> stack_;
     QStringList posted_;
     foundation::Lifetime lifetime_;
+    testing_support::RecordingRouter router_{/*pushPages=*/true};  // pages open on the stack
 };
 
 // --- The lottery's status page ------------------------------------------------------------------

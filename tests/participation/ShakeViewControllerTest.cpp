@@ -3,6 +3,7 @@
 // opens the prize form, a miss that lets the next shake draw at once, the "begin" values, the
 // time-out and a page closed while its draw is on its way.
 
+#include "tests/support/RecordingRouter.h"
 #include "tests/support/ScriptedPageTest.h"
 #include "tests/support/ScriptedServer.h"
 
@@ -67,6 +68,7 @@ class ShakePageTest : public testing_support::ScriptedPageTest {
 
     std::shared_ptr<ShakeViewController> page_;
     std::shared_ptr<ui::NavigationController> stack_;
+    testing_support::RecordingRouter router_{/*pushPages=*/true};  // pages open on the stack
 };
 
 TEST_F(ShakePageTest, AShakeWhileTheDrawRunsOrItsWinIsShownDoesNothing) {

@@ -21,6 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <functional>
 #include <string>
 
 namespace {
@@ -265,6 +266,67 @@ TEST_F(SubscriptionPages, TheAddScreenShowsCategoriesThenMineAndItsBackButtonPop
     testing_support::EventGenerator::tap(*back);
     advance(0.5);
     EXPECT_EQ(stack->topViewController(), root);
+}
+
+// A subscription changed just before the page was popped: the toast still shows, but the gone
+// page asks the server for nothing more.
+TEST_F(SubscriptionPages, APoppedManagerPageSendsNothingMore) {
+    logIn("1");
+    server_.answer("/v2/cate", {200, R"({"status":1,"data":[{"catname":"新闻","cates":[)"
+                                     R"({"catid":"9","catname":"青岛","subscribed":0}]}]})"});
+    server_.answer("/v2/subscribe", {200, R"({"status":1,"data":[]})"});
+    const auto root = std::make_shared<ui::ViewController>();
+    const auto stack = std::make_shared<app::KKNavigationController>(root);
+    show(stack);
+    const auto count = [&](const std::string& method, const std::string& path) {
+        int n = 0;
+        for (const auto& request : server_.received())
+            n += request.method == method && request.path == path;
+        return n;
+    };
+    struct Case {
+        const char* page;
+        std::shared_ptr<ui::ViewController> screen;
+        std::function<void(ui::ViewController&)> subscribe;
+        QStringList toasts;
+    };
+    Case cases[] = {
+        {"manager",
+         std::make_shared<PersonalManagerViewController>(),
+         [](ui::ViewController& page) {
+             auto& manager = static_cast<PersonalManagerViewController&>(page);
+             manager.didSelectRowAtIndexPath(*manager.tableView_totil(), {0, 0});
+         },
+         {}},
+        {"add screen",
+         std::make_shared<subscriptions::PMangerViewController>(),
+         [](ui::ViewController& page) {
+             static_cast<subscriptions::PMangerViewController&>(page).addCat(0);
+         },
+         {"订阅成功"}},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        toasts_.clear();
+        std::weak_ptr<ui::ViewController> gone = c.screen;
+        stack->pushViewController(c.screen, false);
+        window_->layoutIfNeeded();
+        settle();
+        server_.answer("/v2/subscribe", {200, R"({"status":1,"data":""})", "text/html", 300});
+        const int puts = count("PUT", "/v2/subscribe");
+        c.subscribe(*c.screen);
+        stack->popViewControllerAnimated(false);
+        c.screen.reset();
+        const int categories = count("GET", "/v2/cate");
+        const int subscriptions = count("GET", "/v2/subscribe");
+        ASSERT_TRUE(waitFor([&] { return count("PUT", "/v2/subscribe") > puts; }));
+        settle();
+        EXPECT_EQ(count("GET", "/v2/cate"), categories);
+        EXPECT_EQ(count("GET", "/v2/subscribe"), subscriptions);
+        EXPECT_EQ(toasts_, c.toasts);
+        EXPECT_TRUE(gone.expired());
+        server_.answer("/v2/subscribe", {200, R"({"status":1,"data":[]})"});
+    }
 }
 
 class OrderScreen : public SubscriptionPages {

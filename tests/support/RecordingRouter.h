@@ -2,9 +2,11 @@
 // A router for tests of single pages: it installs itself for its lifetime and records each
 // operation a page asked for as one line ("newsDetail 0 id=7", "loginPreview"), opening nothing.
 // Pages under test that present the login page get `presentLogin` recorded with the hand-back
-// kept, so that a test can run it as a finished login would.
+// kept, so that a test can run it as a finished login would. With `pushes` set, `push` also
+// pushes the page onto the stack on top of the screen, as the application's router does.
 
 #include "common/Router.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
 
 #include <QStringList>
@@ -17,7 +19,10 @@ namespace testing_support {
 
 class RecordingRouter : public common::Router {
   public:
-    RecordingRouter() : previous_(common::Router::isSet() ? &common::Router::instance() : nullptr) {
+    /// Installs itself; with `pushPages`, `push` also pushes (see `pushes`).
+    explicit RecordingRouter(bool pushPages = false)
+        : pushes(pushPages),
+          previous_(common::Router::isSet() ? &common::Router::instance() : nullptr) {
         common::Router::set(this);
     }
     ~RecordingRouter() override { common::Router::set(previous_); }
@@ -34,12 +39,16 @@ class RecordingRouter : public common::Router {
     std::function<void()> loginHandBack;
     /// Whether `loginGate` runs what it guards (as for a logged-in user) or opens the login.
     bool loggedIn = true;
+    /// Whether `push` also pushes the page onto the stack on top, as the application does.
+    bool pushes = false;
 
     /// Recorded as "push" and the page's class name.
     void push(const std::shared_ptr<ui::ViewController>& page) override {
         calls << QStringLiteral("push %1").arg(page ? page->className() : QString());
         lastPage = page;
         pages.push_back(page);
+        if (ui::NavigationController* stack = stackOnTop(); pushes && stack != nullptr)
+            stack->pushViewController(page, true);
     }
     void presentModally(const std::shared_ptr<ui::ViewController>& page, bool swipeBack) override {
         calls << QStringLiteral("presentModally %1").arg(swipeBack ? 1 : 0);
@@ -71,26 +80,14 @@ class RecordingRouter : public common::Router {
     void audioPreview(const foundation::Dict& target, const QString& type) override {
         calls << QStringLiteral("audioPreview %1%2").arg(type, describe(target));
     }
-    void searchPreview(const QString& keyword) override {
-        calls << QStringLiteral("searchPreview %1").arg(keyword);
-    }
-    void manangerPreview() override { calls << QStringLiteral("manangerPreview"); }
     void liveDetailPreview(const QString& liveID, const QString& imageURL,
                            const foundation::Dict&) override {
         calls << QStringLiteral("liveDetailPreview %1 %2").arg(liveID, imageURL);
     }
-    void settingPreview() override { calls << QStringLiteral("settingPreview"); }
-    void mySettingView() override { calls << QStringLiteral("mySettingView"); }
     void breakNewsView() override { calls << QStringLiteral("breakNewsView"); }
-    void breakNewsSubmitView() override { calls << QStringLiteral("breakNewsSubmitView"); }
-    void collectionPreview() override { calls << QStringLiteral("collectionPreview"); }
     void authorizationPreview() override { calls << QStringLiteral("authorizationPreview"); }
     void myLivePreview() override { calls << QStringLiteral("myLivePreview"); }
-    void myMessagePreview() override { calls << QStringLiteral("myMessagePreview"); }
     void showScanView() override { calls << QStringLiteral("showScanView"); }
-    void showAuthenticationView(const QString& code) override {
-        calls << QStringLiteral("showAuthenticationView %1").arg(code);
-    }
     void showShakeView(const QString& rockid) override {
         calls << QStringLiteral("showShakeView %1").arg(rockid);
     }

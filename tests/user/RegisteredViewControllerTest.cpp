@@ -4,6 +4,7 @@
 
 #include "tests/support/ContentServer.h"
 #include "tests/support/DevSettings.h"
+#include "tests/support/RecordingRouter.h"
 #include "tests/support/UITest.h"
 
 #include "app/KKNavigationController.h"
@@ -155,6 +156,7 @@ class RegisteredViewControllerTest : public testing_support::UITest {
     foundation::Lifetime lifetime_;
     QStringList events_;
     QStringList log_;
+    testing_support::RecordingRouter router_{/*pushPages=*/true};  // pages open on the stack
 };
 
 TEST_F(RegisteredViewControllerTest, ANewUserRegistersWithTheCodeAndLogsInWithIt) {

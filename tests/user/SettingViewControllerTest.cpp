@@ -1,6 +1,7 @@
 // The settings page's cache size and clearing, its way to the about page, and the about page's
 // layout per screen size.
 
+#include "tests/support/RecordingRouter.h"
 #include "tests/support/UITest.h"
 
 #include "common/Helper.h"
@@ -53,6 +54,7 @@ class SettingViewControllerTest : public testing_support::UITest {
     QStringList toasts_;
     std::shared_ptr<user::SettingViewController> page_;
     std::shared_ptr<ui::NavigationController> navigation_;
+    testing_support::RecordingRouter router_{/*pushPages=*/true};  // pages open on the stack
 };
 
 TEST_F(SettingViewControllerTest, TheSheetsCancelKeepsTheCacheAndClearingEmptiesIt) {

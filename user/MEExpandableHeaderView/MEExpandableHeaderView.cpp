@@ -8,6 +8,8 @@
 #include "platform/ui/ImageNamed.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Types.h"
+#include "user/SettingViewController.h"
+#include "user/UserCenterViewController.h"
 #include "user/UserStyle.h"
 
 #include <cmath>
@@ -231,11 +233,12 @@ void MEExpandableHeaderView::offsetDidUpdate(const QPointF& offset) {
 }
 
 void MEExpandableHeaderView::setting() {
-    common::Router::instance().settingPreview();
+    common::Router::instance().push(std::make_shared<SettingViewController>());
 }
 
 void MEExpandableHeaderView::mySetting() {
-    common::Router::instance().mySettingView();
+    common::Router::instance().loginGate(
+        [] { common::Router::instance().push(std::make_shared<UserCenterViewController>()); });
 }
 
 void MEExpandableHeaderView::authentication(int tag) {
