@@ -186,11 +186,7 @@ void AddLiveViewController::imageSlected(const foundation::Dict& choice) {
 }
 
 void AddLiveViewController::addCover() {
-    // The picker goes on this page's own stack, not through the router's push: a new event's
-    // page is the root of a modal stack, above the stack the router pushes on.
-    if (ui::NavigationController* navigation = navigationController()) {
-        navigation->pushViewController(std::make_shared<SelectCoverViewController>(type_), true);
-    }
+    common::Router::instance().push(std::make_shared<SelectCoverViewController>(type_));
 }
 
 void AddLiveViewController::back() {

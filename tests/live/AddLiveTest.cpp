@@ -283,6 +283,7 @@ TEST_F(AddLiveTest, TheCoverPickerHandsOverADefaultCoverOrACroppedPicture) {
     picture.fill(QColor(200, 120, 40));
     ASSERT_TRUE(picture.save(album + "/street.jpg"));
 
+    router_.pushes = true;  // the picker goes on the stack on top, the page's own
     const auto page = open();
     page->addCover();
     advance(1);
@@ -342,6 +343,7 @@ TEST_F(AddLiveTest, TheCoverPickerHandsOverADefaultCoverOrACroppedPicture) {
 
 TEST_F(AddLiveTest, TheCameraButtonWithoutACameraSaysSoAndOpensNothing) {
     ASSERT_NO_FATAL_FAILURE(logIn("13800000002"));
+    router_.pushes = true;  // the picker goes on the stack on top, the page's own
     const auto page = open();
     page->addCover();
     advance(1);
