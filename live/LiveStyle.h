@@ -67,17 +67,4 @@ inline const QColor kPreviewBar = QColor(0, 0, 0, 128);
 [[nodiscard]] inline QFont recorderClockFont() {
     return ui::systemFont(70);
 }
-/// The upload page's text (16 points).
-[[nodiscard]] inline QFont uploadTextFont() {
-    return ui::systemFont(16);
-}
-/// The top bar's buttons and the preview's tip (15 points).
-[[nodiscard]] inline QFont uploadButtonFont() {
-    return ui::systemFont(15);
-}
-/// The video preview's times (13 points).
-[[nodiscard]] inline QFont previewTimeFont() {
-    return ui::systemFont(13);
-}
-
 }  // namespace live

@@ -103,14 +103,14 @@ void MediaUploadViewController::viewDidLoad() {
 
     contentText_ = ui::make<ui::TextView>(QRectF(10, 0, W - 20, textHeight));
     contentText_->setBackgroundColor(Qt::transparent);
-    contentText_->setFont(uploadTextFont());
+    contentText_->setFont(common::subtitleFont());
     contentText_->setDelegate(std::shared_ptr<ui::TextViewDelegate>(page, this));
     contentText_->setAccessibilityIdentifier(QStringLiteral("upload.text"));
     bgView_->addSubview(contentText_);
     textViewPlaceHolder_ = ui::make<ui::Label>(QRectF(7, 3, 200, 30));
     textViewPlaceHolder_->setText(kPlaceholder);
     textViewPlaceHolder_->setTextColor(kFaintText);
-    textViewPlaceHolder_->setFont(uploadTextFont());
+    textViewPlaceHolder_->setFont(common::subtitleFont());
     textViewPlaceHolder_->setBackgroundColor(Qt::transparent);
     textViewPlaceHolder_->setUserInteractionEnabled(false);
     contentText_->addSubview(textViewPlaceHolder_);
@@ -140,7 +140,7 @@ void MediaUploadViewController::buildTopBar(double W) {
                                const QString& id, std::function<void()> action) {
         auto b = ui::make<ui::Button>(frame);
         b->setTitle(title);
-        b->titleLabel()->setFont(uploadButtonFont());
+        b->titleLabel()->setFont(common::bodyFont());
         b->setTitleColor(Qt::white);
         b->setBackgroundColor(colour);
         b->layer().cornerRadius = 5;

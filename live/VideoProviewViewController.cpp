@@ -95,7 +95,7 @@ void VideoProviewViewController::viewDidLoad() {
     view()->addSubview(player_->view());
 
     tipsLabel_ = ui::make<ui::Label>(QRectF(0, (H - 0.75 * W) / 2 + 0.75 * W + 31, W, 21));
-    tipsLabel_->setFont(uploadButtonFont());
+    tipsLabel_->setFont(common::bodyFont());
     tipsLabel_->setTextColor(Qt::white);
     tipsLabel_->setTextAlignment(Qt::AlignHCenter);
     tipsLabel_->setBackgroundColor(Qt::transparent);
@@ -121,7 +121,7 @@ void VideoProviewViewController::viewDidLoad() {
         auto label = ui::make<ui::Label>(frame);
         label->setTextColor(Qt::white);
         label->setTextAlignment(alignment);
-        label->setFont(previewTimeFont());
+        label->setFont(common::detailFont());
         label->setText(QStringLiteral("00:00"));
         bottomView_->addSubview(label);
         return label;
