@@ -166,7 +166,7 @@ class Task final : public HttpTask,
     void cancel() override {
         if (done_) return;
         if (exchange_ != nullptr && !answered_) {
-            cancelling_ = true;
+            aborting_ = true;
             exchange_->abort();  // finishes with a cancelled exchange
         } else {
             fail(NetworkError::kCancelled, 0, QStringLiteral("cancelled"));
@@ -186,7 +186,7 @@ class Task final : public HttpTask,
     void finished(const net::Answer& answer) override {
         if (done_ || answered_) return;
         answerURL_ = answer.url.toString();
-        if (request_.decode && !cancelling_) {
+        if (request_.decode && !aborting_) {
             // The answer waits for those before it (and for its body to be decoded) off the
             // main thread; the transfer time-out no longer applies.
             answered_ = true;
@@ -259,6 +259,7 @@ class Task final : public HttpTask,
             if (!self || self->done_) return;
             self->timedOut_ = true;
             if (self->exchange_ != nullptr) {
+                self->aborting_ = true;
                 self->exchange_->abort();  // finishes as timed out
             } else {
                 self->fail(NetworkError::kTimedOut, 0, QStringLiteral("The request timed out."));
@@ -299,8 +300,9 @@ class Task final : public HttpTask,
     QString answerURL_;  ///< where the answer came from, once one came
     Timer timeout_;
     bool timedOut_ = false;
-    bool cancelling_ = false;  ///< the caller cancels: the completion runs at once
-    bool answered_ = false;    ///< the answer waits its turn to be delivered
+    /// The task ends its exchange itself (a cancel, its time-out): the completion runs at once.
+    bool aborting_ = false;
+    bool answered_ = false;  ///< the answer waits its turn to be delivered
     bool done_ = false;
     std::shared_ptr<Task> self_;
 };

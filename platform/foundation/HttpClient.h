@@ -57,8 +57,9 @@ struct HttpRequest {
     bool acceptOnlyTextHtml = false;
     /// When given, reads the body of an accepted answer on a worker thread, and its result comes
     /// to the success completion as `HttpResponse::decoded`. The completions of such requests
-    /// run in the order their answers came, failures included; the request counts as under way
-    /// until its completion has run, and cancelling it meanwhile fails it with -999. Must touch
+    /// run in the order their answers came, failed answers included (a cancel or a time-out
+    /// fails at once); the request counts as under way until its completion has run, and
+    /// cancelling it meanwhile fails it with -999. Must touch
     /// nothing but the bytes it is given.
     std::function<QVariant(const QByteArray& body)> decode;
 };
