@@ -121,15 +121,21 @@ std::shared_ptr<foundation::HttpTask> ApiRequest::send() {
         request.parameters.insert(QStringLiteral("hash"),
                                   sentToken.isNull() ? QStringLiteral("") : sentToken);
     }
+    // The envelope is read off the main thread (a long list's answer takes tens of
+    // milliseconds); an invalid value stands for a body that holds no envelope.
+    request.decode = [](const QByteArray& body) {
+        const auto envelope = decodeEnvelope(body);
+        return envelope ? QVariant(*envelope) : QVariant();
+    };
     const bool renew = hash_ != HashPlacement::None && renewToken_;
     const FailureForm form = failureForm_;
 
     auto onBody = [success = success_, refused = refused_, renew,
                    sentToken](const foundation::HttpResponse& response) {
-        const auto envelope = decodeEnvelope(response.body);
-        const Dict answer = envelope.value_or(Dict{});
+        const bool isEnvelope = response.decoded.isValid();
+        const Dict answer = response.decoded.toMap();
         const QVariant data = answer.value(QStringLiteral("data"));
-        if (envelope && foundation::readInteger(answer, QStringLiteral("status")) == 1) {
+        if (isEnvelope && foundation::readInteger(answer, QStringLiteral("status")) == 1) {
             const QVariant hash = answer.value(QStringLiteral("hash"));
             // A late answer from a session that has since ended must not bring it back.
             if (renew && foundation::isString(hash) && isCurrentSession(sentToken)) {

@@ -8,10 +8,15 @@
 #include "platform/foundation/Reachability.h"
 #include "platform/foundation/RunLoop.h"
 
+#include <QCoreApplication>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 
 #include <arpa/inet.h>
+
+#include <optional>
+#include <utility>
 
 namespace foundation {
 
@@ -64,6 +69,25 @@ int errorCodeFor(net::Failure failure, bool ourTimeoutFired, const QUrl& url) {
             break;
     }
     return NetworkError::kUnknown;
+}
+
+// Answers of requests that decode their bodies: decoded one at a time on a worker thread, in the
+// order they came, and handed back to the main thread in that order.
+void inAnswerOrder(std::function<QVariant()> work, std::function<void(const QVariant&)> deliver) {
+    static QThreadPool* const worker = [] {
+        auto* pool = new QThreadPool();  // lives as long as the process: answers may be under way
+        pool->setMaxThreadCount(1);
+        return pool;
+    }();
+    worker->start([work = std::move(work), deliver = std::move(deliver)]() mutable {
+        QVariant decoded = work ? work() : QVariant();
+        QCoreApplication* application = QCoreApplication::instance();
+        if (application == nullptr) return;
+        QMetaObject::invokeMethod(
+            application,
+            [deliver = std::move(deliver), decoded = std::move(decoded)] { deliver(decoded); },
+            Qt::QueuedConnection);
+    });
 }
 
 // The transport's form of a request.
@@ -141,7 +165,8 @@ class Task final : public HttpTask,
   public:
     void cancel() override {
         if (done_) return;
-        if (exchange_ != nullptr) {
+        if (exchange_ != nullptr && !answered_) {
+            aborting_ = true;
             exchange_->abort();  // finishes with a cancelled exchange
         } else {
             fail(NetworkError::kCancelled, 0, QStringLiteral("cancelled"));
@@ -159,33 +184,64 @@ class Task final : public HttpTask,
     void uploaded() override { armTimeout(); }
 
     void finished(const net::Answer& answer) override {
-        if (done_) return;
+        if (done_ || answered_) return;
         answerURL_ = answer.url.toString();
-        const int status = answer.status;
-        if (status != 0 && (status < 200 || status > 299)) {
-            fail(NetworkError::kBadServerResponse, status,
-                 QStringLiteral("Request failed: %1").arg(status));
+        if (request_.decode && !aborting_) {
+            // The answer waits for those before it (and for its body to be decoded) off the
+            // main thread; the transfer time-out no longer applies.
+            answered_ = true;
+            timeout_.stop();
+            std::function<QVariant()> work;
+            if (!refusalOf(answer)) {
+                work = [decode = request_.decode, body = answer.body] { return decode(body); };
+            }
+            const std::weak_ptr<Task> weak = weak_from_this();
+            inAnswerOrder(std::move(work), [weak, answer](const QVariant& decoded) {
+                if (const auto self = weak.lock(); self && !self->done_)
+                    self->conclude(answer, decoded);
+            });
             return;
         }
+        conclude(answer, QVariant());
+    }
+
+  private:
+    // Why an answer goes to the failure completion (its error code and message), if it does.
+    [[nodiscard]] std::optional<std::pair<int, QString>> refusalOf(
+        const net::Answer& answer) const {
+        const int status = answer.status;
+        if (status != 0 && (status < 200 || status > 299)) {
+            return std::pair{NetworkError::kBadServerResponse,
+                             QStringLiteral("Request failed: %1").arg(status)};
+        }
         if (answer.failure != net::Failure::None) {
-            fail(errorCodeFor(answer.failure, timedOut_, answer.url), status,
-                 timedOut_ ? QStringLiteral("The request timed out.") : answer.errorString);
-            return;
+            return std::pair{
+                errorCodeFor(answer.failure, timedOut_, answer.url),
+                timedOut_ ? QStringLiteral("The request timed out.") : answer.errorString};
         }
         if (request_.acceptOnlyTextHtml) {
             const QString mime = answer.contentType.section(u';', 0, 0).trimmed();
             if (mime.compare(QStringLiteral("text/html"), Qt::CaseInsensitive) != 0) {
-                fail(NetworkError::kCannotDecodeContentData, status,
-                     QStringLiteral("Request failed: unacceptable content-type: %1").arg(mime));
-                return;
+                return std::pair{
+                    NetworkError::kCannotDecodeContentData,
+                    QStringLiteral("Request failed: unacceptable content-type: %1").arg(mime)};
             }
         }
+        return std::nullopt;
+    }
+
+    void conclude(const net::Answer& answer, const QVariant& decoded) {
+        if (const auto refusal = refusalOf(answer)) {
+            fail(refusal->first, answer.status, refusal->second);
+            return;
+        }
         finish();
-        if (success_) success_(HttpResponse{status, answer.body, answer.contentType});
+        if (success_) {
+            success_(HttpResponse{answer.status, answer.body, answer.contentType, decoded});
+        }
         release();
     }
 
-  private:
     // Fails from the event loop, so that a completion never runs inside `send`.
     void failLater(int code, const QString& message) {
         self_ = shared_from_this();
@@ -196,13 +252,14 @@ class Task final : public HttpTask,
     }
 
     void armTimeout() {
-        if (done_) return;
+        if (done_ || answered_) return;
         const std::weak_ptr<Task> weak = weak_from_this();
         timeout_.start(request_.timeout, false, [weak] {
             const auto self = weak.lock();
             if (!self || self->done_) return;
             self->timedOut_ = true;
             if (self->exchange_ != nullptr) {
+                self->aborting_ = true;
                 self->exchange_->abort();  // finishes as timed out
             } else {
                 self->fail(NetworkError::kTimedOut, 0, QStringLiteral("The request timed out."));
@@ -243,6 +300,9 @@ class Task final : public HttpTask,
     QString answerURL_;  ///< where the answer came from, once one came
     Timer timeout_;
     bool timedOut_ = false;
+    /// The task ends its exchange itself (a cancel, its time-out): the completion runs at once.
+    bool aborting_ = false;
+    bool answered_ = false;  ///< the answer waits its turn to be delivered
     bool done_ = false;
     std::shared_ptr<Task> self_;
 };

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QVariant>
 
 #include <functional>
 #include <memory>
@@ -54,12 +55,21 @@ struct HttpRequest {
     double timeout = kDefaultRequestTimeout;
     /// Refuse answers whose content type is not "text/html".
     bool acceptOnlyTextHtml = false;
+    /// When given, reads the body of an accepted answer on a worker thread, and its result comes
+    /// to the success completion as `HttpResponse::decoded`. The completions of such requests
+    /// run in the order their answers came, failed answers included (a cancel or a time-out
+    /// fails at once); the request counts as under way until its completion has run, and
+    /// cancelling it meanwhile fails it with -999. Must touch
+    /// nothing but the bytes it is given.
+    std::function<QVariant(const QByteArray& body)> decode;
 };
 
 struct HttpResponse {
     int statusCode = 0;
     QByteArray body;
     QString contentType;
+    /// What the request's `decode` made of the body (invalid without one).
+    QVariant decoded;
 };
 
 struct HttpError {

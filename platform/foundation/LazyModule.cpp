@@ -78,7 +78,8 @@ void* LazyModule::resolve(const char* symbol) {
     return reinterpret_cast<void*>(function);
 }
 
-void LazyModule::openInBackground(std::function<void(bool opened)> opened) {
+void LazyModule::openInBackground(std::function<void(bool opened)> opened,
+                                  std::function<void()> onWorker) {
     const std::weak_ptr<State> weak = state_;
     const auto report = [weak, opened = std::move(opened)](bool ok) {
         QCoreApplication* application = QCoreApplication::instance();
@@ -91,12 +92,13 @@ void LazyModule::openInBackground(std::function<void(bool opened)> opened) {
             Qt::QueuedConnection);
     };
     // The state stays alive for the thread's work even when the module object goes meanwhile.
-    QThreadPool::globalInstance()->start([state = state_, report] {
+    QThreadPool::globalInstance()->start([state = state_, report, onWorker = std::move(onWorker)] {
         bool ok = false;
         {
             const std::lock_guard lock(state->mutex);
             ok = state->openLocked();
         }
+        if (ok && onWorker) onWorker();
         report(ok);
     });
 }

@@ -47,8 +47,10 @@ class LazyModule {
 
     /// Opens the module on a thread of its own. `opened` then runs on the main thread, with
     /// whether the module opened, unless the module object has gone by then. An open module
-    /// calls `opened` at the next turn of the event loop.
-    void openInBackground(std::function<void(bool opened)> opened);
+    /// calls `opened` at the next turn of the event loop. `onWorker`, when given, runs on that
+    /// thread first, once the module is open (to ready there what the module's first use needs).
+    void openInBackground(std::function<void(bool opened)> opened,
+                          std::function<void()> onWorker = nullptr);
 
     /// Whether the module is open (false while a background opening is under way).
     [[nodiscard]] bool isOpen() const;

@@ -4,7 +4,8 @@
 // from platform/net/engine/, so that the loader does not map those libraries before main(). It is
 // opened on a worker thread by the first request (which goes out once it is open) or right after
 // the first frame. The two sides know each other only through the classes below and one C entry
-// point, so the module needs no symbol of the program. Everything here runs on the main thread.
+// point, so the module needs no symbol of the program. Everything here runs on the main thread,
+// but for `Engine::prepare`.
 
 #include <QByteArray>
 #include <QString>
@@ -16,7 +17,7 @@
 namespace foundation::net {
 
 /// Bumped whenever a class below changes, so that a stale module is refused instead of misread.
-inline constexpr int kInterfaceVersion = 2;
+inline constexpr int kInterfaceVersion = 3;
 /// The module's entry point: `Engine* zovelle_network_engine(int interfaceVersion)`, null for a
 /// version it was not built for.
 inline constexpr char kEntryPoint[] = "zovelle_network_engine";
@@ -90,6 +91,10 @@ enum class Reach { Unknown, NotReachable, WiFi, Cellular };
 
 class Engine {
   public:
+    /// Makes what the first exchange needs (the access manager loads its plugins as it is made)
+    /// on the worker thread that opened the module, so that the main thread does not; the only
+    /// call that may come from another thread than the main one. Does nothing when made already.
+    virtual void prepare() = 0;
     /// Starts an exchange; redirects are followed unless they lead from https to http.
     virtual Exchange* send(const Request& request, ExchangeClient& client) = 0;
     /// Forgets every cookie.

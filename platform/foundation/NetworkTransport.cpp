@@ -56,10 +56,18 @@ void runWaitingSteps() {
         application, [] { runWaitingSteps(); }, Qt::QueuedConnection);
 }
 
+// Runs on the worker that opened the module.
+void prepareTransport() {
+    if (Engine* engine = networkModule().table<Engine>(kEntryPoint, kInterfaceVersion,
+                                                       QStringLiteral("network"))) {
+        engine->prepare();
+    }
+}
+
 }  // namespace
 
 void openTransportAhead() {
-    networkModule().openInBackground([](bool) {});
+    networkModule().openInBackground([](bool) {}, prepareTransport);
 }
 
 void whenTransportReady(std::function<void()> step) {
@@ -73,10 +81,12 @@ void whenTransportReady(std::function<void()> step) {
     if (state.opening || state.running) return;
     state.opening = true;
     // An opening under way already (started ahead) makes this one wait for it, then report.
-    networkModule().openInBackground([](bool) {
-        waiting().opening = false;
-        runWaitingSteps();
-    });
+    networkModule().openInBackground(
+        [](bool) {
+            waiting().opening = false;
+            runWaitingSteps();
+        },
+        prepareTransport);
 }
 
 Engine* transport() {

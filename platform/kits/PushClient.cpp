@@ -7,8 +7,9 @@
 
 #include <QFile>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QSaveFile>
+
+#include <algorithm>
 
 namespace kits {
 
@@ -21,14 +22,21 @@ QString registrationIDFile() {
     return foundation::Paths::dataDir() + QStringLiteral("/push-registration-id");
 }
 
+// Whether a stored registration id is one this client made: lower-case hex digits, of the
+// length made. Read by hand: a pattern would be compiled on the main thread just after start.
+bool isRegistrationID(const QString& text) {
+    return text.size() == kRegistrationIDLength &&
+           std::all_of(text.begin(), text.end(), [](QChar c) {
+               return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
+           });
+}
+
 /// The registration id kept in the data folder, made and stored on first use.
 QString loadOrMakeRegistrationID() {
-    static const QRegularExpression pattern(
-        QStringLiteral("^[0-9a-f]{%1}$").arg(kRegistrationIDLength));
     QFile existing(registrationIDFile());
     if (existing.open(QIODevice::ReadOnly)) {
         const QString text = QString::fromLatin1(existing.readAll()).trimmed();
-        if (pattern.match(text).hasMatch()) return text;
+        if (isRegistrationID(text)) return text;
     }
     static const char kDigits[] = "0123456789abcdef";
     QString made;

@@ -3,7 +3,12 @@
 
 #include "platform/foundation/HttpClient.h"
 
+#include <QThread>
+
+#include <atomic>
+#include <chrono>
 #include <map>
+#include <thread>
 
 using namespace foundation;
 using testing_support::ScriptedServer;
@@ -181,6 +186,63 @@ TEST_F(HttpClientTest, TransferTimeOutOnTheRunLoopClockIsTimedOutNotCancelled) {
     task_->cancel();
     ASSERT_TRUE(waitFor([&] { return cancelled->done; }));
     EXPECT_EQ(cancelled->error->code, NetworkError::kCancelled);
+}
+
+// A request that decodes its answer has the body read on a worker thread; its completions keep
+// the order the answers came in (a small answer does not overtake a big one still being read,
+// nor does a failure), and a cancel while the body is read fails it at once, for good.
+TEST_F(HttpClientTest, DecodedAnswersKeepTheirOrderAndACancelWhileDecodingWins) {
+    server_.answer("/big", {200, "big"});
+    server_.answer("/small", {200, "small"});
+    server_.answer("/500", {500, "oops"});
+    std::atomic<bool> blocked{false};
+    std::atomic<bool> released{false};
+    std::atomic<bool> onMainThread{false};
+    QStringList order;
+    QThread* const mainThread = QThread::currentThread();
+    const auto send = [&](const char* path, bool blocks) {
+        HttpRequest request = make(HttpMethod::Get, url(path));
+        request.decode = [&, blocks](const QByteArray& body) {
+            if (QThread::currentThread() == mainThread) onMainThread = true;
+            if (blocks) {
+                blocked = true;
+                while (!released) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            return QVariant(QString::fromLatin1(body).toUpper());
+        };
+        return HttpClient::send(
+            request, [&](const HttpResponse& r) { order << r.decoded.toString(); },
+            [&](const HttpError& e) { order << QString::number(e.code); });
+    };
+
+    send("big", true);
+    ASSERT_TRUE(waitFor([&] { return blocked.load(); }));
+    send("small", false);
+    send("500", false);
+    ASSERT_TRUE(waitFor([&] { return server_.received().size() == 3; }));
+    waitFor([] { return false; }, 0.3);  // the later answers come meanwhile
+    EXPECT_TRUE(order.isEmpty()) << order.join(u',').toStdString();
+    EXPECT_EQ(HttpClient::pendingCount(), 3) << "under way until their completions have run";
+    released = true;
+    ASSERT_TRUE(waitFor([&] { return order.size() == 3; }));
+    EXPECT_EQ(order[0], "BIG");  // the other two may have come in either order
+    EXPECT_TRUE(order.contains("SMALL"));
+    EXPECT_TRUE(order.contains(QString::number(NetworkError::kBadServerResponse)));
+
+    order.clear();
+    blocked = false;
+    released = false;
+    const auto cancelled = send("big", true);
+    ASSERT_TRUE(waitFor([&] { return blocked.load(); }));
+    cancelled->cancel();
+    EXPECT_EQ(order, QStringList({QString::number(NetworkError::kCancelled)}));
+    EXPECT_TRUE(cancelled->isFinished());
+    EXPECT_EQ(HttpClient::pendingCount(), 0);
+    released = true;
+    send("small", false);  // delivered after the cancelled one would have been
+    ASSERT_TRUE(waitFor([&] { return order.size() == 2; }));
+    EXPECT_EQ(order, QStringList({QString::number(NetworkError::kCancelled), "SMALL"}));
+    EXPECT_FALSE(onMainThread.load());
 }
 
 // Each test runs in a process of its own, so the first request here finds the transport's module

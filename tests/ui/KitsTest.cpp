@@ -96,6 +96,33 @@ TEST_F(KitsTest, PushClientLogsInHalfASecondAfterSetupKeepingItsRegistrationIDAc
     EXPECT_EQ(posted.size(), 2u);
 }
 
+TEST_F(KitsTest, AStoredRegistrationIDIsKeptOnlyWhenTheClientCouldHaveMadeIt) {
+    struct Case {
+        const char* stored;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"0123456789abcdef012", true},   {"0123456789abcdef012\n", true},
+        {"0123456789ABCDEF012", false},  {"0123456789abcdef01", false},
+        {"0123456789abcdef0123", false}, {"0123456789abcdefg12", false},
+        {"0123456789 abcdef01", false},
+    };
+    auto& push = PushClient::shared();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        QFile file(foundation::Paths::dataDir() + QStringLiteral("/push-registration-id"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.stored);
+        file.close();
+        push.reset();
+        push.setup({}, QStringLiteral("k"), {}, true);
+        advance(0.5);
+        const QString id = push.registrationID();
+        EXPECT_EQ(id == QString::fromLatin1(c.stored).trimmed(), c.kept) << id.toStdString();
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{19}$")).match(id).hasMatch());
+    }
+}
+
 TEST_F(KitsTest, AResetDropsAPendingPushLogin) {
     PushClient::shared().setup({}, QStringLiteral("k"), {}, true);
     PushClient::shared().reset();

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/NetworkEngine.h"
 
+#include <QCoreApplication>
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
@@ -9,8 +10,10 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QThread>
 
 #include <array>
+#include <mutex>
 #include <utility>
 
 namespace {
@@ -93,6 +96,11 @@ class ReplyExchange final : public Exchange {
 
 class NetworkEngine final : public Engine {
   public:
+    void prepare() override {
+        const std::lock_guard lock(managerMutex());
+        if (!shutDown()) (void)managerLocked();
+    }
+
     Exchange* send(const Request& request, ExchangeClient& client) override {
         QNetworkRequest req(request.url);
         req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
@@ -125,6 +133,8 @@ class NetworkEngine final : public Engine {
     // The access manager's HTTP thread would otherwise still run, with replies under way, while
     // the process takes Qt down around it.
     void shutdown() override {
+        const std::lock_guard lock(managerMutex());
+        shutDown() = true;
         delete std::exchange(managerSlot(), nullptr);  // its replies and its thread with it
     }
 
@@ -156,11 +166,33 @@ class NetworkEngine final : public Engine {
         return nam;
     }
 
+    static bool& shutDown() {
+        static bool value = false;
+        return value;
+    }
+
+    // Held while the manager is made or dropped: it may be made on the opening worker while the
+    // main thread asks for it.
+    static std::mutex& managerMutex() {
+        static std::mutex mutex;
+        return mutex;
+    }
+
+    // The manager lives on the main thread, whichever thread made it.
     static QNetworkAccessManager& manager() {
+        const std::lock_guard lock(managerMutex());
+        return managerLocked();
+    }
+
+    static QNetworkAccessManager& managerLocked() {
         QNetworkAccessManager*& nam = managerSlot();
         if (nam == nullptr) {
             nam = new QNetworkAccessManager();
             nam->setAutoDeleteReplies(false);
+            if (const QCoreApplication* application = QCoreApplication::instance();
+                application != nullptr && nam->thread() != application->thread()) {
+                nam->moveToThread(application->thread());
+            }
         }
         return *nam;
     }
