@@ -162,7 +162,7 @@ TEST_F(NewsEndToEnd, BarShowsTheStoredChannelsAndMovesWithThePager) {
         swipe({360, 450}, {15, 450}, 0.3);
         waitFor(underSubscriptions);
     }
-    ASSERT_TRUE(underSubscriptions());
+    ASSERT_TRUE(underSubscriptions()) << client_->log().toStdString();
 
     // A tap on a title moves the pager there.
     tap(ui().tapText(QStringLiteral("体育")));
