@@ -9,6 +9,8 @@
 #include <QImageReader>
 #include <QThreadPool>
 
+#include <unordered_map>
+
 namespace components {
 
 namespace {
@@ -39,22 +41,35 @@ std::vector<QImage> gifFrames(const QByteArray& bytes, double& seconds) {
 
 namespace {
 
-// Animates decoded frames in the view, unless it has gone or shows another address by now.
-void showFrames(const std::weak_ptr<ui::ImageView>& weak, const std::function<bool()>& stillShown,
+// The GIF each view is to animate now, by ticket: frames that arrive under an older ticket (the
+// view was given another GIF, or stopped) are dropped. Main thread only.
+std::unordered_map<const ui::ImageView*, quint64>& wantedGifs() {
+    static std::unordered_map<const ui::ImageView*, quint64> wanted;
+    return wanted;
+}
+
+quint64 wantGif(const ui::ImageView* view) {
+    static quint64 lastTicket = 0;
+    return wantedGifs()[view] = ++lastTicket;
+}
+
+// Animates decoded frames in the view, unless it has gone or wants another GIF by now.
+void showFrames(const std::weak_ptr<ui::ImageView>& weak, const ui::ImageView* key, quint64 ticket,
                 std::vector<QImage> frames, double seconds) {
+    auto& wanted = wantedGifs();
+    const auto it = wanted.find(key);
+    if (it == wanted.end() || it->second != ticket) return;
+    wanted.erase(it);
     const auto strong = weak.lock();
-    if (!strong || (stillShown && !stillShown()) || frames.size() < 2) return;
+    if (!strong || frames.size() < 2) return;
     strong->setAnimationImages(std::move(frames));
     strong->setAnimationDuration(seconds);
     strong->startAnimating();
 }
 
-}  // namespace
-
-void playGifFile(const std::shared_ptr<ui::ImageView>& view, const QString& path,
-                 std::function<bool()> stillShown) {
-    const std::weak_ptr<ui::ImageView> weak = view;
-    QThreadPool::globalInstance()->start([weak, path, stillShown = std::move(stillShown)] {
+void decodeFile(const std::weak_ptr<ui::ImageView>& weak, const ui::ImageView* key, quint64 ticket,
+                const QString& path) {
+    QThreadPool::globalInstance()->start([weak, key, ticket, path] {
         QFile file(path);
         double seconds = 0;
         auto frames = std::make_shared<std::vector<QImage>>();
@@ -62,36 +77,45 @@ void playGifFile(const std::shared_ptr<ui::ImageView>& view, const QString& path
             *frames = gifFrames(file.readAll(), seconds);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [weak, stillShown, frames, seconds] {
-                showFrames(weak, stillShown, std::move(*frames), seconds);
+            [weak, key, ticket, frames, seconds] {
+                showFrames(weak, key, ticket, std::move(*frames), seconds);
             },
             Qt::QueuedConnection);
     });
 }
 
-void playGif(const std::shared_ptr<ui::ImageView>& view, const QString& url,
-             std::function<bool()> stillShown) {
+}  // namespace
+
+void playGifFile(const std::shared_ptr<ui::ImageView>& view, const QString& path) {
+    decodeFile(view, view.get(), wantGif(view.get()), path);
+}
+
+void playGif(const std::shared_ptr<ui::ImageView>& view, const QString& url) {
+    const ui::ImageView* key = view.get();
+    const quint64 ticket = wantGif(key);
+    const std::weak_ptr<ui::ImageView> weak = view;
     // The image cache keeps a downloaded GIF's bytes as they came: read them, do not fetch again.
     const QString cached = ui::ImageCache::cachePathForKey(ui::ImageCache::cacheKeyForURL(url));
     if (!cached.isEmpty()) {
-        playGifFile(view, cached, std::move(stillShown));
+        decodeFile(weak, key, ticket, cached);
         return;
     }
-    const std::weak_ptr<ui::ImageView> weak = view;
     foundation::HttpRequest request;
     request.url = url;
     request.timeout = 20;
     foundation::HttpClient::send(
         request,
-        [weak, stillShown = std::move(stillShown)](const foundation::HttpResponse& response) {
-            if (weak.expired() || (stillShown && !stillShown())) return;
+        [weak, key, ticket](const foundation::HttpResponse& response) {
             double seconds = 0;
-            showFrames(weak, stillShown, gifFrames(response.body, seconds), seconds);
+            showFrames(weak, key, ticket, gifFrames(response.body, seconds), seconds);
         },
-        [](const foundation::HttpError&) {});
+        [key, ticket](const foundation::HttpError&) {
+            showFrames({}, key, ticket, {}, 0);  // only forgets the ticket
+        });
 }
 
 void stopGif(ui::ImageView& view) {
+    wantedGifs().erase(&view);
     view.stopAnimating();
     view.setAnimationImages({});
 }

@@ -8,7 +8,6 @@
 #include <QImage>
 #include <QString>
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -18,18 +17,17 @@ namespace components {
 /// whole duration in `seconds`; nothing when the bytes are not a GIF or are over 4 MB.
 [[nodiscard]] std::vector<QImage> gifFrames(const QByteArray& bytes, double& seconds);
 
-/// Animates the GIF at `url` in `view`, once `stillShown()` (asked when the frames are ready)
-/// says the view still shows that address: from the image cache's file when the cache holds the
-/// address (no request), else fetched. A GIF of one frame stays still.
-void playGif(const std::shared_ptr<ui::ImageView>& view, const QString& url,
-             std::function<bool()> stillShown);
+/// Animates the GIF at `url` in `view` once its frames are ready: from the image cache's file
+/// when the cache holds the address (no request), else fetched. A GIF of one frame stays still.
+/// Frames still on their way when the view is given another GIF, or stopped (a reused row), are
+/// dropped.
+void playGif(const std::shared_ptr<ui::ImageView>& view, const QString& url);
 
 /// Animates the GIF in the file at `path` in `view`; the file is read and decoded off the main
-/// thread, and the frames are shown only while `stillShown()` holds.
-void playGifFile(const std::shared_ptr<ui::ImageView>& view, const QString& path,
-                 std::function<bool()> stillShown);
+/// thread. The same rule holds for frames on their way.
+void playGifFile(const std::shared_ptr<ui::ImageView>& view, const QString& path);
 
-/// Stops a view's GIF animation and drops its frames.
+/// Stops a view's GIF animation, drops its frames and any still on their way.
 void stopGif(ui::ImageView& view);
 
 }  // namespace components

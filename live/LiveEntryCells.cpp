@@ -371,12 +371,8 @@ void LiveDetailVideoTableViewCell::showPoster(const QString& poster) {
         mainImageView, poster, kPicturePlaceholder,
         common::guard(this, [poster, gif](LiveDetailVideoTableViewCell& cell, const QImage&, bool) {
             if (!gif || cell.poster_ != poster) return;
-            // The cell may show another row when the frames arrive: they play while it still
-            // shows this poster.
-            components::playGif(cell.mainImageView, poster, [weak = common::weakOf(&cell), poster] {
-                const auto shown = weak.lock();
-                return shown && shown->poster_ == poster;
-            });
+            // A reused cell stops the GIF first (above): frames of an older poster are dropped.
+            components::playGif(cell.mainImageView, poster);
         }));
 }
 

@@ -234,18 +234,11 @@ void AdvertisementTableViewCell::fill(const Dict& item) {
 }
 
 void AdvertisementTableViewCell::playGif(const QString& url) {
-    gifURL_ = url;
-    // The cell may show another row by the time the frames arrive (a question asked of the cell,
-    // not a callback with an effect: it answers "no" once the cell is gone).
-    const std::weak_ptr<AdvertisementTableViewCell> weak = common::weakOf(this);
-    components::playGif(bannerImage, url, [weak, url] {
-        const auto cell = weak.lock();
-        return cell && cell->gifURL_ == url;
-    });
+    // A reused cell stops the GIF first: frames of an older address are dropped.
+    components::playGif(bannerImage, url);
 }
 
 void AdvertisementTableViewCell::stopGif() {
-    gifURL_.clear();
     components::stopGif(*bannerImage);
 }
 

@@ -129,16 +129,11 @@ class AdvertisementTableViewCell : public ui::TableViewCell {
     const std::shared_ptr<ui::ImageView> bannerImage;
 
     void fill(const foundation::Dict& item);
-    /// The address whose frames the picture plays, "" when it shows a still picture.
-    [[nodiscard]] const QString& gifURL() const { return gifURL_; }
-
     UI_CLASS_NAME(AdvertisementTableViewCell)
 
   private:
     void playGif(const QString& url);
     void stopGif();
-
-    QString gifURL_;
 };
 
 /// The gallery row: a title over three pictures; the third shows the gallery's last picture.
