@@ -38,10 +38,7 @@ void LiveComments::build(const QRectF& frame) {
     table_->setRefreshHeader(std::make_shared<common::MJChiBaoZiHeader>(
         common::guard(this, [](LiveComments& comments) { comments.refresh(LoadMode::Pull); })));
 
-    const double H = ui::Screen::main().height();
-    const double side = 140;
-    emptyTips_ = ui::make<ui::ImageView>(
-        QRectF((frame.width() - side) / 2, (H - side - 64 - frame.top()) / 2, side, side));
+    emptyTips_ = ui::make<ui::ImageView>(emptyTipsFrame(frame, ui::Screen::main().height()));
     emptyTips_->setAlpha(0);
     emptyTips_->setImageNamed(QStringLiteral("zov_none_nocomment"));
     table_->addSubview(emptyTips_);

@@ -67,4 +67,11 @@ inline const QColor kPreviewBar = QColor(0, 0, 0, 128);
 [[nodiscard]] inline QFont recorderClockFont() {
     return ui::systemFont(70);
 }
+/// Where the event page's empty-list picture lies in a tab's table of `frame` on a screen `H`
+/// high: 140 points square, centred across the table and in the screen's height below the bar.
+[[nodiscard]] inline QRectF emptyTipsFrame(const QRectF& frame, double H) {
+    const double side = 140;
+    return {(frame.width() - side) / 2, (H - side - 64 - frame.top()) / 2, side, side};
+}
+
 }  // namespace live

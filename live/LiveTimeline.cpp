@@ -78,10 +78,7 @@ void LiveTimeline::build(const QRectF& frame, double tipCentreX, double tipTop) 
     options.failed = [this](const common::PagedList::Failure&) { asked_ = Asked::Nothing; };
     binding_ = std::make_unique<common::PagedTableBinding>(table_, list_, std::move(options));
 
-    const double H = ui::Screen::main().height();
-    const double side = 140;
-    emptyTips_ = ui::make<ui::ImageView>(
-        QRectF((frame.width() - side) / 2, (H - side - 64 - frame.top()) / 2, side, side));
+    emptyTips_ = ui::make<ui::ImageView>(emptyTipsFrame(frame, ui::Screen::main().height()));
     emptyTips_->setAlpha(0);
     table_->addSubview(emptyTips_);
 
