@@ -31,7 +31,6 @@ namespace {
 
 using httplib::Request;
 using httplib::Response;
-using httplib::Server;
 using nlohmann::json;
 
 constexpr char kHost[] = "127.0.0.1";
@@ -54,6 +53,9 @@ constexpr int kListenBacklog = 1024;
 // Request threads: this many always, more while every one is busy, up to the cap.
 constexpr std::size_t kCoreWorkers = 8;
 constexpr std::size_t kMaxWorkers = 128;
+// The request threads of the other web site.
+constexpr std::size_t kSmallSiteWorkers = 2;
+constexpr std::size_t kSmallSiteMaxWorkers = 16;
 
 // The address the client reached us by, so that the URLs we hand out work for it.
 std::string baseUrl(const Request& req, int port) {
@@ -148,6 +150,15 @@ int shutDownConnections(int localPort, std::optional<int> peerPort) {
     return count;
 }
 
+// The session that the head of the request under way on this thread named, judged once before
+// its body is read (for the upload routes that need one); refuseBeforeBody() sets it for every
+// request.
+struct HeadVerdict {
+    bool judged = false;
+    std::optional<Session> session;
+};
+thread_local HeadVerdict tHeadVerdict;
+
 }  // namespace
 
 DevServer::DevServer(std::string dataDir) : dataDir_(std::move(dataDir)) {}
@@ -230,8 +241,10 @@ void DevServer::stop() {
 }
 
 void DevServer::startForeignSite() {
-    foreign_ = std::make_unique<httplib::Server>();
-    foreign_->set_payload_max_length(kMaxFormBytes);  // it serves pages and pictures only
+    // It serves pages and pictures only, on a few threads, with the same deadlines.
+    foreign_ = std::make_unique<HttpServer>([](const Request&) { return kMaxFormBytes; },
+                                            kSmallSiteWorkers, kSmallSiteMaxWorkers);
+    foreign_->set_payload_max_length(kMaxFormBytes);
     foreign_->Get(R"(/web/(.+))", [](const Request& req, Response& res) {
         serveSampleFile("web", req.matches[1], ".html", kHtmlType, res);
     });
@@ -301,27 +314,20 @@ void DevServer::installRoutes() {
     });
     // What a request's head tells is checked before its body is read; a body over the route's
     // limit is refused by its length, or while it is read (chunked).
-    http_->set_pre_routing_handler([this](const Request& req, Response& res) {
-        return refuseBeforeBody(req, res) ? Server::HandlerResponse::Handled
-                                          : Server::HandlerResponse::Unhandled;
-    });
-    // A peer that waits for "100 Continue" before it sends the body is refused without it.
-    http_->set_expect_100_continue_handler([this](const Request& req, Response& res) {
-        return refuseBeforeBody(req, res) ? res.status : 100;
-    });
-    // The library's own refusals (a malformed body, one over its limit, one that stopped
-    // coming) get an envelope as every other refusal does.
+    http_->setHeadCheck(
+        [this](const Request& req, Response& res) { return refuseBeforeBody(req, res); });
+    // The library's own refusals (a malformed head or body, an address too long, a compressed
+    // body, a body over its limit or one that stopped coming) get an envelope as every other
+    // refusal does.
     http_->set_error_handler([](const Request&, Response& res) {
         if (!res.body.empty()) return;
         if (res.status == 413 || HttpServer::bodyTooLarge()) {
             res.status = 413;
-            res.set_header("Connection", "close");
             res.set_content(Envelope::failure(kBodyTooLarge).render(), kEnvelopeContentType);
         } else if (HttpServer::timedOut()) {
             res.status = 408;
-            res.set_header("Connection", "close");
             res.set_content(Envelope::failure(kTimedOut).render(), kEnvelopeContentType);
-        } else if (res.status == 400) {
+        } else if (res.status == 400 || res.status == 414 || res.status == 415) {
             res.set_content(Envelope::failure(failure::kBadParameters).render(),
                             kEnvelopeContentType);
         }
@@ -334,8 +340,20 @@ void DevServer::installRoutes() {
                RouteContext::UserEndpoint endpoint) {
             userRoutes_.insert(method + " /v2/" + path);
             api(method, path, [this, endpoint = std::move(endpoint)](const Request& req) {
-                const auto session = sessionOf(*store_, req);
-                return session ? endpoint(req, *session) : notLoggedIn();
+                // An upload's session was judged from its head; that verdict stands, however
+                // long the body took.
+                const auto session =
+                    tHeadVerdict.judged ? tHeadVerdict.session : sessionOf(*store_, req);
+                if (!session) return notLoggedIn();
+                Envelope answer = endpoint(req, *session);
+                if (tHeadVerdict.judged && answer.hash) {
+                    // The user's other requests may have renewed the hash meanwhile: the answer
+                    // names the one that holds now, or none when the session has moved on.
+                    const auto now = store_->authenticate(*answer.hash, /*renew=*/false);
+                    answer.hash = now && now->userId == session->userId ? std::optional(now->hash)
+                                                                        : std::nullopt;
+                }
+                return answer;
             });
         },
         [this](const std::string& method, const std::string& path, RouteContext::Control handler) {
@@ -343,6 +361,9 @@ void DevServer::installRoutes() {
         },
         [this](const std::string& path, std::size_t maxBytes) {
             uploadLimits_["POST /v2/" + path] = maxBytes;
+        },
+        [this](const std::string& path, std::set<std::string> roles, std::string refusal) {
+            uploadRoles_["POST /v2/" + path] = Posters{std::move(roles), std::move(refusal)};
         },
         *http_,
         *store_,
@@ -408,6 +429,7 @@ std::size_t DevServer::bodyLimit(const Request& req) const {
 }
 
 bool DevServer::refuseBeforeBody(const Request& req, Response& res) {
+    tHeadVerdict = HeadVerdict{};
     const std::string route = req.method + " " + req.path;
     const bool upload = uploadLimits_.contains(route);
     const std::string length = req.get_header_value("Content-Length");
@@ -415,9 +437,7 @@ bool DevServer::refuseBeforeBody(const Request& req, Response& res) {
     const auto [end, error] = std::from_chars(length.data(), length.data() + length.size(), bytes);
     const auto refuse = [&res](int status, const std::string& message) {
         res.status = status;
-        res.set_header("Connection", "close");
         res.set_content(Envelope::failure(message).render(), kEnvelopeContentType);
-        HttpServer::closeAfterAnswer();
         return true;
     };
     if (!length.empty() &&
@@ -427,10 +447,17 @@ bool DevServer::refuseBeforeBody(const Request& req, Response& res) {
     if (length.empty() && req.has_header("Transfer-Encoding") && !upload) {
         return refuse(411, failure::kBadParameters);
     }
-    // An upload is read only for a logged-in user; the route itself checks the session again
-    // (renewing it) once the body is in.
-    if (upload && userRoutes_.contains(route) && !sessionOf(*store_, req, /*renew=*/false)) {
-        return refuse(200, failure::kHashMismatch);
+    if (!upload || !userRoutes_.contains(route)) return false;
+    // An upload is read only for a logged-in user of a role that may post it. Its session is
+    // judged here, once (renewing the hash), and its endpoint is handed this verdict.
+    tHeadVerdict.judged = true;
+    tHeadVerdict.session = sessionOf(*store_, req);
+    if (!tHeadVerdict.session) return refuse(200, failure::kHashMismatch);
+    if (const auto posters = uploadRoles_.find(route); posters != uploadRoles_.end()) {
+        const auto user = store_->userById(tHeadVerdict.session->userId);
+        if (!user || !posters->second.roles.contains(user->role)) {
+            return refuse(200, posters->second.refusal);
+        }
     }
     return false;
 }

@@ -28,6 +28,7 @@ namespace devserver {
 class Store;
 class Limits;
 class LiveHosts;
+class HttpServer;
 
 // The local content server: answers the client's "/v2/" endpoints with envelopes from the
 // SQLite state under its data directory, serves the sample pictures and pages, and takes
@@ -88,8 +89,10 @@ class DevServer {
 
     // The most body bytes the route of `req` takes.
     [[nodiscard]] std::size_t bodyLimit(const httplib::Request& req) const;
-    // Answers a request whose head already says it is refused (a body too large, an upload
-    // without a session); true when it did.
+    // Judges a request by its head before its body is read: answers one that is refused by it
+    // (a body too large; an upload without a session, or by a user of a role that may not
+    // post it) and keeps the session an upload's head names for its endpoint, so that a hash
+    // renewed meanwhile by the user's other requests does not fail it; true when it answered.
     bool refuseBeforeBody(const httplib::Request& req, httplib::Response& res);
     // Registers a control route for tests, answered to loopback peers only.
     void control(const std::string& method, const std::string& path,
@@ -108,7 +111,13 @@ class DevServer {
     std::map<std::string, std::size_t> uploadLimits_;
     // The routes that need a session ("POST /v2/live/video").
     std::set<std::string> userRoutes_;
-    std::unique_ptr<httplib::Server> http_;
+    // The upload routes that users of some roles only may post to, with the refusal of others.
+    struct Posters {
+        std::set<std::string> roles;
+        std::string refusal;
+    };
+    std::map<std::string, Posters> uploadRoles_;
+    std::unique_ptr<HttpServer> http_;
     std::thread thread_;
     int port_ = 0;
     int heartbeatPort_ = 0;

@@ -11,11 +11,13 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -113,6 +115,43 @@ constexpr auto kLinger = std::chrono::seconds(1);
 // The longest single wait, so that deadlines that move with the load are looked at again.
 constexpr auto kPollSlice = std::chrono::milliseconds(100);
 
+// What a request's head says of the length of its body.
+struct Framing {
+    bool valid = true;  // one length or chunked, as HTTP/1.1 frames a message
+    bool chunked = false;
+    std::optional<std::size_t> length;  // Content-Length (the largest size for one past it)
+    bool coded = false;                 // a content coding (gzip) the library would undo
+};
+
+Framing framingOf(const httplib::Request& req) {
+    Framing framing;
+    for (std::size_t i = 0; i < req.get_header_value_count("Content-Length"); ++i) {
+        const std::string value = req.get_header_value("Content-Length", i);
+        if (value.empty() || !std::all_of(value.begin(), value.end(),
+                                          [](unsigned char c) { return std::isdigit(c); })) {
+            framing.valid = false;
+            return framing;
+        }
+        std::size_t length = 0;
+        if (std::from_chars(value.data(), value.data() + value.size(), length).ec != std::errc()) {
+            length = std::numeric_limits<std::size_t>::max();
+        }
+        if (framing.length && *framing.length != length) framing.valid = false;
+        framing.length = length;
+    }
+    if (const std::size_t codings = req.get_header_value_count("Transfer-Encoding"); codings > 0) {
+        std::string coding = req.get_header_value("Transfer-Encoding");
+        std::transform(coding.begin(), coding.end(), coding.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        framing.chunked = true;
+        if (codings > 1 || coding != "chunked" || framing.length) framing.valid = false;
+    }
+    const std::string contentCoding = req.get_header_value("Content-Encoding");
+    framing.coded = (framing.chunked || framing.length.value_or(0) > 0) && !contentCoding.empty() &&
+                    contentCoding != "identity";
+    return framing;
+}
+
 // One connection as its thread reads it.
 struct Connection {
     enum class Phase { Head, Body };
@@ -131,11 +170,23 @@ struct Connection {
     std::size_t bodyBytes = 0;
     std::size_t bodyLimit = std::numeric_limits<std::size_t>::max();
 
+    // The request under way: whether its head was read and checked, and how its body is framed.
+    bool headRead = false;
+    bool headChecked = false;
+    Framing framing;
+
     bool closing = false;
     bool tooLarge = false;
     bool timedOut = false;
 
     [[nodiscard]] bool busy() const { return pool != nullptr && pool->busy(); }
+
+    // Whether the connection must end after the answer under way: the answer came before the
+    // whole body was read, so that what follows on the connection is not a request's start.
+    [[nodiscard]] bool endsAfterAnswer() const {
+        return closing || tooLarge || timedOut || !headRead || !framing.valid || framing.chunked ||
+               (framing.length && bodyBytes < *framing.length);
+    }
 
     // When the read under way must have its bytes.
     [[nodiscard]] Clock::time_point deadline() const {
@@ -145,7 +196,10 @@ struct Connection {
         }
         const auto allowance =
             std::chrono::milliseconds(bodyBytes / (HttpServer::kBodyBytesPerSecond / 1000));
-        return phaseStart + std::chrono::seconds(HttpServer::kBodyGraceSeconds) + allowance;
+        return phaseStart +
+               std::chrono::seconds(busy() ? HttpServer::kBodyGraceSecondsWhenBusy
+                                           : HttpServer::kBodyGraceSeconds) +
+               allowance;
     }
 
     void startHead() {
@@ -153,11 +207,16 @@ struct Connection {
         phaseStart = Clock::now();
         bodyBytes = 0;
         bodyLimit = std::numeric_limits<std::size_t>::max();
+        headRead = false;
+        headChecked = false;
+        framing = Framing{};
         tooLarge = false;
         timedOut = false;
     }
 
-    void startBody(std::size_t limit) {
+    void startBody(const httplib::Request& req, std::size_t limit) {
+        headRead = true;
+        framing = framingOf(req);
         phase = Phase::Body;
         phaseStart = Clock::now();
         bodyBytes = 0;
@@ -327,10 +386,35 @@ HttpServer::HttpServer(BodyLimit bodyLimit, std::size_t coreWorkers, std::size_t
         pool_ = pool;
         return pool;
     };
+    set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+        return answerFromHead(req, res) ? HandlerResponse::Handled : HandlerResponse::Unhandled;
+    });
+    // A peer that waits for "100 Continue" before it sends the body is refused without it.
+    set_expect_100_continue_handler([this](const httplib::Request& req, httplib::Response& res) {
+        return answerFromHead(req, res) ? res.status : 100;
+    });
+    set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
+        if (tConnection == nullptr || !tConnection->endsAfterAnswer()) return;
+        res.headers.erase("Keep-Alive");
+        res.headers.erase("Connection");
+        res.set_header("Connection", "close");
+    });
 }
 
-void HttpServer::closeAfterAnswer() {
-    if (tConnection) tConnection->closing = true;
+bool HttpServer::answerFromHead(const httplib::Request& req, httplib::Response& res) {
+    Connection* connection = tConnection;
+    if (connection == nullptr || connection->headChecked) return false;
+    connection->headChecked = true;
+    if (!connection->framing.valid || connection->framing.coded) {
+        res.status = connection->framing.valid ? 415 : 400;
+        connection->closing = true;
+        return true;
+    }
+    if (headCheck_ && headCheck_(req, res)) {
+        connection->closing = true;
+        return true;
+    }
+    return false;
 }
 
 bool HttpServer::bodyTooLarge() {
@@ -368,15 +452,23 @@ bool HttpServer::process_and_close_socket(socket_t sock) {
         first = false;
         bool closed = false;
         ok = process_request(stream, left == 1, closed, [this, &connection](httplib::Request& req) {
-            connection.startBody(bodyLimit_ ? bodyLimit_(req)
-                                            : std::numeric_limits<std::size_t>::max());
+            // A request with neither a length nor chunks has no body; the library would read
+            // one until the connection ends.
+            if (!req.has_header("Content-Length") && !req.has_header("Transfer-Encoding")) {
+                req.set_header("Content-Length", "0");
+            }
+            connection.startBody(
+                req, bodyLimit_ ? bodyLimit_(req) : std::numeric_limits<std::size_t>::max());
             const bool gzip = takesGzip(req.get_header_value("Accept-Encoding"));
             req.headers.erase("Accept-Encoding");
             req.headers.erase(kGzipMark);
             if (gzip) req.set_header(kGzipMark, "1");
         });
-        if (connection.tooLarge) connection.closing = true;
-        if (!ok || closed || connection.closing || connection.timedOut) break;
+        if (!ok) break;
+        // A peer past its deadline has stopped sending: nothing is left to drop.
+        const bool ends = connection.endsAfterAnswer();
+        if (ends && !connection.timedOut) connection.closing = true;
+        if (closed || ends) break;
     }
     tConnection = nullptr;
     if (connection.closing) connection.linger();

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,11 @@ struct RouteContext {
     /// Lets POST "/v2/<path>" take a body of up to `maxBytes` (an upload); every other route
     /// takes small forms only, and a longer body is refused before it is read.
     std::function<void(const std::string& path, std::size_t maxBytes)> upload;
+    /// Lets only users of `roles` ("1", "2") post to the upload route "/v2/<path>": a user of
+    /// another role is refused with `refusal` from the request's head, before its body is read.
+    /// The endpoint still checks what the body names (the event and its owner).
+    std::function<void(const std::string& path, std::set<std::string> roles, std::string refusal)>
+        uploadRoles;
     /// The raw server, for files, pages and non-envelope answers.
     httplib::Server& http;
     Store& store;

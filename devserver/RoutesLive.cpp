@@ -18,6 +18,7 @@
 // POST "/dev/live" {"down": [...]} (loopback only).
 
 #include "devserver/Ffmpeg.h"
+#include "devserver/HttpServer.h"
 #include "devserver/RouteModules.h"
 #include "devserver/RouteSupport.h"
 #include "devserver/Store.h"
@@ -55,6 +56,8 @@ constexpr std::int64_t kHeartbeatClockTolerance = 300;  // seconds between t and
 constexpr std::int64_t kMaxSignedSeconds = 24 * 60 * 60;
 constexpr std::size_t kMaxRecords = 2000;
 constexpr std::size_t kMaxHeartbeatBody = 4096;  // heartbeats are GETs; nothing else is read
+constexpr std::size_t kHeartbeatWorkers = 2;
+constexpr std::size_t kHeartbeatMaxWorkers = 16;
 constexpr char kCacheVersion[] = "live-v1";
 
 // --- Small crypto helpers (OpenSSL) ------------------------------------------------------------
@@ -330,7 +333,10 @@ class LiveService : public LiveHosts {
     ~LiveService() override { stop(); }
 
     int startHeartbeat(int port) override {
-        heartbeat_ = std::make_unique<httplib::Server>();
+        // Heartbeats are small GETs: a few threads, with the content server's deadlines.
+        heartbeat_ =
+            std::make_unique<HttpServer>([](const httplib::Request&) { return kMaxHeartbeatBody; },
+                                         kHeartbeatWorkers, kHeartbeatMaxWorkers);
         heartbeat_->set_socket_options([](socket_t sock) {
             const int yes = 1;
             setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
@@ -609,7 +615,7 @@ class LiveService : public LiveHosts {
     std::string iv_;
     std::set<std::string> channels_;
     std::set<std::string> stations_;
-    std::unique_ptr<httplib::Server> heartbeat_;
+    std::unique_ptr<HttpServer> heartbeat_;
     std::thread thread_;
 
     std::mutex mutex_;

@@ -259,6 +259,7 @@ void installLiveCreateRoutes(RouteContext& context) {
                         return editEvent(store, *covers, req, session);
                     });
     context.upload("live", kMaxCoverBytes + (64u << 10));
+    context.uploadRoles("live", {"1", "2"}, kNotReporter);
     context.upload("live/edit", kMaxCoverBytes + (64u << 10));
     context.api("GET", "live/defaultimage", [covers](const Request&) {
         if (!covers->ensureDefaults()) return Envelope::failure("默认封面暂不可用");

@@ -358,6 +358,9 @@ void installLiveUploadRoutes(RouteContext& context) {
     context.upload("live/image", kMaxPictures * kMaxPictureBytes + kFormSlack);
     context.upload("live/video", kMaxVideoBytes + kMaxPictureBytes + kFormSlack);
     context.upload("live/audio", kMaxAudioBytes + kFormSlack);
+    for (const char* path : {"live/image", "live/video", "live/audio"}) {
+        context.uploadRoles(path, {"1", "2"}, kNotAllowed);
+    }
     context.http.Get(R"(/live-media/([^/]+))",
                      [folder](const Request& req, httplib::Response& res) {
                          const std::string name = req.matches[1];

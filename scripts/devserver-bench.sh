@@ -11,9 +11,13 @@
 # Then, for the record (they do not fail the run):
 # - the CPU time the content server spends per answer on the client's usual lists, asked as the
 #   client asks, with the sample data and with 100 times its rows;
-# - its peak resident memory before and after sixteen 48 MiB uploads at once without a hash;
-# - how long a normal request waits while 130 connections each send a header line every 3 s.
-# BEFORE_BUILD=DIR measures the last two for the content server of another build too.
+# - its peak resident memory before and after sixteen 48 MiB uploads at once without a hash, and
+#   eight by a logged-in reader to a route of reporters ("live/video");
+# - how long a normal request waits while 130 connections each send a header line every 3 s, and
+#   while 130 connections each send a head and then a byte of its body a second (goal: 1 s);
+# - how long a heartbeat waits while 16 connections each send it a header line every 3 s (goal:
+#   1 s).
+# BEFORE_BUILD=DIR measures these for the content server of another build too.
 #
 #   scripts/devserver-bench.sh [BUILD_DIR] [PAIRS] [SECONDS]
 #   PATH_QUERY=/v2/slide?catid=0 scripts/devserver-bench.sh     # another route
@@ -152,16 +156,22 @@ server=""
 # --- Uploads without a hash, and slow senders -----------------------------------------------
 
 head -c $((48 << 20)) /dev/zero > "$work/upload.bin"
-# upload_peak BUILD: the peak resident memory of a fresh server of BUILD before and after
-# sixteen 48 MiB uploads to "live/video" at once without a hash.
+# upload_peak BUILD [PHONE]: the peak resident memory of a fresh server of BUILD before and after
+# sixteen 48 MiB uploads to "live/video" at once without a hash, or eight with the hash of the
+# sample user PHONE.
 upload_peak() {
   mkdir -p "$work/peak"
   start_devserver "$1" "$work/peak"
-  local before after
+  local before after query="" count=16
+  if [ -n "${2:-}" ]; then
+    query="?hash=$(curl -fsS -d "phone=$2&password=zovelle123&pushkey=" "http://127.0.0.1:$port/v2/user/login" |
+      python3 -c 'import json, sys; print(json.load(sys.stdin)["hash"])')"
+    count=8
+  fi
   before=$(awk '/^VmHWM/ { print $2 }' "/proc/$server/status")
-  for _ in $(seq 1 16); do
+  for _ in $(seq 1 "$count"); do
     curl -s -H "Expect:" -F "liveid=1" -F "video=@$work/upload.bin;type=video/mp4" \
-      "http://127.0.0.1:$port/v2/live/video" -o /dev/null &
+      "http://127.0.0.1:$port/v2/live/video$query" -o /dev/null &
   done
   wait $(jobs -p | grep -v "^$server$") 2>/dev/null || true
   after=$(awk '/^VmHWM/ { print $2 }' "/proc/$server/status")
@@ -203,11 +213,74 @@ PYTHON
   rm -rf "$work/slow"
   printf '  %-40s a normal request waited %s s\n' "$1" "$waited"
 }
+# slow_senders PORT COUNT REQUEST INTERVAL BYTE: COUNT connections to PORT, each sending REQUEST
+# and then BYTE every INTERVAL seconds for a minute (a body or a head that never ends); runs in
+# the background and sets `slow`.
+slow_senders() {
+  python3 - "$@" << 'PYTHON' &
+import socket, sys, time
+port, count, request, interval, byte = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3], float(sys.argv[4]), sys.argv[5]
+socks = []
+for _ in range(count):
+    s = socket.create_connection(("127.0.0.1", port))
+    s.sendall(request.encode().decode("unicode_escape").encode("latin-1"))
+    socks.append(s)
+for step in range(int(60 / interval)):
+    time.sleep(interval)
+    for s in socks:
+        try:
+            s.sendall(byte.replace("N", str(step)).encode().decode("unicode_escape").encode("latin-1"))
+        except OSError:
+            pass
+PYTHON
+  slow=$!
+}
+# slow_body_wait BUILD: how long a normal request waits while 130 connections each send a head
+# announcing a 60,000-byte form and then a byte of it a second.
+slow_body_wait() {
+  mkdir -p "$work/slowbody"
+  start_devserver "$1" "$work/slowbody"
+  slow_senders "$port" 130 'POST /v2/user/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: 60000\r\n\r\n' 1 'a'
+  sleep 4
+  local waited
+  waited=$(curl -s -o /dev/null -m 60 -w '%{time_total}' "http://127.0.0.1:$port/v2/version" || echo "no answer in 60")
+  stop_process "$slow"
+  slow=""
+  stop_process "$server"
+  server=""
+  rm -rf "$work/slowbody"
+  printf '  %-40s a normal request waited %s s\n' "$1" "$waited"
+}
+# heartbeat_wait BUILD: how long a heartbeat waits while 16 connections each send the heartbeat
+# host a header line every 3 s (and never end their heads).
+heartbeat_wait() {
+  mkdir -p "$work/heartbeat"
+  start_devserver "$1" "$work/heartbeat"
+  slow_senders "$heartbeat_port" 16 'GET /hb HTTP/1.1\r\nHost: 127.0.0.1\r\n' 3 'X-Slow-N: 1\r\n'
+  sleep 4
+  local waited
+  waited=$(curl -s -o /dev/null -m 60 -w '%{time_total}' "http://127.0.0.1:$heartbeat_port/hb?e=0&t=0&r=0" || echo "no answer in 60")
+  stop_process "$slow"
+  slow=""
+  stop_process "$server"
+  server=""
+  rm -rf "$work/heartbeat"
+  printf '  %-40s a heartbeat waited %s s\n' "$1" "$waited"
+}
 echo "peak memory under sixteen 48 MiB uploads without a hash:"
 [ -n "${BEFORE_BUILD:-}" ] && upload_peak "$BEFORE_BUILD"
 upload_peak "$build"
+echo "peak memory under eight 48 MiB uploads of a reader (role 0) to live/video:"
+[ -n "${BEFORE_BUILD:-}" ] && upload_peak "$BEFORE_BUILD" 13800000001
+upload_peak "$build" 13800000001
 echo "130 connections sending a header line every 3 s:"
 [ -n "${BEFORE_BUILD:-}" ] && slow_wait "$BEFORE_BUILD"
 slow_wait "$build"
+echo "130 connections sending a byte of a body a second (goal: 1 s):"
+[ -n "${BEFORE_BUILD:-}" ] && slow_body_wait "$BEFORE_BUILD"
+slow_body_wait "$build"
+echo "16 connections sending the heartbeat host a header line every 3 s (goal: 1 s):"
+[ -n "${BEFORE_BUILD:-}" ] && heartbeat_wait "$BEFORE_BUILD"
+heartbeat_wait "$build"
 echo "load: $(uptime)"
 exit "$passed"

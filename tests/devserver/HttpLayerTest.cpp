@@ -1,6 +1,8 @@
 // What the content server decides from a request's head, before its body: uploads of peers
-// without a session, bodies past their route's limit however they are sent, heads that never
-// end, malformed bodies, and the compression of answers as the peer accepts it.
+// without a session or of a role that may not post them, bodies past their route's limit however
+// they are sent, bodies without one length, heads that never end, malformed bodies; that an
+// unread body never runs as a request; that an upload's session is judged once; and the
+// compression of answers as the peer accepts it.
 
 #include "TestServer.h"
 
@@ -12,6 +14,8 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace devserver::testing {
 namespace {
@@ -37,6 +41,27 @@ std::string headOnly(int port, const std::string& head) {
     std::string answer = readAnswer(fd);
     close(fd);
     return answer;
+}
+
+// What came back on a connection that sent `bytes`, and whether the server then closed it.
+struct Exchange {
+    std::string answer;
+    bool closed = false;
+};
+
+Exchange exchange(int port, const std::string& bytes) {
+    Exchange result;
+    const int fd = connectRaw(port, std::chrono::seconds(30));
+    if (fd < 0) return result;
+    (void)send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = recv(fd, buffer, sizeof buffer, 0)) > 0) {
+        result.answer.append(buffer, static_cast<std::size_t>(got));
+    }
+    result.closed = got == 0;
+    close(fd);
+    return result;
 }
 
 json envelopeOf(const std::string& answer) {
@@ -86,6 +111,168 @@ TEST(DevServerHttpLayer, UploadsWithoutASessionAreRefusedBeforeTheirBody) {
                 EXPECT_EQ(envelopeOf(answer).value("data", ""), "用户hash不匹配") << answer;
             }
         }
+    }
+}
+
+// A reader (role 0) may not post live entries or start events: such an upload is refused from
+// its head alone (a server that read the body first would wait for it), and its body is not
+// read.
+TEST(DevServerHttpLayer, UploadsByAUserOfAnotherRoleAreRefusedBeforeTheirBody) {
+    const TestServer server;
+    const std::string hash = server.login("13800000001");
+    struct Case {
+        const char* route;
+        const char* refusal;
+    };
+    for (const Case& c : {Case{"live/video", "无权操作"}, Case{"live/image", "无权操作"},
+                          Case{"live/audio", "无权操作"}, Case{"live", "您还不是认证记者"}}) {
+        for (const bool expect : {false, true}) {
+            SCOPED_TRACE(std::string(c.route) + (expect ? " expecting 100" : ""));
+            const std::string answer =
+                headOnly(server.port(), "POST /v2/" + std::string(c.route) + "?hash=" + hash +
+                                            " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                            "Content-Type: multipart/form-data; boundary=b\r\n"
+                                            "Content-Length: 1572864\r\n" +
+                                            (expect ? "Expect: 100-continue\r\n" : "") + "\r\n");
+            EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer;
+            EXPECT_EQ(envelopeOf(answer).value("data", ""), c.refusal) << answer;
+        }
+    }
+}
+
+// A request carried in the body of another is never run, whatever way the server leaves that
+// body unread: a multipart type without a boundary, a GET with a body, two lengths, a length
+// beside chunked. The server answers the outer request, says "Connection: close" and closes.
+TEST(DevServerHttpLayer, AnUnreadBodyNeverRunsAsARequest) {
+    const TestServer server;
+    const std::string hash = server.login("13800000001");
+    const std::string form = "articleid=1001&catid=0&type=article&comment=carried";
+    const std::string carried = "POST /v2/comment?hash=" + hash +
+                                " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                "Content-Type: application/x-www-form-urlencoded\r\n"
+                                "Content-Length: " +
+                                std::to_string(form.size()) + "\r\n\r\n" + form;
+    const std::string length = "Content-Length: " + std::to_string(carried.size()) + "\r\n";
+    const std::string chunkedEnd = "0\r\n\r\n";
+    const std::string chunkedLength =
+        "Content-Length: " + std::to_string(chunkedEnd.size() + carried.size()) + "\r\n";
+    const std::string comment =
+        "POST /v2/comment?hash=" + hash + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    struct Case {
+        const char* name;
+        std::string request;
+        int status;
+    };
+    const Case cases[] = {
+        {"multipart without a boundary",
+         comment + "Content-Type: multipart/form-data\r\n" + length + "\r\n" + carried, 400},
+        {"a GET with a body",
+         "GET /v2/version HTTP/1.1\r\nHost: 127.0.0.1\r\n" + length + "\r\n" + carried, 200},
+        {"two lengths",
+         comment + "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 0\r\n" +
+             length + "\r\n" + carried,
+         400},
+        {"a length beside chunked",
+         comment + "Content-Type: application/x-www-form-urlencoded\r\n" + chunkedLength +
+             "Transfer-Encoding: chunked\r\n\r\n" + chunkedEnd + carried,
+         400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Exchange answer = exchange(server.port(), c.request);
+        EXPECT_EQ(answer.answer.rfind("HTTP/1.1 " + std::to_string(c.status), 0), 0u)
+            << answer.answer;
+        EXPECT_NE(answer.answer.find("Connection: close\r\n"), std::string::npos) << answer.answer;
+        EXPECT_TRUE(answer.closed);
+        if (c.status != 200) EXPECT_EQ(envelopeOf(answer.answer).value("status", -1), 0);
+    }
+    EXPECT_EQ(server.query("SELECT COUNT(*) FROM comments WHERE comment = 'carried'"),
+              std::vector<std::string>{"0"});
+}
+
+// A compressed body is refused from its head, since the limits hold for the bytes that arrive
+// and a small body may decode to gigabytes; a POST with neither a length nor chunks has no body,
+// and is answered, not read until the connection ends.
+TEST(DevServerHttpLayer, BodiesAreTakenOnlyAsTheyArrive) {
+    const TestServer server;
+    const std::string compressed =
+        headOnly(server.port(),
+                 "POST /v2/user/login HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                 "Content-Type: application/x-www-form-urlencoded\r\nContent-Encoding: gzip\r\n"
+                 "Content-Length: 60000\r\n\r\n");
+    EXPECT_EQ(compressed.rfind("HTTP/1.1 415", 0), 0u) << compressed;
+    EXPECT_EQ(envelopeOf(compressed).value("data", ""), "参数错误") << compressed;
+
+    const std::string hash = server.login("13800000001");
+    const std::string bodyless =
+        headOnly(server.port(), "POST /v2/user/logout?hash=" + hash +
+                                    " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(bodyless.rfind("HTTP/1.1 200", 0), 0u) << bodyless;
+    EXPECT_EQ(envelopeOf(bodyless).value("status", -1), 1) << bodyless;
+}
+
+// An address too long for the server gets HTTP 414 with the envelope every refusal has, and the
+// connection ends.
+TEST(DevServerHttpLayer, AnAddressTooLongGetsTheEnvelope) {
+    const TestServer server;
+    const Exchange answer = exchange(
+        server.port(), "GET /v2/version?x=" + std::string(10000, 'a') +
+                           " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 5\r\n\r\nhello");
+    EXPECT_EQ(answer.answer.rfind("HTTP/1.1 414", 0), 0u) << answer.answer;
+    EXPECT_EQ(envelopeOf(answer.answer), json({{"status", 0}, {"data", "参数错误"}}))
+        << answer.answer;
+    EXPECT_TRUE(answer.closed);
+}
+
+// An upload's session is judged once, from its head: a tip-off whose body is still coming while
+// the same user's other requests renew the hash twice is stored, and its answer names no hash
+// that is no longer taken.
+TEST(DevServerHttpLayer, AnUploadOutlivesTheRenewalsOfItsHash) {
+    const TestServer server;
+    const std::string sent = server.login("13800000001");
+    const std::string boundary = "zzbound";
+    std::string body;
+    for (const auto& [name, value] : {std::pair<std::string, std::string>{"nickname", "王先生"},
+                                      {"location", "济南"},
+                                      {"body", "a long upload"},
+                                      {"phone", "13800000001"}}) {
+        body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name +
+                "\"\r\n\r\n" + value + "\r\n";
+    }
+    body += "--" + boundary + "--\r\n";
+    const std::size_t half = body.size() / 2;
+    const int fd = connectRaw(server.port(), std::chrono::seconds(30));
+    ASSERT_GE(fd, 0);
+    const std::string head = "POST /v2/clue?hash=" + sent +
+                             " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                             "Content-Type: multipart/form-data; boundary=" +
+                             boundary + "\r\nContent-Length: " + std::to_string(body.size()) +
+                             "\r\n\r\n" + body.substr(0, half);
+    ASSERT_EQ(send(fd, head.data(), head.size(), MSG_NOSIGNAL), static_cast<ssize_t>(head.size()));
+    // Once the head is judged (which may renew the hash), the user's other requests renew it
+    // twice more.
+    const auto current = [&] {
+        return server.get("user/checkhash?hash=" + sent).value("hash", "");
+    };
+    for (int i = 0; i < 100 && current() == sent; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::string hash = current().empty() ? sent : current();
+    for (int i = 0; i < 2; ++i) hash = server.get("msg/hasunread?hash=" + hash).value("hash", "");
+    ASSERT_EQ(server.get("user/checkhash?hash=" + sent).value("status", -1), 0)
+        << "the hash sent has moved on";
+    const std::string rest = body.substr(half);
+    ASSERT_EQ(send(fd, rest.data(), rest.size(), MSG_NOSIGNAL), static_cast<ssize_t>(rest.size()));
+    const std::string answer = readAnswer(fd);
+    close(fd);
+    const json envelope = envelopeOf(answer);
+    EXPECT_EQ(envelope.value("status", -1), 1) << answer;
+    EXPECT_EQ(server.query("SELECT COUNT(*) FROM clues WHERE body = 'a long upload'"),
+              std::vector<std::string>{"1"});
+    if (envelope.contains("hash")) {
+        EXPECT_EQ(
+            server.get("user/checkhash?hash=" + envelope.value("hash", "")).value("status", -1), 1)
+            << "the hash answered is taken";
     }
 }
 
