@@ -256,7 +256,7 @@ slow_body_wait() {
 heartbeat_wait() {
   mkdir -p "$work/heartbeat"
   start_devserver "$1" "$work/heartbeat"
-  slow_senders "$heartbeat_port" 16 'GET /hb HTTP/1.1\r\nHost: 127.0.0.1\r\n' 3 'X-Slow-N: 1\r\n'
+  slow_senders "$heartbeat_port" 16 'GET /hb HTTP/1.1\r\n' 3 'X-Slow-N: 1\r\n'
   sleep 4
   local waited
   waited=$(curl -s -o /dev/null -m 60 -w '%{time_total}' "http://127.0.0.1:$heartbeat_port/hb?e=0&t=0&r=0" || echo "no answer in 60")
