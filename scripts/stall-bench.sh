@@ -116,7 +116,9 @@ report() {
       if (ms > longest) longest = ms
       keep = (ms >= threshold)
       if (!keep) next
-      engine = hasOwn ? (own >= at - 1 && own <= at + ms) : (whole && $0 ~ /WebContext/)
+      # The start of a turn is read from the process clock as it ends, a little late on a busy
+      # machine: the step may seem to start up to 100 ms before it.
+      engine = hasOwn ? (own >= at - 100 && own <= at + ms) : (whole && $0 ~ /WebContext/)
       if (engine) engines++; else others++
       line = $0; sub(/^stall: [0-9.]+ ms turn from [0-9.]+ ms after start; /, "", line)
       printf "  %7.1f ms at %+6.0f ms after the first frame%s: %s\n", ms, at - first,

@@ -16,6 +16,7 @@
 #include <QThread>
 
 #include <ctime>
+#include <mutex>
 #include <utility>
 
 QT_BEGIN_NAMESPACE
@@ -89,6 +90,9 @@ class StepClock {
 // without web pages never makes it.
 QOpenGLContext* gShareContext = nullptr;  // the one this file made, or reserved
 bool gShareContextMade = false;           // on the main thread only
+// Held while a context is made: the shared one on the main thread waits for the driver's loading
+// on a worker (`loadOpenGLDriver`), which it would otherwise do itself at the same time.
+std::mutex gMakingContext;
 
 void deleteShareContext() {
     if (QOpenGLContext::globalShareContext() == gShareContext) {
@@ -118,6 +122,7 @@ void makeSharedContext() {
     gShareContext->setFormat(QSurfaceFormat::defaultFormat());
     // Made even when no OpenGL is at hand (the engine then draws in software), as the
     // application object would.
+    const std::lock_guard making(gMakingContext);
     (void)gShareContext->create();
     gShareContextMade = true;
 }
@@ -136,6 +141,7 @@ void loadOpenGLDriver() {
     if (QCoreApplication::instance() == nullptr || !QOpenGLContext::supportsThreadedOpenGL()) {
         return;
     }
+    const std::lock_guard making(gMakingContext);
     QOpenGLContext context;
     context.setFormat(QSurfaceFormat::defaultFormat());
     (void)context.create();
