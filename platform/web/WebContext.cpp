@@ -51,18 +51,12 @@ constexpr double kSettleSeconds = 10;
 // so that it ends before anything scheduled has to run.
 constexpr double kStartMarginSeconds = 1.0;
 
-double threadProcessorMilliseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
 // How long a step of the readying holds the main thread, on the clock and on the processor.
 class StepClock {
   public:
     StepClock()
         : startedAt_(foundation::processMilliseconds()),
-          processorAtStart_(threadProcessorMilliseconds()) {
+          processorAtStart_(foundation::processorMilliseconds(CLOCK_THREAD_CPUTIME_ID)) {
         clock_.start();
     }
 
@@ -72,7 +66,8 @@ class StepClock {
                    "held the main thread %1 ms (%2 ms on the processor) from %3 ms "
                    "after start")
             .arg(clock_.nsecsElapsed() / 1e6, 0, 'f', 1)
-            .arg(threadProcessorMilliseconds() - processorAtStart_, 0, 'f', 1)
+            .arg(foundation::processorMilliseconds(CLOCK_THREAD_CPUTIME_ID) - processorAtStart_, 0,
+                 'f', 1)
             .arg(startedAt_, 0, 'f', 0);
     }
 
