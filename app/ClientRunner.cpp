@@ -100,12 +100,6 @@ void finish() {
     foundation::net::endTransport();
 }
 
-double processorMilliseconds(clockid_t clock) {
-    timespec cpu{};
-    clock_gettime(clock, &cpu);
-    return static_cast<double>(cpu.tv_sec) * 1000.0 + static_cast<double>(cpu.tv_nsec) / 1e6;
-}
-
 // How long after the first frame the launch's pictures are all known.
 constexpr double kLaunchSettleSeconds = 10;
 
@@ -133,8 +127,8 @@ void composeFirstFrame(ui::WindowHost* host) {
         QStringLiteral("first frame of the root screen after %1 ms (%2 ms on the processor, "
                        "%3 ms on the main thread), web engine %4")
             .arg(ms, 0, 'f', 0)
-            .arg(processorMilliseconds(CLOCK_PROCESS_CPUTIME_ID), 0, 'f', 1)
-            .arg(processorMilliseconds(CLOCK_THREAD_CPUTIME_ID), 0, 'f', 1)
+            .arg(foundation::processorMilliseconds(CLOCK_PROCESS_CPUTIME_ID), 0, 'f', 1)
+            .arg(foundation::processorMilliseconds(CLOCK_THREAD_CPUTIME_ID), 0, 'f', 1)
             .arg(ui::WebContext::engineLoaded() ? QStringLiteral("loaded")
                                                 : QStringLiteral("not loaded")));
     // The pictures of this frame are the ones to decode ahead at the next start.

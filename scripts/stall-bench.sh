@@ -3,25 +3,36 @@
 # against the local content server, in a window on a virtual X display of its own (Xvfb; without
 # Xvfb offscreen, where there is no window and the first frame is the root screen drawn in
 # memory), with the stall watch on (ZOVELLE_STALL_LOG, platform/foundation/StallWatch.h), and
-# prints every turn of the main thread over THRESHOLD ms (50) that ends in the SECONDS (10) after
+# prints every turn of the main thread over THRESHOLD ms (50) that ends in the SECONDS (20) after
 # the first frame was shown, with what ran in it: the longest event deliveries, the run loop's
-# long tasks, and samples of the main thread's stack (program frames named with addr2line).
-# Ends with the count and the worst stall of each launch; fails when any stall was found.
+# long tasks, and samples of the main thread's stack (program frames named with addr2line). The
+# window takes in the web engine's readying ahead, whose steps the client logs: each launch also
+# prints them (how long each held the main thread, on the clock and on the processor), its
+# longest turn (turns from LOGGED ms, 25, are logged) and its count of turns over the threshold,
+# of which how many were the engine's own start, which runs only while the client is idle.
+# Ends with those figures per launch; fails when any turn over the threshold was found other than
+# the engine's own start.
 #
 #   scripts/stall-bench.sh [BUILD_DIR] [LAUNCHES] [SECONDS]
 #
-# CLIENT=path measures another build of the client. One unmeasured launch comes first (the data
-# folder is made, the program read into the page cache); the launches share that data folder.
+# CLIENT=path measures another build of the client; BEFORE=path also launches a second client
+# (an older build) in every round, the two in alternating order, for a before-and-after in one
+# run (only the measured client decides the result). One unmeasured launch of each comes first
+# (the data folder is made, the program read into the page cache); the launches share that data
+# folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
 build=${1:-build}
 launches=${2:-5}
-seconds=${3:-10}
+seconds=${3:-20}
 threshold=${THRESHOLD:-50}
+logged=${LOGGED:-25}
 client=${CLIENT:-$build/zovelle}
+before=${BEFORE:-}
 export LC_ALL=C
 [ -x "$client" ] || { echo "missing $client: build the target zovelle" >&2; exit 1; }
+[ -z "$before" ] || [ -x "$before" ] || { echo "missing $before" >&2; exit 1; }
 
 work=$(mktemp -d)
 server=""
@@ -41,10 +52,11 @@ else
 fi
 echo "load: $(uptime | sed 's/.*load average: //')"
 
-# launch LOG: runs the client until SECONDS after its first frame was shown, then stops it.
+# launch PROGRAM LOG: runs the client until SECONDS after its first frame was shown, then stops
+# it.
 launch() {
-  local log=$1 first=""
-  ZOVELLE_STALL_LOG=$threshold "$client" --config "$work/zovelle.json" --data-dir "$work/client" \
+  local program=$1 log=$2 first=""
+  ZOVELLE_STALL_LOG=$logged "$program" --config "$work/zovelle.json" --data-dir "$work/client" \
     > /dev/null 2> "$log" &
   pid=$!
   for _ in $(seq 1 300); do
@@ -78,31 +90,83 @@ symbolize() {
   sed -i -f "$work/names.sed" "$file"
 }
 
-launch "$work/warm-up.log"
-total=0
-summary=()
-for i in $(seq 1 "$launches"); do
-  log="$work/launch-$i.log"
-  launch "$log"
-  symbolize "$log"
+# report NAME LOG: prints the launch's stalls, engine steps and figures; appends its figures to
+# the files of NAME.
+report() {
+  local name=$1 log=$2 first
   first=$(sed -n "s/^$shown \([0-9.]*\) ms.*/\1/p" "$log" | head -n 1)
-  echo "launch $i: first frame shown after $first ms"
-  awk -v first="$first" -v window="$((seconds * 1000))" '
+  echo "$name launch: first frame shown after $first ms (load $(uptime | sed 's/.*load average: //'))"
+  awk -v first="$first" -v window="$((seconds * 1000))" -v threshold="$threshold" '
+    # The readying steps as the client logs them: "... held the main thread N ms (M ms on the
+    # processor) from T ms after start". Older builds log the whole start in one line.
+    /^web engine module opened ahead/ { steps = steps "\n    module opened off the main thread in " $(NF - 5) " ms" }
+    /^web engine (loaded|ready) ahead: / {
+      line = $0; sub(/^web engine /, "", line)
+      steps = steps "\n    " line
+      if ($0 ~ /its own start/) {
+        match($0, /from [0-9.]+ ms after start/); own = substr($0, RSTART + 5, RLENGTH - 20) + 0
+        match($0, /held the main thread [0-9.]+/); ownMs = substr($0, RSTART + 21, RLENGTH - 21) + 0
+        hasOwn = 1
+      }
+    }
+    /^web engine ready ahead; / { line = $0; sub(/^web engine /, "", line); steps = steps "\n    " line; whole = 1 }
     /^stall: / {
       ms = $2; at = $6; keep = (at + ms > first && at < first + window)
-      if (keep) {
-        count++; if (ms > worst) worst = ms
-        line = $0; sub(/^stall: [0-9.]+ ms turn from [0-9.]+ ms after start; /, "", line)
-        printf "  %7.1f ms at %+6.0f ms after the first frame: %s\n", ms, at - first, line
-      }
+      if (!keep) next
+      if (ms > longest) longest = ms
+      keep = (ms >= threshold)
+      if (!keep) next
+      # The start of a turn is read from the process clock as it ends, a little late on a busy
+      # machine: the step may seem to start up to 100 ms before it.
+      engine = hasOwn ? (own >= at - 100 && own <= at + ms) : (whole && $0 ~ /WebContext/)
+      if (engine) engines++; else others++
+      line = $0; sub(/^stall: [0-9.]+ ms turn from [0-9.]+ ms after start; /, "", line)
+      printf "  %7.1f ms at %+6.0f ms after the first frame%s: %s\n", ms, at - first,
+             engine ? " (the engine starting)" : "", line
       next
     }
     /^stall sample / { if (keep) { sub(/^stall sample /, "", $0); print "      sample " $0 }; next }
-    END { printf "  => %d stalls over the threshold, worst %.1f ms\n", count, worst; print count + 0 > "/dev/stderr" }
-  ' "$log" 2> "$work/count"
-  n=$(cat "$work/count")
-  total=$((total + n))
-  summary+=("$n")
+    END {
+      if (steps != "") print "  engine readying:" steps
+      printf "  => longest turn %.1f ms; over %d ms: %d, of which the engine starting %d\n",
+             longest, threshold, others + engines, engines
+      printf "%.1f %d %d %.1f\n", longest, others + 0, engines + 0, ownMs > "/dev/stderr"
+    }
+  ' "$log" 2> "$work/figures"
+  read -r longest others engines own < "$work/figures"
+  longests[$name]+=" $longest"
+  counts[$name]+=" $((others + engines))"
+  engineCounts[$name]+=" $engines"
+  ownStarts[$name]+=" $own"
+  [ "$name" = after ] && total=$((total + others))
+  return 0
+}
+
+declare -A longests counts engineCounts ownStarts
+names=(after)
+[ -n "$before" ] && names=(after before)
+program_of() { if [ "$1" = before ]; then echo "$before"; else echo "$client"; fi; }
+
+for name in "${names[@]}"; do launch "$(program_of "$name")" "$work/warm-up-$name.log"; done
+total=0
+for i in $(seq 1 "$launches"); do
+  order=("${names[@]}")
+  [ $((i % 2)) -eq 0 ] && [ ${#names[@]} -eq 2 ] && order=(before after)
+  for name in "${order[@]}"; do
+    log="$work/launch-$i-$name.log"
+    launch "$(program_of "$name")" "$log"
+    symbolize "$log"
+    echo "round $i:"
+    report "$name" "$log"
+  done
 done
-echo "stalls over $threshold ms in the $seconds s after the first frame, per launch: ${summary[*]} (goal: none)"
+echo "in the $seconds s after the first frame, per launch (goal: no turn over $threshold ms):"
+for name in "${names[@]}"; do
+  echo "  $name ($(program_of "$name")):"
+  echo "    longest turn, ms:${longests[$name]}"
+  echo "    turns over $threshold ms:${counts[$name]}"
+  echo "    of which the engine starting:${engineCounts[$name]}"
+  [ "$name" = after ] && echo "    the engine's own start (run only while idle), ms held:${ownStarts[$name]}"
+done
+echo "load: $(uptime | sed 's/.*load average: //')"
 [ "$total" -eq 0 ]

@@ -31,4 +31,10 @@ double processMilliseconds() {
     return millisecondsSinceProcessStart().value_or(-1.0);
 }
 
+double processorMilliseconds(clockid_t clock) {
+    timespec cpu{};
+    clock_gettime(clock, &cpu);
+    return static_cast<double>(cpu.tv_sec) * 1000.0 + static_cast<double>(cpu.tv_nsec) / 1e6;
+}
+
 }  // namespace foundation

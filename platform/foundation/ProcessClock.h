@@ -3,6 +3,7 @@
 // that loading the program counts too. Start-up and stall lines of the log use it, so that a
 // benchmark can set them side by side.
 
+#include <ctime>
 #include <optional>
 
 namespace foundation {
@@ -12,5 +13,9 @@ namespace foundation {
 
 /// The same, falling back to -1 when it cannot be read.
 [[nodiscard]] double processMilliseconds();
+
+/// The processor time of a clock in milliseconds: CLOCK_PROCESS_CPUTIME_ID for every thread of
+/// the process, CLOCK_THREAD_CPUTIME_ID for the calling thread.
+[[nodiscard]] double processorMilliseconds(clockid_t clock);
 
 }  // namespace foundation

@@ -3,7 +3,9 @@
 #include "platform/foundation/LazyModule.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/ProcessClock.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/Idle.h"
 #include "platform/web/WebEngine.h"
 #include "platform/web/WebView.h"
 
@@ -13,6 +15,8 @@
 #include <QOpenGLContext>
 #include <QThread>
 
+#include <ctime>
+#include <mutex>
 #include <utility>
 
 QT_BEGIN_NAMESPACE
@@ -36,13 +40,42 @@ bool gLoadFailed = false;
 // second), so that waiting for them is not work that keeps the client from counting as idle.
 constexpr int kIdleChecks = 3;
 constexpr double kIdleCheckSeconds = 0.125;
-// The engine's start holds the main thread for a fifth of a second or more in one piece (its
-// context and helper processes start inside the first profile), which a touch would wait out.
-// It waits until the reader has let the client be for this many checks in a row...
+// The engine's own start holds the main thread for a tenth of a second or more in one piece: its
+// context starts, and with it the renderers' zygote, whose boot it waits for. A touch would wait
+// it out, so it waits until the reader has let the client be for this many checks in a row...
 constexpr int kQuietChecks = 16;
 // ...and not before this long after the readying was asked for (right after the first frame):
-// the first seconds are when the reader starts to scroll and tap.
+// the first seconds are when the reader starts to scroll and tap...
 constexpr double kSettleSeconds = 10;
+// ...and only while no task is due sooner than this (the news banner's next turn among them),
+// so that it ends before anything scheduled has to run.
+constexpr double kStartMarginSeconds = 1.0;
+
+// How long a step of the readying holds the main thread, on the clock and on the processor.
+class StepClock {
+  public:
+    StepClock()
+        : startedAt_(foundation::processMilliseconds()),
+          processorAtStart_(foundation::processorMilliseconds(CLOCK_THREAD_CPUTIME_ID)) {
+        clock_.start();
+    }
+
+    /// "held the main thread N ms (M ms on the processor) from T ms after start".
+    [[nodiscard]] QString held() const {
+        return QStringLiteral(
+                   "held the main thread %1 ms (%2 ms on the processor) from %3 ms "
+                   "after start")
+            .arg(clock_.nsecsElapsed() / 1e6, 0, 'f', 1)
+            .arg(foundation::processorMilliseconds(CLOCK_THREAD_CPUTIME_ID) - processorAtStart_, 0,
+                 'f', 1)
+            .arg(startedAt_, 0, 'f', 0);
+    }
+
+  private:
+    QElapsedTimer clock_;
+    double startedAt_;
+    double processorAtStart_;
+};
 
 // The engine draws its pages with OpenGL contexts that share with one of the application's,
 // which has to exist before the engine starts. The application object would make it at start
@@ -52,6 +85,9 @@ constexpr double kSettleSeconds = 10;
 // without web pages never makes it.
 QOpenGLContext* gShareContext = nullptr;  // the one this file made, or reserved
 bool gShareContextMade = false;           // on the main thread only
+// Held while a context is made: the shared one on the main thread waits for the driver's loading
+// on a worker (`loadOpenGLDriver`), which it would otherwise do itself at the same time.
+std::mutex gMakingContext;
 
 void deleteShareContext() {
     if (QOpenGLContext::globalShareContext() == gShareContext) {
@@ -81,8 +117,29 @@ void makeSharedContext() {
     gShareContext->setFormat(QSurfaceFormat::defaultFormat());
     // Made even when no OpenGL is at hand (the engine then draws in software), as the
     // application object would.
+    const std::lock_guard making(gMakingContext);
     (void)gShareContext->create();
     gShareContextMade = true;
+}
+
+// Whether the shared context is still to be made by this file.
+bool sharedContextPending() {
+    return !gShareContextMade && gShareContext != nullptr &&
+           QOpenGLContext::globalShareContext() == gShareContext;
+}
+
+// Loads the OpenGL driver on the calling thread (a worker) by making a context there and
+// dropping it: the driver's libraries stay mapped and relocated, and its screen set up for the
+// display, so that making the shared context on the main thread later only makes a context.
+// Nothing is done where contexts cannot be made off the main thread.
+void loadOpenGLDriver() {
+    if (QCoreApplication::instance() == nullptr || !QOpenGLContext::supportsThreadedOpenGL()) {
+        return;
+    }
+    const std::lock_guard making(gMakingContext);
+    QOpenGLContext context;
+    context.setFormat(QSurfaceFormat::defaultFormat());
+    (void)context.create();
 }
 
 foundation::LazyModule& webModule() {
@@ -165,29 +222,43 @@ void WebContext::prepareEngineWhenIdle(std::function<bool()> idle) {
     askedAt_ = foundation::RunLoop::main().now();
     whenIdle(kIdleChecks, [] {
         if (gEngine != nullptr || gLoadFailed) return;
-        webModule().openInBackground([](bool opened) {
-            // The context that asked may have gone meanwhile (at exit).
-            WebContext* context = gCurrent;
-            if (!opened || context == nullptr || gEngine != nullptr || gLoadFailed) return;
-            foundation::logLine(
-                QStringLiteral("web engine module opened ahead in %1 ms, off the main thread")
-                    .arg(webModule().openingMilliseconds(), 0, 'f', 1));
-            context->whenIdle(kQuietChecks, [context] { context->startPreparedEngine(); });
-        });
+        webModule().openInBackground(
+            [](bool opened) {
+                // The context that asked may have gone meanwhile (at exit).
+                WebContext* context = gCurrent;
+                if (!opened || context == nullptr || gEngine != nullptr || gLoadFailed) return;
+                foundation::logLine(
+                    QStringLiteral("web engine module opened ahead in %1 ms, off the main thread")
+                        .arg(webModule().openingMilliseconds(), 0, 'f', 1));
+                context->whenIdle(kIdleChecks, [context] { context->loadPreparedEngine(); });
+            },
+            sharedContextPending() ? loadOpenGLDriver : std::function<void()>());
     });
 }
 
-void WebContext::startPreparedEngine() {
+void WebContext::loadPreparedEngine() {
     if (gEngine != nullptr || gLoadFailed) return;
-    QElapsedTimer held;
-    held.start();
-    engine::Engine* engine = loadEngine();
-    if (engine == nullptr) return;
-    engine->prepare(foundation::Paths::dataDir());
+    const StepClock step;
+    if (loadEngine() == nullptr) return;
+    foundation::logLine(
+        QStringLiteral("web engine loaded ahead: its shared context and engine object %1")
+            .arg(step.held()));
+    whenIdle(kQuietChecks, [this] { startPreparedEngine(); });
+}
+
+void WebContext::startPreparedEngine() {
+    if (gEngine == nullptr || prepared_) return;
+    const double quiet = idleChecks_ * kIdleCheckSeconds;
+    const auto due = foundation::RunLoop::main().nextDueIn(kIdleHorizon);
+    const StepClock step;
+    gEngine->prepare(foundation::Paths::dataDir());
     prepared_ = true;
-    foundation::logLine(QStringLiteral("web engine ready ahead; starting it held the main thread "
-                                       "%1 ms")
-                            .arg(held.nsecsElapsed() / 1e6, 0, 'f', 1));
+    foundation::logLine(
+        QStringLiteral("web engine ready ahead: its own start %1, quiet for %2 s before, the next "
+                       "task due in %3")
+            .arg(step.held())
+            .arg(quiet, 0, 'f', 1)
+            .arg(due ? QStringLiteral("%1 s").arg(*due, 0, 'f', 2) : QStringLiteral("none")));
 }
 
 void WebContext::whenIdle(int checks, std::function<void()> step) {
@@ -204,15 +275,18 @@ void WebContext::whenIdle(int checks, std::function<void()> step) {
 void WebContext::checkIdle() {
     // A page that came first has started the engine (or found it missing): nothing is left to
     // ready, and checking on would keep the client from ever counting as idle.
-    if (gEngine != nullptr || gLoadFailed) {
+    if (gLoadFailed || prepared_ || pageMade_) {
         idleCheck_->stop();
         idleStep_ = {};
         return;
     }
     idleChecks_ = idle_() ? idleChecks_ + 1 : 0;
-    const bool settled = idleChecksNeeded_ < kQuietChecks ||
-                         foundation::RunLoop::main().now() - askedAt_ >= kSettleSeconds;
-    if (idleChecks_ < idleChecksNeeded_ || !settled) return;
+    if (idleChecks_ < idleChecksNeeded_) return;
+    if (idleChecksNeeded_ >= kQuietChecks) {
+        if (foundation::RunLoop::main().now() - askedAt_ < kSettleSeconds) return;
+        const auto due = foundation::RunLoop::main().nextDueIn(kIdleHorizon);
+        if (due && *due < kStartMarginSeconds) return;
+    }
     idleCheck_->stop();
     const std::function<void()> step = std::exchange(idleStep_, {});
     if (step) step();
@@ -224,6 +298,7 @@ void WebContext::releaseIdleProfiles() {
 
 void WebContext::attach(WebView* view) {
     views_.insert(view);
+    pageMade_ = true;
 }
 
 void WebContext::detach(WebView* view) {

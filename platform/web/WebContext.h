@@ -6,13 +6,15 @@
 // engine side of every web view still alive, then the engine's profiles, so that no engine
 // object outlives the application.
 //
-// The engine takes long to start (its libraries, then its context and helper processes with the
-// first profile), which the first web page would otherwise wait for. Once the program is idle
-// after start-up, `prepareEngineWhenIdle` readies it ahead of time: the module is opened on a
-// thread of its own, then the engine starts on the main thread (the only one it can start on).
-// That start cannot be split and holds the main thread for a fifth of a second or more, so it
-// waits until the reader has let the client be for a while, and never comes in the first
-// seconds after start-up, when the reader begins to scroll and tap.
+// The engine takes long to start (its libraries, the OpenGL driver, then its context and helper
+// processes with the first profile), which the first web page would otherwise wait for. Once the
+// program is idle after start-up, `prepareEngineWhenIdle` readies it ahead of time, each step in
+// a turn of its own: the module is opened and the OpenGL driver loaded on a thread of their own,
+// then the shared context and the engine object are made on the main thread, then the engine
+// starts there (the only thread it can start on). That start cannot be split and holds the main
+// thread for a tenth of a second or more, so it waits until the reader has let the client be for
+// a while, never comes in the first seconds after start-up, when the reader begins to scroll and
+// tap, and never shortly before a task is due.
 
 #include <functional>
 #include <memory>
@@ -56,13 +58,14 @@ class WebContext {
     /// Whether this process has loaded the web engine.
     [[nodiscard]] static bool engineLoaded();
 
-    /// Readies the engine ahead of the first web view, in two steps that wait until `idle` has
-    /// held at checks in a row, an eighth of a second apart: the module is opened on a thread of
-    /// its own after three, then the engine starts with the profile of the data folder after
-    /// two seconds' worth, and no sooner than ten seconds after this call (any busy check,
-    /// a touch among them, starts the count again). A web
-    /// view made meanwhile loads the engine at once, as it would without this. Logs how long
-    /// each step took and how long it held the main thread.
+    /// Readies the engine ahead of the first web view, in three steps that wait until `idle` has
+    /// held at checks in a row, an eighth of a second apart: the module is opened and the OpenGL
+    /// driver loaded on a thread of their own after three; the shared context and the engine
+    /// object are made after three more; then the engine starts with the profile of the data
+    /// folder after two seconds' worth, no sooner than ten seconds after this call and only
+    /// while no task is due within a second (any busy check, a touch among them, starts the
+    /// count again). A web view made meanwhile loads the engine at once, as it would without
+    /// this. Logs how long each step took and how long it held the main thread.
     void prepareEngineWhenIdle(std::function<bool()> idle);
     /// Whether the engine has been started ahead of the first web view.
     [[nodiscard]] bool enginePrepared() const { return prepared_; }
@@ -78,6 +81,7 @@ class WebContext {
     /// Runs `step` once `idle_` has held at `checks` checks in a row.
     void whenIdle(int checks, std::function<void()> step);
     void checkIdle();
+    void loadPreparedEngine();
     void startPreparedEngine();
 
     std::set<WebView*> views_;
@@ -88,6 +92,7 @@ class WebContext {
     int idleChecksNeeded_ = 0;
     double askedAt_ = 0;  // when the readying was asked for (run loop time)
     bool prepared_ = false;
+    bool pageMade_ = false;  // a web view has made its page (and so started the engine)
 };
 
 }  // namespace ui

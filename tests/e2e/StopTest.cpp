@@ -35,6 +35,7 @@ constexpr Stage kStages[] = {
     {"in the first answers", "zovelle: content server", 150},
     {"while the launch advertisement shows", nullptr, 1500},
     {"as the web engine's module has opened", "web engine module opened ahead", 0},
+    {"as the web engine's object is made", "web engine loaded ahead", 0},
     {"as the web engine has started", "web engine ready ahead", 0},
     {"at three seconds", nullptr, 3000},
 };

@@ -6,6 +6,7 @@
 #include "tests/support/Alone.h"
 #include "tests/support/UITest.h"
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/web/WebContext.h"
 #include "platform/web/WebView.h"
 
@@ -18,6 +19,7 @@
 #include <QOpenGLContext>
 #include <QStandardPaths>
 
+#include <functional>
 #include <thread>
 
 namespace {
@@ -160,17 +162,22 @@ TEST_F(WebEngineLoadingTest, ReadyingAheadWaitsForIdleOpensTheModuleOffTheMainTh
     // The module opens on a thread of its own and reports back on the main thread.
     ASSERT_TRUE(waitFor([&] { return logged(QStringLiteral("module opened ahead")); }, 60));
     EXPECT_TRUE(mapped(QStringLiteral("libQt6WebEngineCore")));
-    // The shared context is made on the main thread as the engine starts, not on that one.
+    // The shared context is made on the main thread, not on that one.
     ASSERT_NE(QOpenGLContext::globalShareContext(), nullptr);
     EXPECT_FALSE(QOpenGLContext::globalShareContext()->isValid());
     EXPECT_FALSE(ui::WebContext::engineLoaded());
-    // Busy again: the engine waits for the next idle time to start, which has to last two
-    // seconds (a touch starts the count again), and never comes in the first ten seconds.
+    // Busy again: the engine object waits for the next idle time, in a turn of its own.
     idle = false;
     advance(1);
-    EXPECT_FALSE(web.enginePrepared());
+    EXPECT_FALSE(ui::WebContext::engineLoaded());
     idle = true;
-    advance(1.5);
+    advance(0.4);
+    EXPECT_TRUE(ui::WebContext::engineLoaded());
+    EXPECT_FALSE(web.enginePrepared());
+    EXPECT_TRUE(logged(QStringLiteral("web engine loaded ahead")));
+    // The engine's own start waits for an idle time that lasts two seconds (a touch starts the
+    // count again), and never comes in the first ten seconds.
+    advance(1.1);
     EXPECT_FALSE(web.enginePrepared());  // a short lull
     idle = false;
     advance(0.2);  // a touch
@@ -179,11 +186,38 @@ TEST_F(WebEngineLoadingTest, ReadyingAheadWaitsForIdleOpensTheModuleOffTheMainTh
     EXPECT_FALSE(web.enginePrepared());  // quiet long enough, but within the first ten seconds
     advance(3);
     EXPECT_TRUE(web.enginePrepared());
-    EXPECT_TRUE(ui::WebContext::engineLoaded());
     EXPECT_TRUE(logged(QStringLiteral("web engine ready ahead")));
 
     // The first page opens on the engine started ahead.
     ASSERT_NO_FATAL_FAILURE(showPage());
+}
+
+// The engine's start holds the main thread in one piece: it never begins shortly before a task
+// is due, such as the news banner's next turn, but in a gap between them.
+TEST_F(WebEngineLoadingTest, TheEnginesStartWaitsForAGapBeforeTheNextTask) {
+    if (!testing_support::runAlone()) return;
+    ui::WebContext& web = *ui::WebContext::current();
+    web.prepareEngineWhenIdle([] { return true; });
+    advance(0.4);
+    ASSERT_TRUE(waitFor([&] { return logged(QStringLiteral("module opened ahead")); }, 60));
+
+    // A banner that turns every 0.9 s: a one-shot task is always due within a second.
+    double every = 0.9;
+    int turns = 0;
+    foundation::Timer banner;
+    const std::function<void()> turn = [&] {
+        ++turns;
+        banner.start(every, false, turn);
+    };
+    banner.start(every, false, turn);
+    advance(14);
+    EXPECT_GE(turns, 14);
+    EXPECT_FALSE(web.enginePrepared());
+
+    // Turning every 3.5 s, it leaves gaps long enough.
+    every = 3.5;
+    advance(8);
+    EXPECT_TRUE(web.enginePrepared());
 }
 
 TEST_F(WebEngineLoadingTest, APageThatComesFirstEndsTheReadying) {
