@@ -188,15 +188,15 @@ ratio=$(printf '%s\n' "${ratios[@]}" | median)
 if [ "${LINKED:-0}" = 1 ]; then
   echo "median reference with the web engine linked $(printf '%s\n' "${linkeds[@]}" | median) ms"
 fi
-summary "processor time to the first frame" "${clientCpus[*]}" "${referenceCpus[*]}" "${cpuRatios[*]}"
-summary "main thread's processor time to the first frame (loading included)" "${clientMains[*]}" "${referenceMains[*]}" "${mainRatios[*]}"
 if [ -n "${BEFORE:-}" ]; then
   echo "before ($BEFORE against $beforeReference):"
-  summary "  start-up" "${befores[*]}" "${beforeReferences[*]}" "${beforeRatios[*]}"
-  summary "  processor time" "${beforeCpus[*]}" "${beforeReferenceCpus[*]}" "${beforeCpuRatios[*]}"
-  summary "  main thread" "${beforeMains[*]}" "${beforeReferenceMains[*]}" "${beforeMainRatios[*]}"
+  summary "  start-up to the first frame" "${befores[*]}" "${beforeReferences[*]}" "${beforeRatios[*]}"
+  summary "  processor time to the first frame" "${beforeCpus[*]}" "${beforeReferenceCpus[*]}" "${beforeCpuRatios[*]}"
+  summary "  main thread's processor time to the first frame" "${beforeMains[*]}" "${beforeReferenceMains[*]}" "${beforeMainRatios[*]}"
   echo "after ($client against $reference):"
 fi
+summary "processor time to the first frame" "${clientCpus[*]}" "${referenceCpus[*]}" "${cpuRatios[*]}"
+summary "main thread's processor time to the first frame (loading included)" "${clientMains[*]}" "${referenceMains[*]}" "${mainRatios[*]}"
 summary "start-up to the first frame (goal: median ratio <= $goal)" "${clients[*]}" "${references[*]}" "${ratios[*]}"
 echo "load at the end: $(load)"
 awk -v m="$ratio" -v g="$goal" 'BEGIN { exit !(m <= g) }' || failed=1
