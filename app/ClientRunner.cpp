@@ -199,6 +199,8 @@ int runClient(const CommandLine& line) {
     const QVariant location = common::AppConfig::shared().value(QStringLiteral("location"));
     kits::LocationKit::shared().configure(location.toMap());
 
+    // The launch's requests go out once its first frame is composed.
+    foundation::net::holdUntilOpenedAhead();
     auto delegate = std::make_shared<AppDelegate>();
     ui::Application::shared().setDelegate(delegate);
     // The window is shown before the launch builds the screen, so that the window system maps
@@ -220,19 +222,22 @@ int runClient(const CommandLine& line) {
         };
         host->onFirstFrameShown = [] { afterFirstFrame(); };
         host->show();
+    } else {
+        // The window host prepares its screen image itself.
+        ui::Compositor::prepareScreen(ui::Screen::main().scale());
     }
     delegate->didFinishLaunching({});
     composeFirstFrame(host.get());
+    // The HTTP transport's module is opened on a worker now, and the launch's requests go out
+    // once it is open: mapping its libraries while the main thread built and drew the first
+    // frame held the main thread up, and no answer could have reached that frame.
+    foundation::net::openTransportAhead();
     if (host) showFirstFrame(*host);
     ui::WindowHost::makeAccessibleAhead();
     // The pictures decoded in the seconds after the first frame (the first touches') join the
     // launch list, to be decoded ahead at the next start.
     foundation::RunLoop::main().schedule(kLaunchSettleSeconds,
                                          [] { ui::LaunchImages::launchSettled(); });
-    // The HTTP transport's module is opened on a worker: by the launch's first request, or else
-    // now. Not earlier: mapping its libraries while the main thread loaded its own plugins held
-    // the main thread up.
-    foundation::net::openTransportAhead();
 
     std::unique_ptr<automation::AutomationServer> automation;
     if (line.automationPort > 0) {

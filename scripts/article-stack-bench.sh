@@ -5,17 +5,20 @@
 # Starts the local content server and the client offscreen (375x667) with the automation
 # interface, opens the first headline article from the news list and then, N - 1 times, the
 # first row of the open article's related list (scrolling down to it), each article over the
-# one before. Sums the proportional set size (PSS, /proc/PID/smaps_rollup) of the client and of
-# every process below it (the web engine's helper processes), their private memory (USS) and
-# their dirty private memory (what a phone counts as a program's footprint: the pages it wrote,
-# not those of files it only reads such as program code; the only one of the three that other
-# programs mapping the same libraries do not move), at the root screen; at the root
+# one before. Sums, over the client and every process below it (the web engine's helper
+# processes), their dirty private memory (what a phone counts as a program's footprint: the
+# pages they wrote, not those of files they only read such as program code; the only figure here
+# that other programs mapping the same libraries do not move), and beside it their proportional
+# set size (PSS, /proc/PID/smaps_rollup) and private memory (USS), which do move with them: at
+# the root screen; at the root
 # screen once the client has readied the web engine in idle time (as it does some ten seconds
 # after start-up; the engine is never unloaded again); after one article opened and closed (the
 # reference: what the first article leaves for good); with the N articles stacked; and after
-# going back to the root one article at a time. Prints each figure with the number of
-# processes, the goals (N stacked <= 250 MiB, back at the root at most 15 MiB above the root
-# screen, also given from the root screen with the engine ready) and the load average. With
+# going back to the root one article at a time. Each figure is read once the dirty private
+# memory has settled. Prints each figure with the number of processes, the goals (N stacked <=
+# 250 MiB in PSS; back at the root at most 15 MiB of dirty private memory above the root screen,
+# also given from the root screen with the engine ready) and the load average beside each
+# figure. With
 # BENCH_DETAIL=1 in the environment, each figure is followed by one line a process (the client,
 # the web engine's zygotes and renderers); with BENCH_SMAPS=FOLDER, each process's memory map
 # (/proc/PID/smaps) at each figure is kept there. The data of both programs lives in a temporary
@@ -183,9 +186,14 @@ def kind(pid):
         name += " " + found["--utility-sub-type"].split(".")[-1]
     return name
 
+def load():
+    with open("/proc/loadavg") as f:
+        return " ".join(f.read().split()[:3])
+
 def measure(label):
-    """Once the figure has held within 2 MiB for three readings a second apart (at most 40 s):
-    closed pages, released web pages and ending processes take a moment to give memory back."""
+    """Once the dirty private memory has held within 2 MiB for three readings a second apart (at
+    most 40 s): closed pages, released web pages and ending processes take a moment to give
+    memory back."""
     idle()
     readings = []
     for _ in range(40):
@@ -195,16 +203,16 @@ def measure(label):
         total = sum(f[0] for f in figures)
         private = sum(f[1] for f in figures)
         dirty = sum(f[2] for f in figures)
-        readings.append(total)
+        readings.append(dirty)
         if len(readings) >= 3 and max(readings[-3:]) - min(readings[-3:]) < 2:
             break
         time.sleep(1)
-    print(f"{label:<28} {total:7.1f} MiB PSS (client {client_pss:6.1f}), {private:7.1f} MiB USS "
-          f"(client {client_uss:6.1f}), {dirty:6.1f} MiB dirty (client {client_dirty:6.1f}), "
-          f"{len(pids)} processes", flush=True)
+    print(f"{label:<28} {dirty:6.1f} MiB dirty (client {client_dirty:6.1f}), "
+          f"{total:7.1f} MiB PSS (client {client_pss:6.1f}), {private:7.1f} MiB USS "
+          f"(client {client_uss:6.1f}), {len(pids)} processes, load {load()}", flush=True)
     if detail:
         for pid, (pss, uss, written) in zip(pids, figures):
-            print(f"    {pid:>8} {kind(pid):<34} {pss:7.1f} PSS {uss:7.1f} USS {written:6.1f} dirty",
+            print(f"    {pid:>8} {kind(pid):<34} {written:6.1f} dirty {pss:7.1f} PSS {uss:7.1f} USS",
                   flush=True)
     if smaps:
         stage = "".join(c if c.isalnum() else "-" for c in label)
@@ -309,13 +317,17 @@ while True:
 stacked = measure(f"{count} articles stacked")
 back_to_root(count)
 back = measure("back at the root")
-for name, i in (("PSS", 0), ("USS", 1), ("dirty private memory", 2)):
-    from_ready = f"{back[i] - ready[i]:+.1f}" if ready else "?"
-    print(f"goals in {name}: {count} stacked {stacked[i]:.1f} <= 250 MiB: "
-          f"{'met' if stacked[i] <= 250 else 'missed'}; back {back[i] - root[i]:+.1f} MiB from the "
-          f"root screen (at most 15 more): {'met' if back[i] - root[i] <= 15 else 'missed'}; "
-          f"{from_ready} MiB from the root screen with the web engine ready; "
-          f"{back[i] - reference[i]:+.1f} MiB from one article opened and closed")
+print(f"goal: {count} stacked {stacked[0]:.1f} MiB PSS <= 250 MiB: "
+      f"{'met' if stacked[0] <= 250 else 'missed'} ({stacked[2]:.1f} MiB dirty)")
+# Back at the root in dirty private memory: PSS and USS move with other programs that map the
+# web engine's libraries, whatever the client holds.
+DIRTY = 2
+from_ready = f"{back[DIRTY] - ready[DIRTY]:+.1f}" if ready else "?"
+print(f"goal: back at the root {back[DIRTY] - root[DIRTY]:+.1f} MiB dirty private memory from the "
+      f"root screen (at most 15 more): {'met' if back[DIRTY] - root[DIRTY] <= 15 else 'missed'}; "
+      f"{from_ready} MiB from the root screen with the web engine ready; "
+      f"{back[DIRTY] - reference[DIRTY]:+.1f} MiB from one article opened and closed "
+      f"(in PSS {back[0] - root[0]:+.1f}, in USS {back[1] - root[1]:+.1f} MiB from the root screen)")
 EOF
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 exit "$status"

@@ -17,11 +17,13 @@ LazyModule& networkModule() {
     return module;
 }
 
-// Steps waiting for the module, whether an opening will run them, and whether they are being run.
+// Steps waiting for the module, whether an opening will run them, whether they are being run,
+// and whether they wait for `openTransportAhead` before the module is opened.
 struct Waiting {
     std::deque<std::function<void()>> steps;
     bool opening = false;
     bool running = false;
+    bool held = false;
 };
 
 Waiting& waiting() {
@@ -66,18 +68,11 @@ void prepareTransport() {
 
 }  // namespace
 
-void openTransportAhead() {
-    networkModule().openInBackground([](bool) {}, prepareTransport);
-}
+namespace {
 
-void whenTransportReady(std::function<void()> step) {
+// Opens the module on a worker (or waits for the opening under way), then runs the waiting steps.
+void openForWaitingSteps() {
     Waiting& state = waiting();
-    // Steps still waiting go first.
-    if (networkModule().isOpen() && !state.running) {
-        step();
-        return;
-    }
-    state.steps.push_back(std::move(step));
     if (state.opening || state.running) return;
     state.opening = true;
     // An opening under way already (started ahead) makes this one wait for it, then report.
@@ -87,6 +82,33 @@ void whenTransportReady(std::function<void()> step) {
             runWaitingSteps();
         },
         prepareTransport);
+}
+
+}  // namespace
+
+void openTransportAhead() {
+    Waiting& state = waiting();
+    state.held = false;
+    if (!state.steps.empty()) {
+        openForWaitingSteps();
+        return;
+    }
+    networkModule().openInBackground([](bool) {}, prepareTransport);
+}
+
+void holdUntilOpenedAhead() {
+    waiting().held = true;
+}
+
+void whenTransportReady(std::function<void()> step) {
+    Waiting& state = waiting();
+    // Steps still waiting go first.
+    if (networkModule().isOpen() && !state.running && !state.held) {
+        step();
+        return;
+    }
+    state.steps.push_back(std::move(step));
+    if (!state.held) openForWaitingSteps();
 }
 
 Engine* transport() {

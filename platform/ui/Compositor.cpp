@@ -280,6 +280,37 @@ QImage screenImage(QSize pixels) {
         memory);
 }
 
+// A screen image made on a worker now and written all over there, so that the frame that first
+// needs it draws into memory the system has already handed over: on a fresh mapping every page
+// a frame first touches is a fault, taken on the drawing thread.
+std::future<QImage> screenImageAhead(QSize pixels) {
+    auto make = std::make_shared<std::packaged_task<QImage()>>([pixels] {
+        QImage image = screenImage(pixels);
+        image.fill(Qt::black);
+        return image;
+    });
+    std::future<QImage> image = make->get_future();
+    QThreadPool::globalInstance()->start([make] { (*make)(); });
+    return image;
+}
+
+// The image made ahead when it is done and `pixels` large, else a new one. Never waited for:
+// with the workers busy elsewhere, the frame makes its own.
+QImage takeScreenImage(std::future<QImage>& ahead, QSize pixels) {
+    if (ahead.valid() && ahead.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+        QImage image = ahead.get();
+        if (image.size() == pixels) return image;
+    }
+    ahead = {};
+    return screenImage(pixels);
+}
+
+// The image of `Compositor::prepareScreen`, for the next `renderScreen`.
+std::future<QImage>& screenAhead() {
+    static std::future<QImage> ahead;
+    return ahead;
+}
+
 }  // namespace
 
 void Compositor::drawTree(QPainter& painter, const View& view) {
@@ -310,7 +341,7 @@ QImage Compositor::renderScreen(double scale) {
     // taking (and faulting in) a new screenful of memory every frame.
     static QImage reused;
     if (reused.size() != pixels || !reused.isDetached()) {
-        reused = screenImage(pixels);
+        reused = takeScreenImage(screenAhead(), pixels);
     }
     reused.fill(Qt::black);
     reused.setDevicePixelRatio(scale);
@@ -332,6 +363,12 @@ void Compositor::drawScreen(QPainter& painter) {
         painter.restore();
     }
     textFrameDrawn();
+}
+
+void Compositor::prepareScreen(double scale) {
+    const Screen& screen = Screen::main();
+    screenAhead() =
+        screenImageAhead(QSize(qRound(screen.width() * scale), qRound(screen.height() * scale)));
 }
 
 std::uint64_t Compositor::everythingRedrawn_ = 0;
@@ -497,24 +534,11 @@ ScreenBuffer::ScreenBuffer() = default;
 ScreenBuffer::~ScreenBuffer() = default;
 
 void ScreenBuffer::prepare(QSize pixels) {
-    auto make = std::make_shared<std::packaged_task<QImage()>>([pixels] {
-        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::black);
-        return image;
-    });
-    prepared_ = make->get_future();
-    QThreadPool::globalInstance()->start([make] { (*make)(); });
+    prepared_ = screenImageAhead(pixels);
 }
 
 QImage ScreenBuffer::takeImage(QSize pixels) {
-    // Never waited for: with the workers busy elsewhere, the frame makes its own.
-    if (prepared_.valid() &&
-        prepared_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
-        QImage image = prepared_.get();
-        if (image.size() == pixels) return image;
-    }
-    prepared_ = {};
-    return QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    return takeScreenImage(prepared_, pixels);
 }
 
 void ScreenBuffer::gather(double scale, QRect screen) {

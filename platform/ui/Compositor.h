@@ -26,6 +26,9 @@ class Compositor {
     [[nodiscard]] static QImage render(const View& view, double scale);
     /// Every visible window of the application, in window-level order, as the screen shows it.
     [[nodiscard]] static QImage renderScreen(double scale);
+    /// Makes the image of the next `renderScreen` at `scale` on a worker now (see
+    /// `ScreenBuffer::prepare`), for a first frame drawn with no window.
+    static void prepareScreen(double scale);
     /// Draws every visible window onto the painter, whose coordinates are screen points (the
     /// window host paints its widget this way, with no picture in between). Each call ends a
     /// frame for the text caches, whose sizes follow what the frames draw.

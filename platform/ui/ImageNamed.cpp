@@ -96,27 +96,28 @@ bool isSafeName(const QString& name) {
            !name.split(u'/').contains(QStringLiteral(".."));
 }
 
+// A file a name may be read from: its name, its scale and the image format its ending names.
 struct Candidate {
     QString fileName;
     qreal scale;
+    const char* format;
 };
 
 std::vector<Candidate> candidatesFor(const QString& name) {
     const QString lower = name.toLower();
     if (lower.endsWith(QStringLiteral(".png"))) {
         const QString base = name.left(name.size() - 4);
-        return {{base + QStringLiteral("@2x.png"), 2},
-                {name, 1},
-                {base + QStringLiteral("@3x.png"), 3}};
+        return {{base + QStringLiteral("@2x.png"), 2, "png"},
+                {name, 1, "png"},
+                {base + QStringLiteral("@3x.png"), 3, "png"}};
     }
-    if (lower.endsWith(QStringLiteral(".jpg")) || lower.endsWith(QStringLiteral(".gif"))) {
-        return {{name, 1}};
-    }
-    return {{name + QStringLiteral("@2x.png"), 2},
-            {name + QStringLiteral(".png"), 1},
-            {name + QStringLiteral("@3x.png"), 3},
-            {name + QStringLiteral(".jpg"), 1},
-            {name + QStringLiteral(".gif"), 1}};
+    if (lower.endsWith(QStringLiteral(".jpg"))) return {{name, 1, "jpeg"}};
+    if (lower.endsWith(QStringLiteral(".gif"))) return {{name, 1, "gif"}};
+    return {{name + QStringLiteral("@2x.png"), 2, "png"},
+            {name + QStringLiteral(".png"), 1, "png"},
+            {name + QStringLiteral("@3x.png"), 3, "png"},
+            {name + QStringLiteral(".jpg"), 1, "jpeg"},
+            {name + QStringLiteral(".gif"), 1, "gif"}};
 }
 
 QString imagePath(const QString& directory, const QString& fileName) {
@@ -131,7 +132,10 @@ QImage decodeNamed(const QString& directory, const QString& name) {
     for (const Candidate& candidate : candidatesFor(name)) {
         const QString path = imagePath(directory, candidate.fileName);
         if (!QFileInfo(path).isFile()) continue;
-        QImageReader reader(path);
+        // Read as the file's ending says: a reader left to find the format asks every image
+        // plugin installed, loading each (and the libraries behind it) on the way.
+        QImageReader reader(path, candidate.format);
+        reader.setAutoDetectImageFormat(false);
         QImage read;
         if (!reader.read(&read)) continue;
         QImage image = drawableImage(std::move(read));

@@ -1,26 +1,34 @@
 // The reference of the start-up benchmark (scripts/startup-bench.sh): the smallest Qt program
 // that opens one window and draws one line of text, a Chinese one in the face the client draws
 // its text in (the CJK face is far larger than a Latin one, and opening it is part of drawing
-// the first line). It logs its first frame as the client does:
-// as drawn (the paint event) and as shown (once the event that painted it has handed the picture
-// to the window system), and exits. With `--rows URL` the window holds a list instead, which
-// fills with the titles of the answer at URL (the client's first news list, from the same
-// content server), and the program logs when those rows are laid out and exits after both.
-// Built a second time with the web engine linked in (REFERENCE_LINKS_WEB_ENGINE) to show what
-// linking alone costs.
+// the first line): a QGuiApplication and a raster window, linked to QtGui alone, so that it
+// loads no library that drawing the line does not need. It logs its first frame as the client
+// does: as drawn (the paint event) and as shown (once the event that painted it has handed the
+// picture to the window system), and exits.
+// Built a second time as the list reference (REFERENCE_ROWS, zovelle-startup-reference-rows):
+// with `--rows URL` its window holds a list, which fills with the titles of the answer at URL
+// (the client's first news list, from the same content server); it logs when those rows are
+// laid out and exits after both. The list and the request need QtWidgets and QtNetwork, which
+// only this build links. Built a third time with the web engine linked in
+// (REFERENCE_LINKS_WEB_ENGINE) to show what linking alone costs.
 
-#include <QApplication>
 #include <QFile>
 #include <QFont>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QTimer>
+
+#ifdef REFERENCE_ROWS
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QListWidget>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QPainter>
-#include <QTimer>
-#include <QWidget>
+#else
+#include <QRasterWindow>
+#endif
 
 #ifdef REFERENCE_LINKS_WEB_ENGINE
 #include <QWebEngineUrlScheme>
@@ -74,14 +82,20 @@ void frameDrawn() {
                  processorMilliseconds(CLOCK_THREAD_CPUTIME_ID));
 }
 
+#ifdef REFERENCE_ROWS
+using ApplicationBase = QApplication;
+#else
+using ApplicationBase = QGuiApplication;
+#endif
+
 // The event that drew the first frame (an expose or an update request) has flushed it to the
 // window system once it returns.
-class Application : public QApplication {
+class Application : public ApplicationBase {
   public:
-    using QApplication::QApplication;
+    using ApplicationBase::ApplicationBase;
     bool notify(QObject* receiver, QEvent* event) override {
         ++depth_;
-        const bool handled = QApplication::notify(receiver, event);
+        const bool handled = ApplicationBase::notify(receiver, event);
         // The paint event itself is delivered inside the one that flushes.
         if (--depth_ == 0 && gDrawn && !gShown) {
             gShown = true;
@@ -96,16 +110,7 @@ class Application : public QApplication {
     int depth_ = 0;
 };
 
-class Line : public QWidget {
-  protected:
-    void paintEvent(QPaintEvent* event) override {
-        (void)event;
-        QPainter painter(this);
-        painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("新闻 看电视 直播 爆料 我的"));
-        frameDrawn();
-    }
-};
-
+#ifdef REFERENCE_ROWS
 class Rows : public QListWidget {
   protected:
     void paintEvent(QPaintEvent* event) override {
@@ -125,6 +130,27 @@ QStringList titlesOf(const QByteArray& body) {
     return titles;
 }
 
+#else
+class Line : public QRasterWindow {
+  public:
+    explicit Line(const QFont& face) : face_(face) {}
+
+  protected:
+    void paintEvent(QPaintEvent* event) override {
+        (void)event;
+        QPainter painter(this);
+        painter.fillRect(QRect(QPoint(), size()), Qt::white);
+        painter.setFont(face_);
+        painter.drawText(QRect(QPoint(), size()), Qt::AlignCenter,
+                         QStringLiteral("新闻 看电视 直播 爆料 我的"));
+        frameDrawn();
+    }
+
+  private:
+    QFont face_;
+};
+#endif
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -143,14 +169,18 @@ int main(int argc, char* argv[]) {
     QFont face;
     face.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Color Emoji")});
     face.setPixelSize(17);
+#ifndef REFERENCE_ROWS
+    Line window(face);
+    window.resize(375, 667);
+    window.show();
+    return application.exec();
+#else
     QApplication::setFont(face);
     const QStringList arguments = QCoreApplication::arguments();
     const qsizetype rowsAt = arguments.indexOf(QStringLiteral("--rows"));
     if (rowsAt < 0 || rowsAt + 1 >= arguments.size()) {
-        Line window;
-        window.resize(375, 667);
-        window.show();
-        return application.exec();
+        std::fprintf(stderr, "usage: %s --rows URL\n", argv[0]);
+        return 2;
     }
     gWantsRows = true;
     Rows list;
@@ -169,4 +199,5 @@ int main(int argc, char* argv[]) {
     list.resize(375, 667);
     list.show();
     return application.exec();
+#endif
 }

@@ -2,6 +2,7 @@
 #include "tests/support/ScriptedServer.h"
 
 #include "platform/foundation/HttpClient.h"
+#include "platform/foundation/NetworkTransport.h"
 
 #include <QThread>
 
@@ -262,6 +263,25 @@ TEST_F(HttpClientTest, RequestsMadeWhileTheTransportOpensGoOutOnceItIsOpen) {
     EXPECT_EQ(first->response->body, "one");
     EXPECT_EQ(second->response->body, "two");
     EXPECT_EQ(server_.received().size(), 2u);
+    EXPECT_EQ(HttpClient::pendingCount(), 0);
+}
+
+// The launch holds its requests while it draws its first frame: they wait, however long the
+// loop runs, and go out in their order once the transport is opened ahead.
+TEST_F(HttpClientTest, HeldRequestsGoOutOnceTheTransportIsOpenedAhead) {
+    server_.answer("/first", {200, "one"});
+    server_.answer("/second", {200, "two"});
+    net::holdUntilOpenedAhead();
+    const auto first = start(make(HttpMethod::Get, url("first")));
+    const auto second = start(make(HttpMethod::Get, url("second")));
+    EXPECT_FALSE(waitFor([&] { return first->done || !server_.received().empty(); }, 0.5));
+    net::openTransportAhead();
+    ASSERT_TRUE(waitFor([&] { return first->done && second->done; }));
+    ASSERT_TRUE(first->response.has_value());
+    ASSERT_TRUE(second->response.has_value());
+    EXPECT_EQ(first->response->body, "one");
+    EXPECT_EQ(second->response->body, "two");
+    ASSERT_EQ(server_.received().size(), 2u);
     EXPECT_EQ(HttpClient::pendingCount(), 0);
 }
 

@@ -208,6 +208,31 @@ TEST_F(ImageNamedTest, FilesAreTriedInOrderAndScaledToPoints) {
     EXPECT_EQ(namedImage("anim").pixelColor(0, 0), QColor(Qt::blue)) << "a GIF's first frame";
 }
 
+// Whether an image format plugin is mapped into this process.
+bool imagePluginLoaded() {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/imageformats/");
+}
+
+// A PNG is read by its name's format alone: a reader left to find the format loads every image
+// plugin installed (and the libraries behind each) to ask it first. Checked in a process of its
+// own, which no other test has made load a plugin; the file is written as bytes, since writing
+// a picture through Qt may load them too.
+TEST_F(ImageNamedTest, APngIsReadWithoutLoadingImagePlugins) {
+    writeFile("plain@2x.png",
+              QByteArray::fromHex("89504e470d0a1a0a0000000d494844520000000200000002080600000072b6"
+                                  "0d240000001149444154789c63f8cfc0f01f8419600c0047ca07f967596e"
+                                  "b70000000049454e44ae426082"));
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            if (imagePluginLoaded()) std::exit(2);
+            const QImage image = namedImage("plain");
+            std::exit(image.pixelColor(0, 0) == QColor(Qt::red) && !imagePluginLoaded() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(ImageNamedTest, ImagesStayInMemoryUntilTheDirectoryChanges) {
     writeImage("kept.png", {4, 4}, Qt::green);
     EXPECT_EQ(namedImage("kept").pixelColor(0, 0), QColor(Qt::green));

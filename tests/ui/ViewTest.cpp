@@ -5,6 +5,7 @@
 #include "platform/ui/NavigationController.h"
 
 #include <QPainter>
+#include <QThreadPool>
 
 #include <QLineF>
 
@@ -235,6 +236,25 @@ TEST_F(ViewTest, DrawingSkipsSubtreesOutOfSightButNotWhatReachesIntoIt) {
     screen = Compositor::renderScreen(1);
     EXPECT_EQ(mover->draws, 1);
     EXPECT_EQ(screen.pixelColor(20, 120), QColor(Qt::green));
+}
+
+// The screen image made ahead on a worker (for a first frame drawn with no window) is drawn
+// into as a new one would be; one made for another size is not used.
+TEST_F(ViewTest, AScreenPreparedAheadIsDrawnAsANewOne) {
+    window_->setBackgroundColor(Qt::white);
+    auto box = make<View>(QRectF(10, 20, 40, 30));
+    box->setBackgroundColor(Qt::red);
+    window_->addSubview(box);
+    for (const double scale : {2.0, 1.0}) {
+        Compositor::prepareScreen(2);
+        QThreadPool::globalInstance()->waitForDone();
+        const QImage screen = Compositor::renderScreen(scale);
+        EXPECT_EQ(screen.size(), QSize(qRound(375 * scale), qRound(667 * scale))) << scale;
+        EXPECT_EQ(screen.pixelColor(QPointF(30 * scale, 35 * scale).toPoint()), QColor(Qt::red))
+            << scale;
+        EXPECT_EQ(screen.pixelColor(QPointF(100 * scale, 300 * scale).toPoint()), QColor(Qt::white))
+            << scale;
+    }
 }
 
 TEST_F(ViewTest, ReorderedSubviewsAreDrawnWhereTheyStand) {
