@@ -1,7 +1,8 @@
 #pragma once
-// What the route modules share: the clock as answers write it, form fields, the session a
-// request's "hash" names, the control routes' loopback check and answer, and media made once by
-// ffmpeg on a worker.
+// What the route modules share: dates as answers write them, form fields and list pages, users'
+// texts as answers show them and the expansion of the server's addresses, the session a
+// request's "hash" names, the control routes' loopback check and answer, files served, and media
+// made once by ffmpeg on a worker.
 
 #include "devserver/Envelope.h"
 #include "devserver/Ffmpeg.h"

@@ -4,12 +4,13 @@
 // verified reporter (role 1) or a role-2 user; "live/edit" changes the title and cover of an
 // event, for its owner or a role-2 user only. Anyone else is refused and nothing changes. The
 // cover is either a picture in the part "filedata" (JPEG or PNG of at most kMaxCoverBytes,
-// decoded and encoded again, kept under <dataDir>/livecovers/ and served at "/livecovers/") with
-// "image" empty, or the address of one of this server's covers in "image" (a default cover, an
-// uploaded one, a sample event's) under the address the request came to: an address of another
-// host, or of a cover that does not exist, is refused, so that no event shows a picture from
-// elsewhere. Titles are stored as sent, at most kMaxTitleBytes. Event ids are read as every
-// route reads them (whole decimal numbers).
+// decoded and encoded again, kept under <dataDir>/livecovers/ and served at "/livecovers/", taken
+// from the user's hourly allowance of live uploads) with "image" empty, or the address of one of
+// this server's covers in "image" (a default cover, an uploaded one, a sample event's) under the
+// address the request came to: an address of another host, or of a cover that does not exist, is
+// refused, so that no event shows a picture from elsewhere. An uploaded cover that an edit replaces
+// goes once no event shows it and no favourite names it. Titles are stored as sent, at most
+// kMaxTitleBytes. Event ids are read as every route reads them (whole decimal numbers).
 //
 // The events are the rows of the live-event module's table "live_events".
 //
