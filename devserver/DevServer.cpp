@@ -19,9 +19,7 @@
 #include <charconv>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -68,16 +66,6 @@ std::string baseUrl(const Request& req, int port) {
     return "http://" + (safe ? host : std::string(kHost) + ":" + std::to_string(port));
 }
 
-// Replaces a placeholder ("{base}") in the JSON text of an answer by an address, which holds
-// nothing that JSON would escape (see baseUrl).
-void expandPlaceholder(std::string& text, std::string_view placeholder,
-                       const std::string& address) {
-    for (auto at = text.find(placeholder); at != std::string::npos;
-         at = text.find(placeholder, at + address.size())) {
-        text.replace(at, placeholder.size(), address);
-    }
-}
-
 // A file name made only of [a-z0-9_-] and the given extension; nothing else reaches the disk.
 std::optional<std::string> safeFileName(const std::string& name, std::string_view extension) {
     if (name.size() <= extension.size() || name.size() > 64 + extension.size() ||
@@ -99,13 +87,7 @@ void serveSampleFile(const std::string& folder, const std::string& name, std::st
         res.status = 404;
         return;
     }
-    std::ifstream in(std::string(kSampleDir) + "/" + folder + "/" + *fileName, std::ios::binary);
-    if (!in) {
-        res.status = 404;
-        return;
-    }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    res.set_content(std::move(bytes), contentType);
+    serveFile(std::string(kSampleDir) + "/" + folder + "/" + *fileName, contentType, res);
 }
 
 // Whether the names and values of the query, the form and the multipart fields (the files'
@@ -556,8 +538,7 @@ void DevServer::answer(const std::string& path, const Endpoint& endpoint, const 
         return;
     }
     std::string body = endpoint(req).render(statusAsText);
-    expandPlaceholder(body, "{base}", baseUrl(req, port_));
-    expandPlaceholder(body, "{foreign}", foreignOrigin());
+    expandAddresses(body, baseUrl(req, port_), foreignOrigin());
     if (body.size() >= kCompressFrom && HttpServer::acceptsGzip(req)) {
         body = gzipFast(body);
         res.set_header("Content-Encoding", "gzip");

@@ -36,8 +36,11 @@ namespace uploads {
 inline constexpr UploadKind kIdentity{"identity", 3, std::int64_t{48} << 20};
 /// Tip-offs (up to three photos of 8 MiB each).
 inline constexpr UploadKind kTipOff{"clue", 10, std::int64_t{96} << 20};
-/// Entries of live events (pictures, videos, voices), which a reporter sends many of.
+/// Entries of live events (pictures, videos, voices) and event covers, which a reporter sends
+/// many of.
 inline constexpr UploadKind kLiveEntry{"live", 200, std::int64_t{1} << 30};
+/// Avatars (one picture of at most 2 MiB each).
+inline constexpr UploadKind kAvatar{"avatar", 10, std::int64_t{20} << 20};
 }  // namespace uploads
 
 class Limits {

@@ -2,6 +2,7 @@
 
 #include "devserver/Crypto.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -53,10 +54,14 @@ std::pair<int, int> sizeOf(const std::string& bytes) {
 
 }  // namespace
 
+bool looksLikePicture(const std::string& bytes) {
+    return startsWith(bytes, "\x89PNG\r\n\x1a\n", 8) || startsWith(bytes, "\xff\xd8\xff", 3);
+}
+
 std::optional<DecodedPicture> storeDecodedPicture(FfmpegRunner& ffmpeg, const std::string& bytes,
                                                   const fs::path& folder, std::int64_t maxPixels) {
+    if (!looksLikePicture(bytes)) return std::nullopt;
     const bool png = startsWith(bytes, "\x89PNG\r\n\x1a\n", 8);
-    if (!png && !startsWith(bytes, "\xff\xd8\xff", 3)) return std::nullopt;
     fs::create_directories(folder);
     const std::string name = randomHex(16) + (png ? ".png" : ".jpg");
     const fs::path file = folder / name;
@@ -76,6 +81,51 @@ std::optional<DecodedPicture> storeDecodedPicture(FfmpegRunner& ffmpeg, const st
     }
     fs::rename(output, file);
     return DecodedPicture{name, width, height};
+}
+
+bool isStoredFileName(std::string_view name) {
+    if (name.size() != 36) return false;
+    const std::string_view extension = name.substr(32);
+    if (extension != ".jpg" && extension != ".png" && extension != ".mp4" && extension != ".mp3")
+        return false;
+    return std::all_of(name.begin(), name.begin() + 32,
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+bool isStoredPictureName(std::string_view name) {
+    return isStoredFileName(name) && (name.ends_with(".jpg") || name.ends_with(".png"));
+}
+
+const char* storedFileType(std::string_view name) {
+    if (name.ends_with(".png")) return "image/png";
+    if (name.ends_with(".mp4")) return "video/mp4";
+    if (name.ends_with(".mp3")) return "audio/mpeg";
+    return "image/jpeg";
+}
+
+StoredFiles::~StoredFiles() {
+    if (kept_) return;
+    for (const std::string& name : names_) {
+        std::error_code ignored;
+        fs::remove(folder_ / name, ignored);
+    }
+}
+
+const std::string& StoredFiles::add(std::string name) {
+    names_.push_back(std::move(name));
+    return names_.back();
+}
+
+void sweepUploads(const fs::path& folder, const std::function<bool(const std::string&)>& named) {
+    std::error_code error;
+    std::vector<fs::path> gone;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        if (!entry.is_regular_file(error)) continue;
+        const std::string name = entry.path().filename().string();
+        const bool cutShort = name.ends_with(".upload") || name.ends_with(".part");
+        if (cutShort || (isStoredFileName(name) && !named(name))) gone.push_back(entry.path());
+    }
+    for (const fs::path& file : gone) fs::remove(file, error);
 }
 
 std::optional<std::string> storeProbedMedia(FfmpegRunner& ffmpeg, const std::string& bytes,

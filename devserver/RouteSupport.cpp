@@ -1,21 +1,64 @@
 #include "devserver/RouteSupport.h"
 
+#include "devserver/Text.h"
+
 #include <httplib.h>
 
 #include <algorithm>
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <limits>
 
 namespace devserver {
 
-std::string nowText() {
-    const std::time_t t = std::time(nullptr);
+std::string dateText(std::int64_t seconds, bool withTime) {
+    const std::time_t t = seconds;
     std::tm local{};
     localtime_r(&t, &local);
     char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+    std::strftime(text, sizeof text, withTime ? "%Y-%m-%d %H:%M" : "%Y-%m-%d", &local);
     return text;
+}
+
+std::string nowText() {
+    return dateText(std::time(nullptr));
+}
+
+std::optional<std::int64_t> pageOf(const httplib::Request& req) {
+    if (!req.has_param("page")) return 1;
+    return positiveNumber(req.get_param_value("page"));
+}
+
+std::int64_t pageOffset(std::int64_t page, std::int64_t size) {
+    if (page - 1 > std::numeric_limits<std::int64_t>::max() / size)
+        return std::numeric_limits<std::int64_t>::max();
+    return (page - 1) * size;
+}
+
+namespace {
+
+// Stands for "{" in a user's text within an answer until the placeholders are expanded: U+FDD0,
+// a noncharacter, which Unicode keeps for such internal use.
+constexpr std::string_view kTypedBrace = "\xEF\xB7\x90";
+
+void replaceAll(std::string& text, std::string_view from, std::string_view to) {
+    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+}  // namespace
+
+std::string asTyped(std::string_view text) {
+    std::string out(text);
+    replaceAll(out, "{", kTypedBrace);
+    return out;
+}
+
+void expandAddresses(std::string& answer, const std::string& base, const std::string& foreign) {
+    replaceAll(answer, "{base}", base);
+    replaceAll(answer, "{foreign}", foreign);
+    replaceAll(answer, kTypedBrace, "{");
 }
 
 std::optional<std::string> formField(const httplib::Request& req, const std::string& name) {

@@ -1,7 +1,8 @@
 #pragma once
-// What the route modules share: the clock as answers write it, form fields, the session a
-// request's "hash" names, the control routes' loopback check and answer, and media made once by
-// ffmpeg on a worker.
+// What the route modules share: dates as answers write them, form fields and list pages, users'
+// texts as answers show them and the expansion of the server's addresses, the session a
+// request's "hash" names, the control routes' loopback check and answer, files served, and media
+// made once by ffmpeg on a worker.
 
 #include "devserver/Envelope.h"
 #include "devserver/Ffmpeg.h"
@@ -15,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace httplib {
@@ -24,8 +26,28 @@ struct Response;
 
 namespace devserver {
 
-/// The local time to the minute, as dates in answers read ("2024-05-01 09:30").
+/// The moment `seconds` (since the Unix epoch) as dates in answers read: in local time, as the
+/// client shows the times it is sent as numbers, to the minute ("2024-05-01 09:30") or with
+/// `withTime` false the day only ("2024-05-01").
+[[nodiscard]] std::string dateText(std::int64_t seconds, bool withTime = true);
+/// The time now as dateText() writes it.
 [[nodiscard]] std::string nowText();
+
+/// The page of a list that a request asks for ("page", from 1; 1 when it is missing); nothing
+/// when it is not a page number.
+[[nodiscard]] std::optional<std::int64_t> pageOf(const httplib::Request& req);
+/// The rows before page `page` of `size` rows; a page so far out that they cannot be counted is
+/// past every row, whatever its number, and so empty.
+[[nodiscard]] std::int64_t pageOffset(std::int64_t page, std::int64_t size);
+
+/// A text a user typed, as an answer holds it so that it is shown exactly as typed: the
+/// placeholders that stand for the server's addresses in its own texts ("{base}", "{foreign}")
+/// are not expanded in it. Every user's text that goes into an answer goes through it.
+[[nodiscard]] std::string asTyped(std::string_view text);
+/// Expands the placeholders in the JSON text of an answer: "{base}" to `base`, "{foreign}" to
+/// `foreign` (addresses that hold nothing JSON would escape), and gives users' texts (asTyped())
+/// their own characters back.
+void expandAddresses(std::string& answer, const std::string& base, const std::string& foreign);
 
 /// A field of a form: a multipart part without a file name, else the query or form parameter;
 /// nothing when there is neither.

@@ -35,8 +35,7 @@ constexpr int kMaxPageSize = 100;
 
 Envelope articleList(Store& store, const Request& req) {
     const std::string catid = req.get_param_value("catid");
-    const auto page = req.has_param("page") ? positiveNumber(req.get_param_value("page"))
-                                            : std::optional<std::int64_t>(1);
+    const auto page = pageOf(req);
     const auto pageSize = req.has_param("pagesize")
                               ? positiveNumber(req.get_param_value("pagesize"))
                               : std::optional<std::int64_t>(kDefaultPageSize);
@@ -133,7 +132,7 @@ Envelope hot(Store& store, const Request& req) {
 
 // Items whose title, channel name or description holds the keyword, page by page (from 1).
 Envelope search(Store& store, const Request& req) {
-    const auto page = positiveNumber(req.has_param("page") ? req.get_param_value("page") : "1");
+    const auto page = pageOf(req);
     if (!page) return Envelope::failure(failure::kBadParameters);
     const std::string keyword = req.get_param_value("keyword");
     json matches = json::array();

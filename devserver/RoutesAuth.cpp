@@ -188,7 +188,7 @@ Envelope socialLogin(Store& store, const Request& req) {
     if (!user) return Envelope::failure(failure::kNoSuchUser);
     return Envelope::success({{"id", std::to_string(user->id)},
                               {"phone", ""},
-                              {"nickname", user->nickname},
+                              {"nickname", asTyped(user->nickname)},
                               {"avatar", user->avatar},
                               {"sex", user->sex},
                               {"birthday", user->birthday},
@@ -222,23 +222,17 @@ void installAuthRoutes(RouteContext& context) {
 
     // The stand-in platforms' authorization: a token for one account, for the client's stand-in
     // kit.
-    context.http.Post("/dev/social/authorize", [&store](const Request& req, Response& res) {
-        const auto reply = [&res](int status, const nlohmann::json& body) {
-            res.status = status;
-            res.set_content(jsonText(body), "application/json");
-        };
-        if (req.remote_addr != "127.0.0.1" && req.remote_addr != "::1") {
-            return reply(403, {{"error", "loopback only"}});
-        }
+    context.control("POST", "/dev/social/authorize", [&store](const Request& req, Response& res) {
         const std::string platform = req.get_param_value("platform");
         const std::string openid = req.get_param_value("openid");
         if (!isSocialPlatform(platform) || !isLoginCode(openid)) {
-            return reply(
-                400,
+            return controlAnswer(
+                res, 400,
                 {{"error", "expected the form fields platform (weixin, weibo or qq) and openid"}});
         }
-        reply(200, {{"access_token", grantSocialToken(store, platform, openid)},
-                    {"expires_in", kSocialTokenValidSeconds}});
+        controlAnswer(res, 200,
+                      {{"access_token", grantSocialToken(store, platform, openid)},
+                       {"expires_in", kSocialTokenValidSeconds}});
     });
 
     context.http.Get(R"(/auth/scaned/([^/]*))", [&store](const Request& req, Response& res) {

@@ -6,7 +6,8 @@
 // user's own tip-offs {"status", "statustext", "body", "nickname", "location", "date", "imgs"};
 // DELETE with "id" deletes one of the user's own. POST "clue" (multipart: "nickname",
 // "location", "body", "phone", "requestid" and up to three "filedata[]" JPEG or PNG photos)
-// stores a new tip-off, being handled; its photos are served back at "/clue/img/<name>".
+// stores a new tip-off, being handled; its photos are taken only when they decode and stored as
+// decoded (MediaCheck.h), and served back at "/clue/img/<name>".
 //
 // The public list, and the public view of one tip-off ("clue/show"), hold the tip-offs the
 // editors adopted (status 1) only: one being handled is seen by its sender alone. A tip-off sent
@@ -14,8 +15,8 @@
 // answered as the first was. Tip-offs count against the sender's hourly upload allowance
 // (Limits). Another user's tip-off is answered as unknown, for reading and deleting alike.
 
-#include "devserver/Crypto.h"
 #include "devserver/Limits.h"
+#include "devserver/MediaCheck.h"
 #include "devserver/RouteModules.h"
 #include "devserver/RouteSupport.h"
 #include "devserver/Statement.h"
@@ -30,9 +31,10 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,7 @@ constexpr std::int64_t kPageSize = 10;
 constexpr std::size_t kMaxPhotos = 3;
 constexpr std::size_t kMaxPhotoBytes = 8u << 20;
 constexpr std::size_t kMaxTextBytes = 4000;
+constexpr std::int64_t kMaxPhotoPixels = 4096 * 4096;
 constexpr char kNoSuchClue[] = "爆料不存在";
 constexpr char kThanks[] = "爆料成功，感谢您的参与";
 constexpr char kImagePrefix[] = "{base}/clue/img/";
@@ -87,24 +90,6 @@ const char* statusText(std::int64_t status) {
     }
 }
 
-std::optional<std::int64_t> pageOf(const Request& req) {
-    if (!req.has_param("page")) return 1;
-    const auto page = positiveNumber(req.get_param_value("page"));
-    if (page && *page > INT64_MAX / kPageSize) return INT64_MAX / kPageSize;
-    return page;
-}
-
-// The date of a list row ("2026-12-14 20:45"), or of the detail page's narrow info bar
-// ("2026-12-14").
-std::string dateOf(std::int64_t seconds, bool withTime = true) {
-    const std::time_t time = seconds;
-    std::tm parts{};
-    localtime_r(&time, &parts);
-    char text[32];
-    std::strftime(text, sizeof text, withTime ? "%Y-%m-%d %H:%M" : "%Y-%m-%d", &parts);
-    return text;
-}
-
 // The first characters of the text (whole UTF-8 characters), as the tip-off's title.
 std::string titleOf(const std::string& body) {
     constexpr std::size_t kTitleChars = 24;
@@ -117,23 +102,6 @@ std::string titleOf(const std::string& body) {
         ++chars;
     }
     return body.substr(0, i);
-}
-
-bool isImageName(const std::string& name) {
-    if (name.size() != 36) return false;
-    const std::string extension = name.substr(32);
-    if (extension != ".jpg" && extension != ".png") return false;
-    for (std::size_t i = 0; i < 32; ++i) {
-        const char c = name[i];
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-    }
-    return true;
-}
-
-std::optional<std::string> pictureExtension(const std::string& bytes) {
-    if (bytes.size() >= 3 && bytes.compare(0, 3, "\xFF\xD8\xFF", 3) == 0) return ".jpg";
-    if (bytes.size() >= 8 && bytes.compare(0, 8, "\x89PNG\r\n\x1a\n", 8) == 0) return ".png";
-    return std::nullopt;
 }
 
 // --- Lists --------------------------------------------------------------------------------------
@@ -153,11 +121,11 @@ Envelope listClues(Store& store, const Request& req, bool own) {
                                   "LIMIT ?2 OFFSET ?3");
         query.bind(1, own ? session->userId : std::int64_t{0})
             .bind(2, kPageSize)
-            .bind(3, (*page - 1) * kPageSize);
+            .bind(3, pageOffset(*page, kPageSize));
         while (query.step()) {
             json clue = {{"id", std::to_string(query.integer(0))},
-                         {"title", query.text(1)},
-                         {"date", dateOf(query.integer(2))},
+                         {"title", asTyped(query.view(1))},
+                         {"date", dateText(query.integer(2))},
                          {"click", std::to_string(query.integer(3))},
                          {"imgs", json::parse(query.text(4))}};
             if (own) clue["status"] = query.integer(5);
@@ -180,13 +148,11 @@ Envelope showClue(Store& store, const Request& req, const Session& session) {
                         "WHERE id = ?1 AND user_id = ?2");
         query.bind(1, *id).bind(2, session.userId);
         if (!query.step()) return;
-        clue = json{{"status", query.integer(0)},
-                    {"statustext", statusText(query.integer(0))},
-                    {"body", query.text(1)},
-                    {"nickname", query.text(2)},
-                    {"location", query.text(3)},
-                    {"date", dateOf(query.integer(4), false)},
-                    {"imgs", json::parse(query.text(5))}};
+        clue =
+            json{{"status", query.integer(0)},         {"statustext", statusText(query.integer(0))},
+                 {"body", asTyped(query.view(1))},     {"nickname", asTyped(query.view(2))},
+                 {"location", asTyped(query.view(3))}, {"date", dateText(query.integer(4), false)},
+                 {"imgs", json::parse(query.text(5))}};
     });
     if (!clue) return Envelope::failure(kNoSuchClue);
     return Envelope::success(*clue, session.hash);
@@ -230,13 +196,13 @@ std::optional<json> publicClueAsArticle(Store& store, std::int64_t id) {
                         "status = 1");
         query.bind(1, id);
         if (!query.step()) return;
-        std::string content = "<p>" + htmlText(query.text(1)) + "</p>";
+        std::string content = "<p>" + asTyped(htmlText(query.text(1))) + "</p>";
         for (const auto& picture : json::parse(query.text(3))) {
             if (picture.is_string()) content += "<p><img src=\"" + htmlText(picture) + "\"></p>";
         }
-        article = json{{"id", std::to_string(id)}, {"type", "clue"},
-                       {"title", query.text(0)},   {"date", dateOf(query.integer(2))},
-                       {"copyfrom", "网友爆料"},   {"content", std::move(content)}};
+        article = json{{"id", std::to_string(id)},        {"type", "clue"},
+                       {"title", asTyped(query.view(0))}, {"date", dateText(query.integer(2))},
+                       {"copyfrom", "网友爆料"},          {"content", std::move(content)}};
     });
     return article;
 }
@@ -251,7 +217,7 @@ void removePhotos(const std::filesystem::path& folder, const json& imgs) {
         if (!text.starts_with(kImagePrefix)) continue;
         const std::string name = text.substr(sizeof(kImagePrefix) - 1);
         std::error_code ignored;
-        if (isImageName(name)) std::filesystem::remove(folder / name, ignored);
+        if (isStoredPictureName(name)) std::filesystem::remove(folder / name, ignored);
     }
 }
 
@@ -285,8 +251,14 @@ bool storedBefore(Store& store, std::int64_t userId, const std::string& requestI
     return found;
 }
 
-Envelope postClue(Store& store, Limits& limits, const std::filesystem::path& folder,
-                  const Request& req, const Session& session) {
+// Where tip-off photos are kept, and what decodes them.
+struct Photos {
+    std::filesystem::path folder;
+    FfmpegRunner ffmpeg{"tip-off photos", "decoding a tip-off photo"};
+};
+
+Envelope postClue(Store& store, Limits& limits, Photos& photos, const Request& req,
+                  const Session& session) {
     const auto requestId = requestIdOf(req);
     if (!requestId) return Envelope::failure(failure::kBadParameters);
     // A retry of a tip-off already stored: the answer the first one had.
@@ -307,30 +279,24 @@ Envelope postClue(Store& store, Limits& limits, const std::filesystem::path& fol
     const auto [first, last] = req.files.equal_range("filedata[]");
     if (static_cast<std::size_t>(std::distance(first, last)) > kMaxPhotos)
         return Envelope::failure("最多上传3张图片");
-    std::vector<std::pair<std::string, const std::string*>> photos;
     std::size_t bytes = nickname.size() + location.size() + body.size() + phone.size();
     for (auto it = first; it != last; ++it) {
         const auto& file = it->second;
-        if (file.content.empty() || file.content.size() > kMaxPhotoBytes)
+        if (file.content.size() > kMaxPhotoBytes || !looksLikePicture(file.content))
             return Envelope::failure("图片无效");
-        const auto extension = pictureExtension(file.content);
-        if (!extension) return Envelope::failure("图片无效");
-        photos.emplace_back(randomHex(16) + *extension, &file.content);
         bytes += file.content.size();
     }
     if (auto refused = limits.takeUpload(session.userId, uploads::kTipOff, bytes))
         return Envelope::failure(std::move(*refused));
 
+    // What was decoded is kept, encoded again: nothing else the upload held is served.
+    StoredFiles files(photos.folder);
     json imgs = json::array();
-    std::filesystem::create_directories(folder);
-    for (const auto& [name, photo] : photos) {
-        std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
-        out.write(photo->data(), static_cast<std::streamsize>(photo->size()));
-        if (!out) {
-            removePhotos(folder, imgs);
-            return Envelope::failure("图片保存失败");
-        }
-        imgs.push_back(kImagePrefix + name);
+    for (auto it = first; it != last; ++it) {
+        const auto photo =
+            storeDecodedPicture(photos.ffmpeg, it->second.content, photos.folder, kMaxPhotoPixels);
+        if (!photo) return Envelope::failure("图片无效");
+        imgs.push_back(kImagePrefix + files.add(photo->name));
     }
     bool stored = false;
     store.withDatabase([&](sqlite3* db) {
@@ -352,7 +318,7 @@ Envelope postClue(Store& store, Limits& limits, const std::filesystem::path& fol
             .step();
         stored = insert.changes() == 1;
     });
-    if (!stored) removePhotos(folder, imgs);
+    if (stored) files.keep();
     return Envelope::success(kThanks, session.hash);
 }
 
@@ -414,6 +380,19 @@ void installClueRoutes(RouteContext& context) {
     addSampleClues(store);
     Limits& limits = context.limits;
     const std::filesystem::path folder = std::filesystem::path(context.dataDir) / "clues";
+    auto photos = std::make_shared<Photos>(folder);
+    // Photos that no tip-off shows, left by an upload cut short.
+    store.withReader([&folder](sqlite3* db) {
+        std::set<std::string> shown;
+        Statement clues(db, "SELECT imgs FROM clues WHERE imgs <> '[]'");
+        while (clues.step()) {
+            for (const auto& url : json::parse(clues.text(0), nullptr, false)) {
+                if (url.is_string() && url.get<std::string>().starts_with(kImagePrefix))
+                    shown.insert(url.get<std::string>().substr(sizeof(kImagePrefix) - 1));
+            }
+        }
+        sweepUploads(folder, [&shown](const std::string& name) { return shown.contains(name); });
+    });
     context.api("GET", "clue/list",
                 [&store](const Request& req) { return listClues(store, req, false); });
     context.api("GET", "clue/my",
@@ -425,20 +404,18 @@ void installClueRoutes(RouteContext& context) {
         return deleteClue(store, folder, req, session);
     });
     context.userApi("POST", "clue",
-                    [&store, &limits, folder](const Request& req, const Session& session) {
-                        return postClue(store, limits, folder, req, session);
+                    [&store, &limits, photos](const Request& req, const Session& session) {
+                        return postClue(store, limits, *photos, req, session);
                     });
     // Three photos and the texts around them.
     context.upload("clue", kMaxPhotos * kMaxPhotoBytes + (64u << 10));
     context.http.Get(R"(/clue/img/([^/]+))", [folder](const Request& req, httplib::Response& res) {
         const std::string name = req.matches[1];
-        std::ifstream in(folder / name, std::ios::binary);
-        if (!isImageName(name) || !in) {
+        if (!isStoredPictureName(name)) {
             res.status = 404;
             return;
         }
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        res.set_content(std::move(bytes), name.ends_with(".png") ? "image/png" : "image/jpeg");
+        serveFile(folder / name, storedFileType(name), res);
     });
 }
 

@@ -116,8 +116,7 @@ void installCommentRoutes(RouteContext& context) {
     // articleid, catid, type, page (from 1; 1 when missing), perpage: CommentRecords, newest first.
     context.api("GET", "comment", [&store](const httplib::Request& req) {
         const std::string articleId = req.get_param_value("articleid");
-        const auto page = req.has_param("page") ? positiveNumber(req.get_param_value("page"))
-                                                : std::optional<std::int64_t>(1);
+        const auto page = pageOf(req);
         // "perpage" (live events ask a longer first page instead of the next one), at most
         // kMaxCommentPageSize; kCommentPageSize when missing.
         const auto perpage = req.has_param("perpage")
@@ -135,18 +134,15 @@ void installCommentRoutes(RouteContext& context) {
             query.bind(1, articleId)
                 .bind(2, req.get_param_value("type"))
                 .bind(3, size)
-                // A page past every comment, however large its number, is empty.
-                .bind(4, *page > std::numeric_limits<std::int64_t>::max() / size
-                             ? std::numeric_limits<std::int64_t>::max()
-                             : (*page - 1) * size);
+                .bind(4, pageOffset(*page, size));
             while (query.step()) rows.push_back({query.integer(0), query.text(1), query.text(2)});
         });
         nlohmann::json list = nlohmann::json::array();
         for (const CommentRow& row : rows) {
             const auto user = store.userById(row.userId);
-            list.push_back({{"comment", row.comment},
+            list.push_back({{"comment", asTyped(row.comment)},
                             {"avatar", user ? user->avatar : ""},
-                            {"nickname", user ? user->nickname : ""},
+                            {"nickname", user ? asTyped(user->nickname) : ""},
                             {"date", row.date}});
         }
         return Envelope::success(std::move(list));

@@ -36,7 +36,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <map>
 #include <mutex>
 #include <set>
@@ -538,13 +537,7 @@ class LiveService : public LiveHosts {
         }
         const auto& segment =
             loop->segments[static_cast<std::size_t>(*number) % loop->segments.size()];
-        std::ifstream in(loop->dir / segment.file, std::ios::binary);
-        if (!in) {
-            res.status = 404;
-            return;
-        }
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        res.set_content(std::move(bytes), "video/mp2t");
+        serveFile(loop->dir / segment.file, "video/mp2t", res);
     }
 
     static unsigned variantOf(const std::string& name) {

@@ -4,12 +4,13 @@
 // verified reporter (role 1) or a role-2 user; "live/edit" changes the title and cover of an
 // event, for its owner or a role-2 user only. Anyone else is refused and nothing changes. The
 // cover is either a picture in the part "filedata" (JPEG or PNG of at most kMaxCoverBytes,
-// decoded and encoded again, kept under <dataDir>/livecovers/ and served at "/livecovers/") with
-// "image" empty, or the address of one of this server's covers in "image" (a default cover, an
-// uploaded one, a sample event's) under the address the request came to: an address of another
-// host, or of a cover that does not exist, is refused, so that no event shows a picture from
-// elsewhere. Titles are stored as sent, at most kMaxTitleBytes. Event ids are read as every
-// route reads them (whole decimal numbers).
+// decoded and encoded again, kept under <dataDir>/livecovers/ and served at "/livecovers/", taken
+// from the user's hourly allowance of live uploads) with "image" empty, or the address of one of
+// this server's covers in "image" (a default cover, an uploaded one, a sample event's) under the
+// address the request came to: an address of another host, or of a cover that does not exist, is
+// refused, so that no event shows a picture from elsewhere. An uploaded cover that an edit replaces
+// goes once no event shows it and no favourite names it. Titles are stored as sent, at most
+// kMaxTitleBytes. Event ids are read as every route reads them (whole decimal numbers).
 //
 // The events are the rows of the live-event module's table "live_events".
 //
@@ -19,6 +20,7 @@
 
 #include "devserver/Crypto.h"
 #include "devserver/Ffmpeg.h"
+#include "devserver/Limits.h"
 #include "devserver/LiveEntries.h"
 #include "devserver/MediaCheck.h"
 #include "devserver/RouteModules.h"
@@ -34,8 +36,6 @@
 #include <array>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -129,12 +129,16 @@ class Covers {
         return true;
     }
 
-    // Stores an uploaded picture as it decodes; its stored address, or a failure text.
-    std::pair<std::optional<std::string>, std::string> store(const std::string& bytes) {
+    // Stores an uploaded picture of the user `userId` as it decodes, taken from the user's
+    // allowance of live uploads; its stored address, or a failure text.
+    std::pair<std::optional<std::string>, std::string> store(Limits& limits, std::int64_t userId,
+                                                             const std::string& bytes) {
         if (bytes.size() > kMaxCoverBytes) return {std::nullopt, kCoverTooLarge};
+        if (auto refused = limits.takeUpload(userId, uploads::kLiveEntry, bytes.size()))
+            return {std::nullopt, std::move(*refused)};
         const auto picture = storeDecodedPicture(ffmpeg_, bytes, folder_, kMaxCoverPixels);
         if (!picture) return {std::nullopt, kNotAPicture};
-        return {"{base}" + std::string(kCoverPath) + picture->name, std::string()};
+        return {kLiveCoverPrefix + picture->name, std::string()};
     }
 
     [[nodiscard]] const fs::path& folder() const { return folder_; }
@@ -147,13 +151,15 @@ class Covers {
 };
 
 // The cover of a create or edit: the uploaded picture when "image" is empty, else the address.
-std::pair<std::optional<std::string>, std::string> coverOf(Covers& covers, const Request& req) {
+std::pair<std::optional<std::string>, std::string> coverOf(Covers& covers, Limits& limits,
+                                                           const Request& req,
+                                                           const Session& session) {
     const std::string image = field(req, "image");
     if (image.empty()) {
         if (!req.has_file("filedata") || req.get_file_value("filedata").filename.empty()) {
             return {std::nullopt, kNoCover};
         }
-        return covers.store(req.get_file_value("filedata").content);
+        return covers.store(limits, session.userId, req.get_file_value("filedata").content);
     }
     auto own = ownCover(image, req, covers.folder());
     if (!own) return {std::nullopt, kBadCover};
@@ -170,13 +176,10 @@ json recordOf(Store& store, std::int64_t id) {
             " LEFT JOIN users u ON u.id = e.uid WHERE e.id = ?1");
         find.bind(1, id);
         if (!find.step()) return;
-        record = {{"id", std::to_string(find.integer(0))},
-                  {"uid", std::to_string(find.integer(1))},
-                  {"title", find.text(2)},
-                  {"litpic", find.text(3)},
-                  {"liverolename", find.text(4)},
-                  {"date", find.text(5)},
-                  {"nickname", find.text(6)}};
+        record = {{"id", std::to_string(find.integer(0))}, {"uid", std::to_string(find.integer(1))},
+                  {"title", asTyped(find.view(2))},        {"litpic", find.text(3)},
+                  {"liverolename", find.text(4)},          {"date", find.text(5)},
+                  {"nickname", asTyped(find.view(6))}};
     });
     return record;
 }
@@ -194,14 +197,15 @@ std::optional<std::string> titleOf(const Request& req, std::string* failure) {
     return title;
 }
 
-Envelope createEvent(Store& store, Covers& covers, const Request& req, const Session& session) {
+Envelope createEvent(Store& store, Covers& covers, Limits& limits, const Request& req,
+                     const Session& session) {
     const auto user = store.userById(session.userId);
     if (!user) return Envelope::failure(failure::kNoSuchUser);
     if (user->role != "1" && user->role != "2") return Envelope::failure(kNotReporter);
     std::string failure;
     const auto title = titleOf(req, &failure);
     if (!title) return Envelope::failure(failure);
-    const auto [cover, coverFailure] = coverOf(covers, req);
+    const auto [cover, coverFailure] = coverOf(covers, limits, req, session);
     if (!cover) return Envelope::failure(coverFailure);
     std::int64_t id = 0;
     store.withDatabase([&](sqlite3* db) {
@@ -220,7 +224,9 @@ Envelope createEvent(Store& store, Covers& covers, const Request& req, const Ses
     return Envelope::success(recordOf(store, id), session.hash);
 }
 
-Envelope editEvent(Store& store, Covers& covers, const Request& req, const Session& session) {
+// The cover it replaces goes once nothing names it.
+Envelope editEvent(Store& store, Covers& covers, Limits& limits, const std::string& dataDir,
+                   const Request& req, const Session& session) {
     const auto user = store.userById(session.userId);
     if (!user) return Envelope::failure(failure::kNoSuchUser);
     const auto parsed = positiveNumber(field(req, "id"));
@@ -237,11 +243,15 @@ Envelope editEvent(Store& store, Covers& covers, const Request& req, const Sessi
     std::string failure;
     const auto title = titleOf(req, &failure);
     if (!title) return Envelope::failure(failure);
-    const auto [cover, coverFailure] = coverOf(covers, req);
+    const auto [cover, coverFailure] = coverOf(covers, limits, req, session);
     if (!cover) return Envelope::failure(coverFailure);
     store.withDatabase([&](sqlite3* db) {
+        Statement previous(db, "SELECT litpic FROM live_events WHERE id = ?1");
+        previous.bind(1, id);
+        const std::string replaced = previous.step() ? previous.text(0) : std::string();
         Statement update(db, "UPDATE live_events SET title = ?2, litpic = ?3 WHERE id = ?1");
         update.bind(1, id).bind(2, *title).bind(3, *cover).step();
+        if (replaced != *cover) removeCoverUnlessShown(db, dataDir, replaced);
     });
     return Envelope::success(recordOf(store, id), session.hash);
 }
@@ -250,13 +260,16 @@ Envelope editEvent(Store& store, Covers& covers, const Request& req, const Sessi
 
 void installLiveCreateRoutes(RouteContext& context) {
     Store& store = context.store;
-    auto covers = std::make_shared<Covers>(liveCoverFolder(context.dataDir));
-    context.userApi("POST", "live", [&store, covers](const Request& req, const Session& session) {
-        return createEvent(store, *covers, req, session);
-    });
+    Limits& limits = context.limits;
+    const std::string dataDir = context.dataDir;
+    auto covers = std::make_shared<Covers>(liveCoverFolder(dataDir));
+    context.userApi("POST", "live",
+                    [&store, &limits, covers](const Request& req, const Session& session) {
+                        return createEvent(store, *covers, limits, req, session);
+                    });
     context.userApi("POST", "live/edit",
-                    [&store, covers](const Request& req, const Session& session) {
-                        return editEvent(store, *covers, req, session);
+                    [&store, &limits, covers, dataDir](const Request& req, const Session& session) {
+                        return editEvent(store, *covers, limits, dataDir, req, session);
                     });
     context.upload("live", kMaxCoverBytes + (64u << 10));
     context.uploadRoles("live", {"1", "2"}, kNotReporter);
@@ -265,21 +278,19 @@ void installLiveCreateRoutes(RouteContext& context) {
         if (!covers->ensureDefaults()) return Envelope::failure("默认封面暂不可用");
         json list = json::array();
         for (const DefaultCover& cover : kDefaultCovers) {
-            list.push_back({{"thumb", "{base}" + std::string(kCoverPath) + cover.name}});
+            list.push_back({{"thumb", kLiveCoverPrefix + std::string(cover.name)}});
         }
         return Envelope::success(list);
     });
-    context.http.Get(R"(/livecovers/([^/]+))", [covers](const Request& req,
-                                                        httplib::Response& res) {
-        const std::string name = req.matches[1];
-        std::ifstream in(covers->folder() / name, std::ios::binary);
-        if (!isCoverName(name) || !in) {
-            res.status = 404;
-            return;
-        }
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        res.set_content(std::move(bytes), name.ends_with(".png") ? "image/png" : "image/jpeg");
-    });
+    context.http.Get(R"(/livecovers/([^/]+))",
+                     [covers](const Request& req, httplib::Response& res) {
+                         const std::string name = req.matches[1];
+                         if (!isCoverName(name)) {
+                             res.status = 404;
+                             return;
+                         }
+                         serveFile(covers->folder() / name, storedFileType(name), res);
+                     });
 }
 
 }  // namespace devserver

@@ -55,7 +55,6 @@ constexpr std::int64_t kEventPageSize = 10;
 constexpr std::int64_t kDetailEntries = 15;
 constexpr std::int64_t kDetailComments = 10;
 constexpr std::int64_t kMaxPerpage = 1000;
-constexpr std::int64_t kMaxPage = 100000;
 constexpr char kMediaVersion[] = "liveevents-v1";
 
 constexpr char kNotYours[] = "无权操作";
@@ -332,11 +331,11 @@ std::optional<EventRow> eventById(sqlite3* db, std::int64_t id) {
 
 std::string nicknameOf(Store& store, std::int64_t userId) {
     const auto user = store.userById(userId);
-    return user ? user->nickname : "";
+    return user ? asTyped(user->nickname) : "";
 }
 
 json listRow(Store& store, const EventRow& event) {
-    return {{"id", std::to_string(event.id)}, {"title", event.title},
+    return {{"id", std::to_string(event.id)}, {"title", asTyped(event.title)},
             {"litpic", event.litpic},         {"nickname", nicknameOf(store, event.uid)},
             {"liverolename", event.roleName}, {"date", event.date}};
 }
@@ -345,7 +344,7 @@ json listRow(Store& store, const EventRow& event) {
 // is the event's owner.
 json entryRecord(Store& store, Statement& query, const EventRow& event) {
     const std::string type = query.text(3);
-    json body = query.text(4);
+    json body = type == "1" ? asTyped(query.view(4)) : query.text(4);
     if (type == "2") {
         body = json::parse(query.text(4), nullptr, false);
         if (!body.is_array()) body = json::array();
@@ -355,14 +354,14 @@ json entryRecord(Store& store, Statement& query, const EventRow& event) {
     return {{"id", std::to_string(query.integer(0))},
             {"type", type},
             {"body", body},
-            {"description", query.text(5)},
+            {"description", asTyped(query.view(5))},
             {"poster", query.text(6)},
             {"duration", query.text(7)},
             {"width", query.integer(8)},
             {"height", query.integer(9)},
             {"date", query.text(10)},
             {"uid", std::to_string(uid)},
-            {"nickname", user ? user->nickname : ""},
+            {"nickname", user ? asTyped(user->nickname) : ""},
             {"liverolename", uid == event.uid ? event.roleName : ""}};
 }
 
@@ -387,9 +386,9 @@ json comments(Store& store, sqlite3* db, std::int64_t liveId, std::int64_t count
     json list = json::array();
     while (query.step()) {
         const auto user = store.userById(query.integer(0));
-        list.push_back({{"comment", query.text(1)},
+        list.push_back({{"comment", asTyped(query.view(1))},
                         {"avatar", user ? user->avatar : ""},
-                        {"nickname", user ? user->nickname : ""},
+                        {"nickname", user ? asTyped(user->nickname) : ""},
                         {"date", query.text(2)}});
     }
     return list;
@@ -422,9 +421,8 @@ bool mayPostTo(const std::optional<User>& user, const EventRow& event) {
 // --- Routes ------------------------------------------------------------------------------------
 
 Envelope eventList(Store& store, const httplib::Request& req, bool mine) {
-    const auto page = req.has_param("page") ? positiveNumber(req.get_param_value("page"))
-                                            : std::optional<std::int64_t>(1);
-    if (!page || *page > 100000) return Envelope::failure(failure::kBadParameters);
+    const auto page = pageOf(req);
+    if (!page) return Envelope::failure(failure::kBadParameters);
     const auto session = sessionOf(store, req);
     if (mine && !session) return notLoggedIn();
     std::vector<EventRow> rows;
@@ -434,7 +432,7 @@ Envelope eventList(Store& store, const httplib::Request& req, bool mine) {
                          " ORDER BY id DESC LIMIT ?1 OFFSET ?2")
                             .c_str());
         query.bind(1, kEventPageSize)
-            .bind(2, (*page - 1) * kEventPageSize)
+            .bind(2, pageOffset(*page, kEventPageSize))
             .bind(3, mine ? session->userId : std::int64_t{0});
         while (query.step()) rows.push_back(readEvent(query));
     });
@@ -463,7 +461,7 @@ Envelope eventDetail(Store& store, const httplib::Request& req) {
                               {"title", streams.text(2)}});
         json record = listRow(store, *event);
         record["uid"] = std::to_string(event->uid);
-        record["description"] = event->description;
+        record["description"] = asTyped(event->description);
         record["shareurl"] = "{base}/web/share.html?id=live" + std::to_string(event->id);
         record["shareicon"] = event->litpic;
         record["favorited"] = isFavourite(db, session ? session->userId : 0, *id) ? "1" : "0";
@@ -484,17 +482,15 @@ Envelope timeline(Store& store, const httplib::Request& req) {
     const auto id = positiveNumber(req.get_param_value("id"));
     const auto perpage = req.has_param("perpage") ? positiveNumber(req.get_param_value("perpage"))
                                                   : std::optional<std::int64_t>(kDetailEntries);
-    const auto page = req.has_param("page") ? positiveNumber(req.get_param_value("page"))
-                                            : std::optional<std::int64_t>(1);
-    if (!id || !perpage || !page || *page > kMaxPage)
-        return Envelope::failure(failure::kBadParameters);
+    const auto page = pageOf(req);
+    if (!id || !perpage || !page) return Envelope::failure(failure::kBadParameters);
     const std::int64_t length = std::min(*perpage, kMaxPerpage);
     const auto session = sessionOf(store, req);
     std::optional<json> list;
     store.withReader([&](sqlite3* db) {
         const auto event = eventById(db, *id);
         if (!event) return;
-        list = entries(store, db, *event, length, (*page - 1) * length);
+        list = entries(store, db, *event, length, pageOffset(*page, length));
     });
     if (!list) return Envelope::failure(kNoSuchEvent);
     return Envelope::success({{"details", std::move(*list)}},
@@ -509,19 +505,6 @@ struct Actor {
 
 Actor actor(Store& store, const Session& session) {
     return Actor{session, store.userById(session.userId)};
-}
-
-// The addresses of the files the entries that `where` picks (with `id` bound) name.
-std::vector<std::string> entryFiles(sqlite3* db, const char* where, std::int64_t id) {
-    Statement query(db,
-                    (std::string("SELECT body, poster FROM live_entries WHERE ") + where).c_str());
-    query.bind(1, id);
-    std::vector<std::string> files;
-    while (query.step()) {
-        files.push_back(query.text(0));
-        files.push_back(query.text(1));
-    }
-    return files;
 }
 
 // An event goes with what belongs to it: its entries and streams, their files, its comments and
@@ -544,7 +527,7 @@ Envelope deleteEvent(Store& store, const std::string& dataDir, const httplib::Re
             return;
         }
         Transaction transaction(db);
-        files = entryFiles(db, "liveid = ?1", *id);
+        files = takeEntryFiles(db, *id, /*ofEvent=*/true);
         for (const char* sql :
              {"DELETE FROM live_entries WHERE liveid = ?",
               "DELETE FROM live_streams WHERE liveid = ?", "DELETE FROM live_events WHERE id = ?",
@@ -554,13 +537,11 @@ Envelope deleteEvent(Store& store, const std::string& dataDir, const httplib::Re
         }
         Statement comments(db, "DELETE FROM comments WHERE type = 'live' AND articleid = ?");
         comments.bind(1, std::to_string(*id)).step();
-        Statement cover(db, "SELECT 1 FROM live_events WHERE litpic = ?");
-        cover.bind(1, event->litpic);
-        if (!cover.step()) files.push_back(event->litpic);
         transaction.commit();
+        removeCoverUnlessShown(db, dataDir, event->litpic);
     });
     if (!refusal.empty()) return Envelope::failure(refusal);
-    removeUploadedFiles(dataDir, files);
+    removeEntryFiles(dataDir, files);
     return Envelope::success("删除成功", who.session.hash);
 }
 
@@ -603,12 +584,14 @@ Envelope deleteEntry(Store& store, const std::string& dataDir, const httplib::Re
             refusal = kNotYours;
             return;
         }
-        files = entryFiles(db, "id = ?1", *id);
+        Transaction transaction(db);
+        files = takeEntryFiles(db, *id, /*ofEvent=*/false);
         Statement remove(db, "DELETE FROM live_entries WHERE id = ?");
         remove.bind(1, *id).step();
+        transaction.commit();
     });
     if (!refusal.empty()) return Envelope::failure(refusal);
-    removeUploadedFiles(dataDir, files);
+    removeEntryFiles(dataDir, files);
     return Envelope::success("删除成功", who.session.hash);
 }
 
@@ -687,13 +670,15 @@ void installLiveEventRoutes(RouteContext& context) {
     store.withDatabase([](sqlite3* db) {
         executeSql(db, kSchema);
         prepareEntryRequestIds(db);
+        prepareEntryFiles(db);
     });
-    // After the comment module made its table.
-    context.finishing.push_back([&store] {
-        store.withDatabase([](sqlite3* db) {
+    // After the comment module made its table; no upload runs yet.
+    context.finishing.push_back([&store, dataDir = context.dataDir] {
+        store.withDatabase([&dataDir](sqlite3* db) {
             Transaction transaction(db);
             addSampleEvents(db);
             transaction.commit();
+            sweepLiveUploads(db, dataDir);
         });
     });
 

@@ -53,7 +53,6 @@ constexpr std::size_t kMaxAudioBytes = 16u << 20;
 constexpr std::size_t kFormSlack = 64u << 10;
 constexpr std::int64_t kMaxPicturePixels = 4096 * 4096;
 constexpr std::int64_t kMaxDurationSeconds = 24 * 60 * 60;
-constexpr char kMediaPrefix[] = "{base}/live-media/";
 
 constexpr char kNoSuchLive[] = "直播不存在";
 constexpr char kNotAllowed[] = "无权操作";  // as the live events module says it
@@ -80,10 +79,6 @@ bool startsWith(const std::string& bytes, std::size_t at, const char* magic, std
     return bytes.size() >= at + size && bytes.compare(at, size, magic, size) == 0;
 }
 
-bool looksLikePicture(const std::string& bytes) {
-    return startsWith(bytes, 0, "\x89PNG\r\n\x1a\n", 8) || startsWith(bytes, 0, "\xff\xd8\xff", 3);
-}
-
 bool isMp4(const std::string& bytes) {
     return startsWith(bytes, 4, "ftyp", 4);
 }
@@ -95,40 +90,6 @@ bool isMp3(const std::string& bytes) {
            (static_cast<unsigned char>(bytes[1]) & 0xe0) == 0xe0 &&
            (static_cast<unsigned char>(bytes[1]) & 0x06) != 0;  // layer given
 }
-
-const char* contentTypeOf(const std::string& name) {
-    if (name.ends_with(".png")) return "image/png";
-    if (name.ends_with(".mp4")) return "video/mp4";
-    if (name.ends_with(".mp3")) return "audio/mpeg";
-    return "image/jpeg";
-}
-
-// The files an upload stored so far, removed again unless the entry that names them is kept.
-class StoredFiles {
-  public:
-    explicit StoredFiles(std::filesystem::path folder) : folder_(std::move(folder)) {}
-    ~StoredFiles() {
-        if (kept_) return;
-        for (const std::string& name : names_) {
-            std::error_code ignored;
-            std::filesystem::remove(folder_ / name, ignored);
-        }
-    }
-    StoredFiles(const StoredFiles&) = delete;
-    StoredFiles& operator=(const StoredFiles&) = delete;
-
-    // The address of a stored file.
-    std::string add(const std::string& name) {
-        names_.push_back(name);
-        return kMediaPrefix + name;
-    }
-    void keep() { kept_ = true; }
-
-  private:
-    std::filesystem::path folder_;
-    std::vector<std::string> names_;
-    bool kept_ = false;
-};
 
 // Where the uploads keep their files, what checks them and each user's hourly allowance.
 struct Uploads {
@@ -170,7 +131,7 @@ json entryAnswer(sqlite3* db, std::int64_t id) {
     return {{"id", std::to_string(id)},
             {"type", type},
             {"body", body},
-            {"description", query.text(2)},
+            {"description", asTyped(query.view(2))},
             {"poster", query.text(3)},
             {"duration", query.text(4)},
             {"width", query.integer(5)},
@@ -230,6 +191,7 @@ Envelope addEntry(Store& store, const Poster& poster, const Entry& entry, Stored
             record = entryAnswer(db, *first);
             return;
         }
+        Transaction transaction(db);
         Statement insert(db,
                          "INSERT INTO live_entries (liveid, uid, type, body, description, poster,"
                          " duration, width, height, date, requestid)"
@@ -246,8 +208,11 @@ Envelope addEntry(Store& store, const Poster& poster, const Entry& entry, Stored
             .bind(10, nowText())
             .bind(11, poster.requestId)
             .step();
+        const std::int64_t id = sqlite3_last_insert_rowid(db);
+        recordEntryFiles(db, id, files.names());
+        transaction.commit();
         files.keep();
-        record = entryAnswer(db, sqlite3_last_insert_rowid(db));
+        record = entryAnswer(db, id);
     });
     return Envelope::success(std::move(record), poster.session.hash);
 }
@@ -269,7 +234,7 @@ Envelope uploadPictures(Uploads& uploads, const Request& req, const Session& ses
         const auto picture =
             storeDecodedPicture(uploads.ffmpeg, part->content, uploads.folder, kMaxPicturePixels);
         if (!picture) return Envelope::failure(kNotAPicture);
-        body.push_back({{"url", files.add(picture->name)},
+        body.push_back({{"url", kLiveMediaPrefix + files.add(picture->name)},
                         {"width", std::to_string(picture->width)},
                         {"height", std::to_string(picture->height)}});
     }
@@ -303,14 +268,14 @@ Envelope uploadVideo(Uploads& uploads, const Request& req, const Session& sessio
         const auto picture =
             storeDecodedPicture(uploads.ffmpeg, poster->content, uploads.folder, kMaxPicturePixels);
         if (!picture) return Envelope::failure(kNotAPicture);
-        entry.poster = files.add(picture->name);
+        entry.poster = kLiveMediaPrefix + files.add(picture->name);
         entry.width = picture->width;
         entry.height = picture->height;
     }
     const auto name =
         storeProbedMedia(uploads.ffmpeg, video->content, uploads.folder, MediaKind::Mp4Video);
     if (!name) return Envelope::failure(kNotAVideo);
-    entry.body = files.add(*name);
+    entry.body = kLiveMediaPrefix + files.add(*name);
     return addEntry(uploads.store, std::get<Poster>(checked), entry, files);
 }
 
@@ -335,7 +300,7 @@ Envelope uploadAudio(Uploads& uploads, const Request& req, const Session& sessio
     StoredFiles files(uploads.folder);
     const auto name = storeProbedMedia(uploads.ffmpeg, bytes, uploads.folder, MediaKind::Mp3Audio);
     if (!name) return Envelope::failure(kNotAnAudio);
-    Entry entry{"4", files.add(*name), field(req, "description")};
+    Entry entry{"4", kLiveMediaPrefix + files.add(*name), field(req, "description")};
     entry.duration = std::to_string(duration);
     return addEntry(uploads.store, std::get<Poster>(checked), entry, files);
 }
@@ -364,11 +329,11 @@ void installLiveUploadRoutes(RouteContext& context) {
     context.http.Get(R"(/live-media/([^/]+))",
                      [folder](const Request& req, httplib::Response& res) {
                          const std::string name = req.matches[1];
-                         if (!isUploadedFileName(name)) {
+                         if (!isStoredFileName(name)) {
                              res.status = 404;
                              return;
                          }
-                         serveFile(folder / name, contentTypeOf(name), res);
+                         serveFile(folder / name, storedFileType(name), res);
                      });
 }
 

@@ -14,8 +14,9 @@
 //
 // POST "identity" (multipart: "name", "idcode", one JPEG in "filedata"; the session in "?hash=")
 // stores an application for the reporter role: the user's review state becomes 0 (under review),
-// which GET "identity" reports as "verify". The photo is kept under the data folder's
-// "identity/" with a name of the server's choosing, readable by the owner only. Applications
+// which GET "identity" reports as "verify". The photo is taken only when it decodes and is kept as
+// decoded (MediaCheck.h) under the data folder's "identity/" with a name of the server's
+// choosing, readable by the owner only. Applications
 // count against the user's hourly upload allowance (Limits).
 //
 // Controls on loopback: POST /dev/lottery {"prizes": [{"title", "thumb", "count"}], "winChance"}
@@ -26,6 +27,7 @@
 
 #include "devserver/Crypto.h"
 #include "devserver/Limits.h"
+#include "devserver/MediaCheck.h"
 #include "devserver/RouteModules.h"
 #include "devserver/RouteSupport.h"
 #include "devserver/Statement.h"
@@ -36,11 +38,11 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 
 #include <sys/stat.h>
@@ -66,6 +68,7 @@ constexpr char kApplicationSaved[] = "提交成功，请等待审核";
 /// Longest text of a form field, in bytes.
 constexpr std::size_t kMaxFieldBytes = 400;
 constexpr std::size_t kMaxPhotoBytes = 16u << 20;
+constexpr std::int64_t kMaxPhotoPixels = 8192LL * 8192;
 constexpr double kDefaultWinChance = 0.3;
 
 const json kSamplePrizes = json::array({
@@ -228,8 +231,14 @@ bool isJpeg(const std::string& bytes) {
            static_cast<unsigned char>(bytes[2]) == 0xFF;
 }
 
-Envelope apply(Store& store, Limits& limits, const std::filesystem::path& folder,
-               const Request& req, const Session& session) {
+// Where identity photos are kept (the owner's only), and what decodes them.
+struct IdentityPhotos {
+    std::filesystem::path folder;
+    FfmpegRunner ffmpeg{"identity photos", "decoding an identity photo"};
+};
+
+Envelope apply(Store& store, Limits& limits, IdentityPhotos& photos, const Request& req,
+               const Session& session) {
     const auto name = typedText(req, "name");
     const auto idcode = typedText(req, "idcode");
     if (!name || !idcode) return Envelope::failure(kMissingFields);
@@ -242,16 +251,15 @@ Envelope apply(Store& store, Limits& limits, const std::filesystem::path& folder
         return Envelope::failure(std::move(*refused));
     }
 
-    std::filesystem::create_directories(folder);
-    std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
+    std::filesystem::create_directories(photos.folder);
+    std::filesystem::permissions(photos.folder, std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::replace);
-    const std::string file = randomHex(16) + ".jpg";
-    {
-        std::ofstream out(folder / file, std::ios::binary | std::ios::trunc);
-        out.write(photo.data(), static_cast<std::streamsize>(photo.size()));
-        if (!out) throw std::runtime_error("cannot store an identity photo");
-    }
-    ::chmod((folder / file).c_str(), 0600);
+    // What was decoded is kept, encoded again: nothing else the upload held is stored.
+    const auto decoded = storeDecodedPicture(photos.ffmpeg, photo, photos.folder, kMaxPhotoPixels);
+    if (!decoded) return Envelope::failure(kNotAPhoto);
+    StoredFiles files(photos.folder);
+    const std::string& file = files.add(decoded->name);
+    ::chmod((photos.folder / file).c_str(), 0600);
     store.withDatabase([&](sqlite3* db) {
         Transaction transaction(db);
         Statement insert(db,
@@ -267,6 +275,7 @@ Envelope apply(Store& store, Limits& limits, const std::filesystem::path& folder
         review.bind(1, session.userId).step();
         transaction.commit();
     });
+    files.keep();
     return Envelope::success(kApplicationSaved, session.hash);
 }
 
@@ -359,7 +368,16 @@ void installLotteryRoutes(RouteContext& context) {
     context.userApi("POST", "rock/save", [&store](const Request& req, const Session& session) {
         return claim(store, req, session);
     });
-    const std::filesystem::path photos = std::filesystem::path(context.dataDir) / "identity";
+    auto photos =
+        std::make_shared<IdentityPhotos>(std::filesystem::path(context.dataDir) / "identity");
+    // Photos that no application names, left by an upload cut short.
+    store.withReader([&photos](sqlite3* db) {
+        std::set<std::string> named;
+        Statement applications(db, "SELECT photo FROM identity_applications");
+        while (applications.step()) named.insert(applications.text(0));
+        sweepUploads(photos->folder,
+                     [&named](const std::string& name) { return named.contains(name); });
+    });
     // The reporter verification of the user: 1 verified, 0 under review, 2 not applied; 2 for
     // anyone not logged in.
     context.api("GET", "identity", [&store](const Request& req) {
@@ -370,7 +388,7 @@ void installLotteryRoutes(RouteContext& context) {
     Limits& limits = context.limits;
     context.userApi("POST", "identity",
                     [&store, &limits, photos](const Request& req, const Session& session) {
-                        return apply(store, limits, photos, req, session);
+                        return apply(store, limits, *photos, req, session);
                     });
     context.upload("identity", kMaxPhotoBytes + (64u << 10));
 

@@ -11,7 +11,6 @@
 #include <sqlite3.h>
 
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -136,14 +135,8 @@ void installNewsRoutes(RouteContext& context) {
 
     // Animated pictures (the GIF advertisement); names as for the PNG pictures.
     context.http.Get(R"(/img/([a-z0-9_-]{1,64})\.gif)", [](const Request& req, Response& res) {
-        std::ifstream in(std::string(kSampleDir) + "/img/" + std::string(req.matches[1]) + ".gif",
-                         std::ios::binary);
-        if (!in) {
-            res.status = 404;
-            return;
-        }
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        res.set_content(std::move(bytes), "image/gif");
+        serveFile(std::string(kSampleDir) + "/img/" + std::string(req.matches[1]) + ".gif",
+                  "image/gif", res);
     });
 }
 

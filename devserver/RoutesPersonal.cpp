@@ -36,15 +36,6 @@ constexpr char kNoSuchMessage[] = "消息不存在";
 /// The setting that says the sample favourites were added (once, also to an older database).
 constexpr char kSampleFavouritesAdded[] = "sampleFavouritesAdded";
 
-/// The page asked for: 1 when the parameter is missing, nothing when it is not a page number.
-std::optional<std::int64_t> pageOf(const Request& req) {
-    if (!req.has_param("page")) return 1;
-    const auto page = positiveNumber(req.get_param_value("page"));
-    // Pages so far out that their offset would overflow are simply empty.
-    if (page && *page > INT64_MAX / kPageSize) return INT64_MAX / kPageSize;
-    return page;
-}
-
 bool step(sqlite3* db, sqlite3_stmt* statement) {
     const int result = sqlite3_step(statement);
     if (result != SQLITE_ROW && result != SQLITE_DONE)
@@ -75,7 +66,7 @@ Envelope listMessages(Store& store, const Request& req, const Session& session) 
                             "ORDER BY date DESC, id DESC LIMIT ?2 OFFSET ?3");
         sqlite3_bind_int64(query, 1, session.userId);
         sqlite3_bind_int64(query, 2, kPageSize);
-        sqlite3_bind_int64(query, 3, (*page - 1) * kPageSize);
+        sqlite3_bind_int64(query, 3, pageOffset(*page, kPageSize));
         while (step(db, query)) {
             messages.push_back({{"id", std::to_string(sqlite3_column_int64(query, 0))},
                                 {"msg", text(query, 1)},
@@ -113,20 +104,20 @@ Envelope listFavourites(Store& store, const Request& req, const Session& session
     store.withReader([&](sqlite3* db) {
         sqlite3_stmt* query = Store::prepared(db,
                                               "SELECT articleid, type, catid, title, url, thumb, "
-                                              "strftime('%Y-%m-%d', created, 'unixepoch') "
+                                              "created "
                                               "FROM favourites WHERE userid = ?1 ORDER BY created "
                                               "DESC, rowid DESC LIMIT ?2 OFFSET ?3");
         sqlite3_bind_int64(query, 1, session.userId);
         sqlite3_bind_int64(query, 2, kPageSize);
-        sqlite3_bind_int64(query, 3, (*page - 1) * kPageSize);
+        sqlite3_bind_int64(query, 3, pageOffset(*page, kPageSize));
         while (step(db, query)) {
             favourites.push_back({{"articleid", std::to_string(sqlite3_column_int64(query, 0))},
                                   {"type", text(query, 1)},
                                   {"catid", text(query, 2)},
-                                  {"title", text(query, 3)},
+                                  {"title", asTyped(text(query, 3))},
                                   {"url", text(query, 4)},
                                   {"thumb", text(query, 5)},
-                                  {"date", text(query, 6)}});
+                                  {"date", dateText(sqlite3_column_int64(query, 6), false)}});
         }
     });
     return Envelope::success(favourites, session.hash);

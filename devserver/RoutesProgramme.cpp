@@ -14,12 +14,12 @@
 #include "devserver/RouteSupport.h"
 #include "devserver/Statement.h"
 #include "devserver/Store.h"
+#include "devserver/Text.h"
 
 #include <httplib.h>
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <charconv>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,15 +51,6 @@ struct Programme {
     std::string fileurl;
     std::int64_t dateline = 0;
 };
-
-std::string dateOf(std::int64_t dateline) {
-    const std::time_t time = dateline;
-    std::tm parts{};
-    gmtime_r(&time, &parts);
-    char text[16];
-    std::strftime(text, sizeof text, "%Y-%m-%d", &parts);
-    return text;
-}
 
 std::vector<Programme> makeCatalogue() {
     static const char* const kVideoColumns[][2] = {
@@ -128,13 +119,6 @@ const std::vector<Programme>& catalogue() {
     return all;
 }
 
-std::optional<std::int64_t> number(const std::string& text) {
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
 const Programme* find(std::int64_t id, const std::string& type) {
     for (const Programme& p : catalogue()) {
         if (p.id == id && p.type == type) return &p;
@@ -170,7 +154,7 @@ json record(Store& store, const Programme& p) {
             {"title", p.title},
             {"thumb", p.thumb},
             {"fileurl", p.fileurl},
-            {"date", dateOf(p.dateline)},
+            {"date", dateText(p.dateline, false)},
             {"likenum", std::to_string(likes)},
             {"commentnum", std::to_string(comments)},
             {"liked", "0"},
@@ -183,9 +167,9 @@ json page(Store& store, const std::string& catid, const std::string& type, std::
           std::int64_t size) {
     const auto items = column(catid, type);
     json data = json::array();
-    const std::int64_t first = (number - 1) * size;
-    for (std::int64_t i = first;
-         i >= 0 && i < first + size && i < static_cast<std::int64_t>(items.size()); ++i)
+    const std::int64_t first = pageOffset(number, size);
+    for (std::int64_t i = first; i - first < size && i < static_cast<std::int64_t>(items.size());
+         ++i)
         data.push_back(record(store, *items[static_cast<std::size_t>(i)]));
     return data;
 }
@@ -199,7 +183,7 @@ void addProgrammeRows(sqlite3* db) {
     std::int64_t position = kPositionBase;
     for (const Programme& p : catalogue()) {
         const json fields = {{"thumb", p.thumb},
-                             {"date", dateOf(p.dateline)},
+                             {"date", dateText(p.dateline, false)},
                              {"catname", p.catname},
                              {"description", p.title}};
         row.bind(1, p.id)
@@ -216,9 +200,9 @@ void addProgrammeRows(sqlite3* db) {
 }
 
 Envelope listPage(Store& store, const Request& req, const std::string& type, std::int64_t size) {
-    const auto number = devserver::number(req.get_param_value("page"));
+    const auto number = pageOf(req);
     const std::string catid = req.get_param_value("catid");
-    if (!number || *number < 1 || catid.empty()) return Envelope::failure(failure::kBadParameters);
+    if (!number || catid.empty()) return Envelope::failure(failure::kBadParameters);
     return Envelope::success(page(store, catid, type, *number, size));
 }
 
@@ -231,7 +215,7 @@ void installProgrammeRoutes(RouteContext& context) {
     // VideoDetail: the video with its publication time, source and up to four suggestions (the
     // other videos of its column).
     context.api("GET", "video", [&store](const Request& req) {
-        const auto id = number(req.get_param_value("id"));
+        const auto id = positiveNumber(req.get_param_value("id"));
         const Programme* p = id ? find(*id, "video") : nullptr;
         if (!p) return Envelope::failure(kNoSuchProgramme);
         json data = record(store, *p);
@@ -258,7 +242,7 @@ void installProgrammeRoutes(RouteContext& context) {
     // An audio programme with the first page of its column as its related programmes; a hash
     // that names no session is refused, none at all reads as a guest.
     context.api("GET", "radio", [&store](const Request& req) {
-        const auto id = number(req.get_param_value("id"));
+        const auto id = positiveNumber(req.get_param_value("id"));
         const Programme* p = id ? find(*id, "radio") : nullptr;
         if (!p) return Envelope::failure(kNoSuchProgramme);
         std::optional<std::string> hash;

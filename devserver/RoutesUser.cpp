@@ -17,6 +17,7 @@
 // the data folder's "avatars/", served back at "/avatar/<name>".
 //
 // Guessing is limited (Limits): codes sent per phone and per address, wrong codes per phone.
+// Avatars count against the user's hourly upload allowance.
 
 #include "devserver/Crypto.h"
 #include "devserver/Envelope.h"
@@ -40,6 +41,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -203,7 +205,7 @@ Envelope registerUser(Store& store, Limits& limits, const Request& req) {
     if (!user) return Envelope::failure(failure::kNoSuchUser);
     return Envelope::success({{"id", std::to_string(user->id)},
                               {"phone", user->phone},
-                              {"nickname", user->nickname},
+                              {"nickname", asTyped(user->nickname)},
                               {"avatar", user->avatar},
                               {"sex", user->sex},
                               {"birthday", user->birthday},
@@ -279,7 +281,7 @@ Envelope resetPassword(Store& store, const Request& req) {
 nlohmann::json recordOf(const User& user, const std::string& hash) {
     return {{"id", std::to_string(user.id)},
             {"phone", user.phone},
-            {"nickname", user.nickname},
+            {"nickname", asTyped(user.nickname)},
             {"avatar", user.avatar},
             {"sex", user.sex},
             {"birthday", user.birthday},
@@ -375,21 +377,16 @@ Envelope updateProfile(Store& store, const Request& req, const Session& session)
 
 constexpr char kAvatarPrefix[] = "{base}/avatar/";
 
-// A stored avatar's file name: 32 hex digits and ".jpg" or ".png".
-bool isAvatarName(const std::string& name) {
-    if (name.size() != 36) return false;
-    const std::string extension = name.substr(32);
-    if (extension != ".jpg" && extension != ".png") return false;
-    return std::all_of(name.begin(), name.begin() + 32,
-                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
-
-Envelope uploadAvatar(Store& store, FfmpegRunner& ffmpeg, const std::filesystem::path& folder,
-                      const Request& req, const Session& session) {
+Envelope uploadAvatar(Store& store, Limits& limits, FfmpegRunner& ffmpeg,
+                      const std::filesystem::path& folder, const Request& req,
+                      const Session& session) {
     if (!req.has_file("filedata")) return Envelope::failure(kNoPicture);
     const std::string bytes = req.get_file_value("filedata").content;
     if (bytes.empty()) return Envelope::failure(kNoPicture);
     if (bytes.size() > kMaxAvatarBytes) return Envelope::failure(kPictureTooLarge);
+    if (!looksLikePicture(bytes)) return Envelope::failure(kNotAPicture);
+    if (auto refused = limits.takeUpload(session.userId, uploads::kAvatar, bytes.size()))
+        return Envelope::failure(std::move(*refused));
     // What was decoded is kept, encoded again: whatever else the bytes hold (a page after a PNG
     // signature) is not.
     const auto picture = storeDecodedPicture(ffmpeg, bytes, folder, kMaxAvatarPixels);
@@ -407,7 +404,7 @@ Envelope uploadAvatar(Store& store, FfmpegRunner& ffmpeg, const std::filesystem:
     if (previous.starts_with(kAvatarPrefix)) {
         const std::string old = previous.substr(sizeof(kAvatarPrefix) - 1);
         std::error_code ignored;
-        if (isAvatarName(old)) std::filesystem::remove(folder / old, ignored);
+        if (isStoredPictureName(old)) std::filesystem::remove(folder / old, ignored);
     }
     const auto user = store.userById(session.userId);
     if (!user) return Envelope::failure(failure::kNoSuchUser);
@@ -448,20 +445,27 @@ void installUserRoutes(RouteContext& context) {
         return updateProfile(store, req, session);
     });
     const std::filesystem::path avatars = std::filesystem::path(context.dataDir) / "avatars";
+    // Pictures that no user shows, left by an upload cut short.
+    store.withReader([&avatars](sqlite3* db) {
+        std::set<std::string> shown;
+        Statement users(db, "SELECT avatar FROM users WHERE avatar LIKE '{base}/avatar/%'");
+        while (users.step()) shown.insert(users.text(0).substr(sizeof(kAvatarPrefix) - 1));
+        sweepUploads(avatars, [&shown](const std::string& name) { return shown.contains(name); });
+    });
     auto ffmpeg = std::make_shared<FfmpegRunner>("avatars", "decoding an avatar");
     context.userApi("POST", "user/avatar",
-                    [&store, ffmpeg, avatars](const Request& req, const Session& session) {
-                        return uploadAvatar(store, *ffmpeg, avatars, req, session);
+                    [&store, &limits, ffmpeg, avatars](const Request& req, const Session& session) {
+                        return uploadAvatar(store, limits, *ffmpeg, avatars, req, session);
                     });
     // The picture and what its multipart form adds around it.
     context.upload("user/avatar", kMaxAvatarBytes + (64u << 10));
     context.http.Get(R"(/avatar/([^/]+))", [avatars](const Request& req, httplib::Response& res) {
         const std::string name = req.matches[1];
-        if (!isAvatarName(name)) {
+        if (!isStoredPictureName(name)) {
             res.status = 404;
             return;
         }
-        serveFile(avatars / name, name.ends_with(".png") ? "image/png" : "image/jpeg", res);
+        serveFile(avatars / name, storedFileType(name), res);
     });
 }
 

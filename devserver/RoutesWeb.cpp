@@ -289,24 +289,18 @@ void installWebRoutes(RouteContext& context) {
                             kJson);
         });
 
-    context.http.Post("/dev/order-paid", [&store](const Request& req, Response& res) {
-        const bool loopback = req.remote_addr == "127.0.0.1" || req.remote_addr == "::1";
+    context.control("POST", "/dev/order-paid", [&store](const Request& req, Response& res) {
         const json body = json::parse(req.body, nullptr, false);
         const auto order = body.is_object() ? body.find("order") : body.end();
         const bool isText = body.is_object() && order != body.end() && order->is_string();
         const std::string id = isText ? order->get<std::string>() : std::string();
-        if (!loopback) {
-            res.status = 403;
-            res.set_content(json{{"error", "loopback only"}}.dump(), kJson);
-        } else if (!isText) {
-            res.status = 400;
-            res.set_content(json{{"error", "expected {\"order\": text}"}}.dump(), kJson);
+        if (!isText) {
+            controlAnswer(res, 400, {{"error", "expected {\"order\": text}"}});
         } else if (!std::regex_match(id, kOrderId) || !findOrder(store, id)) {
-            res.status = 404;
-            res.set_content(json{{"error", "no such order"}}.dump(), kJson);
+            controlAnswer(res, 404, {{"error", "no such order"}});
         } else {
             (void)markPaid(store, id);
-            res.set_content(json{{"ok", true}}.dump(), kJson);
+            controlAnswer(res, 200, {{"ok", true}});
         }
     });
 }

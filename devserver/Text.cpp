@@ -72,7 +72,8 @@ std::string escapeFreeText(std::string_view text) {
 std::optional<std::int64_t> positiveNumber(std::string_view text) {
     std::int64_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 1)
+    if (text.empty() || text.front() == '0' || error != std::errc() ||
+        end != text.data() + text.size() || value < 1)
         return std::nullopt;
     return value;
 }

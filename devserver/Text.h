@@ -25,7 +25,8 @@ namespace devserver {
 // percent-escaped.
 [[nodiscard]] std::string escapeFreeText(std::string_view text);
 
-// A whole decimal number of at least 1, and nothing else in the text.
+// A whole decimal number of at least 1 written without leading zeros, and nothing else in the
+// text: the one way ids, pages and counts are read.
 [[nodiscard]] std::optional<std::int64_t> positiveNumber(std::string_view text);
 
 }  // namespace devserver

@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <thread>
@@ -20,9 +24,10 @@ namespace devserver::testing {
 namespace {
 
 using nlohmann::json;
+namespace fs = std::filesystem;
 
 const std::string kSender = "13800000001";  // user 1
-const std::string kJpeg("\xFF\xD8\xFF\xE0 a photo", 12);
+const std::string kJpeg = encodedPicture(8, 8, "JPEG");
 
 httplib::MultipartFormDataItems tipOff(const std::string& body, const std::string& requestId) {
     httplib::MultipartFormDataItems parts = {
@@ -94,6 +99,7 @@ TEST(DevServerClue, ThePublicSeesAdoptedTipOffsOnlyAndTheSenderAllOfTheirs) {
 }
 
 TEST(DevServerClue, ATipOffSentAgainUnderItsRequestIdIsStoredOnce) {
+    if (!haveFfmpeg()) GTEST_SKIP() << "no ffmpeg";
     const TestServer server;
     auto parts = tipOff("井盖缺失", "0f6c1a52-9d1e-4b7a-a3c4-2f1d5e6b7c80");
     parts.push_back({"filedata[]", kJpeg, "a.jpg", "image/jpg"});
@@ -168,6 +174,7 @@ TEST(DevServerClue, EveryTextFieldIsUtf8AndNoFilePartStandsInForOne) {
 // The allowance is counted per user and kind: so many uploads, or so many bytes, an hour; the
 // refusal changes nothing, and a retry of a stored tip-off is not counted again.
 TEST(DevServerClue, UploadsAreHeldToAnHourlyAllowancePerUser) {
+    if (!haveFfmpeg()) GTEST_SKIP() << "no ffmpeg";
     struct Case {
         const char* what;
         const char* setting;
@@ -178,7 +185,7 @@ TEST(DevServerClue, UploadsAreHeldToAnHourlyAllowancePerUser) {
         std::string stored;
     };
     auto withPhoto = tipOff("带图爆料", "");
-    withPhoto.push_back({"filedata[]", kJpeg + std::string(4000, 'x'), "a.jpg", "image/jpg"});
+    withPhoto.push_back({"filedata[]", kJpeg + std::string(3000, 'x'), "a.jpg", "image/jpg"});
     const httplib::MultipartFormDataItems application = {
         {"name", "李明", "", ""},
         {"idcode", "370102199001011234", "", ""},
@@ -225,6 +232,90 @@ TEST(DevServerClue, UploadsAreHeldToAnHourlyAllowancePerUser) {
         EXPECT_EQ(send(server, server.login(kSender), tipOff("重试", "same"))["status"], 1) << i;
     EXPECT_EQ(send(server, server.login(kSender), tipOff("重试", "next"))["data"],
               "上传过于频繁，请稍后再试");
+}
+
+// Tip-off and identity photos are decoded: what does not decode (a header that lies about its
+// size, a cut or garbled picture) is refused and nothing is stored; what follows a picture is
+// not kept.
+TEST(DevServerClue, TipOffAndIdentityPhotosAreKeptOnlyAsTheyDecode) {
+    if (!haveFfmpeg()) GTEST_SKIP() << "no ffmpeg";
+    const TestServer server;
+    const std::string png = encodedPicture(40, 30, "PNG");
+    const std::string jpeg = encodedPicture(40, 30, "JPEG");
+    const std::string page = "<html><script>alert(1)</script></html>";
+    const std::string garbage(2000, 'g');
+    struct Case {
+        const char* what;
+        std::string route;  // "clue" or "identity"
+        std::string photo;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"1 x 2147483647", "clue", pngHeaderClaiming(1, 2147483647), false},
+        {"2147483647 x 1", "clue", pngHeaderClaiming(2147483647, 1), false},
+        {"65535 x 65535", "clue", pngHeaderClaiming(65535, 65535), false},
+        {"cut PNG", "clue", png.substr(0, png.size() / 2), false},
+        {"PNG signature and garbage", "clue", png.substr(0, 8) + garbage, false},
+        {"JPEG signature and garbage", "clue", jpeg.substr(0, 3) + garbage, false},
+        {"PNG and a page", "clue", png + page, true},
+        {"JPEG and a page", "clue", jpeg + page, true},
+        {"JPEG signature and garbage", "identity", jpeg.substr(0, 3) + garbage, false},
+        {"a PNG", "identity", png, false},
+        {"JPEG and a page", "identity", jpeg + page, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.route) + ": " + c.what);
+        const std::string folder = c.route == "clue" ? "clues" : "identity";
+        const auto before =
+            server.query(c.route == "clue" ? "SELECT COUNT(*) FROM clues"
+                                           : "SELECT COUNT(*) FROM identity_applications");
+        httplib::MultipartFormDataItems parts =
+            c.route == "clue"
+                ? tipOff("带图爆料", "")
+                : httplib::MultipartFormDataItems{{"name", "李明", "", ""},
+                                                  {"idcode", "370102199001011234", "", ""}};
+        parts.push_back(
+            {c.route == "clue" ? "filedata[]" : "filedata", c.photo, "a.jpg", "image/jpg"});
+        const auto result =
+            server.client().Post("/v2/" + c.route + "?hash=" + server.login(kSender), parts);
+        ASSERT_TRUE(result);
+        const json answer = json::parse(result->body, nullptr, false);
+        EXPECT_EQ(answer["status"], c.kept ? 1 : 0) << answer.dump();
+        const auto after =
+            server.query(c.route == "clue" ? "SELECT COUNT(*) FROM clues"
+                                           : "SELECT COUNT(*) FROM identity_applications");
+        EXPECT_EQ(std::stoi(after[0]) - std::stoi(before[0]), c.kept ? 1 : 0);
+        if (!c.kept) {
+            EXPECT_EQ(answer["data"], c.route == "clue" ? "图片无效" : "照片格式不正确");
+            continue;
+        }
+        // The newest file is the one kept: the picture alone, at its size.
+        std::string newest;
+        fs::file_time_type newestTime;
+        for (const auto& entry : fs::directory_iterator(server.dataDir() / folder)) {
+            if (newest.empty() || entry.last_write_time() > newestTime) {
+                newest = entry.path().filename().string();
+                newestTime = entry.last_write_time();
+            }
+        }
+        std::ifstream in(server.dataDir() / folder / newest, std::ios::binary);
+        const std::string stored{std::istreambuf_iterator<char>(in),
+                                 std::istreambuf_iterator<char>()};
+        EXPECT_EQ(stored.find("<html"), std::string::npos);
+        EXPECT_EQ(QImage::fromData(QByteArray::fromStdString(stored)).size(), QSize(40, 30));
+        if (c.route == "clue") {
+            const auto served = server.client().Get("/clue/img/" + newest);
+            ASSERT_TRUE(served);
+            EXPECT_EQ(served->body, stored);
+        }
+    }
+    // Nothing refused is left in the folders.
+    EXPECT_EQ(
+        std::distance(fs::directory_iterator(server.dataDir() / "clues"), fs::directory_iterator()),
+        2);
+    EXPECT_EQ(std::distance(fs::directory_iterator(server.dataDir() / "identity"),
+                            fs::directory_iterator()),
+              1);
 }
 
 }  // namespace

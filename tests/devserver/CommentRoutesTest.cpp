@@ -128,6 +128,34 @@ TEST(DevServerComments, SampleCountsAgreeWithTheComments) {
     EXPECT_EQ(server.get("article?id=1003")["data"]["commentnum"], "5");
 }
 
+// What users type is shown as typed to every reader: the placeholders that stand for the
+// server's addresses in its own texts are not expanded in a comment, a nickname or a live entry,
+// while the server's own addresses beside them still are.
+TEST(DevServerComments, UsersTextsAreShownAsTypedPlaceholdersAndAll) {
+    const TestServer server;
+    const std::string typed = "{foreign}/web/parks.html {base}/img/a.png {";
+    const auto follow = [](const json& answer) { return answer.value("hash", ""); };
+    std::string hash = server.login("13800000002");
+    const auto renamed = server.client().Put("/v2/user?hash=" + hash,
+                                             httplib::Params{{"nickname", "{base}"}, {"sex", "1"}});
+    ASSERT_TRUE(renamed);
+    hash = follow(json::parse(renamed->body));
+    hash = follow(server.post(
+        "comment?hash=" + hash,
+        {{"articleid", "1002"}, {"catid", "0"}, {"type", "article"}, {"comment", typed}}));
+    const std::string event = server.get("live?page=1")["data"][0]["id"];
+    ASSERT_EQ(server.post("live/word?hash=" + hash, {{"liveid", event}, {"body", typed}})["status"],
+              1);
+
+    const json comment = server.get("comment?articleid=1002&type=article")["data"][0];
+    EXPECT_EQ(comment["comment"], typed);
+    EXPECT_EQ(comment["nickname"], "{base}");
+    EXPECT_TRUE(comment["avatar"].get<std::string>().starts_with(server.base())) << comment;
+    const json entry = server.get("live/detailList?id=" + event)["data"]["details"][0];
+    EXPECT_EQ(entry["body"], typed);
+    EXPECT_EQ(entry["nickname"], "{base}");
+}
+
 // A page number past every comment, however large, is an empty page, never another page.
 TEST(DevServerComments, HugePageNumbersAreEmptyPages) {
     const TestServer server;

@@ -8,9 +8,6 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <QBuffer>
-#include <QImage>
-
 #include <algorithm>
 #include <set>
 #include <string>
@@ -210,16 +207,6 @@ TEST(DevServerLiveEvents, EntriesBeyondAThousandArePaged) {
         EXPECT_EQ(server.get("live/detailList?id=" + id + "&" + query)["status"], 0) << query;
 }
 
-std::string png(int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::darkGreen);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes.toStdString();
-}
-
 TEST(DevServerLiveEvents, AnEditTakesWholeIdsAndThisServersOwnCovers) {
     const TestServer server;
     const json row = server.get("live?page=1")["data"][0];
@@ -235,6 +222,7 @@ TEST(DevServerLiveEvents, AnEditTakesWholeIdsAndThisServersOwnCovers) {
     const std::vector<Case> cases = {
         {id + " OR 1=1", cover, "参数错误"},
         {" " + id + "abc", cover, "参数错误"},
+        {"0" + id, cover, "参数错误"},
         {id, other + "/liveevents/cover1.jpg", "封面地址无效"},
         {id, "http://example.com/livecovers/default1.jpg", "封面地址无效"},
         {id, server.base() + "/livecovers/0123456789abcdef0123456789abcdef.jpg", "封面地址无效"},
@@ -256,22 +244,24 @@ TEST(DevServerLiveEvents, AnEditTakesWholeIdsAndThisServersOwnCovers) {
 }
 
 TEST(DevServerLiveEvents, ADeletedEventTakesItsMediaCommentsAndFavourites) {
-    if (std::system("command -v ffmpeg > /dev/null 2>&1") != 0) GTEST_SKIP() << "no ffmpeg";
+    if (!haveFfmpeg()) GTEST_SKIP() << "no ffmpeg";
     const TestServer server;
     const std::string hash = server.login(kReporter);
     auto client = server.client();
-    const auto created = client.Post(
-        "/v2/live?hash=" + hash,
-        httplib::MultipartFormDataItems{{"title", "临时直播", "", ""},
-                                        {"image", "", "", ""},
-                                        {"filedata", png(64, 36), "c.jpg", "image/jpg"}});
+    const auto created =
+        client.Post("/v2/live?hash=" + hash,
+                    httplib::MultipartFormDataItems{
+                        {"title", "临时直播", "", ""},
+                        {"image", "", "", ""},
+                        {"filedata", encodedPicture(64, 36, "PNG"), "c.jpg", "image/jpg"}});
     ASSERT_TRUE(created);
     const json event = json::parse(created->body)["data"];
     const std::string id = event["id"];
     const auto picture =
         client.Post("/v2/live/image?hash=" + hash,
                     httplib::MultipartFormDataItems{
-                        {"liveid", id, "", ""}, {"filedata[]", png(8, 8), "p.jpg", "image/jpg"}});
+                        {"liveid", id, "", ""},
+                        {"filedata[]", encodedPicture(8, 8, "PNG"), "p.jpg", "image/jpg"}});
     ASSERT_TRUE(picture);
     const std::string url = json::parse(picture->body)["data"]["body"][0]["url"];
     LiveUser reader(server, kReader);
@@ -315,7 +305,7 @@ TEST(DevServerLiveEvents, ADeletedEventTakesItsMediaCommentsAndFavourites) {
 }
 
 TEST(DevServerLiveEvents, ServesItsMediaMadeWithFfmpeg) {
-    if (std::system("command -v ffmpeg > /dev/null 2>&1") != 0) GTEST_SKIP() << "no ffmpeg";
+    if (!haveFfmpeg()) GTEST_SKIP() << "no ffmpeg";
     const TestServer server;
     auto client = server.client();
     for (const auto& [name, type] :

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QImage>
 
 #include <cstdlib>
@@ -26,20 +25,6 @@ using nlohmann::json;
 
 const std::string kReporter = "13800000002";  // owns the newest sample event
 
-bool haveFfmpeg() {
-    return std::system("command -v ffmpeg > /dev/null 2>&1") == 0;
-}
-
-std::string encoded(int width, int height, const char* format) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes.toStdString();
-}
-
 // A short medium made with ffmpeg from a test source; "" when it cannot be made.
 std::string made(const std::filesystem::path& dir, const std::string& name,
                  const std::string& arguments) {
@@ -49,15 +34,6 @@ std::string made(const std::filesystem::path& dir, const std::string& name,
     if (std::system(command.c_str()) != 0) return {};
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// A PNG header that claims a size and holds no picture.
-std::string pngHeaderClaiming(std::uint32_t width, std::uint32_t height) {
-    std::string bytes("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
-    for (const std::uint32_t value : {width, height})
-        for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>(value >> shift);
-    bytes += std::string("\x08\x02\0\0\0\0\0\0\0", 9);
-    return bytes;
 }
 
 httplib::MultipartFormData file(const std::string& name, const std::string& content,
@@ -131,9 +107,10 @@ TEST(DevServerLiveUploads, PicturesAreStoredAsTheyDecodeAtTheirDecodedSize) {
     // A picture followed by a page: the picture is kept, encoded again, and nothing else.
     const std::string page = "<html><script>alert(1)</script></html>";
     const json stored = reporter.upload(
-        "live/image", {text("description", "a"),
-                       file("filedata[]", encoded(40, 30, "PNG") + page, "1.jpg", "image/jpg"),
-                       file("filedata[]", encoded(64, 48, "JPEG"), "2.jpg", "image/jpg")});
+        "live/image",
+        {text("description", "a"),
+         file("filedata[]", encodedPicture(40, 30, "PNG") + page, "1.jpg", "image/jpg"),
+         file("filedata[]", encodedPicture(64, 48, "JPEG"), "2.jpg", "image/jpg")});
     ASSERT_EQ(stored["status"], 1) << stored.dump();
     const json pictures = reporter.timeline(1)[0]["body"];
     ASSERT_EQ(pictures.size(), 2u);
@@ -179,7 +156,7 @@ TEST(DevServerLiveUploads, VideosAndVoiceRecordingsAreReadByTheirFormat) {
              "-f lavfi -i sine=frequency=440:sample_rate=8000 -t 1 -ac 1 -c:a libmp3lame");
     ASSERT_FALSE(video.empty());
     ASSERT_FALSE(voice.empty());
-    const std::string poster = encoded(160, 120, "JPEG");
+    const std::string poster = encodedPicture(160, 120, "JPEG");
     ASSERT_EQ(
         reporter.upload("live/video", {file("filedata[]", poster, "1.jpg", "image/jpg"),
                                        file("filedata[]", video, "1.mp4", "video/mp4")})["status"],
@@ -220,7 +197,7 @@ TEST(DevServerLiveUploads, CaptionsAndDurationsAreBounded) {
     const std::string longest(20000, 'a');
     const std::string tooLong(20001, 'a');
     const auto picture = [] {
-        return file("filedata[]", encoded(8, 8, "PNG"), "1.jpg", "image/jpg");
+        return file("filedata[]", encodedPicture(8, 8, "PNG"), "1.jpg", "image/jpg");
     };
     const auto recording = [&voice] { return file("filedata", voice, "1.mp3", "audio/mpeg"); };
     struct Case {
@@ -258,7 +235,7 @@ TEST(DevServerLiveUploads, AnUploadSentAgainWithItsRequestIdIsStoredOnce) {
     if (!haveFfmpeg()) GTEST_SKIP() << "no ffmpeg";
     const TestServer server;
     Reporter reporter(server);
-    const auto picture = file("filedata[]", encoded(20, 10, "PNG"), "1.jpg", "image/jpg");
+    const auto picture = file("filedata[]", encodedPicture(20, 10, "PNG"), "1.jpg", "image/jpg");
     const json first = reporter.upload("live/image", {text("requestid", "6d1f0c8e-a"), picture});
     ASSERT_EQ(first["status"], 1) << first.dump();
     const std::size_t files = storedFiles(server).size();
@@ -292,7 +269,8 @@ TEST(DevServerLiveUploads, UploadsAreHeldToTheHourlyAllowanceOfLiveEntries) {
     Reporter reporter(server);
     const auto picture = [](const char* id) {
         return httplib::MultipartFormDataItems{
-            text("requestid", id), file("filedata[]", encoded(8, 8, "PNG"), "1.jpg", "image/jpg")};
+            text("requestid", id),
+            file("filedata[]", encodedPicture(8, 8, "PNG"), "1.jpg", "image/jpg")};
     };
     const json first = reporter.upload("live/image", picture("one"));
     ASSERT_EQ(first["status"], 1);
@@ -313,10 +291,11 @@ TEST(DevServerLiveUploads, ADeletedEntryTakesItsFilesWithIt) {
         made(server.dataDir(), "clip.mp4",
              "-f lavfi -i testsrc=size=160x120:rate=10 -t 1 -pix_fmt yuv420p");
     ASSERT_FALSE(video.empty());
-    ASSERT_EQ(reporter.upload("live/video",
-                              {file("filedata[]", encoded(16, 12, "JPEG"), "1.jpg", "image/jpg"),
-                               file("filedata[]", video, "1.mp4", "video/mp4")})["status"],
-              1);
+    ASSERT_EQ(
+        reporter.upload("live/video",
+                        {file("filedata[]", encodedPicture(16, 12, "JPEG"), "1.jpg", "image/jpg"),
+                         file("filedata[]", video, "1.mp4", "video/mp4")})["status"],
+        1);
     const json entry = reporter.timeline(1)[0];
     auto client = server.client();
     for (const char* key : {"body", "poster"})

@@ -107,6 +107,7 @@ TEST(DevServerLottery, OnlyTheWinnerClaimsAPrizeAndOnlyOnce) {
 }
 
 TEST(DevServerLottery, AnApplicationPutsTheUserUnderReview) {
+    if (!haveFfmpeg()) GTEST_SKIP() << "no ffmpeg";
     const TestServer server;
     const auto verify = [&] {
         const auto result = server.client().Get("/v2/identity?hash=" + server.login("13800000001"));
@@ -123,7 +124,7 @@ TEST(DevServerLottery, AnApplicationPutsTheUserUnderReview) {
     EXPECT_EQ(json::parse(result->body)["data"], "照片格式不正确");
     EXPECT_EQ(verify(), 2);
 
-    parts[2].content = std::string("\xFF\xD8\xFF\xE0 jpeg", 9);
+    parts[2].content = encodedPicture(8, 8, "JPEG");
     result = server.client().Post("/v2/identity?hash=" + server.login("13800000001"), parts);
     ASSERT_TRUE(result);
     EXPECT_EQ(json::parse(result->body)["status"], 1) << result->body;

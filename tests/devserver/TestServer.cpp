@@ -6,6 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QBuffer>
+#include <QImage>
+
 #include <cstdlib>
 #include <stdexcept>
 
@@ -20,6 +23,28 @@ nlohmann::json parse(const httplib::Result& result) {
 }
 
 }  // namespace
+
+std::string encodedPicture(int width, int height, const char* format) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes.toStdString();
+}
+
+std::string pngHeaderClaiming(std::uint32_t width, std::uint32_t height) {
+    std::string bytes("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+    for (const std::uint32_t value : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>(value >> shift);
+    bytes += std::string("\x08\x02\0\0\0\0\0\0\0", 9);
+    return bytes;
+}
+
+bool haveFfmpeg() {
+    return std::system("command -v ffmpeg > /dev/null 2>&1") == 0;
+}
 
 int connectRaw(int port, std::chrono::seconds receiveTimeout) {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -27,6 +28,13 @@ class TempDir {
   private:
     std::filesystem::path path_;
 };
+
+// A picture of `width` by `height` pixels encoded as `format` ("PNG", "JPEG").
+[[nodiscard]] std::string encodedPicture(int width, int height, const char* format);
+// A PNG header that claims a size and holds no picture.
+[[nodiscard]] std::string pngHeaderClaiming(std::uint32_t width, std::uint32_t height);
+// Whether the ffmpeg command line, which the server decodes uploads with, is installed.
+[[nodiscard]] bool haveFfmpeg();
 
 // A plain TCP connection to 127.0.0.1:`port` whose reads give up after `receiveTimeout`, for
 // requests the HTTP client would not send; -1 when it cannot connect. The caller closes it.
