@@ -150,6 +150,8 @@ void AddLiveViewController::viewDidLoad() {
     submitButton_->addTarget(common::guard(this, [](Page& page, ui::Control&) { page.submit(); }),
                              ui::Control::TouchUpInside);
     view()->addSubview(submitButton_);
+    // While the title is typed, the keyboard leaves the button in sight as well.
+    contentText_->setKeyboardCompanionView(submitButton_);
 
     const Layout frames = layoutFor(ui::Screen::main().width(), ui::Screen::main().height(), edit);
     coverFrame_->setFrame(frames.coverFrame);

@@ -6,6 +6,8 @@
 
 #include <QUrl>
 
+#include <algorithm>
+#include <cmath>
 #include <iterator>
 
 namespace news {
@@ -220,17 +222,25 @@ QString offlineBannerKey(const QString& artType, const QString& catid) {
     return {};
 }
 
-DateLayout articleDateLayout(const QString& date) {
+DateLayout articleDateLayout(const QString& date, double textWidth, double screenWidth) {
     if (date.size() == 4)
         return {QRectF(135, 66, 50, 21), QRectF(191, 70, 1, 12), QRectF(200, 66, 92, 21)};
     if (date.endsWith(QStringLiteral("前"))) {
         return {QRectF(135, 66, 60, 21), QRectF(198, 70, 1, 12), QRectF(207, 66, 92, 21)};
     }
-    return {std::nullopt, QRectF(178, 70, 1, 12), QRectF(187, 66, 92, 21)};
+    if (std::ceil(textWidth) <= kRowDateWidth)
+        return {QRectF(135, 66, kRowDateWidth, 21), QRectF(178, 70, 1, 12),
+                QRectF(187, 66, 92, 21)};
+    // A longer date (a full date and time): the line and the column follow it, closer on a
+    // 320-point screen, where a three-character column name must still end before the count.
+    const QRectF label(135, 66, std::ceil(textWidth), 21);
+    const bool narrow = screenWidth < 321;
+    const QRectF line(label.right() + (narrow ? 3 : 6), 70, 1, 12);
+    return {label, line, QRectF(line.right() + (narrow ? 4 : 8), 66, 92, 21)};
 }
 
-QRectF tagRowDateFrame(const QString& date) {
-    return date.size() == 4 ? QRectF(135, 66, 50, 21) : QRectF(135, 66, 60, 21);
+QRectF tagRowDateFrame(const QString& date, double textWidth) {
+    return QRectF(135, 66, std::max(date.size() == 4 ? 50.0 : 60.0, std::ceil(textWidth)), 21);
 }
 
 }  // namespace news

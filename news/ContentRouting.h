@@ -11,8 +11,6 @@
 #include <QRectF>
 #include <QString>
 
-#include <optional>
-
 namespace ui {
 class ViewController;
 }
@@ -84,14 +82,22 @@ void openRoute(const Route& route, ui::ViewController& from);
 /// The defaults key of a channel's offline banner ("" when it keeps none); ids as exact text.
 [[nodiscard]] QString offlineBannerKey(const QString& artType, const QString& catid);
 
+/// The width of a standard row's date label before the date's form places it.
+inline constexpr double kRowDateWidth = 42;
+
 /// Where the bottom line of an article row goes, by the form of its date text.
 struct DateLayout {
-    std::optional<QRectF> date;  ///< none: the label keeps its own frame
+    QRectF date;
     QRectF line;
     QRectF column;
 };
-[[nodiscard]] DateLayout articleDateLayout(const QString& date);
-/// The date label's frame on live and tip-off rows.
-[[nodiscard]] QRectF tagRowDateFrame(const QString& date);
+/// `textWidth` is the date's width in the label's font: a date of neither short form (a full
+/// date) gets the width it needs, at least the row's own 42 points, and the line and the column
+/// name follow it, closer on a screen `screenWidth` of 320 points.
+[[nodiscard]] DateLayout articleDateLayout(const QString& date, double textWidth,
+                                           double screenWidth);
+/// The date label's frame on live and tip-off rows: 50 or 60 points by the date's form, wider
+/// when the text (`textWidth` wide) needs it.
+[[nodiscard]] QRectF tagRowDateFrame(const QString& date, double textWidth);
 
 }  // namespace news

@@ -67,7 +67,7 @@ NewsListTableViewCell::NewsListTableViewCell()
     title->setFrame(QRectF(135, 10, W == 320 ? W - 140 : W - 155, 52));
     title->setNumberOfLines(2);
     add(content, title);
-    date->setFrame(QRectF(135, 66, 42, 21));
+    date->setFrame(QRectF(135, 66, kRowDateWidth, 21));
     add(content, date);
     line->setBackgroundColor(kRowLine);
     add(content, line);
@@ -94,8 +94,9 @@ void NewsListTableViewCell::fillArticle(const Dict& item, bool videoMark) {
     const QString dateText = readString(item, QStringLiteral("date"));
     date->setText(dateText);
     videoImage->setHidden(!videoMark);
-    const DateLayout layout = articleDateLayout(dateText);
-    date->setFrame(layout.date.value_or(QRectF(135, 66, 42, 21)));
+    const DateLayout layout =
+        articleDateLayout(dateText, date->sizeThatFits({}).width(), screenWidth());
+    date->setFrame(layout.date);
     line->setFrame(layout.line);
     column->setFrame(layout.column);
     column->setText(readString(item, QStringLiteral("catname")));
@@ -118,7 +119,7 @@ void NewsListTableViewCell::fillTagged(const Dict& item, const std::optional<QSt
     date->setHidden(!dateText);
     if (dateText) {
         date->setText(*dateText);
-        date->setFrame(tagRowDateFrame(*dateText));
+        date->setFrame(tagRowDateFrame(*dateText, date->sizeThatFits({}).width()));
     }
     for (const auto& view :
          {std::static_pointer_cast<ui::View>(line),
@@ -264,17 +265,19 @@ PhotosTableViewCell::PhotosTableViewCell()
 }
 
 void PhotosTableViewCell::fill(const Dict& item) {
-    // The first two pictures and the last one (the third of three), and the placeholder in a
-    // slot the gallery does not fill, so a reused row never shows the pictures of the row before.
+    // The first two pictures and the last one (the third of three). A slot the gallery does not
+    // fill stays empty: it has no picture to wait for, and a reused row never shows the pictures
+    // of the row before.
     const foundation::Array gallery = foundation::readArray(item, QStringLiteral("gallery"));
     const std::shared_ptr<ui::ImageView> slotViews[] = {photo_1, photo_2, photo_3};
     for (int i = 0; i < 3; ++i) {
         const qsizetype index = i < 2 ? i : gallery.size() - 1;
         const QString url =
             index >= i && index < gallery.size() ? gallery.at(index).toString() : QString();
+        slotViews[i]->setHidden(url.isEmpty());
         if (url.isEmpty()) {
             ui::ImageCache::shared().cancel(slotViews[i].get());
-            slotViews[i]->setImageNamed(QStringLiteral("zov_wm_140"));
+            slotViews[i]->setImage(QImage());
         } else {
             setRowPicture(slotViews[i], url, QStringLiteral("zov_wm_140"));
         }

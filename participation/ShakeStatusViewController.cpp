@@ -67,23 +67,35 @@ void ShakeStatusViewController::buildFinish() {
     view()->setBackgroundColor(common::kPageBackground);
     const QRectF p = byScreen(QRectF(15, 120, 20, 20), QRectF(15, 140, 20, 20),
                               QRectF(15, 200, 97, 101), QRectF(40, 200, 97, 101));
+    // The check mark shows on every screen: on a 320-point one it is the small mark before the
+    // label.
     auto picture = ui::make<ui::ImageView>(p);
     picture->setImageNamed(QStringLiteral("zov_shake_complete"));
-    picture->setHidden(W == 320);
+    picture->setAccessibilityIdentifier(QStringLiteral("status.picture"));
     view()->addSubview(picture);
     const QRectF l(p.x() + p.width() + 10, p.y(), 200, 21);
     view()->addSubview(
         makeLabel(l, QStringLiteral("您的信息已提交成功！"), common::largeFont(), kAmber));
-    auto text =
-        ui::make<ui::TextView>(QRectF(p.x() + p.width() + 5, l.y() + l.height() + 15, 260, 100));
+    // The text runs to the screen's edge, no further, and each of its three lines stays whole:
+    // where one would wrap at 15 points (beside the large picture of a 375-point screen), the
+    // text takes the largest smaller size that holds it.
+    const double x = p.x() + p.width() + 5;
+    auto text = ui::make<ui::TextView>(QRectF(x, l.y() + l.height() + 15, W - x, 100));
     text->setDelegate(std::static_pointer_cast<ShakeStatusViewController>(shared_from_this()));
     text->setBackgroundColor(Qt::transparent);
-    text->setFont(common::bodyFont());
     text->setTextColor(common::kDarkText);
     text->setTextAlignment(Qt::AlignLeft);
     text->setText(
         QStringLiteral("我们的工作人员会及时联系您，\n或请关注Zovelle客户端“活动”栏目，\n"
                        "通知您具体的领奖时间及地点"));
+    text->setAccessibilityIdentifier(QStringLiteral("status.text"));
+    constexpr double kUnbounded = 1e6;
+    for (const QFont& font : {common::bodyFont(), common::smallFont(), common::detailFont()}) {
+        text->setFont(font);
+        if (text->sizeThatFits({text->frame().width(), kUnbounded}).height() <=
+            text->sizeThatFits({kUnbounded, kUnbounded}).height())
+            break;
+    }
     view()->addSubview(text);
     const double b = byScreen(160.0, 200.0, 200.0, 200.0);
     auto button = makeActionButton(QRectF((W - 280) / 2, H - b, 280, 40), QStringLiteral("返 回"),

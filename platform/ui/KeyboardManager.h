@@ -3,7 +3,8 @@
 // takes the keyboard and the keyboard would cover it, the manager moves the content of the
 // input's window (the page that holds the input when it lies under a navigation bar that shows,
 // which stays in its place; otherwise the window's subview that holds the input) up just far
-// enough to leave the input's bottom 10 points above the keyboard, over the keyboard's own
+// enough to leave the input's bottom (or that of the input's companion view, a form's button
+// under it, where it has one) 10 points above the keyboard, over the keyboard's own
 // duration (never so far that the input's top leaves the window or goes under the bar), and
 // moves it back when the keyboard goes or the manager is switched off. With the automatic
 // toolbar on, a 44-point bar with a "完成" button (identifier "key-done") that ends the editing

@@ -52,6 +52,9 @@ class TextInput {
     [[nodiscard]] virtual std::shared_ptr<View> inputView() const { return nullptr; }
     /// A view shown along the top of the keyboard area.
     [[nodiscard]] virtual std::shared_ptr<View> inputAccessoryView() const { return nullptr; }
+    /// A view under the input that keyboard avoidance keeps above the keyboard with it (the
+    /// button that sends the form); none by default.
+    [[nodiscard]] virtual std::shared_ptr<View> keyboardCompanionView() const { return nullptr; }
 };
 
 /// The length in UTF-16 units of the last user-perceived character of `text` (0 when empty).

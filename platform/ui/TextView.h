@@ -77,6 +77,11 @@ class TextView : public View, public TextInput {
     [[nodiscard]] std::shared_ptr<View> inputAccessoryView() const override {
         return accessoryView_;
     }
+    /// Held weakly: the view belongs to the page, as the text view does.
+    void setKeyboardCompanionView(std::weak_ptr<View> view) { companionView_ = std::move(view); }
+    [[nodiscard]] std::shared_ptr<View> keyboardCompanionView() const override {
+        return companionView_.lock();
+    }
 
     [[nodiscard]] bool isEditing() const { return editing_; }
 
@@ -122,6 +127,7 @@ class TextView : public View, public TextInput {
     std::weak_ptr<TextViewDelegate> delegate_;
     std::shared_ptr<View> inputView_;
     std::shared_ptr<View> accessoryView_;
+    std::weak_ptr<View> companionView_;
     bool editing_ = false;
 };
 

@@ -418,7 +418,9 @@ def heart_shape(cx, cy, s):
         t = 2 * math.pi * k / 64
         x = 16 * math.sin(t) ** 3
         y = 13 * math.cos(t) - 5 * math.cos(2 * t) - 2 * math.cos(3 * t) - math.cos(4 * t)
-        points.append((cx + x * s / 36, cy + 0.03 * s - y * s / 36))
+        # The curve runs from 12 above to 17 below its origin: its box is centred on (cx, cy),
+        # so that the tip stays as high as the other glyphs' bottoms.
+        points.append((cx + x * s / 36, cy - 0.07 * s - y * s / 36))
     return polygon(points)
 
 

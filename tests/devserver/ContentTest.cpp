@@ -135,8 +135,9 @@ TEST(DevServerContent, LaunchAdServesItsPictureAndCanBeSwitchedOff) {
 }
 
 // Every picture, medium and page the sample records link answers, on this server or the other
-// site: a client showing the sample data meets no broken picture or player but the one the
-// sample names on purpose to show a picture that does not come.
+// site, and so does every page of this server that the client's settings name (the update
+// link): a client showing the sample data meets no broken picture, player or page but the one
+// the sample names on purpose to show a picture that does not come.
 TEST(DevServerContent, EveryAddressTheSampleDataNamesIsServed) {
     const TestServer server;
     std::set<std::string> addresses;
@@ -152,6 +153,20 @@ TEST(DevServerContent, EveryAddressTheSampleDataNamesIsServed) {
             addresses.insert((*it)[1].str() + " " + (*it)[2].str());
         }
     }
+    std::ifstream settingsFile(std::string(ZOVELLE_DEVSERVER_SAMPLE_DIR) +
+                               "/../../config/zovelle.dev.json");
+    const json settings = json::parse(settingsFile);
+    const std::string serverPage = "http://127.0.0.1:8360/";
+    for (const auto& [key, value] : settings.items()) {
+        if (!value.is_string()) continue;
+        const std::string text = value.get<std::string>();
+        // The API's base and the bare origin (a redirect address) are no pages.
+        if (text.starts_with(serverPage) && text.size() > serverPage.size() &&
+            !text.ends_with("/v2/")) {
+            addresses.insert("base " + text.substr(serverPage.size() - 1));
+        }
+    }
+    ASSERT_TRUE(addresses.contains("base /web/download.html"));
     ASSERT_TRUE(addresses.contains("base /media/bridge.mp4"));
     ASSERT_TRUE(addresses.contains("base /img/thumb1.png"));
     const std::string kMissingOnPurpose = "base /img/missing.png";

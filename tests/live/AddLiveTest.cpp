@@ -23,7 +23,10 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Compositor.h"
 #include "platform/ui/ImageCropperView.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/KeyboardManager.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TextView.h"
 
@@ -179,6 +182,47 @@ TEST_F(AddLiveTest, ChecksComeInOrderAndSendNothing) {
         EXPECT_EQ(foundation::HttpClient::pendingCount(), 0);
     }
     EXPECT_EQ(events().size(), before);
+}
+
+// While the title is typed the form stands above the keyboard: the title and "开始直播" are
+// in sight under the bar, and the button answers a finger; "完成" puts the form back.
+TEST_F(AddLiveTest, TheFormStandsAboveTheKeyboardWhileTheTitleIsTyped) {
+    ui::KeyboardManager::shared().setEnabled(true);
+    ui::KeyboardManager::shared().setEnableAutoToolbar(true);
+    const auto page = open();
+    advance(1);
+    std::shared_ptr<ui::View> submit;
+    for (const auto& view : page->view()->subviews()) {
+        if (view->accessibilityIdentifier() == QStringLiteral("addLive.submit")) submit = view;
+    }
+    ASSERT_TRUE(submit);
+    const auto onScreen = [](const ui::View& view) {
+        return view.convertRectTo(view.bounds(), nullptr);
+    };
+    const QRectF submitBefore = onScreen(*submit);
+
+    testing_support::EventGenerator::tap(*page->contentText());
+    ASSERT_TRUE(ui::Keyboard::shared().typeText(QStringLiteral("黄河大集")));
+    advance(1);
+    ASSERT_TRUE(ui::Keyboard::shared().isVisible());
+    const double keyboardTop =
+        ui::Keyboard::shared().frame().top() - ui::KeyboardManager::kToolbarHeight;
+    EXPECT_LE(onScreen(*submit).bottom(), keyboardTop);
+    EXPECT_LE(onScreen(*page->contentText()).bottom(), keyboardTop);
+    EXPECT_GE(onScreen(*page->contentText()).top(), 64) << "not under the bar";
+    EXPECT_TRUE(testing_support::keepScreenshot(ui::Compositor::renderScreen(2),
+                                                QStringLiteral("live-create-keyboard")));
+    events_.clear();
+    testing_support::EventGenerator::tap(*submit);
+    EXPECT_EQ(events_.filter("toast"), QStringList{"toast 请添加封面"});
+
+    ui::Keyboard::shared().window()->layoutIfNeeded();
+    const auto done = ui::KeyboardManager::shared().toolbar()->subviews().front();
+    testing_support::EventGenerator::tap(*done);
+    advance(1);
+    EXPECT_FALSE(ui::Keyboard::shared().isVisible());
+    EXPECT_EQ(onScreen(*submit), submitBefore);
+    EXPECT_EQ(page->contentText()->text(), QStringLiteral("黄河大集"));
 }
 
 TEST_F(AddLiveTest, ACreateWithACroppedPictureStoresTheEventAndOpensIt) {

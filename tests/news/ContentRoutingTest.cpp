@@ -193,22 +193,33 @@ TEST(RowKinds, UnknownTypesTakeTheStandardRow) {
 }
 
 TEST(DateLayout, ThreeFormsOfTheDate) {
-    const auto four = news::articleDateLayout("5月9日");
+    const auto four = news::articleDateLayout("5月9日", 38, 375);
     EXPECT_EQ(four.date, QRectF(135, 66, 50, 21));
     EXPECT_EQ(four.line.x(), 191);
     EXPECT_EQ(four.column.x(), 200);
-    const auto fourAgo = news::articleDateLayout("3天之前");
+    const auto fourAgo = news::articleDateLayout("3天之前", 48, 375);
     EXPECT_EQ(fourAgo.line.x(), 191) << "the 4-character test comes first";
-    const auto ago = news::articleDateLayout("35分钟前");
+    const auto ago = news::articleDateLayout("35分钟前", 50, 375);
     EXPECT_EQ(ago.date, QRectF(135, 66, 60, 21));
     EXPECT_EQ(ago.line.x(), 198);
     EXPECT_EQ(ago.column.x(), 207);
-    const auto full = news::articleDateLayout("2024-05-03 11:45");
-    EXPECT_FALSE(full.date.has_value());
-    EXPECT_EQ(full.line.x(), 178);
-    EXPECT_EQ(full.column.x(), 187);
-    EXPECT_EQ(news::tagRowDateFrame("今天下午").width(), 50);
-    EXPECT_EQ(news::tagRowDateFrame("10分钟前").width(), 60);
+    // Any other form: the row's own 42-point label, or one as wide as a longer text with the
+    // line and the column after it, closer on a 320-point screen.
+    const auto full = news::articleDateLayout("2024-05-03 11:45", 95.3, 375);
+    EXPECT_EQ(full.date, QRectF(135, 66, 96, 21));
+    EXPECT_EQ(full.line.x(), 237);
+    EXPECT_EQ(full.column.x(), 246);
+    const auto fullNarrow = news::articleDateLayout("2024-05-03 11:45", 95.3, 320);
+    EXPECT_EQ(fullNarrow.date, full.date);
+    EXPECT_EQ(fullNarrow.line.x(), 234);
+    EXPECT_EQ(fullNarrow.column.x(), 239);
+    const auto narrow = news::articleDateLayout("今天", 24, 375);
+    EXPECT_EQ(narrow.date, QRectF(135, 66, 42, 21));
+    EXPECT_EQ(narrow.line.x(), 178);
+    EXPECT_EQ(narrow.column.x(), 187);
+    EXPECT_EQ(news::tagRowDateFrame("今天下午", 48).width(), 50);
+    EXPECT_EQ(news::tagRowDateFrame("10分钟前", 55).width(), 60);
+    EXPECT_EQ(news::tagRowDateFrame("2024-05-03 11:45", 95.3).width(), 96);
 }
 
 TEST(OfflineKeys, ListKeysCompareIdsAsNumbersBannerKeysAsText) {

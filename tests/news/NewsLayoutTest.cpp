@@ -65,6 +65,25 @@ TEST_P(LayoutTest, RowsFollowTheScreenWidth) {
     EXPECT_EQ(top.backgroundImage->frame(), QRectF(0, 0, W, W * 9 / 16 + 30));
 }
 
+// Each form of the date shows whole on its row, the line and the column name after it and
+// clear of the count; the live and tip-off rows' date shows whole as well.
+TEST_P(LayoutTest, TheDateShowsWholeWithTheLineAndTheColumnAfterIt) {
+    news::NewsListTableViewCell row;
+    for (const char* date : {"5月9日", "35分钟前", "2024-05-03 11:45", "2024-04-28 08:00"}) {
+        SCOPED_TRACE(date);
+        row.fillArticle(Dict{{"date", date}, {"catname", "无人机"}, {"likenum", "148"}}, false);
+        const QRectF label = row.date->frame();
+        EXPECT_GE(label.width(), row.date->sizeThatFits({}).width());
+        EXPECT_GT(row.line->frame().left(), label.right());
+        EXPECT_GT(row.column->frame().left(), row.line->frame().right());
+        EXPECT_LE(row.column->frame().left() + row.column->sizeThatFits({}).width(),
+                  row.tipsImage->frame().left());
+    }
+    row.fillTagged(Dict{{"type", "live"}}, QStringLiteral("2024-05-03 11:45"));
+    EXPECT_GE(row.date->frame().width(), row.date->sizeThatFits({}).width());
+    EXPECT_LE(row.date->frame().right(), row.tipsLabel->frame().left());
+}
+
 TEST_P(LayoutTest, VideoStripTilesReachTheEnd) {
     const double W = GetParam().width;
     Array videos;
@@ -121,6 +140,32 @@ INSTANTIATE_TEST_SUITE_P(
                       WidthCase{375, 220, 317, 302, 40, 80, 199.6875, 13, 0},
                       WidthCase{414, 259, 356, 341, 40, 80, 394 * 9.0 / 16, 13, 1}),
     [](const auto& info) { return std::to_string(static_cast<int>(info.param.width)); });
+
+class GalleryRowTest : public testing_support::UITest {};
+
+// A gallery of fewer than three pictures leaves the slots it does not fill empty rather than
+// waiting on a placeholder, also in a row that showed three before, and fills them again after.
+TEST_F(GalleryRowTest, SlotsWithoutAPictureStayEmpty) {
+    news::PhotosTableViewCell row;
+    const auto slotsShown = [&row] {
+        QString shown;
+        for (const auto& photo : {row.photo_1, row.photo_2, row.photo_3})
+            shown += photo->isHidden() ? u'-' : u'P';
+        return shown;
+    };
+    const QString a = QStringLiteral("http://127.0.0.1:9/a.png");
+    const QString b = QStringLiteral("http://127.0.0.1:9/b.png");
+    const QString c = QStringLiteral("http://127.0.0.1:9/c.png");
+    for (const auto& [gallery, shown] :
+         std::vector<std::pair<Array, QString>>{{{a, b, c}, "PPP"},
+                                                {{a}, "P--"},
+                                                {{a, b}, "PP-"},
+                                                {{}, "---"},
+                                                {{a, b, c, a}, "PPP"}}) {
+        row.fill(Dict{{"gallery", gallery}, {"title", "图集"}});
+        EXPECT_EQ(slotsShown(), shown) << gallery.size();
+    }
+}
 
 TEST(ScrollTarget, OtherWidthsLeaveTheBarWhereItIs) {
     EXPECT_FALSE(news::BYListBar::scrollTarget(900, 1000, 360).has_value());

@@ -18,6 +18,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Compositor.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -148,6 +149,42 @@ INSTANTIATE_TEST_SUITE_P(
                    "backShakeViewToRootView", false},
         StatusCase{"Unknown", "later", "", "", false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+class FinishPageTest : public PagesTest, public ::testing::WithParamInterface<QSizeF> {
+  protected:
+    QSizeF screenSize() const override { return GetParam(); }
+};
+
+// On every screen the "finish" page shows its check mark, and its text stays on the screen with
+// each of its three lines whole.
+TEST_P(FinishPageTest, TheCheckMarkShowsAndTheTextKeepsItsLinesOnTheScreen) {
+    auto page = std::make_shared<ShakeStatusViewController>(QStringLiteral("finish"), QString());
+    showStack({std::make_shared<ui::ViewController>(), page});
+    const auto picture = findById(*page->view(), QStringLiteral("status.picture"));
+    ASSERT_TRUE(picture);
+    EXPECT_FALSE(picture->isHidden());
+    const auto text = std::dynamic_pointer_cast<ui::TextView>(
+        findById(*page->view(), QStringLiteral("status.text")));
+    ASSERT_TRUE(text);
+    EXPECT_LE(text->convertRectTo(text->bounds(), nullptr).right(), GetParam().width());
+    constexpr double kUnbounded = 1e6;
+    const double threeLines = text->sizeThatFits({kUnbounded, kUnbounded}).height();
+    EXPECT_EQ(text->sizeThatFits({text->bounds().width(), kUnbounded}).height(), threeLines);
+    EXPECT_LE(threeLines, text->bounds().height());
+    EXPECT_GE(text->font().pixelSize(), 13);
+    EXPECT_TRUE(testing_support::keepScreenshot(ui::Compositor::renderScreen(2),
+                                                QStringLiteral("shake-finish-%1x%2")
+                                                    .arg(static_cast<int>(GetParam().width()))
+                                                    .arg(static_cast<int>(GetParam().height()))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, FinishPageTest,
+                         ::testing::Values(QSizeF(320, 480), QSizeF(320, 568), QSizeF(375, 667),
+                                           QSizeF(414, 736)),
+                         [](const auto& info) {
+                             return std::to_string(static_cast<int>(info.param.width())) + "x" +
+                                    std::to_string(static_cast<int>(info.param.height()));
+                         });
 
 TEST(StartTimeTest, IsTheCalendarDateAlsoAroundNewYear) {
     const auto stamp = [](int y, int m, int d, int h, int min, int s) {
