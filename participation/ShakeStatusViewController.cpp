@@ -67,10 +67,9 @@ void ShakeStatusViewController::buildFinish() {
     view()->setBackgroundColor(common::kPageBackground);
     const QRectF p = byScreen(QRectF(15, 120, 20, 20), QRectF(15, 140, 20, 20),
                               QRectF(15, 200, 97, 101), QRectF(40, 200, 97, 101));
-    // The check mark shows on every screen: on a 320-point one it is the small mark before the
-    // label.
     auto picture = ui::make<ui::ImageView>(p);
     picture->setImageNamed(QStringLiteral("zov_shake_complete"));
+    picture->setHidden(W == 320);
     picture->setAccessibilityIdentifier(QStringLiteral("status.picture"));
     view()->addSubview(picture);
     const QRectF l(p.x() + p.width() + 10, p.y(), 200, 21);

@@ -155,14 +155,15 @@ class FinishPageTest : public PagesTest, public ::testing::WithParamInterface<QS
     QSizeF screenSize() const override { return GetParam(); }
 };
 
-// On every screen the "finish" page shows its check mark, and its text stays on the screen with
-// each of its three lines whole.
-TEST_P(FinishPageTest, TheCheckMarkShowsAndTheTextKeepsItsLinesOnTheScreen) {
+// The "finish" page shows its check mark beside the text, except on a 320-point screen where the
+// text starts in its place; on every screen the text stays on the screen with each of its three
+// lines whole.
+TEST_P(FinishPageTest, TheCheckMarkShowsWhereThereIsRoomAndTheTextKeepsItsLinesOnTheScreen) {
     auto page = std::make_shared<ShakeStatusViewController>(QStringLiteral("finish"), QString());
     showStack({std::make_shared<ui::ViewController>(), page});
     const auto picture = findById(*page->view(), QStringLiteral("status.picture"));
     ASSERT_TRUE(picture);
-    EXPECT_FALSE(picture->isHidden());
+    EXPECT_EQ(picture->isHidden(), GetParam().width() == 320);
     const auto text = std::dynamic_pointer_cast<ui::TextView>(
         findById(*page->view(), QStringLiteral("status.text")));
     ASSERT_TRUE(text);
