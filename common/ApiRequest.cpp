@@ -75,6 +75,11 @@ ApiRequest& ApiRequest::absoluteURL(const QString& url) {
     return *this;
 }
 
+ApiRequest& ApiRequest::prepare(Prepare prepare) {
+    prepare_ = std::move(prepare);
+    return *this;
+}
+
 ApiRequest& ApiRequest::onSuccess(Success success) {
     success_ = std::move(success);
     return *this;
@@ -123,9 +128,12 @@ std::shared_ptr<foundation::HttpTask> ApiRequest::send() {
     }
     // The envelope is read off the main thread (a long list's answer takes tens of
     // milliseconds); an invalid value stands for a body that holds no envelope.
-    request.decode = [](const QByteArray& body) {
+    request.decode = [prepare = prepare_](const QByteArray& body) {
         const auto envelope = decodeEnvelope(body);
-        return envelope ? QVariant(*envelope) : QVariant();
+        if (!envelope) return QVariant();
+        if (prepare && foundation::readInteger(*envelope, QStringLiteral("status")) == 1)
+            prepare(envelope->value(QStringLiteral("data")), *envelope);
+        return QVariant(*envelope);
     };
     const bool renew = hash_ != HashPlacement::None && renewToken_;
     const FailureForm form = failureForm_;

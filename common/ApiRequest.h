@@ -44,6 +44,7 @@ class ApiRequest {
     using Success = std::function<void(const QVariant& data, const foundation::Dict& envelope)>;
     using Refused = std::function<void(const QVariant& data, const foundation::Dict& envelope)>;
     using Failure = std::function<void(const foundation::HttpError& error)>;
+    using Prepare = std::function<void(const QVariant& data, const foundation::Dict& envelope)>;
 
     ApiRequest(foundation::HttpMethod method, QString path);
 
@@ -69,6 +70,10 @@ class ApiRequest {
     /// Sends to another host's URL instead of the API base URL plus the path.
     ApiRequest& absoluteURL(const QString& url);
 
+    /// Runs `prepare` with an answer of status 1 on the worker that reads the envelope, before
+    /// `onSuccess` runs on the main thread: work on a long answer that need not hold the main
+    /// thread. It touches nothing but what it is given and what it captures for `onSuccess`.
+    ApiRequest& prepare(Prepare prepare);
     /// Runs for status 1 with "data".
     ApiRequest& onSuccess(Success success);
     /// Runs for any other status (or a body that is not a JSON object, with no "data"). When
@@ -90,6 +95,7 @@ class ApiRequest {
     HashPlacement hash_ = HashPlacement::None;
     bool renewToken_ = true;
     FailureForm failureForm_ = FailureForm::NetworkErrorToast;
+    Prepare prepare_;
     Success success_;
     Refused refused_;
     Failure failure_;

@@ -1,14 +1,67 @@
 #include "common/PagedList.h"
 
 #include "common/Toast.h"
+#include "platform/foundation/Memory.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace common {
 
 using foundation::Array;
 using foundation::Dict;
+
+namespace {
+
+/// What a whole list changed against the items before it: the new items came above them
+/// (`prepended`) or after them (`firstNewRow`), or the list is another one (`replaced`). Reads
+/// nothing but the two lists, so that it also runs where the answer was read.
+PagedList::Change wholeChange(const Array& before, const Array& whole) {
+    PagedList::Change change;
+    const qsizetype arrived = whole.size() - before.size();
+    change.newRows = static_cast<int>(arrived);
+    if (before.isEmpty() || arrived < 0) {
+        change.replaced = true;
+        change.newRows = static_cast<int>(whole.size());
+    } else if (std::equal(before.begin(), before.end(), whole.begin() + arrived)) {
+        change.prepended = true;
+    } else if (std::equal(before.begin(), before.end(), whole.begin())) {
+        change.firstNewRow = static_cast<int>(before.size());
+    } else {
+        change.replaced = true;
+        change.newRows = static_cast<int>(whole.size());
+    }
+    return change;
+}
+
+/// Lets go of `items` off the main thread; `items` is left empty.
+void releaseOffMainThread(Array& items) {
+    if (items.isEmpty()) return;
+    QVariant held(items);
+    items = Array();  // the worker's is then the last reference
+    foundation::releaseOffMainThread(std::move(held));
+}
+
+/// A growing page's answer as the worker that read it left it: its items, and what they change
+/// against the items listed when it was asked for.
+struct WholeAnswer {
+    Array asked;  ///< the items listed when the page was asked for
+    Array rows;
+    PagedList::Change change;
+    bool read = false;
+
+    WholeAnswer() = default;
+    WholeAnswer(const WholeAnswer&) = delete;
+    WholeAnswer& operator=(const WholeAnswer&) = delete;
+    /// An answer dropped (a late one, a failed one) lets go of its lists off the main thread.
+    ~WholeAnswer() {
+        releaseOffMainThread(asked);
+        releaseOffMainThread(rows);
+    }
+};
+
+}  // namespace
 
 struct PagedList::State {
     Options options;
@@ -51,27 +104,20 @@ struct PagedList::State {
         return true;
     }
 
-    /// Takes `whole` as the list's items and says what changed against the items before.
-    [[nodiscard]] Change takeWhole(const Array& whole) {
-        Change change;
-        change.previous = items;
-        items = whole;
+    /// Takes `whole` as the list's items; `change` says what changed against the items before
+    /// (see `wholeChange`), worked out against `items` when not given.
+    [[nodiscard]] Change takeWhole(const Array& whole, std::optional<Change> change = {}) {
+        if (!change) change = wholeChange(items, whole);
+        change->previous = std::exchange(items, whole);
         offline = false;
-        const Array& before = change.previous;
-        const qsizetype arrived = whole.size() - before.size();
-        change.newRows = static_cast<int>(arrived);
-        if (before.isEmpty() || arrived < 0) {
-            change.replaced = true;
-            change.newRows = static_cast<int>(whole.size());
-        } else if (std::equal(before.begin(), before.end(), whole.begin() + arrived)) {
-            change.prepended = true;
-        } else if (std::equal(before.begin(), before.end(), whole.begin())) {
-            change.firstNewRow = static_cast<int>(before.size());
-        } else {
-            change.replaced = true;
-            change.newRows = static_cast<int>(whole.size());
-        }
-        return change;
+        return *std::move(change);
+    }
+
+    /// Tells what a whole list changed, then lets go of the items before it off the main thread:
+    /// freeing a long timeline takes longer than what changed in it.
+    void notifyWholeChanged(Change change) const {
+        notifyChanged(change);
+        releaseOffMainThread(change.previous);
     }
 
     void notifyChanged(const Change& change) const {
@@ -162,7 +208,7 @@ bool PagedList::removeFirst(const std::function<bool(const QVariant& item)>& mat
 }
 
 void PagedList::replaceItems(const Array& items) {
-    state_->notifyChanged(state_->takeWhole(items));
+    state_->notifyWholeChanged(state_->takeWhole(items));
 }
 
 void PagedList::request(int page, bool first, std::optional<int> pageSize) {
@@ -195,6 +241,20 @@ void PagedList::request(int page, bool first, std::optional<int> pageSize) {
     };
 
     ApiRequest request(s.options.method, s.options.path);
+    // A growing page's answer is the whole list: it is compared with the items listed now where
+    // it is read, off the main thread, which then takes the answer as it is unless the items
+    // changed meanwhile.
+    std::shared_ptr<WholeAnswer> whole;
+    if (growing) {
+        whole = std::make_shared<WholeAnswer>();
+        whole->asked = s.items;
+        request.prepare(
+            [whole, parse = s.options.parse](const QVariant& data, const Dict& envelope) {
+                whole->rows = parse ? parse(data, envelope) : data.toList();
+                whole->change = wholeChange(whole->asked, whole->rows);
+                whole->read = true;
+            });
+    }
     request.params(s.options.parameters)
         .param(s.options.pageParameter, page)
         .failureForm(s.options.failureForm);
@@ -205,21 +265,25 @@ void PagedList::request(int page, bool first, std::optional<int> pageSize) {
     if (s.options.hash == HashPlacement::Path) request.hashInPath();
     request
         .onSuccess(
-            [current, settle, first, page, growing](const QVariant& data, const Dict& envelope) {
+            [current, settle, first, page, whole](const QVariant& data, const Dict& envelope) {
                 const auto state = current();
                 if (!state) return;
                 settle(*state);
-                const Array rows = state->parse(data, envelope);
-                if (growing) {
-                    const Change change = state->takeWhole(rows);
+                if (whole) {
+                    const bool read = whole->read;
+                    const Array rows = read ? std::move(whole->rows) : state->parse(data, envelope);
+                    std::optional<Change> change;
+                    if (read && state->items.isSharedWith(whole->asked)) change = whole->change;
+                    Change taken = state->takeWhole(rows, std::move(change));
                     if (first && !state->options.offlineKey.isEmpty()) {
                         foundation::UserDefaults::standard().setObject(state->items,
                                                                        state->options.offlineKey);
                     }
                     if (state->endsWith(rows)) state->atEnd = true;
-                    state->notifyChanged(change);
+                    state->notifyWholeChanged(std::move(taken));
                     return;
                 }
+                const Array rows = state->parse(data, envelope);
                 Change change;
                 change.newRows = static_cast<int>(rows.size());
                 if (first) {

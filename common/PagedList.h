@@ -27,7 +27,9 @@
 //   every answer is the whole list. A load-more that fails leaves the items as they were, so the
 //   next one asks for the same length again; generations drop late answers as above. A whole
 //   list whose old items stayed at its end or its start says so in its Change (`prepended`, or
-//   `firstNewRow` after them), so that a table adds only the new rows.
+//   `firstNewRow` after them), so that a table adds only the new rows. The answer is compared
+//   with the items where it is read, off the main thread, and the items a whole list replaced
+//   are freed there too: the main thread's part does not grow with the list.
 
 #include "common/ApiRequest.h"
 #include "platform/foundation/Dict.h"
@@ -72,7 +74,9 @@ class PagedList {
         /// Whether a refused page's "data" is shown as a toast when it is text.
         bool toastRefusals = true;
         EndRule endRule = EndRule::EmptyPage;
-        /// Takes the items out of an answer; "data" as an array when not set.
+        /// Takes the items out of an answer; "data" as an array when not set. A growing page's
+        /// runs where the answer is read, off the main thread: it touches nothing but what it is
+        /// given.
         std::function<foundation::Array(const QVariant& data, const foundation::Dict& envelope)>
             parse;
         /// The defaults key of the offline copy of the first page; none when empty.

@@ -9,15 +9,16 @@
 # the p99 above 3 ms.
 #
 # Then, for the record (they do not fail the run):
-# - the CPU time the content server spends per answer on the client's usual lists, asked as the
-#   client asks, with the sample data and with 100 times its rows;
+# - the CPU time the content server spends per answer on the client's usual lists (the live
+#   event's among them with 200 entries), asked as the client asks, with the sample data and
+#   with 100 times its rows, the two servers asked in turn ROUNDS times (default 3);
 # - its peak resident memory before and after sixteen 48 MiB uploads at once without a hash, and
 #   eight by a logged-in reader to a route of reporters ("live/video");
 # - how long a normal request waits while 130 connections each send a header line every 3 s, and
 #   while 130 connections each send a head and then a byte of its body a second (goal: 1 s);
 # - how long a heartbeat waits while 16 connections each send it a header line every 3 s (goal:
 #   1 s).
-# BEFORE_BUILD=DIR measures these for the content server of another build too.
+# BEFORE_BUILD=DIR measures all but the lists for the content server of another build too.
 #
 #   scripts/devserver-bench.sh [BUILD_DIR] [PAIRS] [SECONDS]
 #   PATH_QUERY=/v2/slide?catid=0 scripts/devserver-bench.sh     # another route
@@ -42,7 +43,8 @@ work=$(mktemp -d)
 server=""
 bare=""
 slow=""
-trap 'stop_process "$server"; stop_process "$bare"; stop_process "$slow"; rm -rf "$work"' EXIT
+grown=""
+trap 'stop_process "$server"; stop_process "$bare"; stop_process "$slow"; stop_process "$grown"; rm -rf "$work"' EXIT
 
 start_devserver "$build" "$work"
 server_port=$port
@@ -113,28 +115,21 @@ bare=""
 
 # --- CPU per answer -------------------------------------------------------------------------
 
-# cpu_per_answer PORT PID PATH: the server's CPU time per answer of PATH under 2 s of load on 4
-# connections, asked as the client asks, and the answer's size.
-cpu_per_answer() {
-  local before after out requests size
-  before=$(awk '{ print $14 + $15 }' "/proc/$2/stat")
-  out=$(wrk -t 2 -c 4 -d 2s -H "Accept-Encoding: $accept" "http://127.0.0.1:$1$3")
-  after=$(awk '{ print $14 + $15 }' "/proc/$2/stat")
-  requests=$(awk '/requests in/ { print $1 }' <<< "$out")
-  size=$(curl -fsS -H "Accept-Encoding: $accept" "http://127.0.0.1:$1$3" | wc -c)
-  awk -v t="$((after - before))" -v n="$requests" -v hz="$(getconf CLK_TCK)" -v s="$size" -v p="$3" \
-    'BEGIN { printf "  %-52s %8.3f ms CPU per answer, %7d bytes\n", p, t / hz / n * 1000, s }'
-}
-lists=("/v2/article/list?catid=0&page=1" "/v2/article/hot?id=1001&catid=0" "/v2/clue/list?page=1"
-       "/v2/live?page=1" "/v2/live/detailList?id=1&perpage=200"
-       "/v2/comment?articleid=1001&catid=0&type=article&page=1")
-echo "CPU per answer, asked as the client asks, with the sample data:"
-for list in "${lists[@]}"; do cpu_per_answer "$server_port" "$server" "$list"; done
-
-# Every row of the growing tables 99 times more (articles after the sample ones in their lists).
+# The sample data, with one live event of 200 entries (its 40 entries of every kind, five
+# times), and a copy of it with every row of the growing tables 99 times more (articles after
+# the sample ones in their lists). A server runs on each; they are asked in turn, each first in
+# every other round.
 stop_process "$server"
 server=""
 db="$work/server/devserver.sqlite"
+long_event=$(sqlite3 "$db" "SELECT liveid FROM live_entries GROUP BY liveid ORDER BY COUNT(*) DESC, liveid LIMIT 1")
+sqlite3 "$db" "WITH RECURSIVE k(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM k WHERE n < 4)
+               INSERT INTO live_entries (liveid, uid, type, body, description, poster, duration, width, height, date)
+               SELECT liveid, uid, type, body, description, poster, duration, width, height, date
+               FROM live_entries, k WHERE liveid = $long_event ORDER BY n, id"
+mkdir -p "$work/grown"
+cp -a "$work/server" "$work/grown/server"
+db="$work/grown/server/devserver.sqlite"
 copy_rows() {  # TABLE: copies its rows 99 times, with new ids
   local columns
   columns=$(sqlite3 "$db" "SELECT group_concat(name, ', ') FROM pragma_table_info('$1') WHERE name != 'id'")
@@ -146,10 +141,52 @@ sqlite3 "$db" "WITH RECURSIVE k(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM k WH
                SELECT id + n * 1000000, catid, position + n * 1000000, type, title, likenum, commentnum, fields, listing
                FROM articles, k"
 for table in clues live_events live_entries comments messages; do copy_rows "$table"; done
+start_devserver "$build" "$work/grown"
+grown=$server
+grown_port=$port
 start_devserver "$build" "$work"
 server_port=$port
-echo "CPU per answer, asked as the client asks, with 100 times the sample's rows:"
-for list in "${lists[@]}"; do cpu_per_answer "$server_port" "$server" "$list"; done
+
+# cpu_per_answer PORT PID PATH: the server's CPU time per answer of PATH under 2 s of load on 4
+# connections, asked as the client asks, in ms; and the answer's size in bytes.
+cpu_per_answer() {
+  local before after out requests size
+  before=$(awk '{ print $14 + $15 }' "/proc/$2/stat")
+  out=$(wrk -t 2 -c 4 -d 2s -H "Accept-Encoding: $accept" "http://127.0.0.1:$1$3")
+  after=$(awk '{ print $14 + $15 }' "/proc/$2/stat")
+  requests=$(awk '/requests in/ { print $1 }' <<< "$out")
+  size=$(curl -fsS -H "Accept-Encoding: $accept" "http://127.0.0.1:$1$3" | wc -c)
+  awk -v t="$((after - before))" -v n="$requests" -v hz="$(getconf CLK_TCK)" -v s="$size" \
+    'BEGIN { printf "%.3f %d\n", t / hz / n * 1000, s }'
+}
+lists=("/v2/article/list?catid=0&page=1" "/v2/article/hot?id=1001&catid=0" "/v2/clue/list?page=1"
+       "/v2/live?page=1" "/v2/live/detailList?id=$long_event&perpage=200"
+       "/v2/comment?articleid=1001&catid=0&type=article&page=1")
+rounds=${ROUNDS:-3}
+echo "CPU per answer, asked as the client asks, with the sample data (1x) and with 100 times its rows"
+echo "(100x), the two asked in turn over $rounds rounds (load: $(uptime | sed 's/.*load average: //')):"
+for list in "${lists[@]}"; do
+  small=()
+  large=()
+  for round in $(seq 1 "$rounds"); do
+    if (( round % 2 == 1 )); then
+      read -r s_cpu s_size <<< "$(cpu_per_answer "$server_port" "$server" "$list")"
+      read -r l_cpu l_size <<< "$(cpu_per_answer "$grown_port" "$grown" "$list")"
+    else
+      read -r l_cpu l_size <<< "$(cpu_per_answer "$grown_port" "$grown" "$list")"
+      read -r s_cpu s_size <<< "$(cpu_per_answer "$server_port" "$server" "$list")"
+    fi
+    small+=("$s_cpu")
+    large+=("$l_cpu")
+  done
+  s_median=$(median "${small[@]}")
+  l_median=$(median "${large[@]}")
+  awk -v p="$list" -v s="$s_median" -v l="$l_median" -v ss="$s_size" -v ls="$l_size" -v sr="${small[*]}" -v lr="${large[*]}" \
+    'BEGIN { printf "  %-52s 1x %7.3f ms, %7d bytes | 100x %7.3f ms, %7d bytes | 100x/1x %.2f  (runs: 1x %s; 100x %s)\n",
+             p, s, ss, l, ls, (s > 0 ? l / s : 0), sr, lr }'
+done
+stop_process "$grown"
+grown=""
 stop_process "$server"
 server=""
 

@@ -51,4 +51,9 @@ void releaseFreeMemorySoon() {
     });
 }
 
+void releaseOffMainThread(QVariant value) {
+    if (!value.isValid()) return;
+    QThreadPool::globalInstance()->start([value = std::move(value)]() mutable { value = {}; });
+}
+
 }  // namespace foundation

@@ -4,6 +4,10 @@
 #include "platform/foundation/HttpClient.h"
 #include "platform/foundation/UserDefaults.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -30,6 +34,12 @@ std::string idsAnswer(std::initializer_list<const char*> ids) {
         items += std::string(items.empty() ? "" : ",") + R"({"id":")" + id + R"("})";
     return R"({"status":1,"data":[)" + items + "]}";
 }
+
+/// Tells whether it was destroyed off the main thread.
+struct FreedOn {
+    std::atomic<bool>& offMain;
+    ~FreedOn() { offMain = QThread::currentThread() != QCoreApplication::instance()->thread(); }
+};
 
 class PagedListTest : public testing_support::AppTest {
   protected:
@@ -398,6 +408,86 @@ TEST_F(PagedListTest, AGrowingPageAsksItsFirstPageLongerAndTellsWhereTheNewItems
     list->refresh();
     settle();
     EXPECT_EQ(describe(*list), "ids=g page=1 end=0");
+}
+
+// A whole list is compared with the items where its answer is read; items that changed
+// meanwhile are compared again as they are, so that the change fits the rows shown.
+TEST_F(PagedListTest, AGrowingPageTellsItsChangeAgainstTheItemsItHasWhenItsAnswerCame) {
+    PagedList::Options options;
+    options.growingPage = PagedList::Options::GrowingPage{
+        [](qsizetype listed) { return static_cast<int>(listed) + 1; },
+        [](qsizetype listed) { return static_cast<int>(listed) + 15; }};
+    auto list = makeList(options);
+    server_.answer("/v2/list", {200, idsAnswer({"b", "a", "z"})});
+    list->refresh();
+    settle();
+
+    const struct {
+        const char* name;
+        std::function<void()> meanwhile;
+        bool prepended;
+        int newRows;
+    } cases[] = {
+        {"unchanged", [] {}, true, 1},
+        {"one taken out",
+         [&] {
+             list->removeFirst(
+                 [](const QVariant& item) { return readString(item.toMap(), "id") == "a"; });
+         },
+         false, 4},
+        {"another list came",
+         [&] {
+             list->replaceItems(QVariantList{QVariantMap{{"id", "y"}}});
+         },
+         false, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        list->replaceItems(QVariantList{QVariantMap{{"id", "b"}}, QVariantMap{{"id", "a"}},
+                                        QVariantMap{{"id", "z"}}});
+        server_.answer("/v2/list",
+                       {200, idsAnswer({"d", "b", "a", "z"}), "text/html; charset=utf-8", 300});
+        const auto sent = server_.received().size();
+        list->refresh();
+        ASSERT_TRUE(waitFor([&] { return server_.received().size() == sent + 1; }));
+        c.meanwhile();
+        const qsizetype had = list->items().size();
+        settle();
+        EXPECT_EQ(describe(*list), "ids=d b a z page=1 end=0");
+        EXPECT_EQ(changes_.back().prepended, c.prepended);
+        EXPECT_EQ(changes_.back().replaced, !c.prepended);
+        EXPECT_EQ(changes_.back().newRows, c.newRows);
+        EXPECT_EQ(changes_.back().previous.size(), had);
+    }
+}
+
+// Freeing a long list takes longer than what changed in it: the items a whole list replaced
+// are let go of off the main thread, whether it came as an answer or another way.
+TEST_F(PagedListTest, TheItemsAWholeListReplacedAreFreedOffTheMainThread) {
+    PagedList::Options options;
+    options.growingPage = PagedList::Options::GrowingPage{
+        [](qsizetype listed) { return static_cast<int>(listed) + 1; },
+        [](qsizetype listed) { return static_cast<int>(listed) + 15; }};
+    options.path = QStringLiteral("list");
+    PagedList list(options);
+    const auto itemFreedOffMain = [&](const std::function<void()>& replace) {
+        std::atomic<bool> offMain{false};
+        auto item = std::make_shared<FreedOn>(offMain);
+        const std::weak_ptr<FreedOn> watched = item;
+        list.replaceItems(QVariantList{QVariant::fromValue(item), QVariantMap{{"id", "a"}}});
+        item.reset();
+        replace();
+        EXPECT_TRUE(waitFor([&] { return watched.expired(); }));
+        return offMain.load();
+    };
+    EXPECT_TRUE(itemFreedOffMain([&] {
+        server_.answer("/v2/list", {200, idsAnswer({"c", "b"})});
+        list.refresh();
+        settle();
+    }));
+    EXPECT_TRUE(itemFreedOffMain([&] {
+        list.replaceItems(QVariantList{QVariantMap{{"id", "c"}}});
+    }));
 }
 
 }  // namespace

@@ -1,12 +1,17 @@
 // Timings of the live-event timeline, run by hand (not by ctest):
-//   build/tests/test_live --gtest_also_run_disabled_tests --gtest_filter='*LiveTimelineBench*'
+//   build/tests/test_live --gtest_also_run_disabled_tests \
+//       --gtest_filter='*LiveTimelineBench.DISABLED_Five*'       # everything (minutes)
+//       --gtest_filter='*LiveTimelineBench.DISABLED_Refresh*'    # the auto-refreshes alone
 // Events of 500 and of 5,000 entries of every kind (text, one to four pictures, video, voice) at
 // 375 x 667, scale 2, pictures from a loopback server. Prints the main-thread cost of opening the
-// page, the frame times of flinging through the timeline once the pictures are in the caches
-// (the event loop runs between the frames, as on the phone, so pictures read and decoded on the
-// workers come in during the passes), the memory the process holds after them, and the
-// main-thread cost of an auto-refresh that brings 20 new entries while the reader is halfway
-// down (and whether the reader's rows stayed put).
+// page, the frame times of flinging through the whole timeline once the pictures are in the
+// caches (the event loop runs between the frames, as on the phone, so pictures read and decoded
+// on the workers come in during the passes), the memory the process holds after them, and the
+// main-thread cost of auto-refreshes that bring 20 new entries while the reader is halfway down
+// (and whether the reader's rows stayed put). Each refresh comes as the client receives it: its
+// answer asked from the server and read on its own, the list before it let go of. The figure is
+// the main thread's processor time from the moment the answer reaches it to its frame drawn.
+// A "summary" line closes each run.
 
 #include "tests/support/DevSettings.h"
 #include "tests/support/FrameTimes.h"
@@ -21,7 +26,8 @@
 #include "platform/ui/Compositor.h"
 #include "platform/ui/TableView.h"
 
-#include <QElapsedTimer>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QFile>
 #include <QTimer>
@@ -94,8 +100,9 @@ class LiveTimelineBench : public testing_support::UITest {
         return list;
     }
 
-    /// Opens an event of `count` entries, flings through it and times an auto-refresh.
-    void run(int count);
+    /// Opens an event of `count` entries, flings through it (when `flings`) and times
+    /// auto-refreshes.
+    void run(int count, bool flings = true);
 
     testing_support::ScriptedServer server_;
 };
@@ -131,19 +138,48 @@ void betweenFrames(double frameStartedSeconds) {
     foundation::RunLoop::main().advance(kFrameSeconds);
 }
 
-// A fling from the top over `stretch` points at most (40 points a frame), the event loop run
-// between the frames; `afterFrame` runs after each, untimed.
+// A fling from the top over `stretch` points at most, to the end of the timeline as it stands
+// (40 points a frame), the event loop run between the frames; `afterFrame` runs after each,
+// untimed.
 void fling(ui::TableView& table, double stretch, testing_support::FrameTimes& times,
            const std::function<void()>& afterFrame = {}) {
-    const double end = std::min(stretch, table.contentSize().height() - table.frame().height());
-    for (double y = 0; y < end; y += 40) {
+    for (double y = 0; y < std::min(stretch, table.contentSize().height() - table.frame().height());
+         y += 40) {
         times.frame([&] { table.setContentOffset(QPointF(0, y)); });
         if (afterFrame) afterFrame();
         betweenFrames(times.records().back().startSeconds);
     }
 }
 
-void LiveTimelineBench::run(int count) {
+// The main thread's processor time at the start of each call posted to the application object,
+// which is how answers reach the main thread, with what `probe` read then.
+class PostedCalls : public QObject {
+  public:
+    struct Start {
+        double cpuMs = 0;
+        qsizetype probed = 0;
+    };
+
+    explicit PostedCalls(std::function<qsizetype()> probe) : probe_(std::move(probe)) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~PostedCalls() override { QCoreApplication::instance()->removeEventFilter(this); }
+    PostedCalls(const PostedCalls&) = delete;
+    PostedCalls& operator=(const PostedCalls&) = delete;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == QCoreApplication::instance() && event->type() == QEvent::MetaCall)
+            starts.push_back({testing_support::threadCpuMs(), probe_()});
+        return false;
+    }
+
+    std::vector<Start> starts;
+
+  private:
+    std::function<qsizetype()> probe_;
+};
+
+void LiveTimelineBench::run(int count, bool flings) {
     ASSERT_FALSE(
         testing_support::useDevelopmentSettings(QString::fromStdString(server_.baseURL()) + "v2/"));
     for (int i = 0; i < 12; ++i)
@@ -185,59 +221,97 @@ void LiveTimelineBench::run(int count) {
         testing_support::threadCpuMs() - openStart, longestTurn, first.clock().back());
 
     const auto& table = page->timeline().table();
-    const double end = table->contentSize().height() - table->frame().height();
-    const double stretch = std::min(end, 120000.0);
-    std::printf("timeline %.0f points high; the flings cover the first %.0f\n", end, stretch);
-    testing_support::FrameTimes comingIn;  // the pictures come in
-    fling(*table, stretch, comingIn,
-          [&] { waitFor([] { return foundation::HttpClient::pendingCount() == 0; }, 5); });
-    advance(2);
-    // The first pass over cached pictures draws every text and picture once.
-    testing_support::FrameTimes warm;
-    fling(*table, stretch, warm);
     testing_support::FrameTimes times;
-    fling(*table, stretch, times);
-    std::printf("first pass over cached pictures: %s\n", qPrintable(warm.clockFigures().text()));
-    std::printf("fling: %s\n", qPrintable(times.clockFigures().text()));
-    std::printf("fling, CPU: %s\n", qPrintable(times.cpuFigures().text()));
-    for (const auto& record : times.worstByCpu(3)) std::printf("  %s\n", qPrintable(record.text()));
-    const Resident memory = resident();
-    std::printf("resident memory after the flings: %.0f MB (peak %.0f MB)\n", memory.now,
-                memory.peak);
+    if (flings) {
+        constexpr double kWhole = 1e12;
+        // Every picture at every size it is shown at comes within the first 120,000 points.
+        testing_support::FrameTimes comingIn;
+        fling(*table, 120000, comingIn,
+              [&] { waitFor([] { return foundation::HttpClient::pendingCount() == 0; }, 5); });
+        advance(2);
+        // The first pass over cached pictures draws every text and picture once.
+        testing_support::FrameTimes warm;
+        fling(*table, kWhole, warm);
+        fling(*table, kWhole, times);
+        std::printf(
+            "timeline %.0f points high; the flings after the pictures came cover it whole\n",
+            table->contentSize().height() - table->frame().height());
+        std::printf("first pass over cached pictures: %s\n",
+                    qPrintable(warm.clockFigures().text()));
+        std::printf("fling: %s\n", qPrintable(times.clockFigures().text()));
+        std::printf("fling, CPU: %s\n", qPrintable(times.cpuFigures().text()));
+        for (const auto& record : times.worstByCpu(3))
+            std::printf("  %s\n", qPrintable(record.text()));
+        const Resident memory = resident();
+        std::printf("resident memory after the flings: %.0f MB (peak %.0f MB)\n", memory.now,
+                    memory.peak);
+    } else {
+        // Every row measured, as after the flings.
+        table->scrollToRowAtIndexPath({count - 1, 0}, ui::TableView::ScrollPosition::None, false);
+        table->setContentOffset(QPointF(0, 0));
+    }
+    const double end = table->contentSize().height() - table->frame().height();
 
-    // Auto-refresh: 20 new entries over the reader, who is halfway down the stretch.
-    const QByteArray body = QByteArray::fromStdString(entries(count + 20, 1).dump());
-    const double parseStart = testing_support::threadCpuMs();
-    const QVariant answer = foundation::parseJson(body).value_or(QVariant());
-    std::printf("reading the %d entries of a tick's answer (JSON): %.1f ms of CPU\n", count + 20,
-                testing_support::threadCpuMs() - parseStart);
+    // Auto-refreshes of 20 new entries each over the reader, who is halfway down. Each answer is
+    // read on its own, as the client reads it, and holds the whole timeline.
+    constexpr int kRefreshes = 7;
+    std::vector<std::string> answers;
+    for (int i = 1; i <= kRefreshes; ++i)
+        answers.push_back(
+            json{{"status", 1}, {"data", {{"details", entries(count + 20 * i, 1)}}}}.dump());
+    auto& timeline = page->timeline();
+    PostedCalls posted([&] { return timeline.entries().size(); });
     std::vector<double> ticks;
+    std::vector<double> wholeTicks;
     std::vector<double> moved;
-    for (int i = 0; i < 5; ++i) {
-        page->timeline().showEntries(answer.toList().mid(20));  // back to the old list
-        table->setContentOffset(QPointF(0, stretch / 2));
+    for (int i = 0; i < kRefreshes; ++i) {
+        const qsizetype length = timeline.entries().size();
+        table->setContentOffset(QPointF(0, end / 2));
         testing_support::FrameTimes::compose();
         betweenFrames(testing_support::monotonicSeconds());
         const auto shown = table->indexPathsForVisibleRows();
         const int firstShown = shown.front().section;
         const double before =
             table->rectForRowAtIndexPath(shown.front()).y() - table->contentOffset().y();
-        QElapsedTimer tick;
-        tick.start();
-        page->timeline().showEntries(answer.toList());
+        posted.starts.clear();
+        server_.answer("/v2/live/detailList", {200, answers[static_cast<std::size_t>(i)]});
+        const double tickStart = testing_support::threadCpuMs();
+        timeline.tick();
+        ASSERT_TRUE(waitFor([&] { return timeline.entries().size() == length + 20; }, 60));
         testing_support::FrameTimes::compose();
-        ticks.push_back(static_cast<double>(tick.nsecsElapsed()) / 1e6);
-        moved.push_back(table->rectForRowAtIndexPath({firstShown + 20, 0}).y() -
-                        table->contentOffset().y() - before);
+        const double done = testing_support::threadCpuMs();
+        // The answer's call is the last one that found the old timeline.
+        const auto answer = std::find_if(posted.starts.rbegin(), posted.starts.rend(),
+                                         [&](const auto& start) { return start.probed == length; });
+        ASSERT_NE(answer, posted.starts.rend());
+        // The first two warm the caches of a refresh at this length.
+        if (i >= 2) {
+            ticks.push_back(done - answer->cpuMs);
+            wholeTicks.push_back(done - tickStart);
+            moved.push_back(table->rectForRowAtIndexPath({firstShown + 20, 0}).y() -
+                            table->contentOffset().y() - before);
+        }
         betweenFrames(testing_support::monotonicSeconds());
     }
     std::sort(ticks.begin(), ticks.end());
+    std::sort(wholeTicks.begin(), wholeTicks.end());
     std::printf(
-        "auto-refresh of 20 entries, to its frame: median %.2f ms, worst %.2f ms; the first row "
-        "shown moved %.2f pt at most\n",
-        ticks[ticks.size() / 2], ticks.back(),
+        "auto-refresh of 20 entries, main-thread CPU from its answer to its frame: median %.2f ms, "
+        "worst %.2f ms (from the tick, the request and the transport included: median %.2f ms); "
+        "the first row shown moved %.2f pt at most\n",
+        ticks[ticks.size() / 2], ticks.back(), wholeTicks[wholeTicks.size() / 2],
         *std::max_element(moved.begin(), moved.end(),
                           [](double a, double b) { return std::abs(a) < std::abs(b); }));
+    std::printf("summary %d entries: refresh %.2f ms (median, answer to frame)", count,
+                ticks[ticks.size() / 2]);
+    if (flings) {
+        std::printf(
+            "; whole-timeline fling frames over 8 ms: %td of %zu, worst %.2f ms (clock), "
+            "worst %.2f ms (CPU)",
+            times.clockFigures().over, times.clockFigures().frames, times.clockFigures().worst,
+            times.cpuFigures().worst);
+    }
+    std::printf("\n");
     common::AppConfig::reset();
 }
 
@@ -247,6 +321,15 @@ TEST_F(LiveTimelineBench, DISABLED_FiveHundredEntries) {
 
 TEST_F(LiveTimelineBench, DISABLED_FiveThousandEntries) {
     run(5000);
+}
+
+// The auto-refreshes alone, without the flings (which take minutes at 5,000 entries).
+TEST_F(LiveTimelineBench, DISABLED_RefreshFiveHundredEntries) {
+    run(500, false);
+}
+
+TEST_F(LiveTimelineBench, DISABLED_RefreshFiveThousandEntries) {
+    run(5000, false);
 }
 
 }  // namespace
