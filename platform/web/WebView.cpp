@@ -1118,7 +1118,8 @@ void WebView::sendClicks(std::size_t count, std::optional<QPointF> viewport) {
 }
 
 void WebView::sendClicksDue() {
-    const auto now = std::chrono::steady_clock::now();
+    // A timer may fire a little ahead of its time.
+    const auto now = std::chrono::steady_clock::now() + std::chrono::milliseconds(5);
     const auto waiting = std::find_if(clicks_.begin(), clicks_.end(), [now](const Click& click) {
         return !click.due || *click.due > now;
     });
