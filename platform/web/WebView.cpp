@@ -76,6 +76,44 @@ const QString kMeasureScript = QStringLiteral(
 constexpr quint32 kMainWorld = 0;
 constexpr quint32 kApplicationWorld = 1;
 
+// While clicks wait, the document is asked this often whether it has drawn.
+constexpr int kProbeIntervalMs = 10;
+// A question unanswered this long is taken as lost (its document went away): another is asked.
+constexpr int kProbeLostMs = 250;
+
+// Gives the document the mark %1 unless it has one (in the application's script world, which the
+// page's own scripts do not see, and which a new document starts afresh), and answers [its mark,
+// the pixel ratio of the last frame it has shown (0 for none since its last resize), its pixel
+// ratio now, its scroll position]. A frame counts as drawn once the frame after it begins. The
+// engine drops input until then, and also while it holds a new document's frames back: until the
+// document paints text or a picture, or for half a second after it took the place of a document of
+// the same origin (before its parser was done, so 600 ms after that cover it). A change of zoom
+// changes the pixel ratio and resizes the document.
+const QString kProbeScript = QStringLiteral(
+    "(function () {"
+    "  var mark = window.zovelleMark;"
+    "  if (!mark) {"
+    "    mark = window.zovelleMark = {id: %1, drawn: 0, drawnAt: 0, sizes: 0, asking: false};"
+    "    addEventListener('resize', function () { mark.sizes++; mark.drawn = 0; });"
+    "  }"
+    "  if (!mark.asking) {"
+    "    mark.asking = true;"
+    "    requestAnimationFrame(function () {"
+    "      var ratio = devicePixelRatio, sizes = mark.sizes, at = performance.now();"
+    "      requestAnimationFrame(function () {"
+    "        mark.asking = false;"
+    "        if (ratio != devicePixelRatio || sizes != mark.sizes) return;"
+    "        mark.drawn = ratio;"
+    "        mark.drawnAt = at;"
+    "      });"
+    "    });"
+    "  }"
+    "  var entry = performance.getEntriesByType('navigation')[0];"
+    "  var shown = performance.getEntriesByName('first-contentful-paint').length > 0 ||"
+    "      (entry && entry.domInteractive > 0 && mark.drawnAt > entry.domInteractive + 600);"
+    "  return [mark.id, shown ? mark.drawn : 0, devicePixelRatio, scrollX, scrollY];"
+    "})()");
+
 QString scriptResultText(const QVariant& value) {
     switch (value.typeId()) {
         case QMetaType::UnknownType:
@@ -160,6 +198,9 @@ class WebView::EngineClient final : public engine::PageClient {
     explicit EngineClient(WebView* owner) : owner_(owner) {}
 
     bool shouldNavigate(const QUrl& url, int type, bool isMainFrame, const QUrl& pageURL) override {
+        // The engine lays the document out at another zoom while a navigation of the main frame
+        // is under way, refused ones included.
+        if (isMainFrame) owner_->documentMayChange();
         return owner_->askDelegate(
             {url, static_cast<WebNavigationType>(type), isMainFrame, pageURL});
     }
@@ -219,6 +260,10 @@ void WebView::createPage() {
     page_ = engine->createPage(
         foundation::Paths::dataDir(), client_.get(),
         QSize(qMax(1, qRound(bounds().width())), qMax(1, qRound(bounds().height()))), pageScale_);
+    // The questions to a former page went with it.
+    documentMayChange();
+    probeOut_ = 0;
+    probeSoon_ = false;
     context->attach(this);
 }
 
@@ -226,6 +271,7 @@ void WebView::releaseEngine() {
     keptPicture_.clear();
     released_ = false;
     restoring_ = false;
+    dropClicks();
     if (page_ == nullptr) return;
     // The engine answers pending scripts while it goes: from here on they find no engine and no
     // scroll under way.
@@ -262,6 +308,7 @@ void WebView::releasePage() {
     }
     restoring_ = false;
     ++restoreGeneration_;
+    dropClicks();
     std::exchange(page_, nullptr)->release();
     if (WebContext* context = WebContext::current()) context->detach(this);
     released_ = true;
@@ -354,9 +401,14 @@ void WebView::endRestoring() {
     paintedScroll_ = engineScroll_;
     placeContent();
     markDirty();
+    // Clicks on the kept picture go to the document restored.
+    boundClicks();
+    probeDocument();
 }
 
 void WebView::bringBackForLoad() {
+    // Clicks on what the page showed have nothing to go to any more.
+    dropClicks();
     if (released_) {
         released_ = false;
         createPage();
@@ -374,6 +426,7 @@ bool WebView::askDelegate(const WebNavigation& navigation) {
 }
 
 void WebView::loadingStarted() {
+    documentMayChange();
     if (restoring_) {
         // The document it showed, back again: it stays where the scroll view stands.
         loading_ = true;
@@ -800,6 +853,8 @@ void WebView::followEngine(const QPointF& position) {
 
 void WebView::engineRepainted() {
     if (grabbing_) return;
+    // A new frame may be the one that waiting clicks wait for.
+    if (!clicks_.empty()) probeDocument();
     markDirty();
     takePictureSoon();
     scheduleSettle();
@@ -958,14 +1013,128 @@ void WebView::touchesMoved(const Touches& touches) {
     (void)touches;  // dragging a page is not forwarded: a drag scrolls the scroll view
 }
 
+void WebView::click(const QPointF& point) {
+    if (page_ == nullptr) return;
+    if (clicks_.empty() && documentDrawn_ && !restoring_) {
+        clicks_.push_back({point, 0, std::nullopt});
+        sendClicks(1);
+        return;
+    }
+    // The engine drops a click that comes before its document has drawn: it waits until then.
+    clicks_.push_back({point, 0, std::nullopt});
+    if (!restoring_) boundClicks();
+    probeDocument();
+}
+
+void WebView::boundClicks() {
+    const int waitMs = static_cast<int>(kClickWait * 1000);
+    const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    bool bounded = false;
+    for (Click& click : clicks_) {
+        if (click.due) continue;
+        click.due = due;
+        bounded = true;
+    }
+    if (!bounded || page_ == nullptr) return;
+    const std::weak_ptr<int> alive = alive_;
+    QTimer::singleShot(waitMs, page_->object(), [this, alive] {
+        if (!alive.expired()) sendClicksDue();
+    });
+}
+
+void WebView::documentMayChange() {
+    documentDrawn_ = false;
+    ++documentChanges_;
+}
+
+void WebView::probeDocument() {
+    if (page_ == nullptr || clicks_.empty() || restoring_ || probeOut_ != 0) return;
+    const int probe = ++probes_;
+    probeOut_ = probe;
+    const int changes = documentChanges_;
+    const std::weak_ptr<int> alive = alive_;
+    page_->runJavaScript(kProbeScript.arg(probe), kApplicationWorld,
+                         [this, alive, probe, changes](const QVariant& answer) {
+                             if (alive.expired() || probeOut_ != probe) return;
+                             probeOut_ = 0;
+                             documentProbed(answer, changes);
+                         });
+    QTimer::singleShot(kProbeLostMs, page_->object(), [this, alive, probe] {
+        if (alive.expired() || probeOut_ != probe) return;
+        probeOut_ = 0;
+        probeDocument();
+    });
+}
+
+void WebView::probeSoon() {
+    if (page_ == nullptr || probeSoon_) return;
+    probeSoon_ = true;
+    const std::weak_ptr<int> alive = alive_;
+    QTimer::singleShot(kProbeIntervalMs, page_->object(), [this, alive] {
+        if (alive.expired()) return;
+        probeSoon_ = false;
+        probeDocument();
+    });
+}
+
+void WebView::documentProbed(const QVariant& answer, int changes) {
+    const QVariantList values = answer.toList();
+    if (values.size() != 5) {
+        probeSoon();
+        return;
+    }
+    const int document = values[0].toInt();
+    const auto atZoom = [this](const QVariant& ratio) {
+        return std::abs(ratio.toDouble() - pageScale_) < 1e-3;
+    };
+    // Clicks not aimed yet are aimed at the document there; those aimed at another are dropped,
+    // as their document has been replaced.
+    std::erase_if(clicks_, [document](const Click& click) {
+        return click.document != 0 && click.document != document;
+    });
+    for (Click& click : clicks_) {
+        if (click.document == 0) click.document = document;
+    }
+    if (!atZoom(values[1]) || !atZoom(values[2])) {
+        probeSoon();
+        return;
+    }
+    // Nothing since the question may have replaced the document or changed its zoom.
+    if (changes == documentChanges_) documentDrawn_ = true;
+    // Where the document stands, which its scroll report may not have told yet.
+    sendClicks(clicks_.size(), QPointF(values[3].toDouble(), values[4].toDouble()));
+}
+
+void WebView::sendClicks(std::size_t count, std::optional<QPointF> viewport) {
+    count = std::min(count, clicks_.size());
+    std::vector<Click> sent(clicks_.begin(), clicks_.begin() + static_cast<std::ptrdiff_t>(count));
+    clicks_.erase(clicks_.begin(), clicks_.begin() + static_cast<std::ptrdiff_t>(count));
+    for (const Click& click : sent) {
+        const QPointF point = click.point - viewport.value_or(contentView_->frame().topLeft());
+        sendMouse(QEvent::MouseMove, point);
+        sendMouse(QEvent::MouseButtonPress, point);
+        sendMouse(QEvent::MouseButtonRelease, point);
+    }
+}
+
+void WebView::sendClicksDue() {
+    // A timer may fire a little ahead of its time.
+    const auto now = std::chrono::steady_clock::now() + std::chrono::milliseconds(5);
+    const auto waiting = std::find_if(clicks_.begin(), clicks_.end(), [now](const Click& click) {
+        return !click.due || *click.due > now;
+    });
+    sendClicks(static_cast<std::size_t>(waiting - clicks_.begin()));
+}
+
+void WebView::dropClicks() {
+    clicks_.clear();
+}
+
 void WebView::touchesEnded(const Touches& touches) {
     if (touches.empty() || !pressed_) return;
     pressed_ = false;
     // The click goes to the page as the finger lifts, where it lifts.
-    const QPointF point = touches.front()->locationIn(contentView_.get());
-    sendMouse(QEvent::MouseMove, point);
-    sendMouse(QEvent::MouseButtonPress, point);
-    sendMouse(QEvent::MouseButtonRelease, point);
+    click(touches.front()->locationIn(contentView_.get()) + contentView_->frame().topLeft());
 }
 
 void WebView::touchesCancelled(const Touches& touches) {

@@ -6,7 +6,9 @@
 // wheel scrolls the engine's document along, and the engine's picture is drawn as the scroll
 // view's lowest subview, placed where the engine's viewport stands in the document. Views a page
 // adds to the scroll view scroll with the document and take their own touches. Taps on the
-// document reach the page as mouse clicks, so links and forms work. Every navigation asks the
+// document reach the page as mouse clicks, so links and forms work; a click waits until the
+// document it is aimed at has drawn at the page's zoom (the engine drops input before that).
+// Every navigation asks the
 // delegate first; a navigation to the "ios" scheme (the application's bridge) is always refused,
 // reported to the delegate and never opened outside, and the load events it causes are not
 // reported. Held by its superview like any view; the delegate is held weakly.
@@ -22,6 +24,7 @@
 #include <QUrl>
 #include <QVariant>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -77,6 +80,8 @@ class WebView : public View {
     static inline const QString kBridgeScheme = QLatin1String(engine::kBridgeScheme);
     /// Seconds `evaluateJavaScript` waits for a result at most.
     static constexpr double kScriptTimeout = 2.0;
+    /// Seconds a click waits at most for its document to draw.
+    static constexpr double kClickWait = 1.5;
 
     WebView();
     explicit WebView(const QRectF& frame);
@@ -136,7 +141,10 @@ class WebView : public View {
     [[nodiscard]] QImage snapshot();
     /// A touch that began on the document and was not taken by a drag or a recognizer reaches
     /// the page as a click at the document point where it lifts; touches of views a page added
-    /// to the scroll view do not.
+    /// to the scroll view do not. Clicks go in order, each once the document it is aimed at has
+    /// drawn a frame at the page's zoom, or after `kClickWait` seconds regardless; one aimed at a
+    /// document replaced meanwhile is dropped. A click on a page being restored waits for the
+    /// restore to end, and is dropped when the page is let go or loads something else first.
     void touchesBegan(const Touches& touches) override;
     void touchesMoved(const Touches& touches) override;
     void touchesEnded(const Touches& touches) override;
@@ -208,6 +216,23 @@ class WebView : public View {
     /// Takes the picture again once the engine has been quiet for a moment.
     void scheduleSettle();
     void sendMouse(int type, const QPointF& point);
+    /// Sends a click at a document point now, or once the document has drawn.
+    void click(const QPointF& point);
+    /// The engine's document may be replaced or change its zoom: clicks wait for it again.
+    void documentMayChange();
+    /// Asks the engine's document whether it has drawn at the page's zoom, unless a question
+    /// is out already.
+    void probeDocument();
+    /// Asks again after a moment.
+    void probeSoon();
+    void documentProbed(const QVariant& answer, int changes);
+    /// Gives the clicks held without a bound (by a restore) theirs, from now.
+    void boundClicks();
+    /// Sends the first `count` clicks waiting, in order, into the viewport standing at
+    /// `viewport` in the document (by default where the engine last reported it).
+    void sendClicks(std::size_t count, std::optional<QPointF> viewport = std::nullopt);
+    void sendClicksDue();
+    void dropClicks();
     [[nodiscard]] QVariant runScript(const QString& script, quint32 world);
     void measureDocument(bool wait);
     void documentSizeChanged(const QSizeF& size);
@@ -267,8 +292,22 @@ class WebView : public View {
     bool engineAhead_ = false;  // the page's own scroll lies beyond the scroll view's range
     bool resizePending_ = false;
     bool pressed_ = false;  // a touch on the document is down in the page
-    QSizeF documentSize_;   // the engine's contents size
-    QSizeF fittingSize_;    // the size the document needs, measured
+    // A click waiting for its document to draw.
+    struct Click {
+        QPointF point;     // in the document
+        int document = 0;  // the mark of the document it is aimed at; 0 until a probe answers
+        // When it goes regardless; none while a restore holds it.
+        std::optional<std::chrono::steady_clock::time_point> due;
+    };
+    std::vector<Click> clicks_;  // oldest first
+    // The document last found drawn at the page's zoom is still there and still at that zoom.
+    bool documentDrawn_ = false;
+    int documentChanges_ = 0;  // counts the calls of `documentMayChange`
+    int probes_ = 0;           // the probes sent; each offers its number as a document's mark
+    int probeOut_ = 0;         // the probe whose answer is awaited, 0 for none
+    bool probeSoon_ = false;
+    QSizeF documentSize_;  // the engine's contents size
+    QSizeF fittingSize_;   // the size the document needs, measured
     bool dirty_ = true;
     // What the page was last given to show, and what `releasePage` keeps of it.
     struct Document {

@@ -28,7 +28,7 @@ constexpr char kPage[] = R"(<!DOCTYPE html>
 <body><a id="go" href="ios:openLoginView">登录</a><p>正文</p></body></html>)";
 
 // A document of ten 300-point bands of colour, with a link filling the top 100 points of the
-// last band; it counts the clicks it gets.
+// last band; it counts the clicks it gets and keeps where they were ("x,y" in the document).
 constexpr int kBandHeight = 300;
 constexpr int kBandCount = 10;
 constexpr double kLongHeight = kBandHeight * kBandCount;
@@ -42,7 +42,8 @@ std::string longPage() {
     std::string html =
         "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>body { margin: 0; } "
         "div { height: 300px; } a { display: block; height: 100px; background: #000080; }</style>"
-        "<script>window.clicks = 0; addEventListener('click', function () { clicks++; });"
+        "<script>window.clicks = 0; window.clicked = []; addEventListener('click', function (e) {"
+        " clicks++; clicked.push(Math.round(e.pageX) + ',' + Math.round(e.pageY)); });"
         "</script></head><body>";
     for (int i = 0; i < kBandCount; ++i) {
         html += "<div style=\"background: " + QColor(kBands[i]).name().toStdString() + "\">";
@@ -82,6 +83,17 @@ QColor anchorPageAt(double y) {
     return QColor(kAnchorBelow);
 }
 
+// A short document that goes to the address given (a bridge one or one the delegate refuses)
+// while it is parsed, or as soon as it has drawn its first frame; it keeps where its clicks were.
+std::string refusingPage(const std::string& address, bool onFirstFrame) {
+    const std::string go = "location.href = '" + address + "';";
+    return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>body { margin: 0; }</style>"
+           "<script>window.clicked = []; addEventListener('click', function (e) {"
+           " clicked.push(Math.round(e.pageX) + ',' + Math.round(e.pageY)); });" +
+           (onFirstFrame ? "requestAnimationFrame(function () { " + go + " });" : go) +
+           "</script></head><body><div style=\"height: 300px\">正文</div></body></html>";
+}
+
 // Serves the test pages on 127.0.0.1 and keeps the user agent of each request.
 class PageServer {
   public:
@@ -101,6 +113,10 @@ class PageServer {
         });
         server_.Get("/anchor", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(anchorPage(), "text/html; charset=utf-8");
+        });
+        server_.Get("/refusing", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(refusingPage(req.get_param_value("to"), req.has_param("onFirstFrame")),
+                            "text/html; charset=utf-8");
         });
         server_.Get("/next", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("<html><body>下一页</body></html>", "text/html; charset=utf-8");
@@ -133,8 +149,10 @@ class RecordingDelegate : public ui::WebViewDelegate {
   public:
     bool shouldStartLoad(ui::WebView&, const ui::WebNavigation& navigation) override {
         navigations.push_back(navigation);
+        if (onNavigation) onNavigation(navigation);
         return !navigation.url.path().endsWith(QStringLiteral("/other"));
     }
+    std::function<void(const ui::WebNavigation&)> onNavigation;
     void didStartLoad(ui::WebView&) override { ++starts; }
     void didFinishLoad(ui::WebView&) override { ++finishes; }
     void didFailLoad(ui::WebView&, const QString&) override { ++failures; }
@@ -238,6 +256,9 @@ class WebViewTest : public testing_support::UITest {
             << "offset " << offset << ": " << wrong.join(", ").toStdString();
     }
 
+    // Where the document's clicks were, oldest first ("x,y x,y").
+    QString clicked() { return webView_->evaluateJavaScript(QStringLiteral("clicked.join(' ')")); }
+
     static inline const QColor kBackground{0x20, 0x20, 0x20};
 
     PageServer server_;
@@ -323,6 +344,69 @@ TEST_F(WebViewTest, BridgeNavigationsAreRefusedAndReportedWhateverStartsThem) {
     EXPECT_EQ(delegate_->finishes, 1);
     EXPECT_EQ(delegate_->failures, 0);
     EXPECT_EQ(webView_->evaluateJavaScript(QStringLiteral("window.answer")), QStringLiteral("41"));
+}
+
+// A tap right after a load has finished, before the document's first frame, reaches the new
+// document where it was made.
+TEST_F(WebViewTest, ATapRightAfterALoadReachesTheNewDocument) {
+    for (int round = 0; round < 6; ++round) {
+        loadAndWait(server_.url(QStringLiteral("/long")));
+        testing_support::EventGenerator::tap(QPointF(100, 64 + 50));
+        EXPECT_TRUE(waitFor([&] { return clicked() == QStringLiteral("100,50"); }, 3))
+            << "round " << round << ": " << clicked().toStdString();
+    }
+}
+
+// A document that goes to a refused address while it loads or right after its first frame has its
+// load reported as ended, stays laid out at the page's zoom, and a tap then lands where it was
+// made.
+TEST_F(WebViewTest, APageWhoseFirstNavigationIsRefusedKeepsItsWidth) {
+    const auto layout = [&] {
+        return webView_->evaluateJavaScript(QStringLiteral("innerWidth + ' ' + devicePixelRatio"));
+    };
+    const QString expected = QStringLiteral("375 %1").arg(ui::Screen::main().scale());
+    const struct {
+        const char* to;
+        bool onFirstFrame;
+    } cases[] = {{"ios:first", false}, {"/other", false}, {"ios:first", true}, {"/other", true}};
+    // A few rounds: the refusal meets the engine at a slightly different moment each time.
+    for (int round = 0; round < 3; ++round) {
+        for (const auto& c : cases) {
+            const QString address = QString::fromUtf8(c.to);
+            QUrl url = server_.url(QStringLiteral("/refusing"));
+            url.setQuery(QStringLiteral("to=") + QUrl::toPercentEncoding(address) +
+                         (c.onFirstFrame ? QStringLiteral("&onFirstFrame") : QString()));
+            const std::string name =
+                c.to + std::string(c.onFirstFrame ? " on the first frame" : "");
+            loadAndWait(url);
+            ASSERT_TRUE(waitFor([&] {
+                return delegate_->navigations.back().url.toString().endsWith(address);
+            })) << name;
+            EXPECT_TRUE(waitFor([&] { return layout() == expected; }, 2))
+                << name << ": " << layout().toStdString();
+            testing_support::EventGenerator::tap(QPointF(100, 64 + 50));
+            EXPECT_TRUE(waitFor([&] { return clicked() == QStringLiteral("100,50"); }, 3))
+                << name << ": " << clicked().toStdString();
+            EXPECT_EQ(layout(), expected) << name;
+            EXPECT_EQ(webView_->url().path(), QStringLiteral("/refusing")) << name;
+        }
+    }
+
+    // A refusal while the view changes its height, as when a page shows a bar.
+    const QRectF frame = webView_->frame();
+    delegate_->onNavigation = [&](const ui::WebNavigation& navigation) {
+        if (navigation.url.scheme() == QStringLiteral("ios"))
+            webView_->setFrame(frame.adjusted(0, 0, 0, -44));
+    };
+    for (int round = 0; round < 3; ++round) {
+        loadAndWait(server_.url(QStringLiteral("/page")));
+        const std::size_t before = delegate_->bridgeNavigations().size();
+        (void)webView_->evaluateJavaScript(QStringLiteral("location.href = 'ios:first'"));
+        ASSERT_TRUE(waitFor([&] { return delegate_->bridgeNavigations().size() > before; }));
+        EXPECT_TRUE(waitFor([&] { return layout() == expected; }, 2))
+            << "round " << round << ": " << layout().toStdString();
+        webView_->setFrame(frame);
+    }
 }
 
 TEST_F(WebViewTest, UserAgentGainsItsSuffixOnceOnTheWire) {
@@ -618,6 +702,38 @@ TEST_F(WebViewTest, AReleasedPageKeepsItsPictureAndComesBackWhereItWasLeft) {
     EXPECT_FALSE(webView_->isPageReleased());
     EXPECT_EQ(delegate_->starts, before + 1);
     EXPECT_EQ(webView_->title(), QStringLiteral("第一页"));
+}
+
+// A tap on the picture of a page being restored reaches the document once it is back, where the
+// tap was made; it goes nowhere when the page is let go again or loads something else first.
+TEST_F(WebViewTest, ATapOnAPageBeingRestoredReachesItOnceItIsBack) {
+    const auto scrolls = std::make_shared<Scrolls>();
+    ASSERT_NO_FATAL_FAILURE(loadTallPage(QStringLiteral("/long"), scrolls));
+    webView_->scrollView()->setContentOffset(QPointF(0, 777));
+    expectDocumentShown(longPageAt);
+
+    webView_->releasePage();
+    webView_->restorePage();
+    testing_support::EventGenerator::tap(QPointF(100, 64 + 100));
+    EXPECT_TRUE(webView_->isRestoring());
+    ASSERT_TRUE(waitFor([&] { return !webView_->isRestoring(); }));
+    EXPECT_TRUE(waitFor([&] { return clicked() == QStringLiteral("100,877"); }, 3))
+        << clicked().toStdString();
+
+    for (const bool letGo : {true, false}) {
+        webView_->releasePage();
+        webView_->restorePage();
+        testing_support::EventGenerator::tap(QPointF(100, 64 + 100));
+        if (letGo) {
+            webView_->releasePage();
+            webView_->restorePage();
+        } else {
+            loadAndWait(server_.url(QStringLiteral("/long")));
+        }
+        ASSERT_TRUE(waitFor([&] { return !webView_->isRestoring(); }));
+        (void)waitFor([] { return false; }, 0.5);
+        EXPECT_EQ(clicked(), QString()) << (letGo ? "let go" : "loaded");
+    }
 }
 
 // A released page drawn at a scale other than its own (as the window draws here) draws its picture

@@ -28,6 +28,7 @@
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <map>
 #include <utility>
 #include <vector>
@@ -107,12 +108,26 @@ class BridgedPage : public QWebEnginePage {
 
     void disown() { client_ = nullptr; }
 
-    /// Whether load events for the address belong to a refused navigation; `ended` forgets it.
-    bool isRefused(const QUrl& url, bool ended) {
-        const qsizetype at = refused_.indexOf(url);
-        if (at < 0) return false;
-        if (ended) refused_.removeAt(at);
-        return true;
+    /// What a load event for the address is to the page.
+    enum class Refusal {
+        None,  // not of a refused navigation
+        Own,   // the start of a refused navigation of the main frame, or the end of one started
+        // The end of a refused navigation that began while a load ran, whose start was never
+        // reported: the engine reports the end of that load so, under the refused address.
+        EndsLoad,
+    };
+    /// What the load event for the address is; an end forgets the address.
+    Refusal refusal(const QUrl& url, bool ended) {
+        const auto found = std::find_if(refused_.begin(), refused_.end(),
+                                        [&](const Refused& refused) { return refused.url == url; });
+        if (found == refused_.end()) return Refusal::None;
+        if (!ended) {
+            found->started = true;
+            return Refusal::Own;
+        }
+        const bool started = found->started;
+        refused_.erase(found);
+        return started ? Refusal::Own : Refusal::EndsLoad;
     }
 
   protected:
@@ -123,13 +138,17 @@ class BridgedPage : public QWebEnginePage {
             client_->shouldNavigate(url, navigationType(type), isMainFrame, this->url()) &&
             !isBridge(url);
         // A refused navigation of the main frame still reports a start and a failure.
-        if (!go && isMainFrame) refused_.append(url);
+        if (!go && isMainFrame) refused_.push_back({url, false});
         return go;
     }
 
   private:
     PageClient* client_;
-    QList<QUrl> refused_;
+    struct Refused {
+        QUrl url;
+        bool started = false;  // its start was reported
+    };
+    std::vector<Refused> refused_;
 };
 
 // Points the user's data and cache folders (XDG_DATA_HOME, XDG_CACHE_HOME) at a folder while
@@ -270,6 +289,8 @@ class EnginePage final : public QObject, public Page {
 
   private:
     void watchRenderWidget();
+    /// Sets the page's zoom again after a navigation that never committed.
+    void keepZoom();
     [[nodiscard]] QSize inPixels(const QSize& points) const {
         return (QSizeF(points) * scale_).toSize();
     }
@@ -285,6 +306,7 @@ class EnginePage final : public QObject, public Page {
     BridgedPage* page_;
     QTimer* repaint_;
     RepaintWatcher* watcher_;
+    bool loading_ = false;  // a load start was reported and its end not yet
 };
 
 class WebEngine final : public Engine {
@@ -435,18 +457,31 @@ EnginePage::EnginePage(WebEngine& engine, QWebEngineProfile* profile, PageClient
                 if (client_ == nullptr) return;
                 const CallbackScope scope;
                 const bool ended = info.status() != QWebEngineLoadingInfo::LoadStartedStatus;
-                if (page_->isRefused(info.url(), ended) || isBridge(info.url())) return;
+                const BridgedPage::Refusal refusal = page_->refusal(info.url(), ended);
+                if (refusal != BridgedPage::Refusal::None || isBridge(info.url())) {
+                    if (ended) keepZoom();
+                    // The document that was loading stays, loaded as far as it got.
+                    if (refusal == BridgedPage::Refusal::EndsLoad && loading_) {
+                        loading_ = false;
+                        repaint_->stop();
+                        client_->loadEnded(true, {});
+                    }
+                    return;
+                }
                 switch (info.status()) {
                     case QWebEngineLoadingInfo::LoadStartedStatus:
+                        loading_ = true;
                         repaint_->start();
                         client_->loadStarted();
                         break;
                     case QWebEngineLoadingInfo::LoadSucceededStatus:
+                        loading_ = false;
                         repaint_->stop();
                         client_->loadEnded(true, {});
                         break;
                     case QWebEngineLoadingInfo::LoadStoppedStatus:
                     case QWebEngineLoadingInfo::LoadFailedStatus:
+                        loading_ = false;
                         repaint_->stop();
                         client_->loadEnded(false, info.errorString());
                         break;
@@ -490,6 +525,17 @@ void EnginePage::release() {
     } else {
         engine_.retire(view_);
     }
+}
+
+// While a navigation of the main frame is under way, the engine may lay the document out at the
+// zoom of the address it is headed for, which knows nothing of the page's own zoom; it sets the
+// page's zoom again only when a navigation commits. A refused one commits nothing, so the zoom is
+// set here, once the navigation has ended and again a turn later, when the engine has forgotten it.
+void EnginePage::keepZoom() {
+    page_->setZoomFactor(scale_);
+    QTimer::singleShot(0, this, [this] {
+        if (client_ != nullptr) page_->setZoomFactor(scale_);
+    });
 }
 
 // The render widget appears with the first document; its repaints are watched from then on.
