@@ -6,6 +6,7 @@
 // three screen sizes, go to ZOVELLE_SCREENSHOT_DIR.
 
 #include "tests/e2e/ServerSuite.h"
+#include "tests/support/Sanitizers.h"
 #include "tests/support/UITest.h"
 
 #include "devserver/DevServer.h"
@@ -348,7 +349,7 @@ class ChannelSwitchMemory : public WatchTVEndToEnd {
         std::cout << "[ resident memory: " << first << " MB after the first switch, " << last
                   << " MB after " << switches << " ]\n";
         EXPECT_GT(first, 0);
-        EXPECT_LT(last - first, 30.0);
+        if (testing_support::kMemoryFiguresHold) EXPECT_LT(last - first, 30.0);
     }
 };
 
