@@ -57,12 +57,9 @@ class WatchTVEndToEnd : public ServerSuite {
         const auto problem = client_->start();
         ASSERT_FALSE(problem.has_value()) << problem->toStdString();
         // A first start shows the launch advertisement over the tabs for a few seconds (longer on
-        // a busy machine): the tab's button is tapped once, when it is no longer covered.
-        const auto uncovered = [this] {
-            const auto tab = AutomationClient::findById(ui().tree(), QStringLiteral("tabbar.1"));
-            return tab && !tab->value("covered").toBool();
-        };
-        ASSERT_TRUE(eventually(uncovered, 40)) << client_->log().toStdString();
+        // a busy machine): the tab's button is tapped once, when the launch has ended.
+        ASSERT_TRUE(eventually([this] { return launchEnded(ui().tree()); }, 40))
+            << client_->log().toStdString();
         ASSERT_TRUE(ui().tapId(QStringLiteral("tabbar.1")).ok());
         const bool shown = eventually(
             [this] {
