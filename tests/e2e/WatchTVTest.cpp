@@ -346,7 +346,9 @@ class ChannelSwitchMemory : public WatchTVEndToEnd {
         std::cout << "[ resident memory: " << first << " MB after the first switch, " << last
                   << " MB after " << switches << " ]\n";
         EXPECT_GT(first, 0);
-        if (testing_support::kMemoryFiguresHold) EXPECT_LT(last - first, 30.0);
+        if (testing_support::kMemoryFiguresHold) {
+            EXPECT_LT(last - first, 30.0);
+        }
     }
 };
 

@@ -299,8 +299,9 @@ TEST_F(LiveDetailPageTest, HalfAnHourOfAutoRefreshAsksOncePerPeriodAndKeepsMemor
 
     EXPECT_EQ(server_.count("/v2/live/detailList"), asked + 180);
     const double after = residentMiB();
-    if (testing_support::kMemoryFiguresHold)
+    if (testing_support::kMemoryFiguresHold) {
         EXPECT_LT(after - before, 10.0) << before << " MiB before, " << after << " MiB after";
+    }
     std::cout << "30 minutes of auto-refresh: " << before << " MiB -> " << after << " MiB\n";
 }
 
