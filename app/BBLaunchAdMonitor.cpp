@@ -122,6 +122,7 @@ void BBLaunchAdMonitor::start(const std::shared_ptr<ui::View>& view, double seco
     // The root screen is not usable until the advertisement is decided.
     cover_ = ui::make<ui::View>(ui::Screen::main().bounds());
     cover_->setBackgroundColor(Qt::white);
+    cover_->setAccessibilityIdentifier(QStringLiteral("launchad.cover"));
     view->addSubview(cover_);
 
     const auto noAd = [](BBLaunchAdMonitor& monitor, const auto&...) { monitor.endWithoutAd(); };

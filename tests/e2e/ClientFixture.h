@@ -123,17 +123,10 @@ class ClientEndToEnd : public ServerSuite {
         ASSERT_NO_FATAL_FAILURE(waitForTheLaunch());
     }
 
-    /// Waits until the started client is idle and its launch advertisement has gone. On a busy
-    /// machine the advertisement may still be up after the first wait; a tap meant for the page
-    /// beneath would open the advertisement's article instead.
+    /// Waits until the started client is idle and its launch has ended (`launchEnded`).
     void waitForTheLaunch() {
         ASSERT_TRUE(ui().waitIdle(30)) << client_->log().toStdString();
-        ASSERT_TRUE(eventually(
-            [&] {
-                return !AutomationClient::findById(ui().tree(), QStringLiteral("launchad.picture"))
-                            .has_value();
-            },
-            30))
+        ASSERT_TRUE(eventually([&] { return launchEnded(ui().tree()); }, 30))
             << "the launch advertisement did not go\n"
             << client_->log().toStdString();
     }

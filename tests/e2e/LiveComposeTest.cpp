@@ -82,7 +82,9 @@ class LiveComposeEndToEnd : public ClientEndToEnd {
     void send(const QString& text) {
         ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("upload.text"))));
         ASSERT_TRUE(ui().type(text).ok());
-        ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("upload.send"))));
+        // The upload is on its way until the page goes: no wait for an idle client before that.
+        const auto sent = ui().tapId(QStringLiteral("upload.send"));
+        ASSERT_TRUE(sent.ok()) << sent.error().toStdString();
         ASSERT_TRUE(eventually(
             [&] {
                 return !AutomationClient::findById(ui().tree(), QStringLiteral("upload.send"))

@@ -102,6 +102,9 @@ class NewsEndToEnd : public ServerSuite {
         client_->setScreen(screen);
         const auto problem = client_->start();
         ASSERT_FALSE(problem.has_value()) << problem->toStdString();
+        ASSERT_TRUE(eventually([this] { return launchEnded(ui().tree()); }, 30))
+            << "the launch advertisement did not go\n"
+            << client_->log().toStdString();
         ASSERT_TRUE(waitFor([this] {
             return showsText(ui().tree(), QStringLiteral("济南今年新增口袋公园三十处"));
         }));
@@ -158,11 +161,8 @@ TEST_F(NewsEndToEnd, BarShowsTheStoredChannelsAndMovesWithThePager) {
         const QPointF next = underlineAndSelection(QStringLiteral("订阅"));
         return next.x() == next.y() - 10;
     };
-    for (int i = 0; i < 3 && !underSubscriptions(); ++i) {
-        swipe({360, 450}, {15, 450}, 0.3);
-        waitFor(underSubscriptions);
-    }
-    ASSERT_TRUE(underSubscriptions()) << client_->log().toStdString();
+    swipe({360, 450}, {15, 450}, 0.3);
+    ASSERT_TRUE(waitFor(underSubscriptions)) << client_->log().toStdString();
 
     // A tap on a title moves the pager there.
     tap(ui().tapText(QStringLiteral("体育")));

@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -34,6 +35,18 @@ inline bool eventually(const std::function<bool()>& done, double seconds) {
         QThread::msleep(100);
     }
     return done();
+}
+
+/// Whether the launch has ended in the tree: neither the white cover that holds the root screen
+/// until the launch advertisement is decided nor the advertisement is there. Until then a tap or
+/// a swipe meant for the root screen is taken by them (the advertisement's opens its page), and
+/// an idle client is no sign of the end: the advertisement's picture is decoded off the main
+/// thread.
+inline bool launchEnded(const QJsonObject& tree) {
+    using testing_support::AutomationClient;
+    return !tree.isEmpty() &&
+           !AutomationClient::findById(tree, QStringLiteral("launchad.cover")).has_value() &&
+           !AutomationClient::findById(tree, QStringLiteral("launchad.picture")).has_value();
 }
 
 class ServerSuite : public ::testing::Test {

@@ -87,17 +87,7 @@ class ShakeEndToEnd : public ClientEndToEnd {
         ASSERT_NO_FATAL_FAILURE(afterFirstStart([&](QJsonObject& defaults) {
             if (!phone.isEmpty()) defaults.insert("UserInfo", user);
         }));
-        ASSERT_NO_FATAL_FAILURE(makeClient(settings));
-        client_->setScreen(screen);
-        const auto problem = client_->start();
-        ASSERT_FALSE(problem.has_value()) << problem->toStdString();
-        ASSERT_TRUE(ui().waitIdle(30));
-        ASSERT_TRUE(eventually(
-            [&] {
-                return !AutomationClient::findById(ui().tree(), QStringLiteral("launchad.picture"))
-                            .has_value();
-            },
-            30));
+        ASSERT_NO_FATAL_FAILURE(startClient(settings, screen));
     }
 
     bool waitFor(const std::function<bool(const QJsonObject&)>& done,

@@ -233,10 +233,6 @@ TEST_P(SubscriptionScreens, PageAndManagerAtEachWidth) {
     const QString screen = QString::fromLatin1(GetParam());
     const QString width = screen.section(u'x', 0, 0);
     ASSERT_NO_FATAL_FAILURE(startAs(kUserWithUnread, locatedIn(QStringLiteral("济南市")), screen));
-    ASSERT_TRUE(waitFor([&] {
-        return !AutomationClient::findById(ui().tree(), QStringLiteral("launchad.picture"))
-                    .has_value();
-    }));
     ASSERT_NO_FATAL_FAILURE(openSubscriptions());
     ASSERT_TRUE(waitFor([&] { return pageColumns().size() >= 2; }))
         << pageColumns().join(' ').toStdString();

@@ -6,6 +6,7 @@
 // three screen sizes, go to ZOVELLE_SCREENSHOT_DIR.
 
 #include "tests/e2e/ServerSuite.h"
+#include "tests/support/Sanitizers.h"
 #include "tests/support/UITest.h"
 
 #include "devserver/DevServer.h"
@@ -56,12 +57,9 @@ class WatchTVEndToEnd : public ServerSuite {
         const auto problem = client_->start();
         ASSERT_FALSE(problem.has_value()) << problem->toStdString();
         // A first start shows the launch advertisement over the tabs for a few seconds (longer on
-        // a busy machine): the tab's button is tapped once, when it is no longer covered.
-        const auto uncovered = [this] {
-            const auto tab = AutomationClient::findById(ui().tree(), QStringLiteral("tabbar.1"));
-            return tab && !tab->value("covered").toBool();
-        };
-        ASSERT_TRUE(eventually(uncovered, 40)) << client_->log().toStdString();
+        // a busy machine): the tab's button is tapped once, when the launch has ended.
+        ASSERT_TRUE(eventually([this] { return launchEnded(ui().tree()); }, 40))
+            << client_->log().toStdString();
         ASSERT_TRUE(ui().tapId(QStringLiteral("tabbar.1")).ok());
         const bool shown = eventually(
             [this] {
@@ -348,7 +346,9 @@ class ChannelSwitchMemory : public WatchTVEndToEnd {
         std::cout << "[ resident memory: " << first << " MB after the first switch, " << last
                   << " MB after " << switches << " ]\n";
         EXPECT_GT(first, 0);
-        EXPECT_LT(last - first, 30.0);
+        if (testing_support::kMemoryFiguresHold) {
+            EXPECT_LT(last - first, 30.0);
+        }
     }
 };
 

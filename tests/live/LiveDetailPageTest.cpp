@@ -3,6 +3,7 @@
 // period of 0, stopped while the page is away and for good once it is popped), the
 // new-message tip and the reader's place when entries arrive above it.
 
+#include "tests/support/Sanitizers.h"
 #include "tests/support/ScriptedPageTest.h"
 #include "tests/support/ScriptedServer.h"
 
@@ -298,7 +299,9 @@ TEST_F(LiveDetailPageTest, HalfAnHourOfAutoRefreshAsksOncePerPeriodAndKeepsMemor
 
     EXPECT_EQ(server_.count("/v2/live/detailList"), asked + 180);
     const double after = residentMiB();
-    EXPECT_LT(after - before, 10.0) << before << " MiB before, " << after << " MiB after";
+    if (testing_support::kMemoryFiguresHold) {
+        EXPECT_LT(after - before, 10.0) << before << " MiB before, " << after << " MiB after";
+    }
     std::cout << "30 minutes of auto-refresh: " << before << " MiB -> " << after << " MiB\n";
 }
 
