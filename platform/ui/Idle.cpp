@@ -3,6 +3,7 @@
 #include "platform/foundation/HttpClient.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Animation.h"
+#include "platform/ui/ImageCache.h"
 #include "platform/ui/Window.h"
 
 namespace ui {
@@ -10,6 +11,8 @@ namespace ui {
 std::optional<QString> busyWith() {
     if (const int pending = foundation::HttpClient::pendingCount(); pending > 0)
         return QStringLiteral("%1 request(s) pending").arg(pending);
+    if (const int decoding = ImageCache::decodesOnTheirWay(); decoding > 0)
+        return QStringLiteral("%1 picture(s) being decoded").arg(decoding);
     if (const int running = Animation::runningCount(); running > 0)
         return QStringLiteral("%1 animation(s) running").arg(running);
     for (const Window* window : Window::visibleWindows()) {

@@ -255,24 +255,43 @@ void ImageCache::scaleLater(const QImage& image, QSize pixels, std::weak_ptr<voi
     });
 }
 
+namespace {
+
+std::atomic<int> decodesUnderWay{0};
+
+// Counts a picture on its way for as long as a copy of it lives: the worker's task, then the
+// completion posted to the main thread, whether that runs or is dropped with its context.
+struct DecodeUnderWay {
+    DecodeUnderWay() { ++decodesUnderWay; }
+    ~DecodeUnderWay() { --decodesUnderWay; }
+    DecodeUnderWay(const DecodeUnderWay&) = delete;
+    DecodeUnderWay& operator=(const DecodeUnderWay&) = delete;
+};
+
+}  // namespace
+
+int ImageCache::decodesOnTheirWay() {
+    return decodesUnderWay.load();
+}
+
 void ImageCache::decodeLater(const QByteArray& bytes, QSize pixels, std::weak_ptr<void> receiver,
                              std::function<void(const QImage&)> done) {
     if (!done) return;
     QObject* const context = context_.get();
-    workers_->start(
-        [context, bytes, pixels, receiver = std::move(receiver), done = std::move(done)]() mutable {
-            if (receiver.expired()) return;
-            QSize refused;
-            QImage image = decode(bytes, &refused, pixels);
-            QMetaObject::invokeMethod(
-                context,
-                [image = std::move(image), refused, receiver = std::move(receiver),
-                 done = std::move(done)] {
-                    logRefused(refused);
-                    if (const auto alive = receiver.lock()) done(image);
-                },
-                Qt::QueuedConnection);
-        });
+    workers_->start([context, bytes, pixels, receiver = std::move(receiver), done = std::move(done),
+                     underWay = std::make_shared<DecodeUnderWay>()]() mutable {
+        if (receiver.expired()) return;
+        QSize refused;
+        QImage image = decode(bytes, &refused, pixels);
+        QMetaObject::invokeMethod(
+            context,
+            [image = std::move(image), refused, receiver = std::move(receiver),
+             done = std::move(done), underWay = std::move(underWay)] {
+                logRefused(refused);
+                if (const auto alive = receiver.lock()) done(image);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void ImageCache::cancel(const void* receiver) {

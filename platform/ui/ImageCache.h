@@ -73,6 +73,9 @@ class ImageCache {
     /// picture, null when the bytes are no picture, while the receiver lives.
     void decodeLater(const QByteArray& bytes, QSize pixels, std::weak_ptr<void> receiver,
                      std::function<void(const QImage&)> done);
+    /// How many `decodeLater` pictures are on their way, until their completion has run or been
+    /// dropped: a picture that is about to be shown keeps the client busy.
+    [[nodiscard]] static int decodesOnTheirWay();
     /// Drops every pending completion of the receiver (the address its weak pointer holds), and
     /// each download that nobody else waits for.
     void cancel(const void* receiver);

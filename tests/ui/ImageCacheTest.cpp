@@ -2,6 +2,7 @@
 #include "tests/support/ScriptedServer.h"
 
 #include "platform/foundation/HttpClient.h"
+#include "platform/ui/Idle.h"
 #include "platform/ui/ImageCache.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
@@ -335,7 +336,8 @@ TEST_F(ImageCacheDiskTest, PicturesComeInFormatsDrawnWithoutConversion) {
 }
 
 // Bytes downloaded elsewhere are decoded on the workers: at the size that covers the one asked
-// for, null for what is no picture, and never for a receiver that has gone.
+// for, null for what is no picture, and never for a receiver that has gone. While any is on its
+// way the client is busy, so a screenshot or a tap waits for the picture to be shown.
 TEST_F(ImageCacheTest, DecodeLaterDecodesBytesOnTheWorkersForALivingReceiver) {
     const QByteArray bytes = QByteArray::fromStdString(pngBody(400, 300));
     const auto receiver = std::make_shared<int>(0);
@@ -347,9 +349,13 @@ TEST_F(ImageCacheTest, DecodeLaterDecodesBytesOnTheWorkersForALivingReceiver) {
     cache_->decodeLater(bytes, {}, gone, collect);
     gone.reset();
     EXPECT_TRUE(got.empty()) << "nothing is decoded inside the call";
+    EXPECT_EQ(ImageCache::decodesOnTheirWay(), 3);
+    EXPECT_TRUE(ui::busyWith().value_or(QString()).contains(QStringLiteral("decoded")));
     ASSERT_TRUE(waitFor([&] { return got.size() == 2; }));
     (void)waitFor([] { return false; }, 0.3);  // room for a wrong third
     ASSERT_EQ(got.size(), 2u);
+    EXPECT_TRUE(waitFor([] { return ImageCache::decodesOnTheirWay() == 0; }))
+        << "the dropped one no longer counts either";
     const QImage& picture = got[0].isNull() ? got[1] : got[0];
     EXPECT_EQ(picture.size(), QSize(200, 150)) << "the smallest that covers 200 x 100";
     EXPECT_EQ(picture.deviceIndependentSize(), QSizeF(400, 300));
