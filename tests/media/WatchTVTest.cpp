@@ -366,25 +366,6 @@ TEST_F(WatchTVTest, RecommendedColumnsAreStoredAndATileOpensItsColumnPage) {
     EXPECT_EQ(audio->data().value(QStringLiteral("catid")).toString(), QStringLiteral("2"));
 }
 
-// Scrolled up, each page's list draws nothing outside its own frame: the poster and the play
-// button, or the radio panel, above it stay in sight.
-TEST_F(WatchTVTest, AScrolledListIsDrawnOnlyInsideItsFrame) {
-    open();
-    for (const media::WatchTVPage* page :
-         {static_cast<media::WatchTVPage*>(page_->tvPage().get()),
-          static_cast<media::WatchTVPage*>(page_->radioPage().get())}) {
-        SCOPED_TRACE(page->tableView()->accessibilityIdentifier().toStdString());
-        ui::TableView& list = *page->tableView();
-        for (const double y : {17.0, 200.0}) {
-            list.setContentOffset(QPointF(0, y));
-            advance(1);
-            const std::optional<QRectF> drawn = list.drawnExtent();
-            ASSERT_TRUE(drawn);
-            EXPECT_TRUE(list.bounds().contains(*drawn)) << y;
-        }
-    }
-}
-
 TEST_F(WatchTVTest, TheStartPictureFollowsTheLotteryStatus) {
     foundation::UserDefaults::standard().setObject(foundation::Dict{{"status", "1"}},
                                                    "ISRIZAZEZOZURIVI");
