@@ -218,38 +218,6 @@ upload_peak() {
   awk -v b="$before" -v a="$after" -v d="$1" \
     'BEGIN { printf "  %-40s peak %6.0f MiB before, %6.0f MiB after (+%.0f MiB)\n", d, b / 1024, a / 1024, (a - b) / 1024 }'
 }
-# slow_wait BUILD: how long a normal request waits while 130 connections each send a header line
-# every 3 s (and never end their heads).
-slow_wait() {
-  mkdir -p "$work/slow"
-  start_devserver "$1" "$work/slow"
-  python3 - "$port" > "$work/slow.out" << 'PYTHON' &
-import socket, sys, time
-port = int(sys.argv[1])
-socks = []
-for _ in range(130):
-    s = socket.create_connection(("127.0.0.1", port))
-    s.sendall(b"GET /v2/version HTTP/1.1\r\nHost: 127.0.0.1\r\n")
-    socks.append(s)
-for line in range(20):
-    time.sleep(3)
-    for s in socks:
-        try:
-            s.sendall(b"X-Slow-%d: 1\r\n" % line)
-        except OSError:
-            pass
-PYTHON
-  slow=$!
-  sleep 4
-  local waited
-  waited=$(curl -s -o /dev/null -m 60 -w '%{time_total}' "http://127.0.0.1:$port/v2/version" || echo "no answer in 60")
-  stop_process "$slow"
-  slow=""
-  stop_process "$server"
-  server=""
-  rm -rf "$work/slow"
-  printf '  %-40s a normal request waited %s s\n' "$1" "$waited"
-}
 # slow_senders PORT COUNT REQUEST INTERVAL BYTE: COUNT connections to PORT, each sending REQUEST
 # and then BYTE every INTERVAL seconds for a minute (a body or a head that never ends); runs in
 # the background and sets `slow`.
@@ -272,37 +240,42 @@ for step in range(int(60 / interval)):
 PYTHON
   slow=$!
 }
-# slow_body_wait BUILD: how long a normal request waits while 130 connections each send a head
-# announcing a 60,000-byte form and then a byte of it a second.
-slow_body_wait() {
-  mkdir -p "$work/slowbody"
-  start_devserver "$1" "$work/slowbody"
-  slow_senders "$port" 130 'POST /v2/user/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: 60000\r\n\r\n' 1 'a'
+# wait_beside_slow BUILD PORT_NAME COUNT REQUEST INTERVAL BYTE PATH WHAT: how long a request for
+# PATH waits on the port that start_devserver names PORT_NAME ("port" or "heartbeat_port") while
+# the slow senders above hold COUNT connections to it.
+wait_beside_slow() {
+  local build_dir=$1 port_name=$2 count=$3 request=$4 interval=$5 byte=$6 path=$7 what=$8
+  mkdir -p "$work/slow"
+  start_devserver "$build_dir" "$work/slow"
+  local target=${!port_name}
+  slow_senders "$target" "$count" "$request" "$interval" "$byte"
   sleep 4
   local waited
-  waited=$(curl -s -o /dev/null -m 60 -w '%{time_total}' "http://127.0.0.1:$port/v2/version" || echo "no answer in 60")
+  waited=$(curl -s -o /dev/null -m 60 -w '%{time_total}' "http://127.0.0.1:$target$path" || echo "no answer in 60")
   stop_process "$slow"
   slow=""
   stop_process "$server"
   server=""
-  rm -rf "$work/slowbody"
-  printf '  %-40s a normal request waited %s s\n' "$1" "$waited"
+  rm -rf "$work/slow"
+  printf '  %-40s %s waited %s s\n' "$build_dir" "$what" "$waited"
 }
-# heartbeat_wait BUILD: how long a heartbeat waits while 16 connections each send the heartbeat
-# host a header line every 3 s (and never end their heads).
+# slow_wait BUILD: a normal request beside 130 connections that each send a header line every 3 s
+# (and never end their heads).
+slow_wait() {
+  wait_beside_slow "$1" port 130 'GET /v2/version HTTP/1.1\r\nHost: 127.0.0.1\r\n' 3 'X-Slow-N: 1\r\n' \
+    /v2/version "a normal request"
+}
+# slow_body_wait BUILD: a normal request beside 130 connections that each send a head announcing a
+# 60,000-byte form and then a byte of it a second.
+slow_body_wait() {
+  wait_beside_slow "$1" port 130 'POST /v2/user/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: 60000\r\n\r\n' 1 'a' \
+    /v2/version "a normal request"
+}
+# heartbeat_wait BUILD: a heartbeat beside 16 connections that each send the heartbeat host a header
+# line every 3 s (and never end their heads).
 heartbeat_wait() {
-  mkdir -p "$work/heartbeat"
-  start_devserver "$1" "$work/heartbeat"
-  slow_senders "$heartbeat_port" 16 'GET /hb HTTP/1.1\r\n' 3 'X-Slow-N: 1\r\n'
-  sleep 4
-  local waited
-  waited=$(curl -s -o /dev/null -m 60 -w '%{time_total}' "http://127.0.0.1:$heartbeat_port/hb?e=0&t=0&r=0" || echo "no answer in 60")
-  stop_process "$slow"
-  slow=""
-  stop_process "$server"
-  server=""
-  rm -rf "$work/heartbeat"
-  printf '  %-40s a heartbeat waited %s s\n' "$1" "$waited"
+  wait_beside_slow "$1" heartbeat_port 16 'GET /hb HTTP/1.1\r\n' 3 'X-Slow-N: 1\r\n' \
+    '/hb?e=0&t=0&r=0' "a heartbeat"
 }
 echo "peak memory under sixteen 48 MiB uploads without a hash:"
 [ -n "${BEFORE_BUILD:-}" ] && upload_peak "$BEFORE_BUILD"

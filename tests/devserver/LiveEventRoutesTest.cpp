@@ -36,10 +36,7 @@ class LiveUser {
         const auto result = method == "GET"      ? client.Get(target)
                             : method == "DELETE" ? client.Delete(target)
                                                  : client.Post(target, form);
-        if (!result) return json();
-        json answer = json::parse(result->body, nullptr, false);
-        if (answer.is_object() && answer.contains("hash")) hash_ = answer["hash"];
-        return answer;
+        return keepingHash(result, hash_);
     }
 
   private:

@@ -137,4 +137,11 @@ std::string TestServer::login(const std::string& phone) const {
     return answer.value("hash", "");
 }
 
+nlohmann::json keepingHash(const httplib::Result& result, std::string& hash) {
+    if (!result) return nlohmann::json();
+    nlohmann::json answer = nlohmann::json::parse(result->body, nullptr, false);
+    if (answer.is_object() && answer.contains("hash")) hash = answer["hash"];
+    return answer;
+}
+
 }  // namespace devserver::testing

@@ -80,4 +80,8 @@ class TestServer {
     int port_ = 0;
 };
 
+// The parsed body of an answer (a discarded value when it is missing or not JSON); a renewed
+// session hash in it replaces `hash`, as the client keeps its session.
+[[nodiscard]] nlohmann::json keepingHash(const httplib::Result& result, std::string& hash);
+
 }  // namespace devserver::testing

@@ -63,12 +63,7 @@ class Caller {
     }
 
   private:
-    json keep(const httplib::Result& result) {
-        if (!result) return json();
-        json answer = json::parse(result->body, nullptr, false);
-        if (answer.is_object() && answer.contains("hash")) hash_ = answer["hash"];
-        return answer;
-    }
+    json keep(const httplib::Result& result) { return keepingHash(result, hash_); }
 
     const TestServer& server_;
     std::string hash_;
