@@ -62,7 +62,7 @@ class AppDelegate : public ui::ApplicationDelegate,
     // Router (common::Router) ----------------------------------------------------------------
     void push(const std::shared_ptr<ui::ViewController>& page) override;
     void presentModally(const std::shared_ptr<ui::ViewController>& page, bool swipeBack) override;
-    void loginGate(std::function<void()> open) override;
+    void loginGate(std::function<void()> open, common::LoginGateOptions options = {}) override;
     void loginPreview() override;
     void presentLogin(ui::ViewController& presenter, std::function<void()> loggedIn = {}) override;
     void newsDetail(const foundation::Dict& target, const QString& type) override;

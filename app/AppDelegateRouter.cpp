@@ -49,15 +49,8 @@ void AppDelegate::presentModally(const std::shared_ptr<ui::ViewController>& page
     navigationController()->presentViewController(stack, true);
 }
 
-void AppDelegate::loginGate(std::function<void()> open) {
-    // The check answers with the current hash, which is not stored: only "status" counts.
-    common::ApiRequest(foundation::HttpMethod::Get, QStringLiteral("user/checkhash"))
-        .hashAsParameter()
-        .keepStoredToken()
-        .onSuccess([open](const QVariant&, const Dict&) { open(); })
-        .onRefused(common::guard(
-            this, [](AppDelegate& app, const QVariant&, const Dict&) { app.loginPreview(); }))
-        .send();
+void AppDelegate::loginGate(std::function<void()> open, common::LoginGateOptions options) {
+    sendLoginCheck(std::move(open), std::move(options));
 }
 
 void AppDelegate::newsDetail(const Dict& target, const QString& type) {

@@ -4,6 +4,7 @@
 #include "common/AppConfig.h"
 #include "common/Guard.h"
 #include "common/Helper.h"
+#include "common/Refusal.h"
 #include "common/Router.h"
 #include "common/Style.h"
 #include "common/Toast.h"
@@ -108,10 +109,7 @@ void AuthorizationMemberViewController::login() {
         .onSuccess(
             common::guard(this, [](AuthorizationMemberViewController& page, const QVariant&,
                                    const foundation::Dict&) { page.dismissViewController(true); }))
-        .onRefused([](const QVariant& data, const foundation::Dict&) {
-            common::Toast::showText(foundation::readString(
-                foundation::Dict{{QStringLiteral("data"), data}}, QStringLiteral("data")));
-        })
+        .onRefused([](const QVariant& data, const foundation::Dict&) { common::showRefusal(data); })
         .send();
 }
 

@@ -156,15 +156,25 @@ void PagedList::setOptions(Options options) {
 }
 
 void PagedList::refresh() {
+    const State& s = *state_;
+    std::optional<int> pageSize;
+    if (s.options.growingPage) pageSize = s.options.growingPage->refresh(s.items.size());
+    startGeneration();
+    request(s.page, /*first=*/true, pageSize);
+}
+
+void PagedList::refresh(int pageSize, const std::function<void(ApiRequest&)>& adjust) {
+    startGeneration();
+    request(state_->page, /*first=*/true, pageSize, adjust);
+}
+
+void PagedList::startGeneration() {
     State& s = *state_;
     ++s.generation;
     s.refreshing = true;
     s.moreOut = 0;
     s.atEnd = false;
     s.page = s.options.firstPage;
-    std::optional<int> pageSize;
-    if (s.options.growingPage) pageSize = s.options.growingPage->refresh(s.items.size());
-    request(s.page, /*first=*/true, pageSize);
 }
 
 void PagedList::loadMore() {
@@ -211,7 +221,8 @@ void PagedList::replaceItems(const Array& items) {
     state_->notifyWholeChanged(state_->takeWhole(items));
 }
 
-void PagedList::request(int page, bool first, std::optional<int> pageSize) {
+void PagedList::request(int page, bool first, std::optional<int> pageSize,
+                        const std::function<void(ApiRequest&)>& adjust) {
     const State& s = *state_;
     const std::weak_ptr<State> weak = state_;
     const int generation = s.generation;
@@ -263,6 +274,7 @@ void PagedList::request(int page, bool first, std::optional<int> pageSize) {
     if (first && s.options.firstPageParameters) request.params(s.options.firstPageParameters());
     if (s.options.hash == HashPlacement::Parameter) request.hashAsParameter();
     if (s.options.hash == HashPlacement::Path) request.hashInPath();
+    if (adjust) adjust(request);
     request
         .onSuccess(
             [current, settle, first, page, whole](const QVariant& data, const Dict& envelope) {

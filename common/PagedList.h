@@ -142,6 +142,9 @@ class PagedList {
     /// Asks for the first page again (first load, pull-to-refresh, another channel); answers of
     /// older requests are dropped from now on.
     void refresh();
+    /// `refresh()` with `pageSize` items in place of the page size the options give, and
+    /// `adjust` applied to the request before it goes (what content it accepts).
+    void refresh(int pageSize, const std::function<void(ApiRequest&)>& adjust);
     /// Asks for the page after the last one asked for. Does nothing at the end of the list, nor
     /// while a first page is out.
     void loadMore();
@@ -174,7 +177,9 @@ class PagedList {
 
   private:
     struct State;
-    void request(int page, bool first, std::optional<int> pageSize);
+    void startGeneration();
+    void request(int page, bool first, std::optional<int> pageSize,
+                 const std::function<void(ApiRequest&)>& adjust = {});
 
     std::shared_ptr<State> state_;
 };

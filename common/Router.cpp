@@ -24,6 +24,31 @@ Router& Router::instance() {
     return router != nullptr ? *router : silent;
 }
 
+void Router::sendLoginCheck(std::function<void()> open, LoginGateOptions options) {
+    // Only "status" counts: the answer carries the current hash, which is not stored.
+    ApiRequest request(foundation::HttpMethod::Get, QStringLiteral("user/checkhash"));
+    request.hashAsParameter()
+        .keepStoredToken()
+        .failureForm(options.failureForm)
+        .onSuccess([open = std::move(open)](const QVariant&, const foundation::Dict&) {
+            if (open) open();
+        })
+        .onRefused(
+            [refused = std::move(options.refused)](const QVariant&, const foundation::Dict&) {
+                // The router installed when the answer comes opens the login page.
+                if (refused) {
+                    refused();
+                } else {
+                    Router::instance().loginPreview();
+                }
+            });
+    if (options.lost) {
+        request.onFailure(
+            [lost = std::move(options.lost)](const foundation::HttpError&) { lost(); });
+    }
+    request.send();
+}
+
 bool Router::isSet() {
     return installed() != nullptr;
 }

@@ -21,6 +21,7 @@
 // app/AppDelegate.h and app/AppDelegateRouter.cpp, which alone knows the page classes.
 // What a caller needs back (a login that finished) it hands in as a callback.
 
+#include "common/ApiRequest.h"
 #include "platform/foundation/Dict.h"
 
 #include <QString>
@@ -34,6 +35,17 @@ class ViewController;
 }  // namespace ui
 
 namespace common {
+
+/// What a login check does when it does not open what it guards (`Router::loginGate`).
+struct LoginGateOptions {
+    /// Runs in place of the login page over the outer stack when the server does not confirm
+    /// the session (a page that presents the login over itself, or resets a button first).
+    std::function<void()> refused;
+    /// Runs after a transport failure, once the failure has shown as `failureForm` says.
+    std::function<void()> lost;
+    /// How a transport failure shows.
+    FailureForm failureForm = FailureForm::NetworkErrorToast;
+};
 
 class Router {
   public:
@@ -58,9 +70,20 @@ class Router {
         (void)page;
         (void)swipeBack;
     }
-    /// Runs `open` once the server confirms the stored session; opens the login page otherwise.
-    virtual void loginGate(std::function<void()> open) { (void)open; }
+    /// The login check, the one way a page asks whether the stored session is still valid: runs
+    /// `open` once the server confirms it (GET "user/checkhash"; the answer's token is not
+    /// stored), opens the login page (`loginPreview`) or runs `options.refused` otherwise.
+    virtual void loginGate(std::function<void()> open, LoginGateOptions options = {}) {
+        (void)open;
+        (void)options;
+    }
 
+  protected:
+    /// The check `loginGate` runs in the application: the request and the ends `options` name,
+    /// the login page through the installed router when the session is refused.
+    static void sendLoginCheck(std::function<void()> open, LoginGateOptions options);
+
+  public:
     // Login --------------------------------------------------------------------------------------
     /// The login page, presented over the outer navigation stack.
     virtual void loginPreview() {}

@@ -3,6 +3,7 @@
 #include "common/ApiRequest.h"
 #include "common/Guard.h"
 #include "common/NotificationNames.h"
+#include "common/Refusal.h"
 #include "common/Router.h"
 #include "common/Style.h"
 #include "common/Toast.h"
@@ -40,24 +41,21 @@ constexpr double kCountHeight = 15;
 constexpr double kFavouritePopSeconds = 0.25;
 
 // Lets the tap beside the share card see touches only while the page shows a card, and none
-// that a row, a picture or a button takes.
+// on the card or that a row, a picture or a button takes.
 class BesideCard : public ui::GestureRecognizerDelegate {
   public:
     explicit BesideCard(std::weak_ptr<ui::ViewController> page) : page_(std::move(page)) {}
     bool shouldReceiveTouch(ui::GestureRecognizer& recognizer, const ui::Touch& touch) override {
         const auto page = page_.lock();
-        return page && PopupPresenter::presentedPopup(*page) &&
+        if (!page) return false;
+        const auto card = PopupPresenter::presentedPopup(*page);
+        return card && !card->view()->frame().contains(touch.locationIn(page->view().get())) &&
                !touchOnOwnTapTarget(touch, recognizer.view());
     }
 
   private:
     std::weak_ptr<ui::ViewController> page_;
 };
-
-void toastData(const QVariant& data) {
-    if (foundation::isString(data) && !data.toString().isEmpty())
-        common::Toast::showText(data.toString());
-}
 
 }  // namespace
 
@@ -248,21 +246,15 @@ void ArticleActionBar::showLog() {
 
 void ArticleActionBar::checkLogin(std::function<void(ArticleActionBar&)> loggedIn,
                                   std::function<void(ArticleActionBar&)> loggedOut) {
-    // Only "status" counts: the check's answer carries the current hash, which is not stored.
-    ApiRequest(HttpMethod::Get, QStringLiteral("user/checkhash"))
-        .hashAsParameter()
-        .keepStoredToken()
-        .failureForm(FailureForm::LogOnly)
-        .onSuccess(common::guard(
-            this, [loggedIn = std::move(loggedIn)](ArticleActionBar& bar, const QVariant&,
-                                                   const Dict&) { loggedIn(bar); }))
-        .onRefused(common::guard(
-            this, [loggedOut = std::move(loggedOut)](ArticleActionBar& bar, const QVariant&,
-                                                     const Dict&) { loggedOut(bar); }))
-        .onFailure(
-            common::guard(this, [](ArticleActionBar& bar,
-                                   const foundation::HttpError&) { bar.settleAfterLostCheck(); }))
-        .send();
+    common::LoginGateOptions options;
+    options.refused = common::guard(
+        this, [loggedOut = std::move(loggedOut)](ArticleActionBar& bar) { loggedOut(bar); });
+    options.lost = common::guard(this, [](ArticleActionBar& bar) { bar.settleAfterLostCheck(); });
+    options.failureForm = FailureForm::LogOnly;
+    common::Router::instance().loginGate(
+        common::guard(this,
+                      [loggedIn = std::move(loggedIn)](ArticleActionBar& bar) { loggedIn(bar); }),
+        std::move(options));
 }
 
 void ArticleActionBar::settleAfterLostCheck() {
@@ -305,7 +297,7 @@ void ArticleActionBar::sendLike() {
         // A refused or lost request leaves the record as it was, and the button shows it again.
         .onRefused(common::guard(this,
                                  [](ArticleActionBar& bar, const QVariant& data, const Dict&) {
-                                     toastData(data);
+                                     common::showRefusal(data);
                                      bar.likeSettled();
                                  }))
         .onFailure(common::guard(this, settle))
@@ -385,7 +377,7 @@ void ArticleActionBar::sendFavourite() {
         // gone by then, shows the server's word as the only sign.
         .onRefused(common::keep(this,
                                 [](ArticleActionBar& bar, const QVariant& data, const Dict&) {
-                                    if (bar.options_.collectInCard) toastData(data);
+                                    if (bar.options_.collectInCard) common::showRefusal(data);
                                     bar.favouriteInFlight_ = false;
                                     bar.showFavouriteFromRecord();
                                 }))

@@ -163,8 +163,8 @@ class ArticleActionBar : public SamplePopupViewDelegate,
     /// Closes the share card.
     void dismissPopup();
     /// Lets a tap on the page's view beside the share card close the card while it shows: the
-    /// tap takes no touch from the views under it, and touches on rows, pictures and buttons
-    /// (`touchOnOwnTapTarget`) are theirs alone.
+    /// tap takes no touch from the views under it, and touches on the card or on rows, pictures
+    /// and buttons (`touchOnOwnTapTarget`) are theirs alone.
     void closeCardOnTapBeside();
     /// Presents the login page over the page.
     void showLog();

@@ -6,6 +6,7 @@
 #include "common/NotificationNames.h"
 #include "common/PagedList.h"
 #include "common/PagedTableBinding.h"
+#include "common/Refusal.h"
 #include "common/Toast.h"
 #include "components/CommListTableViewCell.h"
 #include "components/ComponentStyle.h"
@@ -244,8 +245,7 @@ void CommListViewController::sendBtnPress(YFInputBar&, ui::Button& button,
         .onRefused(common::keep(
             this,
             [inputString](CommListViewController& page, const QVariant& data, const Dict&) {
-                if (foundation::isString(data) && !data.toString().isEmpty())
-                    common::Toast::showText(data.toString());
+                common::showRefusal(data);
                 page.restoreInput(inputString);
             }))
         .onFailure(common::keep(

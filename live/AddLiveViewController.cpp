@@ -5,6 +5,7 @@
 #include "common/Helper.h"
 #include "common/NotificationNames.h"
 #include "common/PageBar.h"
+#include "common/Refusal.h"
 #include "common/Router.h"
 #include "common/RowPicture.h"
 #include "common/Style.h"
@@ -253,8 +254,7 @@ void AddLiveViewController::submit() {
             common::keep(this,
                          [](AddLiveViewController&, const QVariant& data, const foundation::Dict&) {
                              common::Helper::removeHUD();
-                             if (foundation::isString(data))
-                                 common::Toast::showText(data.toString());
+                             common::showRefusal(data);
                          }))
         .onFailure(
             common::keep(this, [](AddLiveViewController&,

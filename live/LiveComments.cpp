@@ -2,8 +2,8 @@
 
 #include "common/Guard.h"
 #include "common/MJChiBaoZiHeader.h"
+#include "common/Refusal.h"
 #include "common/Style.h"
-#include "common/Toast.h"
 #include "components/CommListTableViewCell.h"
 #include "components/CommListViewController.h"
 #include "live/LiveLoadMode.h"
@@ -100,7 +100,7 @@ void LiveComments::send(const QString& text) {
         .onRefused(
             common::guard(this,
                           [notSent](LiveComments& comments, const QVariant& data, const Dict&) {
-                              common::Toast::showText(foundation::stringValue(data));
+                              common::showRefusal(data);
                               notSent(comments);
                           }))
         .onFailure(common::guard(

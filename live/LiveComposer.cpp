@@ -97,11 +97,15 @@ void LiveComposer::build(ui::View& pageView) {
     freshAlbumPicker();
 }
 
+double LiveComposer::barHeight() {
+    return ui::Screen::main().width() / 742 * 83;
+}
+
 bool LiveComposer::buildBars(ui::View& pageView, bool timelineShowing) {
     if (addMediaView_) return false;
     const double W = ui::Screen::main().width();
     const double H = ui::Screen::main().height();
-    const double R = W / 742 * 83;
+    const double R = barHeight();
     const auto bar = [&](const QString& image, const QString& identifier,
                          const QString& buttonIdentifier, void (*action)(LiveComposer&)) {
         auto view = ui::make<ui::ImageView>(QRectF(0, H - R, W, R));

@@ -51,6 +51,10 @@ class LiveComposer : public components::YFInputBarDelegate,
     /// The input bar's height while it is up.
     static constexpr double kInputBarHeight = 150;
 
+    /// The height of the add-entry and comment bars: their 742 × 83 picture at the screen's
+    /// width.
+    [[nodiscard]] static double barHeight();
+
     LiveComposer(std::weak_ptr<LiveComposerHost> host, const QString& eventId);
     ~LiveComposer() override;
 

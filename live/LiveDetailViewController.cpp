@@ -5,13 +5,11 @@
 #include "common/NotificationNames.h"
 #include "common/Style.h"
 #include "common/Toast.h"
-#include "components/PopupPresenter.h"
 #include "live/LiveRecords.h"
 #include "live/LiveRequests.h"
 #include "live/LiveStyle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageNamed.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/KeyboardManager.h"
@@ -75,7 +73,7 @@ void LiveDetailViewController::viewWillDisappear(bool animated) {
         ui::KeyboardManager::shared().setEnableAutoToolbar(true);
     }
     header_->pause();
-    if (timeline_->isVoicePlaying(timeline_->voiceSection())) timeline_->stopVoice();
+    timeline_->stopSoundingVoice();
 }
 
 void LiveDetailViewController::back() {
@@ -107,6 +105,7 @@ void LiveDetailViewController::build() {
     options.favouriteThumb = true;
     options.shareFor = &LiveDetailViewController::shareFor;
     actionBar_ = components::ArticleActionBar::create(self, self, options, favouriteRecord());
+    actionBar_->closeCardOnTapBeside();
     view()->addSubview(timeline_->table());
     view()->addSubview(comments_->table());
 
@@ -173,7 +172,7 @@ void LiveDetailViewController::layOutPosting() {
     const double W = ui::Screen::main().width();
     const double H = ui::Screen::main().height();
     const double V = W * 9 / 16;
-    const double R = W / 742 * 83;
+    const double R = LiveComposer::barHeight();
     const bool mayPost = mayPostEntries(storedUser(), detail_);
     if (const auto& bar = composer_->addMediaView())
         bar->setFrame(QRectF(0, mayPost ? H - R : H, W, R));
@@ -264,25 +263,10 @@ void LiveDetailViewController::sharePopupChanged(components::SharePopupState sta
         timeline_->table()->setUserInteractionEnabled(false);
         comments_->table()->setUserInteractionEnabled(false);
         header_->setShareEnabled(false);
-        if (!tapRecognizer_) {
-            // A tap anywhere beside the card closes it; the card's buttons take their own taps.
-            tapRecognizer_ = std::make_shared<ui::TapGestureRecognizer>(common::guard(
-                this, [](LiveDetailViewController& page, ui::GestureRecognizer& recognizer) {
-                    const auto card = components::PopupPresenter::presentedPopup(page);
-                    if (card && card->view()->frame().contains(
-                                    recognizer.locationInView(page.view().get())))
-                        return;
-                    page.actionBar_->dismissPopup();
-                }));
-            tapRecognizer_->setCancelsTouchesInView(false);
-            view()->addGestureRecognizer(tapRecognizer_);
-        }
-        tapRecognizer_->setEnabled(true);
     } else if (state == SharePopupState::Closed) {
         timeline_->table()->setUserInteractionEnabled(true);
         comments_->table()->setUserInteractionEnabled(true);
         header_->setShareEnabled(true);
-        if (tapRecognizer_) tapRecognizer_->setEnabled(false);
     }
 }
 

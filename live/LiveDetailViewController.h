@@ -26,7 +26,6 @@
 
 namespace ui {
 class SegmentedControl;
-class TapGestureRecognizer;
 }  // namespace ui
 
 namespace live {
@@ -112,7 +111,6 @@ class LiveDetailViewController : public ui::ViewController,
     std::shared_ptr<components::ArticleActionBar> actionBar_;
     std::shared_ptr<ui::SegmentedControl> segmentedControl_;
     std::shared_ptr<ui::View> segmentIndicator_;
-    std::shared_ptr<ui::TapGestureRecognizer> tapRecognizer_;
 };
 
 }  // namespace live

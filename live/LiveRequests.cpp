@@ -82,27 +82,10 @@ ApiRequest deleteEventRequest(const QString& eventId) {
                          .param(QStringLiteral("id"), eventId));
 }
 
-ApiRequest loginCheckRequest() {
-    return std::move(ApiRequest(HttpMethod::Get, QStringLiteral("user/checkhash"))
-                         .hashAsParameter()
-                         .keepStoredToken()
-                         .failureForm(common::FailureForm::ToastWithoutLog));
-}
-
 ApiRequest eventDetailRequest(const QString& eventId) {
     return std::move(ApiRequest(HttpMethod::Get, QStringLiteral("live/detail?multiimg=1"))
                          .hashInPath()
                          .param(QStringLiteral("id"), eventId));
-}
-
-ApiRequest timelineRequest(const QString& eventId, int perpage, bool afterCaptionEdit) {
-    ApiRequest request(HttpMethod::Get, QStringLiteral("live/detailList?multiimg=1"));
-    request.hashInPath()
-        .param(QStringLiteral("page"), 1)
-        .param(QStringLiteral("perpage"), perpage)
-        .param(QStringLiteral("id"), eventId);
-    if (afterCaptionEdit) request.acceptOnlyTextHtml();
-    return request;
 }
 
 ApiRequest commentsRequest(const QString& eventId, int perpage) {

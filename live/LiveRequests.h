@@ -1,7 +1,7 @@
 #pragma once
 // Every request of the live events, built ready to send (add the answers' handlers, then
-// `send()`). Requests that carry the session token renew it from a successful answer, except
-// the login check. Free text goes through `encodeLiveText`; callers pass it as typed.
+// `send()`). Requests that carry the session token renew it from a successful answer. Free text
+// goes through `encodeLiveText`; callers pass it as typed.
 //
 // The event lists page through "page" (1, 2, ...). The timeline and the comments always ask
 // "page" "1" and choose their length with "perpage": `perpageForRefresh` after a post and on
@@ -47,15 +47,9 @@ enum class EventList { All, Mine };
 
 /// DELETE "live?hash=" with the event's "id".
 [[nodiscard]] common::ApiRequest deleteEventRequest(const QString& eventId);
-/// GET "user/checkhash" with "hash"; the answer's token is not stored.
-[[nodiscard]] common::ApiRequest loginCheckRequest();
 
 /// GET "live/detail?hash=&multiimg=1" with the event's "id".
 [[nodiscard]] common::ApiRequest eventDetailRequest(const QString& eventId);
-/// GET "live/detailList?hash=&multiimg=1": page 1 of `perpage` entries of the event.
-/// `afterCaptionEdit` accepts only "text/html" answers.
-[[nodiscard]] common::ApiRequest timelineRequest(const QString& eventId, int perpage,
-                                                 bool afterCaptionEdit = false);
 /// GET "comment" (no token): page 1 of `perpage` comments of the event.
 [[nodiscard]] common::ApiRequest commentsRequest(const QString& eventId, int perpage);
 /// POST "comment?hash=": a comment on the event.

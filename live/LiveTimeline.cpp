@@ -326,6 +326,10 @@ void LiveTimeline::stopVoice() {
     setVoiceIndicator(voiceSection_, false);
 }
 
+void LiveTimeline::stopSoundingVoice() {
+    if (isVoicePlaying(voiceSection_)) stopVoice();
+}
+
 void LiveTimeline::playAudio(int section, const Dict& entry) {
     if (!player_) player_ = av::MoviePlayerBackend::create();
     const QUrl url = voiceURL(entry);
@@ -368,7 +372,7 @@ void LiveTimeline::sendDelete(const Dict& entry) {
 }
 
 void LiveTimeline::removeEntry(const QString& id) {
-    if (isVoicePlaying(voiceSection_)) stopVoice();
+    stopSoundingVoice();
     const auto found = std::find_if(list_.items().begin(), list_.items().end(),
                                     [&](const QVariant& entry) { return entryId(entry) == id; });
     if (found != list_.items().end()) {
@@ -407,22 +411,17 @@ void LiveTimeline::saveEdit(const QString& text) {
     if (id.isEmpty()) return;  // no entry is being edited
     editEntryRequest(id, text)
         .failureForm(common::FailureForm::Silent)
-        .onSuccess(common::guard(
-            this,
-            [](LiveTimeline& timeline, const QVariant&, const Dict&) {
-                // The timeline as long as it is, the edited entry's new text in it.
-                timelineRequest(timeline.eventId_,
-                                perpageAfterCaptionEdit(timeline.list_.items().size()),
-                                /*afterCaptionEdit=*/true)
-                    .onSuccess(
-                        common::guard(&timeline,
-                                      [](LiveTimeline& again, const QVariant& data, const Dict&) {
-                                          again.asked_ = Asked::Edit;
-                                          again.list_.replaceItems(foundation::readArray(
-                                              data.toMap(), QStringLiteral("details")));
-                                      }))
-                    .send();
-            }))
+        .onSuccess(common::guard(this,
+                                 [](LiveTimeline& timeline, const QVariant&, const Dict&) {
+                                     // The timeline as long as it is, the edited entry's new text
+                                     // in it.
+                                     timeline.asked_ = Asked::Edit;
+                                     timeline.list_.refresh(
+                                         perpageAfterCaptionEdit(timeline.list_.items().size()),
+                                         [](common::ApiRequest& request) {
+                                             request.acceptOnlyTextHtml();
+                                         });
+                                 }))
         .send();
 }
 

@@ -112,8 +112,10 @@ class LiveTimeline : public ui::TableViewDataSource,
     [[nodiscard]] const std::shared_ptr<av::MoviePlayerBackend>& voicePlayer() const {
         return player_;
     }
-    /// Stops the voice entry that sounds, if one does.
+    /// Stops the player and the last started entry's indicator, whatever their state.
     void stopVoice();
+    /// Stops the voice entry that sounds, if one does (none still loading).
+    void stopSoundingVoice();
     /// Asks "确认删除"; confirmed, the entry is deleted on the server and leaves the timeline.
     void deleteEntry(int section, const foundation::Dict& entry);
     /// Starts the edit of `entry`'s text (a text entry) or caption in the page's input bar.

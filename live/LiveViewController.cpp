@@ -16,7 +16,6 @@
 #include "live/LiveRequests.h"
 #include "live/LiveStyle.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
@@ -38,52 +37,21 @@ LiveViewController::LiveViewController() : LiveViewController(QString()) {
 }
 
 LiveViewController::LiveViewController(const QString& type)
-    : type_(type),
-      list_(std::make_unique<common::PagedList>(eventListOptions(eventListOfType(type)))) {}
-
-LiveViewController::~LiveViewController() = default;
+    : PagedListPage(eventListOptions(eventListOfType(type))), type_(type) {}
 
 bool LiveViewController::isMine() const {
     return type_ == kMine;
 }
 
-const Array& LiveViewController::items() const {
-    return list_->items();
-}
-
-int LiveViewController::page() const {
-    return list_->page();
-}
-
 void LiveViewController::viewDidLoad() {
     const double W = ui::Screen::main().width();
     const double H = ui::Screen::main().height();
-    const auto page = std::static_pointer_cast<LiveViewController>(shared_from_this());
     view()->setBackgroundColor(common::kPageBackground);
-
-    tableView_ =
-        ui::make<ui::TableView>(isMine() ? QRectF(0, 0, W, H - 65) : QRectF(0, 64, W, H - 114));
-    tableView_->setDataSource(std::shared_ptr<ui::TableViewDataSource>(page, this));
-    tableView_->setDelegate(std::shared_ptr<ui::TableViewDelegate>(page, this));
-    tableView_->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
-    tableView_->showsVerticalScrollIndicator = false;
-    tableView_->setAccessibilityIdentifier(QStringLiteral("liveEvents"));
-    view()->addSubview(tableView_);
-
-    tipsView_ = ui::make<ui::ImageView>(QRectF((W - 160) / 2 - 15, (H - 101 - 64) / 2, 160, 101));
-    tipsView_->setImageNamed(QStringLiteral("zov_none_myzb"));
-    tipsView_->setBackgroundColor(Qt::transparent);
-    tipsView_->setAlpha(0);
-    tableView_->addSubview(tipsView_);
-
-    auto footer = ui::make<ui::View>(QRectF());
-    footer->setBackgroundColor(Qt::transparent);
-    tableView_->setTableFooterView(footer);
-
-    // The header starts refreshing at once: the first page comes through it.
-    auto options = common::PagedTableBinding::pageOptions(this);
-    options.emptyTips = tipsView_;
-    binding_ = std::make_unique<common::PagedTableBinding>(tableView_, *list_, options);
+    buildList(isMine() ? QRectF(0, 0, W, H - 65) : QRectF(0, 64, W, H - 114),
+              QRectF((W - 160) / 2 - 15, (H - 101 - 64) / 2, 160, 101),
+              QStringLiteral("zov_none_myzb"), QStringLiteral("liveEvents"));
+    tableView()->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
+    tableView()->showsVerticalScrollIndicator = false;
 
     lifetime_ += foundation::NotificationCenter::defaultCenter().observe(
         common::notifications::kRefreshMainLiveData,
@@ -109,13 +77,7 @@ void LiveViewController::viewDidDisappear(bool animated) {
 
 void LiveViewController::setUpTopBar(bool animated) {
     if (isMine()) {
-        if (ui::NavigationController* navigation = navigationController()) {
-            navigation->setNavigationBarHidden(false, animated);
-            navigation->navigationBar().setTranslucent(false);
-        }
-        common::setBackBarButton(
-            *this, common::guard(this, [](LiveViewController& page) { page.back(); }));
-        common::setTitleLabel(*this, QStringLiteral("我的直播"));
+        setUpPushedBar(animated, QStringLiteral("我的直播"));
         return;
     }
     auto container = ui::make<ui::View>(QRectF(0, 0, 56, 24));
@@ -133,26 +95,7 @@ void LiveViewController::setUpTopBar(bool animated) {
     common::setTitleLabel(*this, QStringLiteral("直播"));
 }
 
-void LiveViewController::back() {
-    if (ui::NavigationController* navigation = navigationController())
-        navigation->popViewControllerAnimated(true);
-}
-
-// --- Loading -------------------------------------------------------------------------------------
-
-void LiveViewController::loadNewData() {
-    list_->refresh();
-}
-
-void LiveViewController::loadMoreData() {
-    list_->loadMore();
-}
-
 // --- Table ---------------------------------------------------------------------------------------
-
-int LiveViewController::numberOfRowsInSection(ui::TableView&, int) {
-    return static_cast<int>(list_->items().size());
-}
 
 std::optional<double> LiveViewController::heightForRowAtIndexPath(ui::TableView&,
                                                                   const ui::IndexPath&) {
@@ -162,7 +105,7 @@ std::optional<double> LiveViewController::heightForRowAtIndexPath(ui::TableView&
 std::shared_ptr<ui::TableViewCell> LiveViewController::cellForRowAtIndexPath(
     ui::TableView& tableView, const ui::IndexPath& path) {
     auto cell = tableView.dequeue<LiveMainTableViewCell>();
-    const Dict event = list_->items().value(path.row).toMap();
+    const Dict event = list().items().value(path.row).toMap();
 
     auto pressed = ui::make<ui::View>(cell->frame());
     pressed->setBackgroundColor(kPressedRow);
@@ -195,8 +138,8 @@ std::shared_ptr<ui::TableViewCell> LiveViewController::cellForRowAtIndexPath(
 void LiveViewController::didSelectRowAtIndexPath(ui::TableView& tableView,
                                                  const ui::IndexPath& path) {
     tableView.deselectRowAtIndexPath(path, false);
-    if (path.row < 0 || path.row >= list_->items().size()) return;
-    const Dict event = list_->items().at(path.row).toMap();
+    if (path.row < 0 || path.row >= list().items().size()) return;
+    const Dict event = list().items().at(path.row).toMap();
     common::Router::instance().push(std::make_shared<LiveDetailViewController>(
         recordId(event), readString(event, QStringLiteral("litpic")), event));
 }
@@ -208,15 +151,11 @@ void LiveViewController::addLive() {
         common::Router::instance().loginPreview();
         return;
     }
-    loginCheckRequest()
-        .onSuccess(common::keep(this,
-                                [](LiveViewController&, const QVariant&, const Dict&) {
-                                    common::Router::instance().authorizationPreview();
-                                }))
-        .onRefused(
-            common::keep(this, [](LiveViewController&, const QVariant&,
-                                  const Dict&) { common::Router::instance().loginPreview(); }))
-        .send();
+    // The router's reporter gate checks the session again before it opens a page.
+    common::LoginGateOptions options;
+    options.failureForm = common::FailureForm::ToastWithoutLog;
+    common::Router::instance().loginGate([] { common::Router::instance().authorizationPreview(); },
+                                         std::move(options));
 }
 
 void LiveViewController::modify(const Dict& event) {
@@ -228,14 +167,8 @@ void LiveViewController::modify(const Dict& event) {
 
 void LiveViewController::deleteMyLive(const Dict& event, int row) {
     const QString id = recordId(event);
-    auto alert = std::make_shared<ui::AlertView>(
-        QString(), QStringLiteral("确认删除"), std::weak_ptr<ui::AlertViewDelegate>(),
-        QStringLiteral("取消"), std::vector<QString>{QStringLiteral("删除")});
-    alert->setTag(row);
-    alert->onDismiss = common::guard(this, [id](LiveViewController& page, int index) {
-        if (index == 1) page.sendDelete(id);
-    });
-    alert->show();
+    confirmDelete(row,
+                  common::guard(this, [id](LiveViewController& page) { page.sendDelete(id); }));
 }
 
 void LiveViewController::sendDelete(const QString& id) {
@@ -246,7 +179,7 @@ void LiveViewController::sendDelete(const QString& id) {
                                     page.isDeleteMyLive_ = true;
                                     // The row of that event now, if it is still listed.
                                     int row = -1;
-                                    const Array& rows = page.list_->items();
+                                    const Array& rows = page.list().items();
                                     for (int i = 0; i < rows.size(); ++i) {
                                         if (recordId(rows.at(i).toMap()) == id) {
                                             row = i;
@@ -254,16 +187,16 @@ void LiveViewController::sendDelete(const QString& id) {
                                         }
                                     }
                                     if (row >= 0) {
-                                        page.list_->removeFirst([&](const QVariant& item) {
+                                        page.list().removeFirst([&](const QVariant& item) {
                                             return recordId(item.toMap()) == id;
                                         });
-                                        if (page.tableView_)
-                                            page.tableView_->deleteRowsAtIndexPaths({{0, row}});
+                                        if (page.tableView())
+                                            page.tableView()->deleteRowsAtIndexPaths({{0, row}});
                                     }
-                                    if (page.list_->isEmpty()) {
+                                    if (page.list().isEmpty()) {
                                         page.loadNewData();
-                                    } else if (page.tableView_) {
-                                        page.tableView_->reloadData();
+                                    } else if (page.tableView()) {
+                                        page.tableView()->reloadData();
                                     }
                                 }))
         .send();

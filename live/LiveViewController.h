@@ -9,32 +9,23 @@
 // delete (after "确认删除") and edit. Both reload page 1 whenever "refreshMainLiveData" is posted.
 // A delete names the event that was confirmed, wherever its row is by the time the answer comes.
 
+#include "common/PagedListPage.h"
 #include "platform/foundation/Dict.h"
 #include "platform/foundation/Subscription.h"
-#include "platform/ui/ImageView.h"
 #include "platform/ui/TableView.h"
-#include "platform/ui/ViewController.h"
 
 #include <QString>
 
 #include <memory>
 
-namespace common {
-class PagedList;
-class PagedTableBinding;
-}  // namespace common
-
 namespace live {
 
-class LiveViewController : public ui::ViewController,
-                           public ui::TableViewDataSource,
-                           public ui::TableViewDelegate {
+class LiveViewController : public common::PagedListPage {
   public:
     /// The list of all live events, the tab root.
     LiveViewController();
     /// A list of one kind ("my": the user's own events).
     explicit LiveViewController(const QString& type);
-    ~LiveViewController() override;
 
     void viewDidLoad() override;
     /// Sets up the bar: the back button and "我的直播", or the create button and "直播".
@@ -42,16 +33,9 @@ class LiveViewController : public ui::ViewController,
     /// After a delete in "my", every live-event list reloads.
     void viewDidDisappear(bool animated) override;
 
-    /// Asks for page 1; its answer replaces the rows (answers to earlier requests are dropped).
-    void loadNewData();
-    /// Asks for the page after the last one asked for; its rows are appended, rows it repeats
-    /// move to their new place.
-    void loadMoreData();
     /// The create button: the login page when logged out or when the server no longer knows the
     /// session, else the reporter check that opens the create page.
     void addLive();
-    /// Pops the list, animated.
-    void back();
     /// Pushes the edit page for the event.
     void modify(const foundation::Dict& event);
     /// Asks "确认删除"; "删除" deletes that event (by its id, wherever its row is by then). The
@@ -59,7 +43,6 @@ class LiveViewController : public ui::ViewController,
     void deleteMyLive(const foundation::Dict& event, int row);
 
     // --- Table -----------------------------------------------------------------------------------
-    int numberOfRowsInSection(ui::TableView&, int section) override;
     std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView,
                                                              const ui::IndexPath& path) override;
     std::optional<double> heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override;
@@ -68,11 +51,6 @@ class LiveViewController : public ui::ViewController,
     // --- State, for tests ------------------------------------------------------------------------
     [[nodiscard]] const QString& type() const { return type_; }
     [[nodiscard]] bool isMine() const;
-    [[nodiscard]] const foundation::Array& items() const;
-    /// The number of the page last asked for.
-    [[nodiscard]] int page() const;
-    [[nodiscard]] const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
-    [[nodiscard]] const std::shared_ptr<ui::ImageView>& tipsView() const { return tipsView_; }
 
     UI_CLASS_NAME(LiveViewController)
 
@@ -81,10 +59,6 @@ class LiveViewController : public ui::ViewController,
     void sendDelete(const QString& id);
 
     QString type_;
-    std::unique_ptr<common::PagedList> list_;
-    std::unique_ptr<common::PagedTableBinding> binding_;
-    std::shared_ptr<ui::TableView> tableView_;
-    std::shared_ptr<ui::ImageView> tipsView_;
     /// Set by a successful delete; the next disappearance tells every list to reload.
     bool isDeleteMyLive_ = false;
     foundation::Lifetime lifetime_;

@@ -427,13 +427,12 @@ void NewsBaseViewController::gotoLuckDraw() {
         return;
     }
     // The page the user asked from stays until the check has opened what it opens.
-    common::ApiRequest(foundation::HttpMethod::Get, QStringLiteral("user/checkhash"))
-        .hashAsParameter()
-        .keepStoredToken()
-        .failureForm(common::FailureForm::ToastWithoutLog)
-        .onSuccess(common::keep(
+    common::LoginGateOptions options;
+    options.failureForm = common::FailureForm::ToastWithoutLog;
+    common::Router::instance().loginGate(
+        common::keep(
             this,
-            [](NewsBaseViewController& page, const QVariant&, const Dict&) {
+            [](NewsBaseViewController& page) {
                 const Dict lottery = foundation::readDict(page.shakeDic_, QStringLiteral("data"));
                 const qint64 begin = foundation::readInteger(lottery, QStringLiteral("begin"));
                 if (begin == 2) {
@@ -446,9 +445,8 @@ void NewsBaseViewController::gotoLuckDraw() {
                     common::Router::instance().showNoStartShakeView(
                         QStringLiteral("nostart"), readString(lottery, QStringLiteral("start")));
                 }
-            }))
-        .onRefused([](const QVariant&, const Dict&) { common::Router::instance().loginPreview(); })
-        .send();
+            }),
+        std::move(options));
 }
 
 // --- Strip and banner ------------------------------------------------------------------------

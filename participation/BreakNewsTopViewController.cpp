@@ -286,16 +286,14 @@ void BreakNewsTopViewController::baoliao() {
         common::Router::instance().loginPreview();
         return;
     }
-    common::ApiRequest(foundation::HttpMethod::Get, QStringLiteral("user/checkhash"))
-        .hashAsParameter()
-        .keepStoredToken()
-        .failureForm(common::FailureForm::ToastWithoutLog)
-        .onSuccess([](const QVariant&, const Dict&) {
+    common::LoginGateOptions options;
+    options.failureForm = common::FailureForm::ToastWithoutLog;
+    common::Router::instance().loginGate(
+        [] {
             common::Router::instance().presentModally(std::make_shared<BreakNewsViewController>(),
                                                       false);
-        })
-        .onRefused([](const QVariant&, const Dict&) { common::Router::instance().loginPreview(); })
-        .send();
+        },
+        std::move(options));
 }
 
 void BreakNewsTopViewController::showAlert() {

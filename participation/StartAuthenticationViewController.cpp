@@ -4,6 +4,7 @@
 #include "common/Guard.h"
 #include "common/Helper.h"
 #include "common/PageBar.h"
+#include "common/Refusal.h"
 #include "common/Router.h"
 #include "common/Style.h"
 #include "common/Toast.h"
@@ -222,7 +223,7 @@ void StartAuthenticationViewController::submit() {
             }))
         .onRefused([](const QVariant& data, const foundation::Dict&) {
             common::Helper::removeHUD();
-            if (foundation::isString(data)) common::Toast::showText(data.toString());
+            common::showRefusal(data);
         })
         .onFailure([](const foundation::HttpError&) { common::Helper::removeHUD(); })
         .send();

@@ -4,6 +4,7 @@
 #include "common/Guard.h"
 #include "common/Helper.h"
 #include "common/NotificationNames.h"
+#include "common/Refusal.h"
 #include "common/Router.h"
 #include "common/Style.h"
 #include "common/Toast.h"
@@ -212,6 +213,7 @@ void LoginViewController::initViews() {
     password_->setDelegate(delegate);
     password_->setAccessibilityIdentifier(QStringLiteral("login.password"));
     topView_->addSubview(password_);
+    setFormFields({username_, password_}, password_);
     topView_->addSubview(makeRowImage(QRectF(0, l.submitRowY, panelWidth, 48),
                                       QStringLiteral("login_submit"), fill));
     submitButton_ = makeTextButton(QRectF(0, l.submitButtonY, panelWidth, 50),
@@ -269,30 +271,6 @@ void LoginViewController::viewWillDisappear(bool animated) {
         navigation->setNavigationBarHidden(false, animated);
     }
     foundation::UserDefaults::standard().setObject(QStringLiteral(""), kLoginRestart);
-}
-
-void LoginViewController::touchesBegan(const ui::Touches& touches) {
-    endEditing();
-    ViewController::touchesBegan(touches);
-}
-
-void LoginViewController::didBeginEditing(ui::TextField& textField) {
-    if (&textField == password_.get()) {
-        textField.setSecureTextEntry(true);
-        textField.setKeyboardType(ui::KeyboardType::Default);
-    } else {
-        textField.setKeyboardType(ui::KeyboardType::NumberPad);
-    }
-}
-
-bool LoginViewController::shouldReturn(ui::TextField&) {
-    endEditing();
-    return true;
-}
-
-void LoginViewController::endEditing() {
-    if (username_) username_->resignFirstResponder();
-    if (password_) password_->resignFirstResponder();
 }
 
 // --- Background ------------------------------------------------------------------------------
@@ -449,8 +427,7 @@ void LoginViewController::sendLogin(const QString& path, const foundation::Dict&
                                     this,
                                     [](LoginViewController& self, const QVariant& data) {
                                         self.loggingIn_ = false;
-                                        if (data.typeId() == QMetaType::QString)
-                                            common::Toast::showText(data.toString());
+                                        common::showRefusal(data);
                                     })](const QVariant& data, const foundation::Dict& envelope) {
             if (logAnswers) foundation::logFormat(QStringLiteral("-------%@"), {envelope});
             answer(data);

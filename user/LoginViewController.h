@@ -13,7 +13,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/TextField.h"
-#include "platform/ui/ViewController.h"
+#include "user/AccountFormPage.h"
 
 #include <QString>
 #include <QVariant>
@@ -25,7 +25,7 @@ namespace user {
 
 class PanZoomImageView;
 
-class LoginViewController : public ui::ViewController, public ui::TextFieldDelegate {
+class LoginViewController : public AccountFormPage {
   public:
     /// Tags of the social buttons.
     enum SocialTag { kWeChatTag = 0, kWeiboTag = 1, kQQTag = 2 };
@@ -40,7 +40,6 @@ class LoginViewController : public ui::ViewController, public ui::TextFieldDeleg
     void viewWillAppear(bool animated) override;
     /// Shows the bar again and clears "LoginRestart".
     void viewWillDisappear(bool animated) override;
-    void touchesBegan(const ui::Touches& touches) override;
 
     // Actions of the buttons.
     void back();
@@ -57,10 +56,6 @@ class LoginViewController : public ui::ViewController, public ui::TextFieldDeleg
     void changeStatus();
     /// Closes the whole stack after a registration below this page stored the new user.
     void loginSuccessBack();
-
-    // Text fields: the password gets secure entry, the phone the number pad.
-    void didBeginEditing(ui::TextField& textField) override;
-    bool shouldReturn(ui::TextField& textField) override;
 
     /// Whether an opener gave a hand-back for a successful login.
     [[nodiscard]] bool hasLoginHandBack() const { return static_cast<bool>(loggedIn_); }
@@ -89,7 +84,6 @@ class LoginViewController : public ui::ViewController, public ui::TextFieldDeleg
     void animationRestart();
     void clearMemery();
     void playGif(const QString& name);
-    void endEditing();
     void sendLogin(const QString& path, const foundation::Dict& parameters, bool logAnswers);
     void loginSucceeded(const QVariant& data);
 

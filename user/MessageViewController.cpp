@@ -6,7 +6,6 @@
 #include "common/PagedList.h"
 #include "common/PagedTableBinding.h"
 #include "platform/foundation/Escaping.h"
-#include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "user/MessageTableViewCell.h"
@@ -40,80 +39,26 @@ QString messagePath(const QString& id) {
 
 }  // namespace
 
-MessageViewController::MessageViewController()
-    : list_(std::make_unique<common::PagedList>(messageListOptions())) {}
-
-MessageViewController::~MessageViewController() = default;
-
-const Array& MessageViewController::items() const {
-    return list_->items();
-}
-
-int MessageViewController::page() const {
-    return list_->page();
-}
+MessageViewController::MessageViewController() : PagedListPage(messageListOptions()) {}
 
 void MessageViewController::viewDidLoad() {
     const double W = ui::Screen::main().width();
     const double H = ui::Screen::main().height();
-    const auto page = std::static_pointer_cast<MessageViewController>(shared_from_this());
     view()->setBackgroundColor(common::kPaperBackground);
-
-    tableView_ = ui::make<ui::TableView>(QRectF(10, 0, W - 20, H - 65));
-    tableView_->setBackgroundColor(common::kPaperBackground);
-    tableView_->setDataSource(std::shared_ptr<ui::TableViewDataSource>(page, this));
-    tableView_->setDelegate(std::shared_ptr<ui::TableViewDelegate>(page, this));
-    tableView_->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
-    tableView_->showsVerticalScrollIndicator = false;
-    tableView_->setAccessibilityIdentifier(QStringLiteral("messages"));
-    view()->addSubview(tableView_);
-
-    tipsView_ = ui::make<ui::ImageView>(QRectF((W - 160) / 2 - 10, (H - 101 - 64) / 2, 160, 101));
-    tipsView_->setImageNamed(QStringLiteral("zov_none_myxx"));
-    tipsView_->setAlpha(0);
-    tableView_->addSubview(tipsView_);
-
-    tableView_->setTableFooterView(ui::make<ui::View>(QRectF()));
-
-    auto options = common::PagedTableBinding::pageOptions(this);
-    options.emptyTips = tipsView_;
-    binding_ = std::make_unique<common::PagedTableBinding>(tableView_, *list_, options);
+    buildList(QRectF(10, 0, W - 20, H - 65),
+              QRectF((W - 160) / 2 - 10, (H - 101 - 64) / 2, 160, 101),
+              QStringLiteral("zov_none_myxx"), QStringLiteral("messages"));
+    tableView()->setBackgroundColor(common::kPaperBackground);
+    tableView()->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
+    tableView()->showsVerticalScrollIndicator = false;
 }
 
 void MessageViewController::viewWillAppear(bool animated) {
     ui::ViewController::viewWillAppear(animated);
-    setUpTopBar(animated);
-}
-
-void MessageViewController::setUpTopBar(bool animated) {
-    if (ui::NavigationController* navigation = navigationController()) {
-        navigation->setNavigationBarHidden(false, animated);
-        navigation->navigationBar().setTranslucent(false);
-    }
-    common::setBackBarButton(*this, [this] { back(); });
-    common::setTitleLabel(*this, QStringLiteral("我的消息"));
-}
-
-void MessageViewController::back() {
-    if (ui::NavigationController* navigation = navigationController())
-        navigation->popViewControllerAnimated(true);
-}
-
-// --- Loading ----------------------------------------------------------------------------------
-
-void MessageViewController::loadNewData() {
-    list_->refresh();
-}
-
-void MessageViewController::loadMoreData() {
-    list_->loadMore();
+    setUpPushedBar(animated, QStringLiteral("我的消息"));
 }
 
 // --- Table --------------------------------------------------------------------------------------
-
-int MessageViewController::numberOfRowsInSection(ui::TableView&, int) {
-    return static_cast<int>(list_->items().size());
-}
 
 std::optional<double> MessageViewController::heightForRowAtIndexPath(ui::TableView&,
                                                                      const ui::IndexPath&) {
@@ -123,7 +68,7 @@ std::optional<double> MessageViewController::heightForRowAtIndexPath(ui::TableVi
 std::shared_ptr<ui::TableViewCell> MessageViewController::cellForRowAtIndexPath(
     ui::TableView& tableView, const ui::IndexPath& path) {
     auto cell = tableView.dequeue<MessageTableViewCell>();
-    const Dict message = list_->items().value(path.row).toMap();
+    const Dict message = list().items().value(path.row).toMap();
     cell->title()->setText(readString(message, QStringLiteral("msg")));
     cell->date()->setText(readString(message, QStringLiteral("date")));
     // A missing "isread" is an unread message.
@@ -138,8 +83,8 @@ std::shared_ptr<ui::TableViewCell> MessageViewController::cellForRowAtIndexPath(
 }
 
 void MessageViewController::didSelectRowAtIndexPath(ui::TableView&, const ui::IndexPath& path) {
-    if (path.row < 0 || path.row >= list_->items().size()) return;
-    const QString id = readString(list_->items().at(path.row).toMap(), QStringLiteral("id"));
+    if (path.row < 0 || path.row >= list().items().size()) return;
+    const QString id = readString(list().items().at(path.row).toMap(), QStringLiteral("id"));
     common::ApiRequest(foundation::HttpMethod::Put, messagePath(id))
         .hashInPath()
         .failureForm(common::FailureForm::Silent)
@@ -152,14 +97,8 @@ void MessageViewController::didSelectRowAtIndexPath(ui::TableView&, const ui::In
 
 void MessageViewController::deleteMessage(const Dict& message, int row) {
     const QString id = readString(message, QStringLiteral("id"));
-    auto alert = std::make_shared<ui::AlertView>(
-        QString(), QStringLiteral("确认删除"), std::weak_ptr<ui::AlertViewDelegate>(),
-        QStringLiteral("取消"), std::vector<QString>{QStringLiteral("删除")});
-    alert->setTag(row);
-    alert->onDismiss = common::guard(this, [id](MessageViewController& page, int index) {
-        if (index == 1) page.sendDelete(id);
-    });
-    alert->show();
+    confirmDelete(row,
+                  common::guard(this, [id](MessageViewController& page) { page.sendDelete(id); }));
 }
 
 void MessageViewController::sendDelete(const QString& id) {
@@ -169,10 +108,10 @@ void MessageViewController::sendDelete(const QString& id) {
         .onSuccess(common::keep(
             this,
             [id](MessageViewController& page, const QVariant&, const Dict&) {
-                const bool removed = page.list_->removeFirst([&](const QVariant& item) {
+                const bool removed = page.list().removeFirst([&](const QVariant& item) {
                     return readString(item.toMap(), QStringLiteral("id")) == id;
                 });
-                if (removed && page.tableView_) page.tableView_->reloadData();
+                if (removed && page.tableView()) page.tableView()->reloadData();
                 page.loadNewData();
             }))
         .send();

@@ -40,9 +40,7 @@ bool isFavourite(const QVariant& item, const QString& articleid, const QString& 
 }  // namespace
 
 MyCollectionViewController::MyCollectionViewController(const QString& type)
-    : type_(type), list_(std::make_unique<common::PagedList>(favouriteListOptions())) {}
-
-MyCollectionViewController::~MyCollectionViewController() = default;
+    : PagedListPage(favouriteListOptions()), type_(type) {}
 
 QString MyCollectionViewController::kindLabel(const QString& type) {
     if (type == QStringLiteral("article")) return QStringLiteral("新闻");
@@ -51,44 +49,19 @@ QString MyCollectionViewController::kindLabel(const QString& type) {
     return QStringLiteral("图集");
 }
 
-const Array& MyCollectionViewController::items() const {
-    return list_->items();
-}
-
-int MyCollectionViewController::page() const {
-    return list_->page();
-}
-
 void MyCollectionViewController::viewDidLoad() {
     const double W = ui::Screen::main().width();
     const double H = ui::Screen::main().height();
-    const auto page = std::static_pointer_cast<MyCollectionViewController>(shared_from_this());
-
-    tableView_ = ui::make<ui::TableView>(QRectF(0, 0, W, H - 65));
-    tableView_->setDataSource(std::shared_ptr<ui::TableViewDataSource>(page, this));
-    tableView_->setDelegate(std::shared_ptr<ui::TableViewDelegate>(page, this));
-    tableView_->setAccessibilityIdentifier(QStringLiteral("favourites"));
-    view()->addSubview(tableView_);
-
-    auto footerView = ui::make<ui::View>(QRectF());
-    tableView_->setTableFooterView(footerView);
-
-    tipsView_ = ui::make<ui::ImageView>(QRectF((W - 160) / 2, (H - 101 - 64) / 2, 160, 101));
-    tipsView_->setImageNamed(QStringLiteral("zov_none_mysc"));
-    tipsView_->setAlpha(0);
-    tableView_->addSubview(tipsView_);
-
-    auto options = common::PagedTableBinding::pageOptions(this);
-    options.emptyTips = tipsView_;
-    binding_ = std::make_unique<common::PagedTableBinding>(tableView_, *list_, options);
+    buildList(QRectF(0, 0, W, H - 65), QRectF((W - 160) / 2, (H - 101 - 64) / 2, 160, 101),
+              QStringLiteral("zov_none_mysc"), QStringLiteral("favourites"));
 }
 
 void MyCollectionViewController::viewWillAppear(bool animated) {
     ui::ViewController::viewWillAppear(animated);
-    setUpTopBar(animated);
+    setUpPushedBar(animated, QStringLiteral("我的收藏"));
     // Favourites change on other pages: the list comes again on every appearance. The first
     // one finds the header's load on its way and does not ask twice.
-    if (!list_->refreshing()) loadNewData();
+    if (!list().refreshing()) loadNewData();
 }
 
 void MyCollectionViewController::viewWillDisappear(bool animated) {
@@ -97,35 +70,7 @@ void MyCollectionViewController::viewWillDisappear(bool animated) {
     ui::ViewController::viewWillDisappear(animated);
 }
 
-void MyCollectionViewController::setUpTopBar(bool animated) {
-    if (ui::NavigationController* navigation = navigationController()) {
-        navigation->setNavigationBarHidden(false, animated);
-        navigation->navigationBar().setTranslucent(false);
-    }
-    common::setBackBarButton(*this, [this] { back(); });
-    common::setTitleLabel(*this, QStringLiteral("我的收藏"));
-}
-
-void MyCollectionViewController::back() {
-    if (ui::NavigationController* navigation = navigationController())
-        navigation->popViewControllerAnimated(true);
-}
-
-// --- Loading ----------------------------------------------------------------------------------
-
-void MyCollectionViewController::loadNewData() {
-    list_->refresh();
-}
-
-void MyCollectionViewController::loadMoreData() {
-    list_->loadMore();
-}
-
 // --- Table --------------------------------------------------------------------------------------
-
-int MyCollectionViewController::numberOfRowsInSection(ui::TableView&, int) {
-    return static_cast<int>(list_->items().size());
-}
 
 std::optional<double> MyCollectionViewController::heightForRowAtIndexPath(ui::TableView&,
                                                                           const ui::IndexPath&) {
@@ -147,7 +92,7 @@ std::shared_ptr<ui::TableViewCell> MyCollectionViewController::cellForRowAtIndex
         cell->setDelegate(std::shared_ptr<SWTableViewCellDelegate>(
             std::static_pointer_cast<MyCollectionViewController>(shared_from_this()), this));
     }
-    const Dict item = list_->items().value(path.row).toMap();
+    const Dict item = list().items().value(path.row).toMap();
     cell->title()->setText(readString(item, QStringLiteral("title")));
     cell->date()->setText(readString(item, QStringLiteral("date")));
     cell->tipsLabel()->setText(kindLabel(readString(item, QStringLiteral("type"))));
@@ -159,8 +104,8 @@ std::shared_ptr<ui::TableViewCell> MyCollectionViewController::cellForRowAtIndex
 void MyCollectionViewController::didSelectRowAtIndexPath(ui::TableView& tableView,
                                                          const ui::IndexPath& path) {
     tableView.deselectRowAtIndexPath(path, true);
-    if (path.row < 0 || path.row >= list_->items().size()) return;
-    const Dict item = list_->items().at(path.row).toMap();
+    if (path.row < 0 || path.row >= list().items().size()) return;
+    const Dict item = list().items().at(path.row).toMap();
     const QString type = readString(item, QStringLiteral("type"));
     const QString articleid = readString(item, QStringLiteral("articleid"));
     if (type == QStringLiteral("article") || type == QStringLiteral("videoarticle")) {
@@ -186,9 +131,9 @@ void MyCollectionViewController::didSelectRowAtIndexPath(ui::TableView& tableVie
 
 void MyCollectionViewController::didTriggerRightUtilityButtonWithIndex(SWTableViewCell& cell,
                                                                        std::size_t) {
-    const auto path = tableView_->indexPathForCell(&cell);
-    if (!path || path->row >= list_->items().size()) return;
-    const Dict item = list_->items().at(path->row).toMap();
+    const auto path = tableView()->indexPathForCell(&cell);
+    if (!path || path->row >= list().items().size()) return;
+    const Dict item = list().items().at(path->row).toMap();
     const QString articleid = readString(item, QStringLiteral("articleid"));
     const QString type = readString(item, QStringLiteral("type"));
     // The answer removes the favourite it names, wherever the list has it by then (a reload may
@@ -201,11 +146,11 @@ void MyCollectionViewController::didTriggerRightUtilityButtonWithIndex(SWTableVi
         .onSuccess(common::keep(
             this,
             [articleid, type](MyCollectionViewController& page, const QVariant&, const Dict&) {
-                if (!page.list_->removeFirst(
+                if (!page.list().removeFirst(
                         [&](const QVariant& entry) { return isFavourite(entry, articleid, type); }))
                     return;
-                if (page.tableView_) page.tableView_->reloadData();
-                if (page.list_->isEmpty()) page.loadNewData();
+                if (page.tableView()) page.tableView()->reloadData();
+                if (page.list().isEmpty()) page.loadNewData();
             }))
         .send();
 }

@@ -10,32 +10,22 @@
 // shows its button, the stack's swipe-back is off ("IsGesture" "0"); it comes back when the row
 // closes or the page leaves.
 
+#include "common/PagedListPage.h"
 #include "platform/foundation/Dict.h"
-#include "platform/ui/ImageView.h"
 #include "platform/ui/TableView.h"
-#include "platform/ui/ViewController.h"
 #include "user/SWTableViewCell.h"
 
 #include <QString>
 
 #include <memory>
 
-namespace common {
-class PagedList;
-class PagedTableBinding;
-}  // namespace common
-
 namespace user {
 
-class MyCollectionViewController : public ui::ViewController,
-                                   public ui::TableViewDataSource,
-                                   public ui::TableViewDelegate,
-                                   public SWTableViewCellDelegate {
+class MyCollectionViewController : public common::PagedListPage, public SWTableViewCellDelegate {
   public:
     static constexpr double kRowHeight = 100;
 
     explicit MyCollectionViewController(const QString& type);
-    ~MyCollectionViewController() override;
 
     void viewDidLoad() override;
     /// The bar, then the first page again (unless one is on its way).
@@ -43,19 +33,10 @@ class MyCollectionViewController : public ui::ViewController,
     /// Turns the stack's swipe-back on again.
     void viewWillDisappear(bool animated) override;
 
-    /// Asks for page 1; its answer replaces the rows (answers to earlier requests are dropped).
-    void loadNewData();
-    /// Asks for the page after the last one asked for; its rows are appended. A page that fails
-    /// is asked for again by the next load-more.
-    void loadMoreData();
-    /// Pops the page, animated.
-    void back();
-
     /// The label of a favourite's kind.
     [[nodiscard]] static QString kindLabel(const QString& type);
 
     // Table -----------------------------------------------------------------------------------
-    int numberOfRowsInSection(ui::TableView&, int section) override;
     std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView,
                                                              const ui::IndexPath& path) override;
     std::optional<double> heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override;
@@ -71,23 +52,13 @@ class MyCollectionViewController : public ui::ViewController,
 
     // State, for tests ------------------------------------------------------------------------
     [[nodiscard]] const QString& type() const { return type_; }
-    [[nodiscard]] const foundation::Array& items() const;
-    /// The number of the page last asked for.
-    [[nodiscard]] int page() const;
-    [[nodiscard]] const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
-    [[nodiscard]] const std::shared_ptr<ui::ImageView>& tipsView() const { return tipsView_; }
 
     UI_CLASS_NAME(MyCollectionViewController)
 
   private:
     [[nodiscard]] UtilityButtons rightButtons() const;
-    void setUpTopBar(bool animated);
 
     QString type_;
-    std::unique_ptr<common::PagedList> list_;
-    std::unique_ptr<common::PagedTableBinding> binding_;
-    std::shared_ptr<ui::TableView> tableView_;
-    std::shared_ptr<ui::ImageView> tipsView_;
 };
 
 }  // namespace user

@@ -4,6 +4,7 @@
 #include "common/Guard.h"
 #include "common/Helper.h"
 #include "common/NotificationNames.h"
+#include "common/Refusal.h"
 #include "common/Router.h"
 #include "common/Toast.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -80,6 +81,7 @@ void RegisteredViewController::viewDidLoad() {
         root.addSubview(passwordField_);
         root.addSubview(form::makeLine(QRectF(15, 224, width - 30, 1)));
     }
+    setFormFields({phoneField_, codeField_, passwordField_}, passwordField_);
 
     submitButton_ = form::makeButton(
         QRectF(40, isRecovery() ? 204 : 254, width - 80, 45),
@@ -127,31 +129,6 @@ void RegisteredViewController::viewWillDisappear(bool animated) {
     cancelTimer();
     isPrescription_ = false;
     resetButton(kGetCode);
-}
-
-void RegisteredViewController::touchesBegan(const ui::Touches& touches) {
-    endEditing();
-    ViewController::touchesBegan(touches);
-}
-
-void RegisteredViewController::didBeginEditing(ui::TextField& textField) {
-    if (&textField == passwordField_.get()) {
-        textField.setSecureTextEntry(true);
-        textField.setKeyboardType(ui::KeyboardType::Default);
-    } else {
-        textField.setKeyboardType(ui::KeyboardType::NumberPad);
-    }
-}
-
-bool RegisteredViewController::shouldReturn(ui::TextField&) {
-    endEditing();
-    return true;
-}
-
-void RegisteredViewController::endEditing() {
-    if (phoneField_) phoneField_->resignFirstResponder();
-    if (codeField_) codeField_->resignFirstResponder();
-    if (passwordField_) passwordField_->resignFirstResponder();
 }
 
 // --- The code and its countdown -------------------------------------------------------------
@@ -265,7 +242,7 @@ void RegisteredViewController::registerAccount() {
             this,
             [](RegisteredViewController& self, const QVariant& data, const foundation::Dict&) {
                 self.submitting_ = false;
-                if (data.typeId() == QMetaType::QString) common::Toast::showText(data.toString());
+                common::showRefusal(data);
             }))
         .onFailure(
             common::guard(this, [](RegisteredViewController& self,
@@ -301,7 +278,7 @@ void RegisteredViewController::checkPhoneCode() {
             this,
             [](RegisteredViewController& self, const QVariant& data, const foundation::Dict&) {
                 self.submitting_ = false;
-                if (data.typeId() == QMetaType::QString) common::Toast::showText(data.toString());
+                common::showRefusal(data);
             }))
         .onFailure(
             common::guard(this, [](RegisteredViewController& self,

@@ -13,7 +13,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/TextField.h"
-#include "platform/ui/ViewController.h"
+#include "user/AccountFormPage.h"
 
 #include <QString>
 
@@ -21,7 +21,7 @@
 
 namespace user {
 
-class RegisteredViewController : public ui::ViewController, public ui::TextFieldDelegate {
+class RegisteredViewController : public AccountFormPage {
   public:
     /// Seconds before another code can be asked for.
     static constexpr int kWaitSeconds = 60;
@@ -35,16 +35,11 @@ class RegisteredViewController : public ui::ViewController, public ui::TextField
     void viewWillAppear(bool animated) override;
     /// Ends the countdown, so that the button works again when the page comes back.
     void viewWillDisappear(bool animated) override;
-    void touchesBegan(const ui::Touches& touches) override;
 
     // Actions.
     /// Asks the SMS kit for a code (ignored while a countdown runs).
     void sendNmuber();
     void submit();
-
-    // Text fields: the password gets secure entry, the phone and code the number pad.
-    void didBeginEditing(ui::TextField& textField) override;
-    bool shouldReturn(ui::TextField& textField) override;
 
     [[nodiscard]] bool isRecovery() const { return type_ == QStringLiteral("backPassword"); }
     [[nodiscard]] const QString& type() const { return type_; }
@@ -68,7 +63,6 @@ class RegisteredViewController : public ui::ViewController, public ui::TextField
     void changeWaitingTime();
     void cancelTimer();
     void resetButton(const QString& title);
-    void endEditing();
     void registerAccount();
     void checkPhoneCode();
 

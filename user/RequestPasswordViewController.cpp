@@ -2,6 +2,7 @@
 
 #include "common/ApiRequest.h"
 #include "common/Guard.h"
+#include "common/Refusal.h"
 #include "common/Toast.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
@@ -84,7 +85,7 @@ void RequestPasswordViewController::submit() {
             this,
             [](RequestPasswordViewController& self, const QVariant& data, const foundation::Dict&) {
                 self.submitting_ = false;
-                if (data.typeId() == QMetaType::QString) common::Toast::showText(data.toString());
+                common::showRefusal(data);
             }))
         .onFailure(
             common::guard(this, [](RequestPasswordViewController& self,

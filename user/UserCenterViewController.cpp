@@ -341,9 +341,7 @@ void UserCenterViewController::sendProfile(Change change, const QString& nicknam
             .onRefused(common::keep(this,
                                     [next](UserCenterViewController& self, const QVariant& data,
                                            const foundation::Dict&) {
-                                        if (foundation::isString(data) &&
-                                            !data.toString().isEmpty())
-                                            common::Toast::showText(data.toString());
+                                        common::showRefusal(data);
                                         next(self);
                                     }))
             .onFailure(common::keep(this, [next](UserCenterViewController& self,
@@ -426,7 +424,7 @@ void UserCenterViewController::didFinishPickingMedia(device::ImagePickerControll
             this,
             [](UserCenterViewController& self, const QVariant& data, const foundation::Dict&) {
                 self.uploading_ = false;
-                if (foundation::isString(data)) common::Toast::showText(data.toString());
+                common::showRefusal(data);
                 self.dismissViewController(true);
             }))
         .onFailure(common::keep(this,

@@ -68,6 +68,7 @@ class PhotoBrowserTest : public testing_support::ScriptedPageTest {
   protected:
     void SetUp() override {
         ScriptedPageTest::SetUp();
+        router_.checksWithServer = true;
         ShareKit::shared().reset();
         UserDefaults::standard().setObject(Dict{{"id", "1"}, {"hash", "h1"}}, "UserInfo");
         NotificationCenter::defaultCenter().addObserver(

@@ -3,6 +3,7 @@
 // the entry the row showed (reloading an emptied timeline), the edit texts, the report alert,
 // the share card's targets and the favourite toggle, and the video preview.
 
+#include "tests/support/RecordingRouter.h"
 #include "tests/support/ScriptedPageTest.h"
 #include "tests/support/ScriptedServer.h"
 
@@ -61,6 +62,7 @@ class LiveDetailActionsTest : public testing_support::ScriptedPageTest {
   protected:
     void SetUp() override {
         ScriptedPageTest::SetUp();
+        router_.checksWithServer = true;
         av::MoviePlayerBackend::setFactory(
             [] { return std::make_shared<av::ScriptedMoviePlayer>(); });
         ui::ImageCache::shared().clearMemory();
@@ -129,6 +131,7 @@ class LiveDetailActionsTest : public testing_support::ScriptedPageTest {
         return count;
     }
 
+    testing_support::RecordingRouter router_;
     std::shared_ptr<ui::NavigationController> navigation_;
     std::shared_ptr<ui::Button> button_;  ///< stands for the tapped card button
 };

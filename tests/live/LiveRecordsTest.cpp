@@ -119,7 +119,9 @@ TEST_F(LiveRequestsTest, TimelineAndCommentsAskPageOneAndChooseTheirLength) {
     server_.answer("/v2/live/detailList", {200, R"({"status":1,"hash":"h2","data":{}})"});
     server_.answer("/v2/comment", {200, R"({"status":1,"hash":"h3","data":[]})"});
 
-    sendAndWait(live::timelineRequest("5", live::perpageForMore(10)));
+    common::PagedList timelineList(live::timelineListOptions("5"));
+    timelineList.refresh(live::perpageForMore(10), {});
+    ASSERT_TRUE(waitFor([&] { return !timelineList.loading(); }));
     const auto timeline = server_.last("/v2/live/detailList");
     EXPECT_EQ(timeline.params.find("multiimg")->second, "1");
     EXPECT_EQ(timeline.params.find("hash")->second, "h1");
@@ -136,14 +138,6 @@ TEST_F(LiveRequestsTest, TimelineAndCommentsAskPageOneAndChooseTheirLength) {
     EXPECT_EQ(comments.params.find("articleid")->second, "5");
     EXPECT_EQ(comments.params.find("perpage")->second, "4");
     EXPECT_EQ(common::Helper::verificationIsLogin(), "h2");  // the comments renew nothing
-}
-
-TEST_F(LiveRequestsTest, TheLoginCheckKeepsTheStoredToken) {
-    logIn({{"id", "7"}, {"hash", "h1"}});
-    server_.answer("/v2/user/checkhash", {200, R"({"status":1,"hash":"h2","data":"ok"})"});
-    sendAndWait(live::loginCheckRequest());
-    EXPECT_EQ(server_.last("/v2/user/checkhash").params.find("hash")->second, "h1");
-    EXPECT_EQ(common::Helper::verificationIsLogin(), "h1");
 }
 
 TEST_F(LiveRequestsTest, EventListsAndDeletesNameTheirPaths) {

@@ -7,6 +7,7 @@
 #include "tests/support/ScriptedServer.h"
 
 #include "live/LiveEntryCells.h"
+#include "live/LiveLoadMode.h"
 #include "live/LiveTimeline.h"
 #include "platform/av/ScriptedMoviePlayer.h"
 #include "platform/ui/RefreshFooter.h"
@@ -180,6 +181,25 @@ TEST_F(LiveTimelineTest, AnEditGoesThroughTheHostsInputAndComesBackSaved) {
     EXPECT_EQ(askedLength(), "2");
     EXPECT_EQ(readString(timeline_->entries().value(1).toMap(), "body"), "%E6%94%B9");
     EXPECT_EQ(toasts_.value(toasts_.size() - 1), QStringLiteral("修改成功"));
+}
+
+TEST_F(LiveTimelineTest, AnEditsReloadThatAnswersAfterANewerRefreshChangesNothing) {
+    showEvent(entries(2, 1));
+    timeline_->editEntry(
+        foundation::parseJson(QJsonDocument(entry(1)).toJson()).value_or(QVariant()).toMap());
+    server_.answer("/v2/live/editdetail", {200, envelope(QStringLiteral("ok"))});
+    ScriptedServer::Answer late{200, envelope(QJsonObject{{"details", entries(2, 1)}})};
+    late.delayMs = 300;
+    answerTimeline(late);
+    timeline_->saveEdit(QStringLiteral("改"));
+    ASSERT_TRUE(waitFor([&] { return server_.count("/v2/live/detailList") == 1; }));
+
+    answerTimeline(entries(3, 1));
+    timeline_->refresh(live::LoadMode::Pull);
+    ASSERT_TRUE(waitFor([&] { return timeline_->entries().size() == 3; }));
+    EXPECT_FALSE(waitFor([&] { return timeline_->entries().size() != 3; }, 1.5))
+        << "the older answer came after the newer one and replaced it";
+    EXPECT_FALSE(toasts_.contains(QStringLiteral("修改成功")));
 }
 
 }  // namespace

@@ -114,15 +114,17 @@ TEST_F(LiveViewControllerTest, AnEventWithoutAReporterNameShowsItsNickname) {
 }
 
 TEST_F(LiveViewControllerTest, TheCreateButtonChecksTheLoginFirst) {
+    router_.checksWithServer = true;
     open();
     page_->addLive();  // logged out: the login page, without a request
     settle();
-    EXPECT_EQ(router_.calls.last(), "loginPreview");
+    EXPECT_EQ(router_.calls, QStringList{"loginPreview"});
 
     logIn(kReporter);
+    router_.calls.clear();
     page_->addLive();
     settle();
-    EXPECT_EQ(router_.calls.last(), "authorizationPreview");
+    EXPECT_EQ(router_.calls, (QStringList{"loginGate", "authorizationPreview"}));
 
     // A session the server no longer knows opens the login page.
     auto record = foundation::UserDefaults::standard().objectForKey(common::kUserInfoKey).toMap();
@@ -131,7 +133,7 @@ TEST_F(LiveViewControllerTest, TheCreateButtonChecksTheLoginFirst) {
     router_.calls.clear();
     page_->addLive();
     settle();
-    EXPECT_EQ(router_.calls, QStringList{"loginPreview"});
+    EXPECT_EQ(router_.calls, (QStringList{"loginGate", "loginPreview"}));
     EXPECT_EQ(common::Helper::verificationIsLogin(), "expired");  // the check stores no token
 }
 

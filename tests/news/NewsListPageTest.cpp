@@ -345,10 +345,11 @@ TEST_F(NewsListPageTest, TheLotteryButtonFollowsTheLatestAnnouncement) {
     EXPECT_EQ(router_.calls, QStringList{"loginPreview"});
 
     UserDefaults::standard().setObject(Dict{{"id", "1"}, {"hash", "h"}}, "UserInfo");
+    router_.checksWithServer = true;
     server_.answer("/v2/user/checkhash", {200, envelope(json::object())});
     list->gotoLuckDraw();
-    waitFor([&] { return router_.calls.size() == 2; });
-    EXPECT_EQ(router_.calls, (QStringList{"loginPreview", "showShakeView 9"}));
+    waitFor([&] { return router_.calls.size() == 3; });
+    EXPECT_EQ(router_.calls, (QStringList{"loginPreview", "loginGate", "showShakeView 9"}));
 
     server_.answer("/v2/rock",
                    {200, json{{"status", 0}, {"zovstatus", "0"}, {"data", json::object()}}.dump()});

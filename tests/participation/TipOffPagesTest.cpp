@@ -119,6 +119,34 @@ TEST_F(TipOffPagesTest, APageThatFailsOrComesEmptyIsAskedForAgainNotPassedOver) 
     EXPECT_EQ(ids(list->dataArray()), QStringList({"30", "29", "28", "27", "26"}));
 }
 
+TEST_F(TipOffPagesTest, TheReportButtonOpensTheFormOnlyForAConfirmedSession) {
+    testing_support::RecordingRouter router;
+    router.checksWithServer = true;
+    const struct {
+        const char* hash;
+        const char* checkhash;  // nullptr: not asked
+        QStringList calls;
+    } cases[] = {
+        {"", nullptr, {"loginPreview"}},
+        {"h1", R"({"status":1,"hash":"h2","data":{}})", {"loginGate", "presentModally 0"}},
+        {"h1", R"({"status":0,"data":"用户hash不匹配"})", {"loginGate", "loginPreview"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.calls.join(' ').toStdString());
+        UserDefaults::standard().setObject(Dict{{"id", "1"}, {"hash", c.hash}}, "UserInfo");
+        const int asked = server_.count("/v2/user/checkhash");
+        if (c.checkhash) server_.answer("/v2/user/checkhash", {200, c.checkhash});
+        router.calls.clear();
+        auto list = std::make_shared<BreakNewsTopViewController>();
+        list->baoliao();
+        EXPECT_TRUE(waitFor([&] { return router.calls.size() == c.calls.size(); }));
+        EXPECT_EQ(router.calls, c.calls);
+        EXPECT_EQ(server_.count("/v2/user/checkhash"), asked + (c.checkhash ? 1 : 0));
+        EXPECT_EQ(UserDefaults::standard().dictionaryForKey("UserInfo")->value("hash"), c.hash)
+            << "the check's hash is not stored";
+    }
+}
+
 TEST_F(TipOffPagesTest, ADeletionConfirmedBeforeAReloadDeletesTheTipOffAskedAbout) {
     server_.answer("/v2/clue/my", {200, page({3, 2, 1})});
     auto list = std::make_shared<BreakNewsTopViewController>(QStringLiteral("my"));

@@ -39,6 +39,8 @@ class RecordingRouter : public common::Router {
     std::function<void()> loginHandBack;
     /// Whether `loginGate` runs what it guards (as for a logged-in user) or opens the login.
     bool loggedIn = true;
+    /// Whether `loginGate` asks the server as the application does, instead of `loggedIn`.
+    bool checksWithServer = false;
     /// Whether `push` also pushes the page onto the stack on top, as the application does.
     bool pushes = false;
 
@@ -55,10 +57,14 @@ class RecordingRouter : public common::Router {
         lastPage = page;
         pages.push_back(page);
     }
-    void loginGate(std::function<void()> open) override {
+    void loginGate(std::function<void()> open, common::LoginGateOptions options = {}) override {
         calls << QStringLiteral("loginGate");
-        if (loggedIn) {
+        if (checksWithServer) {
+            sendLoginCheck(std::move(open), std::move(options));
+        } else if (loggedIn) {
             if (open) open();
+        } else if (options.refused) {
+            options.refused();
         } else {
             loginPreview();
         }
