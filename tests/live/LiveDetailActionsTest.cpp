@@ -377,6 +377,7 @@ TEST_F(LiveDetailActionsTest, CollectAddsThenRemovesTheFavourite) {
     ASSERT_TRUE(popup);
     EXPECT_FALSE(popup->isCollect());
     page->actionBar().ButtonClick(5, *button_);
+    ASSERT_TRUE(waitFor([&] { return server_.count("/v2/favorite") == 1; }));
     settle();
     auto sent = server_.last("/v2/favorite");
     EXPECT_EQ(sent.method, "POST");
@@ -393,6 +394,7 @@ TEST_F(LiveDetailActionsTest, CollectAddsThenRemovesTheFavourite) {
     ASSERT_TRUE(popup);
     EXPECT_TRUE(popup->isCollect());
     page->actionBar().ButtonClick(5, *button_);
+    ASSERT_TRUE(waitFor([&] { return server_.count("/v2/favorite") == 2; }));
     settle();
     sent = server_.last("/v2/favorite");
     EXPECT_EQ(sent.method, "DELETE");
@@ -408,6 +410,7 @@ TEST_F(LiveDetailActionsTest, CollectAddsThenRemovesTheFavourite) {
     ASSERT_TRUE(popup);
     EXPECT_FALSE(popup->isCollect());
     page->actionBar().ButtonClick(5, *button_);
+    ASSERT_TRUE(waitFor([&] { return server_.count("/v2/favorite") == 3; }));
     settle();
     EXPECT_EQ(toasts_.value(toasts_.size() - 1), QStringLiteral("请先登录"));
     EXPECT_EQ(server_.last("/v2/favorite").method, "POST");
