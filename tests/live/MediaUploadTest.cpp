@@ -17,6 +17,7 @@
 #include "platform/av/AudioSession.h"
 #include "platform/av/Mp3Writer.h"
 #include "platform/device/MicrophoneSource.h"
+#include "platform/foundation/HttpClient.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/UserDefaults.h"
@@ -299,9 +300,11 @@ class MediaUploadPageTest : public testing_support::UITest {
 
     void tap(const std::shared_ptr<ui::View>& view) { testing_support::EventGenerator::tap(*view); }
     void tapSend() { page_->submit(); }
-    // Waits for the upload's answer, then lets the page's dismissal finish.
+    // Waits for the upload's answer as long as the client does (the server decodes each picture
+    // and medium with ffmpeg), then lets the page's dismissal finish.
     bool answered() {
-        const bool done = waitFor([] { return !common::Helper::isHUDShown(); });
+        const bool done = waitFor([] { return !common::Helper::isHUDShown(); },
+                                  foundation::kDefaultRequestTimeout);
         advance(1);
         return done;
     }
