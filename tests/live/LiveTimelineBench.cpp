@@ -243,7 +243,7 @@ void LiveTimelineBench::run(int count, bool flings) {
         // The first pass over cached pictures draws every text and picture once; it is there for
         // that, so its frames come back to back unless something is on its way. The timed pass
         // waits out each frame's sixtieth: frames back to back find the processor's caches warm
-        // and cost about half as much.
+        // and take about a third less.
         testing_support::FrameTimes warm;
         fling(*table, kWhole, warm, true);
         fling(*table, kWhole, times, false);
