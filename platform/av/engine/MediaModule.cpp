@@ -525,6 +525,26 @@ class PipelinePlayer final : public Player {
     PlaybackState state_ = PlaybackState::Stopped;
 };
 
+// The pipelines read HTTP (the stream, its playlists and segments) with the curl source rather
+// than the soup source, where both are installed. Taking a pipeline down, the soup source cancels
+// its request from the thread that changes the state while the request lives on the source's own
+// thread; libsoup 3.2 tears the request down on the cancelling thread, so the source's thread can
+// close the response after its request is gone, a null dereference that ends the process (about
+// one channel switch in a thousand on a busy machine). The soup source stays as the fallback.
+void preferCurlForHttp() {
+    GstRegistry* const registry = gst_registry_get();
+    GstPluginFeature* const curl = gst_registry_lookup_feature(registry, "curlhttpsrc");
+    GstPluginFeature* const soup = gst_registry_lookup_feature(registry, "souphttpsrc");
+    if (curl != nullptr && soup != nullptr) {
+        const guint curlRank = gst_plugin_feature_get_rank(curl);
+        if (curlRank > GST_RANK_NONE && gst_plugin_feature_get_rank(soup) >= curlRank)
+            gst_plugin_feature_set_rank(soup, curlRank - 1);
+    }
+    for (GstPluginFeature* feature : {curl, soup}) {
+        if (feature != nullptr) gst_object_unref(feature);
+    }
+}
+
 class PipelineEngine final : public Engine {
   public:
     std::unique_ptr<Player> createPlayer(PlayerEvents events, bool withSound) override {
@@ -549,6 +569,8 @@ extern "C" __attribute__((visibility("default"))) av::engine::Engine* zovelle_me
         if (error != nullptr) g_error_free(error);
         return nullptr;
     }
+    static const bool httpSourceChosen = (av::engine::preferCurlForHttp(), true);
+    (void)httpSourceChosen;
     static av::engine::PipelineEngine engine;
     (void)av::engine::PipelineWorker::shared();  // made before the engine is used, ended after it
     return &engine;
