@@ -180,6 +180,18 @@ std::set<PipelinePlayer*>& players() {
 }
 bool gEnded = false;
 
+// Every curl source of a pipeline (the stream's own, and those a live-stream demuxer makes for
+// playlists and segments) gives up as the soup source did: a request that gets no data for 15 s
+// fails, after at most 3 retries. The curl source's own defaults wait and retry without end, so a
+// server that stalls mid-stream would hold the player loading for ever.
+void boundHttpSource(GstBin*, GstBin*, GstElement* element, gpointer) {
+    GstElementFactory* const factory = gst_element_get_factory(element);
+    if (factory == nullptr ||
+        g_strcmp0(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)), "curlhttpsrc") != 0)
+        return;
+    g_object_set(element, "timeout", 15, "retries", 3, nullptr);
+}
+
 class PipelinePlayer final : public Player {
   public:
     PipelinePlayer(PlayerEvents events, bool withSound)
@@ -335,6 +347,7 @@ class PipelinePlayer final : public Player {
         const QByteArray uri = source_.toEncoded();
         g_object_set(pipeline, "uri", uri.constData(), "video-sink", video, "audio-sink", audio,
                      nullptr);
+        g_signal_connect(pipeline, "deep-element-added", G_CALLBACK(&boundHttpSource), nullptr);
         GstBus* const bus = gst_element_get_bus(pipeline);
         gst_bus_set_sync_handler(bus, &PipelinePlayer::busMessage, new Tag{link_, number}, freeTag);
         gst_object_unref(bus);
