@@ -81,11 +81,22 @@ class Reply {
     }
     [[nodiscard]] bool isSent() const { return sent_; }
     [[nodiscard]] std::future<Answer>& future() { return future_; }
+    /// Taken by the main thread as it starts the job, or by the request as it gives up waiting
+    /// for that: whichever comes first, so that a job either runs and is answered, or never runs.
+    [[nodiscard]] bool start() { return claim(State::Started); }
+    [[nodiscard]] bool abandon() { return claim(State::Abandoned); }
 
   private:
+    enum class State { Waiting, Started, Abandoned };
+    bool claim(State to) {
+        State expected = State::Waiting;
+        return state_.compare_exchange_strong(expected, to);
+    }
+
     std::promise<Answer> promise_;
     std::future<Answer> future_;
     std::atomic<bool> sent_ = false;
+    std::atomic<State> state_ = State::Waiting;
 };
 
 using ReplyPtr = std::shared_ptr<Reply>;
@@ -399,11 +410,17 @@ Answer AutomationServer::Impl::onMain(Job job, double limit) {
         QMetaObject::invokeMethod(
             &context,
             [reply, job = std::move(job)] {
-                if (!reply->isSent()) job(reply);
+                if (reply->start()) job(reply);
             },
             Qt::QueuedConnection);
     }
-    const auto waited = reply->future().wait_for(std::chrono::duration<double>(limit));
+    auto waited = reply->future().wait_for(std::chrono::duration<double>(limit));
+    // A job the main thread has started is waited out: its action holds the main thread as long
+    // as the client's own work on it takes (a tap that opens the first web page starts the web
+    // engine in that turn, many seconds on a busy machine), and the action has happened.
+    if (waited != std::future_status::ready && !reply->abandon()) {
+        waited = reply->future().wait_for(std::chrono::duration<double>(kLongestAction));
+    }
     {
         std::lock_guard lock(mutex);
         pending.erase(reply);

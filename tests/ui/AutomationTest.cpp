@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 
 #include <atomic>
+#include <chrono>
 #include <optional>
 #include <thread>
 
@@ -271,6 +272,26 @@ TEST_F(AutomationTest, TapsByIdScrollToAViewOfWhichNothingShowsOrAnswer404) {
     for (const auto& list : lists) {
         EXPECT_EQ(list->contentOffset(), QPointF(0, 510)) << list->contentOffset().y();
     }
+}
+
+// A tap whose action holds the main thread for long (the first web page a tap opens starts the
+// web engine in that turn: many seconds on a busy machine) has happened: it answers once the
+// action is over, however long past the request's wait for the main thread (ten seconds).
+TEST_F(AutomationTest, ATapIsAnsweredAfterAnActionThatHoldsTheMainThreadForLong) {
+    auto page = std::make_shared<ListPage>();
+    show(page);
+    bool acted = false;
+    auto slow = make<Caption>(QRectF(20, 100, 200, 60), QStringLiteral("opens a page"));
+    slow->setAccessibilityIdentifier("slow");
+    slow->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10500));
+        acted = true;
+    }));
+    page->view()->addSubview(slow);
+
+    const auto result = request([](const AutomationClient& c) { return c.tapId("slow"); });
+    EXPECT_TRUE(result.ok()) << result.body.constData();
+    EXPECT_TRUE(acted);
 }
 
 TEST_F(AutomationTest, SwipeDrivesAPanInRealTimeAndAnswersWhenItEnded) {
