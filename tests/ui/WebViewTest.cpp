@@ -745,7 +745,7 @@ TEST_F(WebViewTest, ASlowRestoreStaysARestoreUntilItsDocumentHasLoaded) {
     (void)waitFor([] { return false; }, 3.5);
     server_.holdLongPage(false);
 
-    ASSERT_TRUE(waitFor([&] { return !webView_->isRestoring(); }));
+    ASSERT_TRUE(waitFor([&] { return !webView_->isRestoring() && !webView_->isLoading(); }));
     EXPECT_EQ(webView_->url(), server_.url(QStringLiteral("/long")));
     EXPECT_EQ(webView_->evaluateJavaScript(QStringLiteral("window.scrollY")),
               QStringLiteral("777"));
