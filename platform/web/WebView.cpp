@@ -467,7 +467,8 @@ void WebView::loadingEnded(bool ok, const QString& error) {
     const std::weak_ptr<int> alive = alive_;
     loading_ = false;
     if (restoring_) {
-        // Past the kept picture's time, the restore ends as that of a quick load would.
+        // A load that outlasted the kept picture ends its restore at most that long after it,
+        // whether or not the document painted its place.
         if (!keptShown_) boundRestore();
         measureDocument(false);
         scrollEngine(true);
