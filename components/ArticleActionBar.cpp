@@ -40,21 +40,25 @@ constexpr double kCountTop = 32;
 constexpr double kCountHeight = 15;
 constexpr double kFavouritePopSeconds = 0.25;
 
-// Lets the tap beside the share card see touches only while the page shows a card, and none
-// on the card or that a row, a picture or a button takes.
+// Lets the tap beside the share card see touches only while the page shows a card, and of those
+// the ones its `CardClosingTaps` names.
 class BesideCard : public ui::GestureRecognizerDelegate {
   public:
-    explicit BesideCard(std::weak_ptr<ui::ViewController> page) : page_(std::move(page)) {}
+    BesideCard(std::weak_ptr<ui::ViewController> page, CardClosingTaps taps)
+        : page_(std::move(page)), taps_(taps) {}
     bool shouldReceiveTouch(ui::GestureRecognizer& recognizer, const ui::Touch& touch) override {
         const auto page = page_.lock();
         if (!page) return false;
         const auto card = PopupPresenter::presentedPopup(*page);
-        return card && !card->view()->frame().contains(touch.locationIn(page->view().get())) &&
-               !touchOnOwnTapTarget(touch, recognizer.view());
+        if (!card) return false;
+        if (taps_ == CardClosingTaps::BesideTapTargets)
+            return !touchOnOwnTapTarget(touch, recognizer.view());
+        return !card->view()->frame().contains(touch.locationIn(page->view().get()));
     }
 
   private:
     std::weak_ptr<ui::ViewController> page_;
+    CardClosingTaps taps_;
 };
 
 }  // namespace
@@ -476,10 +480,10 @@ void ArticleActionBar::dismissPopup() {
     }));
 }
 
-void ArticleActionBar::closeCardOnTapBeside() {
+void ArticleActionBar::closeCardOnTapBeside(CardClosingTaps taps) {
     const auto page = page_.lock();
     if (!page) return;
-    if (!besideCard_) besideCard_ = std::make_shared<BesideCard>(page_);
+    besideCard_ = std::make_shared<BesideCard>(page_, taps);
     auto tap = std::make_shared<ui::TapGestureRecognizer>(common::guard(
         this, [](ArticleActionBar& bar, ui::GestureRecognizer&) { bar.dismissPopup(); }));
     tap->setCancelsTouchesInView(false);

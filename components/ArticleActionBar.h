@@ -127,6 +127,15 @@ struct ArticleActionBarOptions {
     [[nodiscard]] static ArticleActionBarOptions dark();
 };
 
+/// Which taps close the share card while it shows (`ArticleActionBar::closeCardOnTapBeside`).
+enum class CardClosingTaps {
+    /// Any tap but one on a view that takes its own taps (`touchOnOwnTapTarget`: a row, a
+    /// picture, a button, the card's among them): a tap on the card's blank area closes it too.
+    BesideTapTargets,
+    /// Any tap beside the card, on whatever view of the page; the card keeps all of its taps.
+    BesideTheCard,
+};
+
 /// Whether a touch began on a view that takes its own taps, a list row, a picture or a button (a
 /// share card's among them), looking up from the view it hit to `top`: a tap beside the share
 /// card that closes it leaves such touches alone.
@@ -162,10 +171,9 @@ class ArticleActionBar : public SamplePopupViewDelegate,
     void share();
     /// Closes the share card.
     void dismissPopup();
-    /// Lets a tap on the page's view beside the share card close the card while it shows: the
-    /// tap takes no touch from the views under it, and touches on the card or on rows, pictures
-    /// and buttons (`touchOnOwnTapTarget`) are theirs alone.
-    void closeCardOnTapBeside();
+    /// Lets a tap on the page's view close the share card while it shows, the taps that `taps`
+    /// names; the tap takes no touch from the views under it. Once per page.
+    void closeCardOnTapBeside(CardClosingTaps taps = CardClosingTaps::BesideTapTargets);
     /// Presents the login page over the page.
     void showLog();
     /// Shows a new comment count (the object of a "ChangeComments_" notification).

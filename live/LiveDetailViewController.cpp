@@ -105,7 +105,7 @@ void LiveDetailViewController::build() {
     options.favouriteThumb = true;
     options.shareFor = &LiveDetailViewController::shareFor;
     actionBar_ = components::ArticleActionBar::create(self, self, options, favouriteRecord());
-    actionBar_->closeCardOnTapBeside();
+    actionBar_->closeCardOnTapBeside(components::CardClosingTaps::BesideTheCard);
     view()->addSubview(timeline_->table());
     view()->addSubview(comments_->table());
 

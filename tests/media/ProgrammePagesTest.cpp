@@ -192,9 +192,10 @@ TEST_F(ProgrammePagesTest, TheVideoPageStopsOnlyForItsOwnPlayersEnd) {
     EXPECT_EQ(player.playbackState(), av::PlaybackState::Stopped);
 }
 
-// The share card of every programme page closes on a tap beside it, also over the page's
-// list, which takes no tap meanwhile; with no card up a row is the row's.
-TEST_F(ProgrammePagesTest, ATapBesideTheShareCardClosesItOnEveryProgrammePage) {
+// The share card of every programme page closes on any tap but one on its buttons: on its blank
+// area, and beside it, also over the page's list, which takes no tap meanwhile; with no card up
+// a row is the row's.
+TEST_F(ProgrammePagesTest, ATapBesideTheShareCardsButtonsClosesItOnEveryProgrammePage) {
     const std::string episodes =
         R"({"status":1,"data":[{"id":"1","catid":"4","catname":"栏目","title":"E0","fileurl":)"
         R"("http://127.0.0.1:1/e0.mp4"},{"id":"2","catid":"4","title":"E1"}]})";
@@ -228,12 +229,17 @@ TEST_F(ProgrammePagesTest, ATapBesideTheShareCardClosesItOnEveryProgrammePage) {
         settle();
         const auto share = viewWithId(page->view(), prefix + ".share");
         ASSERT_TRUE(share);
-        EventGenerator::tap(*share);
-        advance(0.5);
-        ASSERT_TRUE(PopupPresenter::presentedPopup(*page));
-        EventGenerator::tap(c.beside);
-        advance(0.5);
-        EXPECT_FALSE(PopupPresenter::presentedPopup(*page));
+        for (const bool onCard : {true, false}) {
+            SCOPED_TRACE(onCard ? "on the card's blank area" : "beside the card");
+            EventGenerator::tap(*share);
+            advance(0.5);
+            const auto card = PopupPresenter::presentedPopup(*page);
+            ASSERT_TRUE(card);
+            const QRectF frame = card->view()->convertRectTo(card->view()->bounds(), nullptr);
+            EventGenerator::tap(onCard ? QPointF(frame.center().x(), frame.top() + 30) : c.beside);
+            advance(0.5);
+            EXPECT_FALSE(PopupPresenter::presentedPopup(*page));
+        }
         if (prefix == "audio") {
             EXPECT_EQ(current(), QStringLiteral("P0")) << "the row under the tap kept out of it";
             EventGenerator::tap(c.beside);
