@@ -109,7 +109,9 @@ void AuthorizationMemberViewController::login() {
         .onSuccess(
             common::guard(this, [](AuthorizationMemberViewController& page, const QVariant&,
                                    const foundation::Dict&) { page.dismissViewController(true); }))
-        .onRefused([](const QVariant& data, const foundation::Dict&) { common::showRefusal(data); })
+        .onRefused([](const QVariant& data, const foundation::Dict&) {
+            common::showRefusal(data, common::RefusalText::AnyValue);
+        })
         .send();
 }
 

@@ -16,11 +16,20 @@ inline const QString kStaleSession = QStringLiteral("用户hash不匹配");
 /// Whether a refused answer's "data" says the session is stale.
 [[nodiscard]] bool isStaleSession(const QVariant& data);
 
+/// Which refused answers' "data" a page shows as its toast.
+enum class RefusalText {
+    NonEmpty,  ///< a text that is not empty; anything else shows nothing (or the fallback)
+    AnyText,   ///< any text, an empty one too (an empty toast); anything else shows nothing
+    AnyValue,  ///< any "data" read as text: a number as its digits, a missing one as empty
+};
+
 /// Shows a refused answer. A stale session runs `onStale` when given (without one, its text shows
-/// like any other); a non-empty text shows as a toast; an answer without one shows `fallback`
-/// when that is not empty.
+/// like any other); "data" that `shown` takes shows as a toast; an answer without such "data"
+/// shows `fallback` when that is not empty.
 void showRefusal(const QVariant& data, const std::function<void()>& onStale = {},
-                 const QString& fallback = {});
+                 const QString& fallback = {}, RefusalText shown = RefusalText::NonEmpty);
+/// Shows a refused answer's "data" as `shown` says, with no stale-session step and no fallback.
+void showRefusal(const QVariant& data, RefusalText shown);
 
 /// The usual `onStale`: the login page over the outer navigation stack (`Router::loginPreview`).
 void openLoginPage();

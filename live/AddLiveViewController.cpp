@@ -254,7 +254,7 @@ void AddLiveViewController::submit() {
             common::keep(this,
                          [](AddLiveViewController&, const QVariant& data, const foundation::Dict&) {
                              common::Helper::removeHUD();
-                             common::showRefusal(data);
+                             common::showRefusal(data, common::RefusalText::AnyText);
                          }))
         .onFailure(
             common::keep(this, [](AddLiveViewController&,

@@ -100,7 +100,7 @@ void LiveComments::send(const QString& text) {
         .onRefused(
             common::guard(this,
                           [notSent](LiveComments& comments, const QVariant& data, const Dict&) {
-                              common::showRefusal(data);
+                              common::showRefusal(data, common::RefusalText::AnyValue);
                               notSent(comments);
                           }))
         .onFailure(common::guard(

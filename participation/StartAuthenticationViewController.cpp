@@ -223,7 +223,7 @@ void StartAuthenticationViewController::submit() {
             }))
         .onRefused([](const QVariant& data, const foundation::Dict&) {
             common::Helper::removeHUD();
-            common::showRefusal(data);
+            common::showRefusal(data, common::RefusalText::AnyText);
         })
         .onFailure([](const foundation::HttpError&) { common::Helper::removeHUD(); })
         .send();

@@ -427,7 +427,7 @@ void LoginViewController::sendLogin(const QString& path, const foundation::Dict&
                                     this,
                                     [](LoginViewController& self, const QVariant& data) {
                                         self.loggingIn_ = false;
-                                        common::showRefusal(data);
+                                        common::showRefusal(data, common::RefusalText::AnyText);
                                     })](const QVariant& data, const foundation::Dict& envelope) {
             if (logAnswers) foundation::logFormat(QStringLiteral("-------%@"), {envelope});
             answer(data);

@@ -242,7 +242,7 @@ void RegisteredViewController::registerAccount() {
             this,
             [](RegisteredViewController& self, const QVariant& data, const foundation::Dict&) {
                 self.submitting_ = false;
-                common::showRefusal(data);
+                common::showRefusal(data, common::RefusalText::AnyText);
             }))
         .onFailure(
             common::guard(this, [](RegisteredViewController& self,
@@ -278,7 +278,7 @@ void RegisteredViewController::checkPhoneCode() {
             this,
             [](RegisteredViewController& self, const QVariant& data, const foundation::Dict&) {
                 self.submitting_ = false;
-                common::showRefusal(data);
+                common::showRefusal(data, common::RefusalText::AnyText);
             }))
         .onFailure(
             common::guard(this, [](RegisteredViewController& self,

@@ -85,7 +85,7 @@ void RequestPasswordViewController::submit() {
             this,
             [](RequestPasswordViewController& self, const QVariant& data, const foundation::Dict&) {
                 self.submitting_ = false;
-                common::showRefusal(data);
+                common::showRefusal(data, common::RefusalText::AnyText);
             }))
         .onFailure(
             common::guard(this, [](RequestPasswordViewController& self,

@@ -424,7 +424,7 @@ void UserCenterViewController::didFinishPickingMedia(device::ImagePickerControll
             this,
             [](UserCenterViewController& self, const QVariant& data, const foundation::Dict&) {
                 self.uploading_ = false;
-                common::showRefusal(data);
+                common::showRefusal(data, common::RefusalText::AnyText);
                 self.dismissViewController(true);
             }))
         .onFailure(common::keep(this,

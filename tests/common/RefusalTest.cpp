@@ -55,4 +55,33 @@ TEST_F(RefusalTest, AStaleSessionIsToldApartAndAnyOtherAnswerShowsItsTextOrTheFa
     }
 }
 
+// Pages that show any text, or any "data" read as text, show what the others pass over.
+TEST_F(RefusalTest, EachWayOfReadingTheDataShowsWhatItTakes) {
+    using common::RefusalText;
+    const struct {
+        const char* name;
+        QVariant data;
+        QStringList nonEmpty, anyText, anyValue;
+    } cases[] = {
+        {"text",
+         QStringLiteral("参数错误"),
+         {"toast 参数错误"},
+         {"toast 参数错误"},
+         {"toast 参数错误"}},
+        {"empty text", QString(""), {}, {"toast "}, {"toast "}},
+        {"a number", QVariant(5), {}, {}, {"toast 5"}},
+        {"no data", QVariant(), {}, {}, {"toast "}},
+    };
+    for (const auto& c : cases) {
+        const std::pair<RefusalText, QStringList> ways[] = {{RefusalText::NonEmpty, c.nonEmpty},
+                                                            {RefusalText::AnyText, c.anyText},
+                                                            {RefusalText::AnyValue, c.anyValue}};
+        for (const auto& [shown, expected] : ways) {
+            router_.calls.clear();
+            common::showRefusal(c.data, shown);
+            EXPECT_EQ(router_.calls, expected) << c.name << " " << static_cast<int>(shown);
+        }
+    }
+}
+
 }  // namespace

@@ -213,6 +213,13 @@ TEST_F(LiveComposeTest, CommentsGoOutEscapedAndWhatTheServerRefusesStaysInTheInp
          {"参数错误"},
          QString()},
         {"refused", typed, {200, envelope("用户hash不匹配", 0)}, false, {"用户hash不匹配"}, typed},
+        // The server's word is shown however it comes, a number as its digits.
+        {"refused with a number",
+         typed,
+         {200, R"({"status":0,"data":403})"},
+         false,
+         {"403"},
+         typed},
         {"transport failure", typed, {500, "oops"}, false, {}, typed},
     };
     for (const Case& c : cases) {

@@ -390,6 +390,18 @@ TEST_F(PagesTest, TheFormChecksItsFieldsAndAnUploadAnsweredAsJsonStillCounts) {
     // Neither the number nor the name reaches the log.
     EXPECT_FALSE(logged(QStringLiteral("370102199001011234")));
     EXPECT_FALSE(logged(QStringLiteral("李明")));
+
+    // A refusal shows the server's text as it comes, an empty one too, and keeps the form.
+    stack_->popViewControllerAnimated(false);
+    advance(1);
+    ASSERT_EQ(stack_->topViewController(), form);
+    toasts_.clear();
+    server_.answer("/v2/identity", {200, R"({"status":0,"data":""})", "application/json"});
+    form->submit();
+    ASSERT_NO_FATAL_FAILURE(answered());
+    EXPECT_FALSE(common::Helper::isHUDShown());
+    EXPECT_EQ(toasts_, QStringList{QString()});
+    EXPECT_EQ(stack_->topViewController(), form);
 }
 
 }  // namespace
