@@ -1,8 +1,8 @@
 #pragma once
 // A page that is one paged list: the table over the page's view, bound to its `PagedList` with the
 // refresh header, the load-more footer and the picture over an empty list, and the bar of a
-// pushed page (back button and title). The message list, the favourites and the live-event
-// lists derive from it and add their rows, their bar and what a row does.
+// pushed page (back button and title). The message list, the favourites, the live-event lists
+// and the tip-off lists derive from it and add their rows, their bar and what a row does.
 //
 // Owned by the navigation stack that shows it, like any page. A subclass builds the list from its
 // `viewDidLoad` with `buildList`, which starts the first page through the header.

@@ -5,8 +5,6 @@
 #include "common/Helper.h"
 #include "common/NotificationNames.h"
 #include "common/PageBar.h"
-#include "common/PagedList.h"
-#include "common/PagedTableBinding.h"
 #include "common/Router.h"
 #include "common/RowPicture.h"
 #include "participation/AlertView.h"
@@ -51,20 +49,12 @@ BreakNewsTopViewController::BreakNewsTopViewController() : BreakNewsTopViewContr
 }
 
 BreakNewsTopViewController::BreakNewsTopViewController(const QString& type)
-    : type_(type), list_(std::make_unique<common::PagedList>(clueListOptions(isMine()))) {}
+    : PagedListPage(clueListOptions(type == QStringLiteral("my"))), type_(type) {}
 
 BreakNewsTopViewController::~BreakNewsTopViewController() = default;
 
-const Array& BreakNewsTopViewController::dataArray() const {
-    return list_->items();
-}
-
-int BreakNewsTopViewController::page() const {
-    return list_->page();
-}
-
 bool BreakNewsTopViewController::isLoading() const {
-    return list_->loading();
+    return list().loading();
 }
 
 void BreakNewsTopViewController::viewDidLoad() {
@@ -80,12 +70,7 @@ void BreakNewsTopViewController::viewDidLoad() {
 void BreakNewsTopViewController::viewWillAppear(bool animated) {
     ui::ViewController::viewWillAppear(animated);
     if (isMine()) {
-        if (ui::NavigationController* navigation = navigationController()) {
-            navigation->setNavigationBarHidden(false, animated);
-            navigation->navigationBar().setTranslucent(false);
-        }
-        common::setBackBarButton(*this, [this] { back(); });
-        common::setTitleLabel(*this, QStringLiteral("我的爆料"));
+        setUpPushedBar(animated, QStringLiteral("我的爆料"));
         return;
     }
     common::setTitleLabel(*this, QStringLiteral("爆料"));
@@ -104,39 +89,12 @@ void BreakNewsTopViewController::viewWillAppear(bool animated) {
 void BreakNewsTopViewController::initTableView() {
     const double W = ui::Screen::main().width();
     const double H = ui::Screen::main().height();
-    const auto page = std::static_pointer_cast<BreakNewsTopViewController>(shared_from_this());
     const QRectF frame = isMine() ? QRectF(15, 0, W - 30, H - 64) : QRectF(15, 64, W - 30, H - 114);
-    tableView_ = ui::make<ui::TableView>(frame);
-    tableView_->setBackgroundColor(kPaperBackground);
-    tableView_->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
-    tableView_->showsVerticalScrollIndicator = false;
-    tableView_->setDataSource(std::shared_ptr<ui::TableViewDataSource>(page, this));
-    tableView_->setDelegate(std::shared_ptr<ui::TableViewDelegate>(page, this));
-    tableView_->setAccessibilityIdentifier(QStringLiteral("clueList"));
-    view()->addSubview(tableView_);
-    tableView_->setTableFooterView(ui::make<ui::View>(QRectF()));
-
-    tipsView_ = ui::make<ui::ImageView>(QRectF((W - 160) / 2, (H - 101 - 64) / 2, 160, 101));
-    tipsView_->setImageNamed(QStringLiteral("zov_none_mybl"));
-    tipsView_->setAlpha(0);
-    tableView_->addSubview(tipsView_);
-
-    auto options = common::PagedTableBinding::pageOptions(this);
-    options.emptyTips = tipsView_;
-    binding_ = std::make_unique<common::PagedTableBinding>(tableView_, *list_, options);
-}
-
-void BreakNewsTopViewController::loadNewData() {
-    list_->refresh();
-}
-
-void BreakNewsTopViewController::loadMoreData() {
-    list_->loadMore();
-}
-
-void BreakNewsTopViewController::back() {
-    if (ui::NavigationController* navigation = navigationController())
-        navigation->popViewControllerAnimated(true);
+    buildList(frame, QRectF((W - 160) / 2, (H - 101 - 64) / 2, 160, 101),
+              QStringLiteral("zov_none_mybl"), QStringLiteral("clueList"));
+    tableView()->setBackgroundColor(kPaperBackground);
+    tableView()->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
+    tableView()->showsVerticalScrollIndicator = false;
 }
 
 // --- Rows ---------------------------------------------------------------------------------------
@@ -162,13 +120,9 @@ double BreakNewsTopViewController::rowHeight(const Dict& record) {
     return 220;
 }
 
-int BreakNewsTopViewController::numberOfRowsInSection(ui::TableView&, int) {
-    return static_cast<int>(list_->items().size());
-}
-
 std::optional<double> BreakNewsTopViewController::heightForRowAtIndexPath(
     ui::TableView&, const ui::IndexPath& path) {
-    return rowHeight(list_->items().value(path.row).toMap());
+    return rowHeight(items().value(path.row).toMap());
 }
 
 std::shared_ptr<ui::TableViewCell> BreakNewsTopViewController::cellForRowAtIndexPath(
@@ -180,7 +134,7 @@ std::shared_ptr<ui::TableViewCell> BreakNewsTopViewController::cellForRowAtIndex
         selected->setBackgroundColor(kLightFill);
         cell->setSelectedBackgroundView(selected);
     }
-    const Dict record = list_->items().value(path.row).toMap();
+    const Dict record = items().value(path.row).toMap();
     if (isMine()) {
         cell->statusImageView->setImageNamed(
             statusImageName(static_cast<int>(foundation::readInteger(record, "status"))));
@@ -222,8 +176,8 @@ std::shared_ptr<ui::TableViewCell> BreakNewsTopViewController::cellForRowAtIndex
 void BreakNewsTopViewController::didSelectRowAtIndexPath(ui::TableView& tableView,
                                                          const ui::IndexPath& path) {
     tableView.deselectRowAtIndexPath(path, false);
-    if (path.row < 0 || path.row >= list_->items().size()) return;
-    const QString id = readString(list_->items().at(path.row).toMap(), QStringLiteral("id"));
+    if (path.row < 0 || path.row >= items().size()) return;
+    const QString id = readString(items().at(path.row).toMap(), QStringLiteral("id"));
     if (isMine()) {
         common::Router::instance().push(std::make_shared<BreakNewsDetailViewController>(id));
         return;
@@ -237,24 +191,10 @@ void BreakNewsTopViewController::didSelectRowAtIndexPath(ui::TableView& tableVie
 // --- Deleting -----------------------------------------------------------------------------------
 
 void BreakNewsTopViewController::deleteMyBreak(int row) {
-    if (row < 0 || row >= list_->items().size()) return;
-    const int tag = nextAlertTag_++;
-    pendingDeletes_[tag] = readString(list_->items().at(row).toMap(), QStringLiteral("id"));
-    auto alert = ui::make<ui::AlertView>(
-        QString(), QStringLiteral("确认删除"),
-        std::shared_ptr<ui::AlertViewDelegate>(
-            std::static_pointer_cast<BreakNewsTopViewController>(shared_from_this()), this),
-        QStringLiteral("取消"), std::vector<QString>{QStringLiteral("删除")});
-    alert->setTag(tag);
-    alert->show();
-}
-
-void BreakNewsTopViewController::didDismissWithButtonIndex(ui::AlertView& alert, int index) {
-    const auto found = pendingDeletes_.find(alert.tag());
-    if (found == pendingDeletes_.end()) return;
-    const QString id = found->second;
-    pendingDeletes_.erase(found);
-    if (index == 1) deleteClue(id);
+    if (row < 0 || row >= items().size()) return;
+    const QString id = readString(items().at(row).toMap(), QStringLiteral("id"));
+    confirmDelete(
+        row, common::guard(this, [id](BreakNewsTopViewController& page) { page.deleteClue(id); }));
 }
 
 void BreakNewsTopViewController::deleteClue(const QString& id) {
@@ -266,15 +206,11 @@ void BreakNewsTopViewController::deleteClue(const QString& id) {
         .onSuccess(
             common::keep(this,
                          [id](BreakNewsTopViewController& page, const QVariant&, const Dict&) {
-                             if (!page.list_->removeFirst(
+                             if (!page.list().removeFirst(
                                      [&](const QVariant& item) { return isClue(item, id); }))
                                  return;
-                             if (page.list_->isEmpty()) {
-                                 page.tableView_->reloadData();
-                                 page.loadNewData();
-                             } else {
-                                 page.tableView_->reloadData();
-                             }
+                             page.tableView()->reloadData();
+                             if (page.list().isEmpty()) page.loadNewData();
                          }))
         .send();
 }

@@ -7,28 +7,18 @@
 // again by the next pull-up, so no page is passed over. Every list shows the confirmation alert
 // when the tip-off form posts "ShowBreakNewsAlert".
 
+#include "common/PagedListPage.h"
 #include "platform/foundation/Dict.h"
 #include "platform/foundation/Subscription.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/ImageView.h"
 #include "platform/ui/TableView.h"
-#include "platform/ui/ViewController.h"
 
 #include <QString>
 
 #include <memory>
 
-namespace common {
-class PagedList;
-class PagedTableBinding;
-}  // namespace common
-
 namespace participation {
 
-class BreakNewsTopViewController : public ui::ViewController,
-                                   public ui::TableViewDataSource,
-                                   public ui::TableViewDelegate,
-                                   public ui::AlertViewDelegate {
+class BreakNewsTopViewController : public common::PagedListPage {
   public:
     /// The public tip-off list, the tab root.
     BreakNewsTopViewController();
@@ -40,26 +30,19 @@ class BreakNewsTopViewController : public ui::ViewController,
     /// The bar: title, and the back button ("my") or the report button (public).
     void viewWillAppear(bool animated) override;
 
-    /// Asks for page 1; its answer replaces the rows.
-    void loadNewData();
-    /// Asks for the page after the last one that came.
-    void loadMoreData();
-    /// The delete button of a row: asks "确认删除".
+    /// The delete button of a row: asks "确认删除"; "删除" deletes the tip-off asked about, on the
+    /// server, then its row.
     void deleteMyBreak(int row);
-    /// "删除" deletes the tip-off asked about, on the server, then its row.
-    void didDismissWithButtonIndex(ui::AlertView& alert, int index) override;
     /// The report button: the login check, then the tip-off form.
     void baoliao();
     /// "ShowBreakNewsAlert": the confirmation with its do-not-remind box.
     void showAlert();
-    void back();
 
     /// Row height: 100 without pictures, else by screen width.
     [[nodiscard]] static double rowHeight(const foundation::Dict& record);
     [[nodiscard]] static QString statusImageName(int status);
 
     // Table -----------------------------------------------------------------------------------
-    int numberOfRowsInSection(ui::TableView&, int section) override;
     std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView,
                                                              const ui::IndexPath& path) override;
     std::optional<double> heightForRowAtIndexPath(ui::TableView&,
@@ -69,12 +52,8 @@ class BreakNewsTopViewController : public ui::ViewController,
     // State, for tests ------------------------------------------------------------------------
     [[nodiscard]] const QString& type() const { return type_; }
     [[nodiscard]] bool isMine() const { return type_ == QStringLiteral("my"); }
-    [[nodiscard]] const foundation::Array& dataArray() const;
-    [[nodiscard]] int page() const;
     /// Whether a page is on its way.
     [[nodiscard]] bool isLoading() const;
-    [[nodiscard]] const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
-    [[nodiscard]] const std::shared_ptr<ui::ImageView>& tipsView() const { return tipsView_; }
 
     UI_CLASS_NAME(BreakNewsTopViewController)
 
@@ -83,13 +62,6 @@ class BreakNewsTopViewController : public ui::ViewController,
     void deleteClue(const QString& id);
 
     QString type_;
-    std::unique_ptr<common::PagedList> list_;
-    std::unique_ptr<common::PagedTableBinding> binding_;
-    std::shared_ptr<ui::TableView> tableView_;
-    std::shared_ptr<ui::ImageView> tipsView_;
-    /// The tip-off each open delete confirmation is about, by the alert's tag.
-    std::map<int, QString> pendingDeletes_;
-    int nextAlertTag_ = 1;
     foundation::Subscription alertObserver_;
 };
 

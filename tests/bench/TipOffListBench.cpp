@@ -44,7 +44,7 @@ class Fixture : public testing_support::ListBench {
         addTipOffs();
         page = std::make_shared<participation::BreakNewsTopViewController>();
         ready = show(
-            page, [this] { return page->dataArray().size(); }, [this] { page->loadMoreData(); },
+            page, [this] { return page->items().size(); }, [this] { page->loadMoreData(); },
             kTipOffs, "tip-offs");
         // Every row once on screen, so that the pictures are in the cache.
         const auto& table = page->tableView();
@@ -107,7 +107,7 @@ void BM_TipOffListScroll(benchmark::State& state) {
     state.counters["frames_over_8ms"] = static_cast<double>(clock.over);
     state.counters["slowest_cpu_ms"] = cpu.worst;
     state.counters["cpu_over_8ms"] = static_cast<double>(cpu.over);
-    state.counters["rows"] = static_cast<double>(fixture.page->dataArray().size());
+    state.counters["rows"] = static_cast<double>(fixture.page->items().size());
 }
 BENCHMARK(BM_TipOffListScroll)->Unit(benchmark::kMillisecond)->Iterations(8000);
 

@@ -99,7 +99,7 @@ TEST_F(TipOffPagesTest, APageThatFailsOrComesEmptyIsAskedForAgainNotPassedOver) 
     server_.answer("/v2/clue/list", {200, page({30, 29, 28})});
     auto list = std::make_shared<BreakNewsTopViewController>();
     show(list);
-    ASSERT_TRUE(waitFor([&] { return list->dataArray().size() == 3; }));
+    ASSERT_TRUE(waitFor([&] { return list->items().size() == 3; }));
 
     server_.answer("/v2/clue/list", {500, "down"});
     list->loadMoreData();
@@ -110,13 +110,13 @@ TEST_F(TipOffPagesTest, APageThatFailsOrComesEmptyIsAskedForAgainNotPassedOver) 
     ASSERT_TRUE(waitFor([&] { return server_.received().size() == 3 && !list->isLoading(); }));
     server_.answer("/v2/clue/list", {200, page({27, 26})});
     list->loadMoreData();
-    ASSERT_TRUE(waitFor([&] { return list->dataArray().size() == 5; }));
+    ASSERT_TRUE(waitFor([&] { return list->items().size() == 5; }));
     std::vector<std::string> pages;
     for (const auto& r : server_.received()) pages.push_back(r.rawQuery);
     ASSERT_EQ(pages.size(), 4u);
     for (size_t i = 1; i < 4; ++i)
         EXPECT_NE(pages[i].find("page=2"), std::string::npos) << pages[i];
-    EXPECT_EQ(ids(list->dataArray()), QStringList({"30", "29", "28", "27", "26"}));
+    EXPECT_EQ(ids(list->items()), QStringList({"30", "29", "28", "27", "26"}));
 }
 
 TEST_F(TipOffPagesTest, TheReportButtonOpensTheFormOnlyForAConfirmedSession) {
@@ -151,24 +151,27 @@ TEST_F(TipOffPagesTest, ADeletionConfirmedBeforeAReloadDeletesTheTipOffAskedAbou
     server_.answer("/v2/clue/my", {200, page({3, 2, 1})});
     auto list = std::make_shared<BreakNewsTopViewController>(QStringLiteral("my"));
     show(list);
-    ASSERT_TRUE(waitFor([&] { return list->dataArray().size() == 3; }));
+    ASSERT_TRUE(waitFor([&] { return list->items().size() == 3; }));
     list->deleteMyBreak(1);  // tip-off 2
     ASSERT_EQ(ui::AlertView::visibleAlerts().size(), 1u);
+    EXPECT_EQ(ui::AlertView::visibleAlerts().front()->message(), QStringLiteral("确认删除"));
     // A reload puts a new tip-off in front while the confirmation is up.
     server_.answer("/v2/clue/my", {200, page({4, 3, 2, 1})});
     list->loadNewData();
-    ASSERT_TRUE(waitFor([&] { return list->dataArray().size() == 4; }));
+    ASSERT_TRUE(waitFor([&] { return list->items().size() == 4; }));
     server_.answer("/v2/clue", {200, R"({"status":1,"hash":"h1","data":""})"});
     ui::AlertView::visibleAlerts().front()->dismissWithClickedButtonIndex(1, false);
-    ASSERT_TRUE(waitFor([&] { return list->dataArray().size() == 3; }));
+    ASSERT_TRUE(waitFor([&] { return list->items().size() == 3; }));
     EXPECT_NE(server_.last("/v2/clue").rawQuery.find("id=2"), std::string::npos);
-    EXPECT_EQ(ids(list->dataArray()), QStringList({"4", "3", "1"}));
+    EXPECT_EQ(ids(list->items()), QStringList({"4", "3", "1"}));
 
-    // "取消" sends nothing.
+    // "取消" sends nothing. Each confirmation is tagged with its row.
     list->deleteMyBreak(0);
+    ASSERT_EQ(ui::AlertView::visibleAlerts().size(), 1u);
+    EXPECT_EQ(ui::AlertView::visibleAlerts().front()->tag(), 0);
     ui::AlertView::visibleAlerts().front()->dismissWithClickedButtonIndex(0, false);
     advance(1);
-    EXPECT_EQ(ids(list->dataArray()), QStringList({"4", "3", "1"}));
+    EXPECT_EQ(ids(list->items()), QStringList({"4", "3", "1"}));
 }
 
 TEST_F(TipOffPagesTest, TheBoxWritesAlertStatusAtOnceAndClosingGivesTheGestureBack) {
