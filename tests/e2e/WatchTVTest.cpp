@@ -135,11 +135,14 @@ TEST_F(WatchTVEndToEnd, AChannelPlaysWithItsHeartbeatAndAStationFollowsTheRemote
     const auto& accepted = state["streams"].back();
     EXPECT_EQ(accepted["channel"], "zonghe");
     EXPECT_EQ(accepted["status"], 200);
-    const auto& beat = state["heartbeats"][1];
-    EXPECT_TRUE(beat["valid"].get<bool>()) << beat.dump();
-    EXPECT_EQ(beat["fields"]["token"], accepted["token"]);
-    EXPECT_EQ(beat["fields"]["platform"], "ios");
-    EXPECT_EQ(beat["fields"]["t"], beat["t"]);
+    // The first beat leaves as the player starts, before its playlist is asked for: it holds all
+    // the same.
+    for (const auto& beat : state["heartbeats"]) {
+        EXPECT_TRUE(beat["valid"].get<bool>()) << beat.dump();
+        EXPECT_EQ(beat["fields"]["token"], accepted["token"]);
+        EXPECT_EQ(beat["fields"]["platform"], "ios");
+        EXPECT_EQ(beat["fields"]["t"], beat["t"]);
+    }
     // Nothing secret in the client's log.
     EXPECT_FALSE(
         client_->log().contains(QString::fromStdString(accepted["token"].get<std::string>())));
