@@ -316,8 +316,9 @@ TEST_F(WatchTVEndToEnd, TwoHundredQuickSwitchesEndPlayingTheLastChannel) {
 }
 
 // Resident memory of the client after the first channel switch and after `switches` more: each
-// switch replaces the player's pipeline, whose freed memory must not pile up (it did, by about
-// 5 MB a switch).
+// switch replaces the player's pipeline, which must go whole (a pipeline kept alive by its bus
+// messages once held about 1.25 MB a switch; the freed memory of those that go stays under 5 MB
+// in all).
 class ChannelSwitchMemory : public WatchTVEndToEnd {
   protected:
     void measure(int switches) {
@@ -352,13 +353,13 @@ class ChannelSwitchMemory : public WatchTVEndToEnd {
                   << " MB after " << switches << " ]\n";
         EXPECT_GT(first, 0);
         if (testing_support::kMemoryFiguresHold) {
-            EXPECT_LT(last - first, 30.0);
+            EXPECT_LT(last - first, 20.0);
         }
     }
 };
 
-TEST_F(ChannelSwitchMemory, StaysFlatOverFifteenSwitches) {
-    measure(15);
+TEST_F(ChannelSwitchMemory, StaysFlatOverThirtySwitches) {
+    measure(30);
 }
 
 // The figure of the closing note; run by hand with --gtest_also_run_disabled_tests (a minute).
