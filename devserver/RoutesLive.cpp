@@ -32,6 +32,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -57,6 +58,10 @@ constexpr std::size_t kMaxRecords = 2000;
 constexpr std::size_t kMaxHeartbeatBody = 4096;  // heartbeats are GETs; nothing else is read
 constexpr std::size_t kHeartbeatWorkers = 2;
 constexpr std::size_t kHeartbeatMaxWorkers = 16;
+// How long a heartbeat whose token has not been seen yet waits for its signed address: the client
+// sends its first beat as it starts the player, before the player asks for the playlist, and its
+// next beat one period later, when it also gives up waiting for the answer.
+constexpr auto kUnseenTokenWait = std::chrono::seconds(5);
 constexpr char kCacheVersion[] = "live-v1";
 
 // --- Small crypto helpers (OpenSSL) ------------------------------------------------------------
@@ -332,6 +337,10 @@ class LiveService : public LiveHosts {
     ~LiveService() override { stop(); }
 
     int startHeartbeat(int port) override {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = false;
+        }
         // Heartbeats are small GETs: a few threads, with the content server's deadlines.
         heartbeat_ =
             std::make_unique<HttpServer>([](const httplib::Request&) { return kMaxHeartbeatBody; },
@@ -355,6 +364,11 @@ class LiveService : public LiveHosts {
     }
 
     void stop() override {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        issuedChanged_.notify_all();
         if (heartbeat_) heartbeat_->stop();
         if (thread_.joinable()) thread_.join();
     }
@@ -465,6 +479,7 @@ class LiveService : public LiveHosts {
                 expiry = std::max(expiry, *integer(req.get_param_value("e")));
             }
         }
+        if (problem.empty()) issuedChanged_.notify_all();
         if (!problem.empty()) {
             res.status = problem == "no such channel" ? 404 : 403;
             res.set_content(problem + "\n", "text/plain");
@@ -590,9 +605,14 @@ class LiveService : public LiveHosts {
                                    {"platform", fields[4]}};
             }
         }
-        const std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
         forgetExpired();
-        if (reason.empty() && !issued_.count(fields[1])) reason = "unknown token";
+        // A token is judged once its address has been checked, which may come a moment later.
+        if (reason.empty()) {
+            issuedChanged_.wait_for(lock, kUnseenTokenWait,
+                                    [&] { return stopping_ || issued_.count(fields[1]) > 0; });
+            if (!issued_.count(fields[1])) reason = "unknown token";
+        }
         // Each report is taken once: the same enciphered report again is a replay.
         if (reason.empty() && !seen_.emplace(req.get_param_value("e"), nowSeconds()).second)
             reason = "replayed";
@@ -612,6 +632,8 @@ class LiveService : public LiveHosts {
     std::thread thread_;
 
     std::mutex mutex_;
+    std::condition_variable issuedChanged_;  // a token was issued, or the service stops
+    bool stopping_ = false;
     std::set<std::string> down_;
     std::map<std::string, std::int64_t> issued_;  // token: the expiry of its address
     std::map<std::string, std::int64_t> seen_;    // heartbeat report taken: when

@@ -358,6 +358,19 @@ QJsonObject describe(const View& view, const Coverage& coverage) {
     return node;
 }
 
+/// The view a touch at a window point lands on and the views holding it, up to the window:
+/// "Class#id" each ("Class" for a view without an id).
+QJsonArray touchedViews(Window& window, const QPointF& point) {
+    QJsonArray chain;
+    View* hit = window.hitTest(point);
+    for (const View* view = hit != nullptr ? hit : &window; view != nullptr;
+         view = view->superview()) {
+        const QString id = view->accessibilityIdentifier();
+        chain.append(id.isEmpty() ? view->className() : view->className() + u'#' + id);
+    }
+    return chain;
+}
+
 /// The visible windows, lowest level first, under a node for the screen.
 QJsonObject describeScreen() {
     layOutScreen();
@@ -446,11 +459,15 @@ void AutomationServer::Impl::tap(const QPointF& point, const ReplyPtr& reply) {
     }
     const int id = nextTouchId++;
     const QPointF local = window->convertPointFrom(point, nullptr);
+    // What the touch lands on, as the window finds it: a tap that reached something else than
+    // the view meant (a clear view over it, another window) says so in its answer.
+    window->layoutIfNeeded();
+    const QJsonArray touched = touchedViews(*window, local);
     window->touchDown(id, local, now());
     const WindowRef ref(window);
-    QTimer::singleShot(kTapHoldMs, &context, [ref, id, local, reply] {
+    QTimer::singleShot(kTapHoldMs, &context, [ref, id, local, reply, touched] {
         if (Window* w = ref.get()) w->touchUp(id, local, now());
-        reply->send(ok());
+        reply->send(json({{"ok", true}, {"touched", touched}}));
     });
 }
 

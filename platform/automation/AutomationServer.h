@@ -11,7 +11,9 @@
 //   POST /tap {"x","y"}|{"text"}|{"id"}  a view found by text or id is tapped where it shows
 //                                   (its centre, else its uncovered point nearest the centre);
 //                                   of which nothing shows, the lists holding it are scrolled
-//                                   to it first, and if still nothing shows it answers 404
+//                                   to it first, and if still nothing shows it answers 404;
+//                                   a tap answers {"ok":true,"touched":[...]}, the view the
+//                                   touch landed on and those holding it ("Class#id")
 //   POST /swipe {"from":[x,y],"to":[x,y],"seconds"}
 //   POST /type {"text"}             POST /shake
 //   POST /lifecycle {"event":"background"|"foreground"}

@@ -135,8 +135,8 @@ void MoviePlayer::setContentURL(const QUrl& url) {
     view()->setFrameImage({});
     if (player_) player_->setSource(url);
     needsReload_ = false;
-    // The movie before leaves its pipeline's memory free in the allocator's per-thread pools,
-    // where it stays unless given back: a few megabytes each time a channel changes.
+    // The movie before frees its pipeline's memory into the allocator's per-thread pools, where
+    // it stays unless given back.
     foundation::releaseFreeMemorySoon();
 }
 

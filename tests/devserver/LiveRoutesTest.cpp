@@ -13,6 +13,7 @@
 #include <QUrlQuery>
 
 #include <chrono>
+#include <future>
 #include <thread>
 
 namespace devserver::testing {
@@ -61,6 +62,7 @@ class LiveRoutes : public ::testing::Test {
         const QUrl url = media::heartbeatURL(QStringLiteral("127.0.0.1"), server_.heartbeatPort(),
                                              *enciphered, QString::number(t), 99);
         httplib::Client client("127.0.0.1", server_.heartbeatPort());
+        client.set_read_timeout(30);  // a beat for a token not seen yet waits for its address
         const auto answer =
             client.Get((url.path() + QStringLiteral("?") + url.query()).toStdString());
         return answer && answer->status == 200 ? answer->body : std::string();
@@ -184,6 +186,21 @@ TEST_F(LiveRoutes, TheHeartbeatHostDeciphersChecksAndRecordsTheReport) {
     EXPECT_EQ(beats[2]["reason"], "stale");
     EXPECT_EQ(beats[3]["reason"], "malformed report");
     EXPECT_EQ(beats[4]["reason"], "cannot decipher");
+}
+
+// The client sends its first beat as it starts the player, before the player asks for the
+// playlist: that beat is judged once the address has been checked.
+TEST_F(LiveRoutes, AHeartbeatThatComesBeforeItsAddressIsTakenOnceTheAddressChecksOut) {
+    const qint64 expiry = now() + 14400;
+    const QString token =
+        media::streamToken(kSalt, QStringLiteral("xinwen"), QString::number(expiry), kDevice);
+    auto beat = std::async(std::launch::async, [&] { return heartbeat(token, now()); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the beat goes first
+    ASSERT_EQ(server_.client().Get(signedPath(QStringLiteral("xinwen"), expiry))->status, 200);
+    EXPECT_EQ(beat.get(), "ok");
+    const json beats = records()["heartbeats"];
+    ASSERT_EQ(beats.size(), 1u);
+    EXPECT_TRUE(beats[0]["valid"].get<bool>()) << beats.dump();
 }
 
 // A report is taken once, and a token only while its address has not expired.

@@ -131,11 +131,14 @@ class ClientBrowserEndToEnd : public ClientEndToEnd,
                                                   QStringLiteral("e2e-shop-page"));
         ASSERT_TRUE(found) << client_->log().toStdString();
         const qsizetype logged = client_->log().size();
-        ASSERT_NO_FATAL_FAILURE(tap(ui().tap(button->x(), button->y())));
+        const AutomationClient::Result tapped = ui().tap(button->x(), button->y());
+        ASSERT_NO_FATAL_FAILURE(tap(tapped));
         ASSERT_TRUE(eventually([&] {
             const QString log = client_->log().mid(logged);
             return log.contains(QStringLiteral("alipay: payment result 9000"));
-        })) << client_->log().mid(logged).toStdString();
+        })) << "the tap at "
+            << button->x() << ", " << button->y() << " touched " << tapped.body.constData() << "\n"
+            << client_->log().mid(logged).toStdString();
         // The order page has no pay buttons.
         ASSERT_TRUE(eventually(
             [&] { return !centreOfColour(ui().screenshot(), kAlipayButton).has_value(); }));

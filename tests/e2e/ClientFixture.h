@@ -247,7 +247,8 @@ class ClientEndToEnd : public ServerSuite {
 
     /// Taps the "我的" tab button once and waits until the tab's table shows.
     void openMeTab() {
-        ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("tabbar.4"))));
+        const AutomationClient::Result tapped = ui().tapId(QStringLiteral("tabbar.4"));
+        ASSERT_NO_FATAL_FAILURE(tap(tapped));
         const bool shown = eventually(
             [&] {
                 const auto table =
@@ -255,8 +256,9 @@ class ClientEndToEnd : public ServerSuite {
                 return table && isShown(*table) && !table->value("covered").toBool();
             },
             20);
-        ASSERT_TRUE(shown) << "the me tab did not show: " << controllers().join(' ').toStdString()
-                           << "\n"
+        ASSERT_TRUE(shown) << "the me tab did not show after a tap that touched "
+                           << tapped.body.constData() << ": "
+                           << controllers().join(' ').toStdString() << "\n"
                            << client_->log().toStdString();
     }
 };

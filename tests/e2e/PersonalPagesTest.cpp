@@ -69,23 +69,36 @@ TEST_F(PersonalPagesEndToEnd, MessagesMarkReadAndDeleteTheConfirmedOneAfterARelo
                   ->status,
               200);
     ASSERT_TRUE(ui().swipe({187, 200}, {187, 480}, 0.6).ok());
-    const QJsonObject tree = ui().tree();
-    const auto second = AutomationClient::findByText(tree, kSecond);
-    ASSERT_TRUE(second.has_value());
-    const QRectF label = AutomationClient::frameOf(*second);
-    const auto button = AutomationClient::findNode(tree, [&](const QJsonObject& node) {
-        const QRectF frame = AutomationClient::frameOf(node);
-        return node.value("class").toString() == "Button" &&
-               node.value("text").toString() == "删除" && frame.center().y() > label.top() &&
-               frame.center().y() < label.top() + 70;
-    });
-    ASSERT_TRUE(button.has_value());
-    ASSERT_TRUE(ui().tap(AutomationClient::frameOf(*button).center().x(),
-                         AutomationClient::frameOf(*button).center().y())
-                    .ok());
+    // The second message's delete button, where the tree shows it (null when it does not).
+    const auto deleteButton = [&](const QJsonObject& tree) {
+        const auto second = AutomationClient::findByText(tree, kSecond);
+        if (!second) return QRectF();
+        const QRectF label = AutomationClient::frameOf(*second);
+        const auto button = AutomationClient::findNode(tree, [&](const QJsonObject& node) {
+            const QRectF frame = AutomationClient::frameOf(node);
+            return node.value("class").toString() == "Button" &&
+                   node.value("text").toString() == "删除" && frame.center().y() > label.top() &&
+                   frame.center().y() < label.top() + 70;
+        });
+        return button ? AutomationClient::frameOf(*button) : QRectF();
+    };
+    // Let go, the list moves on to its refreshing place: the button is tapped once it stands
+    // still, where a person sees it stay, not where it passed a moment before.
+    QRectF button;
+    int still = 0;
+    ASSERT_TRUE(waitFor([&] {
+        const QRectF now = deleteButton(ui().tree());
+        still = !now.isNull() && now == button ? still + 1 : 0;
+        button = now;
+        return still >= 2;
+    })) << "the delete button did not come to rest: "
+        << button.y();
+    const AutomationClient::Result tapped = ui().tap(button.center().x(), button.center().y());
+    ASSERT_TRUE(tapped.ok()) << tapped.error().toStdString();
     ASSERT_TRUE(waitFor([](const QJsonObject& t) {
         return AutomationClient::findByClass(t, "AlertView").has_value();
-    }));
+    })) << "no confirmation after a tap that touched "
+        << tapped.body.constData();
     ASSERT_TRUE(waitFor([](const QJsonObject& t) {
         return AutomationClient::findByText(t, kNew).has_value();
     })) << "the reload did not land";

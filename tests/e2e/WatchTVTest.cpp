@@ -135,11 +135,14 @@ TEST_F(WatchTVEndToEnd, AChannelPlaysWithItsHeartbeatAndAStationFollowsTheRemote
     const auto& accepted = state["streams"].back();
     EXPECT_EQ(accepted["channel"], "zonghe");
     EXPECT_EQ(accepted["status"], 200);
-    const auto& beat = state["heartbeats"][1];
-    EXPECT_TRUE(beat["valid"].get<bool>()) << beat.dump();
-    EXPECT_EQ(beat["fields"]["token"], accepted["token"]);
-    EXPECT_EQ(beat["fields"]["platform"], "ios");
-    EXPECT_EQ(beat["fields"]["t"], beat["t"]);
+    // The first beat leaves as the player starts, before its playlist is asked for: it holds all
+    // the same.
+    for (const auto& beat : state["heartbeats"]) {
+        EXPECT_TRUE(beat["valid"].get<bool>()) << beat.dump();
+        EXPECT_EQ(beat["fields"]["token"], accepted["token"]);
+        EXPECT_EQ(beat["fields"]["platform"], "ios");
+        EXPECT_EQ(beat["fields"]["t"], beat["t"]);
+    }
     // Nothing secret in the client's log.
     EXPECT_FALSE(
         client_->log().contains(QString::fromStdString(accepted["token"].get<std::string>())));
@@ -313,8 +316,9 @@ TEST_F(WatchTVEndToEnd, TwoHundredQuickSwitchesEndPlayingTheLastChannel) {
 }
 
 // Resident memory of the client after the first channel switch and after `switches` more: each
-// switch replaces the player's pipeline, whose freed memory must not pile up (it did, by about
-// 5 MB a switch).
+// switch replaces the player's pipeline, which must go whole (a pipeline kept alive by its bus
+// messages once held about 1.25 MB a switch; the freed memory of those that go stays under 5 MB
+// in all).
 class ChannelSwitchMemory : public WatchTVEndToEnd {
   protected:
     void measure(int switches) {
@@ -349,13 +353,13 @@ class ChannelSwitchMemory : public WatchTVEndToEnd {
                   << " MB after " << switches << " ]\n";
         EXPECT_GT(first, 0);
         if (testing_support::kMemoryFiguresHold) {
-            EXPECT_LT(last - first, 30.0);
+            EXPECT_LT(last - first, 20.0);
         }
     }
 };
 
-TEST_F(ChannelSwitchMemory, StaysFlatOverFifteenSwitches) {
-    measure(15);
+TEST_F(ChannelSwitchMemory, StaysFlatOverThirtySwitches) {
+    measure(30);
 }
 
 // The figure of the closing note; run by hand with --gtest_also_run_disabled_tests (a minute).

@@ -202,7 +202,7 @@ TEST_F(AutomationTest, TapsGoThroughHitTesting) {
 // A view found by id or text is tapped where a person sees it: a tile whose centre lies under an
 // opaque bar (a list row under the tab bar) is tapped on its uncovered part, rather than the bar
 // taking a tap meant for it. A clear view over an icon (a larger touch area) takes the icon's
-// tap, as it takes a finger's.
+// tap, as it takes a finger's. The answer names the view the touch landed on and its holders.
 TEST_F(AutomationTest, TapsByIdReachTheViewPastViewsCoveringIt) {
     struct Case {
         const char* name;
@@ -224,6 +224,10 @@ TEST_F(AutomationTest, TapsByIdReachTheViewPastViewsCoveringIt) {
             request([&](const AutomationClient& a) { return a.post("/tap", c.body); });
         EXPECT_EQ(result.status, c.status) << result.body.constData();
         EXPECT_EQ(tapped_.join(" "), c.tapped.join(" "));
+        const QJsonArray touched = result.json().value("touched").toArray();
+        ASSERT_FALSE(touched.isEmpty()) << result.body.constData();
+        EXPECT_EQ(touched.first().toString(), "Caption#" + c.tapped.join(""));
+        EXPECT_EQ(touched.last().toString(), "Window");
     }
 }
 

@@ -397,8 +397,11 @@ class PipelinePlayer final : public Player {
         return GST_FLOW_OK;
     }
 
-    // Any thread: the pipeline's messages are handled on the main thread, if still wanted.
+    // Any thread: the pipeline's messages are handled on the main thread, if still wanted. A
+    // message the handler drops is the handler's to release: one left unreleased holds its
+    // source, and so kept every pipeline taken down whole (about a megabyte each).
     static GstBusSyncReply busMessage(GstBus*, GstMessage* message, gpointer data) {
+        const MessagePtr owned(message, gst_message_unref);
         switch (GST_MESSAGE_TYPE(message)) {
             case GST_MESSAGE_ERROR:
             case GST_MESSAGE_EOS:
@@ -419,10 +422,9 @@ class PipelinePlayer final : public Player {
             return GST_BUS_DROP;  // only the pipeline's own state counts
         }
         // The call is dropped with the context, which goes before the player does.
-        const MessagePtr held(gst_message_ref(message), gst_message_unref);
         QMetaObject::invokeMethod(
             link.context,
-            [player = link.player, number = tag.number, held] {
+            [player = link.player, number = tag.number, held = owned] {
                 player->handle(number, held.get());
             },
             Qt::QueuedConnection);
