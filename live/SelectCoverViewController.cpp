@@ -76,9 +76,6 @@ void SelectCoverViewController::viewDidLoad() {
     const auto page = std::static_pointer_cast<SelectCoverViewController>(shared_from_this());
     collectionView_->setDataSource(std::shared_ptr<ui::CollectionViewDataSource>(page, this));
     collectionView_->setDelegate(std::shared_ptr<ui::CollectionViewDelegate>(page, this));
-    collectionView_->registerCellFactory(CoverCollectionViewCell::kIdentifier, [] {
-        return std::make_shared<CoverCollectionViewCell>();
-    });
     view()->addSubview(collectionView_);
     layout();
     getInfo();
@@ -129,8 +126,7 @@ int SelectCoverViewController::numberOfItemsInSection(ui::CollectionView&, int) 
 
 std::shared_ptr<ui::CollectionViewCell> SelectCoverViewController::cellForItemAtIndexPath(
     ui::CollectionView& view, const ui::IndexPath& path) {
-    auto cell = std::static_pointer_cast<CoverCollectionViewCell>(
-        view.dequeueReusableCell(CoverCollectionViewCell::kIdentifier, path));
+    const auto cell = view.dequeue<CoverCollectionViewCell>();
     const foundation::Dict record = dataArray_.value(path.item()).toMap();
     common::setRowPicture(cell->coverImageView(),
                           foundation::readString(record, QStringLiteral("thumb")),
