@@ -65,10 +65,10 @@ class AppDelegate : public ui::ApplicationDelegate,
     void loginGate(std::function<void()> open) override;
     void loginPreview() override;
     void presentLogin(ui::ViewController& presenter, std::function<void()> loggedIn = {}) override;
-    void newsDetail(const foundation::Dict& target, const QString& type) override;
-    void picturePreview(const foundation::Dict& response, const QString& type) override;
-    void videoPreview(const foundation::Dict& target, const QString& type) override;
-    void audioPreview(const foundation::Dict& target, const QString& type) override;
+    void newsDetail(const foundation::Dict& target, ContentPage page) override;
+    void picturePreview(const foundation::Dict& response) override;
+    void videoPreview(const foundation::Dict& target, ContentPage page) override;
+    void audioPreview(const foundation::Dict& target, ContentPage page) override;
     void liveDetailPreview(const QString& liveID, const QString& imageURL,
                            const foundation::Dict& shareData) override;
     void breakNewsView() override;

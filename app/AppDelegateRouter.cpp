@@ -60,38 +60,42 @@ void AppDelegate::loginGate(std::function<void()> open) {
         .send();
 }
 
-void AppDelegate::newsDetail(const Dict& target, const QString& type) {
-    if (type == QStringLiteral("0")) {
-        push(std::make_shared<news::NewsDetailViewController>(target, QStringLiteral("0")));
-    } else if (type == QStringLiteral("my")) {
-        push(std::make_shared<news::NewsBaseViewController>(
-            QStringLiteral("my"), readString(target, QStringLiteral("catid")),
-            readString(target, QStringLiteral("catname"))));
+void AppDelegate::newsDetail(const Dict& target, ContentPage page) {
+    switch (page) {
+        case ContentPage::Item:
+            push(std::make_shared<news::NewsDetailViewController>(target, QStringLiteral("0")));
+            break;
+        case ContentPage::Column:
+            push(std::make_shared<news::NewsBaseViewController>(
+                QStringLiteral("my"), readString(target, QStringLiteral("catid")),
+                readString(target, QStringLiteral("catname"))));
+            break;
     }
 }
 
-void AppDelegate::picturePreview(const Dict& response, const QString& type) {
-    if (type != QStringLiteral("list")) return;
+void AppDelegate::picturePreview(const Dict& response) {
     const Dict data = foundation::readDict(response, QStringLiteral("data"));
     auto browser = components::PhotoBrowerViewController::createWithData(
-        data, readString(data, QStringLiteral("title")), QStringLiteral("list"),
-        QStringLiteral("0"));
+        data, readString(data, QStringLiteral("title")));
     browser->setCurrentPage(0);
     push(browser);
 }
 
-void AppDelegate::videoPreview(const Dict& target, const QString& type) {
-    if (type == QStringLiteral("0")) {
-        push(std::make_shared<media::VideoPreviewViewController>(target, QStringLiteral("0")));
-    } else if (type == QStringLiteral("video")) {
-        push(std::make_shared<media::ColumVideoDetailViewController>(
-            QStringLiteral("video"), readString(target, QStringLiteral("catid")),
-            readString(target, QStringLiteral("catname"))));
+void AppDelegate::videoPreview(const Dict& target, ContentPage page) {
+    switch (page) {
+        case ContentPage::Item:
+            push(std::make_shared<media::VideoPreviewViewController>(target, QStringLiteral("0")));
+            break;
+        case ContentPage::Column:
+            push(std::make_shared<media::ColumVideoDetailViewController>(
+                QStringLiteral("video"), readString(target, QStringLiteral("catid")),
+                readString(target, QStringLiteral("catname"))));
+            break;
     }
 }
 
-void AppDelegate::audioPreview(const Dict& target, const QString& type) {
-    push(std::make_shared<media::AudioPreviewViewController>(target, type));
+void AppDelegate::audioPreview(const Dict& target, ContentPage page) {
+    push(std::make_shared<media::AudioPreviewViewController>(target, page));
 }
 
 void AppDelegate::loginPreview() {

@@ -175,8 +175,7 @@ QString ColumVideoDetailViewController::networkKind() {
 void ColumVideoDetailViewController::viewDidLoad() {
     view()->setBackgroundColor(kPageBackground);
     player_ = std::make_shared<EmbeddedPlayer>(
-        EmbeddedPlayer::Options{.kind = QString(),
-                                .endPost = common::notifications::kVideoEndPrefix,
+        EmbeddedPlayer::Options{.endPost = common::notifications::kVideoEndPrefix,
                                 .handBackPost = common::notifications::kAddVideo,
                                 .frame = QRectF(0, 20, screenW(), posterHeight())},
         view());

@@ -68,8 +68,7 @@ void VideoPreviewViewController::viewDidLoad() {
     backgroundView_->setClipsToBounds(true);
     backgroundView_->setAccessibilityIdentifier(QStringLiteral("video.content"));
     player_ = std::make_shared<EmbeddedPlayer>(
-        EmbeddedPlayer::Options{.kind = QStringLiteral("videoDetail"),
-                                .endPost = common::notifications::kVideoEnd,
+        EmbeddedPlayer::Options{.endPost = common::notifications::kVideoEnd,
                                 .handBackPost = common::notifications::kBottomBarHider,
                                 .frame = QRectF(0, 0, W, posterHeight()),
                                 .fadeIn = true},

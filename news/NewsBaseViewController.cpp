@@ -454,7 +454,7 @@ void NewsBaseViewController::gotoLuckDraw() {
 // --- Strip and banner ------------------------------------------------------------------------
 
 void NewsBaseViewController::showMaterial(qint64, const Dict& data) {
-    common::Router::instance().videoPreview(data, QStringLiteral("0"));
+    common::Router::instance().videoPreview(data, common::Router::ContentPage::Item);
 }
 
 void NewsBaseViewController::imageCachedDidFinish(HMBannerView& bannerView) {

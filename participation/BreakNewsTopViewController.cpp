@@ -231,7 +231,7 @@ void BreakNewsTopViewController::didSelectRowAtIndexPath(ui::TableView& tableVie
     const Dict target{{QStringLiteral("type"), QStringLiteral("breaknews")},
                       {QStringLiteral("con"), id},
                       {QStringLiteral("video"), QString()}};
-    common::Router::instance().newsDetail(target, QStringLiteral("0"));
+    common::Router::instance().newsDetail(target, common::Router::ContentPage::Item);
 }
 
 // --- Deleting -----------------------------------------------------------------------------------

@@ -173,7 +173,7 @@ void MyCollectionViewController::didSelectRowAtIndexPath(ui::TableView& tableVie
             {QStringLiteral("title"), readString(item, QStringLiteral("title"))},
             {QStringLiteral("url"), readString(item, QStringLiteral("url"))},
         };
-        common::Router::instance().newsDetail(target, QStringLiteral("0"));
+        common::Router::instance().newsDetail(target, common::Router::ContentPage::Item);
     } else if (type == QStringLiteral("live")) {
         common::Router::instance().liveDetailPreview(
             articleid, readString(item, QStringLiteral("thumb")), Dict());

@@ -87,16 +87,16 @@ std::vector<PageCase> pageCases() {
         {"audio",
          [] {
              return std::make_shared<media::AudioPreviewViewController>(
-                 Dict{{"id", "3"}, {"catid", "4"}}, "0");
+                 Dict{{"id", "3"}, {"catid", "4"}}, common::Router::ContentPage::Item);
          },
          "AudioPreviewViewController", "", "",
          [](ui::ViewController& p) {
-             EXPECT_EQ(as<media::AudioPreviewViewController>(p).type(), "0");
+             EXPECT_FALSE(as<media::AudioPreviewViewController>(p).isColumn());
          }},
         {"audio column",
          [] {
-             return std::make_shared<media::AudioPreviewViewController>(Dict{{"catid", "4"}},
-                                                                        "more");
+             return std::make_shared<media::AudioPreviewViewController>(
+                 Dict{{"catid", "4"}}, common::Router::ContentPage::Column);
          },
          "AudioPreviewViewController",
          "",
@@ -163,8 +163,7 @@ std::vector<PageCase> pageCases() {
          {}},
         {"gallery",
          [] {
-             auto browser = components::PhotoBrowerViewController::createWithData(kGallery, "图集",
-                                                                                  "list", "0");
+             auto browser = components::PhotoBrowerViewController::createWithData(kGallery, "图集");
              browser->setCurrentPage(1);
              return browser;
          },
@@ -173,8 +172,7 @@ std::vector<PageCase> pageCases() {
              const auto& browser = as<components::PhotoBrowerViewController>(p);
              EXPECT_EQ(browser.record(), kGallery);
              EXPECT_EQ(browser.photoArray().size(), 2);
-             EXPECT_EQ(browser.type(), "list");
-             EXPECT_EQ(browser.status(), "0");
+             EXPECT_TRUE(browser.isList());
              EXPECT_EQ(browser.currentPage(), 1);
          }},
     };

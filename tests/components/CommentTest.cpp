@@ -195,7 +195,8 @@ TEST_F(CommentTest, KeyboardAvoidanceIsOffWhileThePageShowsSoOnlyTheInputBarRise
 }
 
 TEST_F(CommentTest, TypedBarTogglesItsFaceButtonOnly) {
-    auto bar = ui::make<YFInputBar>(QRectF(0, ui::Screen::main().height(), 375, 44), "addlive");
+    auto bar = ui::make<YFInputBar>(QRectF(0, ui::Screen::main().height(), 375, 44),
+                                    YFInputBar::AccessoryForm{});
     window_->addSubview(bar);
     bar->setClearInputWhenSend(true);
     EXPECT_EQ(bar->sendBtn()->currentTitle(), "完成");

@@ -106,7 +106,7 @@ class ProgrammePagesTest : public testing_support::UITest {
         server_.answer("/v2/radio/list", {200, programmes(count)});
         audio_ = std::make_shared<AudioPreviewViewController>(
             foundation::Dict{{QStringLiteral("catid"), QStringLiteral("9")}},
-            QStringLiteral("more"));
+            common::Router::ContentPage::Column);
         show(audio_);
         ASSERT_TRUE(waitFor([this] { return audio_->player() != nullptr; }));
     }
