@@ -76,7 +76,7 @@ class AppDelegate : public ui::ApplicationDelegate,
     void myLivePreview() override;
     void showScanView() override;
     void showShakeView(const QString& rockid) override;
-    void showNoStartShakeView(const QString& type, const QString& timeStamp) override;
+    void showNoStartShakeView(ShakeStatus status, const QString& timeStamp) override;
 
     // Notifications, links, returns -----------------------------------------------------------
     void didReceiveRemoteNotification(const QVariantMap& payload, const QString& state) override;

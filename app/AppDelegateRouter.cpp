@@ -84,11 +84,12 @@ void AppDelegate::picturePreview(const Dict& response) {
 void AppDelegate::videoPreview(const Dict& target, ContentPage page) {
     switch (page) {
         case ContentPage::Item:
-            push(std::make_shared<media::VideoPreviewViewController>(target, QStringLiteral("0")));
+            push(std::make_shared<media::VideoPreviewViewController>(
+                target, media::VideoPreviewViewController::OnBack::Release));
             break;
         case ContentPage::Column:
             push(std::make_shared<media::ColumVideoDetailViewController>(
-                QStringLiteral("video"), readString(target, QStringLiteral("catid")),
+                readString(target, QStringLiteral("catid")),
                 readString(target, QStringLiteral("catname"))));
             break;
     }
@@ -111,7 +112,8 @@ void AppDelegate::presentLogin(ui::ViewController& presenter, std::function<void
 
 void AppDelegate::breakNewsView() {
     loginGate([this] {
-        push(std::make_shared<participation::BreakNewsTopViewController>(QStringLiteral("my")));
+        push(std::make_shared<participation::BreakNewsTopViewController>(
+            participation::BreakNewsTopViewController::Kind::Mine));
     });
 }
 
@@ -143,7 +145,7 @@ void AppDelegate::authorizationPreview() {
                     } else if (verify == 0) {
                         app.presentModally(
                             std::make_shared<participation::NoAuthorizationViewController>(
-                                QStringLiteral("wait")),
+                                participation::NoAuthorizationViewController::Status::UnderReview),
                             true);
                     } else {
                         app.presentModally(
@@ -161,7 +163,7 @@ void AppDelegate::liveDetailPreview(const QString& liveID, const QString& imageU
 }
 
 void AppDelegate::myLivePreview() {
-    loginGate([this] { push(std::make_shared<live::LiveViewController>(QStringLiteral("my"))); });
+    loginGate([this] { push(std::make_shared<live::LiveViewController>(live::EventList::Mine)); });
 }
 
 void AppDelegate::showScanView() {
@@ -174,8 +176,8 @@ void AppDelegate::showShakeView(const QString& rockid) {
     presentModally(std::make_shared<participation::ShakeViewController>(rockid), true);
 }
 
-void AppDelegate::showNoStartShakeView(const QString& type, const QString& timeStamp) {
-    presentModally(std::make_shared<participation::ShakeStatusViewController>(type, timeStamp),
+void AppDelegate::showNoStartShakeView(ShakeStatus status, const QString& timeStamp) {
+    presentModally(std::make_shared<participation::ShakeStatusViewController>(status, timeStamp),
                    true);
 }
 

@@ -111,9 +111,17 @@ class Router {
     virtual void showScanView() {}
     /// The shake activity with its id.
     virtual void showShakeView(const QString& rockid) { (void)rockid; }
-    /// The page of a shake activity that has not started or has ended.
-    virtual void showNoStartShakeView(const QString& type, const QString& timeStamp) {
-        (void)type;
+    /// The situations of a shake activity its status page shows.
+    enum class ShakeStatus {
+        NotStarted,  ///< not started yet: the page shows its start time
+        Over,        ///< over, found before shaking
+        OverShaken,  ///< over, found by a shake
+        Claimed,     ///< the prize claim was sent
+    };
+    /// The status page of a shake activity that has not started or has ended (`timeStamp`: its
+    /// start, Unix seconds as text).
+    virtual void showNoStartShakeView(ShakeStatus status, const QString& timeStamp) {
+        (void)status;
         (void)timeStamp;
     }
 };

@@ -138,7 +138,7 @@ void PhotoBrowerViewController::viewDidLoad() {
 void PhotoBrowerViewController::buildBottomBar() {
     ArticleActionBarOptions options = ArticleActionBarOptions::dark();
     options.idPrefix = QStringLiteral("photo");
-    options.commentType = QStringLiteral("photo");
+    options.commentKind = common::notifications::CommentCount::Photo;
     options.shareFor = [](int tag, const Dict& record) {
         return recordShareFor(tag, record, QStringLiteral("description"));
     };

@@ -27,24 +27,17 @@ using foundation::Array;
 using foundation::Dict;
 using foundation::readString;
 
-namespace {
-
-const QString kMine = QStringLiteral("my");
-
-}  // namespace
-
-LiveViewController::LiveViewController() : LiveViewController(QString()) {
+LiveViewController::LiveViewController() : LiveViewController(EventList::All) {
     setTitle(QStringLiteral("直播"));
 }
 
-LiveViewController::LiveViewController(const QString& type)
-    : type_(type),
-      list_(std::make_unique<common::PagedList>(eventListOptions(eventListOfType(type)))) {}
+LiveViewController::LiveViewController(EventList kind)
+    : kind_(kind), list_(std::make_unique<common::PagedList>(eventListOptions(kind))) {}
 
 LiveViewController::~LiveViewController() = default;
 
 bool LiveViewController::isMine() const {
-    return type_ == kMine;
+    return kind_ == EventList::Mine;
 }
 
 const Array& LiveViewController::items() const {
@@ -220,8 +213,7 @@ void LiveViewController::addLive() {
 }
 
 void LiveViewController::modify(const Dict& event) {
-    common::Router::instance().push(
-        std::make_shared<AddLiveViewController>(QStringLiteral("modify"), event));
+    common::Router::instance().push(std::make_shared<AddLiveViewController>(event));
 }
 
 // --- Deleting ------------------------------------------------------------------------------------

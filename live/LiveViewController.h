@@ -3,12 +3,13 @@
 // (a pull loads page 1 again, the footer the next page; a row that a later page repeats moves to
 // its place there). A tap opens the event's page.
 //
-// Two kinds: with no type the root of the "直播" tab (all events), made once at start-up and kept
-// by the tab bar, with the create button in its bar (the login check first); with type "my" the
-// user's own events, pushed by the router after the login check, where every row also offers
+// Two kinds (`EventList`): all events, the root of the "直播" tab, made once at start-up and kept
+// by the tab bar, with the create button in its bar (the login check first); or the user's own
+// events, pushed by the router after the login check, where every row also offers
 // delete (after "确认删除") and edit. Both reload page 1 whenever "refreshMainLiveData" is posted.
 // A delete names the event that was confirmed, wherever its row is by the time the answer comes.
 
+#include "live/LiveRequests.h"
 #include "platform/foundation/Dict.h"
 #include "platform/foundation/Subscription.h"
 #include "platform/ui/ImageView.h"
@@ -32,14 +33,14 @@ class LiveViewController : public ui::ViewController,
   public:
     /// The list of all live events, the tab root.
     LiveViewController();
-    /// A list of one kind ("my": the user's own events).
-    explicit LiveViewController(const QString& type);
+    /// A list of one kind.
+    explicit LiveViewController(EventList kind);
     ~LiveViewController() override;
 
     void viewDidLoad() override;
     /// Sets up the bar: the back button and "我的直播", or the create button and "直播".
     void viewWillAppear(bool animated) override;
-    /// After a delete in "my", every live-event list reloads.
+    /// After a delete in the user's own list, every live-event list reloads.
     void viewDidDisappear(bool animated) override;
 
     /// Asks for page 1; its answer replaces the rows (answers to earlier requests are dropped).
@@ -66,7 +67,7 @@ class LiveViewController : public ui::ViewController,
     void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& path) override;
 
     // --- State, for tests ------------------------------------------------------------------------
-    [[nodiscard]] const QString& type() const { return type_; }
+    [[nodiscard]] EventList kind() const { return kind_; }
     [[nodiscard]] bool isMine() const;
     [[nodiscard]] const foundation::Array& items() const;
     /// The number of the page last asked for.
@@ -80,7 +81,7 @@ class LiveViewController : public ui::ViewController,
     void setUpTopBar(bool animated);
     void sendDelete(const QString& id);
 
-    QString type_;
+    EventList kind_;
     std::unique_ptr<common::PagedList> list_;
     std::unique_ptr<common::PagedTableBinding> binding_;
     std::shared_ptr<ui::TableView> tableView_;

@@ -34,7 +34,6 @@ namespace {
 using Page = MediaUploadViewController;
 
 using Mode = MediaUploadViewController::Mode;
-const QString kLiveStrip = QStringLiteral("live");
 const QString kUploading = QStringLiteral("努力上传中");
 const QString kSendingFailed = QStringLiteral("发送失败，请重新发送");
 const QString kMicrophoneMessage =
@@ -157,14 +156,15 @@ void MediaUploadViewController::buildTopBar(double W) {
 
 void MediaUploadViewController::buildPhotoStrip(double W) {
     const auto page = std::static_pointer_cast<MediaUploadViewController>(shared_from_this());
-    unitView_ = ui::make<components::UnitView>(QRectF(5, 140, W - 10, 100), kLiveStrip);
+    unitView_ = ui::make<components::UnitView>(QRectF(5, 140, W - 10, 100),
+                                               components::UnitView::Sizing::Quarters);
     unitView_->setDelegate(std::shared_ptr<components::UnitViewDelegate>(page, this));
     unitView_->setAccessibilityIdentifier(QStringLiteral("upload.photos"));
     bgView_->addSubview(unitView_);
     // Item 0 is the add button; the photos follow in the order of `imagesArray`.
     unitView_->addNewUnit(ui::namedImage(QStringLiteral("zov_live_photoadd")), QString(),
-                          kLiveStrip);
-    for (const QImage& photo : imagesArray_) unitView_->addNewUnit(photo, QString(), QString());
+                          components::UnitView::Item::AddButton);
+    for (const QImage& photo : imagesArray_) unitView_->addNewUnit(photo, QString());
 }
 
 void MediaUploadViewController::buildVideoTile(double W) {
@@ -349,7 +349,7 @@ void MediaUploadViewController::didFinishPickingMedia(device::ImagePickerControl
     dismissViewController(true);
     if (media.originalImage.isNull()) return;
     imagesArray_.push_back(media.originalImage);
-    if (unitView_) unitView_->addNewUnit(media.originalImage, QString(), QString());
+    if (unitView_) unitView_->addNewUnit(media.originalImage, QString());
 }
 
 void MediaUploadViewController::didCancel(device::ImagePickerController&) {

@@ -39,7 +39,8 @@ std::shared_ptr<ui::Label> sectionLabel(const QString& text) {
 
 }  // namespace
 
-SelectCoverViewController::SelectCoverViewController(const QString& type) : type_(type) {}
+SelectCoverViewController::SelectCoverViewController(AddLiveViewController::Mode mode)
+    : mode_(mode) {}
 
 SelectCoverViewController::~SelectCoverViewController() = default;
 
@@ -85,7 +86,7 @@ void SelectCoverViewController::layout() {
     // The same formulas on every width; they scale with it.
     const double W = ui::Screen::main().width();
     const double H = ui::Screen::main().height();
-    const double y0 = type_.isEmpty() ? kCreateTop : kEditTop;
+    const double y0 = mode_ == AddLiveViewController::Mode::Create ? kCreateTop : kEditTop;
     coverLabel_->setFrame(QRectF(0, y0, W, kLabelHeight));
     const double A = (W - 20) / 710 * 340;
     albumFrame_->setFrame(QRectF(10, y0 + kLabelHeight + 10, W - 20, A));

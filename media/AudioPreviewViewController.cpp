@@ -329,7 +329,7 @@ void AudioPreviewViewController::initBottomView() {
     options.idPrefix = QStringLiteral("audio");
     options.favourite = false;
     options.commentsAndLike = !isColumn_;
-    options.commentType = QStringLiteral("audio");
+    options.commentKind = common::notifications::CommentCount::Audio;
     options.shareTop = 4;
     actionBar_ = components::ArticleActionBar::create(
         self(), std::static_pointer_cast<components::ArticleActionBarHost>(self()),

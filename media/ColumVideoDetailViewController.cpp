@@ -150,11 +150,9 @@ Dict SubCollectionsInfo::currentEpisode() const {
     return record;
 }
 
-ColumVideoDetailViewController::ColumVideoDetailViewController(const QString& type,
-                                                               const QString& catid,
+ColumVideoDetailViewController::ColumVideoDetailViewController(const QString& catid,
                                                                const QString& title)
-    : type_(type),
-      listCid_(catid),
+    : listCid_(catid),
       ctitle_(title),
       list_(std::make_unique<common::PagedList>(episodeListOptions(catid))) {
     setTitle(title);

@@ -176,7 +176,7 @@ void LiveTVPage::hideBarAndButton() {
 
 void LiveTVPage::showMaterial(int, const foundation::Dict& column) {
     common::Router::instance().push(std::make_shared<ColumVideoDetailViewController>(
-        QStringLiteral("video"), foundation::readString(column, QStringLiteral("catid")),
+        foundation::readString(column, QStringLiteral("catid")),
         foundation::readString(column, QStringLiteral("catname"))));
 }
 

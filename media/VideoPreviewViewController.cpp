@@ -42,8 +42,8 @@ QString videoDateLine(const Dict& detail) {
                                        readString(detail, QStringLiteral("copyfrom")));
 }
 
-VideoPreviewViewController::VideoPreviewViewController(const Dict& data, const QString& type)
-    : dataDic_(data), type_(type) {}
+VideoPreviewViewController::VideoPreviewViewController(const Dict& data, OnBack onBack)
+    : dataDic_(data), onBack_(onBack) {}
 
 VideoPreviewViewController::~VideoPreviewViewController() = default;
 
@@ -176,7 +176,7 @@ void VideoPreviewViewController::initBottomView() {
     components::ArticleActionBarOptions options = components::ArticleActionBarOptions::light();
     options.idPrefix = QStringLiteral("video");
     options.favourite = false;
-    options.commentType = QStringLiteral("video");
+    options.commentKind = common::notifications::CommentCount::Video;
     options.shareTop = 4;
     options.shareFor = videoShareFor;
     actionBar_ = components::ArticleActionBar::create(
@@ -199,8 +199,8 @@ void VideoPreviewViewController::playVideo() {
 void VideoPreviewViewController::showTuiJian(int index) {
     if (index < 0 || index >= static_cast<int>(tuijianArray_.size())) return;
     isShowPhoto_ = true;
-    common::Router::instance().push(std::make_shared<VideoPreviewViewController>(
-        tuijianArray_[index].toMap(), QStringLiteral("1")));
+    common::Router::instance().push(
+        std::make_shared<VideoPreviewViewController>(tuijianArray_[index].toMap(), OnBack::Pause));
 }
 
 // --- Life cycle and the bar ----------------------------------------------------------------------
@@ -222,7 +222,7 @@ void VideoPreviewViewController::viewWillDisappear(bool animated) {
 }
 
 void VideoPreviewViewController::back() {
-    isShowPhoto_ = type_.toLongLong() != 0;
+    isShowPhoto_ = onBack_ == OnBack::Pause;
     if (ui::NavigationController* navigation = navigationController())
         (void)navigation->popViewControllerAnimated(true);
 }

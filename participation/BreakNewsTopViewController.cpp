@@ -46,12 +46,13 @@ bool isClue(const QVariant& item, const QString& id) {
 
 }  // namespace
 
-BreakNewsTopViewController::BreakNewsTopViewController() : BreakNewsTopViewController(QString()) {
+BreakNewsTopViewController::BreakNewsTopViewController()
+    : BreakNewsTopViewController(Kind::Public) {
     setTitle(QStringLiteral("爆料"));
 }
 
-BreakNewsTopViewController::BreakNewsTopViewController(const QString& type)
-    : type_(type), list_(std::make_unique<common::PagedList>(clueListOptions(isMine()))) {}
+BreakNewsTopViewController::BreakNewsTopViewController(Kind kind)
+    : kind_(kind), list_(std::make_unique<common::PagedList>(clueListOptions(isMine()))) {}
 
 BreakNewsTopViewController::~BreakNewsTopViewController() = default;
 

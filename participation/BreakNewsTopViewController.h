@@ -1,7 +1,7 @@
 #pragma once
-// The tip-off list: with no type the root of the "爆料" tab (the public tip-offs of "clue/list",
-// with their view counts and a report button that opens the tip-off form after a login check),
-// made once at start-up and kept by the tab bar; with type "my" the user's own tip-offs of
+// The tip-off list, of one of two kinds (`Kind`): the root of the "爆料" tab (the public tip-offs
+// of "clue/list", with their view counts and a report button that opens the tip-off form after a
+// login check), made once at start-up and kept by the tab bar; or the user's own tip-offs of
 // "clue/my" with their review state and a delete button, pushed by the router after its login
 // check. Pages of ten come with the pull-up; a page that fails or comes empty is asked for
 // again by the next pull-up, so no page is passed over. Every list shows the confirmation alert
@@ -32,12 +32,18 @@ class BreakNewsTopViewController : public ui::ViewController,
   public:
     /// The public tip-off list, the tab root.
     BreakNewsTopViewController();
-    /// A list of one kind ("my": the user's own tip-offs).
-    explicit BreakNewsTopViewController(const QString& type);
+    /// Which tip-offs the list shows.
+    enum class Kind {
+        Public,  ///< everyone's published tip-offs
+        Mine,    ///< the user's own tip-offs
+    };
+
+    /// A list of one kind.
+    explicit BreakNewsTopViewController(Kind kind);
     ~BreakNewsTopViewController() override;
 
     void viewDidLoad() override;
-    /// The bar: title, and the back button ("my") or the report button (public).
+    /// The bar: title, and the back button (the user's own) or the report button (public).
     void viewWillAppear(bool animated) override;
 
     /// Asks for page 1; its answer replaces the rows.
@@ -67,8 +73,8 @@ class BreakNewsTopViewController : public ui::ViewController,
     void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& path) override;
 
     // State, for tests ------------------------------------------------------------------------
-    [[nodiscard]] const QString& type() const { return type_; }
-    [[nodiscard]] bool isMine() const { return type_ == QStringLiteral("my"); }
+    [[nodiscard]] Kind kind() const { return kind_; }
+    [[nodiscard]] bool isMine() const { return kind_ == Kind::Mine; }
     [[nodiscard]] const foundation::Array& dataArray() const;
     [[nodiscard]] int page() const;
     /// Whether a page is on its way.
@@ -82,7 +88,7 @@ class BreakNewsTopViewController : public ui::ViewController,
     void initTableView();
     void deleteClue(const QString& id);
 
-    QString type_;
+    Kind kind_;
     std::unique_ptr<common::PagedList> list_;
     std::unique_ptr<common::PagedTableBinding> binding_;
     std::shared_ptr<ui::TableView> tableView_;

@@ -39,8 +39,8 @@ bool isFavourite(const QVariant& item, const QString& articleid, const QString& 
 
 }  // namespace
 
-MyCollectionViewController::MyCollectionViewController(const QString& type)
-    : type_(type), list_(std::make_unique<common::PagedList>(favouriteListOptions())) {}
+MyCollectionViewController::MyCollectionViewController()
+    : list_(std::make_unique<common::PagedList>(favouriteListOptions())) {}
 
 MyCollectionViewController::~MyCollectionViewController() = default;
 

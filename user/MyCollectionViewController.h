@@ -1,5 +1,5 @@
 #pragma once
-// "我的收藏": the user's favourites (type "collection") as the content server keeps them, page by
+// "我的收藏": the user's favourites as the content server keeps them, page by
 // page, each row labelled with its kind ("新闻", "视频", "直播", "图集"). A tap opens the item: the
 // article page for articles and video articles, the live-event page for live events, the photo
 // browser for everything else (after asking for the gallery). A left swipe on a row uncovers
@@ -34,7 +34,7 @@ class MyCollectionViewController : public ui::ViewController,
   public:
     static constexpr double kRowHeight = 100;
 
-    explicit MyCollectionViewController(const QString& type);
+    MyCollectionViewController();
     ~MyCollectionViewController() override;
 
     void viewDidLoad() override;
@@ -70,7 +70,6 @@ class MyCollectionViewController : public ui::ViewController,
     void scrollingToState(SWTableViewCell& cell, SWCellState state) override;
 
     // State, for tests ------------------------------------------------------------------------
-    [[nodiscard]] const QString& type() const { return type_; }
     [[nodiscard]] const foundation::Array& items() const;
     /// The number of the page last asked for.
     [[nodiscard]] int page() const;
@@ -83,7 +82,6 @@ class MyCollectionViewController : public ui::ViewController,
     [[nodiscard]] UtilityButtons rightButtons() const;
     void setUpTopBar(bool animated);
 
-    QString type_;
     std::unique_ptr<common::PagedList> list_;
     std::unique_ptr<common::PagedTableBinding> binding_;
     std::shared_ptr<ui::TableView> tableView_;

@@ -358,7 +358,6 @@ TEST_F(WatchTVTest, RecommendedColumnsAreStoredAndATileOpensItsColumnPage) {
     const auto column =
         std::dynamic_pointer_cast<media::ColumVideoDetailViewController>(router_.pages[0]);
     ASSERT_TRUE(column);
-    EXPECT_EQ(column->type(), QStringLiteral("video"));
     EXPECT_EQ(column->catid(), QStringLiteral("3"));
     EXPECT_EQ(column->title(), QStringLiteral("视频2"));
     const auto audio =

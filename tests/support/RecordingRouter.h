@@ -92,8 +92,10 @@ class RecordingRouter : public common::Router {
     void showShakeView(const QString& rockid) override {
         calls << QStringLiteral("showShakeView %1").arg(rockid);
     }
-    void showNoStartShakeView(const QString& type, const QString& timeStamp) override {
-        calls << QStringLiteral("showNoStartShakeView %1 %2").arg(type, timeStamp);
+    void showNoStartShakeView(ShakeStatus status, const QString& timeStamp) override {
+        calls << QStringLiteral("showNoStartShakeView %1 %2")
+                     .arg(static_cast<int>(status))
+                     .arg(timeStamp);
     }
 
   private:

@@ -20,7 +20,7 @@ class MyCollectionViewControllerTest : public testing_support::PersonalPageTest 
     std::shared_ptr<user::MyCollectionViewController> open(
         const QString& phone = QStringLiteral("13800000001")) {
         logIn(phone);
-        page_ = std::make_shared<user::MyCollectionViewController>(QStringLiteral("collection"));
+        page_ = std::make_shared<user::MyCollectionViewController>();
         showInStack(page_);
         return page_;
     }
@@ -70,7 +70,6 @@ class MyCollectionViewControllerTest : public testing_support::PersonalPageTest 
 TEST_F(MyCollectionViewControllerTest, RowsShowTheirKindAndComeInPages) {
     open();
     ASSERT_EQ(page_->items().size(), 10);
-    EXPECT_EQ(page_->type(), "collection");
     const struct {
         int row;
         const char* title;
