@@ -65,10 +65,10 @@ class AppDelegate : public ui::ApplicationDelegate,
     void loginGate(std::function<void()> open, common::LoginGateOptions options = {}) override;
     void loginPreview() override;
     void presentLogin(ui::ViewController& presenter, std::function<void()> loggedIn = {}) override;
-    void newsDetail(const foundation::Dict& target, const QString& type) override;
-    void picturePreview(const foundation::Dict& response, const QString& type) override;
-    void videoPreview(const foundation::Dict& target, const QString& type) override;
-    void audioPreview(const foundation::Dict& target, const QString& type) override;
+    void newsDetail(const foundation::Dict& target, ContentPage page) override;
+    void picturePreview(const foundation::Dict& response) override;
+    void videoPreview(const foundation::Dict& target, ContentPage page) override;
+    void audioPreview(const foundation::Dict& target, ContentPage page) override;
     void liveDetailPreview(const QString& liveID, const QString& imageURL,
                            const foundation::Dict& shareData) override;
     void breakNewsView() override;
@@ -76,7 +76,7 @@ class AppDelegate : public ui::ApplicationDelegate,
     void myLivePreview() override;
     void showScanView() override;
     void showShakeView(const QString& rockid) override;
-    void showNoStartShakeView(const QString& type, const QString& timeStamp) override;
+    void showNoStartShakeView(ShakeStatus status, const QString& timeStamp) override;
 
     // Notifications, links, returns -----------------------------------------------------------
     void didReceiveRemoteNotification(const QVariantMap& payload, const QString& state) override;

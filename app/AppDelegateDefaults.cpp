@@ -4,8 +4,6 @@
 
 #include "common/AppConfig.h"
 #include "common/Helper.h"
-#include "common/NotificationNames.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/kits/LocationKit.h"
 #include "platform/ui/Window.h"
@@ -62,12 +60,6 @@ Dict loggedOutRecord() {
     return record;
 }
 
-QString cityId(const QString& city) {
-    const Dict cities =
-        UserDefaults::standard().dictionaryForKey(QStringLiteral("CityList")).value_or(Dict{});
-    return foundation::readString(cities, city);
-}
-
 }  // namespace
 
 void AppDelegate::firstSetting() {
@@ -88,18 +80,20 @@ void AppDelegate::firstSetting() {
         // The mark of a finished first start goes in last, so that a start ended before this
         // point is a first start again rather than one without its tables.
         defaults.setObject(true, QStringLiteral("firstStart"));
-        helper.getCurrentCity(QStringLiteral("first"));
+        helper.getCurrentCity(common::Helper::CityLookup::FirstStart);
         return;
     }
     const QString current = defaults.stringForKey(QStringLiteral("CurrentCity"));
     // A city without a channel id in the table cannot be a channel: the default city stands in.
-    const QString city = !current.isEmpty() && !cityId(current).isEmpty() ? current : kDefaultCity;
+    const QString city = !current.isEmpty() && !common::Helper::cityChannelId(current).isEmpty()
+                             ? current
+                             : kDefaultCity;
     defaults.setObject(QStringList{QStringLiteral("头条"), QStringLiteral("订阅"), city},
                        QStringLiteral("TopBase"));
     defaults.setObject(defaultTopList(), QStringLiteral("TopList"));
     defaults.setObject(defaultColumnList(), QStringLiteral("ColumnList"));
     configureAPIKey();
-    helper.getCurrentCity(QStringLiteral("local"));
+    helper.getCurrentCity(common::Helper::CityLookup::LaterStart);
 }
 
 void AppDelegate::configureAPIKey() {
@@ -119,18 +113,7 @@ void AppDelegate::showCityChange(const QString& city) {
 
 void AppDelegate::cityAlertAnswered(int index) {
     if (index != 1) return;
-    auto& defaults = UserDefaults::standard();
-    const QString city = cityOffered();
-    defaults.setObject(city, QStringLiteral("CurrentCity"));
-    const QString id = cityId(city);
-    if (id.isEmpty()) return;
-    defaults.setObject(QStringList{QStringLiteral("头条"), QStringLiteral("订阅"), city},
-                       QStringLiteral("TopBase"));
-    auto& center = foundation::NotificationCenter::defaultCenter();
-    center.post(
-        common::notifications::kChangeTopList,
-        Dict{{QStringLiteral("cid"), id}, {QStringLiteral("type"), QStringLiteral("nofirst")}});
-    center.post(common::notifications::kLocalFresh);
+    common::Helper::switchToCity(cityOffered(), QStringLiteral("nofirst"));
 }
 
 }  // namespace app

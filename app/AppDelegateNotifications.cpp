@@ -108,7 +108,7 @@ void AppDelegate::routeOpenedNotification(const QString& payloadType) {
                           readString(pushData_, QStringLiteral("thumb")), pushData_);
     } else if (payloadType != QStringLiteral("watchtv") &&
                payloadType != QStringLiteral("shooting")) {
-        newsDetail(pushData_, QStringLiteral("0"));
+        newsDetail(pushData_, common::Router::ContentPage::Item);
     }
 }
 
@@ -128,7 +128,7 @@ void AppDelegate::notificationAlertAnswered(const ui::AlertView& alert, int inde
         liveDetailPreview(readString(route, QStringLiteral("con")),
                           readString(route, QStringLiteral("thumb")), route);
     } else if (!route.isEmpty()) {
-        newsDetail(route, QStringLiteral("0"));
+        newsDetail(route, common::Router::ContentPage::Item);
     }
 }
 
@@ -156,7 +156,7 @@ bool AppDelegate::continueUserActivity(const QUrl& webpageURL) {
                     {QStringLiteral("catid"), catid},
                     {QStringLiteral("video"), QStringLiteral("")},
                     {QStringLiteral("title"), QStringLiteral("")}},
-                   QStringLiteral("0"));
+                   common::Router::ContentPage::Item);
     } else if (kind == QStringLiteral("gallery") && hasId) {
         common::openGallery(*this, id);
     } else if (kind == QStringLiteral("live") && hasId) {
@@ -167,13 +167,13 @@ bool AppDelegate::continueUserActivity(const QUrl& webpageURL) {
         newsDetail({{QStringLiteral("type"), QStringLiteral("breaknews")},
                     {QStringLiteral("con"), id},
                     {QStringLiteral("video"), QStringLiteral("")}},
-                   QStringLiteral("0"));
+                   common::Router::ContentPage::Item);
     } else if (kind == QStringLiteral("video") && hasId && hasCatid) {
         videoPreview({{QStringLiteral("id"), id}, {QStringLiteral("catid"), catid}},
-                     QStringLiteral("0"));
+                     common::Router::ContentPage::Item);
     } else if (kind == QStringLiteral("radio") && hasId && hasCatid) {
         audioPreview({{QStringLiteral("id"), id}, {QStringLiteral("catid"), catid}},
-                     QStringLiteral("0"));
+                     common::Router::ContentPage::Item);
     }
     return true;
 }

@@ -53,38 +53,43 @@ void AppDelegate::loginGate(std::function<void()> open, common::LoginGateOptions
     sendLoginCheck(std::move(open), std::move(options));
 }
 
-void AppDelegate::newsDetail(const Dict& target, const QString& type) {
-    if (type == QStringLiteral("0")) {
-        push(std::make_shared<news::NewsDetailViewController>(target, QStringLiteral("0")));
-    } else if (type == QStringLiteral("my")) {
-        push(std::make_shared<news::NewsBaseViewController>(
-            QStringLiteral("my"), readString(target, QStringLiteral("catid")),
-            readString(target, QStringLiteral("catname"))));
+void AppDelegate::newsDetail(const Dict& target, ContentPage page) {
+    switch (page) {
+        case ContentPage::Item:
+            push(std::make_shared<news::NewsDetailViewController>(target, QStringLiteral("0")));
+            break;
+        case ContentPage::Column:
+            push(std::make_shared<news::NewsBaseViewController>(
+                QStringLiteral("my"), readString(target, QStringLiteral("catid")),
+                readString(target, QStringLiteral("catname"))));
+            break;
     }
 }
 
-void AppDelegate::picturePreview(const Dict& response, const QString& type) {
-    if (type != QStringLiteral("list")) return;
+void AppDelegate::picturePreview(const Dict& response) {
     const Dict data = foundation::readDict(response, QStringLiteral("data"));
     auto browser = components::PhotoBrowerViewController::createWithData(
-        data, readString(data, QStringLiteral("title")), QStringLiteral("list"),
-        QStringLiteral("0"));
+        data, readString(data, QStringLiteral("title")));
     browser->setCurrentPage(0);
     push(browser);
 }
 
-void AppDelegate::videoPreview(const Dict& target, const QString& type) {
-    if (type == QStringLiteral("0")) {
-        push(std::make_shared<media::VideoPreviewViewController>(target, QStringLiteral("0")));
-    } else if (type == QStringLiteral("video")) {
-        push(std::make_shared<media::ColumVideoDetailViewController>(
-            QStringLiteral("video"), readString(target, QStringLiteral("catid")),
-            readString(target, QStringLiteral("catname"))));
+void AppDelegate::videoPreview(const Dict& target, ContentPage page) {
+    switch (page) {
+        case ContentPage::Item:
+            push(std::make_shared<media::VideoPreviewViewController>(
+                target, media::VideoPreviewViewController::OnBack::Release));
+            break;
+        case ContentPage::Column:
+            push(std::make_shared<media::ColumVideoDetailViewController>(
+                readString(target, QStringLiteral("catid")),
+                readString(target, QStringLiteral("catname"))));
+            break;
     }
 }
 
-void AppDelegate::audioPreview(const Dict& target, const QString& type) {
-    push(std::make_shared<media::AudioPreviewViewController>(target, type));
+void AppDelegate::audioPreview(const Dict& target, ContentPage page) {
+    push(std::make_shared<media::AudioPreviewViewController>(target, page));
 }
 
 void AppDelegate::loginPreview() {
@@ -100,7 +105,8 @@ void AppDelegate::presentLogin(ui::ViewController& presenter, std::function<void
 
 void AppDelegate::breakNewsView() {
     loginGate([this] {
-        push(std::make_shared<participation::BreakNewsTopViewController>(QStringLiteral("my")));
+        push(std::make_shared<participation::BreakNewsTopViewController>(
+            participation::BreakNewsTopViewController::Kind::Mine));
     });
 }
 
@@ -132,7 +138,7 @@ void AppDelegate::authorizationPreview() {
                     } else if (verify == 0) {
                         app.presentModally(
                             std::make_shared<participation::NoAuthorizationViewController>(
-                                QStringLiteral("wait")),
+                                participation::NoAuthorizationViewController::Status::UnderReview),
                             true);
                     } else {
                         app.presentModally(
@@ -150,7 +156,7 @@ void AppDelegate::liveDetailPreview(const QString& liveID, const QString& imageU
 }
 
 void AppDelegate::myLivePreview() {
-    loginGate([this] { push(std::make_shared<live::LiveViewController>(QStringLiteral("my"))); });
+    loginGate([this] { push(std::make_shared<live::LiveViewController>(live::EventList::Mine)); });
 }
 
 void AppDelegate::showScanView() {
@@ -163,8 +169,8 @@ void AppDelegate::showShakeView(const QString& rockid) {
     presentModally(std::make_shared<participation::ShakeViewController>(rockid), true);
 }
 
-void AppDelegate::showNoStartShakeView(const QString& type, const QString& timeStamp) {
-    presentModally(std::make_shared<participation::ShakeStatusViewController>(type, timeStamp),
+void AppDelegate::showNoStartShakeView(ShakeStatus status, const QString& timeStamp) {
+    presentModally(std::make_shared<participation::ShakeStatusViewController>(status, timeStamp),
                    true);
 }
 

@@ -286,7 +286,7 @@ void BBLaunchAdMonitor::gotoDetail() {
         if (value.isValid() && !value.isNull())
             target.insert(to, foundation::readString(data, from));
     }
-    common::Router::instance().newsDetail(target, QStringLiteral("0"));
+    common::Router::instance().newsDetail(target, common::Router::ContentPage::Item);
     close(true);
 }
 

@@ -23,7 +23,7 @@ void openGallery(Owner& owner, const QString& id) {
     galleryRequest(id)
         .onSuccess(guard(&owner,
                          [](Owner&, const QVariant&, const foundation::Dict& envelope) {
-                             Router::instance().picturePreview(envelope, QStringLiteral("list"));
+                             Router::instance().picturePreview(envelope);
                          }))
         .send();
 }

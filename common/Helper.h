@@ -128,9 +128,19 @@ class Helper {
 
     /// The instance that looks up the city; made on first use, kept for the process.
     static Helper& sharedHelper();
-    /// Starts one lookup of the city the device is in: "first" on the first start (the city
-    /// becomes the city channel), "local" later (another city of the table is offered).
-    void getCurrentCity(const QString& mode);
+    /// Why the city is looked up.
+    enum class CityLookup {
+        FirstStart,  ///< the located city becomes the city channel
+        LaterStart,  ///< another city of the table is offered
+        Retry,       ///< a failed lookup tried again: as a later start, within the same count
+    };
+    /// Starts one lookup of the city the device is in.
+    void getCurrentCity(CityLookup lookup);
+    /// Makes `city` the current city; when the city table has a channel for it, that channel
+    /// becomes the third top channel and the news list is told ("type" = `changeType`).
+    static void switchToCity(const QString& city, const QString& changeType);
+    /// The channel id of a city in the stored city table, or empty.
+    [[nodiscard]] static QString cityChannelId(const QString& city);
     /// Offers a located city that differs from the stored one (the delegate's city alert).
     std::function<void(const QString& city)> onCityChangeOffer;
     /// Failed lookups are tried again every 5 s, at most this many times per start.
@@ -140,7 +150,7 @@ class Helper {
     ~Helper();
 
   private:
-    void cityLocated(const QString& mode, const QString& city, const QString& province);
+    void cityLocated(CityLookup lookup, const QString& city, const QString& province);
 
     std::unique_ptr<kits::LocationManager> locationManager_;
     int retries_ = 0;

@@ -22,12 +22,6 @@ namespace {
 constexpr double kRetrySeconds = 5;
 constexpr double kHundredMetres = 100;
 
-QString cityId(const QString& city) {
-    const Dict cities =
-        UserDefaults::standard().dictionaryForKey(QStringLiteral("CityList")).value_or(Dict{});
-    return foundation::readString(cities, city);
-}
-
 }  // namespace
 
 Helper::Helper() = default;
@@ -38,13 +32,32 @@ Helper& Helper::sharedHelper() {
     return *helper;
 }
 
-void Helper::getCurrentCity(const QString& mode) {
-    if (mode == QStringLiteral("first") || mode == QStringLiteral("local")) retries_ = 0;
+QString Helper::cityChannelId(const QString& city) {
+    const Dict cities =
+        UserDefaults::standard().dictionaryForKey(QStringLiteral("CityList")).value_or(Dict{});
+    return foundation::readString(cities, city);
+}
+
+void Helper::switchToCity(const QString& city, const QString& changeType) {
+    auto& defaults = UserDefaults::standard();
+    defaults.setObject(city, QStringLiteral("CurrentCity"));
+    const QString id = cityChannelId(city);
+    if (id.isEmpty()) return;
+    defaults.setObject(QStringList{QStringLiteral("头条"), QStringLiteral("订阅"), city},
+                       QStringLiteral("TopBase"));
+    auto& center = foundation::NotificationCenter::defaultCenter();
+    center.post(notifications::kChangeTopList,
+                Dict{{QStringLiteral("cid"), id}, {QStringLiteral("type"), changeType}});
+    center.post(notifications::kLocalFresh);
+}
+
+void Helper::getCurrentCity(CityLookup lookup) {
+    if (lookup != CityLookup::Retry) retries_ = 0;
     locationManager_ = std::make_unique<kits::LocationManager>();
     locationManager_->setDesiredAccuracy(kHundredMetres);
     locationManager_->requestLocationWithReGeocode(
-        [this, mode](const std::optional<kits::ReGeocode>& result,
-                     const std::optional<kits::LocationError>& error) {
+        [this, lookup](const std::optional<kits::ReGeocode>& result,
+                       const std::optional<kits::LocationError>& error) {
             if (error) {
                 foundation::logLine(
                     QStringLiteral("locError:{%1 - %2};").arg(error->code).arg(error->description));
@@ -54,10 +67,10 @@ void Helper::getCurrentCity(const QString& mode) {
                 // A failing lookup is tried again a few times, not for ever.
                 if (usable && retries_ < kMaxLocationRetries) {
                     ++retries_;
-                    foundation::RunLoop::main().schedule(kRetrySeconds,
-                                                         [this] { getCurrentCity(QString()); });
+                    foundation::RunLoop::main().schedule(
+                        kRetrySeconds, [this] { getCurrentCity(CityLookup::Retry); });
                 }
-                if (mode == QStringLiteral("first")) {
+                if (lookup == CityLookup::FirstStart) {
                     UserDefaults::standard().setObject(QStringLiteral(""),
                                                        QStringLiteral("CurrentCity"));
                 }
@@ -65,34 +78,25 @@ void Helper::getCurrentCity(const QString& mode) {
             }
             QString city = result ? result->city : QString();
             city.remove(QStringLiteral("市"));
-            cityLocated(mode, city, result ? result->province : QString());
+            cityLocated(lookup, city, result ? result->province : QString());
         });
 }
 
-void Helper::cityLocated(const QString& mode, const QString& city, const QString& province) {
+void Helper::cityLocated(CityLookup lookup, const QString& city, const QString& province) {
     auto& defaults = UserDefaults::standard();
     if (city.isEmpty()) {
         // No city found: the first start keeps no city; a later start keeps the one the user has.
-        if (mode == QStringLiteral("first"))
+        if (lookup == CityLookup::FirstStart)
             defaults.setObject(QStringLiteral(""), QStringLiteral("CurrentCity"));
         return;
     }
-    if (mode == QStringLiteral("first")) {
-        defaults.setObject(city, QStringLiteral("CurrentCity"));
+    if (lookup == CityLookup::FirstStart) {
         defaults.setObject(province, QStringLiteral("CurrentProvice"));
-        const QString id = cityId(city);
-        if (id.isEmpty()) return;
-        defaults.setObject(QStringList{QStringLiteral("头条"), QStringLiteral("订阅"), city},
-                           QStringLiteral("TopBase"));
-        auto& center = foundation::NotificationCenter::defaultCenter();
-        center.post(
-            common::notifications::kChangeTopList,
-            Dict{{QStringLiteral("cid"), id}, {QStringLiteral("type"), QStringLiteral("first")}});
-        center.post(common::notifications::kLocalFresh);
+        switchToCity(city, QStringLiteral("first"));
         return;
     }
-    if (defaults.stringForKey(QStringLiteral("CurrentCity")) != city && !cityId(city).isEmpty() &&
-        onCityChangeOffer) {
+    if (defaults.stringForKey(QStringLiteral("CurrentCity")) != city &&
+        !cityChannelId(city).isEmpty() && onCityChangeOffer) {
         onCityChangeOffer(city);
     }
 }

@@ -59,7 +59,22 @@ inline const QString kShowBreakNewsAlert = QStringLiteral("ShowBreakNewsAlert");
 /// The prefix of the comment count notifications: "ChangeComments_" + the content kind
 /// ("photo", "article", "video", "audio"); the object is the new count as text.
 inline const QString kChangeCommentsPrefix = QStringLiteral("ChangeComments_");
-inline const QString kChangeCommentsPhoto = QStringLiteral("ChangeComments_photo");
+/// The kinds of content whose comment count a notification carries.
+enum class CommentCount { Article, Photo, Video, Audio };
+/// The name of the comment count notification of a kind: "ChangeComments_article" and so on.
+[[nodiscard]] inline QString changeComments(CommentCount kind) {
+    switch (kind) {
+        case CommentCount::Article:
+            return kChangeCommentsPrefix + QStringLiteral("article");
+        case CommentCount::Photo:
+            return kChangeCommentsPrefix + QStringLiteral("photo");
+        case CommentCount::Video:
+            return kChangeCommentsPrefix + QStringLiteral("video");
+        case CommentCount::Audio:
+            return kChangeCommentsPrefix + QStringLiteral("audio");
+    }
+    return {};
+}
 
 // Players and live TV -------------------------------------------------------------------------
 /// The live-TV heartbeat stops.

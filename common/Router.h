@@ -95,25 +95,24 @@ class Router {
     }
 
     // Content ------------------------------------------------------------------------------------
-    /// The article page for a DetailTarget (type "0"), or a channel's list (type "my").
-    virtual void newsDetail(const foundation::Dict& target, const QString& type) {
+    /// What a content operation opens: the page of one item, or of a whole column.
+    enum class ContentPage { Item, Column };
+    /// The article page for a DetailTarget, or a channel's list ("catid", "catname").
+    virtual void newsDetail(const foundation::Dict& target, ContentPage page) {
         (void)target;
-        (void)type;
+        (void)page;
     }
-    /// The photo browser for a gallery answer (type "list").
-    virtual void picturePreview(const foundation::Dict& response, const QString& type) {
-        (void)response;
-        (void)type;
-    }
-    /// The video page (type "0") or a programme column's videos (type "video").
-    virtual void videoPreview(const foundation::Dict& target, const QString& type) {
+    /// The photo browser for a gallery answer.
+    virtual void picturePreview(const foundation::Dict& response) { (void)response; }
+    /// The video page, or a programme column's videos ("catid", "catname").
+    virtual void videoPreview(const foundation::Dict& target, ContentPage page) {
         (void)target;
-        (void)type;
+        (void)page;
     }
-    /// The audio page or an audio column.
-    virtual void audioPreview(const foundation::Dict& target, const QString& type) {
+    /// The audio page of one programme, or of a whole audio column.
+    virtual void audioPreview(const foundation::Dict& target, ContentPage page) {
         (void)target;
-        (void)type;
+        (void)page;
     }
     /// The live event page.
     virtual void liveDetailPreview(const QString& liveID, const QString& imageURL,
@@ -135,9 +134,17 @@ class Router {
     virtual void showScanView() {}
     /// The shake activity with its id.
     virtual void showShakeView(const QString& rockid) { (void)rockid; }
-    /// The page of a shake activity that has not started or has ended.
-    virtual void showNoStartShakeView(const QString& type, const QString& timeStamp) {
-        (void)type;
+    /// The situations of a shake activity its status page shows.
+    enum class ShakeStatus {
+        NotStarted,  ///< not started yet: the page shows its start time
+        Over,        ///< over, found before shaking
+        OverShaken,  ///< over, found by a shake
+        Claimed,     ///< the prize claim was sent
+    };
+    /// The status page of a shake activity that has not started or has ended (`timeStamp`: its
+    /// start, Unix seconds as text).
+    virtual void showNoStartShakeView(ShakeStatus status, const QString& timeStamp) {
+        (void)status;
         (void)timeStamp;
     }
 };

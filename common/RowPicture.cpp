@@ -1,5 +1,6 @@
 #include "common/RowPicture.h"
 
+#include "common/Guard.h"
 #include "common/Style.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/ImageCache.h"
@@ -26,21 +27,19 @@ void setRowPicture(const std::shared_ptr<ui::ImageView>& view, const QString& ur
         if (done) done(cached, true);
         return;
     }
-    const std::weak_ptr<ui::ImageView> weak = view;
-    ui::loadInto(
-        view, url, ui::namedImage(placeholder),
-        [weak](const QImage& image) {
-            if (const auto strong = weak.lock()) strong->setImage(image);
-        },
-        [weak, fade, done](const QImage& image, bool fromCache, const QString&) {
-            const auto strong = weak.lock();
-            if (!strong || image.isNull()) return;
-            if (!fromCache && fade.count() > 0) {
-                strong->setAlpha(0);
-                ui::Animation::animate(fade, [strong] { strong->setAlpha(1); });
-            }
-            if (done) done(image, fromCache);
-        });
+    ui::loadInto(view, url, ui::namedImage(placeholder),
+                 common::guard(view.get(), [](ui::ImageView& shown,
+                                              const QImage& image) { shown.setImage(image); }),
+                 common::guard(view.get(), [fade, done](ui::ImageView& shown, const QImage& image,
+                                                        bool fromCache, const QString&) {
+                     if (image.isNull()) return;
+                     if (!fromCache && fade.count() > 0) {
+                         shown.setAlpha(0);
+                         ui::Animation::animate(
+                             fade, [strong = common::strongOf(&shown)] { strong->setAlpha(1); });
+                     }
+                     if (done) done(image, fromCache);
+                 }));
 }
 
 void clearRowPicture(const std::shared_ptr<ui::ImageView>& view) {

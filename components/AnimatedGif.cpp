@@ -1,5 +1,6 @@
 #include "components/AnimatedGif.h"
 
+#include "common/Guard.h"
 #include "platform/foundation/HttpClient.h"
 #include "platform/ui/ImageCache.h"
 
@@ -9,6 +10,7 @@
 #include <QImageReader>
 #include <QThreadPool>
 
+#include <functional>
 #include <unordered_map>
 
 namespace components {
@@ -48,28 +50,37 @@ std::unordered_map<const ui::ImageView*, quint64>& wantedGifs() {
     return wanted;
 }
 
-quint64 wantGif(const ui::ImageView* view) {
+// One GIF a view is to animate: its ticket, and the animation, which runs only while the view
+// lives.
+struct WantedGif {
+    const ui::ImageView* key = nullptr;
+    quint64 ticket = 0;
+    std::function<void(std::vector<QImage>, double)> animate;
+};
+
+WantedGif wantGif(const std::shared_ptr<ui::ImageView>& view) {
     static quint64 lastTicket = 0;
-    return wantedGifs()[view] = ++lastTicket;
+    const quint64 ticket = wantedGifs()[view.get()] = ++lastTicket;
+    return {view.get(), ticket,
+            common::guard(view.get(),
+                          [](ui::ImageView& shown, std::vector<QImage> frames, double seconds) {
+                              shown.setAnimationImages(std::move(frames));
+                              shown.setAnimationDuration(seconds);
+                              shown.startAnimating();
+                          })};
 }
 
 // Animates decoded frames in the view, unless it has gone or wants another GIF by now.
-void showFrames(const std::weak_ptr<ui::ImageView>& weak, const ui::ImageView* key, quint64 ticket,
-                std::vector<QImage> frames, double seconds) {
+void showFrames(const WantedGif& gif, std::vector<QImage> frames, double seconds) {
     auto& wanted = wantedGifs();
-    const auto it = wanted.find(key);
-    if (it == wanted.end() || it->second != ticket) return;
+    const auto it = wanted.find(gif.key);
+    if (it == wanted.end() || it->second != gif.ticket) return;
     wanted.erase(it);
-    const auto strong = weak.lock();
-    if (!strong || frames.size() < 2) return;
-    strong->setAnimationImages(std::move(frames));
-    strong->setAnimationDuration(seconds);
-    strong->startAnimating();
+    if (frames.size() >= 2) gif.animate(std::move(frames), seconds);
 }
 
-void decodeFile(const std::weak_ptr<ui::ImageView>& weak, const ui::ImageView* key, quint64 ticket,
-                const QString& path) {
-    QThreadPool::globalInstance()->start([weak, key, ticket, path] {
+void decodeFile(WantedGif gif, const QString& path) {
+    QThreadPool::globalInstance()->start([gif = std::move(gif), path] {
         QFile file(path);
         double seconds = 0;
         auto frames = std::make_shared<std::vector<QImage>>();
@@ -77,9 +88,7 @@ void decodeFile(const std::weak_ptr<ui::ImageView>& weak, const ui::ImageView* k
             *frames = gifFrames(file.readAll(), seconds);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [weak, key, ticket, frames, seconds] {
-                showFrames(weak, key, ticket, std::move(*frames), seconds);
-            },
+            [gif, frames, seconds] { showFrames(gif, std::move(*frames), seconds); },
             Qt::QueuedConnection);
     });
 }
@@ -87,17 +96,15 @@ void decodeFile(const std::weak_ptr<ui::ImageView>& weak, const ui::ImageView* k
 }  // namespace
 
 void playGifFile(const std::shared_ptr<ui::ImageView>& view, const QString& path) {
-    decodeFile(view, view.get(), wantGif(view.get()), path);
+    decodeFile(wantGif(view), path);
 }
 
 void playGif(const std::shared_ptr<ui::ImageView>& view, const QString& url) {
-    const ui::ImageView* key = view.get();
-    const quint64 ticket = wantGif(key);
-    const std::weak_ptr<ui::ImageView> weak = view;
+    auto gif = wantGif(view);
     // The image cache keeps a downloaded GIF's bytes as they came: read them, do not fetch again.
     const QString cached = ui::ImageCache::cachePathForKey(ui::ImageCache::cacheKeyForURL(url));
     if (!cached.isEmpty()) {
-        decodeFile(weak, key, ticket, cached);
+        decodeFile(std::move(gif), cached);
         return;
     }
     foundation::HttpRequest request;
@@ -105,12 +112,12 @@ void playGif(const std::shared_ptr<ui::ImageView>& view, const QString& url) {
     request.timeout = 20;
     foundation::HttpClient::send(
         request,
-        [weak, key, ticket](const foundation::HttpResponse& response) {
+        [gif](const foundation::HttpResponse& response) {
             double seconds = 0;
-            showFrames(weak, key, ticket, gifFrames(response.body, seconds), seconds);
+            showFrames(gif, gifFrames(response.body, seconds), seconds);
         },
-        [key, ticket](const foundation::HttpError&) {
-            showFrames({}, key, ticket, {}, 0);  // only forgets the ticket
+        [gif](const foundation::HttpError&) {
+            showFrames(gif, {}, 0);  // only forgets the ticket
         });
 }
 

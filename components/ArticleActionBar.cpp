@@ -223,7 +223,7 @@ void ArticleActionBar::build() {
         showLikeFromRecord();
 
         commentCount_ = foundation::NotificationCenter::defaultCenter().observe(
-            common::notifications::kChangeCommentsPrefix + options_.commentType,
+            common::notifications::changeComments(options_.commentKind),
             [this](const foundation::Notification& note) { changeNum(note.object); });
     }
     shareButton_ =
@@ -422,7 +422,7 @@ void ArticleActionBar::commentList() {
             // A page presented outside any stack (a photo browser over a page) opens none.
             if (page->navigationController() != nullptr) {
                 common::Router::instance().push(std::make_shared<CommListViewController>(
-                    bar.record_, bar.options_.commentType));
+                    bar.record_, bar.options_.commentKind));
             }
         },
         [](ArticleActionBar& bar) { bar.showLog(); });

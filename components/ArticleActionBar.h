@@ -10,6 +10,7 @@
 // Answers reach the bar only while its host lives and accepts them; a favourite's answer keeps
 // the bar until it has run, so its toast shows even after the page closed.
 
+#include "common/NotificationNames.h"
 #include "components/SamplePopupViewController.h"
 #include "platform/foundation/Dict.h"
 #include "platform/foundation/Subscription.h"
@@ -107,9 +108,8 @@ struct ArticleActionBarOptions {
     /// empty: none.
     QString idPrefix;
 
-    /// The comment page's type ("article", "photo", "video", "audio"); the count follows the
-    /// notification "ChangeComments_" + this type.
-    QString commentType;
+    /// The comment page's kind; the count follows that kind's count notification.
+    common::notifications::CommentCount commentKind = common::notifications::CommentCount::Article;
     /// The "type" an added favourite is sent with; empty: the record's "type". When set, a
     /// favourite taken out names it too (the server keeps live events apart from articles).
     QString favouriteType;

@@ -33,8 +33,6 @@ using foundation::Dict;
 namespace {
 
 const QString kAvatarPlaceholder = QStringLiteral("zov_bt_notlogin_a");
-const QStringList kNotifiedTypes{QStringLiteral("article"), QStringLiteral("photo"),
-                                 QStringLiteral("video"), QStringLiteral("audio")};
 
 /// The comments of an item, page by page; an empty page does not end the list.
 common::PagedList::Options commentListOptions(const Dict& item) {
@@ -56,11 +54,14 @@ QString decodedComment(const QVariant& record) {
 
 }  // namespace
 
-CommListViewController::CommListViewController() : CommListViewController(Dict(), QString()) {}
+// Without an item nothing is posted, so no count is ever notified.
+CommListViewController::CommListViewController()
+    : CommListViewController(Dict(), common::notifications::CommentCount::Article) {}
 
-CommListViewController::CommListViewController(const Dict& commentsData, const QString& type)
+CommListViewController::CommListViewController(const Dict& commentsData,
+                                               common::notifications::CommentCount kind)
     : dataDic_(commentsData),
-      type_(type),
+      kind_(kind),
       list_(std::make_unique<common::PagedList>(commentListOptions(commentsData))) {}
 
 CommListViewController::~CommListViewController() {
@@ -154,11 +155,9 @@ void CommListViewController::viewWillDisappear(bool animated) {
     keyboardManager.setEnableAutoToolbar(true);
     if (!numDic_) return;
     const QVariant count = numDic_->value(QStringLiteral("data"));
-    if (!foundation::isString(count) || count.toString().isEmpty() ||
-        !kNotifiedTypes.contains(type_))
-        return;
+    if (!foundation::isString(count) || count.toString().isEmpty()) return;
     foundation::NotificationCenter::defaultCenter().post(
-        common::notifications::kChangeCommentsPrefix + type_, count.toString());
+        common::notifications::changeComments(kind_), count.toString());
 }
 
 // --- User actions ---------------------------------------------------------------------------

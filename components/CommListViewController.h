@@ -3,9 +3,10 @@
 // the comments page by page with a load-more footer, an empty-state picture, a bottom bar with
 // a back button and a pretend text field, and the input bar that rises with the keyboard to
 // post a new comment. Openers run the login check first, push the page and forget it; the
-// navigation stack owns it. When it goes away after a successful post it posts
-// "ChangeComments_<type>" with the new comment count as the object.
+// navigation stack owns it. When it goes away after a successful post it posts the comment count
+// notification of its kind ("ChangeComments_article" and so on) with the new count as the object.
 
+#include "common/NotificationNames.h"
 #include "components/YFInputBar.h"
 #include "platform/foundation/Dict.h"
 #include "platform/ui/ImageView.h"
@@ -34,8 +35,9 @@ class CommListViewController : public ui::ViewController,
     /// A page without an item: it has nothing to ask the server for and stays empty.
     CommListViewController();
     /// The comments of the item `commentsData` ("id", "catid" and "type" are read from it);
-    /// `type` ("article", "photo", "video" or "audio") names the count notification.
-    CommListViewController(const foundation::Dict& commentsData, const QString& type);
+    /// `kind` names the count notification.
+    CommListViewController(const foundation::Dict& commentsData,
+                           common::notifications::CommentCount kind);
     ~CommListViewController() override;
 
     void viewDidLoad() override;
@@ -84,7 +86,7 @@ class CommListViewController : public ui::ViewController,
 
     // State, for tests ------------------------------------------------------------------------
     [[nodiscard]] const foundation::Dict& dataDic() const { return dataDic_; }
-    [[nodiscard]] const QString& type() const { return type_; }
+    [[nodiscard]] common::notifications::CommentCount kind() const { return kind_; }
     /// The number of the comment page last asked for.
     [[nodiscard]] int page() const;
     /// The comments shown, oldest page first.
@@ -108,7 +110,7 @@ class CommListViewController : public ui::ViewController,
     void restoreInput(const QString& text);
 
     foundation::Dict dataDic_;
-    QString type_;
+    common::notifications::CommentCount kind_;
     std::unique_ptr<common::PagedList> list_;  ///< the comments, page by page
     std::unique_ptr<common::PagedTableBinding> binding_;
     std::optional<foundation::Dict> numDic_;

@@ -1,7 +1,6 @@
 #include "components/KRVideoPlayerController.h"
 
 #include "common/Guard.h"
-#include "common/NotificationNames.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
@@ -14,12 +13,6 @@
 
 namespace components {
 namespace {
-
-const QString kDetail = QStringLiteral("detail");
-const QString kDetailAudio = QStringLiteral("detail_a");
-const QString kVideoDetail = QStringLiteral("videoDetail");
-const QString kArtDetail = QStringLiteral("artDetail");
-const QString kLiveDetail = QStringLiteral("liveDetail");
 
 // The key window, or the first shown window when there is no key window.
 ui::Window* hostWindow() {
@@ -39,18 +32,19 @@ QString minutesAndSeconds(double minutes, double seconds) {
 }  // namespace
 
 std::shared_ptr<KRVideoPlayerController> KRVideoPlayerController::create(
-    const QRectF& frame, const QString& type, std::shared_ptr<av::MoviePlayerBackend> player) {
-    auto controller =
-        std::make_shared<KRVideoPlayerController>(Made(), frame, type, std::move(player));
+    const QRectF& frame, Options options, std::shared_ptr<av::MoviePlayerBackend> player) {
+    auto controller = std::make_shared<KRVideoPlayerController>(Made(), frame, std::move(options),
+                                                                std::move(player));
     controller->configObserver();
     controller->configControlAction();
     controller->placeLoadingView(false);
     return controller;
 }
 
-KRVideoPlayerController::KRVideoPlayerController(Made, const QRectF& frame, const QString& type,
+KRVideoPlayerController::KRVideoPlayerController(Made, const QRectF& frame, Options options,
                                                  std::shared_ptr<av::MoviePlayerBackend> player)
-    : type_(type), player_(player ? std::move(player) : av::MoviePlayerBackend::create()) {
+    : options_(std::move(options)),
+      player_(player ? std::move(player) : av::MoviePlayerBackend::create()) {
     view_ = player_->view();
     view_->setFrame(frame);
     view_->setBackgroundColor(Qt::black);
@@ -119,10 +113,7 @@ void KRVideoPlayerController::setContentURL(const QUrl& url) {
 }
 
 void KRVideoPlayerController::playButtonClick() {
-    if (type_ == kDetail) {
-        post(common::notifications::kCancelTimer);
-        post(common::notifications::kStartTimer);
-    }
+    for (const QString& name : options_.playPosts) post(name);
     videoControl_->playButton()->setHidden(true);
     videoControl_->pauseButton()->setHidden(false);
     play();
@@ -156,7 +147,7 @@ void KRVideoPlayerController::playbackStateChanged() {
         case av::PlaybackState::Playing:
             if (player_->loadState() & av::LoadState::kPlaythroughOK) {
                 setLoadingShown(false);
-            } else if (type_ != kDetailAudio) {
+            } else if (options_.showsLoading) {
                 setLoadingShown(true);
             }
             control.pauseButton()->setHidden(false);
@@ -169,7 +160,7 @@ void KRVideoPlayerController::playbackStateChanged() {
             control.playButton()->setHidden(false);
             stopDurationTimer();
             control.animateShow();
-            if (type_ != kDetailAudio && !ended_) setLoadingShown(true);
+            if (options_.showsLoading && !ended_) setLoadingShown(true);
             control.autoFadeOutControlBar();
             break;
         case av::PlaybackState::Paused:
@@ -185,7 +176,7 @@ void KRVideoPlayerController::playbackStateChanged() {
 void KRVideoPlayerController::loadStateChanged() {
     if (!(player_->loadState() & av::LoadState::kPlaythroughOK)) return;
     retryCount_ = 0;  // the stream plays: a later failure starts a fresh series of tries
-    if (type_ != kDetailAudio) setLoadingShown(false);
+    if (options_.showsLoading) setLoadingShown(false);
 }
 
 void KRVideoPlayerController::movieFinished(av::FinishReason reason,
@@ -198,16 +189,19 @@ void KRVideoPlayerController::movieFinished(av::FinishReason reason,
     // player reported "stopped", which shows the loading overlay, just before the end).
     ended_ = true;
     setLoadingShown(false);
-    if (type_ == kDetail || type_ == kDetailAudio || type_ == kLiveDetail) return;
-    if (type_ == kArtDetail) {
-        setHostWindowLevel(ui::kWindowLevelNormal);
-        dismiss();
-        return;
+    switch (options_.atEnd) {
+        case AtEnd::Stays:
+            break;
+        case AtEnd::Closes:
+            setHostWindowLevel(ui::kWindowLevelNormal);
+            dismiss();
+            break;
+        case AtEnd::LeavesFullScreen:
+            post(options_.endPost);
+            setHostWindowLevel(ui::kWindowLevelNormal);
+            shrinkScreenButtonClick();
+            break;
     }
-    post(type_ == kVideoDetail ? common::notifications::kVideoEnd
-                               : common::notifications::kVideoEndPrefix);
-    setHostWindowLevel(ui::kWindowLevelNormal);
-    shrinkScreenButtonClick();
 }
 
 void KRVideoPlayerController::playbackFailed(const av::MoviePlayerError& error) {
@@ -221,12 +215,10 @@ void KRVideoPlayerController::playbackFailed(const av::MoviePlayerError& error) 
         return;
     }
     retryTimer_.start(kRetryDelays[retryCount_++], /*repeats=*/false, [this] {
-        // Before each try the TV page renews the stream's signed address.
-        if (type_ == kDetail) {
-            renewingForRetry_ = true;
-            post(common::notifications::kResetToken);
-            renewingForRetry_ = false;
-        }
+        // Before each try the owner may renew the stream's signed address.
+        renewingForRetry_ = true;
+        post(options_.retryPost);
+        renewingForRetry_ = false;
         playButtonClick();
     });
 }
@@ -298,18 +290,12 @@ void KRVideoPlayerController::shrinkScreenButtonClick() {
             player.videoControl_->shrinkScreenButton()->setHidden(true);
         }));
     // The owner puts the view back into its page.
-    if (type_ == kArtDetail || type_ == kLiveDetail) {
+    if (options_.ownerPlacesViewAfterFullScreen) {
         if (const auto block = shrinkScreenCompleteBlock_) block();
         return;
     }
     view_->removeFromSuperview();
-    if (type_ == kDetail || type_ == kDetailAudio) {
-        post(common::notifications::kHideBarAndButton);
-    } else if (type_ == kVideoDetail) {
-        post(common::notifications::kBottomBarHider);
-    } else {
-        post(common::notifications::kAddVideo);
-    }
+    post(options_.handBackPost);
 }
 
 void KRVideoPlayerController::closeButtonClick() {
@@ -317,7 +303,7 @@ void KRVideoPlayerController::closeButtonClick() {
 }
 
 void KRVideoPlayerController::dismiss() {
-    if (type_ == kDetail) post(common::notifications::kCancelTimer);
+    post(options_.closePost);
     stopDurationTimer();
     shrinkScreenButtonClick();
     setHostWindowLevel(ui::kWindowLevelNormal);
@@ -347,15 +333,14 @@ void KRVideoPlayerController::placeLoadingView(bool fullScreen) {
     QPointF origin((H - w) / 2, (W - h) / 2);
     if (!fullScreen) {
         // The picture area the overlay is centred in.
-        double pictureHeight = W * 9 / 16 + 30;
-        if (type_ == kArtDetail) pictureHeight = W * 9 / 16 + 50;
-        if (type_ == kLiveDetail) pictureHeight = W * 9 / 16;
+        const double pictureHeight = W * 9 / 16 + options_.loadingAreaExtra;
         origin = QPointF((W - w) / 2, (pictureHeight - h) / 2);
     }
     videoControl_->loadingView()->setFrame(QRectF(origin, QSizeF(w, h)));
 }
 
 void KRVideoPlayerController::post(const QString& name) const {
+    if (name.isEmpty()) return;
     // Named as the sender, so that an owner can tell its own player's posts from another's.
     foundation::NotificationCenter::defaultCenter().post(name, {}, {}, this);
 }

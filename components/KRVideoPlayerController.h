@@ -2,12 +2,10 @@
 // The embedded video player of the content pages: a movie player whose view carries the control
 // overlay, a loading overlay while a stream loads, a progress slider and time label updated once
 // a second, and a landscape full-screen mode made by turning the view a quarter turn over the
-// window. The type given at creation names the owner ("detail" TV, "detail_a" radio,
-// "videoDetail", "artDetail", "liveDetail", "" and any other: the column page) and selects the
-// loading overlay's place, what happens when a movie ends or fails, how full screen ends and
-// which notifications are posted. A failing stream is tried again a few times with a growing
-// delay; then the player stops and tells its owner. Made by `create` and owned by the page that
-// embeds it; the page places `view()` in its layout.
+// window. The owner says in `Options` where the loading overlay goes, what happens when a movie
+// ends, who puts the view back after full screen and what is posted when. A failing stream is
+// tried again a few times with a growing delay; then the player stops and tells its owner. Made
+// by `create` and owned by the page that embeds it; the page places `view()` in its layout.
 
 #include "components/KRVideoPlayerControlView.h"
 
@@ -17,6 +15,7 @@
 
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <functional>
@@ -38,21 +37,50 @@ class KRVideoPlayerController : public std::enable_shared_from_this<KRVideoPlaye
     /// Delays before the tries after a failure; after the last the player gives up.
     static constexpr double kRetryDelays[] = {1.0, 2.0, 4.0};
 
-    /// A player in a view of the frame, for the owner of that type; `player` is the movie player
+    /// What happens when a movie plays to its end.
+    enum class AtEnd {
+        Stays,             ///< the last picture stays with the play button
+        Closes,            ///< the player closes (`dismiss`)
+        LeavesFullScreen,  ///< `endPost` is posted, then full screen ends
+    };
+    /// What the owner wants of its player. Posts are named as the player, so that an owner can
+    /// tell its own player's from another's; an empty name posts nothing.
+    struct Options {
+        /// Whether the loading overlay shows while a stream loads (a sound stream shows none).
+        bool showsLoading = true;
+        /// How much taller than a 16:9 picture of the screen's width the area is in which the
+        /// loading overlay is centred.
+        double loadingAreaExtra = 30;
+        AtEnd atEnd = AtEnd::Stays;
+        /// Posted when a movie ended, with `AtEnd::LeavesFullScreen`.
+        QString endPost;
+        /// On leaving full screen the view stays where it is and the shrink-complete block puts
+        /// it back (true), or it is taken out of the window and `handBackPost` posted (false).
+        bool ownerPlacesViewAfterFullScreen = false;
+        QString handBackPost;
+        /// Posted, in order, when the play button starts playing.
+        QStringList playPosts;
+        /// Posted when the player is closed.
+        QString closePost;
+        /// Posted before each try after a failure; an address the owner sets while it is
+        /// answered is the renewed address of that try, which still counts.
+        QString retryPost;
+    };
+
+    /// A player in a view of the frame, doing what `options` say; `player` is the movie player
     /// to drive (a new one from av::MoviePlayerBackend::create() when null). Its controls and
     /// the movie player's reports are wired once it is owned, so that they hold it weakly.
     [[nodiscard]] static std::shared_ptr<KRVideoPlayerController> create(
-        const QRectF& frame, const QString& type,
-        std::shared_ptr<av::MoviePlayerBackend> player = {});
+        const QRectF& frame, Options options, std::shared_ptr<av::MoviePlayerBackend> player = {});
     /// Use `create`.
-    KRVideoPlayerController(Made, const QRectF& frame, const QString& type,
+    KRVideoPlayerController(Made, const QRectF& frame, Options options,
                             std::shared_ptr<av::MoviePlayerBackend> player);
     ~KRVideoPlayerController();
     KRVideoPlayerController(const KRVideoPlayerController&) = delete;
     KRVideoPlayerController& operator=(const KRVideoPlayerController&) = delete;
 
     [[nodiscard]] std::shared_ptr<ui::View> view() const { return view_; }
-    [[nodiscard]] const QString& type() const { return type_; }
+    [[nodiscard]] const Options& options() const { return options_; }
     [[nodiscard]] const std::shared_ptr<KRVideoPlayerControlView>& videoControl() const {
         return videoControl_;
     }
@@ -61,11 +89,10 @@ class KRVideoPlayerController : public std::enable_shared_from_this<KRVideoPlaye
     // Playback ---------------------------------------------------------------------------------
     /// Stops the current movie, then takes the new one; it does not start playing. A new address
     /// starts a fresh series of tries after failures, except one set while the owner answers
-    /// "resetToken" before a try.
+    /// the retry post before a try.
     void setContentURL(const QUrl& url);
     [[nodiscard]] QUrl contentURL() const { return player_->contentURL(); }
-    /// Starts playing (the play button's action); "detail" first posts "cancelTimer" and
-    /// "startTimer".
+    /// Starts playing (the play button's action), after the play posts.
     void playButtonClick();
     /// Pauses (the pause button's action); posts nothing.
     void pauseButtonClick();
@@ -90,7 +117,7 @@ class KRVideoPlayerController : public std::enable_shared_from_this<KRVideoPlaye
     /// dismiss-complete block. Playback goes on; stopping it is the owner's.
     void dismiss();
     void setDimissCompleteBlock(Block block) { dimissCompleteBlock_ = std::move(block); }
-    /// For "artDetail" and "liveDetail": runs on leaving full screen, in place of a notification.
+    /// Runs on leaving full screen when the owner places the view back.
     void setShrinkScreenCompleteBlock(Block block) {
         shrinkScreenCompleteBlock_ = std::move(block);
     }
@@ -127,7 +154,7 @@ class KRVideoPlayerController : public std::enable_shared_from_this<KRVideoPlaye
     void placeLoadingView(bool fullScreen);
     void post(const QString& name) const;
 
-    QString type_;
+    Options options_;
     std::shared_ptr<av::MoviePlayerBackend> player_;
     std::shared_ptr<ui::View> view_;
     std::shared_ptr<KRVideoPlayerControlView> videoControl_;
@@ -138,7 +165,7 @@ class KRVideoPlayerController : public std::enable_shared_from_this<KRVideoPlaye
     foundation::Timer durationTimer_;
     foundation::Timer retryTimer_;
     int retryCount_ = 0;
-    bool renewingForRetry_ = false;  // the owner answers "resetToken" before a try
+    bool renewingForRetry_ = false;  // the owner answers the retry post before a try
     bool ended_ = false;             // the movie played to its end and nothing plays since
     Block dimissCompleteBlock_;
     Block shrinkScreenCompleteBlock_;

@@ -49,30 +49,25 @@ std::shared_ptr<ui::Label> makeLabel(const QRectF& frame, const QFont& font,
 
 }  // namespace
 
-PhotoBrowerViewController::PhotoBrowerViewController(const Dict& data, const QString& title,
-                                                     const QString& type, const QString& status)
+PhotoBrowerViewController::PhotoBrowerViewController(const Dict& data, const QString& title)
     : record_(data),
       photoArray_(foundation::readArray(data, QStringLiteral("gallery"))),
       galleryTitle_(title),
-      type_(type),
-      status_(status) {}
+      isList_(true) {}
 
-PhotoBrowerViewController::PhotoBrowerViewController(const foundation::Array& photos,
-                                                     const QString& title, const QString& type,
-                                                     const QString& status)
-    : photoArray_(photos), galleryTitle_(title), type_(type), status_(status) {}
+PhotoBrowerViewController::PhotoBrowerViewController(const foundation::Array& photos)
+    : photoArray_(photos), isList_(false) {}
 
 PhotoBrowerViewController::~PhotoBrowerViewController() = default;
 
 std::shared_ptr<PhotoBrowerViewController> PhotoBrowerViewController::createWithData(
-    const Dict& data, const QString& title, const QString& type, const QString& status) {
-    return std::make_shared<PhotoBrowerViewController>(data, title, type, status);
+    const Dict& data, const QString& title) {
+    return std::make_shared<PhotoBrowerViewController>(data, title);
 }
 
 std::shared_ptr<PhotoBrowerViewController> PhotoBrowerViewController::createWithPhotos(
-    const foundation::Array& photos, const QString& title, const QString& type,
-    const QString& status) {
-    return std::make_shared<PhotoBrowerViewController>(photos, title, type, status);
+    const foundation::Array& photos) {
+    return std::make_shared<PhotoBrowerViewController>(photos);
 }
 
 std::shared_ptr<PhotoBrowerViewController> PhotoBrowerViewController::self() {
@@ -143,7 +138,7 @@ void PhotoBrowerViewController::viewDidLoad() {
 void PhotoBrowerViewController::buildBottomBar() {
     ArticleActionBarOptions options = ArticleActionBarOptions::dark();
     options.idPrefix = QStringLiteral("photo");
-    options.commentType = QStringLiteral("photo");
+    options.commentKind = common::notifications::CommentCount::Photo;
     options.shareFor = [](int tag, const Dict& record) {
         return recordShareFor(tag, record, QStringLiteral("description"));
     };

@@ -1,13 +1,13 @@
 #pragma once
 // The full-screen photo browser: photos one screen width each, paged sideways, each zoomable on
-// its own page. Type "list" shows a gallery (an article made of photos) with its title, the
+// its own page. A gallery (an article made of photos, `createWithData`) shows its title, the
 // current photo's caption, the page counter and a bar of actions on the gallery's record (back,
-// favourite, comments, like, share); any other type ("detail") shows a bare list of images with
-// the counter only, and one tap closes it. Made by a factory, configured (`setCurrentPage`,
-// `setPhotoIsData`), then pushed ("list") or presented ("detail"); owned by the stack or the
-// presenting page. At most four page views exist, reused as the user pages.
+// favourite, comments, like, share); a bare list of images (`createWithPhotos`) shows the counter
+// only, and one tap closes it. Made by a factory, configured (`setCurrentPage`,
+// `setPhotoIsData`), then pushed (a gallery) or presented (a list of images); owned by the stack
+// or the presenting page. At most four page views exist, reused as the user pages.
 //
-// Type, title, status and the gallery record belong to each browser, so a second browser opened
+// The kind, the title and the gallery record belong to each browser, so a second browser opened
 // over a first one does not change what the first one shows or acts on.
 
 #include "components/ArticleActionBar.h"
@@ -43,24 +43,19 @@ class PhotoBrowerViewController : public ui::ViewController,
     static constexpr int kMaxCells = 4;
 
     /// Use `createWithData`.
-    PhotoBrowerViewController(const foundation::Dict& data, const QString& title,
-                              const QString& type, const QString& status);
+    PhotoBrowerViewController(const foundation::Dict& data, const QString& title);
     /// Use `createWithPhotos`.
-    PhotoBrowerViewController(const foundation::Array& photos, const QString& title,
-                              const QString& type, const QString& status);
+    explicit PhotoBrowerViewController(const foundation::Array& photos);
     ~PhotoBrowerViewController() override;
 
     /// A browser on a gallery record (the "data" of an article): its photos are the record's
-    /// "gallery" ({"img", "text"} each); the title is shown above them; type "list" for a
-    /// gallery, status "0" or "1" (it changes nothing shown).
+    /// "gallery" ({"img", "text"} each); the title is shown above them.
     [[nodiscard]] static std::shared_ptr<PhotoBrowerViewController> createWithData(
-        const foundation::Dict& data, const QString& title, const QString& type,
-        const QString& status);
+        const foundation::Dict& data, const QString& title);
     /// A browser on a plain list of photos ({"img": URL or file path} each, or images with
-    /// `setPhotoIsData(true)`); callers pass title "", type "detail", status "0".
+    /// `setPhotoIsData(true)`), without a title.
     [[nodiscard]] static std::shared_ptr<PhotoBrowerViewController> createWithPhotos(
-        const foundation::Array& photos, const QString& title, const QString& type,
-        const QString& status);
+        const foundation::Array& photos);
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -104,9 +99,8 @@ class PhotoBrowerViewController : public ui::ViewController,
     [[nodiscard]] const foundation::Dict& record() const { return record_; }
     [[nodiscard]] const foundation::Array& photoArray() const { return photoArray_; }
     [[nodiscard]] const QString& galleryTitle() const { return galleryTitle_; }
-    [[nodiscard]] const QString& type() const { return type_; }
-    [[nodiscard]] const QString& status() const { return status_; }
-    [[nodiscard]] bool isList() const { return type_ == QStringLiteral("list"); }
+    /// Whether the browser shows a gallery, rather than a bare list of images.
+    [[nodiscard]] bool isList() const { return isList_; }
     [[nodiscard]] bool isFirstInit() const { return isFirstInit_; }
     [[nodiscard]] const std::vector<QRectF>& positionArray() const { return positionArray_; }
     [[nodiscard]] const std::vector<std::shared_ptr<PhotoBrowerCell>>& photoCellArray() const {
@@ -148,8 +142,7 @@ class PhotoBrowerViewController : public ui::ViewController,
     foundation::Dict record_;
     foundation::Array photoArray_;
     QString galleryTitle_;
-    QString type_;
-    QString status_;
+    bool isList_;
     int currentPage_ = 0;
     bool photoIsData_ = false;
     bool isFirstInit_ = false;

@@ -54,17 +54,18 @@ void UnitCell::delImage() {
 
 // UnitView -----------------------------------------------------------------------------------
 
-UnitView::UnitView(const QRectF& frame) : ui::View(frame) {
+UnitView::UnitView(const QRectF& frame, Sizing sizing) : ui::View(frame) {
     const double w = ui::Screen::main().width();
-    gItemSide = w >= 375 ? 100 : 80;
-    gItemGap = w == 375 ? 8 : (w > 375 ? 18 : 10);
-    setBackgroundColor(Qt::transparent);
-    setProperty();
-}
-
-UnitView::UnitView(const QRectF& frame, const QString& type) : ui::View(frame), type_(type) {
-    gItemSide = static_cast<int>((ui::Screen::main().width() - 35) / 4);
-    gItemGap = 5;
+    switch (sizing) {
+        case Sizing::ByScreen:
+            gItemSide = w >= 375 ? 100 : 80;
+            gItemGap = w == 375 ? 8 : (w > 375 ? 18 : 10);
+            break;
+        case Sizing::Quarters:
+            gItemSide = static_cast<int>((w - 35) / 4);
+            gItemGap = 5;
+            break;
+    }
     setBackgroundColor(Qt::transparent);
     setProperty();
 }
@@ -140,12 +141,8 @@ void UnitView::placeItems() {
     if (currentCell_) currentCell_->setFrame(frameAt(position));
 }
 
-void UnitView::addNewUnit(const QImage& image, const QString& name) {
-    addNewUnit(image, name, QString());
-}
-
-void UnitView::addNewUnit(const QImage& image, const QString& name, const QString& cellType) {
-    const bool addButton = cellType == QStringLiteral("live");
+void UnitView::addNewUnit(const QImage& image, const QString& name, Item item) {
+    const bool addButton = item == Item::AddButton;
     const bool inFront = !addButton && currentCell_ != nullptr;
     // The place after the items that stay: in front of the add button when there is one.
     const int position = liveCount() - (inFront ? 1 : 0);

@@ -4,9 +4,9 @@
 // owner which item goes, then the item fades away and the gap closes. The strip keeps no photo
 // list of its own: it reports by index and the owner keeps its images in step.
 //
-// The strip of the live upload page ("live") has an add button that stands after the photos on
-// screen but is item 0 of the list. Item side and gap are shared by every strip; each
-// constructor sets them for all.
+// A strip may have an add button (the live upload page's) that stands after the photos on screen
+// but is item 0 of the list. Item side and gap are shared by every strip; each strip made sets
+// them for all.
 
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -79,10 +79,18 @@ class UnitCell : public ui::Button {
 
 class UnitView : public ui::View, public UnitCellDelegate {
   public:
-    /// A strip of photos only (the tip-off form); sets side and gap by the screen width.
-    explicit UnitView(const QRectF& frame);
-    /// A strip of the given type; "live" has an add button. Side (W - 35) / 4, gap 5.
-    UnitView(const QRectF& frame, const QString& type);
+    /// How the strips size their items.
+    enum class Sizing {
+        ByScreen,  ///< side and gap by the screen width (the tip-off form)
+        Quarters,  ///< side (W - 35) / 4, gap 5: four items to the width (the upload page)
+    };
+    /// What an added item is.
+    enum class Item {
+        Photo,      ///< a photo, after the last one (in front of the add button when there is one)
+        AddButton,  ///< the add button, without a delete button; it stays after the photos
+    };
+
+    explicit UnitView(const QRectF& frame, Sizing sizing = Sizing::ByScreen);
 
     /// The side of an item and the gap before it, shared by every strip.
     [[nodiscard]] static int itemSide();
@@ -92,10 +100,7 @@ class UnitView : public ui::View, public UnitCellDelegate {
     [[nodiscard]] QSizeF contentSizeForUIScrollView(int n) const;
     void scrollViewAbleScroll();
 
-    /// Adds a photo after the last item.
-    void addNewUnit(const QImage& image, const QString& name);
-    /// Adds the add button ("live") or a photo in front of it (any other cell type).
-    void addNewUnit(const QImage& image, const QString& name, const QString& cellType);
+    void addNewUnit(const QImage& image, const QString& name, Item item = Item::Photo);
 
     void unitCellTouched(UnitCell& item) override;
     void unitCellTouched_show(UnitCell& item, const UnitImageViews& imageViews) override;
@@ -108,7 +113,6 @@ class UnitView : public ui::View, public UnitCellDelegate {
     [[nodiscard]] const std::vector<std::shared_ptr<UnitCell>>& unitList() const {
         return unitList_;
     }
-    [[nodiscard]] const QString& type() const { return type_; }
     [[nodiscard]] const std::shared_ptr<UnitCell>& currentCell() const { return currentCell_; }
     /// The items that are not being deleted, in list order.
     [[nodiscard]] int liveCount() const;
@@ -128,7 +132,6 @@ class UnitView : public ui::View, public UnitCellDelegate {
     std::shared_ptr<ui::ScrollView> scrollView_;
     std::vector<std::shared_ptr<UnitCell>> unitList_;
     std::weak_ptr<UnitViewDelegate> delegate_;
-    QString type_;
     std::shared_ptr<UnitCell> currentCell_;
     bool hasDelete_ = false;
     bool frontMove_ = false;

@@ -14,7 +14,6 @@ namespace components {
 
 namespace {
 
-const QString kAddLive = QStringLiteral("addlive");
 using common::kBarGrey;
 const QColor kTitleColor = common::kDarkText;
 
@@ -39,7 +38,7 @@ YFInputBar::YFInputBar(const QRectF& frame) : ui::View(frame) {
     observeKeyboard();
 }
 
-YFInputBar::YFInputBar(const QRectF& frame, const QString& type) : ui::View(frame), type_(type) {
+YFInputBar::YFInputBar(const QRectF& frame, AccessoryForm) : ui::View(frame), typed_(true) {
     setBackgroundColor(kBarGrey);
     setFrame(QRectF(0, frame.y(), screenWidth(), frame.height()));
     observeKeyboard();
@@ -48,10 +47,6 @@ YFInputBar::YFInputBar(const QRectF& frame, const QString& type) : ui::View(fram
 }
 
 YFInputBar::~YFInputBar() = default;
-
-bool YFInputBar::isTyped() const {
-    return type_ == kAddLive;
-}
 
 void YFInputBar::observeKeyboard() {
     auto& center = foundation::NotificationCenter::defaultCenter();

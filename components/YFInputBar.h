@@ -2,7 +2,7 @@
 // The input bar that pages place just below the bottom edge of the screen: it rises with the
 // keyboard so that it sits on the keyboard's top edge while the user types, and drops back when
 // the keyboard goes. The comment form has a title, a close button, a send button and a text
-// view; the typed form ("addlive") is a 44-point accessory bar with a "完成" button and a
+// view; the accessory form is a 44-point accessory bar with a "完成" button and a
 // face/keyboard toggle. The bar sends nothing itself: each button press goes to its delegate
 // with the current text, after which the bar may empty the text and hide the keyboard. Owned by
 // its superview; the delegate is held weakly and cleared by the owner, never by the bar.
@@ -44,9 +44,11 @@ class YFInputBar : public ui::View {
     /// The comment form: spans the screen's width from x 0 at the frame's y and height, with
     /// the text view, the two buttons and the title made now.
     explicit YFInputBar(const QRectF& frame);
-    /// The typed form: the same bar with the look of `type` ("addlive": a "完成" button and a
-    /// face/keyboard toggle); the text view and the title are made when first read.
-    YFInputBar(const QRectF& frame, const QString& type);
+    /// Selects the accessory form.
+    struct AccessoryForm {};
+    /// The accessory form: the same bar with a "完成" button and a face/keyboard toggle; the
+    /// text view and the title are made when first read.
+    YFInputBar(const QRectF& frame, AccessoryForm);
     ~YFInputBar() override;
 
     void setDelegate(std::weak_ptr<YFInputBarDelegate> delegate) {
@@ -61,8 +63,8 @@ class YFInputBar : public ui::View {
     [[nodiscard]] bool resignFirstResponderWhenSend() const {
         return resignFirstResponderWhenSend_;
     }
-    /// Empty for the comment form, else the type the bar was made with.
-    [[nodiscard]] const QString& type() const { return type_; }
+    /// Whether the bar is of the accessory form.
+    [[nodiscard]] bool isTyped() const { return typed_; }
 
     // Parts, each made on first access ------------------------------------------------------
     [[nodiscard]] const std::shared_ptr<ui::TextView>& textView();
@@ -102,10 +104,9 @@ class YFInputBar : public ui::View {
     UI_CLASS_NAME(YFInputBar)
 
   private:
-    [[nodiscard]] bool isTyped() const;
     void observeKeyboard();
 
-    QString type_;
+    bool typed_ = false;
     std::weak_ptr<YFInputBarDelegate> delegate_;
     bool clearInputWhenSend_ = false;
     bool resignFirstResponderWhenSend_ = false;

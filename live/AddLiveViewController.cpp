@@ -73,8 +73,8 @@ WidthRow rowFor(double W, double H) {
 
 AddLiveViewController::AddLiveViewController() = default;
 
-AddLiveViewController::AddLiveViewController(const QString& type, const foundation::Dict& data)
-    : type_(type), modifyDataDic_(data) {}
+AddLiveViewController::AddLiveViewController(foundation::Dict event)
+    : mode_(Mode::Edit), modifyDataDic_(std::move(event)) {}
 
 AddLiveViewController::~AddLiveViewController() = default;
 
@@ -189,7 +189,7 @@ void AddLiveViewController::imageSlected(const foundation::Dict& choice) {
 }
 
 void AddLiveViewController::addCover() {
-    common::Router::instance().push(std::make_shared<SelectCoverViewController>(type_));
+    common::Router::instance().push(std::make_shared<SelectCoverViewController>(mode_));
 }
 
 void AddLiveViewController::back() {

@@ -1,6 +1,6 @@
 #pragma once
-// The page on which a verified reporter creates a live event (no type: the root of its own modal
-// stack, from the reporter gate) or edits one of their own (type "modify" with the event's
+// The page on which a verified reporter creates a live event (`Mode::Create`: the root of its own
+// modal stack, from the reporter gate) or edits one of their own (`Mode::Edit`, with the event's
 // record: pushed by the user's list). A title and a cover, nothing else: the cover comes from the
 // cover picker through "imageSlected"; a create or edit that succeeds posts "refreshMainLiveData"
 // ("finish" after a create, an empty text after an edit).
@@ -33,10 +33,13 @@ class AddLiveViewController : public ui::ViewController {
         QRectF submitButton;
     };
 
+    /// Whether the page creates an event or edits one.
+    enum class Mode { Create, Edit };
+
     /// Create mode.
     AddLiveViewController();
-    /// `type` non-empty: edit mode for the event `data` ("id", "title", "litpic").
-    AddLiveViewController(const QString& type, const foundation::Dict& data);
+    /// Edit mode for the event `event` ("id", "title", "litpic").
+    explicit AddLiveViewController(foundation::Dict event);
     ~AddLiveViewController() override;
 
     /// The page's frames: the tables of 320, 375 and 414 points; other widths scale the 375 one.
@@ -53,8 +56,8 @@ class AddLiveViewController : public ui::ViewController {
     /// Create mode closes the modal stack; edit mode pops the page.
     void back();
 
-    [[nodiscard]] bool isEditMode() const { return !type_.isEmpty(); }
-    [[nodiscard]] const QString& type() const { return type_; }
+    [[nodiscard]] bool isEditMode() const { return mode_ == Mode::Edit; }
+    [[nodiscard]] Mode mode() const { return mode_; }
     /// Edit mode: the event being edited.
     [[nodiscard]] const foundation::Dict& event() const { return modifyDataDic_; }
     [[nodiscard]] const foundation::Dict& dataDic() const { return dataDic_; }
@@ -66,7 +69,7 @@ class AddLiveViewController : public ui::ViewController {
   private:
     void answered(const QVariant& data, const foundation::Dict& envelope);
 
-    QString type_;
+    Mode mode_ = Mode::Create;
     foundation::Dict modifyDataDic_;
     foundation::Dict dataDic_;
     bool isSelectNewImage_ = false;

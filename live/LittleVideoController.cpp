@@ -4,6 +4,7 @@
 #include "common/Helper.h"
 #include "common/NotificationNames.h"
 #include "common/Style.h"
+#include "common/ViewFrame.h"
 #include "live/LiveCreateStyle.h"
 #include "platform/av/AudioSession.h"
 #include "platform/foundation/Log.h"
@@ -277,7 +278,8 @@ void LittleVideoController::stopAnimation() {
             if (page.status_ != 0) return;
             const double W = ui::Screen::main().width();
             page.progressWidth_ = W;
-            page.progressView_->setFrame(QRectF(0, page.progressView_->frame().y(), W, kBarHeight));
+            common::setLeft(*page.progressView_, 0);
+            common::setWidth(*page.progressView_, W);
         }));
 }
 
@@ -303,7 +305,9 @@ void LittleVideoController::refresh() {
     }
     progressWidth_ -= W / kLongestClipSeconds / kRefreshesPerSecond;
     const double width = std::max(0.0, progressWidth_);
-    progressView_->setFrame(QRectF((W - width) / 2, progressView_->frame().y(), width, kBarHeight));
+    // The bar shrinks towards its middle.
+    common::setLeft(*progressView_, (W - width) / 2);
+    common::setWidth(*progressView_, width);
 }
 
 void LittleVideoController::startRecord() {

@@ -235,9 +235,9 @@ void LiveComposer::menuItemSelected(const QString& title) {
     } else if (title == kVideoTitle) {
         recordVideo();
     } else if (title == kVoiceTitle) {
-        presentUpload(QStringLiteral("audio"), {}, QString());
+        presentUpload(MediaUploadViewController::Mode::Audio, {}, QString());
     } else if (title == kTextTitle) {
-        presentUpload(QStringLiteral("text"), {}, QString());
+        presentUpload(MediaUploadViewController::Mode::Text, {}, QString());
     }
 }
 
@@ -254,9 +254,9 @@ void LiveComposer::dismissPresented(std::function<void()> completion) {
         page->dismissViewController(true, std::move(completion));
 }
 
-void LiveComposer::presentUpload(const QString& type, std::vector<QImage> images,
+void LiveComposer::presentUpload(MediaUploadViewController::Mode mode, std::vector<QImage> images,
                                  const QString& text) {
-    present(std::make_shared<MediaUploadViewController>(type, std::move(images), text, eventId_));
+    present(std::make_shared<MediaUploadViewController>(mode, std::move(images), text, eventId_));
 }
 
 // --- Camera, album, short video ------------------------------------------------------------------
@@ -309,7 +309,7 @@ void LiveComposer::didFinishPickingMedia(device::ImagePickerController& picker,
     const QImage photo = media.originalImage;
     dismissPresented(common::guard(this, [photo](LiveComposer& composer) {
         composer.presenting_ = false;
-        composer.presentUpload(QStringLiteral("photo"), {photo}, QString());
+        composer.presentUpload(MediaUploadViewController::Mode::Photo, {photo}, QString());
     }));
 }
 
@@ -320,7 +320,7 @@ void LiveComposer::didFinishPickingMultipleMedia(device::ImagePickerController&,
         if (!one.originalImage.isNull()) photos.push_back(one.originalImage);
     }
     dismissPresented(common::guard(this, [photos](LiveComposer& composer) {
-        composer.presentUpload(QStringLiteral("photo"), photos, QString());
+        composer.presentUpload(MediaUploadViewController::Mode::Photo, photos, QString());
     }));
 }
 
@@ -336,7 +336,7 @@ void LiveComposer::videoRecorded(const foundation::Notification& notification) {
     for (const QVariant& image : foundation::readArray(clip, QStringLiteral("image"))) {
         if (image.canConvert<QImage>()) posters.push_back(image.value<QImage>());
     }
-    presentUpload(QStringLiteral("video"), std::move(posters),
+    presentUpload(MediaUploadViewController::Mode::Video, std::move(posters),
                   readString(clip, QStringLiteral("url")));
 }
 

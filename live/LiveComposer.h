@@ -8,6 +8,7 @@
 // Held by LiveDetailViewController, which places the bars and is its host.
 
 #include "components/YFInputBar.h"
+#include "live/MediaUploadViewController.h"
 #include "platform/device/ImagePickerController.h"
 #include "platform/foundation/Dict.h"
 #include "platform/foundation/Subscription.h"
@@ -119,7 +120,8 @@ class LiveComposer : public components::YFInputBarDelegate,
 
   private:
     void menuItemSelected(const QString& title);
-    void presentUpload(const QString& type, std::vector<QImage> images, const QString& text);
+    void presentUpload(MediaUploadViewController::Mode mode, std::vector<QImage> images,
+                       const QString& text);
     void videoRecorded(const foundation::Notification& notification);
     void present(const std::shared_ptr<ui::ViewController>& page,
                  std::function<void()> completion = {});

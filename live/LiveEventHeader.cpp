@@ -144,8 +144,8 @@ void LiveEventHeader::build(double W) {
 
 void LiveEventHeader::buildPlayer(double W, double V) {
     // The player of live streams, shown over the cover once a stream plays.
-    videoController_ = components::KRVideoPlayerController::create(QRectF(0, 0, W, V),
-                                                                   QStringLiteral("liveDetail"));
+    videoController_ = components::KRVideoPlayerController::create(
+        QRectF(0, 0, W, V), {.loadingAreaExtra = 0, .ownerPlacesViewAfterFullScreen = true});
     videoController_->view()->setAlpha(0);
     videoController_->setDimissCompleteBlock(common::guard(this, [](LiveEventHeader& header) {
         header.showPlayButton();

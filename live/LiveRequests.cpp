@@ -16,10 +16,6 @@ ApiRequest multipart(const QString& path) {
 
 }  // namespace
 
-EventList eventListOfType(const QString& type) {
-    return type == QStringLiteral("my") ? EventList::Mine : EventList::All;
-}
-
 common::PagedList::Options eventListOptions(EventList list) {
     common::PagedList::Options options;
     options.path = list == EventList::Mine ? QStringLiteral("live/my") : QStringLiteral("live");

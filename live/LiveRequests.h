@@ -23,11 +23,8 @@ namespace live {
 /// The type that names a live event to the server, in its favourites and its lists.
 inline const QString kLiveType = QStringLiteral("live");
 
-/// The kind of event list: every event, or the user's own ("my").
+/// The kind of event list: every event, or the user's own.
 enum class EventList { All, Mine };
-
-/// The type text of a list page ("my" for the user's own events) as its kind.
-[[nodiscard]] EventList eventListOfType(const QString& type);
 
 /// The paged list of events: "live" or "live/my" with the token in the path, rows in "data". A
 /// later page's row that is already listed moves to its new place; an empty page does not end

@@ -178,8 +178,7 @@ std::shared_ptr<ui::TableViewCell> LiveTimeline::cellForRowAtIndexPath(ui::Table
     });
     cell->onShowPhotos = common::guard(this, [](LiveTimeline& timeline, const Array& images,
                                                 const std::vector<QRectF>& frames, int current) {
-        auto browser = components::PhotoBrowerViewController::createWithPhotos(
-            images, QString(), QStringLiteral("detail"), QStringLiteral("0"));
+        auto browser = components::PhotoBrowerViewController::createWithPhotos(images);
         browser->setPhotoIsData(true);
         browser->setCurrentPage(current);
         // The browser zooms out of the tapped picture instead of sliding in.

@@ -26,21 +26,15 @@ using foundation::Array;
 using foundation::Dict;
 using foundation::readString;
 
-namespace {
-
-const QString kMine = QStringLiteral("my");
-
-}  // namespace
-
-LiveViewController::LiveViewController() : LiveViewController(QString()) {
+LiveViewController::LiveViewController() : LiveViewController(EventList::All) {
     setTitle(QStringLiteral("直播"));
 }
 
-LiveViewController::LiveViewController(const QString& type)
-    : PagedListPage(eventListOptions(eventListOfType(type))), type_(type) {}
+LiveViewController::LiveViewController(EventList kind)
+    : PagedListPage(eventListOptions(kind)), kind_(kind) {}
 
 bool LiveViewController::isMine() const {
-    return type_ == kMine;
+    return kind_ == EventList::Mine;
 }
 
 void LiveViewController::viewDidLoad() {
@@ -159,8 +153,7 @@ void LiveViewController::addLive() {
 }
 
 void LiveViewController::modify(const Dict& event) {
-    common::Router::instance().push(
-        std::make_shared<AddLiveViewController>(QStringLiteral("modify"), event));
+    common::Router::instance().push(std::make_shared<AddLiveViewController>(event));
 }
 
 // --- Deleting ------------------------------------------------------------------------------------

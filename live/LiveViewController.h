@@ -3,13 +3,14 @@
 // (a pull loads page 1 again, the footer the next page; a row that a later page repeats moves to
 // its place there). A tap opens the event's page.
 //
-// Two kinds: with no type the root of the "直播" tab (all events), made once at start-up and kept
-// by the tab bar, with the create button in its bar (the login check first); with type "my" the
-// user's own events, pushed by the router after the login check, where every row also offers
+// Two kinds (`EventList`): all events, the root of the "直播" tab, made once at start-up and kept
+// by the tab bar, with the create button in its bar (the login check first); or the user's own
+// events, pushed by the router after the login check, where every row also offers
 // delete (after "确认删除") and edit. Both reload page 1 whenever "refreshMainLiveData" is posted.
 // A delete names the event that was confirmed, wherever its row is by the time the answer comes.
 
 #include "common/PagedListPage.h"
+#include "live/LiveRequests.h"
 #include "platform/foundation/Dict.h"
 #include "platform/foundation/Subscription.h"
 #include "platform/ui/TableView.h"
@@ -24,13 +25,13 @@ class LiveViewController : public common::PagedListPage {
   public:
     /// The list of all live events, the tab root.
     LiveViewController();
-    /// A list of one kind ("my": the user's own events).
-    explicit LiveViewController(const QString& type);
+    /// A list of one kind.
+    explicit LiveViewController(EventList kind);
 
     void viewDidLoad() override;
     /// Sets up the bar: the back button and "我的直播", or the create button and "直播".
     void viewWillAppear(bool animated) override;
-    /// After a delete in "my", every live-event list reloads.
+    /// After a delete in the user's own list, every live-event list reloads.
     void viewDidDisappear(bool animated) override;
 
     /// The create button: the login page when logged out or when the server no longer knows the
@@ -49,7 +50,7 @@ class LiveViewController : public common::PagedListPage {
     void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& path) override;
 
     // --- State, for tests ------------------------------------------------------------------------
-    [[nodiscard]] const QString& type() const { return type_; }
+    [[nodiscard]] EventList kind() const { return kind_; }
     [[nodiscard]] bool isMine() const;
 
     UI_CLASS_NAME(LiveViewController)
@@ -58,7 +59,7 @@ class LiveViewController : public common::PagedListPage {
     void setUpTopBar(bool animated);
     void sendDelete(const QString& id);
 
-    QString type_;
+    EventList kind_;
     /// Set by a successful delete; the next disappearance tells every list to reload.
     bool isDeleteMyLive_ = false;
     foundation::Lifetime lifetime_;

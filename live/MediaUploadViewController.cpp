@@ -33,11 +33,7 @@ namespace {
 
 using Page = MediaUploadViewController;
 
-const QString kPhoto = QStringLiteral("photo");
-const QString kText = QStringLiteral("text");
-const QString kAudio = QStringLiteral("audio");
-const QString kVideo = QStringLiteral("video");
-const QString kLiveStrip = QStringLiteral("live");
+using Mode = MediaUploadViewController::Mode;
 const QString kUploading = QStringLiteral("努力上传中");
 const QString kSendingFailed = QStringLiteral("发送失败，请重新发送");
 const QString kMicrophoneMessage =
@@ -62,9 +58,9 @@ QByteArray jpeg(const QImage& image) {
 
 const QString MediaUploadViewController::kPlaceholder = QStringLiteral("这一刻的想法...");
 
-MediaUploadViewController::MediaUploadViewController(QString type, std::vector<QImage> imageArray,
+MediaUploadViewController::MediaUploadViewController(Mode mode, std::vector<QImage> imageArray,
                                                      QString text, QString liveID)
-    : type_(std::move(type)),
+    : mode_(mode),
       liveID_(std::move(liveID)),
       videoURL_(std::move(text)),
       imagesArray_(std::move(imageArray)) {}
@@ -90,10 +86,10 @@ void MediaUploadViewController::viewDidLoad() {
     const bool narrow = W == 320;
     double panelHeight = 250;
     double textHeight = 130;
-    if (type_ == kText) {
+    if (mode_ == Mode::Text) {
         panelHeight = 200;
         textHeight = 200;
-    } else if (type_ == kAudio) {
+    } else if (mode_ == Mode::Audio) {
         panelHeight = narrow ? 150 : 200;
         textHeight = narrow ? 150 : 130;
     }
@@ -115,11 +111,12 @@ void MediaUploadViewController::viewDidLoad() {
     textViewPlaceHolder_->setUserInteractionEnabled(false);
     contentText_->addSubview(textViewPlaceHolder_);
 
-    if (type_ == kPhoto) buildPhotoStrip(W);
-    if (type_ == kVideo && !imagesArray_.empty()) buildVideoTile(W);
-    if (type_ == kAudio) buildAudio(W, H);
+    if (mode_ == Mode::Photo) buildPhotoStrip(W);
+    if (mode_ == Mode::Video && !imagesArray_.empty()) buildVideoTile(W);
+    if (mode_ == Mode::Audio) buildAudio(W, H);
 
-    inputBar_ = ui::make<components::YFInputBar>(QRectF(0, H, W, 44), QStringLiteral("addlive"));
+    inputBar_ = ui::make<components::YFInputBar>(QRectF(0, H, W, 44),
+                                                 components::YFInputBar::AccessoryForm{});
     inputBar_->setBackgroundColor(kListBackground);
     inputBar_->setDelegate(std::shared_ptr<components::YFInputBarDelegate>(page, this));
     inputBar_->setClearInputWhenSend(true);
@@ -129,7 +126,7 @@ void MediaUploadViewController::viewDidLoad() {
     emojiView_->setDelegate(std::shared_ptr<components::ISEmojiViewDelegate>(page, this));
 
     // The page is not in a window yet: the field becomes first responder as the page shows.
-    typingPending_ = type_ == kText;
+    typingPending_ = mode_ == Mode::Text;
 }
 
 void MediaUploadViewController::buildTopBar(double W) {
@@ -159,14 +156,15 @@ void MediaUploadViewController::buildTopBar(double W) {
 
 void MediaUploadViewController::buildPhotoStrip(double W) {
     const auto page = std::static_pointer_cast<MediaUploadViewController>(shared_from_this());
-    unitView_ = ui::make<components::UnitView>(QRectF(5, 140, W - 10, 100), kLiveStrip);
+    unitView_ = ui::make<components::UnitView>(QRectF(5, 140, W - 10, 100),
+                                               components::UnitView::Sizing::Quarters);
     unitView_->setDelegate(std::shared_ptr<components::UnitViewDelegate>(page, this));
     unitView_->setAccessibilityIdentifier(QStringLiteral("upload.photos"));
     bgView_->addSubview(unitView_);
     // Item 0 is the add button; the photos follow in the order of `imagesArray`.
     unitView_->addNewUnit(ui::namedImage(QStringLiteral("zov_live_photoadd")), QString(),
-                          kLiveStrip);
-    for (const QImage& photo : imagesArray_) unitView_->addNewUnit(photo, QString(), QString());
+                          components::UnitView::Item::AddButton);
+    for (const QImage& photo : imagesArray_) unitView_->addNewUnit(photo, QString());
 }
 
 void MediaUploadViewController::buildVideoTile(double W) {
@@ -268,7 +266,7 @@ void MediaUploadViewController::viewDidAppear(bool animated) {
 void MediaUploadViewController::viewWillDisappear(bool animated) {
     ui::KeyboardManager::shared().setEnabled(true);
     ui::KeyboardManager::shared().setEnableAutoToolbar(true);
-    if (type_ == kAudio) cancelTimer();
+    if (mode_ == Mode::Audio) cancelTimer();
     ui::ViewController::viewWillDisappear(animated);
 }
 
@@ -351,7 +349,7 @@ void MediaUploadViewController::didFinishPickingMedia(device::ImagePickerControl
     dismissViewController(true);
     if (media.originalImage.isNull()) return;
     imagesArray_.push_back(media.originalImage);
-    if (unitView_) unitView_->addNewUnit(media.originalImage, QString(), QString());
+    if (unitView_) unitView_->addNewUnit(media.originalImage, QString());
 }
 
 void MediaUploadViewController::didCancel(device::ImagePickerController&) {
@@ -376,8 +374,7 @@ void MediaUploadViewController::unitCellTouched_show(int index, const components
     if (index > static_cast<int>(imagesArray_.size())) return;
     foundation::Array photos;
     for (const QImage& photo : imagesArray_) photos.append(photo);
-    auto browser = components::PhotoBrowerViewController::createWithPhotos(
-        photos, QString(), QStringLiteral("detail"), QStringLiteral("0"));
+    auto browser = components::PhotoBrowerViewController::createWithPhotos(photos);
     browser->setCurrentPage(index - 1);
     browser->setPhotoIsData(true);
     presentViewController(browser, true);
@@ -530,7 +527,7 @@ void MediaUploadViewController::closeView() {
                   QStringLiteral("取消"), {QStringLiteral("确认")}, kCloseWhileRecordingTag);
         return;
     }
-    if (type_ == kAudio) {
+    if (mode_ == Mode::Audio) {
         if (player_) player_->stop();
         stopRecorder();
         removeRecording();
@@ -546,11 +543,11 @@ void MediaUploadViewController::submit() {
         common::Helper::removeHUD();
         common::Toast::showText(text);
     };
-    if (type_ == kPhoto && imagesArray_.empty())
+    if (mode_ == Mode::Photo && imagesArray_.empty())
         return refuse(QStringLiteral("请添加至少一张图片后上传"));
-    if (type_ == kText && contentText_->text().isEmpty())
+    if (mode_ == Mode::Text && contentText_->text().isEmpty())
         return refuse(QStringLiteral("编辑内容不能为空"));
-    if (type_ == kAudio) {
+    if (mode_ == Mode::Audio) {
         if (!isRecordOnce_) return refuse(QStringLiteral("请录制后上传"));
         if (recording_) {
             common::Helper::removeHUD();
@@ -568,7 +565,7 @@ void MediaUploadViewController::submit() {
 void MediaUploadViewController::upload() {
     const QString text = contentText_->text();
     std::vector<foundation::FilePart> files;
-    if (type_ == kPhoto) {
+    if (mode_ == Mode::Photo) {
         const double width = (ui::Screen::main().width() - 80) * 2;
         for (const QImage& photo : imagesArray_) {
             const double height =
@@ -578,7 +575,7 @@ void MediaUploadViewController::upload() {
             files.push_back({QStringLiteral("filedata[]"), timeStamp() + QStringLiteral(".jpg"),
                              QStringLiteral("image/jpg"), jpeg(scaled)});
         }
-    } else if (type_ == kVideo) {
+    } else if (mode_ == Mode::Video) {
         const QString stamp = timeStamp();
         if (!imagesArray_.empty()) {
             files.push_back({QStringLiteral("filedata[]"), stamp + QStringLiteral(".jpg"),
@@ -588,7 +585,7 @@ void MediaUploadViewController::upload() {
         const QByteArray bytes = movie.open(QIODevice::ReadOnly) ? movie.readAll() : QByteArray();
         files.push_back({QStringLiteral("filedata[]"), stamp + QStringLiteral(".mp4"),
                          QStringLiteral("video/mp4"), bytes});
-    } else if (type_ == kAudio) {
+    } else if (mode_ == Mode::Audio) {
         QFile recording(filePath_);
         const QByteArray bytes =
             recording.open(QIODevice::ReadOnly) ? recording.readAll() : QByteArray();
@@ -603,20 +600,22 @@ void MediaUploadViewController::upload() {
         content.addData(QByteArray::number(file.data.size()) + ':');
         content.addData(file.data);
     }
-    const int seconds = type_ == kAudio ? recordedDuration_ : 0;
-    content.addData(QStringLiteral("%1\n%2\n%3\n%4\n")
-                        .arg(type_, liveID_, QString::number(seconds), text)
-                        .toUtf8());
+    const int seconds = mode_ == Mode::Audio ? recordedDuration_ : 0;
+    content.addData(
+        QStringLiteral("%1\n%2\n%3\n%4\n")
+            .arg(QString::number(static_cast<int>(mode_)), liveID_, QString::number(seconds), text)
+            .toUtf8());
     if (const QByteArray sent = content.result(); sent != sentContent_) {
         sentContent_ = sent;
         requestId_ = QUuid::createUuid().toString(QUuid::WithoutBraces);
     }
 
     common::ApiRequest request =
-        type_ == kText    ? uploadTextRequest(liveID_, requestId_, text)
-        : type_ == kPhoto ? uploadPicturesRequest(liveID_, requestId_, text, files)
-        : type_ == kVideo ? uploadVideoRequest(liveID_, requestId_, text, files)
-                          : uploadVoiceRequest(liveID_, requestId_, seconds, text, files.front());
+        mode_ == Mode::Text    ? uploadTextRequest(liveID_, requestId_, text)
+        : mode_ == Mode::Photo ? uploadPicturesRequest(liveID_, requestId_, text, files)
+        : mode_ == Mode::Video
+            ? uploadVideoRequest(liveID_, requestId_, text, files)
+            : uploadVoiceRequest(liveID_, requestId_, seconds, text, files.front());
     uploading_ = true;
     // Any content type is taken: an answer that says the entry was stored is a success, whatever
     // its label. A failure says so: whether the entry was stored is not known, and sending it
@@ -633,7 +632,7 @@ void MediaUploadViewController::upload() {
                 self.uploading_ = false;
                 common::Helper::removeHUD();
                 self.contentText_->resignFirstResponder();
-                if (self.type_ == kAudio) self.removeRecording();
+                if (self.mode_ == Mode::Audio) self.removeRecording();
                 self.dismissViewController(true, [] {
                     foundation::NotificationCenter::defaultCenter().post(
                         common::notifications::kRefreshMediaData);

@@ -1,9 +1,9 @@
 #pragma once
 // The entry upload page: a reporter composes one new entry of a live event and sends it as one
-// multipart upload. Four modes by `type`: "photo" (photos with a caption), "text", "audio" (a
-// voice recording made here, with a caption) and "video" (a short video already recorded, with
-// a caption). Presented modally by the live-event page; it dismisses itself after a successful
-// upload and then posts "refreshMediaData".
+// multipart upload, in one of four modes (`Mode`): photos with a caption, text, a voice
+// recording made here with a caption, or a short video already recorded with a caption. Presented
+// modally by the live-event page; it dismisses itself after a successful upload and then posts
+// "refreshMediaData".
 //
 // The voice recording is "record.mp3" in the documents folder. It is removed when an audio page
 // opens, when the microphone is refused and when the page closes, so that only what this page
@@ -49,8 +49,16 @@ class MediaUploadViewController : public ui::ViewController,
     static constexpr int kMaxPhotos = 4;
     static const QString kPlaceholder;
 
-    /// `text` carries the recorded video's file path in "video" mode.
-    MediaUploadViewController(QString type, std::vector<QImage> imageArray, QString text,
+    /// What the page composes.
+    enum class Mode {
+        Photo,  ///< photos (the images given, more from the album) with a caption
+        Text,   ///< text only
+        Audio,  ///< a voice recording made on the page, with a caption
+        Video,  ///< a recorded short video (its poster in the images) with a caption
+    };
+
+    /// `text` carries the recorded video's file path in `Mode::Video`.
+    MediaUploadViewController(Mode mode, std::vector<QImage> imageArray, QString text,
                               QString liveID);
     ~MediaUploadViewController() override;
 
@@ -89,7 +97,7 @@ class MediaUploadViewController : public ui::ViewController,
     [[nodiscard]] static QString getTime(int hours, int minutes, int seconds);
 
     // --- State, for tests and the automation tree ------------------------------------------------
-    [[nodiscard]] const QString& type() const { return type_; }
+    [[nodiscard]] Mode mode() const { return mode_; }
     [[nodiscard]] const std::vector<QImage>& imagesArray() const { return imagesArray_; }
     [[nodiscard]] bool recording() const { return recording_; }
     [[nodiscard]] bool isRecordOnce() const { return isRecordOnce_; }
@@ -127,7 +135,7 @@ class MediaUploadViewController : public ui::ViewController,
     void removeRecording();
     void upload();
 
-    QString type_;
+    Mode mode_;
     QString liveID_;
     QString videoURL_;
     std::vector<QImage> imagesArray_;

@@ -39,7 +39,8 @@ std::shared_ptr<ui::Label> sectionLabel(const QString& text) {
 
 }  // namespace
 
-SelectCoverViewController::SelectCoverViewController(const QString& type) : type_(type) {}
+SelectCoverViewController::SelectCoverViewController(AddLiveViewController::Mode mode)
+    : mode_(mode) {}
 
 SelectCoverViewController::~SelectCoverViewController() = default;
 
@@ -76,9 +77,6 @@ void SelectCoverViewController::viewDidLoad() {
     const auto page = std::static_pointer_cast<SelectCoverViewController>(shared_from_this());
     collectionView_->setDataSource(std::shared_ptr<ui::CollectionViewDataSource>(page, this));
     collectionView_->setDelegate(std::shared_ptr<ui::CollectionViewDelegate>(page, this));
-    collectionView_->registerCellFactory(CoverCollectionViewCell::kIdentifier, [] {
-        return std::make_shared<CoverCollectionViewCell>();
-    });
     view()->addSubview(collectionView_);
     layout();
     getInfo();
@@ -88,7 +86,7 @@ void SelectCoverViewController::layout() {
     // The same formulas on every width; they scale with it.
     const double W = ui::Screen::main().width();
     const double H = ui::Screen::main().height();
-    const double y0 = type_.isEmpty() ? kCreateTop : kEditTop;
+    const double y0 = mode_ == AddLiveViewController::Mode::Create ? kCreateTop : kEditTop;
     coverLabel_->setFrame(QRectF(0, y0, W, kLabelHeight));
     const double A = (W - 20) / 710 * 340;
     albumFrame_->setFrame(QRectF(10, y0 + kLabelHeight + 10, W - 20, A));
@@ -129,8 +127,7 @@ int SelectCoverViewController::numberOfItemsInSection(ui::CollectionView&, int) 
 
 std::shared_ptr<ui::CollectionViewCell> SelectCoverViewController::cellForItemAtIndexPath(
     ui::CollectionView& view, const ui::IndexPath& path) {
-    auto cell = std::static_pointer_cast<CoverCollectionViewCell>(
-        view.dequeueReusableCell(CoverCollectionViewCell::kIdentifier, path));
+    const auto cell = view.dequeue<CoverCollectionViewCell>();
     const foundation::Dict record = dataArray_.value(path.item()).toMap();
     common::setRowPicture(cell->coverImageView(),
                           foundation::readString(record, QStringLiteral("thumb")),

@@ -4,6 +4,7 @@
 // 16:9 on the crop page. It reports the choice with "imageSlected" ({"image", "type"}: a default
 // cover's URL with "0", the cropped picture with "1") and pops itself.
 
+#include "live/AddLiveViewController.h"
 #include "live/VexaImageCropperViewController.h"
 #include "platform/device/ImagePickerController.h"
 #include "platform/foundation/Dict.h"
@@ -28,8 +29,10 @@ class SelectCoverViewController : public ui::ViewController,
                                   public device::ImagePickerControllerDelegate,
                                   public VexaImageCropperDelegate {
   public:
-    /// `type`: the opener's mode (empty: create), which places the page's content.
-    explicit SelectCoverViewController(const QString& type = {});
+    /// `mode`: whether the cover is for an event being created or edited, which places the
+    /// page's content.
+    explicit SelectCoverViewController(
+        AddLiveViewController::Mode mode = AddLiveViewController::Mode::Create);
     ~SelectCoverViewController() override;
 
     void viewDidLoad() override;
@@ -52,7 +55,6 @@ class SelectCoverViewController : public ui::ViewController,
     void imageCropper(VexaImageCropperViewController& cropper, const QImage& image) override;
     void imageCropperDidCancel(VexaImageCropperViewController& cropper) override;
 
-    [[nodiscard]] const QString& type() const { return type_; }
     [[nodiscard]] const foundation::Array& dataArray() const { return dataArray_; }
     [[nodiscard]] const std::shared_ptr<ui::CollectionView>& collectionView() const {
         return collectionView_;
@@ -67,7 +69,7 @@ class SelectCoverViewController : public ui::ViewController,
     void openPicker(device::ImagePickerController::SourceType source);
     void layout();
 
-    QString type_;
+    AddLiveViewController::Mode mode_;
     foundation::Array dataArray_;
     std::shared_ptr<ui::CollectionView> collectionView_;
     std::shared_ptr<ui::Label> coverLabel_;

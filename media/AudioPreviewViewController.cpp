@@ -93,9 +93,10 @@ common::PagedList::Options programmeListOptions(const Dict& data) {
 
 }  // namespace
 
-AudioPreviewViewController::AudioPreviewViewController(const Dict& data, const QString& type)
+AudioPreviewViewController::AudioPreviewViewController(const Dict& data,
+                                                       common::Router::ContentPage page)
     : dataDic_(data),
-      type_(type),
+      isColumn_(page == common::Router::ContentPage::Column),
       list_(std::make_unique<common::PagedList>(programmeListOptions(data))) {}
 
 AudioPreviewViewController::~AudioPreviewViewController() {
@@ -139,7 +140,7 @@ void AudioPreviewViewController::viewDidLoad() {
 // The first answer decides whether the page is built at all (a column without programmes keeps
 // its placeholder), so the page asks for it and hands its programmes to the list.
 void AudioPreviewViewController::getInfo() {
-    if (type_ == QStringLiteral("more")) {
+    if (isColumn_) {
         common::ApiRequest(foundation::HttpMethod::Get, QStringLiteral("radio/list"))
             .param(QStringLiteral("page"), QStringLiteral("1"))
             .param(QStringLiteral("catid"), readString(dataDic_, QStringLiteral("catid")))
@@ -327,8 +328,8 @@ void AudioPreviewViewController::initBottomView() {
     components::ArticleActionBarOptions options = components::ArticleActionBarOptions::light();
     options.idPrefix = QStringLiteral("audio");
     options.favourite = false;
-    options.commentsAndLike = type_ != QStringLiteral("more");
-    options.commentType = QStringLiteral("audio");
+    options.commentsAndLike = !isColumn_;
+    options.commentKind = common::notifications::CommentCount::Audio;
     options.shareTop = 4;
     actionBar_ = components::ArticleActionBar::create(
         self(), std::static_pointer_cast<components::ArticleActionBarHost>(self()),

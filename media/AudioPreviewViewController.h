@@ -1,6 +1,6 @@
 #pragma once
-// The audio programme page: a whole column (type "more": GET "radio/list") or one programme with
-// its related programmes (any other type: GET "radio"). It shows the turning cover with play and
+// The audio programme page: a whole column (GET "radio/list") or one programme with its related
+// programmes (GET "radio"). It shows the turning cover with play and
 // pause over it, the progress slider with the elapsed and the total time, the column and the
 // programme, the list "往期节目" (more of the column at its end) and the action bar (back and
 // share only for a column). The current programme plays through a sound-only movie player: play,
@@ -12,6 +12,7 @@
 
 #include "common/PagedList.h"
 #include "common/PagedTableBinding.h"
+#include "common/Router.h"
 #include "components/ArticleActionBar.h"
 #include "platform/av/MoviePlayerBackend.h"
 #include "platform/foundation/Dict.h"
@@ -40,7 +41,7 @@ class AudioPreviewViewController : public ui::ViewController,
                                    public ui::TableViewDelegate,
                                    public components::ArticleActionBarHost {
   public:
-    AudioPreviewViewController(const foundation::Dict& data, const QString& type);
+    AudioPreviewViewController(const foundation::Dict& data, common::Router::ContentPage page);
     ~AudioPreviewViewController() override;
 
     void viewDidLoad() override;
@@ -80,7 +81,8 @@ class AudioPreviewViewController : public ui::ViewController,
     [[nodiscard]] static int currentAudioIndex();
     static void setCurrentAudioIndex(int index);
 
-    [[nodiscard]] const QString& type() const { return type_; }
+    /// Whether the page shows a whole column rather than one programme.
+    [[nodiscard]] bool isColumn() const { return isColumn_; }
     [[nodiscard]] const foundation::Dict& data() const { return dataDic_; }
     [[nodiscard]] const foundation::Array& programmes() const { return list_->items(); }
     [[nodiscard]] int durationTime() const { return durationTime_; }
@@ -106,7 +108,7 @@ class AudioPreviewViewController : public ui::ViewController,
     void releasePlayer();
 
     foundation::Dict dataDic_;
-    QString type_;
+    bool isColumn_;
     int durationTime_ = 0;
     bool isShowPhoto_ = false;
     bool built_ = false;

@@ -150,11 +150,9 @@ Dict SubCollectionsInfo::currentEpisode() const {
     return record;
 }
 
-ColumVideoDetailViewController::ColumVideoDetailViewController(const QString& type,
-                                                               const QString& catid,
+ColumVideoDetailViewController::ColumVideoDetailViewController(const QString& catid,
                                                                const QString& title)
-    : type_(type),
-      listCid_(catid),
+    : listCid_(catid),
       ctitle_(title),
       list_(std::make_unique<common::PagedList>(episodeListOptions(catid))) {
     setTitle(title);
@@ -175,8 +173,7 @@ QString ColumVideoDetailViewController::networkKind() {
 void ColumVideoDetailViewController::viewDidLoad() {
     view()->setBackgroundColor(kPageBackground);
     player_ = std::make_shared<EmbeddedPlayer>(
-        EmbeddedPlayer::Options{.kind = QString(),
-                                .endPost = common::notifications::kVideoEndPrefix,
+        EmbeddedPlayer::Options{.endPost = common::notifications::kVideoEndPrefix,
                                 .handBackPost = common::notifications::kAddVideo,
                                 .frame = QRectF(0, 20, screenW(), posterHeight())},
         view());

@@ -48,7 +48,7 @@ class ColumVideoDetailViewController : public ui::ViewController,
                                        public ui::TableViewDelegate,
                                        public components::ArticleActionBarHost {
   public:
-    ColumVideoDetailViewController(const QString& type, const QString& catid, const QString& title);
+    ColumVideoDetailViewController(const QString& catid, const QString& title);
     ~ColumVideoDetailViewController() override;
 
     void viewDidLoad() override;
@@ -73,7 +73,6 @@ class ColumVideoDetailViewController : public ui::ViewController,
 
     [[nodiscard]] static QString networkKind();
 
-    [[nodiscard]] const QString& type() const { return type_; }
     [[nodiscard]] const QString& catid() const { return listCid_; }
     [[nodiscard]] const foundation::Dict& data() const { return dataDic_; }
     /// The episodes listed so far, as the server sent them.
@@ -88,7 +87,6 @@ class ColumVideoDetailViewController : public ui::ViewController,
     void initTable();
     void initBottomView();
 
-    QString type_;
     QString listCid_;
     QString ctitle_;
     foundation::Dict dataDic_;

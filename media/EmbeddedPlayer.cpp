@@ -23,7 +23,10 @@ EmbeddedPlayer::~EmbeddedPlayer() {
 
 void EmbeddedPlayer::make() {
     if (controller_) return;
-    controller_ = components::KRVideoPlayerController::create(options_.frame, options_.kind);
+    using Player = components::KRVideoPlayerController;
+    controller_ = Player::create(options_.frame, {.atEnd = Player::AtEnd::LeavesFullScreen,
+                                                  .endPost = options_.endPost,
+                                                  .handBackPost = options_.handBackPost});
     controller_->setDimissCompleteBlock(common::guard(this, [](EmbeddedPlayer& player) {
         if (!player.controller_) return;
         player.controller_->view()->setAlpha(0);

@@ -24,10 +24,8 @@ namespace media {
 class EmbeddedPlayer : public std::enable_shared_from_this<EmbeddedPlayer> {
   public:
     struct Options {
-        /// The player's kind ("videoDetail" for the video page, empty for a column).
-        QString kind;
-        /// What the player posts when its video ended, and when it gives its view back after the
-        /// full screen.
+        /// What the player posts when its video ended (it leaves the full screen then), and when
+        /// it gives its view back after the full screen.
         QString endPost;
         QString handBackPost;
         /// Where the player's view goes in the page's view that holds it.

@@ -7,6 +7,7 @@
 #include "common/AppConfig.h"
 #include "common/Guard.h"
 #include "common/NetworkKind.h"
+#include "common/NotificationNames.h"
 #include "common/Router.h"
 #include "common/Toast.h"
 #include "platform/device/DeviceInfo.h"
@@ -75,9 +76,17 @@ class LiveTableViewCell : public ui::TableViewCell {
 
 }  // namespace
 
+components::KRVideoPlayerController::Options LiveTVPage::playerOptions() {
+    namespace names = common::notifications;
+    return {.handBackPost = names::kHideBarAndButton,
+            .playPosts = {names::kCancelTimer, names::kStartTimer},
+            .closePost = names::kCancelTimer,
+            .retryPost = names::kResetToken};
+}
+
 LiveTVPage::LiveTVPage(PlayerMaker makePlayer)
     : WatchTVPage(std::move(makePlayer),
-                  Kind{QStringLiteral("detail"), QStringLiteral("video/recommend"),
+                  Kind{playerOptions(), QStringLiteral("video/recommend"),
                        QStringLiteral("Save_zov_video"), QStringLiteral("tvList")}) {}
 
 LiveTVPage::~LiveTVPage() {
@@ -167,7 +176,7 @@ void LiveTVPage::hideBarAndButton() {
 
 void LiveTVPage::showMaterial(int, const foundation::Dict& column) {
     common::Router::instance().push(std::make_shared<ColumVideoDetailViewController>(
-        QStringLiteral("video"), foundation::readString(column, QStringLiteral("catid")),
+        foundation::readString(column, QStringLiteral("catid")),
         foundation::readString(column, QStringLiteral("catname"))));
 }
 

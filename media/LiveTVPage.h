@@ -26,6 +26,10 @@ class LiveTVPage : public WatchTVPage {
     explicit LiveTVPage(PlayerMaker makePlayer = {});
     ~LiveTVPage() override;
 
+    /// The TV player: its play and close drive the tab's timers, it asks for a renewed address
+    /// before each try, and it hands its view back to the tab after full screen.
+    [[nodiscard]] static components::KRVideoPlayerController::Options playerOptions();
+
     /// Plays the current channel, or channel 0 when none was chosen (the play button).
     void playVideo();
     /// Plays the channel of a grid button's tag.

@@ -5,6 +5,7 @@
 
 #include "common/AppConfig.h"
 #include "common/Guard.h"
+#include "common/NotificationNames.h"
 #include "common/Router.h"
 #include "platform/av/AudioSession.h"
 #include "platform/av/RemoteControl.h"
@@ -104,9 +105,13 @@ int scrollThreshold(int column) {  // column: 0 next, 1 previous, 2 start button
 
 }  // namespace
 
+components::KRVideoPlayerController::Options RadioPage::playerOptions() {
+    return {.showsLoading = false, .handBackPost = common::notifications::kHideBarAndButton};
+}
+
 RadioPage::RadioPage(PlayerMaker makePlayer)
     : WatchTVPage(std::move(makePlayer),
-                  Kind{QStringLiteral("detail_a"), QStringLiteral("radio/recommend"),
+                  Kind{playerOptions(), QStringLiteral("radio/recommend"),
                        QStringLiteral("Save_zov_audio"), QStringLiteral("radioList")}) {}
 
 void RadioPage::viewDidLoad() {
@@ -204,7 +209,7 @@ void RadioPage::pageLeft() {
 
 void RadioPage::showMaterial(int, const foundation::Dict& column) {
     common::Router::instance().push(
-        std::make_shared<AudioPreviewViewController>(column, QStringLiteral("more")));
+        std::make_shared<AudioPreviewViewController>(column, common::Router::ContentPage::Column));
 }
 
 // --- The station list ----------------------------------------------------------------------------

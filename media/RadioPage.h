@@ -20,6 +20,10 @@ class RadioPage : public WatchTVPage {
   public:
     explicit RadioPage(PlayerMaker makePlayer = {});
 
+    /// The radio's player: no loading overlay; it hands its view back to the tab after full
+    /// screen.
+    [[nodiscard]] static components::KRVideoPlayerController::Options playerOptions();
+
     void viewDidLoad() override;
 
     /// Plays or pauses the current station (the start button).

@@ -42,8 +42,8 @@ QString videoDateLine(const Dict& detail) {
                                        readString(detail, QStringLiteral("copyfrom")));
 }
 
-VideoPreviewViewController::VideoPreviewViewController(const Dict& data, const QString& type)
-    : dataDic_(data), type_(type) {}
+VideoPreviewViewController::VideoPreviewViewController(const Dict& data, OnBack onBack)
+    : dataDic_(data), onBack_(onBack) {}
 
 VideoPreviewViewController::~VideoPreviewViewController() = default;
 
@@ -68,8 +68,7 @@ void VideoPreviewViewController::viewDidLoad() {
     backgroundView_->setClipsToBounds(true);
     backgroundView_->setAccessibilityIdentifier(QStringLiteral("video.content"));
     player_ = std::make_shared<EmbeddedPlayer>(
-        EmbeddedPlayer::Options{.kind = QStringLiteral("videoDetail"),
-                                .endPost = common::notifications::kVideoEnd,
+        EmbeddedPlayer::Options{.endPost = common::notifications::kVideoEnd,
                                 .handBackPost = common::notifications::kBottomBarHider,
                                 .frame = QRectF(0, 0, W, posterHeight()),
                                 .fadeIn = true},
@@ -177,7 +176,7 @@ void VideoPreviewViewController::initBottomView() {
     components::ArticleActionBarOptions options = components::ArticleActionBarOptions::light();
     options.idPrefix = QStringLiteral("video");
     options.favourite = false;
-    options.commentType = QStringLiteral("video");
+    options.commentKind = common::notifications::CommentCount::Video;
     options.shareTop = 4;
     options.shareFor = videoShareFor;
     actionBar_ = components::ArticleActionBar::create(
@@ -200,8 +199,8 @@ void VideoPreviewViewController::playVideo() {
 void VideoPreviewViewController::showTuiJian(int index) {
     if (index < 0 || index >= static_cast<int>(tuijianArray_.size())) return;
     isShowPhoto_ = true;
-    common::Router::instance().push(std::make_shared<VideoPreviewViewController>(
-        tuijianArray_[index].toMap(), QStringLiteral("1")));
+    common::Router::instance().push(
+        std::make_shared<VideoPreviewViewController>(tuijianArray_[index].toMap(), OnBack::Pause));
 }
 
 // --- Life cycle and the bar ----------------------------------------------------------------------
@@ -223,7 +222,7 @@ void VideoPreviewViewController::viewWillDisappear(bool animated) {
 }
 
 void VideoPreviewViewController::back() {
-    isShowPhoto_ = type_.toLongLong() != 0;
+    isShowPhoto_ = onBack_ == OnBack::Pause;
     if (ui::NavigationController* navigation = navigationController())
         (void)navigation->popViewControllerAnimated(true);
 }

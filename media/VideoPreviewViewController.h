@@ -1,13 +1,14 @@
 #pragma once
 // The video page of one programme video: a poster with a play button that turns into the
 // embedded player, the title, the date line with the source, up to four suggestions in a
-// two-by-two grid (a tap pushes a video page of type "1" for it) and, once the server answered,
-// the action bar (back, comments, like, share). Created with a VideoTarget by the router (type
-// "0") or by another video page (type "1"); owned by the navigation stack.
+// two-by-two grid (a tap pushes a video page for it) and, once the server answered, the action bar
+// (back, comments, like, share). Created with a VideoTarget by the router or by another video
+// page; owned by the navigation stack.
 //
 // Leaving the page stops and discards its player, except while it is only covered (a suggestion,
-// the comment page, the login page or the share card), when it only pauses; a page shown again
-// makes a new player when it discarded its own.
+// the comment page, the login page or the share card), when it only pauses, and except when a
+// suggestion's page goes back (`OnBack::Pause`); a page shown again makes a new player when it
+// discarded its own.
 
 #include "media/EmbeddedPlayer.h"
 
@@ -33,7 +34,11 @@ namespace media {
 class VideoPreviewViewController : public ui::ViewController,
                                    public components::ArticleActionBarHost {
   public:
-    VideoPreviewViewController(const foundation::Dict& data, const QString& type);
+    /// What going back does to the page's player: the router's page releases it, the page of a
+    /// suggestion only pauses it.
+    enum class OnBack { Release, Pause };
+
+    VideoPreviewViewController(const foundation::Dict& data, OnBack onBack);
     ~VideoPreviewViewController() override;
 
     void viewDidLoad() override;
@@ -54,7 +59,7 @@ class VideoPreviewViewController : public ui::ViewController,
     [[nodiscard]] static QString networkKind();
 
     [[nodiscard]] const foundation::Dict& data() const { return dataDic_; }
-    [[nodiscard]] const QString& type() const { return type_; }
+    [[nodiscard]] OnBack onBack() const { return onBack_; }
     [[nodiscard]] bool isShowPhoto() const { return isShowPhoto_; }
     [[nodiscard]] const std::shared_ptr<components::KRVideoPlayerController>& videoController()
         const {
@@ -79,7 +84,7 @@ class VideoPreviewViewController : public ui::ViewController,
     void showSuggestions();
 
     foundation::Dict dataDic_;
-    QString type_;
+    OnBack onBack_;
     bool isShowPhoto_ = false;
     foundation::Array tuijianArray_;
     std::shared_ptr<ui::ScrollView> backgroundView_;

@@ -56,8 +56,9 @@ double WatchTVPage::playerAreaHeight() {
 WatchTVPage::WatchTVPage(PlayerMaker makePlayer, Kind kind)
     : makePlayer_(std::move(makePlayer)), kind_(std::move(kind)) {
     if (!makePlayer_) {
-        makePlayer_ = [](const QRectF& frame, const QString& type) {
-            return components::KRVideoPlayerController::create(frame, type);
+        makePlayer_ = [](const QRectF& frame,
+                         const components::KRVideoPlayerController::Options& options) {
+            return components::KRVideoPlayerController::create(frame, options);
         };
     }
 }
@@ -69,7 +70,7 @@ void WatchTVPage::viewDidLoad() {
     view()->setBackgroundColor(Qt::transparent);
 
     // The player is made now and shown by the page when it plays.
-    player_ = makePlayer_(QRectF(0, 0, W, Hs), kind_.playerType);
+    player_ = makePlayer_(QRectF(0, 0, W, Hs), kind_.player);
     player_->view()->setAlpha(0);
     buildPlayerArea();
 

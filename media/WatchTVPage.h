@@ -35,7 +35,7 @@ class WatchTVPage : public ui::ViewController,
   public:
     /// Makes a page's player (tests give scripted movie players); the default makes Qt players.
     using PlayerMaker = std::function<std::shared_ptr<components::KRVideoPlayerController>(
-        const QRectF&, const QString&)>;
+        const QRectF&, const components::KRVideoPlayerController::Options&)>;
 
     /// The height of the player area on the main screen: W × 9 / 16 + 30.
     [[nodiscard]] static double playerAreaHeight();
@@ -82,7 +82,7 @@ class WatchTVPage : public ui::ViewController,
   protected:
     /// What tells the two pages apart.
     struct Kind {
-        QString playerType;     ///< the embedded player's type
+        components::KRVideoPlayerController::Options player;  ///< what its player does
         QString recommendPath;  ///< the request of the recommended columns
         QString savedKey;       ///< the defaults key of their stored copy
         QString listId;         ///< the list's automation identifier

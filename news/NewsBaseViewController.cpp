@@ -436,14 +436,15 @@ void NewsBaseViewController::gotoLuckDraw() {
                 const Dict lottery = foundation::readDict(page.shakeDic_, QStringLiteral("data"));
                 const qint64 begin = foundation::readInteger(lottery, QStringLiteral("begin"));
                 if (begin == 2) {
-                    common::Router::instance().showNoStartShakeView(QStringLiteral("timeover1"),
-                                                                    QString());
+                    common::Router::instance().showNoStartShakeView(
+                        common::Router::ShakeStatus::Over, QString());
                 } else if (begin == 1) {
                     common::Router::instance().showShakeView(QString::number(
                         page.addLuckDrawButton_ ? page.addLuckDrawButton_->tag() : 0));
                 } else {
                     common::Router::instance().showNoStartShakeView(
-                        QStringLiteral("nostart"), readString(lottery, QStringLiteral("start")));
+                        common::Router::ShakeStatus::NotStarted,
+                        readString(lottery, QStringLiteral("start")));
                 }
             }),
         std::move(options));
@@ -452,7 +453,7 @@ void NewsBaseViewController::gotoLuckDraw() {
 // --- Strip and banner ------------------------------------------------------------------------
 
 void NewsBaseViewController::showMaterial(qint64, const Dict& data) {
-    common::Router::instance().videoPreview(data, QStringLiteral("0"));
+    common::Router::instance().videoPreview(data, common::Router::ContentPage::Item);
 }
 
 void NewsBaseViewController::imageCachedDidFinish(HMBannerView& bannerView) {

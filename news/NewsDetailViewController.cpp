@@ -142,8 +142,12 @@ void NewsDetailViewController::viewWillDisappear(bool animated) {
 
 void NewsDetailViewController::initVideoPlayer() {
     const double width = ui::Screen::main().width();
-    videoController_ = components::KRVideoPlayerController::create(
-        QRectF(0, 0, width - 20, (width - 20) * 0.75), QStringLiteral("artDetail"));
+    // The article's player closes when its video ended; after full screen the page puts it back.
+    using Player = components::KRVideoPlayerController;
+    videoController_ = Player::create(QRectF(0, 0, width - 20, (width - 20) * 0.75),
+                                      {.loadingAreaExtra = 50,
+                                       .atEnd = Player::AtEnd::Closes,
+                                       .ownerPlacesViewAfterFullScreen = true});
     videoController_->view()->setAlpha(0);
     videoController_->setDimissCompleteBlock(
         common::guard(this, [](NewsDetailViewController& page) {

@@ -69,7 +69,7 @@ void NewsDetailViewController::initBottomView() {
     const bool shortBar = kind_ == DetailKind::Url || kind_ == DetailKind::BreakNews;
     ArticleActionBarOptions options = ArticleActionBarOptions::light();
     options.idPrefix = QStringLiteral("article");
-    options.commentType = QStringLiteral("article");
+    options.commentKind = common::notifications::CommentCount::Article;
     options.favourite = !shortBar;
     options.commentsAndLike = !shortBar;
     if (shortBar) options.shareInset = 60;

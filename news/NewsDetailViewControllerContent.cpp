@@ -345,8 +345,7 @@ void NewsDetailViewController::handleSingleTap(const QPointF& documentPoint) {
         number = found == imageSources_.end() ? 0 : static_cast<int>(found - imageSources_.begin());
     }
     isShowPhoto_ = true;
-    auto browser = components::PhotoBrowerViewController::createWithPhotos(
-        imagesArray_, QString(), QStringLiteral("detail"), QStringLiteral("0"));
+    auto browser = components::PhotoBrowerViewController::createWithPhotos(imagesArray_);
     browser->setCurrentPage(number);
     presentViewController(browser, true);
 }

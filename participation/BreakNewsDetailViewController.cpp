@@ -152,8 +152,7 @@ void BreakNewsDetailViewController::showImage(int tag) {
     imgArray_.clear();
     for (const QVariant& url : readArray(dataDic_, QStringLiteral("imgs")))
         imgArray_.append(Dict{{QStringLiteral("img"), url.toString()}});
-    auto browser = components::PhotoBrowerViewController::createWithPhotos(
-        imgArray_, QString(), QStringLiteral("detail"), QStringLiteral("0"));
+    auto browser = components::PhotoBrowerViewController::createWithPhotos(imgArray_);
     browser->setCurrentPage(tag);
     presentViewController(browser, true);
 }

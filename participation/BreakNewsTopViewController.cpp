@@ -44,12 +44,13 @@ bool isClue(const QVariant& item, const QString& id) {
 
 }  // namespace
 
-BreakNewsTopViewController::BreakNewsTopViewController() : BreakNewsTopViewController(QString()) {
+BreakNewsTopViewController::BreakNewsTopViewController()
+    : BreakNewsTopViewController(Kind::Public) {
     setTitle(QStringLiteral("爆料"));
 }
 
-BreakNewsTopViewController::BreakNewsTopViewController(const QString& type)
-    : PagedListPage(clueListOptions(type == QStringLiteral("my"))), type_(type) {}
+BreakNewsTopViewController::BreakNewsTopViewController(Kind kind)
+    : PagedListPage(clueListOptions(kind == Kind::Mine)), kind_(kind) {}
 
 BreakNewsTopViewController::~BreakNewsTopViewController() = default;
 
@@ -185,7 +186,7 @@ void BreakNewsTopViewController::didSelectRowAtIndexPath(ui::TableView& tableVie
     const Dict target{{QStringLiteral("type"), QStringLiteral("breaknews")},
                       {QStringLiteral("con"), id},
                       {QStringLiteral("video"), QString()}};
-    common::Router::instance().newsDetail(target, QStringLiteral("0"));
+    common::Router::instance().newsDetail(target, common::Router::ContentPage::Item);
 }
 
 // --- Deleting -----------------------------------------------------------------------------------

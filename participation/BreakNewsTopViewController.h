@@ -1,7 +1,7 @@
 #pragma once
-// The tip-off list: with no type the root of the "爆料" tab (the public tip-offs of "clue/list",
-// with their view counts and a report button that opens the tip-off form after a login check),
-// made once at start-up and kept by the tab bar; with type "my" the user's own tip-offs of
+// The tip-off list, of one of two kinds (`Kind`): the root of the "爆料" tab (the public tip-offs
+// of "clue/list", with their view counts and a report button that opens the tip-off form after a
+// login check), made once at start-up and kept by the tab bar; or the user's own tip-offs of
 // "clue/my" with their review state and a delete button, pushed by the router after its login
 // check. Pages of ten come with the pull-up; a page that fails or comes empty is asked for
 // again by the next pull-up, so no page is passed over. Every list shows the confirmation alert
@@ -22,12 +22,18 @@ class BreakNewsTopViewController : public common::PagedListPage {
   public:
     /// The public tip-off list, the tab root.
     BreakNewsTopViewController();
-    /// A list of one kind ("my": the user's own tip-offs).
-    explicit BreakNewsTopViewController(const QString& type);
+    /// Which tip-offs the list shows.
+    enum class Kind {
+        Public,  ///< everyone's published tip-offs
+        Mine,    ///< the user's own tip-offs
+    };
+
+    /// A list of one kind.
+    explicit BreakNewsTopViewController(Kind kind);
     ~BreakNewsTopViewController() override;
 
     void viewDidLoad() override;
-    /// The bar: title, and the back button ("my") or the report button (public).
+    /// The bar: title, and the back button (the user's own) or the report button (public).
     void viewWillAppear(bool animated) override;
 
     /// The delete button of a row: asks "确认删除"; "删除" deletes the tip-off asked about, on the
@@ -50,8 +56,8 @@ class BreakNewsTopViewController : public common::PagedListPage {
     void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& path) override;
 
     // State, for tests ------------------------------------------------------------------------
-    [[nodiscard]] const QString& type() const { return type_; }
-    [[nodiscard]] bool isMine() const { return type_ == QStringLiteral("my"); }
+    [[nodiscard]] Kind kind() const { return kind_; }
+    [[nodiscard]] bool isMine() const { return kind_ == Kind::Mine; }
     /// Whether a page is on its way.
     [[nodiscard]] bool isLoading() const;
 
@@ -61,7 +67,7 @@ class BreakNewsTopViewController : public common::PagedListPage {
     void initTableView();
     void deleteClue(const QString& id);
 
-    QString type_;
+    Kind kind_;
     foundation::Subscription alertObserver_;
 };
 

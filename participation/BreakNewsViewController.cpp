@@ -435,8 +435,7 @@ void BreakNewsViewController::unitCellTouched_show(int index, const components::
     if (index < 0 || index >= static_cast<int>(imagesArray_.size())) return;
     foundation::Array photos;
     for (const QImage& image : imagesArray_) photos.append(QVariant::fromValue(image));
-    auto browser = components::PhotoBrowerViewController::createWithPhotos(
-        photos, QString(), QStringLiteral("detail"), QStringLiteral("0"));
+    auto browser = components::PhotoBrowerViewController::createWithPhotos(photos);
     browser->setCurrentPage(index);
     browser->setPhotoIsData(true);
     presentViewController(browser, true);

@@ -13,13 +13,19 @@
 namespace participation {
 
 NoAuthorizationViewController::NoAuthorizationViewController()
-    : NoAuthorizationViewController(QString()) {}
+    : NoAuthorizationViewController(Status::NotVerified) {}
 
-NoAuthorizationViewController::NoAuthorizationViewController(const QString& type) : type_(type) {}
+NoAuthorizationViewController::NoAuthorizationViewController(Status status) : status_(status) {}
 
-QString NoAuthorizationViewController::pictureFor(const QString& type) {
-    if (type == QStringLiteral("now")) return QStringLiteral("authentication_submit_information");
-    if (type == QStringLiteral("wait")) return QStringLiteral("authentication_Auditing");
+QString NoAuthorizationViewController::pictureFor(Status status) {
+    switch (status) {
+        case Status::Submitted:
+            return QStringLiteral("authentication_submit_information");
+        case Status::UnderReview:
+            return QStringLiteral("authentication_Auditing");
+        case Status::NotVerified:
+            break;
+    }
     return QStringLiteral("authentication_sorry");
 }
 
@@ -31,7 +37,7 @@ void NoAuthorizationViewController::viewDidLoad() {
         *this, common::guard(this, [](NoAuthorizationViewController& page) { page.back(); }));
     view()->setBackgroundColor(common::kPageBackground);
 
-    const bool pending = type_ == QStringLiteral("now") || type_ == QStringLiteral("wait");
+    const bool pending = status_ != Status::NotVerified;
     const auto h = [W](double m) { return (W - m) * 626 / 571; };
     QRectF frame;
     if (W == 320 && H == 480) {
@@ -48,11 +54,11 @@ void NoAuthorizationViewController::viewDidLoad() {
     auto picture = ui::make<ui::ImageView>(frame);
     picture->setBackgroundColor(Qt::transparent);
     picture->setContentMode(ui::ContentMode::ScaleAspectFill);
-    picture->setImageNamed(pictureFor(type_));
+    picture->setImageNamed(pictureFor(status_));
     picture->setAccessibilityIdentifier(QStringLiteral("authorization.picture"));
     view()->addSubview(picture);
 
-    if (!type_.isEmpty()) return;
+    if (pending) return;
     QRectF button;
     if (W == 320) {
         button = QRectF((W - 230) / 2, H - (H == 480 ? 90 : 120), 230, 45);

@@ -15,12 +15,7 @@ namespace participation {
 
 namespace {
 
-const QString kFinish = QStringLiteral("finish");
-const QString kNoStart = QStringLiteral("nostart");
-const QString kTimeOver1 = QStringLiteral("timeover1");
-const QString kTimeOver2 = QStringLiteral("timeover2");
-
-/// The bottom picture of "nostart" and "timeover": the full width, W × 550 / 750 high.
+/// The bottom picture of the not started and over pages: the full width, W × 550 / 750 high.
 std::shared_ptr<ui::ImageView> addBottomPicture(ui::View& root) {
     const double W = ui::Screen::main().width();
     const double H = ui::Screen::main().height();
@@ -33,8 +28,8 @@ std::shared_ptr<ui::ImageView> addBottomPicture(ui::View& root) {
 
 }  // namespace
 
-ShakeStatusViewController::ShakeStatusViewController(const QString& type, const QString& timeStamp)
-    : type_(type), timeStamp_(timeStamp) {}
+ShakeStatusViewController::ShakeStatusViewController(Status status, const QString& timeStamp)
+    : status_(status), timeStamp_(timeStamp) {}
 
 QString ShakeStatusViewController::formattedStartTime(const QString& timeStamp) {
     bool number = false;
@@ -46,12 +41,17 @@ QString ShakeStatusViewController::formattedStartTime(const QString& timeStamp) 
 
 void ShakeStatusViewController::viewDidLoad() {
     common::setTitleLabel(*this, QStringLiteral("摇一摇"));
-    if (type_ == kFinish) {
-        buildFinish();
-    } else if (type_ == kNoStart) {
-        buildNoStart();
-    } else if (type_ == kTimeOver1 || type_ == kTimeOver2) {
-        buildTimeOver();
+    switch (status_) {
+        case Status::Claimed:
+            buildFinish();
+            break;
+        case Status::NotStarted:
+            buildNoStart();
+            break;
+        case Status::Over:
+        case Status::OverShaken:
+            buildTimeOver();
+            break;
     }
 }
 
@@ -164,15 +164,20 @@ void ShakeStatusViewController::buildTimeOver() {
 
 void ShakeStatusViewController::back() {
     auto& center = foundation::NotificationCenter::defaultCenter();
-    if (type_ == kFinish) {
-        if (ui::NavigationController* stack = navigationController()) {
-            stack->popToRootViewControllerAnimated(true);
-        }
-        center.post(common::notifications::kRefreshShakeView);
-    } else if (type_ == kNoStart || type_ == kTimeOver1) {
-        dismissViewController(true);
-    } else if (type_ == kTimeOver2) {
-        center.post(common::notifications::kBackShakeViewToRootView);
+    switch (status_) {
+        case Status::Claimed:
+            if (ui::NavigationController* stack = navigationController()) {
+                stack->popToRootViewControllerAnimated(true);
+            }
+            center.post(common::notifications::kRefreshShakeView);
+            break;
+        case Status::NotStarted:
+        case Status::Over:
+            dismissViewController(true);
+            break;
+        case Status::OverShaken:
+            center.post(common::notifications::kBackShakeViewToRootView);
+            break;
     }
 }
 

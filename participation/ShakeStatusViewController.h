@@ -1,11 +1,11 @@
 #pragma once
-// The lottery's status page, one class for four situations chosen by its type: "nostart" (the
-// lottery has not started; shows its start time, Unix seconds as text), "timeover1" (over, found
-// before shaking), "timeover2" (over, found by a shake) and "finish" (the prize claim was sent).
-// The headline list's route presents it as the root of a KKNavigationController that owns it;
-// the shake page and the prize form push it onto the shake page's stack. Its back action
-// depends on the type.
+// The lottery's status page, one class for the four situations of `Status`: the lottery has not
+// started (shows its start time, Unix seconds as text), it is over (found before shaking, or by a
+// shake) or the prize claim was sent. The headline list's route presents it as the root of a
+// KKNavigationController that owns it; the shake page and the prize form push it onto the shake
+// page's stack. Its back action depends on the status.
 
+#include "common/Router.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/ViewController.h"
 
@@ -15,14 +15,16 @@ namespace participation {
 
 class ShakeStatusViewController : public ui::ViewController, public ui::TextViewDelegate {
   public:
-    ShakeStatusViewController(const QString& type, const QString& timeStamp);
+    using Status = common::Router::ShakeStatus;
+
+    ShakeStatusViewController(Status status, const QString& timeStamp);
 
     void viewDidLoad() override;
-    /// The "finish" page's text cannot be edited.
+    /// The claimed page's text cannot be edited.
     bool shouldBeginEditing(ui::TextView& textView) override;
 
-    /// The back action of the type: "finish" pops to the shake page and hides its panel;
-    /// "nostart" and "timeover1" close their own stack; "timeover2" closes the whole shake page.
+    /// The back action of the status: claimed pops to the shake page and hides its panel; not
+    /// started and over close their own stack; over and shaken closes the whole shake page.
     void back();
 
     /// The start time of a lottery as the page shows it, "yyyy年MM月dd日_HH : mm : ss" in local
@@ -30,7 +32,7 @@ class ShakeStatusViewController : public ui::ViewController, public ui::TextView
     /// the moment 0.
     [[nodiscard]] static QString formattedStartTime(const QString& timeStamp);
 
-    [[nodiscard]] const QString& type() const { return type_; }
+    [[nodiscard]] Status status() const { return status_; }
     [[nodiscard]] const QString& timeStamp() const { return timeStamp_; }
     UI_CLASS_NAME(ShakeStatusViewController)
 
@@ -39,7 +41,7 @@ class ShakeStatusViewController : public ui::ViewController, public ui::TextView
     void buildNoStart();
     void buildTimeOver();
 
-    QString type_;
+    Status status_;
     QString timeStamp_;
 };
 

@@ -252,7 +252,7 @@ void ShakeViewController::resultShow(const Dict& answer) {
     } else if (begin == 2) {
         if (navigationController() != nullptr) {
             common::Router::instance().push(std::make_shared<ShakeStatusViewController>(
-                QStringLiteral("timeover2"), QString()));
+                ShakeStatusViewController::Status::OverShaken, QString()));
         }
         isPresent_ = false;
     } else {

@@ -209,18 +209,19 @@ void StartAuthenticationViewController::submit() {
         .file(foundation::FilePart{QStringLiteral("filedata"), fileName,
                                    QStringLiteral("image/jpg"), jpeg})
         .failureForm(common::FailureForm::Silent)
-        .onSuccess(common::keep(
-            this,
-            [](StartAuthenticationViewController& form, const QVariant& data,
-               const foundation::Dict&) {
-                common::Helper::removeHUD();
-                // Only a form still in its stack opens the status page.
-                if (form.navigationController() != nullptr) {
-                    common::Router::instance().push(
-                        std::make_shared<NoAuthorizationViewController>(QStringLiteral("now")));
-                }
-                if (foundation::isString(data)) common::Toast::showText(data.toString());
-            }))
+        .onSuccess(common::keep(this,
+                                [](StartAuthenticationViewController& form, const QVariant& data,
+                                   const foundation::Dict&) {
+                                    common::Helper::removeHUD();
+                                    // Only a form still in its stack opens the status page.
+                                    if (form.navigationController() != nullptr) {
+                                        common::Router::instance().push(
+                                            std::make_shared<NoAuthorizationViewController>(
+                                                NoAuthorizationViewController::Status::Submitted));
+                                    }
+                                    if (foundation::isString(data))
+                                        common::Toast::showText(data.toString());
+                                }))
         .onRefused([](const QVariant& data, const foundation::Dict&) {
             common::Helper::removeHUD();
             common::showRefusal(data, common::RefusalText::AnyText);

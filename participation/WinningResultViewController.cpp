@@ -152,7 +152,7 @@ void WinningResultViewController::submit() {
                 // Only a form still in its stack opens the status page.
                 if (form.navigationController() != nullptr) {
                     common::Router::instance().push(std::make_shared<ShakeStatusViewController>(
-                        QStringLiteral("finish"), QString()));
+                        ShakeStatusViewController::Status::Claimed, QString()));
                 }
             }))
         .onRefused(

@@ -1,7 +1,7 @@
 #pragma once
 // The prize form: after a win, the user gives a name, a phone number and a postal address for
 // the prize. It shows the prize's picture and name, sends the three texts with the draw's
-// "secret" under the user's session, and on success pushes the status page "finish". Pushed by
+// "secret" under the user's session, and on success pushes the claimed status page. Pushed by
 // the shake page onto its stack, which owns it.
 
 #include "platform/foundation/Dict.h"

@@ -236,16 +236,16 @@ void PersonalTailorViewController::showMaterial(int, const Dict& item) {
     auto& router = common::Router::instance();
     const QString type = readString(item, QStringLiteral("type"));
     if (type == QStringLiteral("video")) {
-        router.videoPreview(item, QStringLiteral("0"));
+        router.videoPreview(item, common::Router::ContentPage::Item);
     } else if (type == QStringLiteral("radio")) {
-        router.audioPreview(item, QStringLiteral("deman"));
+        router.audioPreview(item, common::Router::ContentPage::Item);
     } else if (type == QStringLiteral("gallery")) {
         common::galleryRequest(readString(item, QStringLiteral("id")))
             .failureForm(common::FailureForm::LogOnly)
             .onSuccess(common::guard(
                 this,
                 [](PersonalTailorViewController&, const QVariant&, const Dict& envelope) {
-                    common::Router::instance().picturePreview(envelope, QStringLiteral("list"));
+                    common::Router::instance().picturePreview(envelope);
                 }))
             .send();
     } else if (type == QStringLiteral("article")) {
@@ -253,13 +253,13 @@ void PersonalTailorViewController::showMaterial(int, const Dict& item) {
         target.insert(QStringLiteral("type"), type);
         if (item.contains(QStringLiteral("id")))
             target.insert(QStringLiteral("con"), item.value(QStringLiteral("id")));
-        router.newsDetail(target, QStringLiteral("0"));
+        router.newsDetail(target, common::Router::ContentPage::Item);
     } else if (type == QStringLiteral("url")) {
         Dict target = pick(item, {"thumb", "title"});
         target.insert(QStringLiteral("type"), type);
         if (item.contains(QStringLiteral("url")))
             target.insert(QStringLiteral("con"), item.value(QStringLiteral("url")));
-        router.newsDetail(target, QStringLiteral("0"));
+        router.newsDetail(target, common::Router::ContentPage::Item);
     }
     // Items of other types ("live", "photo", "clue", ...) have no page here.
 }
@@ -270,11 +270,11 @@ void PersonalTailorViewController::showMore(int row) {
     auto& router = common::Router::instance();
     const QString type = readString(column, QStringLiteral("type"));
     if (type == QStringLiteral("video")) {
-        router.videoPreview(column, QStringLiteral("video"));
+        router.videoPreview(column, common::Router::ContentPage::Column);
     } else if (type == QStringLiteral("radio")) {
-        router.audioPreview(column, QStringLiteral("more"));
+        router.audioPreview(column, common::Router::ContentPage::Column);
     } else {
-        router.newsDetail(column, QStringLiteral("my"));
+        router.newsDetail(column, common::Router::ContentPage::Column);
     }
 }
 

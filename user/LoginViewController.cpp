@@ -336,13 +336,13 @@ void LoginViewController::loginSuccessBack() {
 void LoginViewController::showRegist() {
     if (closing_) return;
     common::Router::instance().push(
-        std::make_shared<RegisteredViewController>(QStringLiteral("login")));
+        std::make_shared<RegisteredViewController>(RegisteredViewController::Mode::Register));
 }
 
 void LoginViewController::forget() {
     if (closing_) return;
     common::Router::instance().push(
-        std::make_shared<RegisteredViewController>(QStringLiteral("backPassword")));
+        std::make_shared<RegisteredViewController>(RegisteredViewController::Mode::Recovery));
 }
 
 // --- Logging in --------------------------------------------------------------------------------

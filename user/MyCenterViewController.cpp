@@ -49,7 +49,7 @@ const std::vector<Row>& listRows() {
         {"me.breaknews", QStringLiteral("main_tipoff"), QStringLiteral("我的爆料"),
          [] { common::Router::instance().breakNewsView(); }},
         {"me.favourites", QStringLiteral("main_collection"), QStringLiteral("我的收藏"),
-         [] { openAfterLogin<MyCollectionViewController>(QStringLiteral("collection")); }},
+         [] { openAfterLogin<MyCollectionViewController>(); }},
     };
     return rows;
 }

@@ -39,8 +39,8 @@ bool isFavourite(const QVariant& item, const QString& articleid, const QString& 
 
 }  // namespace
 
-MyCollectionViewController::MyCollectionViewController(const QString& type)
-    : PagedListPage(favouriteListOptions()), type_(type) {}
+MyCollectionViewController::MyCollectionViewController()
+    : PagedListPage(favouriteListOptions()) {}
 
 QString MyCollectionViewController::kindLabel(const QString& type) {
     if (type == QStringLiteral("article")) return QStringLiteral("新闻");
@@ -118,7 +118,7 @@ void MyCollectionViewController::didSelectRowAtIndexPath(ui::TableView& tableVie
             {QStringLiteral("title"), readString(item, QStringLiteral("title"))},
             {QStringLiteral("url"), readString(item, QStringLiteral("url"))},
         };
-        common::Router::instance().newsDetail(target, QStringLiteral("0"));
+        common::Router::instance().newsDetail(target, common::Router::ContentPage::Item);
     } else if (type == QStringLiteral("live")) {
         common::Router::instance().liveDetailPreview(
             articleid, readString(item, QStringLiteral("thumb")), Dict());

@@ -1,5 +1,5 @@
 #pragma once
-// "我的收藏": the user's favourites (type "collection") as the content server keeps them, page by
+// "我的收藏": the user's favourites as the content server keeps them, page by
 // page, each row labelled with its kind ("新闻", "视频", "直播", "图集"). A tap opens the item: the
 // article page for articles and video articles, the live-event page for live events, the photo
 // browser for everything else (after asking for the gallery). A left swipe on a row uncovers
@@ -25,7 +25,7 @@ class MyCollectionViewController : public common::PagedListPage, public SWTableV
   public:
     static constexpr double kRowHeight = 100;
 
-    explicit MyCollectionViewController(const QString& type);
+    MyCollectionViewController();
 
     void viewDidLoad() override;
     /// The bar, then the first page again (unless one is on its way).
@@ -50,15 +50,10 @@ class MyCollectionViewController : public common::PagedListPage, public SWTableV
     /// The stack's swipe-back is off while a row shows its button.
     void scrollingToState(SWTableViewCell& cell, SWCellState state) override;
 
-    // State, for tests ------------------------------------------------------------------------
-    [[nodiscard]] const QString& type() const { return type_; }
-
     UI_CLASS_NAME(MyCollectionViewController)
 
   private:
     [[nodiscard]] UtilityButtons rightButtons() const;
-
-    QString type_;
 };
 
 }  // namespace user

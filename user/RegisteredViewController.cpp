@@ -40,7 +40,7 @@ double codeButtonX(double width) {
 
 }  // namespace
 
-RegisteredViewController::RegisteredViewController(const QString& type) : type_(type) {}
+RegisteredViewController::RegisteredViewController(Mode mode) : mode_(mode) {}
 
 RegisteredViewController::~RegisteredViewController() {
     cancelTimer();

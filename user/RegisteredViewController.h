@@ -1,6 +1,6 @@
 #pragma once
-// The registration page ("login") and the first step of password recovery ("backPassword"),
-// pushed by the login page onto its own modal stack, which owns it.
+// The registration page and the first step of password recovery (`Mode`), pushed by the login page
+// onto its own modal stack, which owns it.
 //
 // Registration: a phone number, the SMS code the code button asked for, and a password of 6 to
 // 20 characters; the server's user record for the new account is stored under "UserInfo", then
@@ -26,9 +26,13 @@ class RegisteredViewController : public AccountFormPage {
     /// Seconds before another code can be asked for.
     static constexpr int kWaitSeconds = 60;
 
-    /// The page in the mode the type names: "backPassword" recovers a password, any other type
-    /// registers a new account.
-    explicit RegisteredViewController(const QString& type);
+    /// What the page does.
+    enum class Mode {
+        Register,  ///< registers a new account
+        Recovery,  ///< recovers a forgotten password
+    };
+
+    explicit RegisteredViewController(Mode mode);
     ~RegisteredViewController() override;
 
     void viewDidLoad() override;
@@ -41,8 +45,7 @@ class RegisteredViewController : public AccountFormPage {
     void sendNmuber();
     void submit();
 
-    [[nodiscard]] bool isRecovery() const { return type_ == QStringLiteral("backPassword"); }
-    [[nodiscard]] const QString& type() const { return type_; }
+    [[nodiscard]] bool isRecovery() const { return mode_ == Mode::Recovery; }
     /// Whether a code was sent and its wait runs (further requests are ignored).
     [[nodiscard]] bool isWaiting() const { return isPrescription_; }
     [[nodiscard]] const std::shared_ptr<ui::TextField>& phoneField() const { return phoneField_; }
@@ -66,7 +69,7 @@ class RegisteredViewController : public AccountFormPage {
     void registerAccount();
     void checkPhoneCode();
 
-    QString type_;
+    Mode mode_;
     std::shared_ptr<ui::TextField> phoneField_;
     std::shared_ptr<ui::TextField> codeField_;
     std::shared_ptr<ui::TextField> passwordField_;

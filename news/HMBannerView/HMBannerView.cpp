@@ -4,6 +4,7 @@
 #include "news/NewsStyle.h"
 
 #include "common/Guard.h"
+#include "common/ObjectCategory.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
@@ -186,8 +187,9 @@ void HMBannerView::refreshScrollView() {
     const int pages[] = {getPageIndex(curPage_ - 1), curPage_, getPageIndex(curPage_ + 1)};
     for (int i = 0; i < 3; ++i) {
         const auto view = slot(i);
-        const QString url = readString(slideOfPage(pages[i]), QStringLiteral("img"));
-        if (url.isEmpty()) continue;
+        const foundation::Dict slide = slideOfPage(pages[i]);
+        if (!common::isNotEmpty(slide.value(QStringLiteral("img")))) continue;
+        const QString url = readString(slide, QStringLiteral("img"));
         const QImage cached = ui::ImageCache::shared().imageFromMemory(url, ui::pixelsShown(*view));
         if (!cached.isNull()) {
             ui::ImageCache::shared().cancel(view.get());

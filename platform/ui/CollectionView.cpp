@@ -38,9 +38,13 @@ void CollectionView::registerCellFactory(const QString& identifier, CellFactory 
     factories_[identifier] = std::move(factory);
 }
 
+std::shared_ptr<CollectionViewCell> CollectionView::takeReusableCell(const QString& identifier) {
+    return cells::take(reusePool_, identifier);
+}
+
 std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCell(const QString& identifier,
                                                                         const IndexPath& path) {
-    if (auto cell = cells::take(reusePool_, identifier)) return cell;
+    if (auto cell = takeReusableCell(identifier)) return cell;
     const auto factory = factories_.find(identifier);
     if (factory == factories_.end() || !factory->second) {
         foundation::logLine(

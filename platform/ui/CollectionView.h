@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace ui {
@@ -67,6 +68,16 @@ class CollectionView : public ScrollView {
     /// one from the registered factory; null when no factory is registered.
     [[nodiscard]] std::shared_ptr<CollectionViewCell> dequeueReusableCell(const QString& identifier,
                                                                           const IndexPath& path);
+    /// A cell of the class `Cell` waiting under `Cell::kIdentifier`, or a new one made from
+    /// `args` and reused under that identifier; it needs no registered factory.
+    template <class Cell, class... Args>
+    [[nodiscard]] std::shared_ptr<Cell> dequeue(Args&&... args) {
+        if (auto cell = std::dynamic_pointer_cast<Cell>(takeReusableCell(Cell::kIdentifier)))
+            return cell;
+        auto cell = make<Cell>(std::forward<Args>(args)...);
+        cell->reuseIdentifier_ = Cell::kIdentifier;
+        return cell;
+    }
     /// Asks the data source and the delegate again for everything.
     void reloadData();
     [[nodiscard]] int numberOfSections() const { return static_cast<int>(placed_.items.size()); }
@@ -95,6 +106,8 @@ class CollectionView : public ScrollView {
     void contentOffsetDidChange() override;
 
   private:
+    /// A cell waiting for reuse with the identifier (its `prepareForReuse` called), or null.
+    [[nodiscard]] std::shared_ptr<CollectionViewCell> takeReusableCell(const QString& identifier);
     void layoutItems();
     void enqueue(const std::shared_ptr<CollectionViewCell>& cell);
 

@@ -167,9 +167,8 @@ TEST_F(AppDelegateTest, CitiesWithoutAChannelAndFailedLookupsKeepTheChannelsSoun
 TEST_F(AppDelegateTest, GatedRoutesAskTheServerFirst) {
     launch();
     const auto gatedPush = [this] {
-        delegate_->loginGate([this] {
-            delegate_->push(std::make_shared<user::MyCollectionViewController>("collection"));
-        });
+        delegate_->loginGate(
+            [this] { delegate_->push(std::make_shared<user::MyCollectionViewController>()); });
     };
     server_.answer("/v2/user/checkhash", {200, R"({"status":0,"data":"用户hash不匹配"})"});
     gatedPush();
@@ -196,18 +195,22 @@ TEST_F(AppDelegateTest, GatedRoutesAskTheServerFirst) {
 TEST_F(AppDelegateTest, ReporterGateByRoleAndVerification) {
     launch();
     server_.answer("/v2/user/checkhash", {200, R"({"status":1,"data":{}})"});
+    using Status = participation::NoAuthorizationViewController::Status;
     struct Case {
         const char* role;
         const char* identity;  // nullptr: not asked
         const char* page;
-        const char* type;
+        Status status;  // of a verification page
         const char* storedRole;
     };
     const Case cases[] = {
-        {"2", nullptr, "AddLiveViewController", "", "2"},
-        {"0", R"({"status":1,"data":{"verify":1}})", "AddLiveViewController", "", "1"},
-        {"0", R"({"status":1,"data":{"verify":0}})", "NoAuthorizationViewController", "wait", "0"},
-        {"0", R"({"status":1,"data":{"verify":2}})", "NoAuthorizationViewController", "", "0"},
+        {"2", nullptr, "AddLiveViewController", Status::NotVerified, "2"},
+        {"0", R"({"status":1,"data":{"verify":1}})", "AddLiveViewController", Status::NotVerified,
+         "1"},
+        {"0", R"({"status":1,"data":{"verify":0}})", "NoAuthorizationViewController",
+         Status::UnderReview, "0"},
+        {"0", R"({"status":1,"data":{"verify":2}})", "NoAuthorizationViewController",
+         Status::NotVerified, "0"},
     };
     for (const Case& c : cases) {
         defaults().setObject(Dict{{"id", "1"}, {"hash", "h1"}, {"role", c.role}}, "UserInfo");
@@ -220,7 +223,7 @@ TEST_F(AppDelegateTest, ReporterGateByRoleAndVerification) {
         EXPECT_EQ(presentedRoot()->className(), c.page);
         if (auto* gate = dynamic_cast<participation::NoAuthorizationViewController*>(
                 presentedRoot().get())) {
-            EXPECT_EQ(gate->type(), QString::fromLatin1(c.type));
+            EXPECT_EQ(gate->status(), c.status);
         }
         EXPECT_EQ(readString(*defaults().dictionaryForKey("UserInfo"), "role"), c.storedRole);
         const auto received = server_.received();

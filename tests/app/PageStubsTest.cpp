@@ -67,36 +67,35 @@ std::vector<PageCase> pageCases() {
         {"video",
          [] {
              return std::make_shared<media::VideoPreviewViewController>(
-                 Dict{{"id", "5"}, {"catid", "2"}}, "0");
+                 Dict{{"id", "5"}, {"catid", "2"}},
+                 media::VideoPreviewViewController::OnBack::Release);
          },
          "VideoPreviewViewController", "", "",
          [](ui::ViewController& p) {
              EXPECT_EQ(as<media::VideoPreviewViewController>(p).data(),
                        (Dict{{"id", "5"}, {"catid", "2"}}));
-             EXPECT_EQ(as<media::VideoPreviewViewController>(p).type(), "0");
+             EXPECT_EQ(as<media::VideoPreviewViewController>(p).onBack(),
+                       media::VideoPreviewViewController::OnBack::Release);
          }},
         {"column video",
-         [] {
-             return std::make_shared<media::ColumVideoDetailViewController>("video", "9", "节目");
-         },
+         [] { return std::make_shared<media::ColumVideoDetailViewController>("9", "节目"); },
          "ColumVideoDetailViewController", "节目", "",
          [](ui::ViewController& p) {
-             EXPECT_EQ(as<media::ColumVideoDetailViewController>(p).type(), "video");
              EXPECT_EQ(as<media::ColumVideoDetailViewController>(p).catid(), "9");
          }},
         {"audio",
          [] {
              return std::make_shared<media::AudioPreviewViewController>(
-                 Dict{{"id", "3"}, {"catid", "4"}}, "0");
+                 Dict{{"id", "3"}, {"catid", "4"}}, common::Router::ContentPage::Item);
          },
          "AudioPreviewViewController", "", "",
          [](ui::ViewController& p) {
-             EXPECT_EQ(as<media::AudioPreviewViewController>(p).type(), "0");
+             EXPECT_FALSE(as<media::AudioPreviewViewController>(p).isColumn());
          }},
         {"audio column",
          [] {
-             return std::make_shared<media::AudioPreviewViewController>(Dict{{"catid", "4"}},
-                                                                        "more");
+             return std::make_shared<media::AudioPreviewViewController>(
+                 Dict{{"catid", "4"}}, common::Router::ContentPage::Column);
          },
          "AudioPreviewViewController",
          "",
@@ -127,11 +126,14 @@ std::vector<PageCase> pageCases() {
         {"live tab", [] { return std::make_shared<live::LiveViewController>(); },
          "LiveViewController", "直播", "",
          [](ui::ViewController& p) {
-             EXPECT_TRUE(as<live::LiveViewController>(p).type().isEmpty());
+             EXPECT_EQ(as<live::LiveViewController>(p).kind(), live::EventList::All);
          }},
-        {"my live", [] { return std::make_shared<live::LiveViewController>("my"); },
+        {"my live",
+         [] { return std::make_shared<live::LiveViewController>(live::EventList::Mine); },
          "LiveViewController", "", "",
-         [](ui::ViewController& p) { EXPECT_EQ(as<live::LiveViewController>(p).type(), "my"); }},
+         [](ui::ViewController& p) {
+             EXPECT_EQ(as<live::LiveViewController>(p).kind(), live::EventList::Mine);
+         }},
         {"live event",
          [] {
              return std::make_shared<live::LiveDetailViewController>("88", "http://x/c.jpg",
@@ -150,10 +152,13 @@ std::vector<PageCase> pageCases() {
          "",
          {}},
         {"my tip-offs",
-         [] { return std::make_shared<participation::BreakNewsTopViewController>("my"); },
+         [] {
+             return std::make_shared<participation::BreakNewsTopViewController>(
+                 participation::BreakNewsTopViewController::Kind::Mine);
+         },
          "BreakNewsTopViewController", "", "",
          [](ui::ViewController& p) {
-             EXPECT_EQ(as<participation::BreakNewsTopViewController>(p).type(), "my");
+             EXPECT_TRUE(as<participation::BreakNewsTopViewController>(p).isMine());
          }},
         {"tip-off form",
          [] { return std::make_shared<participation::BreakNewsViewController>(); },
@@ -163,8 +168,7 @@ std::vector<PageCase> pageCases() {
          {}},
         {"gallery",
          [] {
-             auto browser = components::PhotoBrowerViewController::createWithData(kGallery, "图集",
-                                                                                  "list", "0");
+             auto browser = components::PhotoBrowerViewController::createWithData(kGallery, "图集");
              browser->setCurrentPage(1);
              return browser;
          },
@@ -173,8 +177,7 @@ std::vector<PageCase> pageCases() {
              const auto& browser = as<components::PhotoBrowerViewController>(p);
              EXPECT_EQ(browser.record(), kGallery);
              EXPECT_EQ(browser.photoArray().size(), 2);
-             EXPECT_EQ(browser.type(), "list");
-             EXPECT_EQ(browser.status(), "0");
+             EXPECT_TRUE(browser.isList());
              EXPECT_EQ(browser.currentPage(), 1);
          }},
     };

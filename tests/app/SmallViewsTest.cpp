@@ -143,44 +143,6 @@ TEST_F(SharedViewsTest, RefreshHeaderShowsThePictureForHowFarItIsPulled) {
 
 }  // namespace
 
-#include "common/INBPullToRefreshView.h"
-
-namespace {
-
-TEST_F(SharedViewsTest, StretchyHeaderGrowsDarkensAndRefreshesOnce) {
-    auto page = std::make_shared<ViewController>();
-    show(page);
-    auto table = make<ScrollView>(QRectF(0, 0, 375, 667));
-    table->setContentSize(QSizeF(375, 2000));
-    page->view()->addSubview(table);
-    int refreshes = 0;
-    const auto header = common::addPullToRefresh(
-        *page, 200, QImage(), table, [&](common::INBPullToRefreshView&) { ++refreshes; });
-    EXPECT_EQ(table->contentInset().top, 200);
-
-    table->setContentOffset(QPointF(0, -240), false);  // pulled 40 beyond rest
-    EXPECT_EQ(header->frame().height(), 240);
-    EXPECT_NEAR(header->progress(), 40.0 / 50, 1e-9);
-    EXPECT_EQ(refreshes, 0);
-
-    table->setContentOffset(QPointF(0, -68), false);  // scrolled up 132 of the 136 that can go
-    EXPECT_NEAR(header->blurEffectView().alpha(), 132.0 / 136, 1e-9);
-    EXPECT_EQ(header->frame().y(), -132);
-
-    table->setContentOffset(QPointF(0, -260), false);  // beyond the threshold: refresh
-    EXPECT_EQ(header->state(), common::INBPullToRefreshView::Refreshing);
-    table->setContentOffset(QPointF(0, -270), false);
-    advance(0.2);
-    EXPECT_EQ(refreshes, 1);
-    EXPECT_EQ(table->contentInset().top, 250);
-    header->stopAnimation();
-    advance(0.3);
-    EXPECT_EQ(table->contentInset().top, 200);
-    EXPECT_EQ(header->state(), common::INBPullToRefreshView::Idle);
-}
-
-}  // namespace
-
 #include "common/Helper.h"
 #include "common/LabelContentSize.h"
 #include "common/Toast.h"

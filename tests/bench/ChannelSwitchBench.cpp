@@ -16,6 +16,7 @@
 #include "components/KRVideoPlayerController.h"
 #include "devserver/DevServer.h"
 #include "media/LiveStreams.h"
+#include "media/LiveTVPage.h"
 #include "platform/av/MediaEngine.h"
 #include "platform/av/MoviePlayer.h"
 #include "platform/foundation/Paths.h"
@@ -165,8 +166,8 @@ struct ClientFigures {
 // Runs `switches` client switches over the channels from `first` on, adding to `figures`: a
 // player is made and its first channel started unmeasured, and it is stopped at the end.
 bool measureClient(const std::vector<QUrl>& urls, int first, int switches, ClientFigures& figures) {
-    const auto made = components::KRVideoPlayerController::create(QRectF(0, 0, 375, 241),
-                                                                  QStringLiteral("detail"));
+    const auto made = components::KRVideoPlayerController::create(
+        QRectF(0, 0, 375, 241), media::LiveTVPage::playerOptions());
     components::KRVideoPlayerController& controller = *made;
     auto& player = controller.player();
     bool shown = false;

@@ -59,7 +59,7 @@ class Fixture : public testing_support::ListBench {
     Fixture() {
         addFavourites();
         logIn(server().port());
-        page = std::make_shared<user::MyCollectionViewController>(QStringLiteral("collection"));
+        page = std::make_shared<user::MyCollectionViewController>();
         ready = show(
             page, [this] { return page->items().size(); }, [this] { page->loadMoreData(); },
             kFavourites, "favourites");

@@ -300,7 +300,7 @@ int main(int argc, char** argv) {
                                      {"gallery", gallery},
                                      {"likenum", "5"},
                                      {"commentnum", "1"}},
-                    title, QStringLiteral("list"), QStringLiteral("0"));
+                    title);
             },
             [](ui::ViewController& page) {
                 const auto& browser = static_cast<components::PhotoBrowerViewController&>(page);

@@ -71,7 +71,7 @@ void pageThroughGallery(benchmark::State& state, int photos, bool fromDisk) {
     auto browser = components::PhotoBrowerViewController::createWithData(
         foundation::Dict{
             {"title", title}, {"gallery", gallery}, {"likenum", "57"}, {"commentnum", "4"}},
-        title, QStringLiteral("list"), QStringLiteral("0"));
+        title);
 
     auto window = std::make_shared<ui::Window>();
     window->makeKeyAndVisible();

@@ -28,7 +28,7 @@ TEST_F(GalleryTest, TheAnswerOpensThePhotoBrowserAndARefusalSaysWhy) {
     common::openGallery(*page, QStringLiteral("77"));
     ASSERT_NO_FATAL_FAILURE(settle());
     ASSERT_EQ(router_.calls.size(), 1);
-    EXPECT_TRUE(router_.calls.front().startsWith("picturePreview list"));
+    EXPECT_TRUE(router_.calls.front().startsWith("picturePreview"));
     const auto sent = server_.last("/v2/article");
     EXPECT_EQ(sent.params.find("id")->second, "77");
     EXPECT_EQ(sent.params.find("catid")->second, "0");

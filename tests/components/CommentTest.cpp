@@ -31,6 +31,7 @@
 #include <map>
 
 using namespace components;
+using common::notifications::CommentCount;
 using foundation::Dict;
 using testing_support::EventGenerator;
 using testing_support::ScriptedServer;
@@ -72,8 +73,8 @@ class CommentTest : public testing_support::ScriptedPageTest {
     }
 
     // Pushes a comment page, as its openers do, on a stack without a bar.
-    std::shared_ptr<CommListViewController> open(const Dict& item, const QString& type) {
-        auto page = std::make_shared<CommListViewController>(item, type);
+    std::shared_ptr<CommListViewController> open(const Dict& item, CommentCount kind) {
+        auto page = std::make_shared<CommListViewController>(item, kind);
         nav_ = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
         nav_->setNavigationBarHidden(true, false);
         show(nav_);
@@ -98,7 +99,8 @@ class CommentTest : public testing_support::ScriptedPageTest {
 
 TEST_F(CommentTest, LoadMoreAsksForTheNextPageAndAsksForAFailedPageAgain) {
     server_.answer("/v2/comment", {200, listAnswer(10, "a")});
-    const auto page = open({{"id", "77"}, {"catid", "3"}, {"type", "gallery"}}, "photo");
+    const auto page =
+        open({{"id", "77"}, {"catid", "3"}, {"type", "gallery"}}, CommentCount::Photo);
     ASSERT_TRUE(waitFor([&] { return page->dataArray().size() == 10; }));
     const auto first = server_.last("/v2/comment");
     EXPECT_EQ(first.method, "GET");
@@ -174,7 +176,7 @@ TEST_F(CommentTest, InputBarSitsOnTheKeyboardAndDropsBack) {
 TEST_F(CommentTest, KeyboardAvoidanceIsOffWhileThePageShowsSoOnlyTheInputBarRises) {
     server_.answer("/v2/comment", {200, listAnswer(3, "a")});
     auto& manager = ui::KeyboardManager::shared();
-    const auto page = open({{"id", "77"}, {"catid", "3"}, {"type", "news"}}, "article");
+    const auto page = open({{"id", "77"}, {"catid", "3"}, {"type", "news"}}, CommentCount::Article);
     EXPECT_FALSE(manager.isEnabled());
     EXPECT_FALSE(manager.isEnableAutoToolbar());
 
@@ -195,7 +197,8 @@ TEST_F(CommentTest, KeyboardAvoidanceIsOffWhileThePageShowsSoOnlyTheInputBarRise
 }
 
 TEST_F(CommentTest, TypedBarTogglesItsFaceButtonOnly) {
-    auto bar = ui::make<YFInputBar>(QRectF(0, ui::Screen::main().height(), 375, 44), "addlive");
+    auto bar = ui::make<YFInputBar>(QRectF(0, ui::Screen::main().height(), 375, 44),
+                                    YFInputBar::AccessoryForm{});
     window_->addSubview(bar);
     bar->setClearInputWhenSend(true);
     EXPECT_EQ(bar->sendBtn()->currentTitle(), "完成");
@@ -228,7 +231,8 @@ TEST_F(CommentTest, PostedCommentArrivesEscapedShowsUnchangedAndReportsTheCount)
                                                    common::kUserInfoKey);
 
     // An article whose sample has no comments.
-    const auto page = open(Dict{{"id", "1018"}, {"catid", "8"}, {"type", "article"}}, "article");
+    const auto page =
+        open(Dict{{"id", "1018"}, {"catid", "8"}, {"type", "article"}}, CommentCount::Article);
     ASSERT_TRUE(waitFor([&] { return page->tipsView()->alpha() == 1; }));  // no comments yet
     EXPECT_TRUE(page->dataArray().isEmpty());
 
@@ -272,7 +276,7 @@ TEST_F(CommentTest, PostedCommentArrivesEscapedShowsUnchangedAndReportsTheCount)
 
 TEST_F(CommentTest, FailedPostKeepsTheTextAndEmptyOrClosedSendsNothing) {
     server_.answer("/v2/comment", {200, listAnswer(0, "")});
-    const auto page = open(kArticle, "article");
+    const auto page = open(kArticle, CommentCount::Article);
     ASSERT_TRUE(waitFor([&] { return page->tipsView()->alpha() == 1; }));
     const auto& bar = page->inputBar();
 
@@ -454,7 +458,7 @@ TEST_F(CommentTest, ScreenshotOfThePageWhileTyping) {
                         {"date", "2026-05-10 08:17"}});
     }
     server_.answer("/v2/comment", {200, nlohmann::json{{"status", 1}, {"data", data}}.dump()});
-    const auto page = open(kArticle, "article");
+    const auto page = open(kArticle, CommentCount::Article);
     ASSERT_TRUE(waitFor([&] { return page->dataArray().size() == 4; }));
     startTyping("说得对");
     advance(1);

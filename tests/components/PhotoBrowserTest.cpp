@@ -111,8 +111,8 @@ class PhotoBrowserTest : public testing_support::ScriptedPageTest {
 
     // Pushes a browser in "list" mode onto a stack over a plain page.
     std::shared_ptr<PhotoBrowerViewController> open(const Dict& record, int page = 0) {
-        browser_ = PhotoBrowerViewController::createWithData(
-            record, record.value("title").toString(), "list", "0");
+        browser_ =
+            PhotoBrowerViewController::createWithData(record, record.value("title").toString());
         browser_->setCurrentPage(page);
         stack_ =
             std::make_shared<app::KKNavigationController>(std::make_shared<ui::ViewController>());
@@ -247,7 +247,7 @@ TEST_F(PhotoBrowserTest, DetailModeShowsOnlyTheCounterAndClosesOnATap) {
     show(base);
     QVariantList images{QVariant::fromValue(QImage(photoPath_)),
                         QVariant::fromValue(QImage(photoPath_))};
-    browser_ = PhotoBrowerViewController::createWithPhotos(images, "", "detail", "0");
+    browser_ = PhotoBrowerViewController::createWithPhotos(images);
     browser_->setCurrentPage(1);
     browser_->setPhotoIsData(true);
     base->presentViewController(browser_, false);
@@ -280,7 +280,7 @@ TEST_F(PhotoBrowserTest, DetailModeZoomsOutOfTheTappedPictureAndBackIn) {
         return frame;
     };
     browser_ = PhotoBrowerViewController::createWithPhotos(
-        {QVariant::fromValue(landscape), QVariant::fromValue(landscape)}, "", "detail", "0");
+        {QVariant::fromValue(landscape), QVariant::fromValue(landscape)});
     browser_->setCurrentPage(1);
     browser_->setPhotoIsData(true);
     browser_->setSourceFrames(tiles);

@@ -44,10 +44,12 @@ std::vector<double> xs(const UnitView& strip) {
 
 class UnitViewTest : public testing_support::UITest {
   protected:
-    std::shared_ptr<UnitView> make(double screenWidth, const QString& type = {}) {
+    std::shared_ptr<UnitView> make(double screenWidth,
+                                   UnitView::Sizing sizing = UnitView::Sizing::ByScreen) {
         ui::Screen::configure({screenWidth, 667});
-        strip_ = type.isEmpty() ? std::make_shared<UnitView>(QRectF(0, 0, screenWidth - 40, 120))
-                                : std::make_shared<UnitView>(QRectF(0, 0, screenWidth, 120), type);
+        strip_ = sizing == UnitView::Sizing::ByScreen
+                     ? std::make_shared<UnitView>(QRectF(0, 0, screenWidth - 40, 120))
+                     : std::make_shared<UnitView>(QRectF(0, 0, screenWidth, 120), sizing);
         owner_ = std::make_shared<Owner>();
         owner_->strip = strip_.get();
         strip_->setDelegate(owner_);
@@ -119,21 +121,21 @@ TEST_F(UnitViewTest, AFadingPhotoIsNotDeletedTwiceAndLaterDeletesCountOnlyTheRes
 }
 
 TEST_F(UnitViewTest, LiveStripKeepsItsAddButtonAfterThePhotos) {
-    auto strip = make(375, "live");
+    auto strip = make(375, UnitView::Sizing::Quarters);
     EXPECT_EQ(UnitView::itemSide(), 85);
     EXPECT_EQ(UnitView::itemGap(), 5);
-    strip->addNewUnit(photo(), "", "live");
+    strip->addNewUnit(photo(), "", UnitView::Item::AddButton);
     advance(1);
     EXPECT_EQ(xs(*strip), std::vector<double>{5});
     EXPECT_TRUE(strip->currentCell()->deleteButton()->isHidden());
-    strip->addNewUnit(photo(), "", "");
+    strip->addNewUnit(photo(), "");
     advance(1);
     EXPECT_EQ(xs(*strip), (std::vector<double>{95, 5}));  // add button is item 0, now after
     strip->currentCell()->sendActionsForControlEvents(ui::Control::TouchUpInside);
     EXPECT_EQ(owner_->shown, std::vector<int>{0});
 
     // Four photos (five items): any deletion takes the front-move path and ends in place.
-    for (int i = 0; i < 3; ++i) strip->addNewUnit(photo(), "", "");
+    for (int i = 0; i < 3; ++i) strip->addNewUnit(photo(), "");
     advance(1);
     EXPECT_EQ(xs(*strip), (std::vector<double>{365, 5, 95, 185, 275}));
     del(*strip, 2);
@@ -142,7 +144,7 @@ TEST_F(UnitViewTest, LiveStripKeepsItsAddButtonAfterThePhotos) {
     EXPECT_EQ(xs(*strip), (std::vector<double>{275, 5, 95, 185}));
 
     ui::Screen::configure({320, 667});
-    UnitView narrow(QRectF(0, 0, 320, 100), "live");
+    UnitView narrow(QRectF(0, 0, 320, 100), UnitView::Sizing::Quarters);
     EXPECT_EQ(UnitView::itemSide(), 71);
 }
 

@@ -1,9 +1,10 @@
-// The embedded video player on a scripted movie player: what each owner's type posts, the time
+// The embedded video player on a scripted movie player: what each owner's options post, the time
 // label, full screen by a quarter turn and back, the bounded retry of a failing stream, the
 // loading overlay and its shape animation.
 
 #include "tests/support/UITest.h"
 
+#include "common/NotificationNames.h"
 #include "components/KRVideoPlayerController.h"
 #include "components/ShapeLoadingView.h"
 #include "devserver/DevServer.h"
@@ -25,6 +26,45 @@ namespace {
 using components::KRVideoPlayerController;
 using components::ShapeLoadingView;
 using Kind = av::MoviePlayerError::Kind;
+using Options = KRVideoPlayerController::Options;
+using AtEnd = KRVideoPlayerController::AtEnd;
+
+// The players the client's pages make.
+enum class Owner { Tv, Radio, Video, Column, Article, Live };
+
+const char* nameOf(Owner owner) {
+    constexpr const char* names[] = {"tv", "radio", "video", "column", "article", "live"};
+    return names[static_cast<int>(owner)];
+}
+
+// What each owner asks of its player.
+Options optionsOf(Owner owner) {
+    namespace names = common::notifications;
+    switch (owner) {
+        case Owner::Tv:
+            return {.handBackPost = names::kHideBarAndButton,
+                    .playPosts = {names::kCancelTimer, names::kStartTimer},
+                    .closePost = names::kCancelTimer,
+                    .retryPost = names::kResetToken};
+        case Owner::Radio:
+            return {.showsLoading = false, .handBackPost = names::kHideBarAndButton};
+        case Owner::Video:
+            return {.atEnd = AtEnd::LeavesFullScreen,
+                    .endPost = names::kVideoEnd,
+                    .handBackPost = names::kBottomBarHider};
+        case Owner::Column:
+            return {.atEnd = AtEnd::LeavesFullScreen,
+                    .endPost = names::kVideoEndPrefix,
+                    .handBackPost = names::kAddVideo};
+        case Owner::Article:
+            return {.loadingAreaExtra = 50,
+                    .atEnd = AtEnd::Closes,
+                    .ownerPlacesViewAfterFullScreen = true};
+        case Owner::Live:
+            return {.loadingAreaExtra = 0, .ownerPlacesViewAfterFullScreen = true};
+    }
+    return {};
+}
 
 const QStringList kOwnerNotifications = {
     QStringLiteral("cancelTimer"),    QStringLiteral("startTimer"),
@@ -45,10 +85,10 @@ class VideoPlayerTest : public testing_support::UITest {
             });
     }
 
-    // A player of the type in the page, on a scripted movie player.
-    std::shared_ptr<KRVideoPlayerController> makePlayer(const QString& type) {
+    // A player of the owner in the page, on a scripted movie player.
+    std::shared_ptr<KRVideoPlayerController> makePlayer(Owner owner) {
         movie_ = std::make_shared<av::ScriptedMoviePlayer>();
-        auto player = KRVideoPlayerController::create(kEmbedded, type, movie_);
+        auto player = KRVideoPlayerController::create(kEmbedded, optionsOf(owner), movie_);
         page_->addSubview(player->view());
         return player;
     }
@@ -67,23 +107,22 @@ class VideoPlayerTest : public testing_support::UITest {
 
 TEST_F(VideoPlayerTest, TheEndOfAMovieTellsEachOwnerItsOwnWay) {
     struct Case {
-        QString type;
+        Owner owner;
         QStringList posted;
         bool dismissed;
     };
     const Case cases[] = {
-        {QStringLiteral("detail"), {}, false},
-        {QStringLiteral("detail_a"), {}, false},
-        {QStringLiteral("liveDetail"), {}, false},
-        {QStringLiteral("videoDetail"), {QStringLiteral("VideoEnd")}, false},
-        {QString(), {QStringLiteral("VideoEnd_")}, false},
-        {QStringLiteral("columnPage"), {QStringLiteral("VideoEnd_")}, false},
-        {QStringLiteral("artDetail"), {}, true},
+        {Owner::Tv, {}, false},
+        {Owner::Radio, {}, false},
+        {Owner::Live, {}, false},
+        {Owner::Video, {QStringLiteral("VideoEnd")}, false},
+        {Owner::Column, {QStringLiteral("VideoEnd_")}, false},
+        {Owner::Article, {}, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.type.toStdString());
+        SCOPED_TRACE(nameOf(c.owner));
         heard_.clear();
-        const auto player = makePlayer(c.type);
+        const auto player = makePlayer(c.owner);
         bool dismissBlockRan = false;
         player->setDimissCompleteBlock([&] { dismissBlockRan = true; });
         player->playButtonClick();
@@ -96,19 +135,17 @@ TEST_F(VideoPlayerTest, TheEndOfAMovieTellsEachOwnerItsOwnWay) {
     }
 }
 
-TEST_F(VideoPlayerTest, OnlyTheTvPlayerPostsItsTimerNotifications) {
-    for (const QString& type : {QStringLiteral("detail"), QStringLiteral("detail_a"),
-                                QStringLiteral("liveDetail"), QStringLiteral("videoDetail")}) {
-        SCOPED_TRACE(type.toStdString());
+TEST_F(VideoPlayerTest, OnlyThePlayerAskedToPostsPlayAndClosePosts) {
+    for (const Owner owner : {Owner::Tv, Owner::Radio, Owner::Live, Owner::Video}) {
+        SCOPED_TRACE(nameOf(owner));
         heard_.clear();
-        const auto player = makePlayer(type);
+        const auto player = makePlayer(owner);
         player->playButtonClick();
         player->dismiss();
-        const QStringList expected =
-            type == QStringLiteral("detail")
-                ? QStringList{QStringLiteral("cancelTimer"), QStringLiteral("startTimer"),
-                              QStringLiteral("cancelTimer")}
-                : QStringList{};
+        const QStringList expected = owner == Owner::Tv ? QStringList{QStringLiteral("cancelTimer"),
+                                                                      QStringLiteral("startTimer"),
+                                                                      QStringLiteral("cancelTimer")}
+                                                        : QStringList{};
         EXPECT_EQ(heard_, expected);
         EXPECT_TRUE(movie_->playbackState() == av::PlaybackState::Playing);  // dismiss plays on
         EXPECT_FALSE(ui::Application::shared().isStatusBarHidden());
@@ -130,7 +167,7 @@ TEST_F(VideoPlayerTest, TheTimeLabelShowsPositionAgainstDuration) {
         {3, 0, QStringLiteral("00:00/00:00"), false},  // a live stream
         {NAN, 8, QStringLiteral("00:00/00:00"), false},
     };
-    const auto player = makePlayer(QStringLiteral("videoDetail"));
+    const auto player = makePlayer(Owner::Video);
     EXPECT_EQ(player->videoControl()->timeLabel()->text(), QStringLiteral("00:00/00:00"));
     for (const Case& c : cases) {
         player->playButtonClick();
@@ -144,7 +181,7 @@ TEST_F(VideoPlayerTest, TheTimeLabelShowsPositionAgainstDuration) {
 }
 
 TEST_F(VideoPlayerTest, TheProgressTimerReadsThePlayerOnceASecond) {
-    const auto player = makePlayer(QStringLiteral("videoDetail"));
+    const auto player = makePlayer(Owner::Video);
     player->setContentURL(QUrl(QStringLiteral("http://127.0.0.1/a.mp4")));
     movie_->setDuration(2700);
     EXPECT_EQ(player->videoControl()->progressSlider()->maximumValue(), 2700);
@@ -164,23 +201,23 @@ TEST_F(VideoPlayerTest, TheProgressTimerReadsThePlayerOnceASecond) {
 
 TEST_F(VideoPlayerTest, FullScreenTurnsTheViewAQuarterOverTheWindowAndBack) {
     struct Case {
-        QString type;
+        Owner owner;
         QString posted;
         bool staysInWindow;
     };
     const Case cases[] = {
-        {QStringLiteral("detail"), QStringLiteral("HideBarAndButton"), false},
-        {QStringLiteral("detail_a"), QStringLiteral("HideBarAndButton"), false},
-        {QStringLiteral("videoDetail"), QStringLiteral("BottomBarHider"), false},
-        {QString(), QStringLiteral("AddVideo"), false},
-        {QStringLiteral("artDetail"), QString(), true},
-        {QStringLiteral("liveDetail"), QString(), true},
+        {Owner::Tv, QStringLiteral("HideBarAndButton"), false},
+        {Owner::Radio, QStringLiteral("HideBarAndButton"), false},
+        {Owner::Video, QStringLiteral("BottomBarHider"), false},
+        {Owner::Column, QStringLiteral("AddVideo"), false},
+        {Owner::Article, QString(), true},
+        {Owner::Live, QString(), true},
     };
     const double W = 375;
     const double H = 667;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.type.toStdString());
-        const auto player = makePlayer(c.type);
+        SCOPED_TRACE(nameOf(c.owner));
+        const auto player = makePlayer(c.owner);
         const auto& control = *player->videoControl();
         heard_.clear();
 
@@ -221,7 +258,7 @@ TEST_F(VideoPlayerTest, FullScreenTurnsTheViewAQuarterOverTheWindowAndBack) {
 
 TEST_F(VideoPlayerTest, TouchesOnTheTurnedFullScreenPlayerReachWhatIsDrawnUnderThem) {
     const double W = 375;
-    const auto player = makePlayer(QStringLiteral("videoDetail"));
+    const auto player = makePlayer(Owner::Video);
     const auto& control = *player->videoControl();
     player->setContentURL(QUrl(QStringLiteral("http://127.0.0.1/a.mp4")));
     movie_->setDuration(2700);
@@ -261,7 +298,7 @@ TEST_F(VideoPlayerTest, TouchesOnTheTurnedFullScreenPlayerReachWhatIsDrawnUnderT
 }
 
 TEST_F(VideoPlayerTest, AVideoEndingInFullScreenPostsItsEndBeforeLeaving) {
-    const auto player = makePlayer(QStringLiteral("videoDetail"));
+    const auto player = makePlayer(Owner::Video);
     player->fullScreenButtonClick();
     advance(0.3);
     heard_.clear();
@@ -270,11 +307,11 @@ TEST_F(VideoPlayerTest, AVideoEndingInFullScreenPostsItsEndBeforeLeaving) {
 }
 
 TEST_F(VideoPlayerTest, AFailingStreamIsTriedAFewTimesWithGrowingDelaysThenGivenUp) {
-    const auto other = makePlayer(QStringLiteral("detail_a"));  // a second player stays untouched
+    const auto other = makePlayer(Owner::Radio);  // a second player stays untouched
     const auto otherMovie = movie_;
     other->playButtonClick();
     const auto tv = std::make_shared<av::ScriptedMoviePlayer>();
-    const auto tvPlayer = KRVideoPlayerController::create(kEmbedded, QStringLiteral("detail"), tv);
+    const auto tvPlayer = KRVideoPlayerController::create(kEmbedded, optionsOf(Owner::Tv), tv);
     std::vector<av::MoviePlayerError> failures;
     tvPlayer->setPlaybackFailedBlock([&](const av::MoviePlayerError& e) { failures.push_back(e); });
     tvPlayer->setContentURL(QUrl(QStringLiteral("http://127.0.0.1:1/tv.m3u8")));
@@ -319,7 +356,7 @@ TEST_F(VideoPlayerTest, AFailingStreamIsTriedAFewTimesWithGrowingDelaysThenGiven
 // The TV page answers "resetToken" by signing the stream anew and setting the new address: the
 // try under way still counts, so a stream that keeps failing is still given up.
 TEST_F(VideoPlayerTest, RenewingTheAddressBeforeEachTryKeepsTheTriesBounded) {
-    const auto player = makePlayer(QStringLiteral("detail"));
+    const auto player = makePlayer(Owner::Tv);
     int renewals = 0;
     std::shared_ptr<int> owner = std::make_shared<int>(0);
     foundation::NotificationCenter::defaultCenter().addObserver(
@@ -353,7 +390,7 @@ TEST_F(VideoPlayerTest, RenewingTheAddressBeforeEachTryKeepsTheTriesBounded) {
 }
 
 TEST_F(VideoPlayerTest, AnUnplayableStreamIsStoppedAtOnceAndTheOwnerTold) {
-    const auto player = makePlayer(QStringLiteral("detail"));
+    const auto player = makePlayer(Owner::Tv);
     int failures = 0;
     player->setPlaybackFailedBlock([&](const av::MoviePlayerError&) { ++failures; });
     player->playButtonClick();
@@ -368,10 +405,10 @@ TEST_F(VideoPlayerTest, AnUnplayableStreamIsStoppedAtOnceAndTheOwnerTold) {
 }
 
 TEST_F(VideoPlayerTest, TheLoadingOverlayShowsUntilTheStreamCanPlayThroughButNeverForRadio) {
-    for (const QString& type : {QStringLiteral("detail"), QStringLiteral("detail_a")}) {
-        SCOPED_TRACE(type.toStdString());
-        const auto player = makePlayer(type);
-        const bool radio = type == QStringLiteral("detail_a");
+    for (const Owner owner : {Owner::Tv, Owner::Radio}) {
+        SCOPED_TRACE(nameOf(owner));
+        const auto player = makePlayer(owner);
+        const bool radio = owner == Owner::Radio;
         EXPECT_FALSE(loadingShown(*player));
         player->playButtonClick();
         EXPECT_EQ(loadingShown(*player), !radio);
@@ -387,10 +424,9 @@ TEST_F(VideoPlayerTest, TheLoadingOverlayShowsUntilTheStreamCanPlayThroughButNev
 // loading overlay: not after the "stopped" the player reports just before the end, nor when the
 // owner stops it and shows its view again. Playing again loads again.
 TEST_F(VideoPlayerTest, AnEndedMovieNeverShowsTheLoadingOverlay) {
-    for (const QString& type :
-         {QString(), QStringLiteral("videoDetail"), QStringLiteral("liveDetail")}) {
-        SCOPED_TRACE(type.toStdString());
-        const auto player = makePlayer(type);
+    for (const Owner owner : {Owner::Column, Owner::Video, Owner::Live}) {
+        SCOPED_TRACE(nameOf(owner));
+        const auto player = makePlayer(owner);
         player->playButtonClick();
         movie_->setLoadState(av::LoadState::kPlayable | av::LoadState::kPlaythroughOK);
         movie_->finish(av::FinishReason::PlaybackEnded);
@@ -414,21 +450,21 @@ TEST_F(VideoPlayerTest, AnEndedMovieNeverShowsTheLoadingOverlay) {
 TEST_F(VideoPlayerTest, TheLoadingOverlaySitsInTheMiddleOfEachOwnersPicture) {
     const double W = 375;
     const struct {
-        QString type;
+        Owner owner;
         double pictureHeight;
-    } cases[] = {{QStringLiteral("artDetail"), W * 9 / 16 + 50},
-                 {QStringLiteral("liveDetail"), W * 9 / 16},
-                 {QStringLiteral("videoDetail"), W * 9 / 16 + 30}};
+    } cases[] = {{Owner::Article, W * 9 / 16 + 50},
+                 {Owner::Live, W * 9 / 16},
+                 {Owner::Video, W * 9 / 16 + 30}};
     for (const auto& c : cases) {
-        const auto player = makePlayer(c.type);
+        const auto player = makePlayer(c.owner);
         EXPECT_EQ(player->videoControl()->loadingView()->frame(),
                   QRectF((W - 100) / 2, (c.pictureHeight - 120) / 2, 100, 120))
-            << c.type.toStdString();
+            << nameOf(c.owner);
     }
 }
 
 TEST_F(VideoPlayerTest, ATapTogglesTheBarsWhichHideByThemselves) {
-    const auto player = makePlayer(QStringLiteral("videoDetail"));
+    const auto player = makePlayer(Owner::Video);
     const auto& control = *player->videoControl();
     ASSERT_TRUE(control.isBarShowing());
     const QPointF middle =
@@ -503,7 +539,7 @@ TEST_F(VideoPlayerTest, ScreenshotOfTheProgrammePlayingInAPage) {
     title->setText(QStringLiteral("本地节目 · 测试信号"));
     title->setTextColor(ui::rgb(80, 72, 75));
     page_->addSubview(title);
-    const auto player = KRVideoPlayerController::create(kEmbedded, QStringLiteral("videoDetail"));
+    const auto player = KRVideoPlayerController::create(kEmbedded, optionsOf(Owner::Video));
     page_->addSubview(player->view());
     player->setContentURL(QUrl(playlist));
     player->playButtonClick();

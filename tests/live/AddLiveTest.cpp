@@ -38,6 +38,8 @@
 #include <QDir>
 #include <QUrl>
 
+#include <optional>
+
 using foundation::Dict;
 
 namespace {
@@ -89,14 +91,13 @@ class AddLiveTest : public testing_support::UITest {
 
     /// Opens the page as its opener does: create mode as the root of its own presented stack,
     /// edit mode pushed onto a stack.
-    std::shared_ptr<live::AddLiveViewController> open(const QString& type = {},
-                                                      const Dict& event = {}) {
+    std::shared_ptr<live::AddLiveViewController> open(const std::optional<Dict>& event = {}) {
         root_ = std::make_shared<ui::ViewController>();
         stack_ = std::make_shared<app::KKNavigationController>(root_);
         show(stack_);
-        auto page = type.isEmpty() ? std::make_shared<live::AddLiveViewController>()
-                                   : std::make_shared<live::AddLiveViewController>(type, event);
-        if (type.isEmpty()) {
+        auto page = event ? std::make_shared<live::AddLiveViewController>(*event)
+                          : std::make_shared<live::AddLiveViewController>();
+        if (!event) {
             root_->presentViewController(std::make_shared<app::KKNavigationController>(page),
                                          false);
         } else {
@@ -274,7 +275,7 @@ TEST_F(AddLiveTest, AnEditKeepsOrReplacesTheCoverAndOnlyTheOwnerMayEdit) {
 
     // Untouched cover: the stored address goes back and stays.
     events_.clear();
-    auto page = open("modify", record);
+    auto page = open(record);
     EXPECT_EQ(page->contentText()->text(), "社区运动会");
     page->contentText()->setText("社区运动会（第二天）");
     page->submit();
@@ -285,7 +286,7 @@ TEST_F(AddLiveTest, AnEditKeepsOrReplacesTheCoverAndOnlyTheOwnerMayEdit) {
     EXPECT_TRUE(events_.contains("refreshMainLiveData "));
 
     // A default cover chosen in the picker.
-    page = open("modify", record);
+    page = open(record);
     httplib::Client http("127.0.0.1", port_);
     http.set_read_timeout(60);  // the default covers are drawn on the first request
     const auto answer = http.Get("/v2/live/defaultimage");
@@ -301,7 +302,7 @@ TEST_F(AddLiveTest, AnEditKeepsOrReplacesTheCoverAndOnlyTheOwnerMayEdit) {
     // Someone else's event is refused and stays as it was.
     ASSERT_NO_FATAL_FAILURE(logIn("13800000001"));
     events_.clear();
-    page = open("modify", record);
+    page = open(record);
     page->contentText()->setText("改名");
     page->submit();
     ASSERT_NO_FATAL_FAILURE(settle());

@@ -371,12 +371,13 @@ TEST_F(LiveComposeTest, TheMenuOpensOnceAndVoiceAndTextOpenTheUploadPageAtOnce) 
     EXPECT_FALSE(menu->isShowing());
     EXPECT_FALSE(menu->superview());
 
-    for (const auto& [item, type] : {std::pair{3, "audio"}, std::pair{4, "text"}}) {
-        SCOPED_TRACE(type);
+    using Mode = MediaUploadViewController::Mode;
+    for (const auto& [item, mode] : {std::pair{3, Mode::Audio}, std::pair{4, Mode::Text}}) {
+        SCOPED_TRACE(item);
         choose(*page, item);
         const auto upload = presented<MediaUploadViewController>(*page);
         ASSERT_TRUE(upload);
-        EXPECT_EQ(upload->type(), QString::fromLatin1(type));
+        EXPECT_EQ(upload->mode(), mode);
         EXPECT_TRUE(upload->imagesArray().empty());
         EXPECT_EQ(page->composer().popMenu(), menu);  // the same menu every time
         EXPECT_FALSE(page->composer().isPresenting());
@@ -414,7 +415,7 @@ TEST_F(LiveComposeTest, CameraAlbumAndRecorderLeadToTheUploadPageWithTheirPictur
     }
     auto upload = presented<MediaUploadViewController>(*page);
     ASSERT_TRUE(upload);
-    EXPECT_EQ(upload->type(), "photo");
+    EXPECT_EQ(upload->mode(), MediaUploadViewController::Mode::Photo);
     ASSERT_EQ(upload->imagesArray().size(), 1u);
     EXPECT_EQ(upload->imagesArray()[0].size(), shot.size());  // as taken, not scaled
     upload->dismissViewController(false);
@@ -458,7 +459,7 @@ TEST_F(LiveComposeTest, CameraAlbumAndRecorderLeadToTheUploadPageWithTheirPictur
     advance(1);
     EXPECT_FALSE(page->presentedViewController());
     EXPECT_FALSE(page->composer().isPresenting());
-    // With a clip, it opens the upload page in "video" mode.
+    // With a clip, it opens the upload page in its video mode.
     choose(*page, 2);
     EXPECT_TRUE(page->composer().isPresenting());
     page->dismissViewController(false);
@@ -471,7 +472,7 @@ TEST_F(LiveComposeTest, CameraAlbumAndRecorderLeadToTheUploadPageWithTheirPictur
     EXPECT_FALSE(page->composer().isPresenting());
     upload = presented<MediaUploadViewController>(*page);
     ASSERT_TRUE(upload);
-    EXPECT_EQ(upload->type(), "video");
+    EXPECT_EQ(upload->mode(), MediaUploadViewController::Mode::Video);
     EXPECT_EQ(upload->imagesArray().size(), 1u);
 }
 

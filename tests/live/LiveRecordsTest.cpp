@@ -142,8 +142,8 @@ TEST_F(LiveRequestsTest, TimelineAndCommentsAskPageOneAndChooseTheirLength) {
 
 TEST_F(LiveRequestsTest, EventListsAndDeletesNameTheirPaths) {
     logIn({{"id", "7"}, {"hash", "h1"}});
-    EXPECT_EQ(live::eventListOptions(live::eventListOfType("my")).path, "live/my");
-    EXPECT_EQ(live::eventListOptions(live::eventListOfType("")).path, "live");
+    EXPECT_EQ(live::eventListOptions(live::EventList::Mine).path, "live/my");
+    EXPECT_EQ(live::eventListOptions(live::EventList::All).path, "live");
     EXPECT_TRUE(live::eventListOptions(live::EventList::All).moveRepeatedItems);
 
     server_.answer("/v2/live", {200, R"({"status":1,"data":"ok"})"});

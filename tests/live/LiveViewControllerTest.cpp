@@ -32,9 +32,9 @@ class LiveViewControllerTest : public testing_support::PersonalPageTest {
         ASSERT_TRUE(cover && cover->status == 200);
     }
 
-    std::shared_ptr<live::LiveViewController> open(const QString& type = {}) {
-        page_ = type.isEmpty() ? std::make_shared<live::LiveViewController>()
-                               : std::make_shared<live::LiveViewController>(type);
+    std::shared_ptr<live::LiveViewController> open(live::EventList kind = live::EventList::All) {
+        page_ = kind == live::EventList::All ? std::make_shared<live::LiveViewController>()
+                                             : std::make_shared<live::LiveViewController>(kind);
         showInStack(page_);
         return page_;
     }
@@ -139,7 +139,7 @@ TEST_F(LiveViewControllerTest, TheCreateButtonChecksTheLoginFirst) {
 
 TEST_F(LiveViewControllerTest, MyListDeletesTheConfirmedEventEvenAfterAReload) {
     logIn(kReporter);
-    open(QStringLiteral("my"));
+    open(live::EventList::Mine);
     ASSERT_GE(page_->items().size(), 2);
     EXPECT_FALSE(row(0)->deleteButton()->isHidden());
     EXPECT_FALSE(row(0)->modifyButton()->isHidden());
@@ -181,7 +181,7 @@ TEST_F(LiveViewControllerTest, MyListDeletesTheConfirmedEventEvenAfterAReload) {
 TEST_F(LiveViewControllerTest, DeletingTheLastOwnEventLoadsTheFirstPageAgain) {
     sql("DELETE FROM live_events WHERE uid = 2 AND id <> (SELECT MAX(id) FROM live_events)");
     logIn(kReporter);
-    open(QStringLiteral("my"));
+    open(live::EventList::Mine);
     ASSERT_EQ(page_->items().size(), 1);
     const auto alert = askToDelete(row(0));
     ASSERT_TRUE(alert);
@@ -195,7 +195,7 @@ TEST_F(LiveViewControllerTest, DeletingTheLastOwnEventLoadsTheFirstPageAgain) {
 
 TEST_F(LiveViewControllerTest, TheServerRefusesToDeleteAnotherUsersEvent) {
     logIn(kReporter);
-    open(QStringLiteral("my"));
+    open(live::EventList::Mine);
     const foundation::Dict own = page_->items().at(0).toMap();
     // The reader's session, with a row of the reporter's (as a client that lies about its rows).
     logIn(kReader);
@@ -214,14 +214,14 @@ TEST_F(LiveViewControllerTest, TheServerRefusesToDeleteAnotherUsersEvent) {
 
 TEST_F(LiveViewControllerTest, ModifyPushesTheEditPageWithTheRow) {
     logIn(kReporter);
-    open(QStringLiteral("my"));
+    open(live::EventList::Mine);
     const foundation::Dict event = page_->items().at(1).toMap();
     EventGenerator::tap(*row(1)->modifyButton());
     advance(1);
     EXPECT_EQ(router_.calls.last(), "push AddLiveViewController");
     const auto edit = std::dynamic_pointer_cast<live::AddLiveViewController>(router_.lastPage);
     ASSERT_TRUE(edit);
-    EXPECT_EQ(edit->type(), "modify");
+    EXPECT_TRUE(edit->isEditMode());
     EXPECT_EQ(edit->event(), event);
 }
 

@@ -45,6 +45,7 @@ namespace {
 
 using foundation::Dict;
 using live::MediaUploadViewController;
+using Mode = live::MediaUploadViewController::Mode;
 
 struct Probe {
     double seconds = -1;  // decoded length
@@ -291,8 +292,8 @@ class MediaUploadPageTest : public testing_support::UITest {
             QStringLiteral("UserInfo"));
     }
 
-    void open(const QString& type, std::vector<QImage> images = {}, const QString& video = {}) {
-        page_ = std::make_shared<MediaUploadViewController>(type, std::move(images), video,
+    void open(Mode mode, std::vector<QImage> images = {}, const QString& video = {}) {
+        page_ = std::make_shared<MediaUploadViewController>(mode, std::move(images), video,
                                                             QStringLiteral("1"));
         host_->presentViewController(page_, false);
         advance(0.5);
@@ -382,7 +383,7 @@ TEST_F(MediaUploadPageTest, RecordsAVoiceEntryAndUploadsAnMp3OfTheRecordedLength
     const QString stale = QDir(foundation::Paths::documentsDir()).filePath("record.mp3");
     QDir().mkpath(foundation::Paths::documentsDir());
     QFile(stale).open(QIODevice::WriteOnly);
-    open("audio");
+    open(Mode::Audio);
     EXPECT_FALSE(QFile::exists(stale));
     tapSend();
     EXPECT_EQ(toasts_, QStringList{"请录制后上传"});
@@ -429,7 +430,7 @@ TEST_F(MediaUploadPageTest, WithoutAMicrophoneSaysSoAndSendsNothing) {
         SCOPED_TRACE(c.name);
         toasts_.clear();
         c.arrange();
-        open("audio");
+        open(Mode::Audio);
         tap(page_->recordButton());
         advance(0.5);
         EXPECT_EQ(alerts(), QStringList{c.alert});
@@ -448,7 +449,7 @@ TEST_F(MediaUploadPageTest, WithoutAMicrophoneSaysSoAndSendsNothing) {
 }
 
 TEST_F(MediaUploadPageTest, SendingWhileRecordingAsksThenStopsAndSends) {
-    open("audio");
+    open(Mode::Audio);
     tap(page_->recordButton());
     advance(2.0);
     tapSend();
@@ -464,12 +465,13 @@ TEST_F(MediaUploadPageTest, SendingWhileRecordingAsksThenStopsAndSends) {
 // others wait for a tap on their caption.
 TEST_F(MediaUploadPageTest, OnlyTheTextPageOpensWithTheKeyboardOnItsField) {
     struct Case {
-        const char* type;
+        Mode mode;
         bool typing;
     };
-    for (const Case& c : {Case{"text", true}, Case{"audio", false}, Case{"photo", false}}) {
-        SCOPED_TRACE(c.type);
-        page_ = std::make_shared<MediaUploadViewController>(c.type, std::vector<QImage>{},
+    for (const Case& c :
+         {Case{Mode::Text, true}, Case{Mode::Audio, false}, Case{Mode::Photo, false}}) {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        page_ = std::make_shared<MediaUploadViewController>(c.mode, std::vector<QImage>{},
                                                             QString(), QStringLiteral("1"));
         host_->presentViewController(page_, true);
         advance(1);
@@ -486,7 +488,7 @@ TEST_F(MediaUploadPageTest, OnlyTheTextPageOpensWithTheKeyboardOnItsField) {
 }
 
 TEST_F(MediaUploadPageTest, SendsTextAndRefusesWhatIsMissing) {
-    open("text");
+    open(Mode::Text);
     tapSend();
     EXPECT_EQ(toasts_, QStringList{"编辑内容不能为空"});
     page_->contentText()->setText("  ");  // only spaces are sent
@@ -497,7 +499,7 @@ TEST_F(MediaUploadPageTest, SendsTextAndRefusesWhatIsMissing) {
     EXPECT_EQ(entries()[0]["body"], "%20%20");
 
     toasts_.clear();
-    open("photo");
+    open(Mode::Photo);
     tapSend();
     EXPECT_EQ(toasts_, QStringList{"请添加至少一张图片后上传"});
 }
@@ -509,7 +511,7 @@ TEST_F(MediaUploadPageTest, SendsPhotosInStripOrderAfterADeletion) {
         photo.fill(colour);
         photos.push_back(photo);
     }
-    open("photo", photos);
+    open(Mode::Photo, photos);
     ASSERT_EQ(page_->unitView()->unitList().size(), 4u);  // the add button and three photos
     // The second photo's delete button.
     tap(page_->unitView()->unitList()[2]->deleteButton());
@@ -539,7 +541,7 @@ TEST_F(MediaUploadPageTest, PicksThreePicturesFromTheAlbumAndSendsThem) {
         ASSERT_TRUE(picture.save(QDir(album).filePath(QString("p%1.jpg").arg(i))));
     }
     device::ImagePickerController::setAlbumDirectory(album);
-    open("photo");
+    open(Mode::Photo);
     for (int i = 0; i < 3; ++i) {
         // The add button, then "从手机相册选取".
         page_->unitCellTouched_show(0, {});
@@ -575,7 +577,7 @@ TEST_F(MediaUploadPageTest, SendsARecordedVideoWithItsPoster) {
     ASSERT_EQ(ffmpeg.exitCode(), 0);
     QImage poster(320, 240, QImage::Format_RGB32);
     poster.fill(Qt::gray);
-    open("video", {poster}, movie);
+    open(Mode::Video, {poster}, movie);
     tapSend();
     ASSERT_TRUE(answered());
     EXPECT_EQ(refreshCount_, 1);
@@ -595,7 +597,7 @@ TEST_F(MediaUploadPageTest, AnUploadByAnotherUserIsRefusedWithTheServersText) {
     logIn("13800000001", "1");  // an ordinary user
     QImage photo(400, 300, QImage::Format_RGB32);
     photo.fill(Qt::red);
-    open("photo", {photo});
+    open(Mode::Photo, {photo});
     tapSend();
     ASSERT_TRUE(answered());
     EXPECT_EQ(toasts_, QStringList{"无权操作"});
@@ -625,8 +627,8 @@ class UploadRetryTest : public testing_support::ScriptedPageTest {
         ScriptedPageTest::TearDown();
     }
 
-    void open(const QString& type, std::vector<QImage> images = {}) {
-        page_ = std::make_shared<MediaUploadViewController>(type, std::move(images), QString(),
+    void open(Mode mode, std::vector<QImage> images = {}) {
+        page_ = std::make_shared<MediaUploadViewController>(mode, std::move(images), QString(),
                                                             QStringLiteral("7"));
         host_->presentViewController(page_, false);
         advance(0.5);
@@ -651,7 +653,7 @@ class UploadRetryTest : public testing_support::ScriptedPageTest {
 
 TEST_F(UploadRetryTest, AFailedSendSaysSoAndTheSameEntryGoesAgainWithTheSameId) {
     const std::string stored = R"({"status": 1, "hash": "h2", "data": "发布成功"})";
-    open("text");
+    open(Mode::Text);
     page_->contentText()->setText("现场");
     const std::string first = send("/v2/live/word", {500, "Internal Server Error"});
     EXPECT_FALSE(first.empty());
@@ -669,7 +671,7 @@ TEST_F(UploadRetryTest, AFailedSendSaysSoAndTheSameEntryGoesAgainWithTheSameId) 
     // Photos drawn again for a retry are the same entry; another page's entry is not.
     QImage photo(400, 300, QImage::Format_RGB32);
     photo.fill(Qt::red);
-    open("photo", {photo});
+    open(Mode::Photo, {photo});
     const std::string photoId = send("/v2/live/image", {500, ""});
     EXPECT_EQ(send("/v2/live/image", {200, stored}), photoId);
     EXPECT_NE(photoId, changed);
@@ -686,7 +688,7 @@ class UploadScreenshotTest : public MediaUploadPageTest,
 };
 
 TEST_P(UploadScreenshotTest, RecordingAtEachWidth) {
-    open("audio");
+    open(Mode::Audio);
     page_->contentText()->setText("马拉松选手冲线的一刻");
     page_->didChange(*page_->contentText());
     tap(page_->recordButton());

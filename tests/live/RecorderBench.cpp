@@ -145,8 +145,8 @@ TEST_F(RecorderFrameBench, DISABLED_FrameTimesWhileRecording) {
     const QString wav = QDir(foundation::Paths::dataDir()).filePath("voice.wav");
     ASSERT_TRUE(testing_support::writeWav(wav, speech(10), 8000));
     device::MicrophoneSource::setSource(wav);
-    auto page = std::make_shared<live::MediaUploadViewController>("audio", std::vector<QImage>{},
-                                                                  QString(), "1");
+    auto page = std::make_shared<live::MediaUploadViewController>(
+        live::MediaUploadViewController::Mode::Audio, std::vector<QImage>{}, QString(), "1");
     show(page);
     const auto measure = [&](const char* what) {
         std::vector<double> frames;

@@ -17,6 +17,8 @@
 #include "platform/av/RemoteControl.h"
 #include "platform/av/ScriptedMoviePlayer.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/NavigationController.h"
+#include "tests/support/RecordingRouter.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/UITest.h"
 
@@ -106,7 +108,7 @@ class ProgrammePagesTest : public testing_support::UITest {
         server_.answer("/v2/radio/list", {200, programmes(count)});
         audio_ = std::make_shared<AudioPreviewViewController>(
             foundation::Dict{{QStringLiteral("catid"), QStringLiteral("9")}},
-            QStringLiteral("more"));
+            common::Router::ContentPage::Column);
         show(audio_);
         ASSERT_TRUE(waitFor([this] { return audio_->player() != nullptr; }));
     }
@@ -176,7 +178,7 @@ TEST_F(ProgrammePagesTest, TheVideoPageStopsOnlyForItsOwnPlayersEnd) {
         foundation::Dict{{QStringLiteral("id"), QStringLiteral("1")},
                          {QStringLiteral("catid"), QStringLiteral("2")},
                          {QStringLiteral("fileurl"), QStringLiteral("http://127.0.0.1:1/v.mp4")}},
-        QStringLiteral("0"));
+        VideoPreviewViewController::OnBack::Release);
     show(video_);
     ASSERT_TRUE(video_->videoController());
     video_->playVideo();
@@ -190,6 +192,47 @@ TEST_F(ProgrammePagesTest, TheVideoPageStopsOnlyForItsOwnPlayersEnd) {
     foundation::NotificationCenter::defaultCenter().post(common::notifications::kVideoEnd, {}, {},
                                                          video_->videoController().get());
     EXPECT_EQ(player.playbackState(), av::PlaybackState::Stopped);
+}
+
+// A suggestion's page pushed by the video page only pauses its player when it goes back; the page
+// the router opened lets its player go.
+TEST_F(ProgrammePagesTest, GoingBackFromASuggestionPausesItsPlayerAndFromTheFirstPageLetsItGo) {
+    using OnBack = VideoPreviewViewController::OnBack;
+    testing_support::RecordingRouter router(/*pushPages=*/true);
+    server_.answer("/v2/video",
+                   {200, R"({"status":1,"data":{"id":"1","catid":"2","title":"V","fileurl":)"
+                         R"("http://127.0.0.1:1/v.mp4","suggests":[{"id":"3","catid":"2",)"
+                         R"("title":"S","thumb":""}]}})"});
+    video_ = std::make_shared<VideoPreviewViewController>(
+        foundation::Dict{{QStringLiteral("id"), QStringLiteral("1")},
+                         {QStringLiteral("catid"), QStringLiteral("2")}},
+        OnBack::Release);
+    const auto stack =
+        std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
+    show(stack);
+    stack->pushViewController(video_, false);
+    ASSERT_TRUE(waitFor([this] { return video_->actionBar() != nullptr; }));
+
+    video_->showTuiJian(0);
+    advance(1);
+    const auto suggestion =
+        std::dynamic_pointer_cast<VideoPreviewViewController>(stack->topViewController());
+    ASSERT_TRUE(suggestion);
+    ASSERT_NE(suggestion, video_);
+    EXPECT_EQ(suggestion->onBack(), OnBack::Pause);
+    ASSERT_TRUE(waitFor([&] { return suggestion->actionBar() != nullptr; }));
+    suggestion->playVideo();
+    ASSERT_TRUE(suggestion->videoController());
+    suggestion->back();
+    advance(1);
+    EXPECT_EQ(stack->topViewController(), video_);
+    EXPECT_TRUE(suggestion->videoController());
+
+    video_->playVideo();
+    ASSERT_TRUE(video_->videoController());
+    video_->back();
+    advance(1);
+    EXPECT_FALSE(video_->videoController());
 }
 
 // The share card of every programme page closes on any tap but one on its buttons: on its blank
@@ -216,11 +259,11 @@ TEST_F(ProgrammePagesTest, ATapBesideTheShareCardsButtonsClosesItOnEveryProgramm
             page = video_ = std::make_shared<VideoPreviewViewController>(
                 foundation::Dict{{QStringLiteral("id"), QStringLiteral("1")},
                                  {QStringLiteral("catid"), QStringLiteral("2")}},
-                QStringLiteral("0"));
+                VideoPreviewViewController::OnBack::Release);
             show(page);
         } else if (prefix == "column") {
-            page = std::make_shared<ColumVideoDetailViewController>(
-                QStringLiteral("0"), QStringLiteral("4"), QStringLiteral("栏目"));
+            page = std::make_shared<ColumVideoDetailViewController>(QStringLiteral("4"),
+                                                                    QStringLiteral("栏目"));
             show(page);
         } else {
             ASSERT_NO_FATAL_FAILURE(openColumn(3));
@@ -255,8 +298,8 @@ TEST_F(ProgrammePagesTest, AnEpisodeThatEndedShowsNoLoadingOnceTheShareCardClose
     server_.answer("/v2/video/list",
                    {200, R"({"status":1,"data":[{"id":"1","catid":"4","title":"E0","fileurl":)"
                          R"("http://127.0.0.1:1/e0.mp4"}]})"});
-    const auto page = std::make_shared<ColumVideoDetailViewController>(
-        QStringLiteral("0"), QStringLiteral("4"), QStringLiteral("栏目"));
+    const auto page = std::make_shared<ColumVideoDetailViewController>(QStringLiteral("4"),
+                                                                       QStringLiteral("栏目"));
     show(page);
     settle();
     EventGenerator::tap(*viewWithId(page->view(), QStringLiteral("column.play")));
@@ -290,8 +333,8 @@ TEST_F(ProgrammePagesTest, AFailedPageIsAskedForAgainByTheNextPull) {
             ASSERT_NO_FATAL_FAILURE(openColumn(3));
         } else {
             server_.answer(path, {200, programmes(3)});
-            column = std::make_shared<ColumVideoDetailViewController>(
-                QStringLiteral("0"), QStringLiteral("9"), QStringLiteral("栏目"));
+            column = std::make_shared<ColumVideoDetailViewController>(QStringLiteral("9"),
+                                                                      QStringLiteral("栏目"));
             show(column);
         }
         settle();

@@ -81,10 +81,12 @@ class WatchTVTest : public testing_support::UITest {
     // The page in a window, its players scripted, the recommended lists answered.
     void open(int videoColumns = 7) {
         page_ = std::make_shared<WatchTVViewController>(
-            [this](const QRectF& frame, const QString& type) {
+            [this](const QRectF& frame,
+                   const components::KRVideoPlayerController::Options& options) {
                 auto movie = std::make_shared<av::ScriptedMoviePlayer>();
-                (type == QStringLiteral("detail") ? tv_ : radio_) = movie;
-                return components::KRVideoPlayerController::create(frame, type, movie);
+                // The radio's player is the one without a loading overlay.
+                (options.showsLoading ? tv_ : radio_) = movie;
+                return components::KRVideoPlayerController::create(frame, options, movie);
             });
         show(page_);
         ASSERT_TRUE(waitFor([this, videoColumns] {
@@ -356,13 +358,12 @@ TEST_F(WatchTVTest, RecommendedColumnsAreStoredAndATileOpensItsColumnPage) {
     const auto column =
         std::dynamic_pointer_cast<media::ColumVideoDetailViewController>(router_.pages[0]);
     ASSERT_TRUE(column);
-    EXPECT_EQ(column->type(), QStringLiteral("video"));
     EXPECT_EQ(column->catid(), QStringLiteral("3"));
     EXPECT_EQ(column->title(), QStringLiteral("视频2"));
     const auto audio =
         std::dynamic_pointer_cast<media::AudioPreviewViewController>(router_.pages[1]);
     ASSERT_TRUE(audio);
-    EXPECT_EQ(audio->type(), QStringLiteral("more"));
+    EXPECT_TRUE(audio->isColumn());
     EXPECT_EQ(audio->data().value(QStringLiteral("catid")).toString(), QStringLiteral("2"));
 }
 

@@ -497,7 +497,7 @@ TEST_F(ArticlePageTest, APictureTapOpensThePhotoBrowserAtThePictureTapped) {
     ASSERT_TRUE(browser);
     EXPECT_EQ(browser->currentPage(), 2);
     EXPECT_EQ(browser->photoArray().size(), 4);
-    EXPECT_EQ(browser->type(), "detail");
+    EXPECT_FALSE(browser->isList());
     EXPECT_TRUE(A::isShowPhoto(*page_));
     page_->dismissViewController(false);
     advance(0.5);

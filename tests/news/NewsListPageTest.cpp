@@ -211,7 +211,7 @@ TEST_F(NewsListPageTest, AReusedVideoRowShowsAndOpensItsOwnVideos) {
     EXPECT_EQ(last->scrollVideoView->imagesArray().size(), 2);
     last->scrollVideoView->buttonClick(1);
     ASSERT_EQ(router_.calls.size(), 1);
-    EXPECT_THAT(opened(0), StartsWith("videoPreview 0 "));
+    EXPECT_THAT(opened(0), StartsWith("videoPreview item "));
     EXPECT_THAT(opened(0), HasSubstr(" id=b2"));
     last->scrollVideoView->buttonClick(5);  // beyond the tiles: nothing
     EXPECT_EQ(router_.calls.size(), 1);
@@ -314,7 +314,7 @@ TEST_F(NewsListPageTest, GalleryRowsFetchTheGalleryWithCatidZero) {
     list->tableView()->delegate()->didSelectRowAtIndexPath(*list->tableView(), {0, 0});
     waitFor([&] { return !router_.calls.isEmpty(); });
     ASSERT_EQ(router_.calls.size(), 1);
-    EXPECT_THAT(opened(0), StartsWith("picturePreview list"));
+    EXPECT_THAT(opened(0), StartsWith("picturePreview"));
     const auto sent = server_.last("/v2/article");
     EXPECT_EQ(sent.params.find("id")->second, "77");
     EXPECT_EQ(sent.params.find("catid")->second, "0");

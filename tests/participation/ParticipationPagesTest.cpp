@@ -30,6 +30,8 @@
 #include <QDateTime>
 #include <QTimeZone>
 
+#include <optional>
+
 namespace {
 
 using participation::NoAuthorizationViewController;
@@ -108,7 +110,7 @@ class PagesTest : public testing_support::ScriptedPageTest {
 
 struct StatusCase {
     const char* name;
-    const char* type;
+    ShakeStatusViewController::Status status;
     const char* texts;   ///< what the page shows, "|"-joined
     const char* posted;  ///< what its back action posts
     bool popsToRoot;
@@ -116,13 +118,13 @@ struct StatusCase {
 
 class StatusPageTest : public PagesTest, public ::testing::WithParamInterface<StatusCase> {};
 
-TEST_P(StatusPageTest, ShowsTheTextsOfItsTypeAndGoesBackItsWay) {
+TEST_P(StatusPageTest, ShowsTheTextsOfItsStatusAndGoesBackItsWay) {
     const StatusCase& c = GetParam();
     const QString stamp =
         QString::number(QDateTime(QDate(2027, 1, 1), QTime(8, 5, 9), QTimeZone::systemTimeZone())
                             .toSecsSinceEpoch());
     auto root = std::make_shared<ui::ViewController>();
-    auto page = std::make_shared<ShakeStatusViewController>(QString::fromUtf8(c.type), stamp);
+    auto page = std::make_shared<ShakeStatusViewController>(c.status, stamp);
     showStack({root, page});
     EXPECT_EQ(texts(*page), QString::fromUtf8(c.texts));
     page->back();
@@ -132,22 +134,21 @@ TEST_P(StatusPageTest, ShowsTheTextsOfItsTypeAndGoesBackItsWay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Types, StatusPageTest,
+    Statuses, StatusPageTest,
     ::testing::Values(
-        StatusCase{"Finish", "finish",
+        StatusCase{"Finish", ShakeStatusViewController::Status::Claimed,
                    "您的信息已提交成功！|我们的工作人员会及时联系您，\n或请关注Zovelle客户端"
                    "“活动”栏目，\n通知您具体的领奖时间及地点|返 回",
                    "refreshShakeView", true},
-        StatusCase{"NoStart", "nostart",
+        StatusCase{"NoStart", ShakeStatusViewController::Status::NotStarted,
                    "奖品丰厚！请根据提示时间，积极参与活动！|很抱歉|，活动将于以下时间开始|"
                    "2027年01月01日|08 : 05 : 09",
                    "", false},
-        StatusCase{"OverBeforeShaking", "timeover1",
+        StatusCase{"OverBeforeShaking", ShakeStatusViewController::Status::Over,
                    "奖品丰厚！期待您的下次参与！|非常抱歉，|摇奖时间已过", "", false},
-        StatusCase{"OverFoundByAShake", "timeover2",
+        StatusCase{"OverFoundByAShake", ShakeStatusViewController::Status::OverShaken,
                    "奖品丰厚！期待您的下次参与！|非常抱歉，|摇奖时间已过",
-                   "backShakeViewToRootView", false},
-        StatusCase{"Unknown", "later", "", "", false}),
+                   "backShakeViewToRootView", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class FinishPageTest : public PagesTest, public ::testing::WithParamInterface<QSizeF> {
@@ -155,11 +156,12 @@ class FinishPageTest : public PagesTest, public ::testing::WithParamInterface<QS
     QSizeF screenSize() const override { return GetParam(); }
 };
 
-// The "finish" page shows its check mark beside the text, except on a 320-point screen where the
+// The claimed page shows its check mark beside the text, except on a 320-point screen where the
 // text starts in its place; on every screen the text stays on the screen with each of its three
 // lines whole.
 TEST_P(FinishPageTest, TheCheckMarkShowsWhereThereIsRoomAndTheTextKeepsItsLinesOnTheScreen) {
-    auto page = std::make_shared<ShakeStatusViewController>(QStringLiteral("finish"), QString());
+    auto page = std::make_shared<ShakeStatusViewController>(
+        ShakeStatusViewController::Status::Claimed, QString());
     showStack({std::make_shared<ui::ViewController>(), page});
     const auto picture = findById(*page->view(), QStringLiteral("status.picture"));
     ASSERT_TRUE(picture);
@@ -232,7 +234,7 @@ TEST_F(PagesTest, ThePrizeFormAsksForEachFieldThenSendsTheClaimUnderTheSession) 
                            QStringLiteral("请填写邮寄地址")}));
     EXPECT_TRUE(server_.received().empty());
 
-    // A refusal keeps the texts; a success shows "finish".
+    // A refusal keeps the texts; a success shows the claimed page.
     form->address()->setText(QStringLiteral("历下区泺源大街 1 号"));
     server_.answer("/v2/rock/save", {200, R"({"status":0,"data":"奖品已领取"})"});
     form->submit();
@@ -295,7 +297,7 @@ TEST_F(PagesTest, ThePrizeFormSendsOneClaimAtATime) {
 
 struct VerificationCase {
     const char* name;
-    const char* type;  ///< nullptr: made without a type
+    std::optional<NoAuthorizationViewController::Status> status;  ///< none: made without one
     const char* picture;
     bool offersTheForm;
 };
@@ -303,11 +305,10 @@ struct VerificationCase {
 class VerificationStatusTest : public PagesTest,
                                public ::testing::WithParamInterface<VerificationCase> {};
 
-TEST_P(VerificationStatusTest, ShowsThePictureOfItsTypeAndTheWayToTheFormOnlyWhenNotVerified) {
+TEST_P(VerificationStatusTest, ShowsThePictureOfItsStatusAndTheWayToTheFormOnlyWhenNotVerified) {
     const VerificationCase& c = GetParam();
-    auto page = c.type == nullptr
-                    ? std::make_shared<NoAuthorizationViewController>()
-                    : std::make_shared<NoAuthorizationViewController>(QString::fromUtf8(c.type));
+    auto page = c.status ? std::make_shared<NoAuthorizationViewController>(*c.status)
+                         : std::make_shared<NoAuthorizationViewController>();
     showStack({page});
     const auto picture = findById(*page->view(), QStringLiteral("authorization.picture"));
     ASSERT_TRUE(picture);
@@ -318,12 +319,15 @@ TEST_P(VerificationStatusTest, ShowsThePictureOfItsTypeAndTheWayToTheFormOnlyWhe
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Types, VerificationStatusTest,
-    ::testing::Values(VerificationCase{"None", nullptr, "authentication_sorry", true},
-                      VerificationCase{"Empty", "", "authentication_sorry", true},
-                      VerificationCase{"Now", "now", "authentication_submit_information", false},
-                      VerificationCase{"Wait", "wait", "authentication_Auditing", false},
-                      VerificationCase{"Other", "later", "authentication_sorry", false}),
+    Statuses, VerificationStatusTest,
+    ::testing::Values(
+        VerificationCase{"Default", std::nullopt, "authentication_sorry", true},
+        VerificationCase{"NotVerified", NoAuthorizationViewController::Status::NotVerified,
+                         "authentication_sorry", true},
+        VerificationCase{"Submitted", NoAuthorizationViewController::Status::Submitted,
+                         "authentication_submit_information", false},
+        VerificationCase{"UnderReview", NoAuthorizationViewController::Status::UnderReview,
+                         "authentication_Auditing", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PagesTest, TheFormChecksItsFieldsAndAnUploadAnsweredAsJsonStillCounts) {
@@ -366,7 +370,7 @@ TEST_F(PagesTest, TheFormChecksItsFieldsAndAnUploadAnsweredAsJsonStillCounts) {
     const auto now =
         std::dynamic_pointer_cast<NoAuthorizationViewController>(stack_->topViewController());
     ASSERT_TRUE(now);
-    EXPECT_EQ(now->type(), "now");
+    EXPECT_EQ(now->status(), NoAuthorizationViewController::Status::Submitted);
     EXPECT_EQ(stack_->viewControllers().size(), 3u);
     EXPECT_EQ(toasts_, QStringList{QStringLiteral("提交成功，请等待审核")});
 

@@ -149,7 +149,8 @@ TEST_F(TipOffPagesTest, TheReportButtonOpensTheFormOnlyForAConfirmedSession) {
 
 TEST_F(TipOffPagesTest, ADeletionConfirmedBeforeAReloadDeletesTheTipOffAskedAbout) {
     server_.answer("/v2/clue/my", {200, page({3, 2, 1})});
-    auto list = std::make_shared<BreakNewsTopViewController>(QStringLiteral("my"));
+    auto list =
+        std::make_shared<BreakNewsTopViewController>(BreakNewsTopViewController::Kind::Mine);
     show(list);
     ASSERT_TRUE(waitFor([&] { return list->items().size() == 3; }));
     list->deleteMyBreak(1);  // tip-off 2

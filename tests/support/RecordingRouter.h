@@ -1,6 +1,7 @@
 #pragma once
 // A router for tests of single pages: it installs itself for its lifetime and records each
-// operation a page asked for as one line ("newsDetail 0 id=7", "loginPreview"), opening nothing.
+// operation a page asked for as one line ("newsDetail item id=7", "loginPreview"), opening
+// nothing.
 // Pages under test that present the login page get `presentLogin` recorded with the hand-back
 // kept, so that a test can run it as a finished login would. With `pushes` set, `push` also
 // pushes the page onto the stack on top of the screen, as the application's router does.
@@ -74,17 +75,17 @@ class RecordingRouter : public common::Router {
         calls << QStringLiteral("presentLogin");
         loginHandBack = std::move(loggedInBack);
     }
-    void newsDetail(const foundation::Dict& target, const QString& type) override {
-        calls << QStringLiteral("newsDetail %1%2").arg(type, describe(target));
+    void newsDetail(const foundation::Dict& target, ContentPage page) override {
+        calls << QStringLiteral("newsDetail %1%2").arg(name(page), describe(target));
     }
-    void picturePreview(const foundation::Dict& response, const QString& type) override {
-        calls << QStringLiteral("picturePreview %1%2").arg(type, describe(response));
+    void picturePreview(const foundation::Dict& response) override {
+        calls << QStringLiteral("picturePreview%1").arg(describe(response));
     }
-    void videoPreview(const foundation::Dict& target, const QString& type) override {
-        calls << QStringLiteral("videoPreview %1%2").arg(type, describe(target));
+    void videoPreview(const foundation::Dict& target, ContentPage page) override {
+        calls << QStringLiteral("videoPreview %1%2").arg(name(page), describe(target));
     }
-    void audioPreview(const foundation::Dict& target, const QString& type) override {
-        calls << QStringLiteral("audioPreview %1%2").arg(type, describe(target));
+    void audioPreview(const foundation::Dict& target, ContentPage page) override {
+        calls << QStringLiteral("audioPreview %1%2").arg(name(page), describe(target));
     }
     void liveDetailPreview(const QString& liveID, const QString& imageURL,
                            const foundation::Dict&) override {
@@ -97,11 +98,16 @@ class RecordingRouter : public common::Router {
     void showShakeView(const QString& rockid) override {
         calls << QStringLiteral("showShakeView %1").arg(rockid);
     }
-    void showNoStartShakeView(const QString& type, const QString& timeStamp) override {
-        calls << QStringLiteral("showNoStartShakeView %1 %2").arg(type, timeStamp);
+    void showNoStartShakeView(ShakeStatus status, const QString& timeStamp) override {
+        calls << QStringLiteral("showNoStartShakeView %1 %2")
+                     .arg(static_cast<int>(status))
+                     .arg(timeStamp);
     }
 
   private:
+    static QString name(ContentPage page) {
+        return page == ContentPage::Item ? QStringLiteral("item") : QStringLiteral("column");
+    }
     /// " key=value" for each key of a dictionary, sorted by key ("" when empty).
     static QString describe(const foundation::Dict& dict) {
         QString text;

@@ -68,12 +68,21 @@ TEST(CollectionViewFlowLayoutTest, ItemsOfALineAreCentredOnItsTallestAndHeadersC
     EXPECT_EQ(result.itemsIn(150, 190), (std::vector<IndexPath>{{1, 0}}));
 }
 
+// A cell dequeued by its class, without a registered factory.
+class TypedTile : public CollectionViewCell {
+  public:
+    static inline const QString kIdentifier = QStringLiteral("typed");
+    explicit TypedTile(int& made) { ++made; }
+};
+
 class Items : public CollectionViewDataSource, public CollectionViewDelegate {
   public:
     int numberOfItemsInSection(CollectionView&, int) override { return count; }
     std::shared_ptr<CollectionViewCell> cellForItemAtIndexPath(CollectionView& view,
                                                                const IndexPath& path) override {
-        auto cell = view.dequeueReusableCell("tile", path);
+        std::shared_ptr<CollectionViewCell> cell = typedMade
+                                                       ? view.dequeue<TypedTile>(*typedMade)
+                                                       : view.dequeueReusableCell("tile", path);
         if (cell) cell->setTag(path.item());
         return cell;
     }
@@ -83,6 +92,7 @@ class Items : public CollectionViewDataSource, public CollectionViewDelegate {
 
     int count = 1000;
     std::vector<IndexPath> selected;
+    int* typedMade = nullptr;  // counts TypedTile cells made; null: cells come from "tile"
 };
 
 class CollectionViewTest : public testing_support::UITest {
@@ -120,6 +130,21 @@ TEST_F(CollectionViewTest, ReloadMakesCellsOnlyForVisibleItemsAndReusesThem) {
     EXPECT_LE(made_, 24);
     EXPECT_EQ(view_->cellForItemAtIndexPath({0, 999})->tag(), 999);
     EXPECT_EQ(view_->cellForItemAtIndexPath({0, 0}), nullptr);
+}
+
+TEST_F(CollectionViewTest, TypedDequeueReusesCellsOfItsClass) {
+    int typedMade = 0;
+    items_->typedMade = &typedMade;
+    view_->reloadData();
+    EXPECT_EQ(typedMade, 21);
+    for (double y = 0; y <= view_->maximumContentOffset().y(); y += 53)
+        view_->setContentOffset({0, y});
+    EXPECT_LE(typedMade, 24);
+    EXPECT_EQ(made_, 0);
+    const auto last = view_->cellForItemAtIndexPath({0, 999});
+    ASSERT_NE(std::dynamic_pointer_cast<TypedTile>(last), nullptr);
+    EXPECT_EQ(last->reuseIdentifier(), TypedTile::kIdentifier);
+    EXPECT_EQ(last->tag(), 999);
 }
 
 TEST_F(CollectionViewTest, TapOnAnItemTellsTheDelegate) {

@@ -453,7 +453,7 @@ TEST_F(LoginViewControllerTest, BackgroundFreezesAfter118SecondsAndTheMarkChange
     const auto registration =
         std::dynamic_pointer_cast<user::RegisteredViewController>(stack->viewControllers().back());
     ASSERT_NE(registration, nullptr);
-    EXPECT_EQ(registration->type(), "login");
+    EXPECT_FALSE(registration->isRecovery());
     EXPECT_FALSE(stack->isNavigationBarHidden());
     EXPECT_EQ(defaults.objectForKey("LoginRestart"), QVariant(""));
     login->navigationController()->popViewControllerAnimated(false);
@@ -470,7 +470,7 @@ TEST_F(LoginViewControllerTest, FinishedRegistrationClosesTheWholeStack) {
     const auto recovery = std::dynamic_pointer_cast<user::RegisteredViewController>(
         login->navigationController()->viewControllers().back());
     ASSERT_NE(recovery, nullptr);
-    EXPECT_EQ(recovery->type(), "backPassword");
+    EXPECT_TRUE(recovery->isRecovery());
 
     foundation::NotificationCenter::defaultCenter().post("loginDismiss");
     advance(1);

@@ -20,7 +20,7 @@ class MyCollectionViewControllerTest : public testing_support::PersonalPageTest 
     std::shared_ptr<user::MyCollectionViewController> open(
         const QString& phone = QStringLiteral("13800000001")) {
         logIn(phone);
-        page_ = std::make_shared<user::MyCollectionViewController>(QStringLiteral("collection"));
+        page_ = std::make_shared<user::MyCollectionViewController>();
         showInStack(page_);
         return page_;
     }
@@ -70,7 +70,6 @@ class MyCollectionViewControllerTest : public testing_support::PersonalPageTest 
 TEST_F(MyCollectionViewControllerTest, RowsShowTheirKindAndComeInPages) {
     open();
     ASSERT_EQ(page_->items().size(), 10);
-    EXPECT_EQ(page_->type(), "collection");
     const struct {
         int row;
         const char* title;
@@ -109,12 +108,13 @@ TEST_F(MyCollectionViewControllerTest, AFavouriteOpensThePageOfItsKind) {
         QString opened;
     } cases[] = {
         {0,
-         "newsDetail 0 catid=0 con=1011 title=地铁三号线延长线开始铺轨 type=article url= video="},
+         "newsDetail item catid=0 con=1011 title=地铁三号线延长线开始铺轨 type=article url= "
+         "video="},
         {3,
-         "newsDetail 0 catid=4 con=1021 title=马拉松赛事报名人数创新高 type=article url= "
+         "newsDetail item catid=4 con=1021 title=马拉松赛事报名人数创新高 type=article url= "
          "video=video"},
         {2, "liveDetailPreview 1 " + base + "/img/thumb3.png"},
-        {1, "picturePreview list"},
+        {1, "picturePreview"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.row);

@@ -89,7 +89,7 @@ class RegisteredViewControllerTest : public testing_support::UITest {
         return std::dynamic_pointer_cast<Page>(stack(login).topViewController());
     }
 
-    // Opens registration ("login") or recovery from the login page.
+    // Opens registration or recovery from the login page.
     std::shared_ptr<user::RegisteredViewController> open(user::LoginViewController& login,
                                                          bool recovery) {
         recovery ? login.forget() : login.showRegist();
