@@ -8,12 +8,11 @@
 #include "common/Guard.h"
 #include "common/NetworkKind.h"
 #include "common/Toast.h"
-#include "components/KRVideoPlayerController.h"
+#include "components/EmbeddedPlayer.h"
 #include "news/ArticleStyle.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/kits/Analytics.h"
-#include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageView.h"
@@ -36,7 +35,6 @@ const QString kUserAgentSuffix = QStringLiteral(" vemrazov/ios");
 struct ClassState {
     std::weak_ptr<ui::WebView> currentWebView;
     QString payOrderId = QStringLiteral("");
-    QString networkKind = QStringLiteral("");
 };
 
 ClassState& classState() {
@@ -91,11 +89,6 @@ void NewsDetailViewController::teardown() {
         if (singleTap_) webView_->removeGestureRecognizer(singleTap_.get());
         webView_->onProgress = nullptr;
     }
-    if (videoController_) {
-        videoController_->setDimissCompleteBlock({});
-        videoController_->setShrinkScreenCompleteBlock({});
-        videoController_->stop();
-    }
 }
 
 // --- Life cycle ----------------------------------------------------------------------------------
@@ -128,13 +121,11 @@ void NewsDetailViewController::viewWillAppear(bool animated) {
 }
 
 void NewsDetailViewController::viewWillDisappear(bool animated) {
-    if (videoController_) {
+    if (player_ && player_->controller()) {
         if (isShowPhoto_) {
-            videoController_->pause();
+            player_->pause();
         } else {
-            videoController_->stop();
-            videoController_->dismiss();
-            videoController_.reset();
+            player_->drop();
         }
     }
     ViewController::viewWillDisappear(animated);
@@ -142,28 +133,13 @@ void NewsDetailViewController::viewWillDisappear(bool animated) {
 
 void NewsDetailViewController::initVideoPlayer() {
     const double width = ui::Screen::main().width();
-    videoController_ = components::KRVideoPlayerController::create(
-        QRectF(0, 0, width - 20, (width - 20) * 0.75), QStringLiteral("artDetail"));
-    videoController_->view()->setAlpha(0);
-    videoController_->setDimissCompleteBlock(
-        common::guard(this, [](NewsDetailViewController& page) {
-            if (!page.videoController_) return;
-            const auto player = page.videoController_;
-            const auto playButton = page.playButton_;
-            ui::Animation::animate(kFadeSeconds, [player, playButton] {
-                if (playButton) playButton->setAlpha(1);
-                player->view()->setAlpha(0);
-            });
-            player->stop();
-            player->view()->removeFromSuperview();
-        }));
-    videoController_->setShrinkScreenCompleteBlock(
-        common::guard(this, [](NewsDetailViewController& page) {
-            if (!page.videoController_ || !page.videoImageView_) return;
-            const auto playerView = page.videoController_->view();
-            playerView->setFrame(QRectF(QPointF(0, 0), page.videoImageView_->frame().size()));
-            page.videoImageView_->addSubview(playerView);
-        }));
+    // The player goes over the header's poster, which the header builds (again) later.
+    player_ = std::make_shared<components::EmbeddedPlayer>(
+        components::EmbeddedPlayer::Options{.kind = QStringLiteral("artDetail"),
+                                            .frame = QRectF(0, 0, width - 20, (width - 20) * 0.75),
+                                            .fadeIn = true},
+        std::weak_ptr<ui::View>());
+    player_->make();
 }
 
 void NewsDetailViewController::initWebView() {
@@ -284,7 +260,7 @@ void NewsDetailViewController::checkNetworkChange() {
 }
 
 void NewsDetailViewController::reachabilityChanged() {
-    common::updateNetworkKind(classState().networkKind);
+    common::updateNetworkKind(common::classNetworkKind<NewsDetailViewController>());
 }
 
 // --- Class-wide state ----------------------------------------------------------------------------
@@ -302,11 +278,12 @@ QString NewsDetailViewController::payOrderId() {
 }
 
 QString NewsDetailViewController::networkKind() {
-    return classState().networkKind;
+    return common::classNetworkKind<NewsDetailViewController>();
 }
 
 void NewsDetailViewController::resetClassState() {
     classState() = ClassState{};
+    common::classNetworkKind<NewsDetailViewController>().clear();
 }
 
 QString& NewsDetailViewController::payOrderIdRef() {

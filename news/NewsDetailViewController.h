@@ -43,7 +43,7 @@ class TapGestureRecognizer;
 }  // namespace ui
 
 namespace components {
-class KRVideoPlayerController;
+class EmbeddedPlayer;
 }  // namespace components
 
 namespace news {
@@ -213,7 +213,7 @@ class NewsDetailViewController : public ui::ViewController,
     std::shared_ptr<ui::Label> detail_;
     std::shared_ptr<ui::ImageView> videoImageView_;
     std::shared_ptr<ui::Button> playButton_;
-    std::shared_ptr<components::KRVideoPlayerController> videoController_;
+    std::shared_ptr<components::EmbeddedPlayer> player_;
     std::shared_ptr<ui::TapGestureRecognizer> singleTap_;
     std::shared_ptr<ui::TapGestureRecognizer> dismissTap_;
     foundation::Array imagesArray_;      // {"img": source} per picture of the body

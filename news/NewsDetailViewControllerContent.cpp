@@ -9,7 +9,7 @@
 #include "common/Guard.h"
 #include "common/NetworkKind.h"
 #include "common/Toast.h"
-#include "components/KRVideoPlayerController.h"
+#include "components/EmbeddedPlayer.h"
 #include "components/PhotoBrowerViewController.h"
 #include "news/ArticleStyle.h"
 #include "platform/foundation/Log.h"
@@ -261,6 +261,7 @@ void NewsDetailViewController::addHeader() {
                                ui::Control::TouchUpInside);
         videoImageView_->addSubview(playButton_);
     }
+    player_->setHolder(videoImageView_, playButton_);
 
     scrollView->setContentInset(ui::EdgeInsets{static_cast<double>(headerHeight_), 0, 0, 0});
     scrollView->setContentOffset(QPointF(0, -headerHeight_), false);
@@ -364,18 +365,7 @@ void NewsDetailViewController::playVideo() {
         common::Toast::showText(QStringLiteral("您处于移动蜂窝网络"), kCellularNoticeSeconds);
     }
     // A page that was left once discarded its player; it makes a new one.
-    if (!videoController_) initVideoPlayer();
-    if (!videoImageView_) return;
-    videoController_->setContentURL(QUrl(readString(record(), QStringLiteral("video"))));
-    videoController_->playButtonClick();
-    const auto playerView = videoController_->view();
-    const auto playButton = playButton_;
-    playerView->setFrame(QRectF(QPointF(0, 0), videoImageView_->frame().size()));
-    videoImageView_->addSubview(playerView);
-    ui::Animation::animate(kFadeSeconds, [playerView, playButton] {
-        if (playButton) playButton->setAlpha(0);
-        playerView->setAlpha(1);
-    });
+    player_->play(QUrl(readString(record(), QStringLiteral("video"))));
 }
 
 }  // namespace news

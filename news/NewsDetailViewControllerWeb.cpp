@@ -17,19 +17,9 @@ namespace news {
 using foundation::Dict;
 using foundation::readString;
 
-namespace {
-
-bool isWebAddress(const QUrl& url) {
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty() &&
-           (scheme == QStringLiteral("http") || scheme == QStringLiteral("https"));
-}
-
-}  // namespace
-
 QString NewsDetailViewController::pageAddress(const QString& con) {
     const QUrl url(con);
-    if (!isWebAddress(url)) return {};
+    if (!common::isWebAddress(url)) return {};
     return common::addressWithWebIdentity(con);
 }
 
@@ -73,7 +63,7 @@ void NewsDetailViewController::webLoginBack(const std::weak_ptr<void>& webView, 
     const auto target = std::static_pointer_cast<ui::WebView>(webView.lock());
     // An article or tip-off body has no address of its own to reload.
     const QString con = readString(data, QStringLiteral("con"));
-    if (!target || !isWebAddress(QUrl(con))) return;
+    if (!target || !common::isWebAddress(QUrl(con))) return;
     target->load(QUrl(common::addressWithWebIdentity(con)));
 }
 

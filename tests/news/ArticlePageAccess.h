@@ -4,6 +4,8 @@
 
 #include "news/NewsDetailViewController.h"
 
+#include "components/EmbeddedPlayer.h"
+
 namespace news {
 
 class ArticlePageAccess {
@@ -29,9 +31,8 @@ class ArticlePageAccess {
     static const std::shared_ptr<ui::Button>& playButton(const Page& page) {
         return page.playButton_;
     }
-    static const std::shared_ptr<components::KRVideoPlayerController>& videoController(
-        const Page& page) {
-        return page.videoController_;
+    static std::shared_ptr<components::KRVideoPlayerController> videoController(const Page& page) {
+        return page.player_ ? page.player_->controller() : nullptr;
     }
     static const std::shared_ptr<ui::TapGestureRecognizer>& singleTap(const Page& page) {
         return page.singleTap_;
