@@ -15,6 +15,8 @@ namespace {
 
 using Page = VideoProviewViewController;
 
+constexpr double kProgressLine = 2;  // the height of a progress bar's line
+
 }  // namespace
 
 VideoProviewViewController::VideoProviewViewController(QString url, QString imageURL,
@@ -128,17 +130,24 @@ void VideoProviewViewController::viewDidLoad() {
     };
     labelTime_ = timeLabel(QRectF(50, 13, 50, 21), Qt::AlignLeft);
     totallabelTime_ = timeLabel(QRectF(W - 60, 13, 50, 21), Qt::AlignRight);
+    // A progress bar draws its line at the top of its frame, on the slider's centre line, so the
+    // thumb rides on the buffered part.
     progressTrack_ = ui::make<ui::View>(QRectF(98, 22, W - 158, 10));
-    progressTrack_->setBackgroundColor(common::withAlpha(Qt::white, 0.3));
-    progressFill_ = ui::make<ui::View>(QRectF(0, 0, 0, 10));
+    progressTrack_->setUserInteractionEnabled(false);
+    auto groove = ui::make<ui::View>(QRectF(0, 0, W - 158, kProgressLine));
+    groove->setBackgroundColor(common::withAlpha(Qt::white, 0.3));
+    progressFill_ = ui::make<ui::View>(QRectF(0, 0, 0, kProgressLine));
     progressFill_->setBackgroundColor(kBufferedBar);
-    progressTrack_->addSubview(progressFill_);
+    groove->addSubview(progressFill_);
+    progressTrack_->addSubview(groove);
     bottomView_->addSubview(progressTrack_);
     slider_ = ui::make<ui::Slider>(QRectF(98, 8, W - 158, 30));
     slider_->setMinimumValue(0);
     slider_->setMaximumValue(0);
     slider_->setMinimumTrackTintColor(Qt::transparent);
     slider_->setMaximumTrackTintColor(Qt::transparent);
+    slider_->setThumbImage(QStringLiteral("zov_baoliao_1"), ui::Control::Normal);
+    slider_->setThumbImage(QStringLiteral("zov_baoliao_1"), ui::Control::Highlighted);
     slider_->setContinuous(true);
     slider_->setAccessibilityIdentifier(QStringLiteral("preview.slider"));
     slider_->addTarget(common::guard(this, [](Page& page, ui::Control&) { page.handleSlider(); }),
@@ -168,7 +177,8 @@ void VideoProviewViewController::loadedTimeRangesChanged() {
 
 void VideoProviewViewController::setProgress(double value) {
     progress_ = std::clamp(value, 0.0, 1.0);
-    progressFill_->setFrame(QRectF(0, 0, progressTrack_->frame().width() * progress_, 10));
+    progressFill_->setFrame(
+        QRectF(0, 0, progressTrack_->frame().width() * progress_, kProgressLine));
 }
 
 void VideoProviewViewController::play() {

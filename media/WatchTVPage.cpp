@@ -81,6 +81,8 @@ void WatchTVPage::viewDidLoad() {
     tableView_->scrollsToTop = false;
     tableView_->showsVerticalScrollIndicator = false;
     tableView_->setAccessibilityIdentifier(kind_.listId);
+    // Scrolled rows stay below the player area.
+    tableView_->setClipsToBounds(true);
     view()->addSubview(tableView_);
 }
 

@@ -13,6 +13,7 @@
 #include "platform/ui/Compositor.h"
 #include "platform/ui/Idle.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
@@ -80,11 +81,22 @@ class Reply {
     }
     [[nodiscard]] bool isSent() const { return sent_; }
     [[nodiscard]] std::future<Answer>& future() { return future_; }
+    /// Taken by the main thread as it starts the job, or by the request as it gives up waiting
+    /// for that: whichever comes first, so that a job either runs and is answered, or never runs.
+    [[nodiscard]] bool start() { return claim(State::Started); }
+    [[nodiscard]] bool abandon() { return claim(State::Abandoned); }
 
   private:
+    enum class State { Waiting, Started, Abandoned };
+    bool claim(State to) {
+        State expected = State::Waiting;
+        return state_.compare_exchange_strong(expected, to);
+    }
+
     std::promise<Answer> promise_;
     std::future<Answer> future_;
     std::atomic<bool> sent_ = false;
+    std::atomic<State> state_ = State::Waiting;
 };
 
 using ReplyPtr = std::shared_ptr<Reply>;
@@ -138,6 +150,50 @@ View* findOnScreen(const std::function<bool(const View&)>& matches) {
         if (View* found = findFrontMost(**it, matches)) return found;
     }
     return nullptr;
+}
+
+/// Where a scroll view's offset goes along one axis so that the span [start, start + length]
+/// lies within the shown span [from, from + size]: the least move, the span's start first when
+/// it is longer than what shows.
+double offsetShowing(double start, double length, double from, double size) {
+    if (start < from || length > size) return start;
+    if (start + length > from + size) return start + length - size;
+    return from;
+}
+
+/// Brings a view into sight as a person does before tapping it: the scroll views that hold it,
+/// innermost first, move (within their range, at once) until it lies inside their bounds.
+/// Paging scroll views are left alone: a person turns their pages, and a page turned has a
+/// meaning of its own to the page that holds them. Returns whether an offset moved.
+bool scrollIntoSight(const View& view) {
+    // Rows placed anew as a list moves may take the view or its holders out of the tree: all
+    // are held until the moves are over.
+    const auto kept = view.weak_from_this().lock();
+    std::vector<std::shared_ptr<ui::ScrollView>> holders;
+    for (View* holder = view.superview(); holder != nullptr; holder = holder->superview()) {
+        auto* scroll = dynamic_cast<ui::ScrollView*>(holder);
+        if (scroll == nullptr || !scroll->isScrollEnabled() || scroll->pagingEnabled) continue;
+        if (auto shared =
+                std::dynamic_pointer_cast<ui::ScrollView>(scroll->weak_from_this().lock()))
+            holders.push_back(std::move(shared));
+    }
+    bool moved = false;
+    for (const auto& scroll : holders) {
+        if (!view.isDescendantOf(scroll.get())) break;
+        const QRectF target = view.convertRectTo(view.bounds(), scroll.get());
+        const QRectF shown = scroll->bounds();
+        const QPointF lowest = scroll->minimumContentOffset();
+        const QPointF highest = scroll->maximumContentOffset();
+        const QPointF offset(
+            std::clamp(offsetShowing(target.left(), target.width(), shown.left(), shown.width()),
+                       lowest.x(), highest.x()),
+            std::clamp(offsetShowing(target.top(), target.height(), shown.top(), shown.height()),
+                       lowest.y(), highest.y()));
+        if (offset == scroll->contentOffset()) continue;
+        scroll->setContentOffset(offset);
+        moved = true;
+    }
+    return moved;
 }
 
 bool isSecretKey(const QString& key) {
@@ -354,11 +410,17 @@ Answer AutomationServer::Impl::onMain(Job job, double limit) {
         QMetaObject::invokeMethod(
             &context,
             [reply, job = std::move(job)] {
-                if (!reply->isSent()) job(reply);
+                if (reply->start()) job(reply);
             },
             Qt::QueuedConnection);
     }
-    const auto waited = reply->future().wait_for(std::chrono::duration<double>(limit));
+    auto waited = reply->future().wait_for(std::chrono::duration<double>(limit));
+    // A job the main thread has started is waited out: its action holds the main thread as long
+    // as the client's own work on it takes (a tap that opens the first web page starts the web
+    // engine in that turn, many seconds on a busy machine), and the action has happened.
+    if (waited != std::future_status::ready && !reply->abandon()) {
+        waited = reply->future().wait_for(std::chrono::duration<double>(kLongestAction));
+    }
     {
         std::lock_guard lock(mutex);
         pending.erase(reply);
@@ -496,10 +558,23 @@ void AutomationServer::Impl::routes() {
                 reply->send(error(404, QStringLiteral("no visible view with %1").arg(what)));
                 return;
             }
-            // A view of which nothing shows is still tapped at its centre, as before.
-            const Coverage coverage(Window::visibleWindows());
-            const QPointF centre = view->convertPointTo(view->bounds().center(), nullptr);
-            tap(coverage.tapPointOf(*view, ui::Screen::main().bounds()).value_or(centre), reply);
+            const QRectF screen = ui::Screen::main().bounds();
+            auto point = Coverage(Window::visibleWindows()).tapPointOf(*view, screen);
+            // Nothing of it shows: the lists that hold it are scrolled until it does. A list
+            // may have placed its rows anew meanwhile, so the view is looked up again.
+            if (!point && scrollIntoSight(*view)) {
+                view = findOnScreen(matches);
+                if (view != nullptr)
+                    point = Coverage(Window::visibleWindows()).tapPointOf(*view, screen);
+            }
+            // A tap where nothing of the view shows would reach what hides it, or nothing.
+            if (!point) {
+                reply->send(error(
+                    404,
+                    QStringLiteral("no part of the view with %1 shows on the screen").arg(what)));
+                return;
+            }
+            tap(*point, reply);
         });
     });
 

@@ -9,7 +9,9 @@
 //                                   "covered" (true when an opaque view drawn later hides
 //                                   all of it), image name, id, controller and children
 //   POST /tap {"x","y"}|{"text"}|{"id"}  a view found by text or id is tapped where it shows
-//                                   (its centre, else its uncovered point nearest the centre)
+//                                   (its centre, else its uncovered point nearest the centre);
+//                                   of which nothing shows, the lists holding it are scrolled
+//                                   to it first, and if still nothing shows it answers 404
 //   POST /swipe {"from":[x,y],"to":[x,y],"seconds"}
 //   POST /type {"text"}             POST /shake
 //   POST /lifecycle {"event":"background"|"foreground"}

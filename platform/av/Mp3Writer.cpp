@@ -1,12 +1,26 @@
 #include "platform/av/Mp3Writer.h"
 
-#include <QFile>
+#include "platform/av/Mp3Engine.h"
+#include "platform/foundation/LazyModule.h"
 
-#include <lame/lame.h>
+#include <QFile>
 
 #include <utility>
 
 namespace av {
+
+namespace {
+
+// The encoder module's table, opened by the first recording; null when it cannot be opened
+// (logged once). Any thread.
+const mp3::Encoder* encoder() {
+    static foundation::LazyModule module(QStringLiteral("libzovelle_mp3.so"));
+    static const mp3::Encoder* const table = module.table<const mp3::Encoder>(
+        mp3::kEntryPoint, mp3::kInterfaceVersion, QStringLiteral("MP3 encoder"));
+    return table;
+}
+
+}  // namespace
 
 Mp3Writer::Mp3Writer(QString path, double maxSeconds, std::int64_t maxBytes)
     : path_(std::move(path)), maxSeconds_(maxSeconds), maxBytes_(maxBytes) {}
@@ -20,9 +34,9 @@ void Mp3Writer::release() {
         std::fclose(file_);
         file_ = nullptr;
     }
-    if (lame_ != nullptr) {
-        lame_close(lame_);
-        lame_ = nullptr;
+    if (stream_ != nullptr) {
+        encoder_->close(stream_);
+        stream_ = nullptr;
     }
 }
 
@@ -33,23 +47,14 @@ bool Mp3Writer::open() {
     // "w+b": the tag frame is written back over the first frame at the end.
     file_ = std::fopen(QFile::encodeName(path_).constData(), "w+b");
     if (file_ == nullptr) return false;
-    lame_ = lame_init();
-    if (lame_ == nullptr) {
+    encoder_ = encoder();
+    if (encoder_ != nullptr) {
+        stream_ = encoder_->open(kSampleRate, kRequestedBitRate, kQuality, &bitRate_);
+    }
+    if (stream_ == nullptr) {
         release();
         return false;
     }
-    lame_set_num_channels(lame_, 1);
-    lame_set_in_samplerate(lame_, kSampleRate);
-    lame_set_out_samplerate(lame_, kSampleRate);
-    lame_set_brate(lame_, kRequestedBitRate);
-    lame_set_mode(lame_, MONO);
-    lame_set_quality(lame_, kQuality);
-    lame_set_bWriteVbrTag(lame_, 1);
-    if (lame_init_params(lame_) < 0) {
-        release();
-        return false;
-    }
-    bitRate_ = lame_get_brate(lame_);
     return true;
 }
 
@@ -68,8 +73,8 @@ Mp3Writer::WriteResult Mp3Writer::write(const std::int16_t* samples, int count) 
         return WriteResult::LimitReached;
     // LAME's worst case: 1.25 × samples + 7200 bytes.
     out_.resize(static_cast<size_t>(count) * 5 / 4 + 7200);
-    const int encoded = lame_encode_buffer(lame_, samples, samples, count, out_.data(),
-                                           static_cast<int>(out_.size()));
+    const int encoded =
+        encoder_->encode(stream_, samples, count, out_.data(), static_cast<int>(out_.size()));
     if (encoded < 0) return WriteResult::Failed;
     if (bytes_ + encoded > maxBytes_) return WriteResult::LimitReached;
     if (!append(out_.data(), encoded)) return WriteResult::Failed;
@@ -81,12 +86,12 @@ bool Mp3Writer::close() {
     if (!isOpen()) return true;
     bool ok = true;
     out_.resize(7200);
-    const int tail = lame_encode_flush(lame_, out_.data(), static_cast<int>(out_.size()));
+    const int tail = encoder_->flush(stream_, out_.data(), static_cast<int>(out_.size()));
     ok = tail >= 0 && append(out_.data(), tail);
     if (ok) {
         // The Info tag frame goes over the first frame that LAME left for it.
         unsigned char tag[2880];
-        const size_t size = lame_get_lametag_frame(lame_, tag, sizeof tag);
+        const size_t size = encoder_->tagFrame(stream_, tag, sizeof tag);
         if (size > 0 && size <= sizeof tag) {
             ok = std::fseek(file_, 0, SEEK_SET) == 0 && std::fwrite(tag, 1, size, file_) == size &&
                  std::fseek(file_, 0, SEEK_END) == 0;
@@ -95,8 +100,8 @@ bool Mp3Writer::close() {
     ok = std::fflush(file_) == 0 && ok;
     ok = std::fclose(file_) == 0 && ok;
     file_ = nullptr;
-    lame_close(lame_);
-    lame_ = nullptr;
+    encoder_->close(stream_);
+    stream_ = nullptr;
     return ok;
 }
 

@@ -1,11 +1,12 @@
 #pragma once
-// The MP3 writer of voice recordings: 16-bit mono PCM in, MP3 through LAME out to one file.
+// The MP3 writer of voice recordings: 16-bit mono PCM in, MP3 through LAME (in a module of its
+// own, Mp3Engine.h, opened by the first `open`) out to one file.
 // One channel, 8000 Hz in and out, mono, quality 2, asked for 128 kbit/s; LAME caps MPEG-2.5
 // (below 16 kHz) at 64 kbit/s, so `bitRate` after `open` says what is really written. `close`
 // flushes the encoder's tail and writes the LAME tag frame over the first frame, so that players
 // know the exact length (no encoder delay or padding heard). Limits on the audio's length and
 // the file's size drop a buffer that would pass them. Used from one thread at a time (the
-// recorder's worker).
+// recorder's worker). Without the encoder module, `open` fails and logs why.
 
 #include <QString>
 
@@ -13,9 +14,12 @@
 #include <cstdio>
 #include <vector>
 
-struct lame_global_struct;
-
 namespace av {
+
+namespace mp3 {
+struct Encoder;
+struct Stream;
+}  // namespace mp3
 
 class Mp3Writer {
   public:
@@ -58,7 +62,8 @@ class Mp3Writer {
     QString path_;
     double maxSeconds_;
     std::int64_t maxBytes_;
-    lame_global_struct* lame_ = nullptr;
+    const mp3::Encoder* encoder_ = nullptr;
+    mp3::Stream* stream_ = nullptr;
     std::FILE* file_ = nullptr;
     std::vector<unsigned char> out_;
     std::int64_t samples_ = 0;

@@ -1,5 +1,7 @@
 #include "platform/ui/Slider.h"
 
+#include "platform/ui/ImageNamed.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -38,21 +40,39 @@ QColor Slider::minimumTrackTintColor() const {
     return minimumTrackTint_.isValid() ? minimumTrackTint_ : tintColor();
 }
 
+void Slider::setThumbImage(const QString& name, ControlStates state) {
+    (state == Highlighted ? highlightedThumb_ : normalThumb_) = namedImage(name);
+    setNeedsDisplay();
+}
+
+QImage Slider::thumbImage(ControlStates state) const {
+    return state == Highlighted && !highlightedThumb_.isNull() ? highlightedThumb_ : normalThumb_;
+}
+
+QImage Slider::currentThumbImage() const {
+    return thumbImage(isHighlighted() ? Highlighted : Normal);
+}
+
+QSizeF Slider::thumbSize() const {
+    const QImage image = currentThumbImage();
+    return image.isNull() ? QSizeF(kThumbDiameter, kThumbDiameter) : image.deviceIndependentSize();
+}
+
 QRectF Slider::thumbRect() const {
     const QRectF b = bounds();
-    const double r = kThumbDiameter / 2;
-    const double span = std::max(0.0, b.width() - kThumbDiameter);
+    const QSizeF size = thumbSize();
+    const double span = std::max(0.0, b.width() - size.width());
     const double fraction = maximum_ > minimum_ ? (value_ - minimum_) / (maximum_ - minimum_) : 0;
-    const QPointF center(b.left() + r + span * fraction, b.center().y());
-    return {center - QPointF(r, r), QSizeF(kThumbDiameter, kThumbDiameter)};
+    const QPointF center(b.left() + size.width() / 2 + span * fraction, b.center().y());
+    return {center - QPointF(size.width() / 2, size.height() / 2), size};
 }
 
 double Slider::valueAt(double thumbCenterX) const {
     const QRectF b = bounds();
-    const double span = b.width() - kThumbDiameter;
+    const double thumbWidth = thumbSize().width();
+    const double span = b.width() - thumbWidth;
     if (span <= 0) return minimum_;
-    const double fraction =
-        std::clamp((thumbCenterX - b.left() - kThumbDiameter / 2) / span, 0.0, 1.0);
+    const double fraction = std::clamp((thumbCenterX - b.left() - thumbWidth / 2) / span, 0.0, 1.0);
     return minimum_ + fraction * (maximum_ - minimum_);
 }
 
@@ -95,6 +115,11 @@ void Slider::draw(QPainter& painter, const QRectF& rect) {
     painter.setBrush(minimumTrackTintColor());
     painter.drawRoundedRect(QRectF(rect.left(), y, thumb.center().x() - rect.left(), kTrackHeight),
                             1, 1);
+    if (const QImage image = currentThumbImage(); !image.isNull()) {
+        painter.drawImage(thumb, image);
+        painter.restore();
+        return;
+    }
     painter.setBrush(QColor(0, 0, 0, 40));
     painter.drawEllipse(thumb.translated(0, 1.5));
     painter.setBrush(thumbTint_);

@@ -1,12 +1,14 @@
 #pragma once
 // A slider: a value between a minimum and a maximum, shown as a thumb on a track (the part
-// below the value in the minimum track tint, the rest in the maximum track tint). Dragging the
+// below the value in the minimum track tint, the rest in the maximum track tint). The thumb is a
+// plain white disc, or a named picture given for the normal and the highlighted state. Dragging the
 // thumb changes the value and sends ValueChanged: at every move when continuous, else when the
 // finger lifts. Owned by its superview.
 
 #include "platform/ui/Control.h"
 
 #include <QColor>
+#include <QImage>
 
 namespace ui {
 
@@ -45,6 +47,11 @@ class Slider : public Control {
         setNeedsDisplay();
     }
 
+    /// Draws the named picture as the thumb in `state` (Normal, or Highlighted while it is
+    /// dragged; a state without a picture of its own shows the normal one).
+    void setThumbImage(const QString& name, ControlStates state = Normal);
+    [[nodiscard]] QImage thumbImage(ControlStates state) const;
+
     /// Where the thumb is drawn, in bounds coordinates.
     [[nodiscard]] QRectF thumbRect() const;
 
@@ -60,6 +67,8 @@ class Slider : public Control {
 
   private:
     [[nodiscard]] double valueAt(double thumbCenterX) const;
+    [[nodiscard]] QSizeF thumbSize() const;
+    [[nodiscard]] QImage currentThumbImage() const;
 
     double value_ = 0;
     double minimum_ = 0;
@@ -68,6 +77,8 @@ class Slider : public Control {
     QColor minimumTrackTint_;
     QColor maximumTrackTint_ = rgb(183, 183, 183);
     QColor thumbTint_ = Qt::white;
+    QImage normalThumb_;
+    QImage highlightedThumb_;
     double grabOffset_ = 0;  // finger minus thumb centre, along x
     double valueAtTouchDown_ = 0;
 };

@@ -39,7 +39,8 @@ constexpr int kSettleMs = 250;
 // whose report never came are forgotten.
 constexpr std::size_t kUnreportedLimit = 16;
 
-// A restored page shows its kept picture at most this long, whether or not it painted its place.
+// A restored page shows its kept picture at most this long, whether or not it painted its place;
+// a restore whose document has loaded ends at most this long after its load.
 constexpr int kRestoreLimitMs = 3000;
 // The quality of the compressed picture of a released page: a stand-in for the moment its page
 // takes to come back.
@@ -271,6 +272,7 @@ void WebView::releaseEngine() {
     keptPicture_.clear();
     released_ = false;
     restoring_ = false;
+    keptShown_ = false;
     dropClicks();
     if (page_ == nullptr) return;
     // The engine answers pending scripts while it goes: from here on they find no engine and no
@@ -301,12 +303,15 @@ void WebView::releasePage() {
         kept_ = document_;
         if (!document_.isHtml || (!htmlShownURL_.isEmpty() && shown != htmlShownURL_))
             kept_ = Document{shown, {}, false};
+    }
+    if (!keptShown_) {
         // The latest picture, in pixels of its own: the engine's go with its page.
         (void)snapshot();
         snapshot_ = snapshot_.copy();
         keptPicture_.clear();
     }
     restoring_ = false;
+    keptShown_ = false;
     ++restoreGeneration_;
     dropClicks();
     std::exchange(page_, nullptr)->release();
@@ -356,10 +361,27 @@ void WebView::restorePage() {
         return;
     }
     restoring_ = true;
-    const int generation = ++restoreGeneration_;
+    keptShown_ = true;
+    ++restoreGeneration_;
+    boundRestore();
+}
+
+void WebView::boundRestore() {
+    const int generation = restoreGeneration_;
     const std::weak_ptr<int> alive = alive_;
     QTimer::singleShot(kRestoreLimitMs, page_->object(), [this, alive, generation] {
-        if (!alive.expired() && generation == restoreGeneration_) endRestoring();
+        if (alive.expired() || generation != restoreGeneration_ || !restoring_) return;
+        if (!loading_) {
+            endRestoring();
+            return;
+        }
+        // The document is slow to come: the engine's own picture takes the kept one's place,
+        // and the restore goes on until the document has loaded and stands where it was.
+        keptPicture_.clear();
+        keptShown_ = false;
+        paintedScroll_ = engineScroll_;
+        placeContent();
+        markDirty();
     });
 }
 
@@ -398,6 +420,7 @@ void WebView::endRestoring() {
     keptPicture_.clear();
     if (!restoring_) return;
     restoring_ = false;
+    keptShown_ = false;
     paintedScroll_ = engineScroll_;
     placeContent();
     markDirty();
@@ -444,6 +467,9 @@ void WebView::loadingEnded(bool ok, const QString& error) {
     const std::weak_ptr<int> alive = alive_;
     loading_ = false;
     if (restoring_) {
+        // A load that outlasted the kept picture ends its restore at most that long after it,
+        // whether or not the document painted its place.
+        if (!keptShown_) boundRestore();
         measureDocument(false);
         scrollEngine(true);
         return;
@@ -720,7 +746,7 @@ QImage WebView::snapshot() {
         snapshot_ = QImage::fromData(keptPicture_, "JPEG");
     }
     // A restored page shows the picture it had until it has painted its place again.
-    if (dirty_ && page_ != nullptr && !restoring_) {
+    if (dirty_ && page_ != nullptr && !keptShown_) {
         dirty_ = false;
         grabbing_ = true;  // the grab paints the render widget too
         QImage taken = page_->grab();
@@ -987,7 +1013,7 @@ void WebView::scrollSettled() {
 void WebView::placeContent() {
     if (page_ == nullptr) return;
     // The kept picture of a restored page stays where it was taken.
-    const QPointF at = restoring_ ? snapshotScroll_ : engineScroll_;
+    const QPointF at = keptShown_ ? snapshotScroll_ : engineScroll_;
     const QSize viewport = page_->size();
     const double width =
         std::clamp(documentSize_.width() - at.x(), 0.0, static_cast<double>(viewport.width()));

@@ -166,7 +166,8 @@ class WebView : public View {
     void releasePage();
     /// Loads what the page showed into a new engine page, without telling the delegate and
     /// without moving the scroll view: the document is scrolled back to the scroll view's offset
-    /// and the kept picture is drawn until the engine has painted the document there.
+    /// and the kept picture is drawn until the engine has painted the document there (at most a
+    /// few seconds; a document slower to load is still restored, unreported, once it has).
     void restorePage();
     /// Whether the engine page has been let go by `releasePage` and not restored yet.
     [[nodiscard]] bool isPageReleased() const { return released_; }
@@ -194,6 +195,9 @@ class WebView : public View {
     void createPage();
     /// Brings a released page back for a load of its own, reported as usual.
     void bringBackForLoad();
+    /// Ends the restore under way after `kRestoreLimitMs` once its document has loaded; till
+    /// then only its kept picture.
+    void boundRestore();
     void endRestoring();
     /// Replaces the kept picture of a released page by a compressed copy, made on a thread of
     /// the pool; `snapshot` unpacks it when it is drawn again.
@@ -321,6 +325,7 @@ class WebView : public View {
     QByteArray keptPicture_;  // the kept picture of a released page, compressed
     bool released_ = false;
     bool restoring_ = false;
+    bool keptShown_ = false;  // the kept picture stands for the page being restored
     int restoreGeneration_ = 0;
     bool loading_ = false;
     double progress_ = 0;

@@ -3,7 +3,8 @@
 // encoder command lines beside it:
 //   zovelle-mp3-encode IN.s16le OUT.mp3
 // reads 16-bit mono PCM at the writer's rate from IN and writes OUT in the buffers the recorder
-// hands over. Built from the writer's source alone, with the one library it needs.
+// hands over. Built from the writer's source and the module loader alone; the writer opens the
+// encoder module (libzovelle_mp3.so) as the client does.
 
 #include "platform/av/Mp3Writer.h"
 

@@ -8,6 +8,7 @@
 #include "components/ShapeLoadingView.h"
 #include "devserver/DevServer.h"
 #include "platform/av/ScriptedMoviePlayer.h"
+#include "platform/foundation/HttpClient.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Compositor.h"
@@ -486,6 +487,16 @@ TEST_F(VideoPlayerTest, ScreenshotOfTheProgrammePlayingInAPage) {
     QTemporaryDir serverDir;
     devserver::DevServer server(serverDir.path().toStdString());
     const int port = server.start();
+    const QString playlist = QStringLiteral("http://127.0.0.1:%1/media/vod/index.m3u8").arg(port);
+    // The first request waits until the server has made its programmes (seconds, more on a busy
+    // machine), longer than the player's source waits for an answer.
+    bool made = false;
+    foundation::HttpRequest request;
+    request.url = playlist;
+    const auto task = foundation::HttpClient::send(
+        request, [&](const foundation::HttpResponse&) { made = true; },
+        [&](const foundation::HttpError&) { made = true; });
+    ASSERT_TRUE(waitFor([&] { return made; }, 90));
 
     page_->setBackgroundColor(ui::rgb(248, 248, 248));
     const auto title = ui::make<ui::Label>(QRectF(10, 20 + 64 + 375 * 9.0 / 16 + 40, 355, 24));
@@ -494,8 +505,7 @@ TEST_F(VideoPlayerTest, ScreenshotOfTheProgrammePlayingInAPage) {
     page_->addSubview(title);
     const auto player = KRVideoPlayerController::create(kEmbedded, QStringLiteral("videoDetail"));
     page_->addSubview(player->view());
-    player->setContentURL(
-        QUrl(QStringLiteral("http://127.0.0.1:%1/media/vod/index.m3u8").arg(port)));
+    player->setContentURL(QUrl(playlist));
     player->playButtonClick();
     // Wait for pictures and a tick of the time label.
     ASSERT_TRUE(waitFor(

@@ -91,7 +91,10 @@ TestServer::~TestServer() {
 httplib::Client TestServer::client() const {
     httplib::Client client("127.0.0.1", port_);
     client.set_tcp_nodelay(true);
-    client.set_read_timeout(10, 0);
+    // As long as the client waits for an answer without progress. Answers that run ffmpeg (an
+    // upload decoded, the programme media made on first use) take seconds, and many more on a
+    // busy machine.
+    client.set_read_timeout(60, 0);
     return client;
 }
 

@@ -88,7 +88,10 @@ class ClientBrowserEndToEnd : public ClientEndToEnd,
 
     void openFromScanPage() {
         ASSERT_NO_FATAL_FAILURE(openMeTab());
-        ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("me.scan"))));
+        // The scan page is not idle while it scans (its scan line moves): what comes next is
+        // the web page, once the camera's code is read.
+        const AutomationClient::Result tapped = ui().tapId(QStringLiteral("me.scan"));
+        ASSERT_TRUE(tapped.ok()) << tapped.error().toStdString();
         ASSERT_TRUE(eventually([&] { return shows("ScanWebViewController"); }))
             << controllers().join(' ').toStdString() << "\n"
             << client_->log().toStdString();

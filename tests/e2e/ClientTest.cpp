@@ -66,10 +66,10 @@ TEST_F(ClientEndToEnd, TheWebEngineIsUnloadedAtTheFirstFrameAndReadiedOnceIdle) 
     EXPECT_TRUE(ui().waitIdle(30));
 }
 
-// The media engine, the ciphers and the codes are modules of their own too, opened with the
-// first movie player or camera, cipher, and code read or drawn: the root screen needs none, so
-// neither they nor GStreamer, the sound server's, zxing's or qrencode's libraries
-// are mapped.
+// The media engine, the ciphers, the codes and the MP3 encoder are modules of their own too,
+// opened with the first movie player or camera, cipher, code read or drawn, and recording: the
+// root screen needs none, so neither they nor GStreamer, the sound server's, zxing's, qrencode's
+// or LAME's libraries are mapped.
 TEST_F(ClientEndToEnd, RootScreenLeavesTheModulesItDoesNotNeedUnloaded) {
     ASSERT_NO_FATAL_FAILURE(startClient());
     ASSERT_TRUE(ui().waitIdle());
@@ -79,20 +79,23 @@ TEST_F(ClientEndToEnd, RootScreenLeavesTheModulesItDoesNotNeedUnloaded) {
     EXPECT_TRUE(mapped.contains(QStringLiteral("libQt6Widgets")));
     for (const char* library :
          {"libQt6Multimedia", "libzovelle_av", "libgst", "libpulse", "libzovelle_crypto",
-          "libzovelle_codes", "libZXing", "libqrencode"}) {
+          "libzovelle_codes", "libZXing", "libqrencode", "libzovelle_mp3", "libmp3lame"}) {
         EXPECT_FALSE(mapped.contains(QLatin1String(library))) << library;
     }
 }
 
-// The HTTP transport is a module too, opened on a worker by the first request: the program itself
-// does not link QtNetwork, so the loader does not map it before main().
-TEST(ClientProgram, DoesNotLinkTheNetworkLibrary) {
+// The HTTP transport and the MP3 encoder are modules too, opened on a worker by the first request
+// and by the first recording: the program itself links neither QtNetwork nor LAME, so the loader
+// does not map them before main().
+TEST(ClientProgram, DoesNotLinkTheLibrariesOfItsModules) {
     QProcess ldd;
     ldd.start(QStringLiteral("ldd"), {QStringLiteral(ZOVELLE_CLIENT_BINARY)});
     ASSERT_TRUE(ldd.waitForFinished(30000));
     const QString linked = QString::fromUtf8(ldd.readAllStandardOutput());
     ASSERT_TRUE(linked.contains(QStringLiteral("libQt6Core"))) << linked.toStdString();
-    EXPECT_FALSE(linked.contains(QStringLiteral("libQt6Network"))) << linked.toStdString();
+    for (const char* library : {"libQt6Network", "libmp3lame"}) {
+        EXPECT_FALSE(linked.contains(QLatin1String(library))) << library;
+    }
 }
 
 TEST_F(ClientEndToEnd, FirstStartWritesTheDefaults) {

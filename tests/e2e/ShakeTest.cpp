@@ -95,11 +95,13 @@ class ShakeEndToEnd : public ClientEndToEnd {
         return eventually([&] { return done(ui().tree()); }, seconds);
     }
 
-    bool waitForPage(const QString& controller) const {
-        return waitFor([&](const QJsonObject& tree) {
-            const QStringList shown = shownControllers(tree);
-            return !shown.isEmpty() && shown.last() == controller;
-        });
+    bool waitForPage(const QString& controller, double seconds = kWait) const {
+        return waitFor(
+            [&](const QJsonObject& tree) {
+                const QStringList shown = shownControllers(tree);
+                return !shown.isEmpty() && shown.last() == controller;
+            },
+            seconds);
     }
 
     static bool shows(const QJsonObject& tree, const QString& text) {
@@ -375,8 +377,12 @@ TEST_F(ShakeEndToEnd, AnApplicationShowsTheWaitingPageAndTheGateFollowsTheReview
     ASSERT_NO_FATAL_FAILURE(fill(QStringLiteral("identity.name"), QStringLiteral("李明")));
     ASSERT_NO_FATAL_FAILURE(
         fill(QStringLiteral("identity.number"), QStringLiteral("370102199001011234")));
-    ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("identity.submit"))));
-    ASSERT_TRUE(waitForPage(QStringLiteral("NoAuthorizationViewController")));
+    // The picture is on its way until the next page comes (the server decodes it with ffmpeg):
+    // no wait for an idle client before that, and as long a wait as the client's for an answer.
+    const auto submitted = ui().tapId(QStringLiteral("identity.submit"));
+    ASSERT_TRUE(submitted.ok()) << submitted.error().toStdString();
+    ASSERT_TRUE(waitForPage(QStringLiteral("NoAuthorizationViewController"), 60))
+        << client_->log().toStdString();
     ASSERT_TRUE(ui().waitIdle());
     EXPECT_EQ(node(ui().tree(), QStringLiteral("authorization.picture"))->value("image").toString(),
               QStringLiteral("authentication_submit_information"));

@@ -293,8 +293,10 @@ TEST_F(WatchTVEndToEnd, TwoHundredQuickSwitchesEndPlayingTheLastChannel) {
             i % 10 == 9 ? QStringLiteral("channel9") : QStringLiteral("channel%1").arg(i % 3);
         QElapsedTimer tap;
         tap.start();
-        ASSERT_TRUE(ui().tapId(channel).ok()) << "switch " << i << "\n"
-                                              << client_->log().toStdString();
+        const auto tapped = ui().tapId(channel);
+        ASSERT_TRUE(tapped.ok()) << "switch " << i << ": " << tapped.status << " "
+                                 << tapped.error().toStdString() << "\n"
+                                 << client_->log().toStdString();
         taps.push_back(static_cast<double>(tap.nsecsElapsed()) / 1e6);
         // The pace of the taps is the test's input: the next one is due 300 ms after this one.
         while (clock.elapsed() < (i + 1) * kEveryMs && client_->isRunning()) QThread::msleep(2);

@@ -106,8 +106,11 @@ class AddLiveTest : public testing_support::UITest {
         return page;
     }
 
+    // A request is waited for as long as the client waits for its answer: the server draws the
+    // default covers with ffmpeg on the first request, seconds and more on a busy machine.
     void settle() {
-        ASSERT_TRUE(waitFor([] { return foundation::HttpClient::pendingCount() == 0; }, 20));
+        ASSERT_TRUE(waitFor([] { return foundation::HttpClient::pendingCount() == 0; },
+                            foundation::kDefaultRequestTimeout));
         advance(1);
         window_->layoutIfNeeded();
     }

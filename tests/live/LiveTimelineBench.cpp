@@ -5,8 +5,9 @@
 // Events of 500 and of 5,000 entries of every kind (text, one to four pictures, video, voice) at
 // 375 x 667, scale 2, pictures from a loopback server. Prints the main-thread cost of opening the
 // page, the frame times of flinging through the whole timeline once the pictures are in the
-// caches (the event loop runs between the frames, as on the phone, so pictures read and decoded
-// on the workers come in during the passes), the memory the process holds after them, and the
+// caches (the event loop runs between the timed frames for the rest of each sixtieth of a second,
+// as on the phone, so pictures read and decoded on the workers come in during the passes), the
+// memory the process holds after them, and the
 // main-thread cost of auto-refreshes that bring 20 new entries while the reader is halfway down
 // (and whether the reader's rows stayed put). Each refresh comes as the client receives it: its
 // answer asked from the server and read on its own, the list before it let go of. The figure is
@@ -24,6 +25,7 @@
 #include "platform/foundation/HttpClient.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Compositor.h"
+#include "platform/ui/Idle.h"
 #include "platform/ui/TableView.h"
 
 #include <QCoreApplication>
@@ -128,26 +130,35 @@ Resident resident() {
 
 // What happens between two frames on the phone: the event loop runs for the rest of the frame's
 // 1/60 s (pictures read and decoded on workers arrive then), and the animations' clock moves on
-// by a frame.
-void betweenFrames(double frameStartedSeconds) {
+// by a frame. With `onlyWhileBusy`, the rest of the frame is waited for only while something is
+// on its way to the page (`ui::busyWith`: a request, a picture being decoded, an animation, a
+// task due); otherwise the calls already posted run and the next frame comes at once, which is
+// all the phone's event loop would do in that rest. A pass over the whole timeline then takes
+// its frames' time instead of a sixtieth of a second each.
+void betweenFrames(double frameStartedSeconds, bool onlyWhileBusy = false) {
     constexpr double kFrameSeconds = 1.0 / 60;
-    const double rest = kFrameSeconds - (testing_support::monotonicSeconds() - frameStartedSeconds);
-    QEventLoop loop;
-    QTimer::singleShot(static_cast<int>(std::max(0.0, rest) * 1000), &loop, &QEventLoop::quit);
-    loop.exec();
+    if (onlyWhileBusy && !ui::busyWith()) {
+        QCoreApplication::processEvents();
+    } else {
+        const double rest =
+            kFrameSeconds - (testing_support::monotonicSeconds() - frameStartedSeconds);
+        QEventLoop loop;
+        QTimer::singleShot(static_cast<int>(std::max(0.0, rest) * 1000), &loop, &QEventLoop::quit);
+        loop.exec();
+    }
     foundation::RunLoop::main().advance(kFrameSeconds);
 }
 
 // A fling from the top over `stretch` points at most, to the end of the timeline as it stands
-// (40 points a frame), the event loop run between the frames; `afterFrame` runs after each,
-// untimed.
+// (40 points a frame), the event loop run between the frames (see `betweenFrames`, given
+// `onlyWhileBusy`); `afterFrame` runs after each, untimed.
 void fling(ui::TableView& table, double stretch, testing_support::FrameTimes& times,
-           const std::function<void()>& afterFrame = {}) {
+           bool onlyWhileBusy, const std::function<void()>& afterFrame = {}) {
     for (double y = 0; y < std::min(stretch, table.contentSize().height() - table.frame().height());
          y += 40) {
         times.frame([&] { table.setContentOffset(QPointF(0, y)); });
         if (afterFrame) afterFrame();
-        betweenFrames(times.records().back().startSeconds);
+        betweenFrames(times.records().back().startSeconds, onlyWhileBusy);
     }
 }
 
@@ -226,17 +237,20 @@ void LiveTimelineBench::run(int count, bool flings) {
         constexpr double kWhole = 1e12;
         // Every picture at every size it is shown at comes within the first 120,000 points.
         testing_support::FrameTimes comingIn;
-        fling(*table, 120000, comingIn,
+        fling(*table, 120000, comingIn, false,
               [&] { waitFor([] { return foundation::HttpClient::pendingCount() == 0; }, 5); });
         advance(2);
-        // The first pass over cached pictures draws every text and picture once.
+        // The first pass over cached pictures draws every text and picture once; it is there for
+        // that, so its frames come back to back unless something is on its way. The timed pass
+        // waits out each frame's sixtieth: frames back to back find the processor's caches warm
+        // and take about a third less.
         testing_support::FrameTimes warm;
-        fling(*table, kWhole, warm);
-        fling(*table, kWhole, times);
+        fling(*table, kWhole, warm, true);
+        fling(*table, kWhole, times, false);
         std::printf(
             "timeline %.0f points high; the flings after the pictures came cover it whole\n",
             table->contentSize().height() - table->frame().height());
-        std::printf("first pass over cached pictures: %s\n",
+        std::printf("first pass over cached pictures (frames back to back): %s\n",
                     qPrintable(warm.clockFigures().text()));
         std::printf("fling: %s\n", qPrintable(times.clockFigures().text()));
         std::printf("fling, CPU: %s\n", qPrintable(times.cpuFigures().text()));

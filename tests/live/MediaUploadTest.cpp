@@ -1,6 +1,7 @@
 // The voice recorder (MP3 writer, microphone stand-in, recorder states and failures) and the
 // entry upload page against the content server.
 
+#include "tests/support/Alone.h"
 #include "tests/support/ContentServer.h"
 #include "tests/support/DevSettings.h"
 #include "tests/support/ScriptedPageTest.h"
@@ -16,6 +17,7 @@
 #include "platform/av/AudioSession.h"
 #include "platform/av/Mp3Writer.h"
 #include "platform/device/MicrophoneSource.h"
+#include "platform/foundation/HttpClient.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/UserDefaults.h"
@@ -96,6 +98,24 @@ TEST(Mp3WriterTest, WritesMonoMp3ThatDecodesToTheRecordedLength) {
     // the flush about 0.16 s would be missing.
     EXPECT_NEAR(mp3.seconds, 3.7, 0.2);
     EXPECT_NEAR(mp3.seconds, 3.7, 0.01);
+}
+
+// Run in a process of its own, so that nothing has recorded before: the encoder and LAME behind
+// it are mapped by the first recording, not at start.
+TEST(Mp3WriterTest, TheEncoderModuleIsOpenedWithTheFirstRecordingOnly) {
+    if (!testing_support::runAlone()) return;
+    const auto mapped = [](const char* name) {
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(name);
+    };
+    EXPECT_FALSE(mapped("libmp3lame"));
+    EXPECT_FALSE(mapped("libzovelle_mp3"));
+    QTemporaryDir dir;
+    av::Mp3Writer writer(dir.filePath("record.mp3"), 300, std::int64_t{1} << 30);
+    ASSERT_TRUE(writer.open());
+    EXPECT_TRUE(mapped("libzovelle_mp3"));
+    EXPECT_TRUE(mapped("libmp3lame"));
+    EXPECT_TRUE(writer.close());
 }
 
 TEST(Mp3WriterTest, DropsTheBufferThatWouldPassALimit) {
@@ -280,9 +300,11 @@ class MediaUploadPageTest : public testing_support::UITest {
 
     void tap(const std::shared_ptr<ui::View>& view) { testing_support::EventGenerator::tap(*view); }
     void tapSend() { page_->submit(); }
-    // Waits for the upload's answer, then lets the page's dismissal finish.
+    // Waits for the upload's answer as long as the client does (the server decodes each picture
+    // and medium with ffmpeg), then lets the page's dismissal finish.
     bool answered() {
-        const bool done = waitFor([] { return !common::Helper::isHUDShown(); });
+        const bool done = waitFor([] { return !common::Helper::isHUDShown(); },
+                                  foundation::kDefaultRequestTimeout);
         advance(1);
         return done;
     }

@@ -5,6 +5,7 @@
 
 #include "live/VideoProviewViewController.h"
 #include "platform/av/ScriptedMoviePlayer.h"
+#include "platform/ui/Compositor.h"
 
 #include <gtest/gtest.h>
 
@@ -124,6 +125,19 @@ TEST_F(VideoPreviewTest, TheBufferBarFollowsWhatThePlayerHasLoaded) {
     movie_->setPlayableDuration(20);
     movie_->setLoadState(av::LoadState::kPlayable | av::LoadState::kPlaythroughOK);
     EXPECT_DOUBLE_EQ(preview_->progress(), 0.5);
+
+    // The thumb, the orange picture, rides on the buffered line: both on one centre line.
+    ui::Slider& slider = *preview_->slider();
+    const QImage thumb = slider.thumbImage(ui::Control::Normal);
+    ASSERT_FALSE(thumb.isNull());
+    EXPECT_EQ(slider.thumbRect().size(), thumb.deviceIndependentSize());
+    const ui::View& bar = *preview_->bottomView();
+    const QRectF line =
+        preview_->bufferFill()->convertRectTo(preview_->bufferFill()->bounds(), &bar);
+    const QRectF thumbInBar = slider.convertRectTo(slider.thumbRect(), &bar);
+    EXPECT_LE(line.height(), 2);
+    EXPECT_NEAR(line.center().y(), thumbInBar.center().y(), 0.5);
+    EXPECT_TRUE(testing_support::keepScreenshot(ui::Compositor::renderScreen(2), "preview-375"));
 }
 
 TEST_F(VideoPreviewTest, ATapAboveTheBarClosesButNotOnIt) {

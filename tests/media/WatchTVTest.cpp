@@ -366,6 +366,49 @@ TEST_F(WatchTVTest, RecommendedColumnsAreStoredAndATileOpensItsColumnPage) {
     EXPECT_EQ(audio->data().value(QStringLiteral("catid")).toString(), QStringLiteral("2"));
 }
 
+// Scrolled up, each page's list draws nothing outside its own frame: the poster and the play
+// button, or the radio panel, above it stay in sight.
+TEST_F(WatchTVTest, AScrolledListIsDrawnOnlyInsideItsFrame) {
+    open();
+    for (const media::WatchTVPage* page :
+         {static_cast<media::WatchTVPage*>(page_->tvPage().get()),
+          static_cast<media::WatchTVPage*>(page_->radioPage().get())}) {
+        SCOPED_TRACE(page->tableView()->accessibilityIdentifier().toStdString());
+        ui::TableView& list = *page->tableView();
+        for (const double y : {17.0, 200.0}) {
+            list.setContentOffset(QPointF(0, y));
+            advance(1);
+            const std::optional<QRectF> drawn = list.drawnExtent();
+            ASSERT_TRUE(drawn);
+            EXPECT_TRUE(list.bounds().contains(*drawn)) << y;
+        }
+    }
+}
+
+// The grid's last channel lies below what the list shows: a person swipes the list up and taps
+// the tile where it then shows, inside the clipped list.
+TEST_F(WatchTVTest, TheLastChannelIsReachedBySwipingTheListUpAndTakesItsTap) {
+    open();
+    ui::TableView& list = *page_->tvPage()->tableView();
+    const auto grid = list.cellForRowAtIndexPath({0, 0});
+    ASSERT_TRUE(grid);
+    const ui::View* tile = grid->viewWithTag(9);
+    ASSERT_NE(tile, nullptr);
+    ASSERT_EQ(tile->accessibilityIdentifier(), QStringLiteral("channel9"));
+    const QRectF shown = list.convertRectTo(list.bounds(), nullptr);
+    const auto onScreen = [tile] { return tile->convertRectTo(tile->bounds(), nullptr); };
+    ASSERT_FALSE(shown.intersects(onScreen()));
+
+    // Slowly, so that the list comes to rest about where the finger lifts.
+    const QPointF from(shown.center().x(), shown.bottom() - 20);
+    testing_support::EventGenerator::swipe(from, from - QPointF(0, 200), 2.0, 20);
+    settle();
+    ASSERT_TRUE(shown.contains(onScreen())) << list.contentOffset().y();
+    testing_support::EventGenerator::tap(*tile);
+    EXPECT_EQ(page_->tvPage()->currentIndexV(), 9);
+    EXPECT_EQ(tv_->playCount(), 1);
+}
+
 TEST_F(WatchTVTest, TheStartPictureFollowsTheLotteryStatus) {
     foundation::UserDefaults::standard().setObject(foundation::Dict{{"status", "1"}},
                                                    "ISRIZAZEZOZURIVI");

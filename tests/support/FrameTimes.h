@@ -5,8 +5,10 @@
 // machine a frame the scheduler interrupts is slow by the clock only. The figures of a series
 // are its frame count, median, 99th percentile, worst frame and frames over a budget (8 ms, half
 // a frame at 60 frames a second, unless a benchmark names another). Each frame also keeps when it
-// started, the memory pages it faulted in and the text pictures it made, to find a slow frame in
-// a profile and tell what made it slow.
+// started, the memory pages it faulted in, the texts it laid out and pictured and how often the
+// system switched the thread out, to find a slow frame in a profile and tell what made it slow
+// (a frame switched out is slow by the clock only; one slow by the processor that did no more
+// than the others was slowed from outside, e.g. a virtual machine's processor taken away).
 
 #include "platform/ui/Compositor.h"
 #include "platform/ui/Screen.h"
@@ -48,11 +50,15 @@ inline double monotonicSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-/// Memory pages this thread has faulted in so far.
-inline long threadPageFaults() {
+/// Memory pages this thread has faulted in so far, and the times the system switched it out.
+struct ThreadCounts {
+    long faults = 0;
+    long switchedOut = 0;
+};
+inline ThreadCounts threadCounts() {
     rusage usage{};
     getrusage(RUSAGE_THREAD, &usage);
-    return usage.ru_minflt;
+    return {usage.ru_minflt, usage.ru_nivcsw};
 }
 
 /// One timed frame.
@@ -62,14 +68,18 @@ struct FrameRecord {
     double clockMs = 0;
     double cpuMs = 0;
     long faults = 0;           ///< memory pages faulted in
+    long switchedOut = 0;      ///< times the system switched the thread out for another
+    quint64 textLayouts = 0;   ///< texts laid out
     quint64 textPictures = 0;  ///< pictures of text made
 
-    /// "frame I (started S s): clock C ms, CPU P ms, F pages faulted in, T text pictures made".
+    /// "frame I (started S s): clock C ms, CPU P ms, switched out N times, F pages faulted in, L
+    /// texts laid out, T text pictures made".
     [[nodiscard]] QString text() const {
         return QString::asprintf(
-            "frame %d (started %.6f s): clock %.2f ms, CPU %.2f ms, %ld pages faulted in, %llu "
-            "text pictures made",
-            index, startSeconds, clockMs, cpuMs, faults,
+            "frame %d (started %.6f s): clock %.2f ms, CPU %.2f ms, switched out %ld times, %ld "
+            "pages faulted in, %llu texts laid out, %llu text pictures made",
+            index, startSeconds, clockMs, cpuMs, switchedOut, faults,
+            static_cast<unsigned long long>(textLayouts),
             static_cast<unsigned long long>(textPictures));
     }
 };
@@ -135,7 +145,8 @@ class FrameTimes {
     double time(const std::function<void()>& work) {
         FrameRecord record;
         record.index = static_cast<int>(records_.size());
-        const long faults = threadPageFaults();
+        const ThreadCounts counts = threadCounts();
+        const quint64 layouts = ui::textLayoutsMade();
         const quint64 pictures = ui::textPicturesMade();
         record.startSeconds = monotonicSeconds();
         const double cpuStart = threadCpuMs();
@@ -144,7 +155,10 @@ class FrameTimes {
         if (work) work();
         record.clockMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
         record.cpuMs = threadCpuMs() - cpuStart;
-        record.faults = threadPageFaults() - faults;
+        const ThreadCounts after = threadCounts();
+        record.faults = after.faults - counts.faults;
+        record.switchedOut = after.switchedOut - counts.switchedOut;
+        record.textLayouts = ui::textLayoutsMade() - layouts;
         record.textPictures = ui::textPicturesMade() - pictures;
         clock_.push_back(record.clockMs);
         cpu_.push_back(record.cpuMs);

@@ -5,6 +5,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/ScrollView.h"
 
 #include <httplib.h>
 
@@ -14,6 +15,7 @@
 #include <QJsonDocument>
 
 #include <atomic>
+#include <chrono>
 #include <optional>
 #include <thread>
 
@@ -223,6 +225,73 @@ TEST_F(AutomationTest, TapsByIdReachTheViewPastViewsCoveringIt) {
         EXPECT_EQ(result.status, c.status) << result.body.constData();
         EXPECT_EQ(tapped_.join(" "), c.tapped.join(" "));
     }
+}
+
+// A view of which nothing shows is first scrolled into sight in the lists that hold it, clipped
+// or not, as a person scrolls to a row before tapping it; one that no scrolling brings out (off
+// the screen outside any list, or all under an opaque view) answers 404 instead of the tap
+// landing off the screen or on what hides it.
+TEST_F(AutomationTest, TapsByIdScrollToAViewOfWhichNothingShowsOrAnswer404) {
+    auto page = std::make_shared<ListPage>();
+    show(page);
+    std::vector<std::shared_ptr<ScrollView>> lists;
+    for (const bool clips : {true, false}) {
+        auto list = make<ScrollView>(QRectF(clips ? 0 : 190, 100, 185, 200));
+        list->setContentSize(QSizeF(185, 900));
+        list->setClipsToBounds(clips);
+        page->view()->addSubview(list);
+        addTappable(*list, QRectF(10, 650, 100, 60), clips ? "clipped row" : "row");
+        lists.push_back(list);
+    }
+    addTappable(*page->view(), QRectF(10, 900, 100, 60), QStringLiteral("off the screen"));
+    addTappable(*page->view(), QRectF(10, 400, 100, 40), QStringLiteral("under the bar"));
+    addTappable(*page->view(), QRectF(0, 380, 375, 100), QStringLiteral("bar"))
+        .setBackgroundColor(Qt::white);
+
+    struct Case {
+        const char* id;
+        int status;
+        const char* tapped;
+    };
+    const Case cases[] = {
+        {"clipped row", 200, "clipped row"},
+        {"row", 200, "row"},
+        {"off the screen", 404, ""},
+        {"under the bar", 404, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        tapped_.clear();
+        const auto result = request([&](const AutomationClient& a) {
+            return a.post("/tap", {{"id", QString::fromUtf8(c.id)}});
+        });
+        EXPECT_EQ(result.status, c.status) << result.body.constData();
+        EXPECT_EQ(tapped_.join(" ").toStdString(), c.tapped);
+    }
+    // Each list moved just far enough for its row to show whole at its bottom edge.
+    for (const auto& list : lists) {
+        EXPECT_EQ(list->contentOffset(), QPointF(0, 510)) << list->contentOffset().y();
+    }
+}
+
+// A tap whose action holds the main thread for long (the first web page a tap opens starts the
+// web engine in that turn: many seconds on a busy machine) has happened: it answers once the
+// action is over, however long past the request's wait for the main thread (ten seconds).
+TEST_F(AutomationTest, ATapIsAnsweredAfterAnActionThatHoldsTheMainThreadForLong) {
+    auto page = std::make_shared<ListPage>();
+    show(page);
+    bool acted = false;
+    auto slow = make<Caption>(QRectF(20, 100, 200, 60), QStringLiteral("opens a page"));
+    slow->setAccessibilityIdentifier("slow");
+    slow->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10500));
+        acted = true;
+    }));
+    page->view()->addSubview(slow);
+
+    const auto result = request([](const AutomationClient& c) { return c.tapId("slow"); });
+    EXPECT_TRUE(result.ok()) << result.body.constData();
+    EXPECT_TRUE(acted);
 }
 
 TEST_F(AutomationTest, SwipeDrivesAPanInRealTimeAndAnswersWhenItEnded) {

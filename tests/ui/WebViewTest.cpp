@@ -15,6 +15,7 @@
 #include <QColor>
 
 #include <cmath>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -108,7 +109,11 @@ class PageServer {
         server_.Get("/other", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("<html><body>别的</body></html>", "text/html; charset=utf-8");
         });
-        server_.Get("/long", [](const httplib::Request&, httplib::Response& res) {
+        server_.Get("/long", [this](const httplib::Request&, httplib::Response& res) {
+            {
+                std::unique_lock lock(mutex_);
+                opened_.wait(lock, [this] { return !holding_; });
+            }
             res.set_content(longPage(), "text/html; charset=utf-8");
         });
         server_.Get("/anchor", [](const httplib::Request&, httplib::Response& res) {
@@ -125,6 +130,7 @@ class PageServer {
         thread_ = std::thread([this] { server_.listen_after_bind(); });
     }
     ~PageServer() {
+        holdLongPage(false);
         server_.stop();
         thread_.join();
     }
@@ -135,12 +141,22 @@ class PageServer {
         const std::lock_guard lock(mutex_);
         return userAgents_;
     }
+    /// Holds the answers for "/long" until called with false: a slow network.
+    void holdLongPage(bool hold) {
+        {
+            const std::lock_guard lock(mutex_);
+            holding_ = hold;
+        }
+        opened_.notify_all();
+    }
 
   private:
     httplib::Server server_;
     std::thread thread_;
     int port_ = 0;
     mutable std::mutex mutex_;
+    std::condition_variable opened_;
+    bool holding_ = false;
     std::vector<std::string> userAgents_;
 };
 
@@ -702,6 +718,42 @@ TEST_F(WebViewTest, AReleasedPageKeepsItsPictureAndComesBackWhereItWasLeft) {
     EXPECT_FALSE(webView_->isPageReleased());
     EXPECT_EQ(delegate_->starts, before + 1);
     EXPECT_EQ(webView_->title(), QStringLiteral("第一页"));
+}
+
+// A restore whose document comes slower than the kept picture may stand stays a restore until
+// the document has loaded: it stays unreported and can be let go again meanwhile, and the
+// document comes back where it was left.
+TEST_F(WebViewTest, ASlowRestoreStaysARestoreUntilItsDocumentHasLoaded) {
+    const auto scrolls = std::make_shared<Scrolls>();
+    const auto& scrollView = webView_->scrollView();
+    ASSERT_NO_FATAL_FAILURE(loadTallPage(QStringLiteral("/long"), scrolls));
+    scrollView->setContentOffset(QPointF(0, 777));
+    expectDocumentShown(longPageAt);
+    const int starts = delegate_->starts;
+    const int finishes = delegate_->finishes;
+    std::vector<double> progress;
+    webView_->onProgress = [&](double value) { progress.push_back(value); };
+
+    server_.holdLongPage(true);
+    webView_->releasePage();
+    webView_->restorePage();
+    (void)waitFor([] { return false; }, 3.5);  // past the time the kept picture stands for it
+    EXPECT_TRUE(webView_->isRestoring());
+    webView_->releasePage();
+    EXPECT_TRUE(webView_->isPageReleased());
+    webView_->restorePage();
+    (void)waitFor([] { return false; }, 3.5);
+    server_.holdLongPage(false);
+
+    ASSERT_TRUE(waitFor([&] { return !webView_->isRestoring() && !webView_->isLoading(); }));
+    EXPECT_EQ(webView_->url(), server_.url(QStringLiteral("/long")));
+    EXPECT_EQ(webView_->evaluateJavaScript(QStringLiteral("window.scrollY")),
+              QStringLiteral("777"));
+    EXPECT_EQ(scrollView->contentOffset().y(), 777);
+    EXPECT_EQ(delegate_->starts, starts);
+    EXPECT_EQ(delegate_->finishes, finishes);
+    EXPECT_TRUE(progress.empty());
+    expectDocumentShown(longPageAt);
 }
 
 // A tap on the picture of a page being restored reaches the document once it is back, where the

@@ -180,6 +180,18 @@ std::set<PipelinePlayer*>& players() {
 }
 bool gEnded = false;
 
+// Every curl source of a pipeline (the stream's own, and those a live-stream demuxer makes for
+// playlists and segments) gives up as the soup source did: a request that gets no data for 15 s
+// fails, after at most 3 retries. The curl source's own defaults wait and retry without end, so a
+// server that stalls mid-stream would hold the player loading for ever.
+void boundHttpSource(GstBin*, GstBin*, GstElement* element, gpointer) {
+    GstElementFactory* const factory = gst_element_get_factory(element);
+    if (factory == nullptr ||
+        g_strcmp0(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)), "curlhttpsrc") != 0)
+        return;
+    g_object_set(element, "timeout", 15, "retries", 3, nullptr);
+}
+
 class PipelinePlayer final : public Player {
   public:
     PipelinePlayer(PlayerEvents events, bool withSound)
@@ -335,6 +347,7 @@ class PipelinePlayer final : public Player {
         const QByteArray uri = source_.toEncoded();
         g_object_set(pipeline, "uri", uri.constData(), "video-sink", video, "audio-sink", audio,
                      nullptr);
+        g_signal_connect(pipeline, "deep-element-added", G_CALLBACK(&boundHttpSource), nullptr);
         GstBus* const bus = gst_element_get_bus(pipeline);
         gst_bus_set_sync_handler(bus, &PipelinePlayer::busMessage, new Tag{link_, number}, freeTag);
         gst_object_unref(bus);
@@ -525,6 +538,26 @@ class PipelinePlayer final : public Player {
     PlaybackState state_ = PlaybackState::Stopped;
 };
 
+// The pipelines read HTTP (the stream, its playlists and segments) with the curl source rather
+// than the soup source, where both are installed. Taking a pipeline down, the soup source cancels
+// its request from the thread that changes the state while the request lives on the source's own
+// thread; libsoup 3.2 tears the request down on the cancelling thread, so the source's thread can
+// close the response after its request is gone, a null dereference that ends the process (about
+// one channel switch in a thousand on a busy machine). The soup source stays as the fallback.
+void preferCurlForHttp() {
+    GstRegistry* const registry = gst_registry_get();
+    GstPluginFeature* const curl = gst_registry_lookup_feature(registry, "curlhttpsrc");
+    GstPluginFeature* const soup = gst_registry_lookup_feature(registry, "souphttpsrc");
+    if (curl != nullptr && soup != nullptr) {
+        const guint curlRank = gst_plugin_feature_get_rank(curl);
+        if (curlRank > GST_RANK_NONE && gst_plugin_feature_get_rank(soup) >= curlRank)
+            gst_plugin_feature_set_rank(soup, curlRank - 1);
+    }
+    for (GstPluginFeature* feature : {curl, soup}) {
+        if (feature != nullptr) gst_object_unref(feature);
+    }
+}
+
 class PipelineEngine final : public Engine {
   public:
     std::unique_ptr<Player> createPlayer(PlayerEvents events, bool withSound) override {
@@ -549,6 +582,8 @@ extern "C" __attribute__((visibility("default"))) av::engine::Engine* zovelle_me
         if (error != nullptr) g_error_free(error);
         return nullptr;
     }
+    static const bool httpSourceChosen = (av::engine::preferCurlForHttp(), true);
+    (void)httpSourceChosen;
     static av::engine::PipelineEngine engine;
     (void)av::engine::PipelineWorker::shared();  // made before the engine is used, ended after it
     return &engine;
