@@ -1,24 +1,19 @@
-// The article page as a whole: creation and teardown, the choice of kind, the article and
-// tip-off requests, the network kind and the class-wide state.
+// The article page as a whole: creation and teardown of its parts, the choice of kind, the
+// article and tip-off requests, the routes between the parts and the class-wide state.
 
 #include "news/NewsDetailViewController.h"
 
 #include "common/ApiRequest.h"
 #include "common/AppConfig.h"
 #include "common/Guard.h"
-#include "common/NetworkKind.h"
 #include "common/Toast.h"
-#include "components/EmbeddedPlayer.h"
+#include "components/PhotoBrowerViewController.h"
 #include "news/ArticleStyle.h"
 #include "platform/foundation/Log.h"
-#include "platform/foundation/UserDefaults.h"
 #include "platform/kits/Analytics.h"
-#include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
-#include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/Screen.h"
-#include "platform/ui/TableView.h"
+#include "platform/ui/ScrollView.h"
 
 namespace news {
 
@@ -29,8 +24,6 @@ using foundation::HttpMethod;
 using foundation::readString;
 
 namespace {
-
-const QString kUserAgentSuffix = QStringLiteral(" vemrazov/ios");
 
 struct ClassState {
     std::weak_ptr<ui::WebView> currentWebView;
@@ -81,13 +74,10 @@ void NewsDetailViewController::teardown() {
                                            readString(record(), QStringLiteral("title")));
         timing_ = false;
     }
-    if (gifImageView_) gifImageView_->stopAnimating();
-    if (webView_) {
-        webView_->stop();
-        webView_->setDelegate({});
-        if (classState().currentWebView.lock() == webView_) classState().currentWebView.reset();
-        if (singleTap_) webView_->removeGestureRecognizer(singleTap_.get());
-        webView_->onProgress = nullptr;
+    if (web_) {
+        if (classState().currentWebView.lock() == web_->webView())
+            classState().currentWebView.reset();
+        web_->teardown();
     }
 }
 
@@ -98,9 +88,23 @@ void NewsDetailViewController::viewDidLoad() {
 
     bridge_.on(QStringLiteral("openLoginView"), this, &NewsDetailViewController::openLoginView);
     bridge_.on(QStringLiteral("openPayView"), this, &NewsDetailViewController::openPayView);
-    initVideoPlayer();
-    initWebView();
-    setCurrentWebView(webView_);
+    video_ = std::make_shared<ArticleVideo>(self());
+    video_->build();
+    web_ = std::make_shared<ArticleWebContent>(self(), kind_);
+    web_->build(*view());
+    related_ = std::make_shared<ArticleRelated>(self(), self(), web_->webView()->scrollView());
+    switch (kind_) {
+        case DetailKind::Article:
+        case DetailKind::BreakNews:
+            requestContent();
+            break;
+        case DetailKind::Url:
+        case DetailKind::OtherPage:
+            initBottomView();
+            loadPage();
+            break;
+    }
+    setCurrentWebView(web_->webView());
 
     // A tap beside the share card closes it; touches on related rows and pictures pass by.
     dismissTap_ = std::make_shared<ui::TapGestureRecognizer>(common::guard(
@@ -108,8 +112,6 @@ void NewsDetailViewController::viewDidLoad() {
     dismissTap_->setCancelsTouchesInView(false);
     dismissTap_->setDelegate(std::static_pointer_cast<ui::GestureRecognizerDelegate>(self()));
     view()->addGestureRecognizer(dismissTap_);
-
-    checkNetworkChange();
 }
 
 void NewsDetailViewController::viewWillAppear(bool animated) {
@@ -121,71 +123,18 @@ void NewsDetailViewController::viewWillAppear(bool animated) {
 }
 
 void NewsDetailViewController::viewWillDisappear(bool animated) {
-    if (player_ && player_->controller()) {
-        if (isShowPhoto_) {
-            player_->pause();
-        } else {
-            player_->drop();
-        }
-    }
+    if (video_) video_->pageLeaving(isShowPhoto_);
     ViewController::viewWillDisappear(animated);
 }
 
-void NewsDetailViewController::initVideoPlayer() {
-    const double width = ui::Screen::main().width();
-    // The player goes over the header's poster, which the header builds (again) later.
-    player_ = std::make_shared<components::EmbeddedPlayer>(
-        components::EmbeddedPlayer::Options{.kind = QStringLiteral("artDetail"),
-                                            .frame = QRectF(0, 0, width - 20, (width - 20) * 0.75),
-                                            .fadeIn = true},
-        std::weak_ptr<ui::View>());
-    player_->make();
-}
-
-void NewsDetailViewController::initWebView() {
-    const double width = ui::Screen::main().width();
-    const double height = ui::Screen::main().height();
-    auto strip = ui::make<ui::View>(QRectF(0, -20, width, 20));
-    strip->setBackgroundColor(kBarBackground);
-    view()->addSubview(strip);
-
-    webView_ = ui::make<ui::WebView>(QRectF(0, 20, width, height - 64));
-    webView_->setBackgroundColor(QColor());
-    webView_->setDelegate(std::static_pointer_cast<ui::WebViewDelegate>(self()));
-    view()->addSubview(webView_);
-
-    switch (kind_) {
-        case DetailKind::Article:
-            initOverView();
-            addProgress();
-            requestContent();
-            break;
-        case DetailKind::BreakNews:
-            initOverView();
-            addProgress();
-            addPictureTap();
-            requestContent();
-            break;
-        case DetailKind::Url:
-        case DetailKind::OtherPage: {
-            // Pages see the application in the user agent.
-            const QString userAgent = webView_->userAgent() + kUserAgentSuffix;
-            foundation::UserDefaults::standard().registerDefaults(
-                {{QStringLiteral("UserAgent"), userAgent}});
-            webView_->setUserAgent(userAgent);
-            initOverView();
-            addProgress();
-            initBottomView();
-            const QString address = pageAddress(readString(target_, QStringLiteral("con")));
-            if (address.isEmpty()) {
-                foundation::logLine(
-                    QStringLiteral("NewsDetailViewController: not a web address, nothing loaded"));
-                common::Toast::showText(QStringLiteral("链接失效，加载失败"));
-            } else {
-                webView_->load(QUrl(address));
-            }
-            break;
-        }
+void NewsDetailViewController::loadPage() {
+    const QString address = pageAddress(readString(target_, QStringLiteral("con")));
+    if (address.isEmpty()) {
+        foundation::logLine(
+            QStringLiteral("NewsDetailViewController: not a web address, nothing loaded"));
+        common::Toast::showText(QStringLiteral("链接失效，加载失败"));
+    } else {
+        web_->webView()->load(QUrl(address));
     }
 }
 
@@ -225,21 +174,9 @@ void NewsDetailViewController::requestContent() {
 
 void NewsDetailViewController::showContent(const Dict& content) {
     article_ = content;
-    if (kind_ == DetailKind::BreakNews) {
+    if (kind_ == DetailKind::BreakNews)
         article_.insert(QStringLiteral("type"), QStringLiteral("breaknews"));
-    } else {
-        const QString body = readString(article_, QStringLiteral("content"));
-        // Pictures inside an embedded frame cannot be told apart: no picture taps then.
-        if (!body.contains(QStringLiteral("iframe"))) addPictureTap();
-        if (body.contains(QStringLiteral("audio"))) isAudio_ = true;
-    }
-    showBody(article_);
-}
-
-void NewsDetailViewController::showBody(const Dict& data) {
-    QString content = readString(data, QStringLiteral("content"));
-    content.remove(QStringLiteral("<p><br/></p>"));
-    webView_->loadHTML(content, bodyBaseURL());
+    web_->showBody(article_);
 }
 
 QUrl NewsDetailViewController::bodyBaseURL() {
@@ -252,15 +189,53 @@ QUrl NewsDetailViewController::bodyBaseURL() {
     return root;
 }
 
-// --- Network kind --------------------------------------------------------------------------------
+// --- Between the parts ---------------------------------------------------------------------------
 
-void NewsDetailViewController::checkNetworkChange() {
-    // The platform reports no changes of its own; the kind is read now and again before a play.
-    reachabilityChanged();
+bool NewsDetailViewController::shouldStartLoad(const ui::WebNavigation& navigation) {
+    return bridge_.shouldStartLoad(navigation);
 }
 
-void NewsDetailViewController::reachabilityChanged() {
-    common::updateNetworkKind(common::classNetworkKind<NewsDetailViewController>());
+void NewsDetailViewController::headerLaidOut(double posterTop) {
+    video_->layPoster(posterTop);
+    // The poster joins the page with the related list's answer; a page without a related list
+    // (a tip-off, a web page) shows it at once.
+    if (kind_ != DetailKind::Article) video_->showPoster(*web_->webView()->scrollView());
+}
+
+void NewsDetailViewController::bodyLaidOut(double bodyHeight) {
+    related_->load(record(), bodyHeight);
+}
+
+void NewsDetailViewController::becamePlainPage() {
+    related_->remove();
+    video_->removePoster();
+}
+
+bool NewsDetailViewController::followingLinks() const {
+    return web_ && web_->followingLinks();
+}
+
+void NewsDetailViewController::relatedSettled() {
+    // A video article's poster joins it even when it has no related list.
+    if (followingLinks()) return;
+    video_->showPoster(*web_->webView()->scrollView());
+}
+
+void NewsDetailViewController::relatedRowTapped() {
+    isShowPhoto_ = true;
+}
+
+void NewsDetailViewController::showPictures(const foundation::Array& pictures, int number) {
+    isShowPhoto_ = true;
+    auto browser = components::PhotoBrowerViewController::createWithPhotos(
+        pictures, QString(), QStringLiteral("detail"), QStringLiteral("0"));
+    browser->setCurrentPage(number);
+    presentViewController(browser, true);
+}
+
+bool NewsDetailViewController::shouldReceiveTouch(ui::GestureRecognizer&, const ui::Touch& touch) {
+    // Rows, pictures and buttons take their own touches.
+    return !components::touchOnOwnTapTarget(touch, view().get());
 }
 
 // --- Class-wide state ----------------------------------------------------------------------------
@@ -277,13 +252,9 @@ QString NewsDetailViewController::payOrderId() {
     return classState().payOrderId;
 }
 
-QString NewsDetailViewController::networkKind() {
-    return common::classNetworkKind<NewsDetailViewController>();
-}
-
 void NewsDetailViewController::resetClassState() {
     classState() = ClassState{};
-    common::classNetworkKind<NewsDetailViewController>().clear();
+    ArticleVideo::resetNetworkKind();
 }
 
 QString& NewsDetailViewController::payOrderIdRef() {

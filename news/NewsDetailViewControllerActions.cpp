@@ -8,10 +8,8 @@
 #include "components/ArticleActionBar.h"
 #include "news/ArticleStyle.h"
 #include "platform/kits/ShareKit.h"
-#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
-#include "platform/ui/TableView.h"
 
 namespace news {
 
@@ -98,7 +96,7 @@ void NewsDetailViewController::barWillCoverPage() {
 
 void NewsDetailViewController::setControlsInert(bool inert) {
     if (actionBar_) actionBar_->view()->setUserInteractionEnabled(!inert);
-    if (tableView_) tableView_->setUserInteractionEnabled(!inert);
+    if (related_) related_->setInert(inert);
 }
 
 void NewsDetailViewController::sharePopupChanged(SharePopupState state) {
@@ -108,15 +106,15 @@ void NewsDetailViewController::sharePopupChanged(SharePopupState state) {
             break;
         case SharePopupState::Open:
             // While the card is up, taps on the article's pictures open nothing.
-            if (singleTap_) singleTap_->setEnabled(false);
+            if (web_) web_->setPictureTapsEnabled(false);
             break;
         case SharePopupState::Closing:
             setControlsInert(false);
             isShowPhoto_ = false;
-            checkNetworkChange();
+            if (video_) video_->checkNetwork();
             break;
         case SharePopupState::Closed:
-            if (singleTap_ && !followingLinks_) singleTap_->setEnabled(true);
+            if (web_) web_->setPictureTapsEnabled(true);
             break;
     }
 }

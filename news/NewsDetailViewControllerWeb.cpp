@@ -36,22 +36,19 @@ void NewsDetailViewController::viewDidDisappear(bool animated) {
 // screen (the page pushed over it slides in over a live picture, and letting go costs the main
 // thread a moment); back on top, it loads again at once, drawing its last picture meanwhile.
 void NewsDetailViewController::updateWebContent() {
-    if (!webView_ || departed_) return;
+    if (!web_ || departed_) return;
+    const auto& webView = web_->webView();
     if (pagesAbove() == 0) {
-        webView_->restorePage();
+        webView->restorePage();
     } else if (!isVisible() && !isDisappearing()) {
-        webView_->releasePage();
+        webView->releasePage();
     }
-}
-
-bool NewsDetailViewController::shouldStartLoad(ui::WebView&, const ui::WebNavigation& navigation) {
-    return bridge_.shouldStartLoad(navigation);
 }
 
 void NewsDetailViewController::openLoginView(const QString& bridgeText) {
     foundation::logFormat(QStringLiteral("打开登录:%@"), {bridgeText});
     isShowPhoto_ = true;
-    const std::weak_ptr<void> webView = webView_;
+    const std::weak_ptr<void> webView = web_ ? web_->webView() : std::shared_ptr<ui::WebView>();
     const Dict data = target_;
     common::Router::instance().presentLogin(*this,
                                             [webView, data] { webLoginBack(webView, data); });
@@ -71,8 +68,8 @@ void NewsDetailViewController::openPayView(const QString& bridgeText) {
     common::Helper::openPayView(bridgeText, payOrderIdRef());
     // The order page comes back to the page that started the payment.
     const QStringList parts = bridgeText.split(u':');
-    if (webView_ && parts.size() >= 4 && common::Helper::isValidOrderId(parts.at(3)))
-        setCurrentWebView(webView_);
+    if (web_ && parts.size() >= 4 && common::Helper::isValidOrderId(parts.at(3)))
+        setCurrentWebView(web_->webView());
 }
 
 void NewsDetailViewController::paySuccessBack() {

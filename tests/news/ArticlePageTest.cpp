@@ -155,7 +155,7 @@ TEST(ArticleDecisionsTest, KindsRoutesHeightsAndShares) {
 
     EXPECT_EQ(news::sourceLine({{"date", "5月9日"}, {"copyfrom", "本台"}}), "5月9日  本台");
     EXPECT_EQ(news::sourceLine({{"date", "5月9日"}}), "5月9日  Zovelle");
-    EXPECT_EQ(NewsDetailViewController::pictureSources("a;;b;"), (std::vector<QString>{"a", "b"}));
+    EXPECT_EQ(news::ArticleWebContent::pictureSources("a;;b;"), (std::vector<QString>{"a", "b"}));
 
     // A longer title makes a taller header; a video adds the poster.
     const auto one = news::headerMetrics("短标题", false, 375);
