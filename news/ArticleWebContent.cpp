@@ -380,7 +380,7 @@ bool ArticleWebContent::shouldStartLoad(ui::WebView&, const ui::WebNavigation& n
 }
 
 bool ArticleWebContent::shouldReceiveTouch(ui::GestureRecognizer&, const ui::Touch& touch) {
-    // Up to the page's view, as the page's own tap beside the share card.
+    // Up to the page's view, as the tap beside the share card.
     return !components::touchOnOwnTapTarget(touch, webView_ ? webView_->superview() : nullptr);
 }
 

@@ -11,7 +11,6 @@
 #include "news/ArticleStyle.h"
 #include "platform/foundation/Log.h"
 #include "platform/kits/Analytics.h"
-#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScrollView.h"
 
@@ -105,13 +104,6 @@ void NewsDetailViewController::viewDidLoad() {
             break;
     }
     setCurrentWebView(web_->webView());
-
-    // A tap beside the share card closes it; touches on related rows and pictures pass by.
-    dismissTap_ = std::make_shared<ui::TapGestureRecognizer>(common::guard(
-        this, [](NewsDetailViewController& page, ui::GestureRecognizer&) { page.dismissPopup(); }));
-    dismissTap_->setCancelsTouchesInView(false);
-    dismissTap_->setDelegate(std::static_pointer_cast<ui::GestureRecognizerDelegate>(self()));
-    view()->addGestureRecognizer(dismissTap_);
 }
 
 void NewsDetailViewController::viewWillAppear(bool animated) {
@@ -231,11 +223,6 @@ void NewsDetailViewController::showPictures(const foundation::Array& pictures, i
         pictures, QString(), QStringLiteral("detail"), QStringLiteral("0"));
     browser->setCurrentPage(number);
     presentViewController(browser, true);
-}
-
-bool NewsDetailViewController::shouldReceiveTouch(ui::GestureRecognizer&, const ui::Touch& touch) {
-    // Rows, pictures and buttons take their own touches.
-    return !components::touchOnOwnTapTarget(touch, view().get());
 }
 
 // --- Class-wide state ----------------------------------------------------------------------------

@@ -30,17 +30,12 @@
 #include "news/ArticleVideo.h"
 #include "news/ArticleWebContent.h"
 #include "platform/foundation/Dict.h"
-#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ViewController.h"
 #include "platform/web/WebView.h"
 
 #include <QString>
 
 #include <memory>
-
-namespace ui {
-class TapGestureRecognizer;
-}  // namespace ui
 
 namespace news {
 
@@ -61,7 +56,6 @@ using components::ArticleShare;
 class ArticlePageAccess;
 
 class NewsDetailViewController : public ui::ViewController,
-                                 public ui::GestureRecognizerDelegate,
                                  public ArticleWebContentHost,
                                  public ArticleRelatedHost,
                                  public ArticleVideoHost,
@@ -153,20 +147,12 @@ class NewsDetailViewController : public ui::ViewController,
     /// Whatever a related row opens, the page's video is only paused.
     void relatedRowTapped() override;
 
-    // Gesture recognizer delegate (the tap beside the share card) --------------------------------
-    bool shouldReceiveTouch(ui::GestureRecognizer& recognizer, const ui::Touch& touch) override;
-    bool shouldRecognizeSimultaneouslyWith(ui::GestureRecognizer&,
-                                           ui::GestureRecognizer&) override {
-        return true;
-    }
-
   private:
     friend class ArticlePageAccess;
 
     [[nodiscard]] std::shared_ptr<NewsDetailViewController> self();
     [[nodiscard]] static QString& payOrderIdRef();
     void initBottomView();
-    void dismissPopup();
     /// Asks the server for the article or the tip-off the target names.
     void requestContent();
     void showContent(const foundation::Dict& content);
@@ -189,7 +175,6 @@ class NewsDetailViewController : public ui::ViewController,
     std::shared_ptr<ArticleVideo> video_;
     std::shared_ptr<components::ArticleActionBar> actionBar_;
     common::WebBridge bridge_{QStringLiteral("NewsDetailViewController")};
-    std::shared_ptr<ui::TapGestureRecognizer> dismissTap_;
 
     // Whether the page leaving the screen is only covered (its video pauses) rather than left.
     bool isShowPhoto_ = false;

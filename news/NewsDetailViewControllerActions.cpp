@@ -82,6 +82,8 @@ void NewsDetailViewController::initBottomView() {
     bar->setFrame(QRectF(0, ui::Screen::main().height() - kBarHeight, ui::Screen::main().width(),
                          kBarHeight));
     view()->addSubview(bar);
+    // A tap beside the share card closes it; touches on related rows and pictures pass by.
+    actionBar_->closeCardOnTapBeside();
 }
 
 void NewsDetailViewController::back() {
@@ -117,10 +119,6 @@ void NewsDetailViewController::sharePopupChanged(SharePopupState state) {
             if (web_) web_->setPictureTapsEnabled(true);
             break;
     }
-}
-
-void NewsDetailViewController::dismissPopup() {
-    if (actionBar_) actionBar_->dismissPopup();
 }
 
 }  // namespace news
