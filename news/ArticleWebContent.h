@@ -4,7 +4,7 @@
 // header laid into the scroll view's top inset (title and source line; the page lays the
 // video's poster under them), the body's measured height, the list of the body's pictures and
 // the tap that opens one of them, and the plain web page the article becomes once the reader
-// follows a link (no header, no pictures taps, no inset).
+// follows a link (no header, no picture taps, no inset).
 //
 // Held by NewsDetailViewController, which is its host; the part is its web view's delegate.
 
