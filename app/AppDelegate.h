@@ -111,7 +111,8 @@ class AppDelegate : public ui::ApplicationDelegate,
     [[nodiscard]] int backgroundTask() const { return backgroundTask_; }
 
   private:
-    void routeOpenedNotification(const QString& payloadType);
+    /// Opens the route of `pushData_` (nothing for a message, or a payload that names none).
+    void routeOpenedNotification();
     void fillPushData(const QVariantMap& payload);
     void cityAlertAnswered(int index);
     void notificationAlertAnswered(const ui::AlertView& alert, int index);

@@ -4,10 +4,10 @@
 
 #include "common/ApiRequest.h"
 #include "common/AppConfig.h"
-#include "common/Gallery.h"
 #include "common/Guard.h"
 #include "common/Helper.h"
 #include "common/NotificationNames.h"
+#include "news/ContentRouting.h"
 #include "news/NewsDetailViewController.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -87,29 +87,19 @@ void AppDelegate::didReceiveRemoteNotification(const QVariantMap& payload, const
         alert->show();
         return;
     }
-    routeOpenedNotification(type);
+    routeOpenedNotification();
 }
 
 void AppDelegate::didReceiveNotificationResponse(const QVariantMap& payload) {
     kits::PushClient::shared().handleRemoteNotification(payload);
     if (!payload.contains(QStringLiteral("type"))) return;
     fillPushData(payload);
-    routeOpenedNotification(readString(payload, QStringLiteral("type")));
+    routeOpenedNotification();
 }
 
-void AppDelegate::routeOpenedNotification(const QString& payloadType) {
-    const QString type = readString(pushData_, QStringLiteral("type"));
-    if (type == QStringLiteral("gallery")) {
-        common::openGallery(*this, readString(pushData_, QStringLiteral("con")));
-    } else if (type == QStringLiteral("message")) {
-        // nothing
-    } else if (type == QStringLiteral("live")) {
-        liveDetailPreview(readString(pushData_, QStringLiteral("con")),
-                          readString(pushData_, QStringLiteral("thumb")), pushData_);
-    } else if (payloadType != QStringLiteral("watchtv") &&
-               payloadType != QStringLiteral("shooting")) {
-        newsDetail(pushData_, common::Router::ContentPage::Item);
-    }
+void AppDelegate::routeOpenedNotification() {
+    if (readString(pushData_, QStringLiteral("type")) == QStringLiteral("message")) return;
+    news::openRoute(news::routeForTarget(pushData_), *this);
 }
 
 void AppDelegate::notificationAlertAnswered(const ui::AlertView& alert, int index) {
@@ -118,18 +108,12 @@ void AppDelegate::notificationAlertAnswered(const ui::AlertView& alert, int inde
     const auto [route, payloadType] = it->second;
     alertRoutes_.erase(it);
     if (index != 1) return;
-    const QString type = readString(route, QStringLiteral("type"));
-    if (type == QStringLiteral("gallery")) {
-        common::openGallery(*this, readString(route, QStringLiteral("con")));
-    } else if (type == QStringLiteral("message")) {
+    if (readString(route, QStringLiteral("type")) == QStringLiteral("message")) {
         updateUserInfo();
         checkIsRead();
-    } else if (type == QStringLiteral("live")) {
-        liveDetailPreview(readString(route, QStringLiteral("con")),
-                          readString(route, QStringLiteral("thumb")), route);
-    } else if (!route.isEmpty()) {
-        newsDetail(route, common::Router::ContentPage::Item);
+        return;
     }
+    news::openRoute(news::routeForTarget(route), *this);
 }
 
 bool AppDelegate::continueUserActivity(const QUrl& webpageURL) {
@@ -150,24 +134,30 @@ bool AppDelegate::continueUserActivity(const QUrl& webpageURL) {
     const QString catid = parts.value(2);
     const bool hasId = parts.size() > 1;
     const bool hasCatid = parts.size() > 2;
+    news::Route route;
     if (kind == QStringLiteral("article") && hasId && hasCatid) {
-        newsDetail({{QStringLiteral("type"), QStringLiteral("article")},
-                    {QStringLiteral("con"), id},
-                    {QStringLiteral("catid"), catid},
-                    {QStringLiteral("video"), QStringLiteral("")},
-                    {QStringLiteral("title"), QStringLiteral("")}},
-                   common::Router::ContentPage::Item);
+        route = {news::Route::Kind::Detail,
+                 {{QStringLiteral("type"), QStringLiteral("article")},
+                  {QStringLiteral("con"), id},
+                  {QStringLiteral("catid"), catid},
+                  {QStringLiteral("video"), QStringLiteral("")},
+                  {QStringLiteral("title"), QStringLiteral("")}},
+                 {},
+                 {}};
     } else if (kind == QStringLiteral("gallery") && hasId) {
-        common::openGallery(*this, id);
+        route = {news::Route::Kind::Gallery, {}, id, {}};
     } else if (kind == QStringLiteral("live") && hasId) {
-        liveDetailPreview(
-            id, QStringLiteral(""),
-            {{QStringLiteral("con"), id}, {QStringLiteral("thumb"), QStringLiteral("")}});
+        route = {news::Route::Kind::Live,
+                 {{QStringLiteral("con"), id}, {QStringLiteral("thumb"), QStringLiteral("")}},
+                 id,
+                 QStringLiteral("")};
     } else if (kind == QStringLiteral("clue") && hasId) {
-        newsDetail({{QStringLiteral("type"), QStringLiteral("breaknews")},
-                    {QStringLiteral("con"), id},
-                    {QStringLiteral("video"), QStringLiteral("")}},
-                   common::Router::ContentPage::Item);
+        route = {news::Route::Kind::Detail,
+                 {{QStringLiteral("type"), QStringLiteral("breaknews")},
+                  {QStringLiteral("con"), id},
+                  {QStringLiteral("video"), QStringLiteral("")}},
+                 {},
+                 {}};
     } else if (kind == QStringLiteral("video") && hasId && hasCatid) {
         videoPreview({{QStringLiteral("id"), id}, {QStringLiteral("catid"), catid}},
                      common::Router::ContentPage::Item);
@@ -175,6 +165,7 @@ bool AppDelegate::continueUserActivity(const QUrl& webpageURL) {
         audioPreview({{QStringLiteral("id"), id}, {QStringLiteral("catid"), catid}},
                      common::Router::ContentPage::Item);
     }
+    news::openRoute(route, *this);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "common/NotificationNames.h"
 #include "common/Router.h"
 #include "common/Style.h"
+#include "common/WebBridge.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -67,14 +68,6 @@ QString brandImageName(double height) {
     if (height == 568) return QStringLiteral("bgimage-1136");
     if (height == 480) return QStringLiteral("bgimage-640");
     return {};
-}
-
-bool isWebAddress(const QString& text) {
-    const QUrl url(text, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() &&
-           (scheme == QStringLiteral("http") || scheme == QStringLiteral("https")) &&
-           !url.host().isEmpty();
 }
 
 /// The end of the display time: it runs whatever happened meanwhile, and is the one moment of
@@ -147,7 +140,7 @@ void BBLaunchAdMonitor::start(const std::shared_ptr<ui::View>& view, double seco
 }
 
 void BBLaunchAdMonitor::loadImageAtPath(const QString& address) {
-    if (!isWebAddress(address)) {
+    if (!common::isWebAddress(address)) {
         endWithoutAd();
         return;
     }
@@ -277,7 +270,7 @@ void BBLaunchAdMonitor::showImageOnView(const std::shared_ptr<ui::View>& view, d
 void BBLaunchAdMonitor::gotoDetail() {
     const Dict data = foundation::readDict(answer_, QStringLiteral("data"));
     const QString url = foundation::readString(data, QStringLiteral("url"));
-    if (url.isEmpty() || closing_ || !isWebAddress(url)) return;
+    if (url.isEmpty() || closing_ || !common::isWebAddress(url)) return;
     Dict target{{QStringLiteral("type"), QStringLiteral("url")}, {QStringLiteral("con"), url}};
     for (const auto& [from, to] :
          {std::pair{QStringLiteral("title"), QStringLiteral("title")},

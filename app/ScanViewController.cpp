@@ -8,6 +8,7 @@
 #include "common/Guard.h"
 #include "common/Router.h"
 #include "common/Style.h"
+#include "common/WebBridge.h"
 #include "participation/LZAudioTool.h"
 #include "platform/av/SoundPlayer.h"
 #include "platform/foundation/Log.h"
@@ -112,14 +113,6 @@ class ScanLineView : public ui::ImageView {
     UI_CLASS_NAME(ScanLineView)
 };
 
-bool isWebAddress(const QString& text) {
-    const QUrl url(text, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() &&
-           (scheme == QStringLiteral("http") || scheme == QStringLiteral("https")) &&
-           !url.host().isEmpty();
-}
-
 }  // namespace
 
 ScanViewController::~ScanViewController() {
@@ -140,7 +133,7 @@ ScanViewController::Decision ScanViewController::route(const kits::ScanResult& r
         if (!kCode.match(code).hasMatch()) return {};
         return {Route::Login, code};
     }
-    if (!isWebAddress(result.text)) return {};
+    if (!common::isWebAddress(result.text)) return {};
     return {Route::Browser, result.text};
 }
 

@@ -48,6 +48,16 @@ bool WebBridge::shouldStartLoad(const ui::WebNavigation& navigation) const {
     return false;
 }
 
+bool isWebAddress(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty() &&
+           (scheme == QStringLiteral("http") || scheme == QStringLiteral("https"));
+}
+
+bool isWebAddress(const QString& text) {
+    return isWebAddress(QUrl(text, QUrl::StrictMode));
+}
+
 QString addressWithWebIdentity(const QString& address) {
     if (!Helper::isOwnWebPage(QUrl(address))) return address;
     const QString token = Helper::storedUserId().isEmpty() ? QString() : Helper::webIdentityToken();

@@ -59,6 +59,12 @@ class WebBridge {
     std::vector<std::pair<QString, Action>> actions_;
 };
 
+/// Whether `url` is an http or https address with a host: the only addresses a page, a scanned
+/// code or an advertisement opens.
+[[nodiscard]] bool isWebAddress(const QUrl& url);
+/// The same for a text, read strictly (a text that is no valid address is none).
+[[nodiscard]] bool isWebAddress(const QString& text);
+
 /// The address a page is loaded with: a page of the broadcaster's own web domain gets the web
 /// identity token ("__id", empty while logged out) and "_platform=ios"; any other address stays
 /// as it is.

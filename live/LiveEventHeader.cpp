@@ -5,7 +5,7 @@
 #include "common/RowPicture.h"
 #include "common/Style.h"
 #include "common/Toast.h"
-#include "components/KRVideoPlayerController.h"
+#include "components/EmbeddedPlayer.h"
 #include "live/LiveRecords.h"
 #include "live/LiveStyle.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -20,7 +20,6 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
-#include "platform/ui/Window.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -35,12 +34,6 @@ namespace {
 
 constexpr double kReasonDelay = 0.5;
 constexpr double kReportedToastSeconds = 2;
-
-/// The network kind that every live-event header shares.
-QString& sharedNetworkKind() {
-    static QString kind;
-    return kind;
-}
 
 /// The lower half of the header: clear at its top, black at 0.3 from 30 % of its height down.
 class HeaderShade : public ui::View {
@@ -66,11 +59,15 @@ LiveEventHeader::LiveEventHeader(std::weak_ptr<LiveEventHeaderHost> host, const 
 LiveEventHeader::~LiveEventHeader() = default;
 
 QString LiveEventHeader::networkState() {
-    return sharedNetworkKind();
+    return common::classNetworkKind<LiveEventHeader>();
 }
 
 void LiveEventHeader::setNetworkStateForTesting(const QString& state) {
-    sharedNetworkKind() = state;
+    common::classNetworkKind<LiveEventHeader>() = state;
+}
+
+components::KRVideoPlayerController* LiveEventHeader::videoController() const {
+    return player_ ? player_->controller().get() : nullptr;
 }
 
 // --- Building ------------------------------------------------------------------------------------
@@ -138,26 +135,33 @@ void LiveEventHeader::build(double W) {
     lifetime_ += foundation::NotificationCenter::defaultCenter().observe(
         foundation::kReachabilityChangedNotification,
         common::guard(this, [](LiveEventHeader&, const foundation::Notification&) {
-            common::updateNetworkKind(sharedNetworkKind());
+            common::updateNetworkKind(common::classNetworkKind<LiveEventHeader>());
         }));
 }
 
 void LiveEventHeader::buildPlayer(double W, double V) {
     // The player of live streams, shown over the cover once a stream plays.
-    videoController_ = components::KRVideoPlayerController::create(
-        QRectF(0, 0, W, V), {.loadingAreaExtra = 0, .ownerPlacesViewAfterFullScreen = true});
-    videoController_->view()->setAlpha(0);
-    videoController_->setDimissCompleteBlock(common::guard(this, [](LiveEventHeader& header) {
-        header.showPlayButton();
-        header.videoController_->stop();
-        header.videoController_->view()->removeFromSuperview();
-    }));
-    videoController_->setShrinkScreenCompleteBlock(common::guard(this, [](LiveEventHeader& header) {
-        header.view_->addSubview(header.videoController_->view());
-        if (ui::Window* window = ui::Window::keyWindow())
-            window->setWindowLevel(ui::kWindowLevelStatusBar);
-    }));
-    view_->insertSubviewAbove(videoController_->view(), playButton_.get());
+    using Player = components::KRVideoPlayerController;
+    // The stream stays at its last picture when it ends; after full screen the header takes the
+    // player back.
+    player_ = std::make_shared<components::EmbeddedPlayer>(
+        components::EmbeddedPlayer::Options{.player = {.showsLoading = true,
+                                                       .loadingAreaExtra = 0,
+                                                       .atEnd = Player::AtEnd::Stays,
+                                                       .endPost = QString(),
+                                                       .ownerPlacesViewAfterFullScreen = true,
+                                                       .handBackPost = QString(),
+                                                       .playPosts = {},
+                                                       .closePost = QString(),
+                                                       .retryPost = QString()},
+                                            .frame = QRectF(0, 0, W, V),
+                                            .fadeIn = true,
+                                            .failureNotice = false,
+                                            .overStatusBar = true},
+        view_);
+    player_->setHolder(view_, playButton_);
+    player_->make();
+    view_->insertSubviewAbove(player_->controller()->view(), playButton_.get());
 }
 
 void LiveEventHeader::showEvent(const Dict& event) {
@@ -167,9 +171,9 @@ void LiveEventHeader::showEvent(const Dict& event) {
 
     streams_ = readArray(event, QStringLiteral("videos"));
     if (streams_.isEmpty()) return;
-    videoController_->setContentURL(
+    player_->controller()->setContentURL(
         QUrl(readString(streams_.first().toMap(), QStringLiteral("video"))));
-    showPlayButton();
+    player_->showPoster();
     if (streams_.size() > 1) buildStreamStrip();
     ui::ImageCache::shared().cancel(view_.get());
     view_->setImageNamed(QStringLiteral("zov_live_defaultplaybackground"));
@@ -227,7 +231,7 @@ void LiveEventHeader::buildStreamStrip() {
 // --- Streams -------------------------------------------------------------------------------------
 
 void LiveEventHeader::playVideo() {
-    const QString kind = sharedNetworkKind();
+    const QString kind = common::classNetworkKind<LiveEventHeader>();
     if (kind == common::kNoNet) {
         common::Toast::showText(QStringLiteral("无法播放，请检测网络"));
         return;
@@ -247,42 +251,24 @@ void LiveEventHeader::playVideo() {
 }
 
 void LiveEventHeader::playStream(int index) {
-    if (sharedNetworkKind() == common::kNoNet) {
+    if (common::classNetworkKind<LiveEventHeader>() == common::kNoNet) {
         common::Toast::showText(QStringLiteral("无法播放，请检测网络"));
         return;
     }
     if (index < 0 || index >= streams_.size()) return;
-    videoController_->setContentURL(
+    player_->controller()->setContentURL(
         QUrl(readString(streams_.at(index).toMap(), QStringLiteral("video"))));
     playVideo();
 }
 
 void LiveEventHeader::startStream() {
-    if (ui::Window* window = ui::Window::keyWindow())
-        window->setWindowLevel(ui::kWindowLevelStatusBar);
-    view_->addSubview(videoController_->view());
-    videoController_->playButtonClick();
-    const auto play = playButton_;
-    const auto player = videoController_->view();
-    ui::Animation::animate(common::kFadeDuration, [play, player] {
-        play->setAlpha(0);
-        player->setAlpha(1);
-    });
-}
-
-void LiveEventHeader::showPlayButton() {
-    const auto play = playButton_;
-    const auto player = videoController_->view();
-    ui::Animation::animate(common::kFadeDuration, [play, player] {
-        play->setAlpha(1);
-        player->setAlpha(0);
-    });
+    player_->play();
 }
 
 void LiveEventHeader::pause() {
-    if (!hasStreams() || !videoController_) return;
-    videoController_->pause();
-    showPlayButton();
+    if (!hasStreams() || !player_->controller()) return;
+    player_->pause();
+    player_->showPoster();
 }
 
 void LiveEventHeader::setShareEnabled(bool enabled) {

@@ -15,8 +15,9 @@
 #include <memory>
 
 namespace components {
+class EmbeddedPlayer;
 class KRVideoPlayerController;
-}
+}  // namespace components
 
 namespace ui {
 class Button;
@@ -74,12 +75,10 @@ class LiveEventHeader : public std::enable_shared_from_this<LiveEventHeader> {
     [[nodiscard]] const std::shared_ptr<ui::Label>& titleLabel() const { return titleLab_; }
     [[nodiscard]] const std::shared_ptr<ui::Label>& participate() const { return participate_; }
     [[nodiscard]] const std::shared_ptr<ui::Button>& playButton() const { return playButton_; }
-    [[nodiscard]] components::KRVideoPlayerController* videoController() const {
-        return videoController_.get();
-    }
+    [[nodiscard]] components::KRVideoPlayerController* videoController() const;
 
-    /// The network kind every live-event header shares: "wifinet", "3gnet", "nonet" or ""
-    /// before the first change; for tests.
+    /// The network kind every live-event header shares (its class's `common::classNetworkKind`):
+    /// "wifinet", "3gnet", "nonet" or "" before the first change; for tests.
     [[nodiscard]] static QString networkState();
     static void setNetworkStateForTesting(const QString& state);
 
@@ -87,7 +86,6 @@ class LiveEventHeader : public std::enable_shared_from_this<LiveEventHeader> {
     void buildPlayer(double width, double height);
     void buildStreamStrip();
     void startStream();
-    void showPlayButton();
     void reportClosed(int index);
 
     std::weak_ptr<LiveEventHeaderHost> host_;
@@ -104,7 +102,7 @@ class LiveEventHeader : public std::enable_shared_from_this<LiveEventHeader> {
     std::shared_ptr<ui::Button> reportButton_;
     std::shared_ptr<ui::View> strip_;
     std::shared_ptr<ui::TextField> reportField_;
-    std::shared_ptr<components::KRVideoPlayerController> videoController_;
+    std::shared_ptr<components::EmbeddedPlayer> player_;
     foundation::Lifetime lifetime_;
 };
 

@@ -34,7 +34,6 @@ namespace {
 
 constexpr double kProgressInterval = 0.1;
 constexpr double kSwitchDelay = 0.1;
-constexpr double kBarHeight = 50;
 constexpr double kWaveTurn = 1.0;
 
 int& classIndex() {
@@ -305,9 +304,10 @@ void AudioPreviewViewController::initPlayer() {
     area->addSubview(rule);
 
     const double areaBottom = areaTop + 80;
-    tableView_ = makeEpisodeList(
-        QRectF(0, areaBottom, W, H - kBarHeight - areaBottom), QStringLiteral("audio.list"), self(),
-        self(), {.headerHeight = 50, .markY = 13, .titleY = 13, .footerHeight = 0});
+    tableView_ =
+        makeEpisodeList(QRectF(0, areaBottom, W, H - kProgrammeBarHeight - areaBottom),
+                        QStringLiteral("audio.list"), self(), self(),
+                        {.headerHeight = 50, .markY = 13, .titleY = 13, .footerHeight = 0});
     // Scrolled rows stay below the information area.
     tableView_->setClipsToBounds(true);
     view()->addSubview(tableView_);
@@ -325,19 +325,11 @@ void AudioPreviewViewController::initPlayer() {
 
 void AudioPreviewViewController::initBottomView() {
     if (actionBar_) return;
-    components::ArticleActionBarOptions options = components::ArticleActionBarOptions::light();
+    components::ArticleActionBarOptions options = programmeBarOptions();
     options.idPrefix = QStringLiteral("audio");
-    options.favourite = false;
     options.commentsAndLike = !isColumn_;
     options.commentKind = common::notifications::CommentCount::Audio;
-    options.shareTop = 4;
-    actionBar_ = components::ArticleActionBar::create(
-        self(), std::static_pointer_cast<components::ArticleActionBarHost>(self()),
-        std::move(options), dataDic_);
-    actionBar_->view()->setFrame(
-        QRectF(0, ui::Screen::main().height() - kBarHeight, screenW(), kBarHeight));
-    view()->addSubview(actionBar_->view());
-    actionBar_->closeCardOnTapBeside();
+    actionBar_ = addProgrammeBar(self(), self(), std::move(options), dataDic_);
 }
 
 // --- The list ------------------------------------------------------------------------------------

@@ -27,7 +27,6 @@ using foundation::readString;
 
 namespace {
 
-constexpr double kBarHeight = 50;
 constexpr double kTileFade = 1.0;
 constexpr int kFirstTileTag = 8000;
 
@@ -165,19 +164,31 @@ std::shared_ptr<ColumVideoDetailViewController> ColumVideoDetailViewController::
 }
 
 QString ColumVideoDetailViewController::networkKind() {
-    return classNetworkKind<ColumVideoDetailViewController>();
+    return common::classNetworkKind<ColumVideoDetailViewController>();
 }
 
 // --- Building ------------------------------------------------------------------------------------
 
 void ColumVideoDetailViewController::viewDidLoad() {
     view()->setBackgroundColor(kPageBackground);
-    player_ = std::make_shared<EmbeddedPlayer>(
-        EmbeddedPlayer::Options{.endPost = common::notifications::kVideoEndPrefix,
-                                .handBackPost = common::notifications::kAddVideo,
-                                .frame = QRectF(0, 20, screenW(), posterHeight())},
+    using Player = components::KRVideoPlayerController;
+    player_ = std::make_shared<components::EmbeddedPlayer>(
+        components::EmbeddedPlayer::Options{
+            .player = {.showsLoading = true,
+                       .loadingAreaExtra = 30,
+                       .atEnd = Player::AtEnd::LeavesFullScreen,
+                       .endPost = common::notifications::kVideoEndPrefix,
+                       .ownerPlacesViewAfterFullScreen = false,
+                       .handBackPost = common::notifications::kAddVideo,
+                       .playPosts = {},
+                       .closePost = QString(),
+                       .retryPost = QString()},
+            .frame = QRectF(0, 20, screenW(), posterHeight()),
+            .fadeIn = false,
+            .failureNotice = true,
+            .overStatusBar = false},
         view());
-    common::updateNetworkKind(classNetworkKind<ColumVideoDetailViewController>());
+    common::updateNetworkKind(common::classNetworkKind<ColumVideoDetailViewController>());
     initTable();
     list_->refresh();
     initBottomView();
@@ -188,8 +199,8 @@ void ColumVideoDetailViewController::initTable() {
     const double H = ui::Screen::main().height();
     const double K = posterHeight();
     tableView_ = makeEpisodeList(
-        QRectF(0, K + 80, W, H - K - 80 - kBarHeight), QStringLiteral("column.list"), self(),
-        self(), {.headerHeight = 30, .markY = 9, .titleY = 10, .footerHeight = 10});
+        QRectF(0, K + 80, W, H - K - 80 - kProgrammeBarHeight), QStringLiteral("column.list"),
+        self(), self(), {.headerHeight = 30, .markY = 9, .titleY = 10, .footerHeight = 10});
     tableView_->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
     view()->addSubview(tableView_);
     auto strip = ui::make<ui::View>(QRectF(0, 0, W, 20));
@@ -263,19 +274,11 @@ void ColumVideoDetailViewController::initTopView() {
 
 void ColumVideoDetailViewController::initBottomView() {
     if (actionBar_) return;
-    components::ArticleActionBarOptions options = components::ArticleActionBarOptions::light();
+    components::ArticleActionBarOptions options = programmeBarOptions();
     options.idPrefix = QStringLiteral("column");
-    options.favourite = false;
     options.commentsAndLike = false;
-    options.shareTop = 4;
     options.shareFor = videoShareFor;
-    actionBar_ = components::ArticleActionBar::create(
-        self(), std::static_pointer_cast<components::ArticleActionBarHost>(self()),
-        std::move(options), dataDic_);
-    actionBar_->view()->setFrame(
-        QRectF(0, ui::Screen::main().height() - kBarHeight, screenW(), kBarHeight));
-    view()->addSubview(actionBar_->view());
-    actionBar_->closeCardOnTapBeside();
+    actionBar_ = addProgrammeBar(self(), self(), std::move(options), dataDic_);
 }
 
 // --- The list ------------------------------------------------------------------------------------
@@ -320,8 +323,8 @@ void ColumVideoDetailViewController::playVideo() {
         videoTitle_->setText(
             QStringLiteral("正在播出%1").arg(readString(dataDic_, QStringLiteral("title"))));
     }
-    player_->play(classNetworkKind<ColumVideoDetailViewController>(),
-                  QUrl(readString(dataDic_, QStringLiteral("fileurl"))));
+    checkNetworkBeforePlaying(common::classNetworkKind<ColumVideoDetailViewController>());
+    player_->play(QUrl(readString(dataDic_, QStringLiteral("fileurl"))));
     if (actionBar_) view()->bringSubviewToFront(actionBar_->view().get());
 }
 

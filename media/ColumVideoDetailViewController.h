@@ -6,7 +6,7 @@
 // router with the column id and name; owned by the navigation stack. Leaving the page stops and
 // drops the player; a page shown again makes a new one when it plays.
 
-#include "media/EmbeddedPlayer.h"
+#include "components/EmbeddedPlayer.h"
 
 #include "common/PagedList.h"
 #include "common/PagedTableBinding.h"
@@ -90,7 +90,7 @@ class ColumVideoDetailViewController : public ui::ViewController,
     QString listCid_;
     QString ctitle_;
     foundation::Dict dataDic_;
-    std::shared_ptr<EmbeddedPlayer> player_;
+    std::shared_ptr<components::EmbeddedPlayer> player_;
     std::shared_ptr<ui::ImageView> startView_;
     std::shared_ptr<ui::Label> videoTitle_;
     std::shared_ptr<ui::TableView> tableView_;

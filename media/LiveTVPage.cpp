@@ -238,7 +238,7 @@ void LiveTVPage::showCellularNotice() {
 
 void LiveTVPage::playVideo() {
     const auto& state = WatchTVState::shared();
-    if (state.networkKind == common::kNoNet) {
+    if (WatchTVState::networkKind() == common::kNoNet) {
         common::Toast::showText(kCannotPlay);
         return;
     }
@@ -246,7 +246,7 @@ void LiveTVPage::playVideo() {
     if (const auto cell = tableView_->cellForRowAtIndexPath({0, 0})) markChannelButtons(cell.get());
     if (!state.isTVPage) return;
     resetToken();
-    if (state.networkKind == common::kCellularNet) showCellularNotice();
+    if (WatchTVState::networkKind() == common::kCellularNet) showCellularNotice();
     // The player's play action stops and starts the heartbeat itself: one restart, one beat.
     showPlayer();
     player_->playButtonClick();
@@ -254,7 +254,7 @@ void LiveTVPage::playVideo() {
 
 void LiveTVPage::changeChannel(int tag) {
     const auto& state = WatchTVState::shared();
-    if (state.networkKind == common::kNoNet) {
+    if (WatchTVState::networkKind() == common::kNoNet) {
         common::Toast::showText(kCannotPlay);
         return;
     }
@@ -263,7 +263,7 @@ void LiveTVPage::changeChannel(int tag) {
     // The channel grid is reachable only on the TV page; a tap there never chooses a station.
     if (!state.isTVPage) return;
     currentIndex_v_ = tag;
-    if (state.networkKind == common::kCellularNet) showCellularNotice();
+    if (WatchTVState::networkKind() == common::kCellularNet) showCellularNotice();
     if (onWillPlay) onWillPlay();
     if (tag >= 0 && tag < kLiveChannelCount) {
         signRow(tag, expiry, deviceId);

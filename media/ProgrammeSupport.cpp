@@ -4,9 +4,7 @@
 
 #include "common/NetworkKind.h"
 #include "common/RowPicture.h"
-#include "components/KRVideoPlayerController.h"
 #include "components/SamplePopupViewController.h"
-#include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageCache.h"
 #include "platform/ui/ImageNamed.h"
@@ -14,6 +12,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
 namespace media {
@@ -108,10 +107,23 @@ components::ArticleShare videoShareFor(int tag, const foundation::Dict& record) 
     return share;
 }
 
-void fadeOutPlayer(components::KRVideoPlayerController& player) {
-    player.stop();
-    const auto playerView = player.view();
-    ui::Animation::animate(common::kFadeDuration, [playerView] { playerView->setAlpha(0); });
+components::ArticleActionBarOptions programmeBarOptions() {
+    components::ArticleActionBarOptions options = components::ArticleActionBarOptions::light();
+    options.favourite = false;
+    options.shareTop = 4;
+    return options;
+}
+
+std::shared_ptr<components::ArticleActionBar> addProgrammeBar(
+    const std::shared_ptr<ui::ViewController>& page,
+    const std::shared_ptr<components::ArticleActionBarHost>& host,
+    components::ArticleActionBarOptions options, const foundation::Dict& record) {
+    auto bar = components::ArticleActionBar::create(page, host, std::move(options), record);
+    bar->view()->setFrame(QRectF(0, ui::Screen::main().height() - kProgrammeBarHeight, screenW(),
+                                 kProgrammeBarHeight));
+    page->view()->addSubview(bar->view());
+    bar->closeCardOnTapBeside();
+    return bar;
 }
 
 QString getTime(int hours, int minutes, int seconds) {

@@ -1,9 +1,9 @@
 #pragma once
 // What the programme pages (the video page, the column video page and the audio programme page)
-// and the live pages share: the screen width and the poster's height, the network kind a page
-// class keeps, the cellular-network notice, the poster with its play button, labels and section
-// titles, the picture rule of posters and tiles, what a programme's share sends, the fade of a
-// finished video, and the time texts of the audio programme.
+// and the watch-TV pages share: the screen width and the poster's height, the cellular-network
+// notice, the poster with its play button, labels and section titles, the picture rule of
+// posters and tiles, what a programme's share sends, the action bar, and the time texts of the
+// audio programme.
 
 #include "components/ArticleActionBar.h"
 #include "platform/foundation/Dict.h"
@@ -22,11 +22,8 @@ namespace ui {
 class ImageView;
 class Label;
 class View;
+class ViewController;
 }  // namespace ui
-
-namespace components {
-class KRVideoPlayerController;
-}  // namespace components
 
 namespace media {
 
@@ -35,13 +32,6 @@ namespace media {
 /// The height of a programme page's poster and of its player: 9:16 of the screen's width, and
 /// 30 points.
 [[nodiscard]] double posterHeight();
-
-/// The network kind a page class last read (its `networkKind()`), one for each class `Page`.
-template <class Page>
-[[nodiscard]] QString& classNetworkKind() {
-    static QString kind;
-    return kind;
-}
 
 /// The notice "您处于移动蜂窝网络" with the tower picture over the key window for 2.5 s.
 void showCellularNotice();
@@ -78,8 +68,17 @@ struct EpisodeListLayout {
 /// to 3 send the thumb from the image cache, or the reserve picture when it has none; no
 /// download starts for a share.
 [[nodiscard]] components::ArticleShare videoShareFor(int tag, const foundation::Dict& record);
-/// A video that ended or failed: the player stops and its view fades out.
-void fadeOutPlayer(components::KRVideoPlayerController& player);
+/// The height of a programme page's action bar.
+inline constexpr double kProgrammeBarHeight = 50;
+/// The options of a programme page's action bar: the light bar without the favourite, its share
+/// button 4 points from the top; the page fills in the rest.
+[[nodiscard]] components::ArticleActionBarOptions programmeBarOptions();
+/// The action bar of `page` (its host too) acting on `record`, `kProgrammeBarHeight` high along the
+/// bottom of the page's view; a tap beside its share card closes the card.
+[[nodiscard]] std::shared_ptr<components::ArticleActionBar> addProgrammeBar(
+    const std::shared_ptr<ui::ViewController>& page,
+    const std::shared_ptr<components::ArticleActionBarHost>& host,
+    components::ArticleActionBarOptions options, const foundation::Dict& record);
 
 /// "hh:mm:ss" with every part at least two digits (3725 s read "01:02:05").
 [[nodiscard]] QString getTime(int hours, int minutes, int seconds);

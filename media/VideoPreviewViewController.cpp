@@ -27,7 +27,6 @@ using foundation::readString;
 
 namespace {
 
-constexpr double kBarHeight = 50;
 const QString kPosterPlaceholder = QStringLiteral("zov_pic_slide");
 const QString kTilePlaceholder = QStringLiteral("zov_wm_140");
 
@@ -52,14 +51,14 @@ std::shared_ptr<VideoPreviewViewController> VideoPreviewViewController::self() {
 }
 
 QString VideoPreviewViewController::networkKind() {
-    return classNetworkKind<VideoPreviewViewController>();
+    return common::classNetworkKind<VideoPreviewViewController>();
 }
 
 // --- Building ------------------------------------------------------------------------------------
 
 void VideoPreviewViewController::viewDidLoad() {
     view()->setBackgroundColor(kPageBackground);
-    common::updateNetworkKind(classNetworkKind<VideoPreviewViewController>());
+    common::updateNetworkKind(common::classNetworkKind<VideoPreviewViewController>());
     const double W = screenW();
     const double H = ui::Screen::main().height();
     backgroundView_ = ui::make<ui::ScrollView>(QRectF(0, 20, W, H - 64));
@@ -67,11 +66,22 @@ void VideoPreviewViewController::viewDidLoad() {
     // Scrolled content stays below the status bar's strip.
     backgroundView_->setClipsToBounds(true);
     backgroundView_->setAccessibilityIdentifier(QStringLiteral("video.content"));
-    player_ = std::make_shared<EmbeddedPlayer>(
-        EmbeddedPlayer::Options{.endPost = common::notifications::kVideoEnd,
-                                .handBackPost = common::notifications::kBottomBarHider,
-                                .frame = QRectF(0, 0, W, posterHeight()),
-                                .fadeIn = true},
+    using Player = components::KRVideoPlayerController;
+    player_ = std::make_shared<components::EmbeddedPlayer>(
+        components::EmbeddedPlayer::Options{
+            .player = {.showsLoading = true,
+                       .loadingAreaExtra = 30,
+                       .atEnd = Player::AtEnd::LeavesFullScreen,
+                       .endPost = common::notifications::kVideoEnd,
+                       .ownerPlacesViewAfterFullScreen = false,
+                       .handBackPost = common::notifications::kBottomBarHider,
+                       .playPosts = {},
+                       .closePost = QString(),
+                       .retryPost = QString()},
+            .frame = QRectF(0, 0, W, posterHeight()),
+            .fadeIn = true,
+            .failureNotice = true,
+            .overStatusBar = false},
         backgroundView_);
     initStartView();
     view()->addSubview(backgroundView_);
@@ -173,19 +183,11 @@ void VideoPreviewViewController::showSuggestions() {
 
 void VideoPreviewViewController::initBottomView() {
     if (actionBar_) return;
-    components::ArticleActionBarOptions options = components::ArticleActionBarOptions::light();
+    components::ArticleActionBarOptions options = programmeBarOptions();
     options.idPrefix = QStringLiteral("video");
-    options.favourite = false;
     options.commentKind = common::notifications::CommentCount::Video;
-    options.shareTop = 4;
     options.shareFor = videoShareFor;
-    actionBar_ = components::ArticleActionBar::create(
-        self(), std::static_pointer_cast<components::ArticleActionBarHost>(self()),
-        std::move(options), dataDic_);
-    const double H = ui::Screen::main().height();
-    actionBar_->view()->setFrame(QRectF(0, H - kBarHeight, screenW(), kBarHeight));
-    view()->addSubview(actionBar_->view());
-    actionBar_->closeCardOnTapBeside();
+    actionBar_ = addProgrammeBar(self(), self(), std::move(options), dataDic_);
 }
 
 // --- Playing -------------------------------------------------------------------------------------
@@ -193,7 +195,8 @@ void VideoPreviewViewController::initBottomView() {
 void VideoPreviewViewController::playVideo() {
     // A player dropped when the page left comes back with the programme's medium.
     if (!player_->controller()) initVideoPlayer();
-    player_->play(classNetworkKind<VideoPreviewViewController>());
+    checkNetworkBeforePlaying(common::classNetworkKind<VideoPreviewViewController>());
+    player_->play();
 }
 
 void VideoPreviewViewController::showTuiJian(int index) {

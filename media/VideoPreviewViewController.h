@@ -10,7 +10,7 @@
 // suggestion's page goes back (`OnBack::Pause`); a page shown again makes a new player when it
 // discarded its own.
 
-#include "media/EmbeddedPlayer.h"
+#include "components/EmbeddedPlayer.h"
 
 #include "components/ArticleActionBar.h"
 #include "components/KRVideoPlayerController.h"
@@ -92,7 +92,7 @@ class VideoPreviewViewController : public ui::ViewController,
     std::shared_ptr<ui::Label> titleLabel_;
     std::shared_ptr<ui::Label> dateLabel_;
     double headerBottom_ = 0;
-    std::shared_ptr<EmbeddedPlayer> player_;
+    std::shared_ptr<components::EmbeddedPlayer> player_;
     std::shared_ptr<components::ArticleActionBar> actionBar_;
 };
 

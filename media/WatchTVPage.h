@@ -8,6 +8,7 @@
 
 #include "media/RecommendTableViewCell.h"
 
+#include "common/NetworkKind.h"
 #include "components/KRVideoPlayerController.h"
 #include "platform/foundation/Dict.h"
 #include "platform/ui/TableView.h"
@@ -23,7 +24,7 @@ struct WatchTVState {
     /// Whether the TV page is the tab's current page.
     bool isTVPage = false;
     /// common::kWifiNet, kCellularNet or kNoNet; empty until the network's first change.
-    QString networkKind;
+    [[nodiscard]] static QString& networkKind() { return common::classNetworkKind<WatchTVState>(); }
 
     [[nodiscard]] static WatchTVState& shared();
 };

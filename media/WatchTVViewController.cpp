@@ -174,7 +174,7 @@ void WatchTVViewController::checkNetworkChange() {
 }
 
 void WatchTVViewController::reachabilityChanged() {
-    common::updateNetworkKind(WatchTVState::shared().networkKind);
+    common::updateNetworkKind(WatchTVState::networkKind());
     // Without a network both lists show their stored recommended columns.
     if (foundation::Reachability::status() == foundation::Reachability::Status::NotReachable) {
         tvPage_->restoreStoredRecommend();

@@ -44,7 +44,7 @@ class WatchTVViewController : public ui::ViewController {
     /// Whether the TV page is current.
     [[nodiscard]] static bool isTVPage() { return WatchTVState::shared().isTVPage; }
     /// A common/NetworkKind.h kind; empty until the network's first change.
-    [[nodiscard]] static const QString& networkKind() { return WatchTVState::shared().networkKind; }
+    [[nodiscard]] static const QString& networkKind() { return WatchTVState::networkKind(); }
 
     [[nodiscard]] const std::shared_ptr<LiveTVPage>& tvPage() const { return tvPage_; }
     [[nodiscard]] const std::shared_ptr<RadioPage>& radioPage() const { return radioPage_; }

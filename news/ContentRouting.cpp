@@ -1,7 +1,6 @@
 #include "news/ContentRouting.h"
 
-#include "common/Gallery.h"
-#include "common/Router.h"
+#include "common/WebBridge.h"
 #include "news/NewsDetailViewController.h"
 
 #include <QUrl>
@@ -96,18 +95,11 @@ bool showsWebPage(const Dict& target) {
     return type != QStringLiteral("article") && type != QStringLiteral("breaknews");
 }
 
-bool isOpenableWebLink(const QString& url) {
-    const QUrl parsed(url, QUrl::StrictMode);
-    const QString scheme = parsed.scheme().toLower();
-    return parsed.isValid() && !parsed.host().isEmpty() &&
-           (scheme == QStringLiteral("http") || scheme == QStringLiteral("https"));
-}
-
 namespace {
 
 // A DetailTarget opens only when a web page it would show has a link that may be opened.
 Route detail(Dict target) {
-    if (showsWebPage(target) && !isOpenableWebLink(text(target, "con"))) return {};
+    if (showsWebPage(target) && !common::isWebAddress(text(target, "con"))) return {};
     return Route{Route::Kind::Detail, std::move(target), {}, {}};
 }
 
@@ -161,21 +153,19 @@ Route routeForSlide(const Dict& slide) {
                    {QStringLiteral("thumb"), text(slide, "img")}});
 }
 
-void openRoute(const Route& route, ui::ViewController& from) {
-    switch (route.kind) {
-        case Route::Kind::None:
-            return;
-        case Route::Kind::Detail:
-            common::Router::instance().push(
-                std::make_shared<NewsDetailViewController>(route.target, QStringLiteral("0")));
-            return;
-        case Route::Kind::Gallery:
-            common::openGallery(from, route.id);
-            return;
-        case Route::Kind::Live:
-            common::Router::instance().liveDetailPreview(route.id, route.image, route.target);
-            return;
-    }
+Route routeForTarget(const Dict& target) {
+    if (target.isEmpty()) return {};
+    const QString type = text(target, "type");
+    if (type == QStringLiteral("gallery"))
+        return Route{Route::Kind::Gallery, {}, text(target, "con"), {}};
+    if (type == QStringLiteral("live"))
+        return Route{Route::Kind::Live, target, text(target, "con"), text(target, "thumb")};
+    return Route{Route::Kind::Detail, target, {}, {}};
+}
+
+void openArticle(const Dict& target) {
+    common::Router::instance().push(
+        std::make_shared<NewsDetailViewController>(target, QStringLiteral("0")));
 }
 
 bool isBannerChannel(const QString& artType, const QString& catid) {

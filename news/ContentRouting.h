@@ -6,6 +6,8 @@
 // is decided from the item alone (`routeForItem`), then opened from the tapping page
 // (`openRoute`).
 
+#include "common/Gallery.h"
+#include "common/Router.h"
 #include "platform/foundation/Dict.h"
 
 #include <QRectF>
@@ -64,15 +66,36 @@ struct Route {
 [[nodiscard]] Route routeForItem(const foundation::Dict& item, ItemList list = ItemList::Channel);
 /// The route of a tapped banner slide, by its "type".
 [[nodiscard]] Route routeForSlide(const foundation::Dict& slide);
-/// Opens a route from the page whose row or slide was tapped: the article page is pushed, the
-/// gallery asked for, the live event opened through the router.
-void openRoute(const Route& route, ui::ViewController& from);
+/// The route of an opened notification's or a link's route data, by its "type": "gallery" the
+/// gallery "con", "live" the live event "con" with "thumb" and the whole data, anything else
+/// the article page with the data as its target; empty data leads nowhere.
+[[nodiscard]] Route routeForTarget(const foundation::Dict& target);
+
+/// Pushes the article page of `target` (route type "0").
+void openArticle(const foundation::Dict& target);
+/// Opens a route for `owner` (the page whose row or slide was tapped, or the application): the
+/// article page is pushed, the gallery asked for (its answer opens nothing once `owner` has
+/// gone), the live event opened through the router.
+template <class Owner>
+void openRoute(const Route& route, Owner& owner) {
+    switch (route.kind) {
+        case Route::Kind::None:
+            return;
+        case Route::Kind::Detail:
+            openArticle(route.target);
+            return;
+        case Route::Kind::Gallery:
+            common::openGallery(owner, route.id);
+            return;
+        case Route::Kind::Live:
+            common::Router::instance().liveDetailPreview(route.id, route.image, route.target);
+            return;
+    }
+}
 
 /// Whether a DetailTarget shows its "con" as a web page (any type but "article" and
 /// "breaknews").
 [[nodiscard]] bool showsWebPage(const foundation::Dict& target);
-/// Whether a server link may be opened as a web page: http and https only.
-[[nodiscard]] bool isOpenableWebLink(const QString& url);
 
 /// Whether a page gets a banner: "headline" and "city" pages, and the channel ids "4", "5",
 /// "33" and "44" compared as exact text.

@@ -1,25 +1,18 @@
-// The article page as a whole: creation and teardown, the choice of kind, the article and
-// tip-off requests, the network kind and the class-wide state.
+// The article page as a whole: creation and teardown of its parts, the choice of kind, the
+// article and tip-off requests, the routes between the parts and the class-wide state.
 
 #include "news/NewsDetailViewController.h"
 
 #include "common/ApiRequest.h"
 #include "common/AppConfig.h"
 #include "common/Guard.h"
-#include "common/NetworkKind.h"
 #include "common/Toast.h"
-#include "components/KRVideoPlayerController.h"
+#include "components/PhotoBrowerViewController.h"
 #include "news/ArticleStyle.h"
 #include "platform/foundation/Log.h"
-#include "platform/foundation/UserDefaults.h"
 #include "platform/kits/Analytics.h"
-#include "platform/ui/Animation.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/GestureRecognizer.h"
-#include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/Screen.h"
-#include "platform/ui/TableView.h"
+#include "platform/ui/ScrollView.h"
 
 namespace news {
 
@@ -31,12 +24,9 @@ using foundation::readString;
 
 namespace {
 
-const QString kUserAgentSuffix = QStringLiteral(" vemrazov/ios");
-
 struct ClassState {
     std::weak_ptr<ui::WebView> currentWebView;
     QString payOrderId = QStringLiteral("");
-    QString networkKind = QStringLiteral("");
 };
 
 ClassState& classState() {
@@ -83,18 +73,10 @@ void NewsDetailViewController::teardown() {
                                            readString(record(), QStringLiteral("title")));
         timing_ = false;
     }
-    if (gifImageView_) gifImageView_->stopAnimating();
-    if (webView_) {
-        webView_->stop();
-        webView_->setDelegate({});
-        if (classState().currentWebView.lock() == webView_) classState().currentWebView.reset();
-        if (singleTap_) webView_->removeGestureRecognizer(singleTap_.get());
-        webView_->onProgress = nullptr;
-    }
-    if (videoController_) {
-        videoController_->setDimissCompleteBlock({});
-        videoController_->setShrinkScreenCompleteBlock({});
-        videoController_->stop();
+    if (web_) {
+        if (classState().currentWebView.lock() == web_->webView())
+            classState().currentWebView.reset();
+        web_->teardown();
     }
 }
 
@@ -105,18 +87,23 @@ void NewsDetailViewController::viewDidLoad() {
 
     bridge_.on(QStringLiteral("openLoginView"), this, &NewsDetailViewController::openLoginView);
     bridge_.on(QStringLiteral("openPayView"), this, &NewsDetailViewController::openPayView);
-    initVideoPlayer();
-    initWebView();
-    setCurrentWebView(webView_);
-
-    // A tap beside the share card closes it; touches on related rows and pictures pass by.
-    dismissTap_ = std::make_shared<ui::TapGestureRecognizer>(common::guard(
-        this, [](NewsDetailViewController& page, ui::GestureRecognizer&) { page.dismissPopup(); }));
-    dismissTap_->setCancelsTouchesInView(false);
-    dismissTap_->setDelegate(std::static_pointer_cast<ui::GestureRecognizerDelegate>(self()));
-    view()->addGestureRecognizer(dismissTap_);
-
-    checkNetworkChange();
+    video_ = std::make_shared<ArticleVideo>(self());
+    video_->build();
+    web_ = std::make_shared<ArticleWebContent>(self(), kind_);
+    web_->build(*view());
+    related_ = std::make_shared<ArticleRelated>(self(), self(), web_->webView()->scrollView());
+    switch (kind_) {
+        case DetailKind::Article:
+        case DetailKind::BreakNews:
+            requestContent();
+            break;
+        case DetailKind::Url:
+        case DetailKind::OtherPage:
+            initBottomView();
+            loadPage();
+            break;
+    }
+    setCurrentWebView(web_->webView());
 }
 
 void NewsDetailViewController::viewWillAppear(bool animated) {
@@ -128,92 +115,18 @@ void NewsDetailViewController::viewWillAppear(bool animated) {
 }
 
 void NewsDetailViewController::viewWillDisappear(bool animated) {
-    if (videoController_) {
-        if (isShowPhoto_) {
-            videoController_->pause();
-        } else {
-            videoController_->stop();
-            videoController_->dismiss();
-            videoController_.reset();
-        }
-    }
+    if (video_) video_->pageLeaving(isShowPhoto_);
     ViewController::viewWillDisappear(animated);
 }
 
-void NewsDetailViewController::initVideoPlayer() {
-    const double width = ui::Screen::main().width();
-    // The article's player closes when its video ended; after full screen the page puts it back.
-    using Player = components::KRVideoPlayerController;
-    videoController_ = Player::create(QRectF(0, 0, width - 20, (width - 20) * 0.75),
-                                      {.loadingAreaExtra = 50,
-                                       .atEnd = Player::AtEnd::Closes,
-                                       .ownerPlacesViewAfterFullScreen = true});
-    videoController_->view()->setAlpha(0);
-    videoController_->setDimissCompleteBlock(
-        common::guard(this, [](NewsDetailViewController& page) {
-            if (!page.videoController_) return;
-            const auto player = page.videoController_;
-            const auto playButton = page.playButton_;
-            ui::Animation::animate(kFadeSeconds, [player, playButton] {
-                if (playButton) playButton->setAlpha(1);
-                player->view()->setAlpha(0);
-            });
-            player->stop();
-            player->view()->removeFromSuperview();
-        }));
-    videoController_->setShrinkScreenCompleteBlock(
-        common::guard(this, [](NewsDetailViewController& page) {
-            if (!page.videoController_ || !page.videoImageView_) return;
-            const auto playerView = page.videoController_->view();
-            playerView->setFrame(QRectF(QPointF(0, 0), page.videoImageView_->frame().size()));
-            page.videoImageView_->addSubview(playerView);
-        }));
-}
-
-void NewsDetailViewController::initWebView() {
-    const double width = ui::Screen::main().width();
-    const double height = ui::Screen::main().height();
-    auto strip = ui::make<ui::View>(QRectF(0, -20, width, 20));
-    strip->setBackgroundColor(kBarBackground);
-    view()->addSubview(strip);
-
-    webView_ = ui::make<ui::WebView>(QRectF(0, 20, width, height - 64));
-    webView_->setBackgroundColor(QColor());
-    webView_->setDelegate(std::static_pointer_cast<ui::WebViewDelegate>(self()));
-    view()->addSubview(webView_);
-
-    switch (kind_) {
-        case DetailKind::Article:
-            initOverView();
-            addProgress();
-            requestContent();
-            break;
-        case DetailKind::BreakNews:
-            initOverView();
-            addProgress();
-            addPictureTap();
-            requestContent();
-            break;
-        case DetailKind::Url:
-        case DetailKind::OtherPage: {
-            // Pages see the application in the user agent.
-            const QString userAgent = webView_->userAgent() + kUserAgentSuffix;
-            foundation::UserDefaults::standard().registerDefaults(
-                {{QStringLiteral("UserAgent"), userAgent}});
-            webView_->setUserAgent(userAgent);
-            initOverView();
-            addProgress();
-            initBottomView();
-            const QString address = pageAddress(readString(target_, QStringLiteral("con")));
-            if (address.isEmpty()) {
-                foundation::logLine(
-                    QStringLiteral("NewsDetailViewController: not a web address, nothing loaded"));
-                common::Toast::showText(QStringLiteral("链接失效，加载失败"));
-            } else {
-                webView_->load(QUrl(address));
-            }
-            break;
-        }
+void NewsDetailViewController::loadPage() {
+    const QString address = pageAddress(readString(target_, QStringLiteral("con")));
+    if (address.isEmpty()) {
+        foundation::logLine(
+            QStringLiteral("NewsDetailViewController: not a web address, nothing loaded"));
+        common::Toast::showText(QStringLiteral("链接失效，加载失败"));
+    } else {
+        web_->webView()->load(QUrl(address));
     }
 }
 
@@ -253,21 +166,9 @@ void NewsDetailViewController::requestContent() {
 
 void NewsDetailViewController::showContent(const Dict& content) {
     article_ = content;
-    if (kind_ == DetailKind::BreakNews) {
+    if (kind_ == DetailKind::BreakNews)
         article_.insert(QStringLiteral("type"), QStringLiteral("breaknews"));
-    } else {
-        const QString body = readString(article_, QStringLiteral("content"));
-        // Pictures inside an embedded frame cannot be told apart: no picture taps then.
-        if (!body.contains(QStringLiteral("iframe"))) addPictureTap();
-        if (body.contains(QStringLiteral("audio"))) isAudio_ = true;
-    }
-    showBody(article_);
-}
-
-void NewsDetailViewController::showBody(const Dict& data) {
-    QString content = readString(data, QStringLiteral("content"));
-    content.remove(QStringLiteral("<p><br/></p>"));
-    webView_->loadHTML(content, bodyBaseURL());
+    web_->showBody(article_);
 }
 
 QUrl NewsDetailViewController::bodyBaseURL() {
@@ -280,15 +181,47 @@ QUrl NewsDetailViewController::bodyBaseURL() {
     return root;
 }
 
-// --- Network kind --------------------------------------------------------------------------------
+// --- Between the parts ---------------------------------------------------------------------------
 
-void NewsDetailViewController::checkNetworkChange() {
-    // The platform reports no changes of its own; the kind is read now and again before a play.
-    reachabilityChanged();
+bool NewsDetailViewController::shouldStartLoad(const ui::WebNavigation& navigation) {
+    return bridge_.shouldStartLoad(navigation);
 }
 
-void NewsDetailViewController::reachabilityChanged() {
-    common::updateNetworkKind(classState().networkKind);
+void NewsDetailViewController::headerLaidOut(double posterTop) {
+    video_->layPoster(posterTop);
+    // The poster joins the page with the related list's answer; a page without a related list
+    // (a tip-off, a web page) shows it at once.
+    if (kind_ != DetailKind::Article) video_->showPoster(*web_->webView()->scrollView());
+}
+
+void NewsDetailViewController::bodyLaidOut(double bodyHeight) {
+    related_->load(record(), bodyHeight);
+}
+
+void NewsDetailViewController::becamePlainPage() {
+    related_->remove();
+    video_->removePoster();
+}
+
+bool NewsDetailViewController::followingLinks() const {
+    return web_ && web_->followingLinks();
+}
+
+void NewsDetailViewController::relatedSettled() {
+    // A video article's poster joins it even when it has no related list.
+    if (followingLinks()) return;
+    video_->showPoster(*web_->webView()->scrollView());
+}
+
+void NewsDetailViewController::relatedRowTapped() {
+    isShowPhoto_ = true;
+}
+
+void NewsDetailViewController::showPictures(const foundation::Array& pictures, int number) {
+    isShowPhoto_ = true;
+    auto browser = components::PhotoBrowerViewController::createWithPhotos(pictures);
+    browser->setCurrentPage(number);
+    presentViewController(browser, true);
 }
 
 // --- Class-wide state ----------------------------------------------------------------------------
@@ -305,12 +238,9 @@ QString NewsDetailViewController::payOrderId() {
     return classState().payOrderId;
 }
 
-QString NewsDetailViewController::networkKind() {
-    return classState().networkKind;
-}
-
 void NewsDetailViewController::resetClassState() {
     classState() = ClassState{};
+    ArticleVideo::resetNetworkKind();
 }
 
 QString& NewsDetailViewController::payOrderIdRef() {

@@ -9,7 +9,11 @@
 // application through the "ios:" bridge (login, payment).
 //
 // The page keeps what it was opened with (the target) apart from what the server sent (the
-// article or tip-off); its kind follows the target alone.
+// article or tip-off); its kind follows the target alone. It is the host of three parts and
+// routes between them: ArticleWebContent (web view, overlay, progress, header, picture taps, the
+// plain page after a followed link), ArticleRelated (the related list under the body) and
+// ArticleVideo (poster, play button, player, network check); its bar is the content pages'
+// ArticleActionBar.
 //
 // Pushed by the router, the related list of another article page or the search page; the
 // navigation stack owns it. Once two pages lie above it, no gesture or animation can show it:
@@ -22,29 +26,16 @@
 
 #include "common/WebBridge.h"
 #include "components/ArticleActionBar.h"
-#include "news/ItemListSource.h"
+#include "news/ArticleRelated.h"
+#include "news/ArticleVideo.h"
+#include "news/ArticleWebContent.h"
 #include "platform/foundation/Dict.h"
-#include "platform/ui/GestureRecognizer.h"
-#include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
 #include "platform/web/WebView.h"
 
 #include <QString>
 
-#include <functional>
 #include <memory>
-#include <vector>
-
-namespace ui {
-class Button;
-class ImageView;
-class Label;
-class TapGestureRecognizer;
-}  // namespace ui
-
-namespace components {
-class KRVideoPlayerController;
-}  // namespace components
 
 namespace news {
 
@@ -57,18 +48,6 @@ enum class DetailKind {
 };
 [[nodiscard]] DetailKind detailKindOf(const QString& type);
 
-/// The header's measures for a title at a screen width: the title's height h and the height of
-/// the whole header laid above the body, which starts below the source line (and below the
-/// poster for a video) whatever the number of the title's lines.
-struct HeaderMetrics {
-    double titleHeight = 0;
-    int headerHeight = 0;
-};
-[[nodiscard]] HeaderMetrics headerMetrics(const QString& title, bool hasVideo, double screenWidth);
-
-/// The source line under the title: "<date>  <copyfrom>", or "<date>  Zovelle" without a source.
-[[nodiscard]] QString sourceLine(const foundation::Dict& data);
-
 /// What the page shares to one platform of the share card (tags 0 to 3): a web page ("type"
 /// "url") its own address, anything else the common record table; platform 0 for other tags.
 using components::ArticleShare;
@@ -77,8 +56,9 @@ using components::ArticleShare;
 class ArticlePageAccess;
 
 class NewsDetailViewController : public ui::ViewController,
-                                 public ui::WebViewDelegate,
-                                 public ui::GestureRecognizerDelegate,
+                                 public ArticleWebContentHost,
+                                 public ArticleRelatedHost,
+                                 public ArticleVideoHost,
                                  public components::ArticleActionBarHost {
   public:
     static inline const QString kDurationEvent = QStringLiteral("MobClick_Web_Duration");
@@ -106,6 +86,19 @@ class NewsDetailViewController : public ui::ViewController,
     /// What the page was opened with ("type", "con", "catid", "title", ...).
     [[nodiscard]] const foundation::Dict& target() const { return target_; }
     [[nodiscard]] DetailKind kind() const { return kind_; }
+    /// What the header and the bar show: the article or tip-off once it came, else the target.
+    [[nodiscard]] const foundation::Dict& record() const override {
+        return article_.isEmpty() ? target_ : article_;
+    }
+
+    /// The parts, made when the view loads.
+    [[nodiscard]] ArticleWebContent& web() const { return *web_; }
+    [[nodiscard]] ArticleRelated& related() const { return *related_; }
+    [[nodiscard]] ArticleVideo& video() const { return *video_; }
+    /// The action bar; none until the page's content request was answered.
+    [[nodiscard]] const std::shared_ptr<components::ArticleActionBar>& actionBar() const {
+        return actionBar_;
+    }
 
     // Class-wide state ---------------------------------------------------------------------------
     /// The return from a finished payment: the web view of the article page that started the
@@ -121,8 +114,6 @@ class NewsDetailViewController : public ui::ViewController,
     static void setCurrentWebView(const std::shared_ptr<ui::WebView>& webView);
     /// The order id of the latest pay action of an article page ("" until one came).
     [[nodiscard]] static QString payOrderId();
-    /// The network kind, one of common/NetworkKind.h's; "" until the first report.
-    [[nodiscard]] static QString networkKind();
     /// Back to the state of a fresh start (tests).
     static void resetClassState();
 
@@ -132,9 +123,6 @@ class NewsDetailViewController : public ui::ViewController,
     [[nodiscard]] static QString pageAddress(const QString& con);
     /// The base address of article and tip-off bodies (the content server's root).
     [[nodiscard]] static QUrl bodyBaseURL();
-    /// The picture list of the body from the script's answer ("src;src;..."): the sources in
-    /// order, empty ones left out.
-    [[nodiscard]] static std::vector<QString> pictureSources(const QString& scriptResult);
 
     // Bridge actions; each takes the whole bridge link as text.
     void openLoginView(const QString& bridgeText);
@@ -148,52 +136,29 @@ class NewsDetailViewController : public ui::ViewController,
     /// False once the page has left its navigation stack.
     [[nodiscard]] bool acceptsAnswers() const override { return !departed_; }
 
-    // Web view delegate ---------------------------------------------------------------------------
-    bool shouldStartLoad(ui::WebView& webView, const ui::WebNavigation& navigation) override;
-    void didStartLoad(ui::WebView& webView) override;
-    void didFinishLoad(ui::WebView& webView) override;
-    void didFailLoad(ui::WebView& webView, const QString& error) override;
-
-    // Gesture recognizer delegate -----------------------------------------------------------------
-    bool shouldReceiveTouch(ui::GestureRecognizer& recognizer, const ui::Touch& touch) override;
-    bool shouldRecognizeSimultaneouslyWith(ui::GestureRecognizer&,
-                                           ui::GestureRecognizer&) override {
-        return true;
-    }
+    // The parts' host ----------------------------------------------------------------------------
+    bool shouldStartLoad(const ui::WebNavigation& navigation) override;
+    void headerLaidOut(double posterTop) override;
+    void bodyLaidOut(double bodyHeight) override;
+    void becamePlainPage() override;
+    void showPictures(const foundation::Array& pictures, int number) override;
+    [[nodiscard]] bool followingLinks() const override;
+    void relatedSettled() override;
+    /// Whatever a related row opens, the page's video is only paused.
+    void relatedRowTapped() override;
 
   private:
     friend class ArticlePageAccess;
 
     [[nodiscard]] std::shared_ptr<NewsDetailViewController> self();
-    /// What the header and the bar show: the article or tip-off once it came, else the target.
-    [[nodiscard]] const foundation::Dict& record() const {
-        return article_.isEmpty() ? target_ : article_;
-    }
     [[nodiscard]] static QString& payOrderIdRef();
-    void checkNetworkChange();
-    void reachabilityChanged();
-    void initOverView();
-    void addProgress();
-    void addHeader();
-    void handleSingleTap(const QPointF& locationInWebView);
-    void playVideo();
     void initBottomView();
-    void dismissPopup();
-    /// Asks for the related items once the body of `bodyHeight` points has been laid out.
-    void loadTuiJian(double bodyHeight);
-    void initVideoPlayer();
-    void initWebView();
     /// Asks the server for the article or the tip-off the target names.
     void requestContent();
     void showContent(const foundation::Dict& content);
-    void showBody(const foundation::Dict& data);
-    void addPictureTap();
-    void buildPictureList();
-    void turnIntoPlainPage();
-    [[nodiscard]] double fittingHeight();
-    void setProgress(double progress);
+    /// Loads the web page the target names.
+    void loadPage();
     void setControlsInert(bool inert);
-    void showRelated(const foundation::Array& items, double bodyHeight);
     /// Lets the web content go or brings it back, as the page's place in the stack and its
     /// appearance say.
     void updateWebContent();
@@ -205,35 +170,15 @@ class NewsDetailViewController : public ui::ViewController,
     foundation::Dict article_;  // the server's article or tip-off; empty until it came
     bool timing_ = false;       // whether this page started the timed event
 
-    std::shared_ptr<ui::WebView> webView_;
-    std::shared_ptr<ui::View> overView_;
-    std::shared_ptr<ui::ImageView> gifImageView_;
-    std::shared_ptr<ui::View> progressView_;
-    std::shared_ptr<ui::Label> titleLabel_;
-    std::shared_ptr<ui::Label> detail_;
-    std::shared_ptr<ui::ImageView> videoImageView_;
-    std::shared_ptr<ui::Button> playButton_;
-    std::shared_ptr<components::KRVideoPlayerController> videoController_;
-    std::shared_ptr<ui::TapGestureRecognizer> singleTap_;
-    std::shared_ptr<ui::TapGestureRecognizer> dismissTap_;
-    foundation::Array imagesArray_;      // {"img": source} per picture of the body
-    std::vector<QString> imageSources_;  // the same sources, for matching a tapped picture
-
+    std::shared_ptr<ArticleWebContent> web_;
+    std::shared_ptr<ArticleRelated> related_;
+    std::shared_ptr<ArticleVideo> video_;
     std::shared_ptr<components::ArticleActionBar> actionBar_;
     common::WebBridge bridge_{QStringLiteral("NewsDetailViewController")};
 
-    std::shared_ptr<ui::TableView> tableView_;
-    // The related table's rows: the items as the related column of the item table.
-    std::shared_ptr<ItemListSource> relatedRows_;
-    foundation::Array dataArray_;
-
+    // Whether the page leaving the screen is only covered (its video pauses) rather than left.
     bool isShowPhoto_ = false;
-    bool isFirst_ = false;
-    bool isAudio_ = false;
-    bool followingLinks_ = false;  // the reader followed a link inside the article
-    bool relatedAsked_ = false;
     bool departed_ = false;
-    int headerHeight_ = 0;
 };
 
 }  // namespace news

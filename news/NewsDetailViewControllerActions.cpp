@@ -8,10 +8,8 @@
 #include "components/ArticleActionBar.h"
 #include "news/ArticleStyle.h"
 #include "platform/kits/ShareKit.h"
-#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
-#include "platform/ui/TableView.h"
 
 namespace news {
 
@@ -84,6 +82,8 @@ void NewsDetailViewController::initBottomView() {
     bar->setFrame(QRectF(0, ui::Screen::main().height() - kBarHeight, ui::Screen::main().width(),
                          kBarHeight));
     view()->addSubview(bar);
+    // A tap beside the share card closes it; touches on related rows and pictures pass by.
+    actionBar_->closeCardOnTapBeside();
 }
 
 void NewsDetailViewController::back() {
@@ -98,7 +98,7 @@ void NewsDetailViewController::barWillCoverPage() {
 
 void NewsDetailViewController::setControlsInert(bool inert) {
     if (actionBar_) actionBar_->view()->setUserInteractionEnabled(!inert);
-    if (tableView_) tableView_->setUserInteractionEnabled(!inert);
+    if (related_) related_->setInert(inert);
 }
 
 void NewsDetailViewController::sharePopupChanged(SharePopupState state) {
@@ -108,21 +108,17 @@ void NewsDetailViewController::sharePopupChanged(SharePopupState state) {
             break;
         case SharePopupState::Open:
             // While the card is up, taps on the article's pictures open nothing.
-            if (singleTap_) singleTap_->setEnabled(false);
+            if (web_) web_->setPictureTapsEnabled(false);
             break;
         case SharePopupState::Closing:
             setControlsInert(false);
             isShowPhoto_ = false;
-            checkNetworkChange();
+            if (video_) video_->checkNetwork();
             break;
         case SharePopupState::Closed:
-            if (singleTap_ && !followingLinks_) singleTap_->setEnabled(true);
+            if (web_) web_->setPictureTapsEnabled(true);
             break;
     }
-}
-
-void NewsDetailViewController::dismissPopup() {
-    if (actionBar_) actionBar_->dismissPopup();
 }
 
 }  // namespace news

@@ -17,19 +17,9 @@ namespace news {
 using foundation::Dict;
 using foundation::readString;
 
-namespace {
-
-bool isWebAddress(const QUrl& url) {
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty() &&
-           (scheme == QStringLiteral("http") || scheme == QStringLiteral("https"));
-}
-
-}  // namespace
-
 QString NewsDetailViewController::pageAddress(const QString& con) {
     const QUrl url(con);
-    if (!isWebAddress(url)) return {};
+    if (!common::isWebAddress(url)) return {};
     return common::addressWithWebIdentity(con);
 }
 
@@ -46,22 +36,19 @@ void NewsDetailViewController::viewDidDisappear(bool animated) {
 // screen (the page pushed over it slides in over a live picture, and letting go costs the main
 // thread a moment); back on top, it loads again at once, drawing its last picture meanwhile.
 void NewsDetailViewController::updateWebContent() {
-    if (!webView_ || departed_) return;
+    if (!web_ || departed_) return;
+    const auto& webView = web_->webView();
     if (pagesAbove() == 0) {
-        webView_->restorePage();
+        webView->restorePage();
     } else if (!isVisible() && !isDisappearing()) {
-        webView_->releasePage();
+        webView->releasePage();
     }
-}
-
-bool NewsDetailViewController::shouldStartLoad(ui::WebView&, const ui::WebNavigation& navigation) {
-    return bridge_.shouldStartLoad(navigation);
 }
 
 void NewsDetailViewController::openLoginView(const QString& bridgeText) {
     foundation::logFormat(QStringLiteral("打开登录:%@"), {bridgeText});
     isShowPhoto_ = true;
-    const std::weak_ptr<void> webView = webView_;
+    const std::weak_ptr<void> webView = web_ ? web_->webView() : std::shared_ptr<ui::WebView>();
     const Dict data = target_;
     common::Router::instance().presentLogin(*this,
                                             [webView, data] { webLoginBack(webView, data); });
@@ -73,7 +60,7 @@ void NewsDetailViewController::webLoginBack(const std::weak_ptr<void>& webView, 
     const auto target = std::static_pointer_cast<ui::WebView>(webView.lock());
     // An article or tip-off body has no address of its own to reload.
     const QString con = readString(data, QStringLiteral("con"));
-    if (!target || !isWebAddress(QUrl(con))) return;
+    if (!target || !common::isWebAddress(QUrl(con))) return;
     target->load(QUrl(common::addressWithWebIdentity(con)));
 }
 
@@ -81,8 +68,8 @@ void NewsDetailViewController::openPayView(const QString& bridgeText) {
     common::Helper::openPayView(bridgeText, payOrderIdRef());
     // The order page comes back to the page that started the payment.
     const QStringList parts = bridgeText.split(u':');
-    if (webView_ && parts.size() >= 4 && common::Helper::isValidOrderId(parts.at(3)))
-        setCurrentWebView(webView_);
+    if (web_ && parts.size() >= 4 && common::Helper::isValidOrderId(parts.at(3)))
+        setCurrentWebView(web_->webView());
 }
 
 void NewsDetailViewController::paySuccessBack() {

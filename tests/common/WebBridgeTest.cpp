@@ -78,4 +78,23 @@ TEST_F(WebBridgeTest, OwnPagesAloneGetTheWebIdentity) {
     EXPECT_EQ(query.queryItemValue("_platform"), "ios");
 }
 
+TEST(WebAddressTest, OnlyHttpAndHttpsAddressesWithAHostAreWebAddresses) {
+    const struct {
+        const char* text;
+        bool web;
+    } cases[] = {
+        {"http://example.com/a", true}, {"HTTPS://example.com", true},
+        {"ftp://example.com/a", false}, {"javascript:alert(1)", false},
+        {"file:///etc/passwd", false},  {"http://", false},
+        {"example.com/a", false},       {"", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(common::isWebAddress(QString::fromLatin1(c.text)), c.web) << c.text;
+        EXPECT_EQ(common::isWebAddress(QUrl(QString::fromLatin1(c.text))), c.web) << c.text;
+    }
+    // Read strictly, a text with a space is no address; an address already parsed leniently is.
+    EXPECT_FALSE(common::isWebAddress(QStringLiteral("http://example.com/a b")));
+    EXPECT_TRUE(common::isWebAddress(QUrl(QStringLiteral("http://example.com/a b"))));
+}
+
 }  // namespace

@@ -16,6 +16,7 @@
 #include "components/CatZanButton.h"
 #include "components/KRVideoPlayerController.h"
 #include "components/PhotoBrowerViewController.h"
+#include "components/PopupPresenter.h"
 #include "components/SamplePopupViewController.h"
 #include "news/ContentRouting.h"
 #include "news/NewsDetailViewController.h"
@@ -155,7 +156,7 @@ TEST(ArticleDecisionsTest, KindsRoutesHeightsAndShares) {
 
     EXPECT_EQ(news::sourceLine({{"date", "5月9日"}, {"copyfrom", "本台"}}), "5月9日  本台");
     EXPECT_EQ(news::sourceLine({{"date", "5月9日"}}), "5月9日  Zovelle");
-    EXPECT_EQ(NewsDetailViewController::pictureSources("a;;b;"), (std::vector<QString>{"a", "b"}));
+    EXPECT_EQ(news::ArticleWebContent::pictureSources("a;;b;"), (std::vector<QString>{"a", "b"}));
 
     // A longer title makes a taller header; a video adds the poster.
     const auto one = news::headerMetrics("短标题", false, 375);
@@ -627,6 +628,30 @@ TEST_F(ArticlePageTest, ShareOpensTheCardAndSharesTheArticlesLink) {
     EXPECT_TRUE(A::bottomView(*page_)->isUserInteractionEnabled());
     EXPECT_TRUE(A::singleTap(*page_)->isEnabled());
     EXPECT_TRUE(toasts_.contains("分享成功"));
+}
+
+// A tap beside the share card closes it, also over the related list, which takes no tap
+// meanwhile; with no card up a row is the row's.
+TEST_F(ArticlePageTest, ATapBesideTheShareCardClosesItAndLeavesTheRowsAlone) {
+    ASSERT_NO_FATAL_FAILURE(openArticle("1010"));
+    ASSERT_TRUE(A::tableView(*page_));
+    const auto& table = *A::tableView(*page_);
+    const QRectF firstRow = table.rectForRowAtIndexPath({0, 0});
+    const QPointF overRow =
+        table.convertPointTo(QPointF(20, firstRow.center().y()), nullptr);  // left of the card
+    for (const QPointF beside : {QPointF(20, 100), overRow}) {
+        testing_support::EventGenerator::tap(*A::actionBar(*page_)->shareButton());
+        advance(0.5);
+        ASSERT_TRUE(components::PopupPresenter::presentedPopup(*page_));
+        testing_support::EventGenerator::tap(beside);
+        advance(0.5);
+        EXPECT_FALSE(components::PopupPresenter::presentedPopup(*page_)) << beside.y();
+        EXPECT_EQ(stack_->viewControllers().size(), 2u) << "no row opened";
+    }
+    EXPECT_TRUE(kits::ShareKit::shared().calls().empty());
+    testing_support::EventGenerator::tap(overRow);
+    advance(0.6);
+    EXPECT_EQ(stack_->viewControllers().size(), 3u) << "with no card up the row takes its tap";
 }
 
 TEST_F(ArticlePageTest, ATipOffAndAWebPageOpenInTheirKinds) {

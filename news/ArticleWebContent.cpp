@@ -1,34 +1,26 @@
-// What the article page shows once its load has started: the loading overlay, the progress bar,
-// the header in the web view's top inset, the measured body, the picture list and the picture
-// tap, the embedded player, and the plain web page the article becomes once the reader follows
-// a link.
-
-#include "news/NewsDetailViewController.h"
+#include "news/ArticleWebContent.h"
 
 #include "common/AppConfig.h"
 #include "common/Guard.h"
-#include "common/NetworkKind.h"
-#include "common/Toast.h"
-#include "components/KRVideoPlayerController.h"
-#include "components/PhotoBrowerViewController.h"
+#include "components/ArticleActionBar.h"
 #include "news/ArticleStyle.h"
+#include "news/NewsDetailViewController.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Animation.h"
-#include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/GestureRecognizer.h"
-#include "platform/ui/ImageCache.h"
 #include "platform/ui/ImageNamed.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
-#include "platform/ui/TableView.h"
 #include "platform/ui/TextLayout.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cmath>
 
 namespace news {
@@ -38,12 +30,12 @@ using foundation::readString;
 
 namespace {
 
+const QString kUserAgentSuffix = QStringLiteral(" vemrazov/ios");
+
 constexpr int kLoadingFrames = 18;
 constexpr double kLoadingCycleSeconds = 2.0;
 constexpr int kLoadingRepeats = 20000;
 constexpr double kProgressHeight = 2;
-constexpr double kPlayButtonSide = 80;
-constexpr double kCellularNoticeSeconds = 2.5;
 // The header's elements below the title of height h: the source line at h + 30, the poster at
 // h + 60 (from the header's top); the body starts this gap below the last of them.
 constexpr double kTitleTop = 20;
@@ -102,7 +94,17 @@ QString sourceLine(const Dict& data) {
                                         copyfrom.isEmpty() ? QStringLiteral("Zovelle") : copyfrom);
 }
 
-std::vector<QString> NewsDetailViewController::pictureSources(const QString& scriptResult) {
+ArticleWebContent::ArticleWebContent(std::weak_ptr<ArticleWebContentHost> host, DetailKind kind)
+    : host_(std::move(host)), kind_(kind) {}
+
+ArticleWebContent::~ArticleWebContent() = default;
+
+bool ArticleWebContent::acceptsAnswers() const {
+    const auto host = host_.lock();
+    return host && host->acceptsAnswers();
+}
+
+std::vector<QString> ArticleWebContent::pictureSources(const QString& scriptResult) {
     std::vector<QString> sources;
     for (const QString& part : scriptResult.split(u';')) {
         if (!part.isEmpty()) sources.push_back(part);
@@ -110,9 +112,55 @@ std::vector<QString> NewsDetailViewController::pictureSources(const QString& scr
     return sources;
 }
 
+void ArticleWebContent::build(ui::View& pageView) {
+    const double width = ui::Screen::main().width();
+    const double height = ui::Screen::main().height();
+    auto strip = ui::make<ui::View>(QRectF(0, -20, width, 20));
+    strip->setBackgroundColor(kBarBackground);
+    pageView.addSubview(strip);
+
+    webView_ = ui::make<ui::WebView>(QRectF(0, 20, width, height - 64));
+    webView_->setBackgroundColor(QColor());
+    webView_->setDelegate(std::static_pointer_cast<ui::WebViewDelegate>(shared_from_this()));
+    pageView.addSubview(webView_);
+
+    if (kind_ == DetailKind::Url || kind_ == DetailKind::OtherPage) {
+        // Pages see the application in the user agent.
+        const QString userAgent = webView_->userAgent() + kUserAgentSuffix;
+        foundation::UserDefaults::standard().registerDefaults(
+            {{QStringLiteral("UserAgent"), userAgent}});
+        webView_->setUserAgent(userAgent);
+    }
+    initOverView();
+    addProgress();
+    if (kind_ == DetailKind::BreakNews) addPictureTap();
+}
+
+void ArticleWebContent::showBody(const Dict& content) {
+    if (kind_ != DetailKind::BreakNews) {
+        const QString body = readString(content, QStringLiteral("content"));
+        // Pictures inside an embedded frame cannot be told apart: no picture taps then.
+        if (!body.contains(QStringLiteral("iframe"))) addPictureTap();
+        if (body.contains(QStringLiteral("audio"))) isAudio_ = true;
+    }
+    QString html = readString(content, QStringLiteral("content"));
+    html.remove(QStringLiteral("<p><br/></p>"));
+    webView_->loadHTML(html, NewsDetailViewController::bodyBaseURL());
+}
+
+void ArticleWebContent::teardown() {
+    if (gifImageView_) gifImageView_->stopAnimating();
+    if (webView_) {
+        webView_->stop();
+        webView_->setDelegate({});
+        if (singleTap_) webView_->removeGestureRecognizer(singleTap_.get());
+        webView_->onProgress = nullptr;
+    }
+}
+
 // --- Loading overlay and progress ----------------------------------------------------------------
 
-void NewsDetailViewController::initOverView() {
+void ArticleWebContent::initOverView() {
     const double width = ui::Screen::main().width();
     const double height = ui::Screen::main().height();
     overView_ = ui::make<ui::View>(QRectF(0, 20, width, height - 70));
@@ -132,7 +180,7 @@ void NewsDetailViewController::initOverView() {
     webView_->addSubview(overView_);
 }
 
-void NewsDetailViewController::addProgress() {
+void ArticleWebContent::addProgress() {
     progressView_ = ui::make<ui::View>(QRectF(0, 0, ui::Screen::main().width(), kProgressHeight));
     progressView_->setUserInteractionEnabled(false);
     auto bar = ui::make<ui::View>(QRectF(0, 0, 0, kProgressHeight));
@@ -140,10 +188,10 @@ void NewsDetailViewController::addProgress() {
     progressView_->addSubview(bar);
     webView_->addSubview(progressView_);
     webView_->onProgress = common::guard(
-        this, [](NewsDetailViewController& page, double progress) { page.setProgress(progress); });
+        this, [](ArticleWebContent& content, double progress) { content.setProgress(progress); });
 }
 
-void NewsDetailViewController::setProgress(double progress) {
+void ArticleWebContent::setProgress(double progress) {
     if (!progressView_ || progressView_->subviews().empty()) return;
     const auto bar = progressView_->subviews().front();
     const auto container = progressView_;
@@ -168,7 +216,7 @@ void NewsDetailViewController::setProgress(double progress) {
 
 // --- Web view delegate calls ---------------------------------------------------------------------
 
-void NewsDetailViewController::didStartLoad(ui::WebView&) {
+void ArticleWebContent::didStartLoad(ui::WebView&) {
     if (overView_) {
         const auto overlay = overView_;
         ui::Animation::animate(kOverlayFadeSeconds, [overlay] { overlay->setAlpha(0); });
@@ -180,9 +228,12 @@ void NewsDetailViewController::didStartLoad(ui::WebView&) {
     if (kind_ == DetailKind::Article) turnIntoPlainPage();
 }
 
-void NewsDetailViewController::didFinishLoad(ui::WebView& webView) {
+void ArticleWebContent::didFinishLoad(ui::WebView& webView) {
     if (kind_ == DetailKind::Url || isFirst_) return;
-    const auto hold = self();  // the scripts below let other events run meanwhile
+    // The scripts below let other events run meanwhile: the page and its content stay.
+    const auto host = host_.lock();
+    if (!host) return;
+    const auto hold = shared_from_this();
     if (kind_ == DetailKind::Article) {
         double height =
             webView.evaluateJavaScript(QStringLiteral("document.body.scrollHeight")).toDouble();
@@ -191,144 +242,116 @@ void NewsDetailViewController::didFinishLoad(ui::WebView& webView) {
         const double lastLine = webView.evaluateJavaScript(kLastLineScript).toDouble();
         height = std::max(height, lastLine + kRelatedOverlap);
         if (!acceptsAnswers() || isFirst_) return;
-        loadTuiJian(height);
+        host->bodyLaidOut(height);
     }
     buildPictureList();
     isFirst_ = true;
 }
 
-void NewsDetailViewController::didFailLoad(ui::WebView&, const QString& error) {
+void ArticleWebContent::didFailLoad(ui::WebView&, const QString& error) {
     foundation::logFormat(QStringLiteral("didFailLoadWithError:%@"), {error});
 }
 
-double NewsDetailViewController::fittingHeight() {
+double ArticleWebContent::fittingHeight() {
     return webView_ ? webView_->sizeThatFits(QSizeF()).height() : 0;
 }
 
 // --- Header --------------------------------------------------------------------------------------
 
-void NewsDetailViewController::addHeader() {
+void ArticleWebContent::addHeader() {
+    const auto host = host_.lock();
+    if (!host) return;
+    const Dict& record = host->record();
     const double width = ui::Screen::main().width();
     const auto& scrollView = webView_->scrollView();
-    const bool hasVideo = !readString(record(), QStringLiteral("video")).isEmpty();
+    const bool hasVideo = !readString(record, QStringLiteral("video")).isEmpty();
     const HeaderMetrics metrics =
-        headerMetrics(readString(record(), QStringLiteral("title")), hasVideo, width);
+        headerMetrics(readString(record, QStringLiteral("title")), hasVideo, width);
     const double h = metrics.titleHeight;
     headerHeight_ = metrics.headerHeight;
 
     // A start before the first finish builds the header again in the same place.
     if (titleLabel_) titleLabel_->removeFromSuperview();
     if (detail_) detail_->removeFromSuperview();
-    if (videoImageView_) videoImageView_->removeFromSuperview();
 
     titleLabel_ = ui::make<ui::Label>(QRectF(15, kTitleTop - headerHeight_, width - 30, h));
     titleLabel_->setFont(articleTitleFont());
     titleLabel_->setNumberOfLines(0);
     titleLabel_->setLineBreakMode(ui::LineBreakMode::WordWrap);
-    titleLabel_->setText(readString(record(), QStringLiteral("title")));
+    titleLabel_->setText(readString(record, QStringLiteral("title")));
     detail_ = ui::make<ui::Label>(
         QRectF(15, h + kSourceLineTop - headerHeight_, width - 30, kSourceLineHeight));
     detail_->setFont(sourceLineFont());
     detail_->setTextColor(kSourceLineText);
-    detail_->setText(sourceLine(record()));
-
-    if (hasVideo) {
-        videoImageView_ = ui::make<ui::ImageView>(
-            QRectF(10, h + kPosterTop - headerHeight_, width - 20, (width - 20) * 0.75));
-        videoImageView_->setContentMode(ui::ContentMode::ScaleAspectFill);
-        videoImageView_->setClipsToBounds(true);
-        videoImageView_->setUserInteractionEnabled(true);
-        ui::loadInto(
-            videoImageView_, readString(record(), QStringLiteral("poster")),
-            ui::namedImage(QStringLiteral("zov_pic_slide")),
-            common::guard(videoImageView_.get(),
-                          [](ui::ImageView& view, const QImage& image) { view.setImage(image); }),
-            common::guard(videoImageView_.get(), [](ui::ImageView& view, const QImage& image,
-                                                    bool fromCache, const QString&) {
-                if (image.isNull() || fromCache) return;
-                view.setAlpha(0);
-                ui::Animation::animate(kImageFadeSeconds,
-                                       [shown = common::strongOf(&view)] { shown->setAlpha(1); });
-            }));
-        const QSizeF posterSize = videoImageView_->frame().size();
-        playButton_ = ui::make<ui::Button>(QRectF((posterSize.width() - kPlayButtonSide) / 2,
-                                                  (posterSize.height() - kPlayButtonSide) / 2,
-                                                  kPlayButtonSide, kPlayButtonSide));
-        playButton_->setImage(QStringLiteral("play_button"));
-        playButton_->setBackgroundColor(QColor());
-        playButton_->addTarget(common::guard(this, [](NewsDetailViewController& page,
-                                                      ui::Control&) { page.playVideo(); }),
-                               ui::Control::TouchUpInside);
-        videoImageView_->addSubview(playButton_);
-    }
+    detail_->setText(sourceLine(record));
 
     scrollView->setContentInset(ui::EdgeInsets{static_cast<double>(headerHeight_), 0, 0, 0});
     scrollView->setContentOffset(QPointF(0, -headerHeight_), false);
     scrollView->addSubview(titleLabel_);
     scrollView->addSubview(detail_);
-    // The poster joins the page with the related list's answer; a page without a related list
-    // (a tip-off, a web page) shows it at once.
-    if (videoImageView_ && kind_ != DetailKind::Article) scrollView->addSubview(videoImageView_);
+    host->headerLaidOut(h + kPosterTop - headerHeight_);
 }
 
 // --- The plain page after a followed link --------------------------------------------------------
 
-void NewsDetailViewController::turnIntoPlainPage() {
+void ArticleWebContent::turnIntoPlainPage() {
     const auto& scrollView = webView_->scrollView();
     const double height = fittingHeight();
     if (!followingLinks_) {
         followingLinks_ = true;
         scrollView->setContentInset(ui::EdgeInsets{});
-        if (tableView_) tableView_->removeFromSuperview();
         if (singleTap_) {
             singleTap_->setEnabled(false);
             webView_->removeGestureRecognizer(singleTap_.get());
         }
-        for (const auto& view : {std::static_pointer_cast<ui::View>(titleLabel_),
-                                 std::static_pointer_cast<ui::View>(detail_),
-                                 std::static_pointer_cast<ui::View>(videoImageView_),
-                                 std::static_pointer_cast<ui::View>(playButton_)}) {
-            if (view) view->removeFromSuperview();
-        }
+        if (titleLabel_) titleLabel_->removeFromSuperview();
+        if (detail_) detail_->removeFromSuperview();
         headerHeight_ = 0;
+        if (const auto host = host_.lock()) host->becamePlainPage();
     }
     if (height > 0) scrollView->setContentSize(QSizeF(ui::Screen::main().width(), height));
 }
 
 // --- Pictures ------------------------------------------------------------------------------------
 
-void NewsDetailViewController::addPictureTap() {
+void ArticleWebContent::addPictureTap() {
     if (singleTap_) return;
     singleTap_ = std::make_shared<ui::TapGestureRecognizer>(
-        common::guard(this, [](NewsDetailViewController& page, ui::GestureRecognizer& recognizer) {
-            if (!page.webView_ || recognizer.state() != ui::GestureRecognizer::State::Ended) return;
+        common::guard(this, [](ArticleWebContent& content, ui::GestureRecognizer& recognizer) {
+            if (!content.webView_ || recognizer.state() != ui::GestureRecognizer::State::Ended)
+                return;
             // In the scroll view's content, where the body starts at y = 0 below the header.
-            page.handleSingleTap(recognizer.locationInView(page.webView_->scrollView().get()));
+            content.handleSingleTap(
+                recognizer.locationInView(content.webView_->scrollView().get()));
         }));
     singleTap_->setCancelsTouchesInView(true);
-    singleTap_->setDelegate(std::static_pointer_cast<ui::GestureRecognizerDelegate>(self()));
+    singleTap_->setDelegate(
+        std::static_pointer_cast<ui::GestureRecognizerDelegate>(shared_from_this()));
     webView_->addGestureRecognizer(singleTap_);
 }
 
-void NewsDetailViewController::buildPictureList() {
+void ArticleWebContent::buildPictureList() {
     imagesArray_.clear();
     imageSources_ = pictureSources(webView_->evaluateJavaScript(kPictureListScript));
     for (const QString& source : imageSources_)
         imagesArray_.push_back(Dict{{QStringLiteral("img"), source}});
 }
 
-void NewsDetailViewController::handleSingleTap(const QPointF& documentPoint) {
+void ArticleWebContent::handleSingleTap(const QPointF& documentPoint) {
     if (isAudio_ || imageSources_.empty()) return;
     const DetailKind current = kind_;
     if (current != DetailKind::Article && current != DetailKind::BreakNews) return;
-    const auto hold = self();  // the script lets other events run meanwhile
+    // The script lets other events run meanwhile: the page and its content stay.
+    const auto host = host_.lock();
+    if (!host) return;
+    const auto hold = shared_from_this();
     const QString answer = webView_->evaluateJavaScript(tappedPictureScript(documentPoint));
     const QJsonObject tapped = QJsonDocument::fromJson(answer.toUtf8()).object();
     const QString source = tapped.value(QStringLiteral("src")).toString();
     if (source.isEmpty() || !acceptsAnswers()) return;
 
     // Pictures from the live-stream host belong to the video.
-    if (!readString(record(), QStringLiteral("video")).isEmpty()) {
+    if (!readString(host->record(), QStringLiteral("video")).isEmpty()) {
         const QUrl live(QStringLiteral("http://") +
                         common::AppConfig::shared().string(QStringLiteral("tvStreamHost")));
         const QUrl picture(source);
@@ -344,37 +367,21 @@ void NewsDetailViewController::handleSingleTap(const QPointF& documentPoint) {
         const auto found = std::find(imageSources_.begin(), imageSources_.end(), source);
         number = found == imageSources_.end() ? 0 : static_cast<int>(found - imageSources_.begin());
     }
-    isShowPhoto_ = true;
-    auto browser = components::PhotoBrowerViewController::createWithPhotos(imagesArray_);
-    browser->setCurrentPage(number);
-    presentViewController(browser, true);
+    host->showPictures(imagesArray_, number);
 }
 
-// --- Video ---------------------------------------------------------------------------------------
+void ArticleWebContent::setPictureTapsEnabled(bool enabled) {
+    if (singleTap_ && (!enabled || !followingLinks_)) singleTap_->setEnabled(enabled);
+}
 
-void NewsDetailViewController::playVideo() {
-    reachabilityChanged();
-    const QString network = networkKind();
-    if (network == common::kNoNet) {
-        common::Toast::showText(QStringLiteral("无法播放，请检测网络"));
-        return;
-    }
-    if (network == common::kCellularNet) {
-        common::Toast::showText(QStringLiteral("您处于移动蜂窝网络"), kCellularNoticeSeconds);
-    }
-    // A page that was left once discarded its player; it makes a new one.
-    if (!videoController_) initVideoPlayer();
-    if (!videoImageView_) return;
-    videoController_->setContentURL(QUrl(readString(record(), QStringLiteral("video"))));
-    videoController_->playButtonClick();
-    const auto playerView = videoController_->view();
-    const auto playButton = playButton_;
-    playerView->setFrame(QRectF(QPointF(0, 0), videoImageView_->frame().size()));
-    videoImageView_->addSubview(playerView);
-    ui::Animation::animate(kFadeSeconds, [playerView, playButton] {
-        if (playButton) playButton->setAlpha(0);
-        playerView->setAlpha(1);
-    });
+bool ArticleWebContent::shouldStartLoad(ui::WebView&, const ui::WebNavigation& navigation) {
+    const auto host = host_.lock();
+    return !host || host->shouldStartLoad(navigation);
+}
+
+bool ArticleWebContent::shouldReceiveTouch(ui::GestureRecognizer&, const ui::Touch& touch) {
+    // Up to the page's view, as the tap beside the share card.
+    return !components::touchOnOwnTapTarget(touch, webView_ ? webView_->superview() : nullptr);
 }
 
 }  // namespace news
