@@ -100,7 +100,12 @@ struct PagedList::State {
         if (!stored) return false;
         items = *stored;
         offline = true;
-        notifyChanged(Change{true, 0, static_cast<int>(items.size()), true});
+        notifyChanged(Change{.replaced = true,
+                             .firstNewRow = 0,
+                             .newRows = static_cast<int>(items.size()),
+                             .offlineCopy = true,
+                             .prepended = false,
+                             .previous = {}});
         return true;
     }
 
@@ -203,7 +208,12 @@ void PagedList::takeFirstPage(const Array& items) {
     s.items = s.options.leadingItems + items;
     s.offline = false;
     s.atEnd = s.endsWith(items);
-    s.notifyChanged(Change{true, 0, static_cast<int>(s.items.size()), false});
+    s.notifyChanged(Change{.replaced = true,
+                           .firstNewRow = 0,
+                           .newRows = static_cast<int>(s.items.size()),
+                           .offlineCopy = false,
+                           .prepended = false,
+                           .previous = {}});
 }
 
 bool PagedList::removeFirst(const std::function<bool(const QVariant& item)>& matches) {

@@ -19,6 +19,32 @@ void raiseToStatusBar() {
 
 }  // namespace
 
+KRVideoPlayerController::Options EmbeddedPlayer::postingPlayer(const QString& endPost,
+                                                               const QString& handBackPost) {
+    return {.showsLoading = true,
+            .loadingAreaExtra = 30,
+            .atEnd = KRVideoPlayerController::AtEnd::LeavesFullScreen,
+            .endPost = endPost,
+            .ownerPlacesViewAfterFullScreen = false,
+            .handBackPost = handBackPost,
+            .playPosts = {},
+            .closePost = QString(),
+            .retryPost = QString()};
+}
+
+KRVideoPlayerController::Options EmbeddedPlayer::placedPlayer(
+    double loadingAreaExtra, KRVideoPlayerController::AtEnd atEnd) {
+    return {.showsLoading = true,
+            .loadingAreaExtra = loadingAreaExtra,
+            .atEnd = atEnd,
+            .endPost = QString(),
+            .ownerPlacesViewAfterFullScreen = true,
+            .handBackPost = QString(),
+            .playPosts = {},
+            .closePost = QString(),
+            .retryPost = QString()};
+}
+
 EmbeddedPlayer::EmbeddedPlayer(Options options, std::weak_ptr<ui::View> holder)
     : options_(std::move(options)), holder_(std::move(holder)) {}
 

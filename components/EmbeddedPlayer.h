@@ -43,6 +43,15 @@ class EmbeddedPlayer : public std::enable_shared_from_this<EmbeddedPlayer> {
         bool overStatusBar = false;
     };
 
+    /// A player that leaves the full screen when its video ended, posting `endPost`, and gives
+    /// its view back after the full screen by posting `handBackPost` (the programme pages).
+    [[nodiscard]] static KRVideoPlayerController::Options postingPlayer(
+        const QString& endPost, const QString& handBackPost);
+    /// A player whose view its owner puts back after the full screen, and that posts nothing
+    /// (the article page, the live-event header).
+    [[nodiscard]] static KRVideoPlayerController::Options placedPlayer(
+        double loadingAreaExtra, KRVideoPlayerController::AtEnd atEnd);
+
     EmbeddedPlayer(Options options, std::weak_ptr<ui::View> holder);
     ~EmbeddedPlayer();
     EmbeddedPlayer(const EmbeddedPlayer&) = delete;

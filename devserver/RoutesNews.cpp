@@ -34,12 +34,6 @@ const json kDefaultLottery = {
     {"data", {{"id", 7}, {"begin", 1}, {"start", "1767225600"}}},
 };
 
-std::string textOf(const json& object, const char* key) {
-    const auto value = object.find(key);
-    if (value == object.end() || value->is_null()) return {};
-    return value->is_string() ? value->get<std::string>() : value->dump();
-}
-
 // Adds the sample items that a database does not have yet (a new one, or one made before them).
 void addSampleNews(sqlite3* db) {
     std::ifstream in(std::string(kSampleDir) + "/news.json", std::ios::binary);

@@ -141,23 +141,16 @@ void LiveEventHeader::build(double W) {
 
 void LiveEventHeader::buildPlayer(double W, double V) {
     // The player of live streams, shown over the cover once a stream plays.
-    using Player = components::KRVideoPlayerController;
+    using components::EmbeddedPlayer;
     // The stream stays at its last picture when it ends; after full screen the header takes the
     // player back.
-    player_ = std::make_shared<components::EmbeddedPlayer>(
-        components::EmbeddedPlayer::Options{.player = {.showsLoading = true,
-                                                       .loadingAreaExtra = 0,
-                                                       .atEnd = Player::AtEnd::Stays,
-                                                       .endPost = QString(),
-                                                       .ownerPlacesViewAfterFullScreen = true,
-                                                       .handBackPost = QString(),
-                                                       .playPosts = {},
-                                                       .closePost = QString(),
-                                                       .retryPost = QString()},
-                                            .frame = QRectF(0, 0, W, V),
-                                            .fadeIn = true,
-                                            .failureNotice = false,
-                                            .overStatusBar = true},
+    player_ = std::make_shared<EmbeddedPlayer>(
+        EmbeddedPlayer::Options{.player = EmbeddedPlayer::placedPlayer(
+                                    0, components::KRVideoPlayerController::AtEnd::Stays),
+                                .frame = QRectF(0, 0, W, V),
+                                .fadeIn = true,
+                                .failureNotice = false,
+                                .overStatusBar = true},
         view_);
     player_->setHolder(view_, playButton_);
     player_->make();

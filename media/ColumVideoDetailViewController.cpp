@@ -171,18 +171,11 @@ QString ColumVideoDetailViewController::networkKind() {
 
 void ColumVideoDetailViewController::viewDidLoad() {
     view()->setBackgroundColor(kPageBackground);
-    using Player = components::KRVideoPlayerController;
-    player_ = std::make_shared<components::EmbeddedPlayer>(
-        components::EmbeddedPlayer::Options{
-            .player = {.showsLoading = true,
-                       .loadingAreaExtra = 30,
-                       .atEnd = Player::AtEnd::LeavesFullScreen,
-                       .endPost = common::notifications::kVideoEndPrefix,
-                       .ownerPlacesViewAfterFullScreen = false,
-                       .handBackPost = common::notifications::kAddVideo,
-                       .playPosts = {},
-                       .closePost = QString(),
-                       .retryPost = QString()},
+    using components::EmbeddedPlayer;
+    player_ = std::make_shared<EmbeddedPlayer>(
+        EmbeddedPlayer::Options{
+            .player = EmbeddedPlayer::postingPlayer(common::notifications::kVideoEndPrefix,
+                                                    common::notifications::kAddVideo),
             .frame = QRectF(0, 20, screenW(), posterHeight()),
             .fadeIn = false,
             .failureNotice = true,

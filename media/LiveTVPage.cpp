@@ -78,7 +78,12 @@ class LiveTableViewCell : public ui::TableViewCell {
 
 components::KRVideoPlayerController::Options LiveTVPage::playerOptions() {
     namespace names = common::notifications;
-    return {.handBackPost = names::kHideBarAndButton,
+    return {.showsLoading = true,
+            .loadingAreaExtra = 30,
+            .atEnd = components::KRVideoPlayerController::AtEnd::Stays,
+            .endPost = QString(),
+            .ownerPlacesViewAfterFullScreen = false,
+            .handBackPost = names::kHideBarAndButton,
             .playPosts = {names::kCancelTimer, names::kStartTimer},
             .closePost = names::kCancelTimer,
             .retryPost = names::kResetToken};

@@ -106,7 +106,15 @@ int scrollThreshold(int column) {  // column: 0 next, 1 previous, 2 start button
 }  // namespace
 
 components::KRVideoPlayerController::Options RadioPage::playerOptions() {
-    return {.showsLoading = false, .handBackPost = common::notifications::kHideBarAndButton};
+    return {.showsLoading = false,
+            .loadingAreaExtra = 30,
+            .atEnd = components::KRVideoPlayerController::AtEnd::Stays,
+            .endPost = QString(),
+            .ownerPlacesViewAfterFullScreen = false,
+            .handBackPost = common::notifications::kHideBarAndButton,
+            .playPosts = {},
+            .closePost = QString(),
+            .retryPost = QString()};
 }
 
 RadioPage::RadioPage(PlayerMaker makePlayer)

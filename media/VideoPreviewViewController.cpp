@@ -66,18 +66,11 @@ void VideoPreviewViewController::viewDidLoad() {
     // Scrolled content stays below the status bar's strip.
     backgroundView_->setClipsToBounds(true);
     backgroundView_->setAccessibilityIdentifier(QStringLiteral("video.content"));
-    using Player = components::KRVideoPlayerController;
-    player_ = std::make_shared<components::EmbeddedPlayer>(
-        components::EmbeddedPlayer::Options{
-            .player = {.showsLoading = true,
-                       .loadingAreaExtra = 30,
-                       .atEnd = Player::AtEnd::LeavesFullScreen,
-                       .endPost = common::notifications::kVideoEnd,
-                       .ownerPlacesViewAfterFullScreen = false,
-                       .handBackPost = common::notifications::kBottomBarHider,
-                       .playPosts = {},
-                       .closePost = QString(),
-                       .retryPost = QString()},
+    using components::EmbeddedPlayer;
+    player_ = std::make_shared<EmbeddedPlayer>(
+        EmbeddedPlayer::Options{
+            .player = EmbeddedPlayer::postingPlayer(common::notifications::kVideoEnd,
+                                                    common::notifications::kBottomBarHider),
             .frame = QRectF(0, 0, W, posterHeight()),
             .fadeIn = true,
             .failureNotice = true,

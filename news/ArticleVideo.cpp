@@ -36,21 +36,14 @@ void ArticleVideo::build() {
     const double width = ui::Screen::main().width();
     // The player goes over the header's poster, which the header lays (again) later.
     // The article's player closes when its video ended; after full screen the page puts it back.
-    using Player = components::KRVideoPlayerController;
-    player_ = std::make_shared<components::EmbeddedPlayer>(
-        components::EmbeddedPlayer::Options{.player = {.showsLoading = true,
-                                                       .loadingAreaExtra = 50,
-                                                       .atEnd = Player::AtEnd::Closes,
-                                                       .endPost = QString(),
-                                                       .ownerPlacesViewAfterFullScreen = true,
-                                                       .handBackPost = QString(),
-                                                       .playPosts = {},
-                                                       .closePost = QString(),
-                                                       .retryPost = QString()},
-                                            .frame = QRectF(0, 0, width - 20, (width - 20) * 0.75),
-                                            .fadeIn = true,
-                                            .failureNotice = false,
-                                            .overStatusBar = false},
+    using components::EmbeddedPlayer;
+    player_ = std::make_shared<EmbeddedPlayer>(
+        EmbeddedPlayer::Options{.player = EmbeddedPlayer::placedPlayer(
+                                    50, components::KRVideoPlayerController::AtEnd::Closes),
+                                .frame = QRectF(0, 0, width - 20, (width - 20) * 0.75),
+                                .fadeIn = true,
+                                .failureNotice = false,
+                                .overStatusBar = false},
         std::weak_ptr<ui::View>());
     player_->make();
     checkNetwork();

@@ -430,23 +430,24 @@ void NewsBaseViewController::gotoLuckDraw() {
     common::LoginGateOptions options;
     options.failureForm = common::FailureForm::ToastWithoutLog;
     common::Router::instance().loginGate(
-        common::keep(
-            this,
-            [](NewsBaseViewController& page) {
-                const Dict lottery = foundation::readDict(page.shakeDic_, QStringLiteral("data"));
-                const qint64 begin = foundation::readInteger(lottery, QStringLiteral("begin"));
-                if (begin == 2) {
-                    common::Router::instance().showNoStartShakeView(
-                        common::Router::ShakeStatus::Over, QString());
-                } else if (begin == 1) {
-                    common::Router::instance().showShakeView(QString::number(
-                        page.addLuckDrawButton_ ? page.addLuckDrawButton_->tag() : 0));
-                } else {
-                    common::Router::instance().showNoStartShakeView(
-                        common::Router::ShakeStatus::NotStarted,
-                        readString(lottery, QStringLiteral("start")));
-                }
-            }),
+        common::keep(this,
+                     [](NewsBaseViewController& page) {
+                         const Dict lottery =
+                             foundation::readDict(page.shakeDic_, QStringLiteral("data"));
+                         const qint64 begin =
+                             foundation::readInteger(lottery, QStringLiteral("begin"));
+                         if (begin == 2) {
+                             common::Router::instance().showNoStartShakeView(
+                                 common::Router::ShakeStatus::Over, QString());
+                         } else if (begin == 1) {
+                             common::Router::instance().showShakeView(QString::number(
+                                 page.addLuckDrawButton_ ? page.addLuckDrawButton_->tag() : 0));
+                         } else {
+                             common::Router::instance().showNoStartShakeView(
+                                 common::Router::ShakeStatus::NotStarted,
+                                 readString(lottery, QStringLiteral("start")));
+                         }
+                     }),
         std::move(options));
 }
 

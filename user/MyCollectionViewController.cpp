@@ -39,8 +39,7 @@ bool isFavourite(const QVariant& item, const QString& articleid, const QString& 
 
 }  // namespace
 
-MyCollectionViewController::MyCollectionViewController()
-    : PagedListPage(favouriteListOptions()) {}
+MyCollectionViewController::MyCollectionViewController() : PagedListPage(favouriteListOptions()) {}
 
 QString MyCollectionViewController::kindLabel(const QString& type) {
     if (type == QStringLiteral("article")) return QStringLiteral("新闻");

@@ -70,6 +70,7 @@ class PagedTableBindingTest : public testing_support::AppTest {
                     },
                 .loadMore = [this] { list_->loadMore(); },
                 .emptyTips = tips_,
+                .show = {},
                 .changed = [this](const PagedList::Change&) { ++changes_; },
                 .failed = [this](const PagedList::Failure&) { ++failures_; },
             });
@@ -173,6 +174,7 @@ TEST_F(PagedTableBindingTest, AListWithoutHeaderGetsOnlyItsFooter) {
         PagedTableBinding::Options{.refresh = {},
                                    .loadMore = [this] { list_->loadMore(); },
                                    .emptyTips = {},
+                                   .show = {},
                                    .changed = {},
                                    .failed = {}});
     EXPECT_FALSE(table_->refreshHeader());

@@ -5,6 +5,7 @@
 #include "tests/support/UITest.h"
 
 #include "common/NotificationNames.h"
+#include "components/EmbeddedPlayer.h"
 #include "components/KRVideoPlayerController.h"
 #include "components/ShapeLoadingView.h"
 #include "devserver/DevServer.h"
@@ -40,30 +41,29 @@ const char* nameOf(Owner owner) {
 // What each owner asks of its player.
 Options optionsOf(Owner owner) {
     namespace names = common::notifications;
+    using components::EmbeddedPlayer;
+    Options options;
     switch (owner) {
         case Owner::Tv:
-            return {.handBackPost = names::kHideBarAndButton,
-                    .playPosts = {names::kCancelTimer, names::kStartTimer},
-                    .closePost = names::kCancelTimer,
-                    .retryPost = names::kResetToken};
+            options.handBackPost = names::kHideBarAndButton;
+            options.playPosts = {names::kCancelTimer, names::kStartTimer};
+            options.closePost = names::kCancelTimer;
+            options.retryPost = names::kResetToken;
+            return options;
         case Owner::Radio:
-            return {.showsLoading = false, .handBackPost = names::kHideBarAndButton};
+            options.showsLoading = false;
+            options.handBackPost = names::kHideBarAndButton;
+            return options;
         case Owner::Video:
-            return {.atEnd = AtEnd::LeavesFullScreen,
-                    .endPost = names::kVideoEnd,
-                    .handBackPost = names::kBottomBarHider};
+            return EmbeddedPlayer::postingPlayer(names::kVideoEnd, names::kBottomBarHider);
         case Owner::Column:
-            return {.atEnd = AtEnd::LeavesFullScreen,
-                    .endPost = names::kVideoEndPrefix,
-                    .handBackPost = names::kAddVideo};
+            return EmbeddedPlayer::postingPlayer(names::kVideoEndPrefix, names::kAddVideo);
         case Owner::Article:
-            return {.loadingAreaExtra = 50,
-                    .atEnd = AtEnd::Closes,
-                    .ownerPlacesViewAfterFullScreen = true};
+            return EmbeddedPlayer::placedPlayer(50, AtEnd::Closes);
         case Owner::Live:
-            return {.loadingAreaExtra = 0, .ownerPlacesViewAfterFullScreen = true};
+            return EmbeddedPlayer::placedPlayer(0, AtEnd::Stays);
     }
-    return {};
+    return options;
 }
 
 const QStringList kOwnerNotifications = {
