@@ -41,7 +41,9 @@ TEST(DevServerArticle, RelatedItemsAreOtherArticlesAndGalleriesOfTheChannelThenT
             EXPECT_TRUE(text(item, "type") == "article" || text(item, "type") == "gallery")
                 << item.dump();
             EXPECT_FALSE(text(item, "title").empty());
-            if (*c.channel != '\0') EXPECT_EQ(text(item, "catid"), c.channel);
+            if (*c.channel != '\0') {
+                EXPECT_EQ(text(item, "catid"), c.channel);
+            }
             EXPECT_TRUE(ids.insert(text(item, "id")).second) << "twice: " << item.dump();
         }
     }

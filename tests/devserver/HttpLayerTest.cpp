@@ -184,7 +184,9 @@ TEST(DevServerHttpLayer, AnUnreadBodyNeverRunsAsARequest) {
             << answer.answer;
         EXPECT_NE(answer.answer.find("Connection: close\r\n"), std::string::npos) << answer.answer;
         EXPECT_TRUE(answer.closed);
-        if (c.status != 200) EXPECT_EQ(envelopeOf(answer.answer).value("status", -1), 0);
+        if (c.status != 200) {
+            EXPECT_EQ(envelopeOf(answer.answer).value("status", -1), 0);
+        }
     }
     EXPECT_EQ(server.query("SELECT COUNT(*) FROM comments WHERE comment = 'carried'"),
               std::vector<std::string>{"0"});

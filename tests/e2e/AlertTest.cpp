@@ -86,7 +86,7 @@ TEST_F(ClientEndToEnd, AnAlertOverAPageWithTextHidesThatTextUnderItsBody) {
     ASSERT_TRUE(body.has_value());
     const QRectF box = AutomationClient::frameOf(*body);
     int under = 0;
-    AutomationClient::findNode(tree, [&](const QJsonObject& node) {
+    static_cast<void>(AutomationClient::findNode(tree, [&](const QJsonObject& node) {
         const QRectF frame = AutomationClient::frameOf(node);
         if (node.value("text").toString().isEmpty() || !isShown(node)) return false;
         const bool inAlert = AutomationClient::findNode(alerts[0], [&](const QJsonObject& n) {
@@ -101,7 +101,7 @@ TEST_F(ClientEndToEnd, AnAlertOverAPageWithTextHidesThatTextUnderItsBody) {
                 << node.value("text").toString().toStdString();
         }
         return false;
-    });
+    }));
     EXPECT_GT(under, 0) << "a text of the page lies under the alert";
 }
 

@@ -112,7 +112,7 @@ class ClientArticleEndToEnd : public ClientEndToEnd {
     std::optional<std::pair<QString, double>> tapDownUntilAPictureOpens(double fromY, double toY) {
         for (double y = fromY; y < toY; y += 25) {
             if (!ui().tap(187, y).ok()) return std::nullopt;
-            ui().waitIdle();
+            static_cast<void>(ui().waitIdle());
             if (waitFor([&] { return !browserPage().isEmpty(); }, 0.6))
                 return std::make_pair(browserPage(), y);
         }

@@ -269,7 +269,7 @@ TEST_F(NewsEndToEnd, AFailingAnswerShowsItsToastAndKeepsTheRows) {
 // after paging through every channel twice, scrolling each list into its second page.
 TEST_F(NewsEndToEnd, DISABLED_ScreensAndMemoryAfterTwoPasses) {
     const QString folder = qEnvironmentVariable("ZOVELLE_SCREENSHOT_DIR", QDir::tempPath());
-    for (const QString screen :
+    for (const QString& screen :
          {QStringLiteral("320x568"), QStringLiteral("414x736"), QStringLiteral("375x667")}) {
         ASSERT_NO_FATAL_FAILURE(startClient(0, screen));
         waitFor([] { return false; });  // pictures in, the banner's first roll
@@ -312,7 +312,7 @@ TEST_F(NewsEndToEnd, DISABLED_ScreensAndMemoryAfterTwoPasses) {
                 if (pass == 1) swipe({15, 450}, {360, 450}, 0.3);
             }
         }
-        ui().waitIdle(20);
+        static_cast<void>(ui().waitIdle(20));
         const QStringList titles = barTitles(ui().tree());
         const QPointF at = underlineAndSelection(pass == 0 ? titles.last() : titles.first());
         std::printf("pass %d ends under %s: %s\n", pass + 1,

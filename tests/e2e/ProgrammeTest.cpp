@@ -85,11 +85,11 @@ class ProgrammeEndToEnd : public ClientEndToEnd {
 
     // Swipes the list up until the view of `id` can be tapped; whether it was tapped.
     bool scrollToAndTap(const QString& id, const QPointF& from, const QPointF& to) {
-        ui().waitIdle();
+        static_cast<void>(ui().waitIdle());
         for (int i = 0; i < 8; ++i) {
             if (ui().tapId(id).ok()) return true;
             ui().swipe(from, to, 0.3);
-            ui().waitIdle();
+            static_cast<void>(ui().waitIdle());
         }
         return ui().tapId(id).ok();
     }
@@ -198,7 +198,7 @@ TEST_F(ProgrammeEndToEnd, AColumnListsTwoPagesAndPlaysTheEpisodeTapped) {
     ASSERT_TRUE(waitForId(QStringLiteral("column.episode3")));
     for (int i = 0; i < 6 && !has(QStringLiteral("column.episode5")); ++i) {
         ui().swipe({187, 600}, {187, 300}, 0.3);
-        ui().waitIdle();
+        static_cast<void>(ui().waitIdle());
     }
     ASSERT_TRUE(waitForId(QStringLiteral("column.episode5"))) << client_->log().toStdString();
     EXPECT_GE(serverRequests("GET", "video/list"), 2);

@@ -106,7 +106,9 @@ class TipOffEndToEnd : public ClientEndToEnd {
             return AutomationClient::findById(tree, QStringLiteral("publish")).has_value();
         }));
         ASSERT_NO_FATAL_FAILURE(typeInto(QStringLiteral("name"), QStringLiteral("王先生")));
-        if (!phone.isEmpty()) ASSERT_NO_FATAL_FAILURE(typeInto(QStringLiteral("phone"), phone));
+        if (!phone.isEmpty()) {
+            ASSERT_NO_FATAL_FAILURE(typeInto(QStringLiteral("phone"), phone));
+        }
         ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("cityButton"))));
         ASSERT_NO_FATAL_FAILURE(tap(ui().tapId(QStringLiteral("pickerDone"))));
         ASSERT_NO_FATAL_FAILURE(typeInto(QStringLiteral("content"), body));

@@ -245,7 +245,9 @@ TEST_F(LiveComposeTest, CommentsGoOutEscapedAndWhatTheServerRefusesStaysInTheInp
         EXPECT_EQ(param(post, "comment"), live::encodeLiveText(c.text).toStdString());
         EXPECT_NE(post.rawQuery.find("hash=h"), std::string::npos);
         EXPECT_EQ(requests("GET", "/v2/comment").size() - listsBefore, c.reloads ? 1u : 0u);
-        if (c.reloads) EXPECT_EQ(param(requests("GET", "/v2/comment").back(), "perpage"), "1");
+        if (c.reloads) {
+            EXPECT_EQ(param(requests("GET", "/v2/comment").back(), "perpage"), "1");
+        }
         EXPECT_EQ(toasts_, c.toasts);
         EXPECT_EQ(page->composer().inputBar()->textView()->text(), c.left);
         EXPECT_EQ(page->composer().overlay()->alpha(), 0);

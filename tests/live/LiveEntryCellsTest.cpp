@@ -99,7 +99,9 @@ TEST_P(EntryCellTest, PictureGridsAndTheirRows) {
         expectFrame(*cell, g.block + 66);
         EXPECT_EQ(cell->tiles[0]->frame(), QRectF(0, 35, g.s, 3 * g.s / 4));
         EXPECT_EQ(cell->tiles[1]->frame(), QRectF(g.s + 1, 35, g.s, 3 * g.s / 4));
-        if (g.count == 3) EXPECT_EQ(cell->tiles[2]->frame().x(), 2 * g.s + 2);
+        if (g.count == 3) {
+            EXPECT_EQ(cell->tiles[2]->frame().x(), 2 * g.s + 2);
+        }
         if (g.count == 4) {
             EXPECT_EQ(cell->tiles[2]->frame(), QRectF(0, 36 + 3 * g.s / 4, g.s, 3 * g.s / 4));
             EXPECT_EQ(cell->tiles[3]->frame(), QRectF(g.s + 1, 36 + 3 * g.s / 4, g.s, 3 * g.s / 4));

@@ -90,7 +90,9 @@ TEST_F(LiveEventHeaderTest, AStreamPlaysOnlyAfterTheNetworkCheck) {
         }
         EXPECT_EQ(toasts_.contains(QStringLiteral("无法播放，请检测网络")), c.toast);
         EXPECT_EQ(player().playCount() > plays, c.plays);
-        if (c.plays) EXPECT_EQ(player().contentURL(), QUrl("http://s/2.m3u8"));
+        if (c.plays) {
+            EXPECT_EQ(player().contentURL(), QUrl("http://s/2.m3u8"));
+        }
     }
     // A thumbnail that is not there plays nothing.
     const int plays = player().playCount();

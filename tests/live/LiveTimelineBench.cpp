@@ -1,5 +1,5 @@
 // Timings of the live-event timeline, run by hand (not by ctest):
-//   build/tests/test_live --gtest_also_run_disabled_tests \
+//   build/tests/test_live --gtest_also_run_disabled_tests
 //       --gtest_filter='*LiveTimelineBench.DISABLED_Five*'       # everything (minutes)
 //       --gtest_filter='*LiveTimelineBench.DISABLED_Refresh*'    # the auto-refreshes alone
 // Events of 500 and of 5,000 entries of every kind (text, one to four pictures, video, voice) at

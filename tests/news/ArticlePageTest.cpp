@@ -840,8 +840,9 @@ TEST_F(SearchPageTest, ResultsComePageByPageAndAnEmptyResultShowsThePicture) {
     const auto first = foundation::readString(search_->dataArray()[0].toMap(), "type");
     search_->tableView()->delegate()->didSelectRowAtIndexPath(*search_->tableView(), {0, 0});
     advance(0.5);
-    if (first == "article")
+    if (first == "article") {
         EXPECT_EQ(stack_->viewControllers().back()->className(), "NewsDetailViewController");
+    }
     stack_->popToRootViewControllerAnimated(false);
     advance(0.5);
 

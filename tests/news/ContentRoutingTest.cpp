@@ -29,8 +29,12 @@ TEST_P(ItemRoutes, RowOpensWhatItsTypeNames) {
     const auto& c = GetParam();
     const Route route = news::routeForItem(c.item);
     EXPECT_EQ(route.kind, c.kind);
-    if (c.kind == Route::Kind::Detail) EXPECT_EQ(route.target, c.target);
-    if (c.kind == Route::Kind::Gallery || c.kind == Route::Kind::Live) EXPECT_EQ(route.id, c.id);
+    if (c.kind == Route::Kind::Detail) {
+        EXPECT_EQ(route.target, c.target);
+    }
+    if (c.kind == Route::Kind::Gallery || c.kind == Route::Kind::Live) {
+        EXPECT_EQ(route.id, c.id);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,5 +1,5 @@
 // Timings of the headline list, run by hand (not by ctest):
-//   ZOVELLE_FLING_PASSES=3 build/tests/test_news --gtest_also_run_disabled_tests \
+//   ZOVELLE_FLING_PASSES=3 build/tests/test_news --gtest_also_run_disabled_tests
 //       --gtest_filter='*NewsFlingBench*'
 // 500 rows (articles, galleries, a video strip, large pictures) at 375 x 667, scale 2, pictures
 // from a loopback server. Prints the time to draw the first rows after the answer, then for each

@@ -277,7 +277,9 @@ TEST_F(PartialRedrawTest, EveryFrameDrawnInPartIsTheWholeScreen) {
         Scene scene(*window_);
         const int partial =
             compareFrames(c.name, c.frames, [&](int frame) { c.step(scene, frame); });
-        if (c.partial) EXPECT_GT(partial, 0) << c.name << ": every frame drawn whole";
+        if (c.partial) {
+            EXPECT_GT(partial, 0) << c.name << ": every frame drawn whole";
+        }
         scene.root->removeFromSuperview();
         advance(1);
     }
@@ -398,7 +400,9 @@ TEST_F(PartialRedrawTest, ViewsUnderAnOpaqueCoverAreNotDrawn) {
         c.change(*cover);
         const QImage frame = Compositor::renderScreen(Screen::main().scale());
         EXPECT_EQ(below->draws == 0, c.hides) << c.name;
-        if (c.hides) EXPECT_EQ(frame.pixel(QPoint(100, 100)), qRgb(255, 255, 255)) << c.name;
+        if (c.hides) {
+            EXPECT_EQ(frame.pixel(QPoint(100, 100)), qRgb(255, 255, 255)) << c.name;
+        }
         root->removeFromSuperview();
     }
 }

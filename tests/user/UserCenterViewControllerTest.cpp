@@ -44,7 +44,7 @@ class UserCenterTest : public testing_support::UITest {
             QStringLiteral("http://127.0.0.1:%1/v2/").arg(port_)));
         common::Toast::setPresenter(
             [this](const QString& text, double) { events_ << "toast " + text; });
-        for (const QString name :
+        for (const QString& name :
              {QStringLiteral("RefreshMyView"), QStringLiteral("RefreshMyName")}) {
             lifetime_ += foundation::NotificationCenter::defaultCenter().observe(
                 name, [this, name](const foundation::Notification&) { events_ << name; });
