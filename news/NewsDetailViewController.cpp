@@ -45,11 +45,8 @@ DetailKind detailKindOf(const QString& type) {
 
 NewsDetailViewController::NewsDetailViewController() : kind_(DetailKind::OtherPage) {}
 
-NewsDetailViewController::NewsDetailViewController(const Dict& data, const QString& type)
-    : target_(data),
-      kind_(detailKindOf(readString(data, QStringLiteral("type")))),
-      selfType_(type),
-      timing_(true) {
+NewsDetailViewController::NewsDetailViewController(const Dict& data)
+    : target_(data), kind_(detailKindOf(readString(data, QStringLiteral("type")))), timing_(true) {
     kits::Analytics::shared().beginEvent(kDurationEvent,
                                          readString(target_, QStringLiteral("title")));
 }

@@ -220,7 +220,7 @@ class ArticlePageTest : public testing_support::WebPageTest {
     }
 
     void open(const Dict& target) {
-        page_ = std::make_shared<NewsDetailViewController>(target, "0");
+        page_ = std::make_shared<NewsDetailViewController>(target);
         stack_->pushViewController(page_, false);
         advance(0.5);
     }
@@ -361,8 +361,7 @@ TEST_F(ArticlePageTest, ACoveredArticleLetsItsWebContentGoAndComesBackWhereItWas
         Dict{{"type", "article"},
              {"con", foundation::readString(related, "id")},
              {"catid", "0"},
-             {"title", "列表里的标题"}},
-        "0");
+             {"title", "列表里的标题"}});
     stack_->pushViewController(page_, true);
     EXPECT_FALSE(webView->isPageReleased());
     advance(0.1);
