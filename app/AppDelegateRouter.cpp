@@ -56,11 +56,11 @@ void AppDelegate::loginGate(std::function<void()> open, common::LoginGateOptions
 void AppDelegate::newsDetail(const Dict& target, ContentPage page) {
     switch (page) {
         case ContentPage::Item:
-            push(std::make_shared<news::NewsDetailViewController>(target, QStringLiteral("0")));
+            push(std::make_shared<news::NewsDetailViewController>(target));
             break;
         case ContentPage::Column:
             push(std::make_shared<news::NewsBaseViewController>(
-                QStringLiteral("my"), readString(target, QStringLiteral("catid")),
+                news::ChannelKind::Pushed, readString(target, QStringLiteral("catid")),
                 readString(target, QStringLiteral("catname"))));
             break;
     }

@@ -1,6 +1,6 @@
 #include "common/PagedList.h"
 
-#include "common/Toast.h"
+#include "common/Refusal.h"
 #include "platform/foundation/Memory.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -133,6 +133,14 @@ struct PagedList::State {
         if (failed) failed(failure);
     }
 };
+
+PagedList::Options PagedList::Options::endlessWithSession(const QString& path) {
+    Options options;
+    options.path = path;
+    options.hash = HashPlacement::Path;
+    options.endRule = EndRule::Never;
+    return options;
+}
 
 PagedList::PagedList(Options options) : state_(std::make_shared<State>()) {
     state_->options = std::move(options);
@@ -337,8 +345,7 @@ void PagedList::request(int page, bool first, std::optional<int> pageSize,
             })
         .onRefused([failed, page, first, toast = s.options.toastRefusals](const QVariant& data,
                                                                           const Dict&) {
-            if (toast && foundation::isString(data) && !data.toString().isEmpty())
-                Toast::showText(data.toString());
+            if (toast) showRefusal(data);
             Failure failure;
             failure.firstPage = first;
             failure.page = page;

@@ -98,6 +98,10 @@ class PagedList {
         };
         /// Set: the list pages by asking its first page longer (see the rules above).
         std::optional<GrowingPage> growingPage;
+
+        /// The list at `path` with the session token in the path, which a page that comes empty
+        /// does not end: the messages, the favourites and the live-event lists.
+        [[nodiscard]] static Options endlessWithSession(const QString& path);
     };
 
     /// What an answer changed.

@@ -36,6 +36,11 @@ const foundation::Array& PagedListPage::items() const {
     return list_->items();
 }
 
+std::optional<foundation::Dict> PagedListPage::itemAt(int row) const {
+    if (row < 0 || row >= list_->items().size()) return std::nullopt;
+    return list_->items().at(row).toMap();
+}
+
 int PagedListPage::page() const {
     return list_->page();
 }

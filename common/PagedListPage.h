@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace common {
 
@@ -59,6 +60,8 @@ class PagedListPage : public ui::ViewController,
     /// Asks "确认删除" ("取消", "删除") with `row` as the alert's tag; "删除" runs `confirmed`.
     static void confirmDelete(int row, std::function<void()> confirmed);
 
+    /// The item of `row`; none for a row outside the list.
+    [[nodiscard]] std::optional<foundation::Dict> itemAt(int row) const;
     [[nodiscard]] PagedList& list() { return *list_; }
     [[nodiscard]] const PagedList& list() const { return *list_; }
 

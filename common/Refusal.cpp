@@ -4,6 +4,8 @@
 #include "common/Toast.h"
 #include "platform/foundation/Dict.h"
 
+#include <optional>
+
 namespace common {
 
 bool isStaleSession(const QVariant& data) {
@@ -12,16 +14,21 @@ bool isStaleSession(const QVariant& data) {
 
 namespace {
 
-bool shows(const QVariant& data, RefusalText shown) {
+// The toast `shown` makes of `data`; none when it shows nothing.
+std::optional<QString> shownText(const QVariant& data, RefusalText shown) {
     switch (shown) {
         case RefusalText::NonEmpty:
-            return foundation::isString(data) && !data.toString().isEmpty();
+            if (foundation::isString(data) && !data.toString().isEmpty()) return data.toString();
+            return std::nullopt;
         case RefusalText::AnyText:
-            return foundation::isString(data);
+            if (foundation::isString(data)) return data.toString();
+            return std::nullopt;
         case RefusalText::AnyValue:
-            return true;
+            return foundation::stringValue(data);
+        case RefusalText::TextElseEmpty:
+            return foundation::isString(data) ? data.toString() : QString();
     }
-    return false;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -32,8 +39,8 @@ void showRefusal(const QVariant& data, const std::function<void()>& onStale,
         onStale();
         return;
     }
-    if (shows(data, shown)) {
-        Toast::showText(foundation::stringValue(data));
+    if (const std::optional<QString> text = shownText(data, shown)) {
+        Toast::showText(*text);
     } else if (!fallback.isEmpty()) {
         Toast::showText(fallback);
     }

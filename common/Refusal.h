@@ -18,9 +18,10 @@ inline const QString kStaleSession = QStringLiteral("用户hash不匹配");
 
 /// Which refused answers' "data" a page shows as its toast.
 enum class RefusalText {
-    NonEmpty,  ///< a text that is not empty; anything else shows nothing (or the fallback)
-    AnyText,   ///< any text, an empty one too (an empty toast); anything else shows nothing
-    AnyValue,  ///< any "data" read as text: a number as its digits, a missing one as empty
+    NonEmpty,       ///< a text that is not empty; anything else shows nothing (or the fallback)
+    AnyText,        ///< any text, an empty one too (an empty toast); anything else shows nothing
+    AnyValue,       ///< any "data" read as text: a number as its digits, a missing one as empty
+    TextElseEmpty,  ///< any text; anything else (an answer that is no JSON) an empty toast
 };
 
 /// Shows a refused answer. A stale session runs `onStale` when given (without one, its text shows

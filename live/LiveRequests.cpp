@@ -17,10 +17,8 @@ ApiRequest multipart(const QString& path) {
 }  // namespace
 
 common::PagedList::Options eventListOptions(EventList list) {
-    common::PagedList::Options options;
-    options.path = list == EventList::Mine ? QStringLiteral("live/my") : QStringLiteral("live");
-    options.hash = common::HashPlacement::Path;
-    options.endRule = common::PagedList::EndRule::Never;
+    auto options = common::PagedList::Options::endlessWithSession(
+        list == EventList::Mine ? QStringLiteral("live/my") : QStringLiteral("live"));
     options.moveRepeatedItems = true;
     return options;
 }

@@ -132,10 +132,10 @@ std::shared_ptr<ui::TableViewCell> LiveViewController::cellForRowAtIndexPath(
 void LiveViewController::didSelectRowAtIndexPath(ui::TableView& tableView,
                                                  const ui::IndexPath& path) {
     tableView.deselectRowAtIndexPath(path, false);
-    if (path.row < 0 || path.row >= list().items().size()) return;
-    const Dict event = list().items().at(path.row).toMap();
+    const std::optional<Dict> event = itemAt(path.row);
+    if (!event) return;
     common::Router::instance().push(std::make_shared<LiveDetailViewController>(
-        recordId(event), readString(event, QStringLiteral("litpic")), event));
+        recordId(*event), readString(*event, QStringLiteral("litpic")), *event));
 }
 
 // --- Creating and editing ------------------------------------------------------------------------

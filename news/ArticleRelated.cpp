@@ -2,8 +2,8 @@
 
 #include "common/ApiRequest.h"
 #include "common/Guard.h"
+#include "common/Refusal.h"
 #include "common/Style.h"
-#include "common/Toast.h"
 #include "news/ArticleStyle.h"
 #include "news/ContentRouting.h"
 #include "news/ItemListSource.h"
@@ -74,8 +74,7 @@ void ArticleRelated::load(const Dict& record, double bodyHeight) {
         .onRefused(
             common::guard(this,
                           [settled](ArticleRelated& related, const QVariant& data, const Dict&) {
-                              if (foundation::isString(data) && !data.toString().isEmpty())
-                                  common::Toast::showText(data.toString());
+                              common::showRefusal(data);
                               settled(related);
                           }))
         .onFailure(common::guard(this, settled))

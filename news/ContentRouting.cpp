@@ -164,19 +164,18 @@ Route routeForTarget(const Dict& target) {
 }
 
 void openArticle(const Dict& target) {
-    common::Router::instance().push(
-        std::make_shared<NewsDetailViewController>(target, QStringLiteral("0")));
+    common::Router::instance().push(std::make_shared<NewsDetailViewController>(target));
 }
 
-bool isBannerChannel(const QString& artType, const QString& catid) {
-    return artType == QStringLiteral("headline") || artType == QStringLiteral("city") ||
+bool isBannerChannel(ChannelKind kind, const QString& catid) {
+    return kind == ChannelKind::Headline || kind == ChannelKind::City ||
            catid == QStringLiteral("4") || catid == QStringLiteral("5") ||
            catid == QStringLiteral("33") || catid == QStringLiteral("44");
 }
 
-QString offlineListKey(const QString& artType, const QString& catid) {
-    if (artType == QStringLiteral("headline")) return QStringLiteral("Offline_toutiao");
-    if (artType == QStringLiteral("city")) return QStringLiteral("Offline_city");
+QString offlineListKey(ChannelKind kind, const QString& catid) {
+    if (kind == ChannelKind::Headline) return QStringLiteral("Offline_toutiao");
+    if (kind == ChannelKind::City) return QStringLiteral("Offline_city");
     bool number = false;
     const int id = catid.trimmed().toInt(&number);
     if (!number) return {};
@@ -202,9 +201,9 @@ QString offlineListKey(const QString& artType, const QString& catid) {
     }
 }
 
-QString offlineBannerKey(const QString& artType, const QString& catid) {
-    if (artType == QStringLiteral("headline")) return QStringLiteral("Offline_toutiao_banner");
-    if (artType == QStringLiteral("city")) return QStringLiteral("Offline_city_banner");
+QString offlineBannerKey(ChannelKind kind, const QString& catid) {
+    if (kind == ChannelKind::Headline) return QStringLiteral("Offline_toutiao_banner");
+    if (kind == ChannelKind::City) return QStringLiteral("Offline_city_banner");
     if (catid == QStringLiteral("4")) return QStringLiteral("Offline_tiyu_banner");
     if (catid == QStringLiteral("5")) return QStringLiteral("Offline_yule_banner");
     if (catid == QStringLiteral("33")) return QStringLiteral("Offline_shizheng_banner");

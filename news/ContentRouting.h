@@ -97,13 +97,21 @@ void openRoute(const Route& route, Owner& owner) {
 /// "breaknews").
 [[nodiscard]] bool showsWebPage(const foundation::Dict& target);
 
-/// Whether a page gets a banner: "headline" and "city" pages, and the channel ids "4", "5",
+/// Which channel list a NewsBaseViewController shows.
+enum class ChannelKind {
+    Headline,  ///< the news tab's first page: search bar, banner and lottery button
+    City,      ///< the news tab's city page: banner and city button
+    Column,    ///< a column page of the news tab
+    Pushed,    ///< a column's list that the router pushes, under a bar with its title
+};
+
+/// Whether a page gets a banner: the headline and city pages, and the channel ids "4", "5",
 /// "33" and "44" compared as exact text.
-[[nodiscard]] bool isBannerChannel(const QString& artType, const QString& catid);
+[[nodiscard]] bool isBannerChannel(ChannelKind kind, const QString& catid);
 /// The defaults key of a channel's offline list ("" when it keeps none); ids compare as numbers.
-[[nodiscard]] QString offlineListKey(const QString& artType, const QString& catid);
+[[nodiscard]] QString offlineListKey(ChannelKind kind, const QString& catid);
 /// The defaults key of a channel's offline banner ("" when it keeps none); ids as exact text.
-[[nodiscard]] QString offlineBannerKey(const QString& artType, const QString& catid);
+[[nodiscard]] QString offlineBannerKey(ChannelKind kind, const QString& catid);
 
 /// The width of a standard row's date label before the date's form places it.
 inline constexpr double kRowDateWidth = 42;

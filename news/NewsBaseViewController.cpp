@@ -43,9 +43,9 @@ Array storedArray(const QString& key) {
 
 }  // namespace
 
-NewsBaseViewController::NewsBaseViewController(const QString& type, const QString& catid,
+NewsBaseViewController::NewsBaseViewController(ChannelKind kind, const QString& catid,
                                                const QString& title)
-    : artType_(type),
+    : kind_(kind),
       listCid_(catid),
       aTitle_(title),
       list_(std::make_unique<common::PagedList>(listOptions())) {}
@@ -62,7 +62,7 @@ std::shared_ptr<NewsBaseViewController> NewsBaseViewController::self() {
 }
 
 bool NewsBaseViewController::isBannerChannel() const {
-    return news::isBannerChannel(artType_, listCid_);
+    return news::isBannerChannel(kind_, listCid_);
 }
 
 // --- Building --------------------------------------------------------------------------------
@@ -86,8 +86,8 @@ void NewsBaseViewController::initTableView() {
     const double H = ui::Screen::main().height();
     const auto root = view();
 
-    tableView_ = ui::make<ui::TableView>(
-        QRectF(0, 0, W, artType_ == QStringLiteral("my") ? H - 65 : H - 115));
+    tableView_ =
+        ui::make<ui::TableView>(QRectF(0, 0, W, kind_ == ChannelKind::Pushed ? H - 65 : H - 115));
     rows_ = std::make_shared<ItemListSource>(
         *this, ItemListSource::Options{
                    .list = ItemList::Channel,
@@ -156,7 +156,7 @@ void NewsBaseViewController::viewWillAppear(bool animated) {
     titleLabel->setTextColor(Qt::black);
     titleLabel->setText(aTitle_);
     navigationItem().titleView = titleLabel;
-    if (artType_ == QStringLiteral("my")) {
+    if (kind_ == ChannelKind::Pushed) {
         if (ui::NavigationController* navigation = navigationController())
             navigation->setNavigationBarHidden(false, animated);
     }
@@ -168,7 +168,7 @@ void NewsBaseViewController::viewWillAppear(bool animated) {
 }
 
 void NewsBaseViewController::viewWillDisappear(bool animated) {
-    if (artType_ == QStringLiteral("my") && !aTitle_.isEmpty()) {
+    if (kind_ == ChannelKind::Pushed && !aTitle_.isEmpty()) {
         if (ui::NavigationController* navigation = navigationController())
             navigation->setNavigationBarHidden(true, animated);
     }
@@ -192,7 +192,7 @@ common::PagedList::Options NewsBaseViewController::listOptions() const {
     options.moveRepeatedItems = true;
     if (isBannerChannel())
         options.leadingItems = {Dict{{QStringLiteral("type"), QStringLiteral("top")}}};
-    options.offlineKey = offlineListKey(artType_, listCid_);
+    options.offlineKey = offlineListKey(kind_, listCid_);
     return options;
 }
 
@@ -232,7 +232,7 @@ void NewsBaseViewController::loadMoreData() {
 }
 
 void NewsBaseViewController::showOffLine() {
-    const QString bannerKey = offlineBannerKey(artType_, listCid_);
+    const QString bannerKey = offlineBannerKey(kind_, listCid_);
     if (!bannerKey.isEmpty()) {
         bannerArray_ = storedArray(bannerKey);
         if (!bannerArray_.isEmpty()) setBanner(bannerArray_);
@@ -240,7 +240,7 @@ void NewsBaseViewController::showOffLine() {
     // The stored rows stand in for none: rows already shown (pages beyond the first, or the
     // rows of the channel shown before a switch) are kept.
     if (list_->isEmpty()) list_->showOfflineCopy();
-    if (artType_ == QStringLiteral("city")) addCityButton();
+    if (kind_ == ChannelKind::City) addCityButton();
     tableView_->reloadData();
     if (isHeadline()) {
         foundation::RunLoop::main().schedule(
@@ -262,10 +262,10 @@ void NewsBaseViewController::addBanner() {
                              const Array slides = data.toList();
                              if (slides.isEmpty()) return;
                              page.bannerArray_ = slides;
-                             const QString key = offlineBannerKey(page.artType_, page.listCid_);
+                             const QString key = offlineBannerKey(page.kind_, page.listCid_);
                              if (!key.isEmpty()) UserDefaults::standard().setObject(slides, key);
                              page.setBanner(slides);
-                             if (page.artType_ == QStringLiteral("city")) page.addCityButton();
+                             if (page.kind_ == ChannelKind::City) page.addCityButton();
                              page.tableView_->reloadData();
                          }))
         .onRefused([](const QVariant&, const Dict&) {})
@@ -302,9 +302,9 @@ void NewsBaseViewController::addCityButton() {
     bannerView_->addSubview(cityButton_);
 }
 
-void NewsBaseViewController::refreshTable(const QString& type, const QString& cid) {
+void NewsBaseViewController::refreshTable(ChannelKind kind, const QString& cid) {
     overView_->setAlpha(1);
-    artType_ = type;
+    kind_ = kind;
     listCid_ = cid;
     list_->setOptions(listOptions());
     binding_->restartRefresh();

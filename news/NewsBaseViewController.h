@@ -30,9 +30,9 @@ class NewsBaseViewController : public ui::ViewController,
                                public ImageScrollViewDelegate,
                                public HMBannerViewDelegate {
   public:
-    /// A list of a kind ("headline", "city", "column", "my") for a channel id; `title` is shown
-    /// in the navigation bar of "my" pages.
-    NewsBaseViewController(const QString& type, const QString& catid, const QString& title = {});
+    /// A list of a kind for a channel id; `title` is shown in the navigation bar of a pushed
+    /// list.
+    NewsBaseViewController(ChannelKind kind, const QString& catid, const QString& title = {});
     ~NewsBaseViewController() override;
 
     void viewDidLoad() override;
@@ -50,7 +50,7 @@ class NewsBaseViewController : public ui::ViewController,
     /// Asks for the channel's slides.
     void addBanner();
     /// Turns the page into another channel and reloads it (the city page on a city change).
-    void refreshTable(const QString& type, const QString& cid);
+    void refreshTable(ChannelKind kind, const QString& cid);
 
     // Actions ---------------------------------------------------------------------------------
     /// Scrolls to the offset (0, 44), hiding the headline search bar.
@@ -79,11 +79,9 @@ class NewsBaseViewController : public ui::ViewController,
                             const foundation::Dict& data) override;
 
     // State, for tests --------------------------------------------------------------------------
-    [[nodiscard]] const QString& artType() const { return artType_; }
+    [[nodiscard]] ChannelKind kind() const { return kind_; }
     [[nodiscard]] const QString& listCid() const { return listCid_; }
     [[nodiscard]] const QString& aTitle() const { return aTitle_; }
-    /// Kept for the router's callers, which read the channel as type and catid.
-    [[nodiscard]] const QString& type() const { return artType_; }
     [[nodiscard]] const QString& catid() const { return listCid_; }
     [[nodiscard]] int page() const { return list_->page(); }
     [[nodiscard]] const foundation::Array& dataArray() const { return list_->items(); }
@@ -103,7 +101,7 @@ class NewsBaseViewController : public ui::ViewController,
 
   private:
     [[nodiscard]] std::shared_ptr<NewsBaseViewController> self();
-    [[nodiscard]] bool isHeadline() const { return artType_ == QStringLiteral("headline"); }
+    [[nodiscard]] bool isHeadline() const { return kind_ == ChannelKind::Headline; }
     [[nodiscard]] bool isBannerChannel() const;
     [[nodiscard]] common::PagedList::Options listOptions() const;
     void listChanged(const common::PagedList::Change& change);
@@ -116,7 +114,7 @@ class NewsBaseViewController : public ui::ViewController,
     void fadeCover();
     void fadeDim(double alpha);
 
-    QString artType_;
+    ChannelKind kind_;
     QString listCid_;
     QString aTitle_;
     // The rows, paged; answers of an earlier load or channel are dropped.

@@ -6,6 +6,7 @@
 #include "common/ApiRequest.h"
 #include "common/AppConfig.h"
 #include "common/Guard.h"
+#include "common/Refusal.h"
 #include "common/Toast.h"
 #include "components/PhotoBrowerViewController.h"
 #include "news/ArticleStyle.h"
@@ -45,11 +46,8 @@ DetailKind detailKindOf(const QString& type) {
 
 NewsDetailViewController::NewsDetailViewController() : kind_(DetailKind::OtherPage) {}
 
-NewsDetailViewController::NewsDetailViewController(const Dict& data, const QString& type)
-    : target_(data),
-      kind_(detailKindOf(readString(data, QStringLiteral("type")))),
-      selfType_(type),
-      timing_(true) {
+NewsDetailViewController::NewsDetailViewController(const Dict& data)
+    : target_(data), kind_(detailKindOf(readString(data, QStringLiteral("type")))), timing_(true) {
     kits::Analytics::shared().beginEvent(kDurationEvent,
                                          readString(target_, QStringLiteral("title")));
 }
@@ -153,12 +151,12 @@ void NewsDetailViewController::requestContent() {
                               page.showContent(data.toMap());
                               page.initBottomView();
                           }))
-        .onRefused(common::guard(
-            this,
-            [](NewsDetailViewController& page, const QVariant& data, const Dict&) {
-                common::Toast::showText(foundation::isString(data) ? data.toString() : QString());
-                page.initBottomView();
-            }))
+        .onRefused(
+            common::guard(this,
+                          [](NewsDetailViewController& page, const QVariant& data, const Dict&) {
+                              common::showRefusal(data, common::RefusalText::TextElseEmpty);
+                              page.initBottomView();
+                          }))
         .onFailure(common::guard(this, [](NewsDetailViewController& page,
                                           const foundation::HttpError&) { page.initBottomView(); }))
         .send();

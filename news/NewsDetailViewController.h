@@ -66,8 +66,8 @@ class NewsDetailViewController : public ui::ViewController,
 
     /// A page that opens nothing; used for the class-wide payment return.
     NewsDetailViewController();
-    /// The page for a DetailTarget ("type", "con", "catid", "title", ...) and a route type ("0").
-    NewsDetailViewController(const foundation::Dict& data, const QString& type);
+    /// The page for a DetailTarget ("type", "con", "catid", "title", ...).
+    explicit NewsDetailViewController(const foundation::Dict& data);
     ~NewsDetailViewController() override;
 
     void viewDidLoad() override;
@@ -129,7 +129,7 @@ class NewsDetailViewController : public ui::ViewController,
     void openPayView(const QString& bridgeText);
 
     // Action bar host ----------------------------------------------------------------------------
-    /// Leaves the page; the video stops unless the page type says otherwise.
+    /// Leaves the page; its video stops.
     void back() override;
     void barWillCoverPage() override;
     void sharePopupChanged(components::SharePopupState state) override;
@@ -166,9 +166,8 @@ class NewsDetailViewController : public ui::ViewController,
 
     const foundation::Dict target_;  // what the page was opened with
     const DetailKind kind_;          // from the target's "type"
-    QString selfType_;
-    foundation::Dict article_;  // the server's article or tip-off; empty until it came
-    bool timing_ = false;       // whether this page started the timed event
+    foundation::Dict article_;       // the server's article or tip-off; empty until it came
+    bool timing_ = false;            // whether this page started the timed event
 
     std::shared_ptr<ArticleWebContent> web_;
     std::shared_ptr<ArticleRelated> related_;

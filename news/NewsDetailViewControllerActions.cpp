@@ -87,7 +87,7 @@ void NewsDetailViewController::initBottomView() {
 }
 
 void NewsDetailViewController::back() {
-    isShowPhoto_ = selfType_.toLongLong() != 0;
+    isShowPhoto_ = false;
     if (ui::NavigationController* navigation = navigationController())
         (void)navigation->popViewControllerAnimated(true);
 }

@@ -165,7 +165,7 @@ void ViewController::makeContent() {
 
             std::shared_ptr<ui::ViewController> page;
             if (i == 0) {
-                page = std::make_shared<NewsBaseViewController>(QStringLiteral("headline"),
+                page = std::make_shared<NewsBaseViewController>(ChannelKind::Headline,
                                                                 QStringLiteral("0"));
             } else if (i == 1) {
                 page = subscriptionsPage_ ? subscriptionsPage_()
@@ -177,7 +177,7 @@ void ViewController::makeContent() {
                 if (cid.isEmpty())
                     continue;  // the slot stays empty; later pages keep their positions
                 page = std::make_shared<NewsBaseViewController>(
-                    i == 2 ? QStringLiteral("city") : QStringLiteral("column"), cid);
+                    i == 2 ? ChannelKind::City : ChannelKind::Column, cid);
             }
             pages_[static_cast<std::size_t>(i)] = page;
             addChildViewController(page);
@@ -242,7 +242,7 @@ void ViewController::changeTopList(const Dict& change) {
     auto cityPage = std::dynamic_pointer_cast<NewsBaseViewController>(pageAt(2));
     if (!cityPage && pages_.size() > 2 && !pages_[2]) {
         cityPage = std::make_shared<NewsBaseViewController>(
-            QStringLiteral("city"), foundation::readString(change, QStringLiteral("cid")));
+            ChannelKind::City, foundation::readString(change, QStringLiteral("cid")));
         pages_[2] = cityPage;
         addChildViewController(cityPage);
         cityPage->view()->setBackgroundColor(kListBackground);
@@ -250,7 +250,7 @@ void ViewController::changeTopList(const Dict& change) {
     if (!cityPage) return;
     const QRectF frame = mainScroller_->frame();
     cityPage->view()->setFrame(QRectF(2 * frame.width(), 0, frame.width(), frame.height()));
-    cityPage->refreshTable(QStringLiteral("city"),
+    cityPage->refreshTable(ChannelKind::City,
                            foundation::readString(change, QStringLiteral("cid")));
     if (!cityPage->view()->superview()) mainScroller_->addSubview(cityPage->view());
 }

@@ -51,4 +51,8 @@ QString passwordProblem(const QString& password) {
     return {};
 }
 
+bool hasPhoneLength(const QString& phone) {
+    return phone.toUcs4().size() == 11;
+}
+
 }  // namespace user::form

@@ -1,7 +1,9 @@
 #pragma once
 // The pieces the registration and password pages share: borderless text fields with a clear
 // button, the thin grey separator lines, the orange buttons, the pushed page's bar (a 45 x 45
-// back button and a 100 x 21 title label), and the password length rule.
+// back button and a 100 x 21 title label), and the phone and password length rules, which the
+// login page follows too. A form's checks give the text it refuses with ("" when it may be
+// sent), and the form shows it as its one toast.
 
 #include "common/Style.h"
 #include "platform/ui/Button.h"
@@ -32,5 +34,7 @@ void setPageBar(ui::ViewController& page, const QString& title);
 /// The refusal of a password that is too short or too long ("" when it is acceptable);
 /// lengths count characters, 6 and 20 allowed.
 [[nodiscard]] QString passwordProblem(const QString& password);
+/// Whether a phone number has the 11 characters of a mobile number.
+[[nodiscard]] bool hasPhoneLength(const QString& phone);
 
 }  // namespace user::form

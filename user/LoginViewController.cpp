@@ -20,6 +20,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
+#include "user/AccountForm.h"
 #include "user/PanZoomImageView.h"
 #include "user/RegisteredViewController.h"
 #include "user/UserStyle.h"
@@ -41,7 +42,6 @@ constexpr double kMotionSeconds = 120;
 constexpr double kGifFrameSeconds = 0.2;  // the marks' own frame delay
 constexpr double kPanelHeight = 150;
 constexpr double kSocialSide = 48;
-constexpr int kPhoneLength = 11;
 
 // The frames of the layout that depend on the screen width; the default serves every width but
 // 320, 375 and 414.
@@ -131,6 +131,14 @@ std::shared_ptr<ui::Button> makeTextButton(const QRectF& frame, const QString& t
     button->setTitleColor(kHighlightedTitle, ui::Control::Highlighted);
     button->setBackgroundColor(QColor());
     return button;
+}
+
+// The refusal of the login fields, checked in this order; "" when they may be sent.
+QString loginProblem(const QString& phone, const QString& secret) {
+    if (phone.isEmpty()) return QStringLiteral("请填写手机号");
+    if (secret.isEmpty()) return QStringLiteral("请输入密码");
+    if (!form::hasPhoneLength(phone)) return QStringLiteral("手机号码错误");
+    return {};
 }
 
 }  // namespace
@@ -351,16 +359,8 @@ void LoginViewController::submit() {
     if (closing_ || loggingIn_) return;  // one login at a time
     const QString phone = username_->text();
     const QString secret = password_->text();
-    if (phone.isEmpty()) {
-        common::Toast::showText(QStringLiteral("请填写手机号"));
-        return;
-    }
-    if (secret.isEmpty()) {
-        common::Toast::showText(QStringLiteral("请输入密码"));
-        return;
-    }
-    if (phone.toUcs4().size() != kPhoneLength) {
-        common::Toast::showText(QStringLiteral("手机号码错误"));
+    if (const QString problem = loginProblem(phone, secret); !problem.isEmpty()) {
+        common::Toast::showText(problem);
         return;
     }
     endEditing();

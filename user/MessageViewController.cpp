@@ -13,7 +13,6 @@
 
 namespace user {
 
-using foundation::Array;
 using foundation::Dict;
 using foundation::readString;
 
@@ -22,10 +21,7 @@ namespace {
 /// The messages, page by page: "data" holds an object whose "data" is the page's messages. An
 /// empty page does not end the list.
 common::PagedList::Options messageListOptions() {
-    common::PagedList::Options options;
-    options.path = QStringLiteral("msg");
-    options.hash = common::HashPlacement::Path;
-    options.endRule = common::PagedList::EndRule::Never;
+    auto options = common::PagedList::Options::endlessWithSession(QStringLiteral("msg"));
     options.parse = [](const QVariant& data, const Dict&) {
         return foundation::readArray(data.toMap(), QStringLiteral("data"));
     };
@@ -83,8 +79,9 @@ std::shared_ptr<ui::TableViewCell> MessageViewController::cellForRowAtIndexPath(
 }
 
 void MessageViewController::didSelectRowAtIndexPath(ui::TableView&, const ui::IndexPath& path) {
-    if (path.row < 0 || path.row >= list().items().size()) return;
-    const QString id = readString(list().items().at(path.row).toMap(), QStringLiteral("id"));
+    const std::optional<Dict> message = itemAt(path.row);
+    if (!message) return;
+    const QString id = readString(*message, QStringLiteral("id"));
     common::ApiRequest(foundation::HttpMethod::Put, messagePath(id))
         .hashInPath()
         .failureForm(common::FailureForm::Silent)

@@ -15,20 +15,10 @@
 
 namespace user {
 
-using foundation::Array;
 using foundation::Dict;
 using foundation::readString;
 
 namespace {
-
-/// The favourites, page by page; an empty page does not end the list.
-common::PagedList::Options favouriteListOptions() {
-    common::PagedList::Options options;
-    options.path = QStringLiteral("favorite");
-    options.hash = common::HashPlacement::Path;
-    options.endRule = common::PagedList::EndRule::Never;
-    return options;
-}
 
 /// Whether a list item is the favourite of that content id and kind.
 bool isFavourite(const QVariant& item, const QString& articleid, const QString& type) {
@@ -39,7 +29,8 @@ bool isFavourite(const QVariant& item, const QString& articleid, const QString& 
 
 }  // namespace
 
-MyCollectionViewController::MyCollectionViewController() : PagedListPage(favouriteListOptions()) {}
+MyCollectionViewController::MyCollectionViewController()
+    : PagedListPage(common::PagedList::Options::endlessWithSession(QStringLiteral("favorite"))) {}
 
 QString MyCollectionViewController::kindLabel(const QString& type) {
     if (type == QStringLiteral("article")) return QStringLiteral("新闻");
@@ -103,8 +94,9 @@ std::shared_ptr<ui::TableViewCell> MyCollectionViewController::cellForRowAtIndex
 void MyCollectionViewController::didSelectRowAtIndexPath(ui::TableView& tableView,
                                                          const ui::IndexPath& path) {
     tableView.deselectRowAtIndexPath(path, true);
-    if (path.row < 0 || path.row >= list().items().size()) return;
-    const Dict item = list().items().at(path.row).toMap();
+    const std::optional<Dict> favourite = itemAt(path.row);
+    if (!favourite) return;
+    const Dict& item = *favourite;
     const QString type = readString(item, QStringLiteral("type"));
     const QString articleid = readString(item, QStringLiteral("articleid"));
     if (type == QStringLiteral("article") || type == QStringLiteral("videoarticle")) {
@@ -131,10 +123,10 @@ void MyCollectionViewController::didSelectRowAtIndexPath(ui::TableView& tableVie
 void MyCollectionViewController::didTriggerRightUtilityButtonWithIndex(SWTableViewCell& cell,
                                                                        std::size_t) {
     const auto path = tableView()->indexPathForCell(&cell);
-    if (!path || path->row >= list().items().size()) return;
-    const Dict item = list().items().at(path->row).toMap();
-    const QString articleid = readString(item, QStringLiteral("articleid"));
-    const QString type = readString(item, QStringLiteral("type"));
+    const std::optional<Dict> item = path ? itemAt(path->row) : std::nullopt;
+    if (!item) return;
+    const QString articleid = readString(*item, QStringLiteral("articleid"));
+    const QString type = readString(*item, QStringLiteral("type"));
     // The answer removes the favourite it names, wherever the list has it by then (a reload may
     // have come in between): never the row that happens to stand at the old index.
     common::ApiRequest(foundation::HttpMethod::Delete, QStringLiteral("favorite"))

@@ -24,10 +24,15 @@ namespace user {
 
 namespace {
 
-constexpr int kPhoneLength = 11;
-
 const QString kGetCode = QStringLiteral("获取验证码");
 const QString kGetAgain = QStringLiteral("重新获取");
+
+// The refusal of the phone a code is asked for; "" when it may be sent.
+QString codePhoneProblem(const QString& phone) {
+    if (phone.isEmpty()) return QStringLiteral("请填写手机号");
+    if (!form::hasPhoneLength(phone)) return QStringLiteral("手机号码格式错误");
+    return {};
+}
 
 // The code button's x: given for the three phone widths, kept 20 pt from the right edge
 // elsewhere.
@@ -136,12 +141,8 @@ void RegisteredViewController::viewWillDisappear(bool animated) {
 void RegisteredViewController::sendNmuber() {
     if (isPrescription_) return;
     const QString phone = phoneField_->text();
-    if (phone.isEmpty()) {
-        common::Toast::showText(QStringLiteral("请填写手机号"));
-        return;
-    }
-    if (phone.toUcs4().size() != kPhoneLength) {
-        common::Toast::showText(QStringLiteral("手机号码格式错误"));
+    if (const QString problem = codePhoneProblem(phone); !problem.isEmpty()) {
+        common::Toast::showText(problem);
         return;
     }
     // "Sent" only once the kit says so: a failed send shows its error alone.
@@ -216,64 +217,60 @@ void RegisteredViewController::registerAccount() {
     const QString phone = phoneField_->text();
     submitting_ = true;
     // The new account is kept even when the page was left meanwhile: the answer holds the page.
-    common::ApiRequest(foundation::HttpMethod::Post, QStringLiteral("user?version=2"))
+    common::ApiRequest request(foundation::HttpMethod::Post, QStringLiteral("user?version=2"));
+    request
         .params({{QStringLiteral("phone"), phone},
                  {QStringLiteral("password"), passwordField_->text()},
                  {QStringLiteral("nickname"), common::Helper::changePhoneName(phone)},
                  {QStringLiteral("code"), codeField_->text()},
                  {QStringLiteral("platform"), QStringLiteral("ios")},
                  {QStringLiteral("pushkey"), kits::PushClient::shared().registrationID()}})
-        .onSuccess(common::keep(
-            this,
-            [](RegisteredViewController& self, const QVariant& data, const foundation::Dict&) {
-                self.submitting_ = false;
-                if (data.typeId() != QMetaType::QVariantMap) {
-                    common::Toast::showText(QStringLiteral("注册失败，请稍后重试"));
-                    return;
-                }
-                auto& defaults = foundation::UserDefaults::standard();
-                defaults.removeObjectForKey(common::kUserInfoKey);
-                defaults.setObject(data, common::kUserInfoKey);
-                auto& center = foundation::NotificationCenter::defaultCenter();
-                center.post(common::notifications::kLoginDismiss);
-                center.post(common::notifications::kRefreshMyView);
-            }))
-        .onRefused(common::guard(
-            this,
-            [](RegisteredViewController& self, const QVariant& data, const foundation::Dict&) {
-                self.submitting_ = false;
-                common::showRefusal(data, common::RefusalText::AnyText);
-            }))
-        .onFailure(
-            common::guard(this, [](RegisteredViewController& self,
-                                   const foundation::HttpError&) { self.submitting_ = false; }))
-        .failureForm(common::FailureForm::ToastWithoutLog)
-        .send();
+        .onSuccess(common::keep(this, [](RegisteredViewController& self, const QVariant& data,
+                                         const foundation::Dict&) {
+            self.submitting_ = false;
+            if (data.typeId() != QMetaType::QVariantMap) {
+                common::Toast::showText(QStringLiteral("注册失败，请稍后重试"));
+                return;
+            }
+            auto& defaults = foundation::UserDefaults::standard();
+            defaults.removeObjectForKey(common::kUserInfoKey);
+            defaults.setObject(data, common::kUserInfoKey);
+            auto& center = foundation::NotificationCenter::defaultCenter();
+            center.post(common::notifications::kLoginDismiss);
+            center.post(common::notifications::kRefreshMyView);
+        }));
+    reopenUnlessAccepted(request).failureForm(common::FailureForm::ToastWithoutLog).send();
 }
 
 void RegisteredViewController::checkPhoneCode() {
     submitting_ = true;
-    common::ApiRequest(foundation::HttpMethod::Get, QStringLiteral("user/checkphonecode?version=2"))
+    common::ApiRequest request(foundation::HttpMethod::Get,
+                               QStringLiteral("user/checkphonecode?version=2"));
+    request
         .params({{QStringLiteral("phone"), phoneField_->text()},
                  {QStringLiteral("code"), codeField_->text()},
                  {QStringLiteral("platform"), QStringLiteral("ios")}})
-        .onSuccess(common::guard(
-            this,
-            [](RegisteredViewController& self, const QVariant& data, const foundation::Dict&) {
-                self.submitting_ = false;
-                const QVariantMap proofs = data.toMap();
-                const QString code = proofs.value(QStringLiteral("code")).toString();
-                const QString verifycode = proofs.value(QStringLiteral("verifycode")).toString();
-                if (code.isEmpty() || verifycode.isEmpty()) {
-                    common::Toast::showText(QStringLiteral("验证失败，请稍后重试"));
-                    return;
-                }
-                self.cancelTimer();
-                if (self.navigationController() != nullptr) {
-                    common::Router::instance().push(
-                        std::make_shared<RequestPasswordViewController>(code, verifycode));
-                }
-            }))
+        .onSuccess(common::guard(this, [](RegisteredViewController& self, const QVariant& data,
+                                          const foundation::Dict&) {
+            self.submitting_ = false;
+            const QVariantMap proofs = data.toMap();
+            const QString code = proofs.value(QStringLiteral("code")).toString();
+            const QString verifycode = proofs.value(QStringLiteral("verifycode")).toString();
+            if (code.isEmpty() || verifycode.isEmpty()) {
+                common::Toast::showText(QStringLiteral("验证失败，请稍后重试"));
+                return;
+            }
+            self.cancelTimer();
+            if (self.navigationController() != nullptr) {
+                common::Router::instance().push(
+                    std::make_shared<RequestPasswordViewController>(code, verifycode));
+            }
+        }));
+    reopenUnlessAccepted(request).send();
+}
+
+common::ApiRequest& RegisteredViewController::reopenUnlessAccepted(common::ApiRequest& request) {
+    return request
         .onRefused(common::guard(
             this,
             [](RegisteredViewController& self, const QVariant& data, const foundation::Dict&) {
@@ -281,9 +278,9 @@ void RegisteredViewController::checkPhoneCode() {
                 common::showRefusal(data, common::RefusalText::AnyText);
             }))
         .onFailure(
-            common::guard(this, [](RegisteredViewController& self,
-                                   const foundation::HttpError&) { self.submitting_ = false; }))
-        .send();
+            common::guard(this, [](RegisteredViewController& self, const foundation::HttpError&) {
+                self.submitting_ = false;
+            }));
 }
 
 }  // namespace user

@@ -9,6 +9,7 @@
 // The code button starts a 60 s countdown once the SMS kit sent the code; leaving the page ends
 // the countdown.
 
+#include "common/ApiRequest.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -68,6 +69,9 @@ class RegisteredViewController : public AccountFormPage {
     void resetButton(const QString& title);
     void registerAccount();
     void checkPhoneCode();
+    /// Gives a request of the submit button its ends for a refusal (the server's text) and a
+    /// failure: either lets the form be sent again.
+    common::ApiRequest& reopenUnlessAccepted(common::ApiRequest& request);
 
     Mode mode_;
     std::shared_ptr<ui::TextField> phoneField_;

@@ -1,5 +1,4 @@
 #include "common/NotificationNames.h"
-#include "tests/news/ArticlePageAccess.h"
 #include "tests/support/DevSettings.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/UITest.h"
@@ -185,7 +184,6 @@ TEST_F(LaunchAdTest, ATapOpensTheAdvertisedPageBeneathTheFadingAdvertisement) {
     const auto stack = delegate_->navigationController()->viewControllers();
     const auto page = std::dynamic_pointer_cast<news::NewsDetailViewController>(stack.back());
     ASSERT_TRUE(page);
-    EXPECT_EQ(news::ArticlePageAccess::selfType(*page), "0");
     EXPECT_EQ(page->target(), (Dict{{"type", "url"},
                                     {"con", "http://127.0.0.1:1/web/ad.html"},
                                     {"title", "新版上线"},

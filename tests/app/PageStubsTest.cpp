@@ -242,7 +242,7 @@ TEST_F(PageStubsTest, LoginPageMarksLoginRestartWhileOnScreenAndCloses) {
 TEST_F(PageStubsTest, ArticlePageTimesItsLifeLabelledWithTheTitle) {
     auto& analytics = kits::Analytics::shared();
     analytics.clearRecord();
-    auto page = std::make_shared<news::NewsDetailViewController>(kArticle, "0");
+    auto page = std::make_shared<news::NewsDetailViewController>(kArticle);
     auto plain = std::make_shared<news::NewsDetailViewController>();
     advance(2.5);
     plain.reset();

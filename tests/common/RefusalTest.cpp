@@ -61,21 +61,24 @@ TEST_F(RefusalTest, EachWayOfReadingTheDataShowsWhatItTakes) {
     const struct {
         const char* name;
         QVariant data;
-        QStringList nonEmpty, anyText, anyValue;
+        QStringList nonEmpty, anyText, anyValue, textElseEmpty;
     } cases[] = {
         {"text",
          QStringLiteral("参数错误"),
          {"toast 参数错误"},
          {"toast 参数错误"},
+         {"toast 参数错误"},
          {"toast 参数错误"}},
-        {"empty text", QString(""), {}, {"toast "}, {"toast "}},
-        {"a number", QVariant(5), {}, {}, {"toast 5"}},
-        {"no data", QVariant(), {}, {}, {"toast "}},
+        {"empty text", QString(""), {}, {"toast "}, {"toast "}, {"toast "}},
+        {"a number", QVariant(5), {}, {}, {"toast 5"}, {"toast "}},
+        {"no data", QVariant(), {}, {}, {"toast "}, {"toast "}},
     };
     for (const auto& c : cases) {
-        const std::pair<RefusalText, QStringList> ways[] = {{RefusalText::NonEmpty, c.nonEmpty},
-                                                            {RefusalText::AnyText, c.anyText},
-                                                            {RefusalText::AnyValue, c.anyValue}};
+        const std::pair<RefusalText, QStringList> ways[] = {
+            {RefusalText::NonEmpty, c.nonEmpty},
+            {RefusalText::AnyText, c.anyText},
+            {RefusalText::AnyValue, c.anyValue},
+            {RefusalText::TextElseEmpty, c.textElseEmpty}};
         for (const auto& [shown, expected] : ways) {
             router_.calls.clear();
             common::showRefusal(c.data, shown);

@@ -216,10 +216,8 @@ TEST_F(ArticleBench, DISABLED_TapToFirstTextWhileReadying) {
 }
 
 TEST_F(ArticleBench, DISABLED_ScrollALongArticle) {
-    auto page = std::make_shared<NewsDetailViewController>(
-        foundation::Dict{
-            {"type", "article"}, {"con", "1001"}, {"catid", "0"}, {"title", "口袋公园"}},
-        QStringLiteral("0"));
+    auto page = std::make_shared<NewsDetailViewController>(foundation::Dict{
+        {"type", "article"}, {"con", "1001"}, {"catid", "0"}, {"title", "口袋公园"}});
     stack_->pushViewController(page, false);
     ASSERT_TRUE(waitFor([&] { return news::ArticlePageAccess::tableView(*page) != nullptr; }, 30));
     waitFor([] { return false; }, 1);

@@ -18,7 +18,6 @@ class ArticlePageAccess {
     static const foundation::Dict& article(const Page& page) { return page.article_; }
     /// What the header shows.
     static const foundation::Dict& record(const Page& page) { return page.record(); }
-    static const QString& selfType(const Page& page) { return page.selfType_; }
 
     static const std::shared_ptr<ui::WebView>& webView(const Page& page) {
         return page.web().webView();

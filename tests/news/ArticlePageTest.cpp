@@ -220,7 +220,7 @@ class ArticlePageTest : public testing_support::WebPageTest {
     }
 
     void open(const Dict& target) {
-        page_ = std::make_shared<NewsDetailViewController>(target, "0");
+        page_ = std::make_shared<NewsDetailViewController>(target);
         stack_->pushViewController(page_, false);
         advance(0.5);
     }
@@ -361,8 +361,7 @@ TEST_F(ArticlePageTest, ACoveredArticleLetsItsWebContentGoAndComesBackWhereItWas
         Dict{{"type", "article"},
              {"con", foundation::readString(related, "id")},
              {"catid", "0"},
-             {"title", "列表里的标题"}},
-        "0");
+             {"title", "列表里的标题"}});
     stack_->pushViewController(page_, true);
     EXPECT_FALSE(webView->isPageReleased());
     advance(0.1);
@@ -709,6 +708,33 @@ TEST_F(ArticlePageTest, ATipOffAndAWebPageOpenInTheirKinds) {
     foundation::UserDefaults::standard().removeObjectForKey(common::kUserInfoKey);
     EXPECT_EQ(NewsDetailViewController::pageAddress(own("/a?b=1")),
               own("/a?b=1&__id=&_platform=ios"));
+}
+
+// A refused article shows the server's text, a reply that is no JSON an empty toast; the bar
+// comes either way, over the target.
+TEST_F(ArticlePageTest, ARefusedArticleShowsTheServersTextOrAnEmptyToastAndKeepsItsBar) {
+    const struct {
+        const char* name;
+        QString id;
+        std::string fault;
+        QStringList toasts;
+    } cases[] = {
+        {"no such article", "999999", "", {"文章不存在"}},
+        {"no JSON", "1001", "notjson", {""}},
+    };
+    for (const auto& c : cases) {
+        clearFaults();
+        if (!c.fault.empty()) setFault("article", c.fault);
+        toasts_.clear();
+        open({{"type", "article"}, {"con", c.id}, {"catid", "0"}, {"title", "列表里的标题"}});
+        ASSERT_TRUE(idle()) << c.name;
+        advance(0.5);
+        EXPECT_EQ(toasts_, c.toasts) << c.name;
+        EXPECT_TRUE(A::bottomView(*page_)) << c.name;
+        EXPECT_EQ(A::record(*page_).value("title"), "列表里的标题") << c.name;
+        stack_->popViewControllerAnimated(false);
+        advance(0.5);
+    }
 }
 
 TEST_F(ArticlePageTest, ALateAnswerForAClosedPageChangesNothing) {

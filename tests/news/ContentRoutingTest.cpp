@@ -227,18 +227,19 @@ TEST(DateLayout, ThreeFormsOfTheDate) {
 }
 
 TEST(OfflineKeys, ListKeysCompareIdsAsNumbersBannerKeysAsText) {
-    EXPECT_EQ(news::offlineListKey("headline", "0"), "Offline_toutiao");
-    EXPECT_EQ(news::offlineListKey("city", "9"), "Offline_city");
-    EXPECT_EQ(news::offlineListKey("column", "033"), "Offline_shizheng");
-    EXPECT_EQ(news::offlineListKey("my", "28"), "Offline_zimeiti");
-    EXPECT_EQ(news::offlineListKey("column", "12"), "");
-    EXPECT_EQ(news::offlineBannerKey("column", "033"), "");
-    EXPECT_EQ(news::offlineBannerKey("column", "4"), "Offline_tiyu_banner");
-    EXPECT_EQ(news::offlineBannerKey("city", "9"), "Offline_city_banner");
-    EXPECT_EQ(news::offlineBannerKey("column", "28"), "");
-    EXPECT_TRUE(news::isBannerChannel("column", "44"));
-    EXPECT_FALSE(news::isBannerChannel("column", "04"));
-    EXPECT_TRUE(news::isBannerChannel("city", "9"));
+    using news::ChannelKind;
+    EXPECT_EQ(news::offlineListKey(ChannelKind::Headline, "0"), "Offline_toutiao");
+    EXPECT_EQ(news::offlineListKey(ChannelKind::City, "9"), "Offline_city");
+    EXPECT_EQ(news::offlineListKey(ChannelKind::Column, "033"), "Offline_shizheng");
+    EXPECT_EQ(news::offlineListKey(ChannelKind::Pushed, "28"), "Offline_zimeiti");
+    EXPECT_EQ(news::offlineListKey(ChannelKind::Column, "12"), "");
+    EXPECT_EQ(news::offlineBannerKey(ChannelKind::Column, "033"), "");
+    EXPECT_EQ(news::offlineBannerKey(ChannelKind::Column, "4"), "Offline_tiyu_banner");
+    EXPECT_EQ(news::offlineBannerKey(ChannelKind::City, "9"), "Offline_city_banner");
+    EXPECT_EQ(news::offlineBannerKey(ChannelKind::Column, "28"), "");
+    EXPECT_TRUE(news::isBannerChannel(ChannelKind::Column, "44"));
+    EXPECT_FALSE(news::isBannerChannel(ChannelKind::Column, "04"));
+    EXPECT_TRUE(news::isBannerChannel(ChannelKind::City, "9"));
 }
 
 }  // namespace

@@ -117,7 +117,7 @@ TEST_F(NewsFlingBench, DISABLED_FlingThroughFiveHundredRows) {
     server_.answer("/v2/slide", {200, R"({"status":1,"data":[]})"});
     server_.answer("/v2/rock", {200, R"({"status":0,"zovstatus":"0","data":{}})"});
 
-    auto list = std::make_shared<news::NewsBaseViewController>("headline", "0");
+    auto list = std::make_shared<news::NewsBaseViewController>(news::ChannelKind::Headline, "0");
     show(list);
     waitFor([&] { return list->dataArray().size() == 501; }, 30);
     QElapsedTimer first;

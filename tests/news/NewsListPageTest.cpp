@@ -26,6 +26,7 @@
 using foundation::Array;
 using foundation::Dict;
 using foundation::UserDefaults;
+using news::ChannelKind;
 using news::NewsBaseViewController;
 using nlohmann::json;
 using testing::HasSubstr;
@@ -68,8 +69,8 @@ class NewsListPageTest : public testing_support::ScriptedPageTest {
             {200, json{{"status", 0}, {"zovstatus", "0"}, {"data", json::object()}}.dump()});
     }
     /// A page of the channel, shown, with its first load answered.
-    std::shared_ptr<NewsBaseViewController> open(const QString& type, const QString& cid) {
-        auto list = std::make_shared<NewsBaseViewController>(type, cid);
+    std::shared_ptr<NewsBaseViewController> open(ChannelKind kind, const QString& cid) {
+        auto list = std::make_shared<NewsBaseViewController>(kind, cid);
         show(list);
         settle(list);
         return list;
@@ -96,7 +97,7 @@ class NewsListPageTest : public testing_support::ScriptedPageTest {
 
 TEST_F(NewsListPageTest, PagesAppendWithoutRepeatsAndAnEmptyPageIsAskedAgain) {
     server_.answer("/v2/article/list", {200, page({1, 2, 3})});
-    const auto list = open("column", "12");
+    const auto list = open(ChannelKind::Column, "12");
     EXPECT_EQ(ids(list->dataArray()), QStringList({"1", "2", "3"}));
     EXPECT_EQ(server_.last("/v2/article/list").params.find("city")->second, "济南");
 
@@ -127,7 +128,7 @@ TEST_F(NewsListPageTest, FirstPageIsKeptOfflineAndShownWhenTheServerFails) {
                                                              {"title", "幻灯"},
                                                              {"video", ""}}}))});
     server_.answer("/v2/article/list", {200, page({1, 2})});
-    const auto list = open("column", "4");
+    const auto list = open(ChannelKind::Column, "4");
     EXPECT_EQ(foundation::readString(list->dataArray().first().toMap(), "type"), "top");
     const auto stored = UserDefaults::standard().arrayForKey("Offline_tiyu");
     ASSERT_TRUE(stored);
@@ -137,7 +138,7 @@ TEST_F(NewsListPageTest, FirstPageIsKeptOfflineAndShownWhenTheServerFails) {
     // Another page of the same channel, without the server: the copy, banner included.
     server_.answer("/v2/article/list", {500, "oops"});
     server_.answer("/v2/slide", {500, "oops"});
-    const auto offline = open("column", "4");
+    const auto offline = open(ChannelKind::Column, "4");
     EXPECT_EQ(offline->dataArray(), *stored);
     ASSERT_TRUE(offline->bannerView());
     EXPECT_EQ(offline->overView()->alpha(), 0);
@@ -145,7 +146,7 @@ TEST_F(NewsListPageTest, FirstPageIsKeptOfflineAndShownWhenTheServerFails) {
 
 TEST_F(NewsListPageTest, AFailedFirstPageKeepsTheRowsOfAChannelWithoutCopy) {
     server_.answer("/v2/article/list", {200, page({1, 2})});
-    const auto list = open("column", "12");
+    const auto list = open(ChannelKind::Column, "12");
     server_.answer("/v2/article/list", {200, envelope("服务器维护中", 0)});
     list->loadNewData();
     settle(list);
@@ -155,7 +156,7 @@ TEST_F(NewsListPageTest, AFailedFirstPageKeepsTheRowsOfAChannelWithoutCopy) {
 
 TEST_F(NewsListPageTest, AFailedRefreshKeepsEveryPageShownEvenWhereACopyIsStored) {
     server_.answer("/v2/article/list", {200, page({1, 2})});
-    const auto list = open("column", "28");  // a channel with an offline copy
+    const auto list = open(ChannelKind::Column, "28");  // a channel with an offline copy
     server_.answer("/v2/article/list", {200, page({3})});
     list->loadMoreData();
     settle(list);
@@ -172,11 +173,11 @@ TEST_F(NewsListPageTest, AFailedRefreshKeepsEveryPageShownEvenWhereACopyIsStored
 
 TEST_F(NewsListPageTest, ALateLoadMoreAnswerOfThePreviousChannelIsDropped) {
     server_.answer("/v2/article/list", {200, page({1, 2})});
-    const auto list = open("city", "8");
+    const auto list = open(ChannelKind::City, "8");
     server_.answer("/v2/article/list", {200, page({90, 91}), "text/html; charset=utf-8", 300});
     list->loadMoreData();  // page 2 of city 8, answered late
     server_.answer("/v2/article/list", {200, page({5, 6})});
-    list->refreshTable("city", "9");
+    list->refreshTable(ChannelKind::City, "9");
     settle(list);
     waitFor([&] { return false; }, 0.6);  // the late answer arrives meanwhile
     settle(list);
@@ -196,7 +197,7 @@ TEST_F(NewsListPageTest, AReusedVideoRowShowsAndOpensItsOwnVideos) {
     for (int i = 0; i < 12; ++i) rows.push_back(article(100 + i));
     rows.push_back({{"type", "video"}, {"id", "v2"}, {"videos", strip2}});
     server_.answer("/v2/article/list", {200, envelope(rows)});
-    const auto list = open("column", "12");
+    const auto list = open(ChannelKind::Column, "12");
     const auto first = std::dynamic_pointer_cast<news::VideoScrollTableViewCell>(
         list->tableView()->cellForRowAtIndexPath({0, 0}));
     ASSERT_TRUE(first);
@@ -223,7 +224,7 @@ TEST_F(NewsListPageTest, TheBannerRowShowsOnlyTheCurrentCarousel) {
          {{"type", "live"}, {"con", "2"}, {"img", ""}, {"title", "二"}, {"video", ""}}});
     server_.answer("/v2/slide", {200, envelope(slides)});
     server_.answer("/v2/article/list", {200, page({1})});
-    const auto list = open("column", "5");
+    const auto list = open(ChannelKind::Column, "5");
     const auto firstBanner = list->bannerView();
     ASSERT_TRUE(firstBanner);
     list->loadNewData();
@@ -255,7 +256,7 @@ TEST_F(NewsListPageTest, BannerSlidesAreDecodedAtTheSizeTheyAreShown) {
          {{"type", "article"}, {"con", "2"}, {"img", url}, {"title", "二"}, {"video", ""}}});
     server_.answer("/v2/slide", {200, envelope(slides)});
     server_.answer("/v2/article/list", {200, page({1})});
-    const auto list = open("column", "5");
+    const auto list = open(ChannelKind::Column, "5");
     const auto banner = list->bannerView();
     ASSERT_TRUE(banner);
     const auto slide = banner->slot(1);
@@ -285,7 +286,7 @@ TEST_F(NewsListPageTest, RowTapsOpenThePageOfTheirType) {
          {{"type", "live"}, {"id", "3"}, {"thumb", "http://i/3.png"}, {"title", "直播"}},
          {{"type", "url"}, {"id", "4"}, {"url", "file:///etc/passwd"}, {"title", "坏链接"}}});
     server_.answer("/v2/article/list", {200, envelope(rows)});
-    const auto list = open("column", "12");
+    const auto list = open(ChannelKind::Column, "12");
     const auto& table = *list->tableView();
     for (int row = 0; row < 4; ++row)
         table.delegate()->didSelectRowAtIndexPath(*list->tableView(), {0, row});
@@ -310,7 +311,7 @@ TEST_F(NewsListPageTest, GalleryRowsFetchTheGalleryWithCatidZero) {
          envelope(json::array(
              {{{"type", "gallery"}, {"id", "77"}, {"catid", "33"}, {"gallery", json::array()}}}))});
     server_.answer("/v2/article", {200, envelope({{"gallery", json::array()}, {"title", "图集"}})});
-    const auto list = open("column", "12");
+    const auto list = open(ChannelKind::Column, "12");
     list->tableView()->delegate()->didSelectRowAtIndexPath(*list->tableView(), {0, 0});
     waitFor([&] { return !router_.calls.isEmpty(); });
     ASSERT_EQ(router_.calls.size(), 1);
@@ -326,7 +327,7 @@ TEST_F(NewsListPageTest, TheLotteryButtonFollowsTheLatestAnnouncement) {
                                           {"zovstatus", "1"},
                                           {"data", {{"id", 7}, {"begin", 1}, {"start", "100"}}}}
                                          .dump()});
-    const auto list = open("headline", "0");
+    const auto list = open(ChannelKind::Headline, "0");
     ASSERT_TRUE(list->addLuckDrawButton());
     EXPECT_EQ(list->addLuckDrawButton()->tag(), 7);
     EXPECT_EQ(*UserDefaults::standard().dictionaryForKey("ISRIZAZEZOZURIVI"),
@@ -362,7 +363,7 @@ TEST_F(NewsListPageTest, TheLotteryButtonFollowsTheLatestAnnouncement) {
 
 TEST_F(NewsListPageTest, SearchOpensOnlyForTypedText) {
     server_.answer("/v2/article/list", {200, page({1})});
-    const auto list = open("headline", "0");
+    const auto list = open(ChannelKind::Headline, "0");
     ASSERT_TRUE(list->searchBar());
     list->searchBar()->setText("");
     list->searchBarSearchButtonClicked(*list->searchBar());
