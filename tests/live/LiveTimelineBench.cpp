@@ -7,7 +7,8 @@
 // page, the frame times of flinging through the whole timeline once the pictures are in the
 // caches (the event loop runs between the timed frames for the rest of each sixtieth of a second,
 // as on the phone, so pictures read and decoded on the workers come in during the passes), the
-// memory the process holds after them, and the
+// memory the process holds after them, each frame over 8 ms played again (to tell the page's own
+// slow frames from the machine pausing the thread), and the
 // main-thread cost of auto-refreshes that bring 20 new entries while the reader is halfway down
 // (and whether the reader's rows stayed put). Each refresh comes as the client receives it: its
 // answer asked from the server and read on its own, the list before it let go of. The figure is
@@ -32,6 +33,7 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QFile>
+#include <QString>
 #include <QTimer>
 
 #include <nlohmann/json.hpp>
@@ -39,6 +41,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -149,17 +152,61 @@ void betweenFrames(double frameStartedSeconds, bool onlyWhileBusy = false) {
     foundation::RunLoop::main().advance(kFrameSeconds);
 }
 
+// How far a fling moves in a frame, in points.
+constexpr double kFlingStep = 40;
+
 // A fling from the top over `stretch` points at most, to the end of the timeline as it stands
-// (40 points a frame), the event loop run between the frames (see `betweenFrames`, given
+// (`kFlingStep` a frame), the event loop run between the frames (see `betweenFrames`, given
 // `onlyWhileBusy`); `afterFrame` runs after each, untimed.
 void fling(ui::TableView& table, double stretch, testing_support::FrameTimes& times,
            bool onlyWhileBusy, const std::function<void()>& afterFrame = {}) {
     for (double y = 0; y < std::min(stretch, table.contentSize().height() - table.frame().height());
-         y += 40) {
+         y += kFlingStep) {
         times.frame([&] { table.setContentOffset(QPointF(0, y)); });
         if (afterFrame) afterFrame();
         betweenFrames(times.records().back().startSeconds, onlyWhileBusy);
     }
+}
+
+// A frame of a fling from the top that took over the budget, and the same frame played again.
+struct PlayedAgain {
+    testing_support::FrameRecord first;
+    std::vector<double> againMs;  ///< each replay by the clock
+
+    /// Whether every replay took over the budget too: the frame's own work does.
+    [[nodiscard]] bool overAgain() const {
+        return std::all_of(againMs.begin(), againMs.end(),
+                           [](double ms) { return ms > testing_support::kFrameBudgetMs; });
+    }
+};
+
+// Plays each frame of `times` (a fling from the top) that took over the budget again, `replays`
+// times: the table put back where the frame before it left it, laid out, composed and the rest
+// of its sixtieth waited out, untimed, then the frame's own step timed. Every text and picture
+// is in the caches by then, as it was for the frame itself. A frame whose own work runs over the
+// budget runs over it again; one slowed from outside this thread does not: on a virtual machine
+// whose processor the host takes away for a few milliseconds, the thread's processor time counts
+// that pause too, with no page faulted in and no switch the thread could see.
+std::vector<PlayedAgain> playAgain(ui::TableView& table, const testing_support::FrameTimes& times,
+                                   int replays) {
+    std::vector<PlayedAgain> played;
+    for (const testing_support::FrameRecord& record : times.records()) {
+        if (record.clockMs <= testing_support::kFrameBudgetMs &&
+            record.cpuMs <= testing_support::kFrameBudgetMs) {
+            continue;
+        }
+        const double y = kFlingStep * record.index;
+        PlayedAgain again{record, {}};
+        for (int i = 0; i < replays; ++i) {
+            table.setContentOffset(QPointF(0, std::max(0.0, y - kFlingStep)));
+            testing_support::FrameTimes::compose();
+            betweenFrames(testing_support::monotonicSeconds());
+            testing_support::FrameTimes replay;
+            again.againMs.push_back(replay.frame([&] { table.setContentOffset(QPointF(0, y)); }));
+        }
+        played.push_back(std::move(again));
+    }
+    return played;
 }
 
 // The main thread's processor time at the start of each call posted to the application object,
@@ -233,6 +280,7 @@ void LiveTimelineBench::run(int count, bool flings) {
 
     const auto& table = page->timeline().table();
     testing_support::FrameTimes times;
+    std::vector<PlayedAgain> slow;
     if (flings) {
         constexpr double kWhole = 1e12;
         // Every picture at every size it is shown at comes within the first 120,000 points.
@@ -256,6 +304,15 @@ void LiveTimelineBench::run(int count, bool flings) {
         std::printf("fling, CPU: %s\n", qPrintable(times.cpuFigures().text()));
         for (const auto& record : times.worstByCpu(3))
             std::printf("  %s\n", qPrintable(record.text()));
+        slow = playAgain(*table, times, 3);
+        std::printf("fling frames over %g ms played again:\n", testing_support::kFrameBudgetMs);
+        for (const PlayedAgain& again : slow) {
+            QString replays;
+            for (const double ms : again.againMs) replays += QString::asprintf(" %.2f", ms);
+            std::printf("  frame %d (%.2f ms, CPU %.2f ms), again:%s ms\n", again.first.index,
+                        again.first.clockMs, again.first.cpuMs, qPrintable(replays));
+        }
+        if (slow.empty()) std::printf("  none\n");
         const Resident memory = resident();
         std::printf("resident memory after the flings: %.0f MB (peak %.0f MB)\n", memory.now,
                     memory.peak);
@@ -321,9 +378,10 @@ void LiveTimelineBench::run(int count, bool flings) {
     if (flings) {
         std::printf(
             "; whole-timeline fling frames over 8 ms: %td of %zu, worst %.2f ms (clock), "
-            "worst %.2f ms (CPU)",
+            "worst %.2f ms (CPU); over 8 ms again in every replay: %td",
             times.clockFigures().over, times.clockFigures().frames, times.clockFigures().worst,
-            times.cpuFigures().worst);
+            times.cpuFigures().worst,
+            std::count_if(slow.begin(), slow.end(), [](const auto& a) { return a.overAgain(); }));
     }
     std::printf("\n");
     common::AppConfig::reset();
