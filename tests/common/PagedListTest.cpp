@@ -35,10 +35,16 @@ std::string idsAnswer(std::initializer_list<const char*> ids) {
     return R"({"status":1,"data":[)" + items + "]}";
 }
 
-/// Tells whether it was destroyed off the main thread.
+/// Tells where it was destroyed. A weak pointer to it expires before its destructor has run, so
+/// the test waits for `where` instead; `where` is shared so that a late destructor has it still.
 struct FreedOn {
-    std::atomic<bool>& offMain;
-    ~FreedOn() { offMain = QThread::currentThread() != QCoreApplication::instance()->thread(); }
+    enum class Where { NotYet, MainThread, OffMainThread };
+    std::shared_ptr<std::atomic<Where>> where = std::make_shared<std::atomic<Where>>(Where::NotYet);
+    ~FreedOn() {
+        *where = QThread::currentThread() == QCoreApplication::instance()->thread()
+                     ? Where::MainThread
+                     : Where::OffMainThread;
+    }
 };
 
 class PagedListTest : public testing_support::AppTest {
@@ -471,14 +477,13 @@ TEST_F(PagedListTest, TheItemsAWholeListReplacedAreFreedOffTheMainThread) {
     options.path = QStringLiteral("list");
     PagedList list(options);
     const auto itemFreedOffMain = [&](const std::function<void()>& replace) {
-        std::atomic<bool> offMain{false};
-        auto item = std::make_shared<FreedOn>(offMain);
-        const std::weak_ptr<FreedOn> watched = item;
+        auto item = std::make_shared<FreedOn>();
+        const auto where = item->where;
         list.replaceItems(QVariantList{QVariant::fromValue(item), QVariantMap{{"id", "a"}}});
         item.reset();
         replace();
-        EXPECT_TRUE(waitFor([&] { return watched.expired(); }));
-        return offMain.load();
+        EXPECT_TRUE(waitFor([&] { return *where != FreedOn::Where::NotYet; }));
+        return *where == FreedOn::Where::OffMainThread;
     };
     EXPECT_TRUE(itemFreedOffMain([&] {
         server_.answer("/v2/list", {200, idsAnswer({"c", "b"})});
