@@ -247,17 +247,69 @@ void TableView::insertSections(const std::vector<int>& sections, bool keepRowsIn
         return;
     }
     const auto d = delegate_.lock();
-    const double top = contentOffset().y();
+    const double top = contentOffset().y() - sectionsOrigin_;
     // The first section in view (or below it) keeps its place on screen when asked to.
     const auto anchor = static_cast<std::size_t>(
         std::partition_point(sections_.begin(), sections_.end(),
                              [top](const Section& s) { return s.bottom() <= top; }) -
         sections_.begin());
-    std::vector<Section> old = std::move(sections_);
-    std::vector<Section> now;
-    now.reserve(static_cast<std::size_t>(count));
+    const auto keep = weak_from_this().lock();
+    double anchorShift = 0;
+    if (before > 0 && added.back() == static_cast<int>(added.size()) - 1) {
+        // Sections above all the others (the newest of a list that grows at its top): those move
+        // as one, and every row and header in view is asked for again.
+        const double height = prependSections(*source, d.get(), added.size());
+        if (anchor < before) anchorShift = height;
+        recycleVisibleCells();
+        const int gained = static_cast<int>(added.size());
+        for (auto* path : {&selected_, &touchedRow_, &confirming_}) {
+            if (*path) (*path)->section += gained;
+        }
+    } else {
+        anchorShift = moveSections(*source, d.get(), added, anchor);
+    }
+    setContentSize(
+        QSizeF(bounds().width(),
+               footerTop_ + (tableFooterView_ ? tableFooterView_->frame().height() : 0)));
+    if (keepRowsInView && anchor < before && anchorShift != 0) {
+        // Moving the offset lays the rows out.
+        setContentOffset(QPointF(contentOffset().x(), contentOffset().y() + anchorShift), false);
+        return;
+    }
+    layoutRows();
+}
+
+double TableView::prependSections(TableViewDataSource& source, TableViewDelegate* d,
+                                  std::size_t count) {
+    std::vector<Section> fresh;
+    fresh.reserve(count);
+    double height = 0;
+    for (std::size_t s = 0; s < count; ++s) {
+        fresh.push_back(measureSection(source, d, static_cast<int>(s), height));
+        height = fresh.back().bottom();
+    }
+    // The new sections end where the first of the others starts; the others move down by their
+    // height through the origin.
+    const double shift = sections_.front().top - height;
+    for (auto it = fresh.rbegin(); it != fresh.rend(); ++it) {
+        it->top += shift;
+        for (double& rowTop : it->rowTops) rowTop += shift;
+        sections_.push_front(std::move(*it));
+    }
+    sectionsOrigin_ += height;
+    footerTop_ += height;
+    // The new sections are measured, and so are those that were from the first.
+    measured_ += count;
+    return height;
+}
+
+double TableView::moveSections(TableViewDataSource& source, TableViewDelegate* d,
+                               const std::vector<int>& added, std::size_t anchor) {
+    const int count = static_cast<int>(sections_.size() + added.size());
+    std::deque<Section> old = std::move(sections_);
+    sections_.clear();
     std::vector<int> moved(old.size());  // each old section's new index
-    double y = tableHeaderView_ ? tableHeaderView_->frame().height() : 0;
+    double y = (tableHeaderView_ ? tableHeaderView_->frame().height() : 0) - sectionsOrigin_;
     double anchorShift = 0;
     auto next = added.begin();
     std::size_t o = 0;
@@ -270,7 +322,7 @@ void TableView::insertSections(const std::vector<int>& sections, bool keepRowsIn
         if (measuredSoFar) measured_ = static_cast<std::size_t>(s) + 1;
         if (inserted) {
             ++next;
-            now.push_back(measureSection(*source, d.get(), s, y));
+            sections_.push_back(measureSection(source, d, s, y));
         } else {
             Section section = std::move(old[o]);
             const double shift = y - section.top;
@@ -278,13 +330,11 @@ void TableView::insertSections(const std::vector<int>& sections, bool keepRowsIn
             section.top += shift;
             for (double& rowTop : section.rowTops) rowTop += shift;
             moved[o++] = s;
-            now.push_back(std::move(section));
+            sections_.push_back(std::move(section));
         }
-        y = now.back().bottom();
+        y = sections_.back().bottom();
     }
-    sections_ = std::move(now);
-    footerTop_ = y;
-    if (tableFooterView_) y += tableFooterView_->frame().height();
+    footerTop_ = y + sectionsOrigin_;
 
     // Rows and headers that moved are asked for again when they come into view: what they show
     // may depend on their place.
@@ -313,15 +363,7 @@ void TableView::insertSections(const std::vector<int>& sections, bool keepRowsIn
     follow(selected_);
     follow(touchedRow_);
     follow(confirming_);
-
-    const auto keep = weak_from_this().lock();
-    setContentSize(QSizeF(bounds().width(), y));
-    if (keepRowsInView && anchor < before && anchorShift != 0) {
-        // Moving the offset lays the rows out.
-        setContentOffset(QPointF(contentOffset().x(), contentOffset().y() + anchorShift), false);
-        return;
-    }
-    layoutRows();
+    return anchorShift;
 }
 
 void TableView::deleteSections(const std::vector<int>&) {
@@ -383,6 +425,7 @@ TableView::Section TableView::estimateSection(TableViewDataSource& source, Table
 
 void TableView::measureThrough(double y, std::size_t count) {
     if (measured_ >= sections_.size()) return;
+    y -= sectionsOrigin_;
     if (sections_[measured_].top >= y && measured_ >= count) return;
     const auto source = dataSource_.lock();
     if (!source) return;
@@ -415,7 +458,11 @@ void TableView::measureLater() {
         TableView* table = tableOf(weak, keep);
         if (table == nullptr) return;
         table->measuringLater_ = false;
-        if (table->needsReload_ || table->measured_ >= table->sections_.size()) return;
+        // Without a data source nothing can be measured: the rows keep their estimates.
+        if (table->needsReload_ || table->measured_ >= table->sections_.size() ||
+            table->dataSource_.expired()) {
+            return;
+        }
         QElapsedTimer spent;
         spent.start();
         constexpr qint64 kBudgetNs = 3'000'000;
@@ -433,8 +480,8 @@ void TableView::recomputeGeometry() {
     // With estimated heights, the rows down to a screen below the view are measured.
     const double exactTo = estimatedRowHeight > 0 ? bounds().bottom() + bounds().height()
                                                   : std::numeric_limits<double>::infinity();
-    std::vector<Section> sections;
-    sections.reserve(static_cast<std::size_t>(count));
+    std::deque<Section> sections;
+    sectionsOrigin_ = 0;
     measured_ = 0;
     for (int s = 0; s < count; ++s) {
         if (y < exactTo) {
@@ -458,6 +505,8 @@ bool TableView::isValid(const IndexPath& path) const {
 }
 
 std::vector<IndexPath> TableView::indexPathsIn(double top, double bottom) const {
+    top -= sectionsOrigin_;
+    bottom -= sectionsOrigin_;
     std::vector<IndexPath> paths;
     auto it = std::partition_point(sections_.begin(), sections_.end(),
                                    [top](const Section& s) { return s.bottom() <= top; });
@@ -560,12 +609,16 @@ void TableView::placeSupplementaryViews(const QRectF& visible) {
     const auto source = dataSource_.lock();
     const auto d = delegate_.lock();
     const double width = visible.width();
-    const double stickTo = visible.top() + contentInset().top;
+    // In the sections' positions, from their origin.
+    const double origin = sectionsOrigin_;
+    const double top = visible.top() - origin;
+    const double bottom = visible.bottom() - origin;
+    const double stickTo = top + contentInset().top;
     std::map<int, std::shared_ptr<View>> headers;
     std::map<int, std::shared_ptr<View>> footers;
     auto it = std::partition_point(sections_.begin(), sections_.end(),
-                                   [&](const Section& s) { return s.bottom() <= visible.top(); });
-    for (; it != sections_.end() && it->top < visible.bottom(); ++it) {
+                                   [top](const Section& s) { return s.bottom() <= top; });
+    for (; it != sections_.end() && it->top < bottom; ++it) {
         const int s = static_cast<int>(it - sections_.begin());
         if (it->headerHeight > 0) {
             auto view = headerViews_.count(s) != 0 ? headerViews_[s] : nullptr;
@@ -585,7 +638,7 @@ void TableView::placeSupplementaryViews(const QRectF& visible) {
                 // A header view keeps its own height (it may be taller than its section's slot).
                 const double h =
                     view->frame().height() > 0 ? view->frame().height() : it->headerHeight;
-                view->setFrame(QRectF(0, y, width, h));
+                view->setFrame(QRectF(0, y + origin, width, h));
                 if (style_ == Style::Plain) bringSubviewToFront(view.get());
                 headers[s] = view;
             }
@@ -599,7 +652,7 @@ void TableView::placeSupplementaryViews(const QRectF& visible) {
             if (view) {
                 const double h =
                     view->frame().height() > 0 ? view->frame().height() : it->footerHeight;
-                view->setFrame(QRectF(0, it->rowsBottom(), width, h));
+                view->setFrame(QRectF(0, it->rowsBottom() + origin, width, h));
                 footers[s] = view;
             }
         }
@@ -625,7 +678,7 @@ std::optional<IndexPath> TableView::indexPathForCell(const TableViewCell* cell) 
 }
 
 std::optional<IndexPath> TableView::indexPathForRowAtPoint(const QPointF& point) const {
-    const double y = point.y();
+    const double y = point.y() - sectionsOrigin_;
     const auto it = std::partition_point(sections_.begin(), sections_.end(),
                                          [y](const Section& s) { return s.bottom() <= y; });
     if (it == sections_.end() || y < it->rowsTop() || y >= it->rowsBottom()) return std::nullopt;
@@ -648,7 +701,7 @@ QRectF TableView::rectForRowAtIndexPath(const IndexPath& path) const {
     if (!isValid(path)) return {};
     const auto& tops = sections_[static_cast<std::size_t>(path.section)].rowTops;
     const auto r = static_cast<std::size_t>(path.row);
-    return {0, tops[r], bounds().width(), tops[r + 1] - tops[r]};
+    return {0, tops[r] + sectionsOrigin_, bounds().width(), tops[r + 1] - tops[r]};
 }
 
 View* TableView::headerViewForSection(int section) const {
@@ -876,6 +929,7 @@ void TableView::handleReorder(TableViewCell* cell, PanGestureRecognizer& pan) {
 
 IndexPath TableView::destinationForMove(double y, const IndexPath& from) const {
     if (sections_.empty()) return from;
+    y -= sectionsOrigin_;
     auto it = std::partition_point(sections_.begin(), sections_.end(),
                                    [y](const Section& s) { return s.bottom() <= y; });
     if (it == sections_.end()) --it;

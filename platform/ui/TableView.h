@@ -13,6 +13,7 @@
 #include <QColor>
 #include <QString>
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -206,6 +207,7 @@ class TableView : public ScrollView {
   private:
     class SwipeToDelete;
 
+    /// A section's place: `top` and `rowTops` are counted from `sectionsOrigin_`.
     struct Section {
         double top = 0;
         double headerHeight = 0;
@@ -219,7 +221,16 @@ class TableView : public ScrollView {
     };
 
     void recomputeGeometry();
-    /// The geometry of section `s` starting at `top`.
+    /// Puts `count` sections the data source gained at its start above the others, which keep
+    /// their geometry and move down by changing `sectionsOrigin_` alone; returns what came in
+    /// above them.
+    double prependSections(TableViewDataSource& source, TableViewDelegate* d, std::size_t count);
+    /// Lays the sections out again with the `added` ones (sorted, counted after the insertion)
+    /// measured among the others; rows and headers in view that moved are asked for again.
+    /// Returns how far the section `anchor` (an index before the insertion) moved.
+    double moveSections(TableViewDataSource& source, TableViewDelegate* d,
+                        const std::vector<int>& added, std::size_t anchor);
+    /// The geometry of section `s` starting at `top` (counted from `sectionsOrigin_`).
     [[nodiscard]] Section measureSection(TableViewDataSource& source, TableViewDelegate* d, int s,
                                          double top);
     /// Section `s` at `top` with its rows at the estimated height.
@@ -258,7 +269,10 @@ class TableView : public ScrollView {
     std::shared_ptr<View> backgroundView_;
 
     bool needsReload_ = true;
-    std::vector<Section> sections_;
+    std::deque<Section> sections_;
+    /// Where the sections' positions are counted from in the content: sections added above the
+    /// others move them all by this alone.
+    double sectionsOrigin_ = 0;
     std::size_t measured_ = 0;  // the sections measured exactly, from the first; the rest estimated
     bool measuringLater_ = false;
     double footerTop_ = 0;

@@ -273,6 +273,69 @@ TEST_F(TableViewTest, EstimatedHeightsMeasureWhatIsNearFirstAndTheRestLater) {
     EXPECT_EQ(rows_->heightsAsked, 1000) << "each row measured once";
 }
 
+// Sections added above a long table whose lower rows are still estimated: the rows in view, the
+// section headers, the rows under a point and those measured in the turns after all stand where
+// the new sections put them, and a reload after it lays them out the same.
+TEST_F(TableViewTest, SectionsAddedAboveAnEstimatedTableMoveEverythingBelowThem) {
+    struct TitledRows : Rows {
+        QString titleForHeaderInSection(TableView&, int section) override {
+            return QString::number(section);
+        }
+    };
+    const auto titled = std::make_shared<TitledRows>();
+    table_->setDataSource(titled);
+    table_->setDelegate(titled);
+    titled->rows = std::vector<int>(1000, 1);
+    titled->heights = {40};
+    titled->headerHeight = 30;  // 70 points a section once measured
+    table_->estimatedRowHeight = 100;
+    table_->reloadData();
+    table_->setContentOffset({0, 3 * 70});
+    table_->selectRowAtIndexPath(IndexPath{4, 0}, false);
+
+    titled->rows.insert(titled->rows.begin(), 5, 1);
+    table_->insertSections({0, 1, 2, 3, 4}, true);
+    EXPECT_EQ(table_->contentOffset().y(), 8 * 70);
+    EXPECT_EQ(table_->indexPathsForVisibleRows().front(), (IndexPath{8, 0}));
+    EXPECT_EQ(table_->indexPathForSelectedRow(), (IndexPath{9, 0}));
+    for (const int section : {0, 4, 9, 12}) {
+        SCOPED_TRACE(section);
+        const QRectF row = table_->rectForRowAtIndexPath({section, 0});
+        EXPECT_EQ(row, QRectF(0, section * 70 + 30, 375, 40));
+        EXPECT_EQ(table_->indexPathForRowAtPoint(row.center()), (IndexPath{section, 0}));
+    }
+    for (const auto& cell : table_->visibleCells())
+        EXPECT_EQ(cell->frame(),
+                  table_->rectForRowAtIndexPath(*table_->indexPathForCell(cell.get())));
+    ASSERT_NE(table_->headerViewForSection(10), nullptr);
+    EXPECT_EQ(table_->headerViewForSection(10)->frame().y(), 10 * 70);
+    EventGenerator::tap(centreOf({11, 0}));
+    EXPECT_EQ(titled->log.back(), QStringLiteral("select 11-0"));
+
+    // The estimated rows below are measured where the ones above end.
+    advance(1);
+    ASSERT_TRUE(waitFor([&] { return table_->contentSize().height() == 1005 * 70; }));
+    table_->scrollToRowAtIndexPath({900, 0}, TableView::ScrollPosition::Top, false);
+    EXPECT_EQ(table_->contentOffset().y(), 900 * 70 + 30);
+    EXPECT_EQ(table_->indexPathsForVisibleRows().front(), (IndexPath{900, 0}));
+    EXPECT_EQ(table_->rectForRowAtIndexPath({1004, 0}), QRectF(0, 1004 * 70 + 30, 375, 40));
+
+    table_->reloadData();
+    EXPECT_EQ(table_->rectForRowAtIndexPath({900, 0}), QRectF(0, 900 * 70 + 30, 375, 40));
+}
+
+// Rows still estimated when the data source goes keep their estimates: the turns after stop
+// asking for their heights instead of trying again in every turn.
+TEST_F(TableViewTest, ATableWhoseDataSourceWentStopsMeasuring) {
+    rows_->rows = std::vector<int>(1000, 1);
+    table_->estimatedRowHeight = 100;
+    table_->reloadData();
+    const double height = table_->contentSize().height();
+    rows_.reset();
+    advance(1);
+    EXPECT_EQ(table_->contentSize().height(), height);
+}
+
 TEST_F(TableViewTest, ScrollToRowPlacesItWhereAsked) {
     table_->reloadData();
     struct Case {
