@@ -42,8 +42,6 @@ constexpr int kDefaultPageSize = 10;
 constexpr int kMaxPageSize = 100;
 // The largest body of a route that takes no upload: forms and the control routes' JSON.
 constexpr std::size_t kMaxFormBytes = 64u << 10;
-constexpr char kBodyTooLarge[] = "上传的内容过大";
-constexpr char kTimedOut[] = "请求超时，请重试";
 // Answers shorter than this go as they are: compressing them saves less than it costs.
 constexpr std::size_t kCompressFrom = 1024;
 // Connections waiting to be accepted; the library's own 5 drops connections under load.
@@ -171,6 +169,8 @@ int DevServer::start(int port) {
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
         listening = sock;
     });
+    // Long bodies are written beside the state while they arrive.
+    http_->setSpoolFolder(dataDir_);
     installRoutes();
 
     port_ =
@@ -298,23 +298,6 @@ void DevServer::installRoutes() {
     // limit is refused by its length, or while it is read (chunked).
     http_->setHeadCheck(
         [this](const Request& req, Response& res) { return refuseBeforeBody(req, res); });
-    // The library's own refusals (a malformed head or body, an address too long, a compressed
-    // body, a body over its limit or one that stopped coming) get an envelope as every other
-    // refusal does.
-    http_->set_error_handler([](const Request&, Response& res) {
-        if (!res.body.empty()) return;
-        if (res.status == 413 || HttpServer::bodyTooLarge()) {
-            res.status = 413;
-            res.set_content(Envelope::failure(kBodyTooLarge).render(), kEnvelopeContentType);
-        } else if (HttpServer::timedOut()) {
-            res.status = 408;
-            res.set_content(Envelope::failure(kTimedOut).render(), kEnvelopeContentType);
-        } else if (res.status == 400 || res.status == 414 || res.status == 415) {
-            res.set_content(Envelope::failure(failure::kBadParameters).render(),
-                            kEnvelopeContentType);
-        }
-    });
-
     RouteContext modules{
         [this](const std::string& method, const std::string& path,
                RouteContext::Endpoint endpoint) { api(method, path, std::move(endpoint)); },
@@ -424,7 +407,7 @@ bool DevServer::refuseBeforeBody(const Request& req, Response& res) {
     };
     if (!length.empty() &&
         (error != std::errc() || end != length.data() + length.size() || bytes > bodyLimit(req))) {
-        return refuse(413, kBodyTooLarge);
+        return refuse(413, failure::kBodyTooLarge);
     }
     if (length.empty() && req.has_header("Transfer-Encoding") && !upload) {
         return refuse(411, failure::kBadParameters);

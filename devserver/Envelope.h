@@ -17,6 +17,8 @@ inline constexpr char kBadParameters[] = "参数错误";
 inline constexpr char kWrongPassword[] = "密码错误";
 inline constexpr char kNoSuchUser[] = "用户不存在";
 inline constexpr char kNoSuchArticle[] = "文章不存在";
+inline constexpr char kBodyTooLarge[] = "上传的内容过大";
+inline constexpr char kTimedOut[] = "请求超时，请重试";
 }  // namespace failure
 
 // The JSON text of `value`. A text in it that is not UTF-8 (a value stored before such texts were

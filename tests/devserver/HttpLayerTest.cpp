@@ -1,8 +1,9 @@
 // What the content server decides from a request's head, before its body: uploads of peers
 // without a session or of a role that may not post them, bodies past their route's limit however
-// they are sent, bodies without one length, heads that never end, malformed bodies; that an
-// unread body never runs as a request; that an upload's session is judged once; and the
-// compression of answers as the peer accepts it.
+// they are sent, bodies without one length, heads that never end or are too large, header lines
+// the HTTP library would misread, malformed bodies and chunks; that an unread body never runs as
+// a request; that an upload's session is judged once; and the compression of answers as the peer
+// accepts it.
 
 #include "TestServer.h"
 
@@ -12,6 +13,8 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -232,24 +235,15 @@ TEST(DevServerHttpLayer, AnAddressTooLongGetsTheEnvelope) {
 TEST(DevServerHttpLayer, AnUploadOutlivesTheRenewalsOfItsHash) {
     const TestServer server;
     const std::string sent = server.login("13800000001");
-    const std::string boundary = "zzbound";
-    std::string body;
-    for (const auto& [name, value] : {std::pair<std::string, std::string>{"nickname", "王先生"},
-                                      {"location", "济南"},
-                                      {"body", "a long upload"},
-                                      {"phone", "13800000001"}}) {
-        body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name +
-                "\"\r\n\r\n" + value + "\r\n";
-    }
-    body += "--" + boundary + "--\r\n";
+    const std::string body = tipOffForm("a long upload");
     const std::size_t half = body.size() / 2;
     const int fd = connectRaw(server.port(), std::chrono::seconds(30));
     ASSERT_GE(fd, 0);
     const std::string head = "POST /v2/clue?hash=" + sent +
                              " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
-                             "Content-Type: multipart/form-data; boundary=" +
-                             boundary + "\r\nContent-Length: " + std::to_string(body.size()) +
-                             "\r\n\r\n" + body.substr(0, half);
+                             "Content-Type: multipart/form-data; boundary=zzbound\r\n"
+                             "Content-Length: " +
+                             std::to_string(body.size()) + "\r\n\r\n" + body.substr(0, half);
     ASSERT_EQ(send(fd, head.data(), head.size(), MSG_NOSIGNAL), static_cast<ssize_t>(head.size()));
     // Once the head is judged (which may renew the hash), the user's other requests renew it
     // twice more.
@@ -354,6 +348,151 @@ TEST(DevServerHttpLayer, AHeadThatNeverEndsIsCut) {
         EXPECT_EQ(envelopeOf(answer).value("status", -1), 0) << answer;
     }
     EXPECT_EQ(server.get("version")["status"], 1) << "the server answers others";
+}
+
+// A head is taken up to a few tens of KiB and a hundred header lines, however it is sent: past
+// them the server answers 431 with the envelope and closes, without waiting for the rest; within
+// them the request is answered.
+TEST(DevServerHttpLayer, HeadsBeyondTheirLimitsAreRefused) {
+    const TestServer server;
+    const std::string start = "GET /v2/version HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    const auto fields = [](std::size_t count, std::size_t valueBytes) {
+        std::string lines;
+        for (std::size_t i = 0; i < count; ++i) {
+            lines += "X-Field-" + std::to_string(i) + ": " + std::string(valueBytes, 'v') + "\r\n";
+        }
+        return lines;
+    };
+    std::string endless;
+    while (endless.size() < (256u << 10)) endless += "X: v\r\n";
+    struct Case {
+        const char* name;
+        std::string request;
+        int status;
+    };
+    const Case cases[] = {
+        {"a hundred header lines in 30 KiB",
+         start + "Connection: close\r\n" + fields(98, 280) + "\r\n", 200},
+        {"more header lines than taken", start + fields(101, 1) + "\r\n", 431},
+        {"a head longer than taken", start + fields(5, 7000) + "\r\n", 431},
+        {"a header line longer than taken", start + fields(1, 9000) + "\r\n", 431},
+        {"a head that never ends", start + endless, 431},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Exchange answer = exchange(server.port(), c.request);
+        EXPECT_EQ(answer.answer.rfind("HTTP/1.1 " + std::to_string(c.status), 0), 0u)
+            << answer.answer.substr(0, 200);
+        if (c.status == 200) {
+            EXPECT_EQ(envelopeOf(answer.answer).value("status", -1), 1) << answer.answer;
+            continue;
+        }
+        EXPECT_EQ(envelopeOf(answer.answer), json({{"status", 0}, {"data", "参数错误"}}))
+            << answer.answer;
+        EXPECT_NE(answer.answer.find("Connection: close\r\n"), std::string::npos);
+        EXPECT_TRUE(answer.closed);
+    }
+}
+
+// A header line that the HTTP library would drop or misread is refused on the head's bytes as
+// they came, with 400, and the connection ends: whitespace before a colon, a folded line, a line
+// not ending in CRLF, a framing value that is not plain digits or "chunked". A request carried
+// in the body, which the library would have taken for the next one, never runs.
+TEST(DevServerHttpLayer, HeaderLinesTheLibraryWouldMisreadAreRefused) {
+    const TestServer server;
+    const std::string hash = server.login("13800000001");
+    const auto percentEncoded = [](const std::string& text) {
+        std::string encoded;
+        for (const char c : text) encoded += "%3" + std::string(1, c);
+        return encoded;
+    };
+    struct Case {
+        const char* name;
+        std::function<std::string(const std::string& length)> fields;
+    };
+    const Case cases[] = {
+        {"a space before the colon", [](auto& n) { return "Content-Length : " + n + "\r\n"; }},
+        {"a tab before the colon", [](auto& n) { return "Content-Length\t: " + n + "\r\n"; }},
+        {"a line ending in a bare LF", [](auto& n) { return "Content-Length: " + n + "\n"; }},
+        {"a bare CR", [](auto& n) { return "X-A: 1\rContent-Length: " + n + "\r\n"; }},
+        {"a folded line", [](auto& n) { return "X-A: 1\r\n Content-Length: " + n + "\r\n"; }},
+        {"a line folded with a tab",
+         [](auto& n) { return "X-A: 1\r\n\tContent-Length: " + n + "\r\n"; }},
+        {"a line without a colon", [](auto& n) { return "Content-Length " + n + "\r\n"; }},
+        {"chunks with a space before the colon",
+         [](auto&) { return std::string("Transfer-Encoding : chunked\r\n"); }},
+        {"a percent-encoded length",
+         [&](auto& n) { return "Content-Length: " + percentEncoded(n) + "\r\n"; }},
+        {"a percent-encoded coding",
+         [](auto&) { return std::string("Transfer-Encoding: chunke%64\r\n"); }},
+        {"a length with a sign", [](auto& n) { return "Content-Length: +" + n + "\r\n"; }},
+        {"a list of lengths", [](auto& n) { return "Content-Length: " + n + ", " + n + "\r\n"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string form =
+            std::string("articleid=1001&catid=0&type=article&comment=carried ") + c.name;
+        const std::string carried = "POST /v2/comment?hash=" + hash +
+                                    " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                    "Content-Type: application/x-www-form-urlencoded\r\n"
+                                    "Content-Length: " +
+                                    std::to_string(form.size()) + "\r\n\r\n" + form;
+        const Exchange answer = exchange(
+            server.port(), "GET /v2/version HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
+                               c.fields(std::to_string(carried.size())) + "\r\n" + carried);
+        EXPECT_EQ(answer.answer.rfind("HTTP/1.1 400", 0), 0u) << answer.answer;
+        EXPECT_EQ(envelopeOf(answer.answer), json({{"status", 0}, {"data", "参数错误"}}))
+            << answer.answer;
+        EXPECT_NE(answer.answer.find("Connection: close\r\n"), std::string::npos);
+        EXPECT_TRUE(answer.closed);
+    }
+    EXPECT_EQ(server.query("SELECT COUNT(*) FROM comments WHERE comment LIKE 'carried%'"),
+              std::vector<std::string>{"0"});
+}
+
+// A chunked body may end with trailer fields, which HTTP/1.1 allows: they are read and dropped,
+// and the body is taken. Chunks that break the syntax are still refused.
+TEST(DevServerHttpLayer, ChunkedBodiesMayEndWithTrailerFields) {
+    const TestServer server;
+    const std::string hash = server.login("13800000001");
+    struct Case {
+        const char* name;
+        std::string end;  // what follows the last chunk's data
+        bool taken;
+    };
+    const Case cases[] = {
+        {"no trailer", "\r\n0\r\n\r\n", true},
+        {"a trailer field", "\r\n0\r\nX-Checksum: 1234\r\n\r\n", true},
+        {"trailer fields after an extension", "\r\n0;last\r\nX-A: 1\r\nX-B: 2\r\n\r\n", true},
+        {"a trailer field ending in a bare LF", "\r\n0\r\nX-A: 1\n\r\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string body = tipOffForm(std::string("trailers: ") + c.name);
+        char size[16];
+        std::snprintf(size, sizeof size, "%zx", body.size());
+        const Exchange answer = exchange(
+            server.port(), "POST /v2/clue?hash=" + hash +
+                               " HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n"
+                               "Content-Type: multipart/form-data; boundary=zzbound\r\n\r\n" +
+                               size + "\r\n" + body + c.end);
+        EXPECT_EQ(answer.answer.rfind(c.taken ? "HTTP/1.1 200" : "HTTP/1.1 400", 0), 0u)
+            << answer.answer;
+        EXPECT_EQ(envelopeOf(answer.answer).value("status", -1), c.taken ? 1 : 0) << answer.answer;
+        EXPECT_EQ(server.query("SELECT COUNT(*) FROM clues WHERE body = 'trailers: " +
+                               std::string(c.name) + "'"),
+                  std::vector<std::string>{c.taken ? "1" : "0"});
+    }
+}
+
+// The heartbeat host is read by the same loop with the same deadlines, and answers a head past
+// its deadline as the content server does: 408 with the envelope.
+TEST(DevServerHttpLayer, TheHeartbeatHostAnswersAHeadPastItsDeadlineWithTheEnvelope) {
+    const TestServer server;
+    const std::string answer =
+        headOnly(server.heartbeatPort(), "GET /hb?e=0&t=0&r=0 HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+    EXPECT_EQ(answer.rfind("HTTP/1.1 408", 0), 0u) << answer;
+    EXPECT_EQ(envelopeOf(answer), json({{"status", 0}, {"data", "请求超时，请重试"}})) << answer;
 }
 
 // A multipart body that is cut off or has no parts is refused with the envelope every other

@@ -5,6 +5,7 @@
 #include "TestServer.h"
 
 #include "devserver/Store.h"
+#include "tests/support/Sanitizers.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -14,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <future>
 #include <string>
 #include <thread>
@@ -135,6 +137,71 @@ TEST(DevServerRobustness, BodiesOverTheLimitAreRefusedWithAnEnvelope) {
         "comment?hash=" + hash,
         {{"articleid", "1001"}, {"type", "article"}, {"comment", std::string(6000, 'b')}});
     EXPECT_EQ(small["status"], 1) << small.dump().substr(0, 200);
+}
+
+// The peak resident memory of this process, in KiB.
+long peakMemoryKiB() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return 0;
+}
+
+// Starts the peak resident memory of this process again from what it holds now.
+void resetPeakMemory() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// Sixteen tip-offs of 24 MiB each, sent at once by one logged-in reader, are each kept in a file
+// while they arrive and handled a few at a time: the memory they take stays far below what they
+// add up to.
+TEST(DevServerRobustness, LargeBodiesSentAtOnceTakeBoundedMemory) {
+    if (!testing_support::kMemoryFiguresHold) {
+        GTEST_SKIP() << "the sanitizers hold freed memory back";
+    }
+    const TestServer server;
+    const std::string hash = server.login("13800000001");
+    // Three photos of 8 MiB less a little: a JPEG mark and zeros.
+    std::string photo = "\xff\xd8\xff";
+    photo.resize((8u << 20) - 4096);
+    std::string body = tipOffForm("a large tip-off", {photo, photo, photo});
+    photo = std::string();
+    const std::string request = "POST /v2/clue?hash=" + hash +
+                                " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                                "Content-Type: multipart/form-data; boundary=zzbound\r\n"
+                                "Content-Length: " +
+                                std::to_string(body.size()) + "\r\n\r\n" + body;
+    body = std::string();
+    constexpr int kSenders = 16;
+    resetPeakMemory();
+    const long before = peakMemoryKiB();
+    std::vector<std::string> answers(kSenders);
+    std::vector<std::thread> senders;
+    for (int i = 0; i < kSenders; ++i) {
+        senders.emplace_back([&, i] {
+            const int fd = connectRaw(server.port(), std::chrono::seconds(120));
+            if (fd < 0) return;
+            for (std::size_t sent = 0; sent < request.size();) {
+                const ssize_t n =
+                    send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+                if (n <= 0) break;
+                sent += static_cast<std::size_t>(n);
+            }
+            char buffer[4096];
+            for (ssize_t got; (got = recv(fd, buffer, sizeof buffer, 0)) > 0;) {
+                answers[i].append(buffer, static_cast<std::size_t>(got));
+            }
+            close(fd);
+        });
+    }
+    for (auto& sender : senders) sender.join();
+    const long raisedMiB = (peakMemoryKiB() - before) / 1024;
+    for (const std::string& answer : answers) {
+        EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer;
+    }
+    // The bodies add up to 384 MiB.
+    EXPECT_LT(raisedMiB, 100);
 }
 
 // Texts that are not UTF-8 are refused (400, with the envelope) wherever they come in; a stored

@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <stdexcept>
+#include <utility>
 
 namespace devserver::testing {
 namespace {
@@ -44,6 +45,24 @@ std::string pngHeaderClaiming(std::uint32_t width, std::uint32_t height) {
 
 bool haveFfmpeg() {
     return std::system("command -v ffmpeg > /dev/null 2>&1") == 0;
+}
+
+std::string tipOffForm(const std::string& text, const std::vector<std::string>& photos) {
+    std::string form;
+    for (const auto& [name, value] : {std::pair<std::string, std::string>{"nickname", "王先生"},
+                                      {"location", "济南"},
+                                      {"body", text},
+                                      {"phone", "13800000001"}}) {
+        form += "--zzbound\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" +
+                value + "\r\n";
+    }
+    for (const std::string& photo : photos) {
+        form +=
+            "--zzbound\r\nContent-Disposition: form-data; name=\"filedata[]\"; "
+            "filename=\"p.jpg\"\r\nContent-Type: image/jpeg\r\n\r\n" +
+            photo + "\r\n";
+    }
+    return form + "--zzbound--\r\n";
 }
 
 int connectRaw(int port, std::chrono::seconds receiveTimeout) {

@@ -36,6 +36,11 @@ class TempDir {
 // Whether the ffmpeg command line, which the server decodes uploads with, is installed.
 [[nodiscard]] bool haveFfmpeg();
 
+// The multipart form of a tip-off (boundary "zzbound") by the sample reader, with `text` as its
+// body and `photos` as its "filedata[]" files, for requests sent as raw bytes.
+[[nodiscard]] std::string tipOffForm(const std::string& text,
+                                     const std::vector<std::string>& photos = {});
+
 // A plain TCP connection to 127.0.0.1:`port` whose reads give up after `receiveTimeout`, for
 // requests the HTTP client would not send; -1 when it cannot connect. The caller closes it.
 [[nodiscard]] int connectRaw(int port, std::chrono::seconds receiveTimeout);
