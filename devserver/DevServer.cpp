@@ -475,7 +475,7 @@ void DevServer::answer(const std::string& path, const Endpoint& endpoint, const 
         requests_.emplace_back(req.method, path);
     }
     std::optional<Fault> fault;
-    if (req.has_header(kFaultHeader)) {
+    if (headerFaults_ && req.has_header(kFaultHeader)) {
         fault = Fault::parse(req.get_header_value(kFaultHeader));
         if (!fault) {
             res.status = 400;

@@ -68,6 +68,10 @@ class DevServer {
     // The bound heartbeat port once started.
     [[nodiscard]] int heartbeatPort() const { return heartbeatPort_; }
 
+    // Honours the fault header ("X-Dev-Fault") of requests, for tests of failure paths; a
+    // server not told so answers such requests as any other. Set before start().
+    void setHeaderFaults(bool honoured) { headerFaults_ = honoured; }
+
     // The other web site's address once started ("http://127.0.0.2:<port>"), "" when it could
     // not listen. It serves the sample pages under "/web/" as the server does; "{foreign}" in the
     // sample data stands for it.
@@ -123,6 +127,7 @@ class DevServer {
     int heartbeatPort_ = 0;
     std::shared_ptr<LiveHosts> live_;
     FaultSwitch faults_;
+    bool headerFaults_ = false;
 
     std::unique_ptr<httplib::Server> foreign_;
     std::thread foreignThread_;

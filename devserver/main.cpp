@@ -16,13 +16,14 @@ namespace {
 
 int usage() {
     std::cerr << "usage: zovelle-devserver --data-dir DIR [--port N] [--heartbeat-port M]\n"
-                 "                         [--print-settings FILE]\n"
+                 "                         [--print-settings FILE] [--header-faults]\n"
                  "  Serves the content API on 127.0.0.1:N (0, the default, picks a free port)\n"
                  "  and the live-stream heartbeat on 127.0.0.1:M (0 picks a free port; the\n"
                  "  default is 9091 with a given --port, and a free port beside --port 0),\n"
                  "  and prints \"listening on 127.0.0.1:<port>\" once it is ready.\n"
                  "  --print-settings writes FILE first: the client's development settings with\n"
-                 "  every host and port pointing at this server (zovelle --config FILE).\n";
+                 "  every host and port pointing at this server (zovelle --config FILE).\n"
+                 "  --header-faults honours the fault header X-Dev-Fault of requests (tests).\n";
     return 2;
 }
 
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
     std::string settingsFile;
     int port = 0;
     int heartbeatPort = -1;  // not given
+    bool headerFaults = false;
     const auto portValue = [](const char* text) -> int {
         char* end = nullptr;
         const long value = std::strtol(text, &end, 10);
@@ -44,6 +46,8 @@ int main(int argc, char** argv) {
             dataDir = argv[++i];
         } else if (arg == "--print-settings" && i + 1 < argc) {
             settingsFile = argv[++i];
+        } else if (arg == "--header-faults") {
+            headerFaults = true;
         } else if (arg == "--heartbeat-port" && i + 1 < argc) {
             heartbeatPort = portValue(argv[++i]);
             if (heartbeatPort < 0) return usage();
@@ -77,6 +81,7 @@ int main(int argc, char** argv) {
 
     devserver::DevServer server(dataDir);
     server.setHeartbeatPort(heartbeatPort);
+    server.setHeaderFaults(headerFaults);
     try {
         const int boundPort = server.start(port);
         if (!settingsFile.empty() &&

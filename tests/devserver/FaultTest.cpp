@@ -13,7 +13,7 @@ using nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
 TEST(DevServerFault, HeaderFaultShapesTheAnswer) {
-    const TestServer server;
+    const TestServer server(TestServer::Options{.headerFaults = true});
     const std::string hash = server.login("13800000001");
     const struct {
         const char* fault;
@@ -53,6 +53,21 @@ TEST(DevServerFault, HeaderFaultShapesTheAnswer) {
         << "a hung-up request leaves the session alone";
 }
 
+// A server not started for header faults answers a request that names one as any other, so
+// that no caller can delay, fail or hang up answers with a header.
+TEST(DevServerFault, HeaderFaultsNeedAServerStartedForThem) {
+    const TestServer server;
+    for (const char* fault : {"500", "notjson", "textstatus", "hangup", "slow:60000", "slow"}) {
+        SCOPED_TRACE(fault);
+        const auto result = server.client().Get("/v2/version", {{"X-Dev-Fault", fault}});
+        ASSERT_TRUE(result) << httplib::to_string(result.error());
+        EXPECT_EQ(result->status, 200);
+        EXPECT_EQ(json::parse(result->body, nullptr, false),
+                  (json{{"status", 1}, {"data", {{"version", "1.0.0"}}}}))
+            << result->body;
+    }
+}
+
 TEST(DevServerFault, ControlledFaultsFollowPathAndCount) {
     const TestServer server;
     auto client = server.client();
@@ -83,7 +98,7 @@ TEST(DevServerFault, ControlledFaultsFollowPathAndCount) {
 }
 
 TEST(DevServerFault, BadFaultsAreRefused) {
-    const TestServer server;
+    const TestServer server(TestServer::Options{.headerFaults = true});
     auto client = server.client();
     for (const char* body :
          {"not json", R"({"fault": "500"})", R"({"path": "", "fault": "500"})",

@@ -66,7 +66,7 @@ TEST(DevServerLifecycle, ABusyPortIsRefused) {
 // The client keeps connections open between requests; neither they nor a delayed answer may
 // hold up stop().
 TEST(DevServerLifecycle, StopEndsDelayedAnswersAndIdleConnectionsAtOnce) {
-    TestServer server;
+    TestServer server(TestServer::Options{.headerFaults = true});
     auto idle = server.client();
     idle.set_keep_alive(true);
     ASSERT_TRUE(idle.Get("/v2/version"));

@@ -93,8 +93,11 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ignored);
 }
 
-TestServer::TestServer()
+TestServer::TestServer() : TestServer(Options{}) {}
+
+TestServer::TestServer(Options options)
     : ownDir_(std::in_place), dataDir_(ownDir_->path()), server_(dataDir_.string()) {
+    server_.setHeaderFaults(options.headerFaults);
     port_ = server_.start(0);
 }
 

@@ -49,7 +49,13 @@ class TempDir {
 // short-hands to call it.
 class TestServer {
   public:
+    // How a test's server is started, beyond a fresh data directory.
+    struct Options {
+        bool headerFaults = false;  // honours the fault header (DevServer::setHeaderFaults)
+    };
+
     TestServer();
+    explicit TestServer(Options options);
     // Starts on an existing data directory, which is left in place.
     explicit TestServer(std::filesystem::path dataDir);
     ~TestServer();
