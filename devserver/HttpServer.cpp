@@ -448,7 +448,8 @@ struct Connection {
     // The request under way: its head as it came and how much of it the library has read,
     // whether the library has parsed it and it was checked, and how its body is framed.
     HeadReader head;
-    bool headOver = false;  // read to its end, its refusal or the end of what came
+    bool headOver = false;    // read to its end, its refusal or the end of what came
+    ssize_t headFailure = 0;  // what the last read of it gave when that ended it
     std::size_t headGiven = 0;
     bool headRead = false;
     bool headChecked = false;
@@ -504,6 +505,7 @@ struct Connection {
         bodyLimit = std::numeric_limits<std::size_t>::max();
         head = HeadReader{};
         headOver = false;
+        headFailure = 0;
         headGiven = 0;
         headRead = false;
         headChecked = false;
@@ -588,15 +590,14 @@ struct Connection {
     ssize_t readHead(char* ptr, std::size_t size) {
         if (!headOver) {
             headOver = true;
-            ssize_t failure = 0;
             while (head.verdict() == HeadReader::Verdict::Reading) {
-                if (begin == end && (failure = fill()) <= 0) break;
+                if (begin == end && (headFailure = fill()) <= 0) break;
                 begin += head.take(buffer.data() + begin, end - begin);
             }
-            if (head.text().empty()) return failure;
             headTooLarge = head.verdict() == HeadReader::Verdict::TooLarge;
             framing = head.framing();
         }
+        if (head.text().empty()) return headFailure;
         const std::string_view bytes = head.verdict() == HeadReader::Verdict::Whole
                                            ? std::string_view(head.text())
                                            : kRefusedHead;
@@ -663,16 +664,13 @@ struct Connection {
     // trailer fields of chunks.
     ssize_t readBody(char* ptr, std::size_t size) {
         for (;;) {
-            if (framing.chunked && chunks.ended()) return 0;
+            if (bodyEnded()) return 0;
             if (begin == end) {
                 const ssize_t n = fill();
                 if (n <= 0) return n;
             }
             std::size_t n = std::min(size, end - begin);
-            if (!framing.chunked && framing.length) {
-                n = std::min(n, *framing.length - std::min(*framing.length, bodyBytes));
-                if (n == 0) return 0;
-            }
+            if (!framing.chunked) n = std::min(n, *framing.length - bodyBytes);
             bool kept = true;
             if (framing.chunked) {
                 const ChunkReader::Run run = chunks.next(buffer.data() + begin, n);
