@@ -99,7 +99,12 @@ class MediaMaker {
     bool ready_ = false;
 };
 
-/// Answers with the bytes of `path` as `contentType`, or 404 when it cannot be read.
-void serveFile(const std::filesystem::path& path, const char* contentType, httplib::Response& res);
+/// Answers `req` with the bytes of `path` as `contentType`, read from the file as they are sent,
+/// or 404 when it cannot be read. A Range header of one part, or of parts that overlap or touch,
+/// gets those bytes (206, with Content-Range); one that no byte of the file satisfies gets 416
+/// with "Content-Range: bytes */<size>"; any other (parts apart, too many parts) is ignored and
+/// the whole file goes.
+void serveFile(const httplib::Request& req, const std::filesystem::path& path,
+               const char* contentType, httplib::Response& res);
 
 }  // namespace devserver

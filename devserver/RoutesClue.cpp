@@ -415,7 +415,7 @@ void installClueRoutes(RouteContext& context) {
             res.status = 404;
             return;
         }
-        serveFile(folder / name, storedFileType(name), res);
+        serveFile(req, folder / name, storedFileType(name), res);
     });
 }
 

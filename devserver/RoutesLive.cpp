@@ -384,11 +384,11 @@ class LiveService : public LiveHosts {
                  });
         http.Get(R"(/zov_radio/([a-z0-9]+)/playlist\.m3u8)",
                  [this](const httplib::Request& req, httplib::Response& res) {
-                     radio(res, req.matches[1], std::nullopt);
+                     radio(req, res, req.matches[1], std::nullopt);
                  });
         http.Get(R"(/zov_radio/([a-z0-9]+)/(\d+)\.ts)",
                  [this](const httplib::Request& req, httplib::Response& res) {
-                     radio(res, req.matches[1], std::string(req.matches[2]));
+                     radio(req, res, req.matches[1], std::string(req.matches[2]));
                  });
         http.Get("/dev/live", [this](const httplib::Request& req, httplib::Response& res) {
             if (!isLoopback(req.remote_addr)) return forbid(res);
@@ -520,10 +520,10 @@ class LiveService : public LiveHosts {
                 return;
             }
         }
-        serveSegment(res, maker_.loop("tv-" + key, true, variantOf(key)), sequence);
+        serveSegment(req, res, maker_.loop("tv-" + key, true, variantOf(key)), sequence);
     }
 
-    void radio(httplib::Response& res, const std::string& path,
+    void radio(const httplib::Request& req, httplib::Response& res, const std::string& path,
                const std::optional<std::string>& sequence) {
         if (!stations_.count(path)) {
             res.status = 404;
@@ -540,11 +540,11 @@ class LiveService : public LiveHosts {
                             "application/vnd.apple.mpegurl");
             return;
         }
-        serveSegment(res, loop, *sequence);
+        serveSegment(req, res, loop, *sequence);
     }
 
-    static void serveSegment(httplib::Response& res, const std::optional<Loop>& loop,
-                             const std::string& sequence) {
+    static void serveSegment(const httplib::Request& req, httplib::Response& res,
+                             const std::optional<Loop>& loop, const std::string& sequence) {
         const auto number = integer(sequence);
         if (!loop || !number || *number < 0) {
             res.status = 404;
@@ -552,7 +552,7 @@ class LiveService : public LiveHosts {
         }
         const auto& segment =
             loop->segments[static_cast<std::size_t>(*number) % loop->segments.size()];
-        serveFile(loop->dir / segment.file, "video/mp2t", res);
+        serveFile(req, loop->dir / segment.file, "video/mp2t", res);
     }
 
     static unsigned variantOf(const std::string& name) {

@@ -123,8 +123,9 @@ bool makeMedia(FfmpegRunner& ffmpeg, const fs::path& dir) {
     return true;
 }
 
-void serveMedia(MediaMaker& maker, const fs::path& dir, const std::string& name,
+void serveMedia(MediaMaker& maker, const fs::path& dir, const httplib::Request& req,
                 httplib::Response& res) {
+    const std::string name = req.matches[1];
     const bool known = std::any_of(mediaFiles().begin(), mediaFiles().end(),
                                    [&](const MediaFile& file) { return name == file.name; });
     const auto type = mediaType(name);
@@ -132,7 +133,7 @@ void serveMedia(MediaMaker& maker, const fs::path& dir, const std::string& name,
         res.status = 404;
         return;
     }
-    serveFile(dir / name, type->c_str(), res);
+    serveFile(req, dir / name, type->c_str(), res);
 }
 
 // --- Store -------------------------------------------------------------------------------------
@@ -716,7 +717,7 @@ void installLiveEventRoutes(RouteContext& context) {
         [dir](FfmpegRunner& ffmpeg) { return makeMedia(ffmpeg, dir); });
     context.http.Get(R"(/liveevents/([a-z0-9]+\.[a-z0-9]+))",
                      [maker, dir](const httplib::Request& req, httplib::Response& res) {
-                         serveMedia(*maker, dir, req.matches[1], res);
+                         serveMedia(*maker, dir, req, res);
                      });
 }
 
