@@ -13,9 +13,10 @@
 // under the heartbeat key and IV, zero-filled report), checks its five fields
 // ("<n>*<token>*<t>*<n>*ios", the token one of a stream the server has served whose address has
 // not expired, t equal to the query's t and near the server's clock; each report once) and
-// answers "ok" or "error". A signed address may expire at most a day ahead. Stream requests and
-// heartbeats are recorded; tests read them at GET "/dev/live" and change the down list with
-// POST "/dev/live" {"down": [...]} (loopback only).
+// answers "ok" or "error"; a report of a token not seen yet waits a moment for its address, a
+// few at a time. A signed address may expire at most a day ahead. Stream requests and
+// heartbeats are recorded; tests read them at GET "/dev/live", and change the down list and clear
+// the records with POST "/dev/live" {"down": [...], "clear": true} (control routes).
 
 #include "devserver/Ffmpeg.h"
 #include "devserver/HttpServer.h"
@@ -62,6 +63,10 @@ constexpr std::size_t kHeartbeatMaxWorkers = 16;
 // sends its first beat as it starts the player, before the player asks for the playlist, and its
 // next beat one period later, when it also gives up waiting for the answer.
 constexpr auto kUnseenTokenWait = std::chrono::seconds(5);
+// The most heartbeats that wait for their token at once; any other is judged at once. A waiting
+// beat holds a thread of the heartbeat host, and the others keep threads for the beats of tokens
+// already seen.
+constexpr std::size_t kMaxUnseenTokenWaits = 4;
 constexpr char kCacheVersion[] = "live-v1";
 
 // --- Small crypto helpers (OpenSSL) ------------------------------------------------------------
@@ -608,13 +613,16 @@ class LiveService : public LiveHosts {
         std::unique_lock lock(mutex_);
         forgetExpired();
         // A token is judged once its address has been checked, which may come a moment later.
-        if (reason.empty()) {
+        if (reason.empty() && !issued_.count(fields[1]) &&
+            unseenTokenWaits_ < kMaxUnseenTokenWaits) {
+            ++unseenTokenWaits_;
             issuedChanged_.wait_for(lock, kUnseenTokenWait,
                                     [&] { return stopping_ || issued_.count(fields[1]) > 0; });
-            if (!issued_.count(fields[1])) reason = "unknown token";
+            --unseenTokenWaits_;
         }
         // Each report is taken once: the same enciphered report again is a replay.
         if (reason.empty() && !seen_.emplace(req.get_param_value("e"), nowSeconds()).second)
+        if (reason.empty() && !issued_.count(fields[1])) reason = "unknown token";
             reason = "replayed";
         entry["valid"] = reason.empty();
         entry["reason"] = reason;
@@ -636,6 +644,7 @@ class LiveService : public LiveHosts {
     bool stopping_ = false;
     std::set<std::string> down_;
     std::map<std::string, std::int64_t> issued_;  // token: the expiry of its address
+    std::size_t unseenTokenWaits_ = 0;  // heartbeats waiting for their token
     std::map<std::string, std::int64_t> seen_;    // heartbeat report taken: when
     json streams_ = json::array();
     json heartbeats_ = json::array();
