@@ -378,7 +378,8 @@ class LiveService : public LiveHosts {
         if (thread_.joinable()) thread_.join();
     }
 
-    void install(httplib::Server& http) {
+    void install(RouteContext& context) {
+        httplib::Server& http = context.http;
         http.Get(R"(/live2/([a-z0-9]+)\.m3u8)",
                  [this](const httplib::Request& req, httplib::Response& res) {
                      tvPlaylist(req, res, req.matches[1]);
@@ -395,39 +396,40 @@ class LiveService : public LiveHosts {
                  [this](const httplib::Request& req, httplib::Response& res) {
                      radio(req, res, req.matches[1], std::string(req.matches[2]));
                  });
-        http.Get("/dev/live", [this](const httplib::Request& req, httplib::Response& res) {
-            if (!isLoopback(req.remote_addr)) return forbid(res);
-            const std::lock_guard lock(mutex_);
-            json down = json::array();
-            for (const auto& name : down_) down.push_back(name);
-            res.set_content(
-                jsonText({{"streams", streams_}, {"heartbeats", heartbeats_}, {"down", down}}),
-                "application/json");
-        });
-        http.Post("/dev/live", [this](const httplib::Request& req, httplib::Response& res) {
-            if (!isLoopback(req.remote_addr)) return forbid(res);
-            const json body = json::parse(req.body, nullptr, false);
-            const std::lock_guard lock(mutex_);
-            if (body.is_object() && body.contains("down") && body["down"].is_array()) {
-                down_.clear();
-                for (const auto& item : body["down"]) {
-                    if (item.is_string()) down_.insert(item.get<std::string>());
+        context.control(
+            "GET", "/dev/live", [this](const httplib::Request&, httplib::Response& res) {
+                const std::lock_guard lock(mutex_);
+                json down = json::array();
+                for (const auto& name : down_) down.push_back(name);
+                controlAnswer(res, 200,
+                              {{"streams", streams_}, {"heartbeats", heartbeats_}, {"down", down}});
+            });
+        context.control(
+            "POST", "/dev/live", [this](const httplib::Request& req, httplib::Response& res) {
+                const json body = json::parse(req.body, nullptr, false);
+                const auto texts = [](const json& list) {
+                    return list.is_array() &&
+                           std::all_of(list.begin(), list.end(),
+                                       [](const json& item) { return item.is_string(); });
+                };
+                if (!body.is_object() || (body.contains("down") && !texts(body["down"])) ||
+                    (body.contains("clear") && !body["clear"].is_boolean())) {
+                    controlAnswer(
+                        res, 400,
+                        {{"error", "expected {\"down\": [text], \"clear\": true or false}"}});
+                    return;
                 }
-            }
-            if (body.is_object() && body.value("clear", false)) {
-                streams_ = json::array();
-                heartbeats_ = json::array();
-            }
-            res.set_content(R"({"ok":true})", "application/json");
-        });
+                const std::lock_guard lock(mutex_);
+                if (body.contains("down")) down_ = body["down"].get<std::set<std::string>>();
+                if (body.value("clear", false)) {
+                    streams_ = json::array();
+                    heartbeats_ = json::array();
+                }
+                controlAnswer(res, 200, {{"ok", true}});
+            });
     }
 
   private:
-    static void forbid(httplib::Response& res) {
-        res.status = 403;
-        res.set_content(R"({"error":"loopback only"})", "application/json");
-    }
-
     // The check of a signed query for channel `key`; empty when it holds, else the reason.
     std::string checkSignature(const httplib::Request& req, const std::string& key) const {
         const std::string token = req.get_param_value("t");
@@ -620,9 +622,9 @@ class LiveService : public LiveHosts {
                                     [&] { return stopping_ || issued_.count(fields[1]) > 0; });
             --unseenTokenWaits_;
         }
+        if (reason.empty() && !issued_.count(fields[1])) reason = "unknown token";
         // Each report is taken once: the same enciphered report again is a replay.
         if (reason.empty() && !seen_.emplace(req.get_param_value("e"), nowSeconds()).second)
-        if (reason.empty() && !issued_.count(fields[1])) reason = "unknown token";
             reason = "replayed";
         entry["valid"] = reason.empty();
         entry["reason"] = reason;
@@ -642,9 +644,9 @@ class LiveService : public LiveHosts {
     std::mutex mutex_;
     std::condition_variable issuedChanged_;  // a token was issued, or the service stops
     bool stopping_ = false;
+    std::size_t unseenTokenWaits_ = 0;  // heartbeats waiting for their token
     std::set<std::string> down_;
     std::map<std::string, std::int64_t> issued_;  // token: the expiry of its address
-    std::size_t unseenTokenWaits_ = 0;  // heartbeats waiting for their token
     std::map<std::string, std::int64_t> seen_;    // heartbeat report taken: when
     json streams_ = json::array();
     json heartbeats_ = json::array();
@@ -677,7 +679,7 @@ json recommended(const std::string& kind) {
 
 std::shared_ptr<LiveHosts> installLiveRoutes(RouteContext& context) {
     auto service = std::make_shared<LiveService>(context.store, context.dataDir);
-    service->install(context.http);
+    service->install(context);
     context.api("GET", "video/recommend",
                 [](const httplib::Request&) { return Envelope::success(recommended("video")); });
     context.api("GET", "radio/recommend",
