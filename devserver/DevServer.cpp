@@ -537,8 +537,9 @@ void DevServer::answer(const std::string& path, const Endpoint& endpoint, const 
                         kEnvelopeContentType);
         return;
     }
-    std::string body = endpoint(req).render(statusAsText);
-    expandAddresses(body, baseUrl(req, port_), foreignOrigin());
+    Envelope envelope = endpoint(req);
+    expandAddresses(envelope, baseUrl(req, port_), foreignOrigin());
+    std::string body = envelope.render(statusAsText);
     if (body.size() >= kCompressFrom && HttpServer::acceptsGzip(req)) {
         body = gzipFast(body);
         res.set_header("Content-Encoding", "gzip");

@@ -44,27 +44,44 @@ std::int64_t pageOffset(std::int64_t page, std::int64_t size) {
 
 namespace {
 
-// Stands for "{" in a user's text within an answer until the placeholders are expanded: U+FDD0,
-// a noncharacter, which Unicode keeps for such internal use.
-constexpr std::string_view kTypedBrace = "\xEF\xB7\x90";
+// Users' texts in an answer until its placeholders are expanded: JSON binary values of this
+// subtype, which answers hold for nothing else.
+constexpr std::uint8_t kTypedText = 0x75;
 
 void replaceAll(std::string& text, std::string_view from, std::string_view to) {
     for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
 }
 
-}  // namespace
-
-std::string asTyped(std::string_view text) {
-    std::string out(text);
-    replaceAll(out, "{", kTypedBrace);
-    return out;
+void expandPlaceholders(std::string& text, const std::string& base, const std::string& foreign) {
+    replaceAll(text, "{base}", base);
+    replaceAll(text, "{foreign}", foreign);
 }
 
-void expandAddresses(std::string& answer, const std::string& base, const std::string& foreign) {
-    replaceAll(answer, "{base}", base);
-    replaceAll(answer, "{foreign}", foreign);
-    replaceAll(answer, kTypedBrace, "{");
+void expandPlaceholders(nlohmann::json& value, const std::string& base,
+                        const std::string& foreign) {
+    if (value.is_string()) {
+        expandPlaceholders(value.get_ref<std::string&>(), base, foreign);
+    } else if (value.is_binary() && value.get_binary().subtype() == kTypedText) {
+        const auto& bytes = value.get_binary();
+        value = std::string(bytes.begin(), bytes.end());
+    } else if (value.is_structured()) {
+        for (auto& item : value) expandPlaceholders(item, base, foreign);
+    }
+}
+
+}  // namespace
+
+nlohmann::json asTyped(std::string_view text) {
+    return nlohmann::json::binary(
+        nlohmann::json::binary_t::container_type(text.begin(), text.end()), kTypedText);
+}
+
+void expandAddresses(Envelope& answer, const std::string& base, const std::string& foreign) {
+    expandPlaceholders(answer.data, base, foreign);
+    expandPlaceholders(answer.extra, base, foreign);
+    // Stored lists hold the server's own texts only.
+    if (answer.dataText) expandPlaceholders(*answer.dataText, base, foreign);
 }
 
 std::optional<std::string> formField(const httplib::Request& req, const std::string& name) {

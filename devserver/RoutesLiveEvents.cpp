@@ -330,9 +330,9 @@ std::optional<EventRow> eventById(sqlite3* db, std::int64_t id) {
     return readEvent(query);
 }
 
-std::string nicknameOf(Store& store, std::int64_t userId) {
+json nicknameOf(Store& store, std::int64_t userId) {
     const auto user = store.userById(userId);
-    return user ? asTyped(user->nickname) : "";
+    return user ? asTyped(user->nickname) : json("");
 }
 
 json listRow(Store& store, const EventRow& event) {
@@ -345,7 +345,7 @@ json listRow(Store& store, const EventRow& event) {
 // is the event's owner.
 json entryRecord(Store& store, Statement& query, const EventRow& event) {
     const std::string type = query.text(3);
-    json body = type == "1" ? asTyped(query.view(4)) : query.text(4);
+    json body = type == "1" ? asTyped(query.view(4)) : json(query.text(4));
     if (type == "2") {
         body = json::parse(query.text(4), nullptr, false);
         if (!body.is_array()) body = json::array();
@@ -362,7 +362,7 @@ json entryRecord(Store& store, Statement& query, const EventRow& event) {
             {"height", query.integer(9)},
             {"date", query.text(10)},
             {"uid", std::to_string(uid)},
-            {"nickname", user ? asTyped(user->nickname) : ""},
+            {"nickname", user ? asTyped(user->nickname) : json("")},
             {"liverolename", uid == event.uid ? event.roleName : ""}};
 }
 
@@ -389,7 +389,7 @@ json comments(Store& store, sqlite3* db, std::int64_t liveId, std::int64_t count
         const auto user = store.userById(query.integer(0));
         list.push_back({{"comment", asTyped(query.view(1))},
                         {"avatar", user ? user->avatar : ""},
-                        {"nickname", user ? asTyped(user->nickname) : ""},
+                        {"nickname", user ? asTyped(user->nickname) : json("")},
                         {"date", query.text(2)}});
     }
     return list;
