@@ -18,6 +18,7 @@
 // heartbeats are recorded; tests read them at GET "/dev/live", and change the down list and clear
 // the records with POST "/dev/live" {"down": [...], "clear": true} (control routes).
 
+#include "devserver/Crypto.h"
 #include "devserver/Ffmpeg.h"
 #include "devserver/HttpServer.h"
 #include "devserver/RouteModules.h"
@@ -69,7 +70,7 @@ constexpr auto kUnseenTokenWait = std::chrono::seconds(5);
 constexpr std::size_t kMaxUnseenTokenWaits = 4;
 constexpr char kCacheVersion[] = "live-v1";
 
-// --- Small crypto helpers (OpenSSL) ------------------------------------------------------------
+// --- URL-safe Base64 (OpenSSL) -------------------------------------------------------------------
 
 std::string base64(const std::string& bytes) {
     std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
@@ -110,37 +111,6 @@ std::optional<std::string> fromUrlSafe(std::string text) {
     if (n < 0) return std::nullopt;
     out.resize(static_cast<std::size_t>(n) - padding);
     return out;
-}
-
-std::string md5(const std::string& text) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    EVP_Digest(text.data(), text.size(), digest, &size, EVP_md5(), nullptr);
-    return std::string(reinterpret_cast<char*>(digest), size);
-}
-
-std::optional<std::string> aes128CbcDecrypt(const std::string& cipher, const std::string& key,
-                                            const std::string& iv) {
-    if (key.size() != 16 || iv.size() != 16 || cipher.empty() || cipher.size() % 16 != 0) {
-        return std::nullopt;
-    }
-    EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
-    std::string plain(cipher.size() + 16, '\0');
-    int written = 0;
-    int last = 0;
-    const bool ok =
-        EVP_DecryptInit_ex(context, EVP_aes_128_cbc(), nullptr,
-                           reinterpret_cast<const unsigned char*>(key.data()),
-                           reinterpret_cast<const unsigned char*>(iv.data())) == 1 &&
-        EVP_DecryptUpdate(context, reinterpret_cast<unsigned char*>(plain.data()), &written,
-                          reinterpret_cast<const unsigned char*>(cipher.data()),
-                          static_cast<int>(cipher.size())) == 1 &&
-        EVP_DecryptFinal_ex(context, reinterpret_cast<unsigned char*>(plain.data()) + written,
-                            &last) == 1;
-    EVP_CIPHER_CTX_free(context);
-    if (!ok) return std::nullopt;
-    plain.resize(static_cast<std::size_t>(written + last));
-    return plain;
 }
 
 double unixNowPrecise() {
@@ -577,12 +547,12 @@ class LiveService : public LiveHosts {
         std::string reason;
         std::vector<std::string> fields;
         const auto cipher = fromUrlSafe(req.get_param_value("e"));
-        const auto plain = cipher ? aes128CbcDecrypt(*cipher, key_, iv_) : std::nullopt;
+        const auto plain =
+            cipher ? decipherZeroFilled(*cipher, key_, iv_, /*pkcs7=*/true) : std::nullopt;
         if (!plain) {
             reason = "cannot decipher";
         } else {
-            std::string report = *plain;
-            while (!report.empty() && report.back() == '\0') report.pop_back();
+            const std::string& report = *plain;
             std::size_t start = 0;
             while (true) {
                 const std::size_t star = report.find('*', start);
