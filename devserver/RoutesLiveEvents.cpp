@@ -36,6 +36,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <memory>
@@ -508,42 +509,63 @@ Actor actor(Store& store, const Session& session) {
     return Actor{session, store.userById(session.userId)};
 }
 
+// What deleting an event and deleting an entry share: the id the request names, the refusal
+// `refusal` gives (none when the user may delete it), and in one transaction the rows `remove`
+// takes, which gives the names of the entries' files that go with them; the files go once the rows
+// have gone.
+Envelope deleteById(
+    Store& store, const std::string& dataDir, const httplib::Request& req, const Session& session,
+    const std::function<std::string(sqlite3*, const std::optional<User>&, std::int64_t)>& refusal,
+    const std::function<std::vector<std::string>(sqlite3*, std::int64_t)>& remove) {
+    const auto who = actor(store, session);
+    const auto id = positiveNumber(req.get_param_value("id"));
+    if (!id) return Envelope::failure(failure::kBadParameters);
+    std::string refused;
+    std::vector<std::string> files;
+    store.withDatabase([&](sqlite3* db) {
+        refused = refusal(db, who.user, *id);
+        if (!refused.empty()) return;
+        Transaction transaction(db);
+        files = remove(db, *id);
+        transaction.commit();
+    });
+    if (!refused.empty()) return Envelope::failure(refused);
+    removeEntryFiles(dataDir, files);
+    return Envelope::success("删除成功", who.session.hash);
+}
+
 // An event goes with what belongs to it: its entries and streams, their files, its comments and
 // its place among readers' favourites, and its uploaded cover unless another event shows it.
 Envelope deleteEvent(Store& store, const std::string& dataDir, const httplib::Request& req,
                      const Session& session) {
-    const auto who = actor(store, session);
-    const auto id = positiveNumber(req.get_param_value("id"));
-    if (!id) return Envelope::failure(failure::kBadParameters);
-    std::string refusal;
-    std::vector<std::string> files;
-    store.withDatabase([&](sqlite3* db) {
-        const auto event = eventById(db, *id);
-        if (!event) {
-            refusal = kNoSuchEvent;
-            return;
-        }
-        if (!mayManageEvent(who.user, *event)) {
-            refusal = kNotYours;
-            return;
-        }
-        Transaction transaction(db);
-        files = takeEntryFiles(db, *id, /*ofEvent=*/true);
-        for (const char* sql :
-             {"DELETE FROM live_entries WHERE liveid = ?",
-              "DELETE FROM live_streams WHERE liveid = ?", "DELETE FROM live_events WHERE id = ?",
-              "DELETE FROM favourites WHERE type = 'live' AND articleid = ?"}) {
-            Statement remove(db, sql);
-            remove.bind(1, *id).step();
-        }
-        Statement comments(db, "DELETE FROM comments WHERE type = 'live' AND articleid = ?");
-        comments.bind(1, std::to_string(*id)).step();
-        transaction.commit();
-        removeCoverUnlessShown(db, dataDir, event->litpic);
-    });
-    if (!refusal.empty()) return Envelope::failure(refusal);
-    removeEntryFiles(dataDir, files);
-    return Envelope::success("删除成功", who.session.hash);
+    std::string cover;
+    Envelope answer = deleteById(
+        store, dataDir, req, session,
+        [&cover](sqlite3* db, const std::optional<User>& user, std::int64_t id) -> std::string {
+            const auto event = eventById(db, id);
+            if (!event) return kNoSuchEvent;
+            if (!mayManageEvent(user, *event)) return kNotYours;
+            cover = event->litpic;
+            return {};
+        },
+        [](sqlite3* db, std::int64_t id) {
+            auto files = takeEntryFiles(db, id, /*ofEvent=*/true);
+            for (const char* sql :
+                 {"DELETE FROM live_entries WHERE liveid = ?",
+                  "DELETE FROM live_streams WHERE liveid = ?",
+                  "DELETE FROM live_events WHERE id = ?",
+                  "DELETE FROM favourites WHERE type = 'live' AND articleid = ?"}) {
+                Statement remove(db, sql);
+                remove.bind(1, id).step();
+            }
+            Statement comments(db, "DELETE FROM comments WHERE type = 'live' AND articleid = ?");
+            comments.bind(1, std::to_string(id)).step();
+            return files;
+        });
+    if (answer.ok) {
+        store.withDatabase([&](sqlite3* db) { removeCoverUnlessShown(db, dataDir, cover); });
+    }
+    return answer;
 }
 
 // The entry `id` and its event, when both exist.
@@ -570,30 +592,20 @@ bool mayChangeEntry(const std::optional<User>& user, const EntryOwner& entry) {
 
 Envelope deleteEntry(Store& store, const std::string& dataDir, const httplib::Request& req,
                      const Session& session) {
-    const auto who = actor(store, session);
-    const auto id = positiveNumber(req.get_param_value("id"));
-    if (!id) return Envelope::failure(failure::kBadParameters);
-    std::string refusal;
-    std::vector<std::string> files;
-    store.withDatabase([&](sqlite3* db) {
-        const auto entry = entryById(db, *id);
-        if (!entry) {
-            refusal = kNoSuchEntry;
-            return;
-        }
-        if (!mayChangeEntry(who.user, *entry)) {
-            refusal = kNotYours;
-            return;
-        }
-        Transaction transaction(db);
-        files = takeEntryFiles(db, *id, /*ofEvent=*/false);
-        Statement remove(db, "DELETE FROM live_entries WHERE id = ?");
-        remove.bind(1, *id).step();
-        transaction.commit();
-    });
-    if (!refusal.empty()) return Envelope::failure(refusal);
-    removeEntryFiles(dataDir, files);
-    return Envelope::success("删除成功", who.session.hash);
+    return deleteById(
+        store, dataDir, req, session,
+        [](sqlite3* db, const std::optional<User>& user, std::int64_t id) -> std::string {
+            const auto entry = entryById(db, id);
+            if (!entry) return kNoSuchEntry;
+            if (!mayChangeEntry(user, *entry)) return kNotYours;
+            return {};
+        },
+        [](sqlite3* db, std::int64_t id) {
+            auto files = takeEntryFiles(db, id, /*ofEvent=*/false);
+            Statement remove(db, "DELETE FROM live_entries WHERE id = ?");
+            remove.bind(1, id).step();
+            return files;
+        });
 }
 
 Envelope editEntry(Store& store, const httplib::Request& req, const Session& session) {
