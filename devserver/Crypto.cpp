@@ -5,6 +5,7 @@
 #include <openssl/rand.h>
 
 #include <charconv>
+#include <memory>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -107,6 +108,44 @@ bool verifyPassword(const std::string& password, const std::string& encoded) {
     }
     const auto actual = derive(password, salt, iterations);
     return CRYPTO_memcmp(actual.data(), expected.data(), kHashBytes) == 0;
+}
+
+std::string md5(std::string_view text) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    EVP_Digest(text.data(), text.size(), digest, &size, EVP_md5(), nullptr);
+    return std::string(reinterpret_cast<const char*>(digest), size);
+}
+
+std::string md5Hex(std::string_view text) {
+    const std::string digest = md5(text);
+    return toHex(std::vector<unsigned char>(digest.begin(), digest.end()));
+}
+
+std::optional<std::string> decipherZeroFilled(const std::string& cipher, const std::string& key,
+                                              const std::string& iv, bool pkcs7) {
+    if (cipher.empty() || cipher.size() % 16 != 0 || key.size() != 16 || iv.size() != 16)
+        return std::nullopt;
+    const std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(
+        EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+    std::string plain(cipher.size() + 16, '\0');
+    int written = 0;
+    int finished = 0;
+    auto* out = reinterpret_cast<unsigned char*>(plain.data());
+    if (!context ||
+        EVP_DecryptInit_ex(context.get(), EVP_aes_128_cbc(), nullptr,
+                           reinterpret_cast<const unsigned char*>(key.data()),
+                           reinterpret_cast<const unsigned char*>(iv.data())) != 1 ||
+        EVP_CIPHER_CTX_set_padding(context.get(), pkcs7 ? 1 : 0) != 1 ||
+        EVP_DecryptUpdate(context.get(), out, &written,
+                          reinterpret_cast<const unsigned char*>(cipher.data()),
+                          static_cast<int>(cipher.size())) != 1 ||
+        EVP_DecryptFinal_ex(context.get(), out + written, &finished) != 1) {
+        return std::nullopt;
+    }
+    plain.resize(static_cast<std::size_t>(written + finished));
+    while (!plain.empty() && plain.back() == '\0') plain.pop_back();
+    return plain;
 }
 
 }  // namespace devserver

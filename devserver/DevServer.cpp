@@ -77,15 +77,15 @@ std::optional<std::string> safeFileName(const std::string& name, std::string_vie
     return safe ? std::optional(name) : std::nullopt;
 }
 
-// Answers with the file `folder`/`name` of the sample directory, or 404.
-void serveSampleFile(const std::string& folder, const std::string& name, std::string_view extension,
+// Answers with the file of the sample directory's `folder` that the path names, or 404.
+void serveSampleFile(const std::string& folder, const Request& req, std::string_view extension,
                      const char* contentType, Response& res) {
-    const auto fileName = safeFileName(name, extension);
+    const auto fileName = safeFileName(req.matches[1], extension);
     if (!fileName) {
         res.status = 404;
         return;
     }
-    serveFile(std::string(kSampleDir) + "/" + folder + "/" + *fileName, contentType, res);
+    serveFile(req, std::string(kSampleDir) + "/" + folder + "/" + *fileName, contentType, res);
 }
 
 // Whether the names and values of the query, the form and the multipart fields (the files'
@@ -228,10 +228,10 @@ void DevServer::startForeignSite() {
                                             kSmallSiteWorkers, kSmallSiteMaxWorkers);
     foreign_->set_payload_max_length(kMaxFormBytes);
     foreign_->Get(R"(/web/(.+))", [](const Request& req, Response& res) {
-        serveSampleFile("web", req.matches[1], ".html", kHtmlType, res);
+        serveSampleFile("web", req, ".html", kHtmlType, res);
     });
     foreign_->Get(R"(/img/(.+))", [](const Request& req, Response& res) {
-        serveSampleFile("img", req.matches[1], ".png", "image/png", res);
+        serveSampleFile("img", req, ".png", "image/png", res);
     });
     foreign_->set_logger([this](const Request& req, const Response&) { noteVisit(req, true); });
     foreignPort_ = foreign_->bind_to_any_port(kForeignHost);
@@ -366,10 +366,10 @@ void DevServer::installRoutes() {
     store_->completeListings();
 
     http_->Get(R"(/img/(.+))", [](const Request& req, Response& res) {
-        serveSampleFile("img", req.matches[1], ".png", "image/png", res);
+        serveSampleFile("img", req, ".png", "image/png", res);
     });
     http_->Get(R"(/web/(.+))", [](const Request& req, Response& res) {
-        serveSampleFile("web", req.matches[1], ".html", kHtmlType, res);
+        serveSampleFile("web", req, ".html", kHtmlType, res);
     });
     http_->set_logger([this](const Request& req, const Response&) { noteVisit(req, false); });
 
@@ -520,8 +520,9 @@ void DevServer::answer(const std::string& path, const Endpoint& endpoint, const 
                         kEnvelopeContentType);
         return;
     }
-    std::string body = endpoint(req).render(statusAsText);
-    expandAddresses(body, baseUrl(req, port_), foreignOrigin());
+    Envelope envelope = endpoint(req);
+    expandAddresses(envelope, baseUrl(req, port_), foreignOrigin());
+    std::string body = envelope.render(statusAsText);
     if (body.size() >= kCompressFrom && HttpServer::acceptsGzip(req)) {
         body = gzipFast(body);
         res.set_header("Content-Encoding", "gzip");

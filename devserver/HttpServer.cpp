@@ -889,6 +889,9 @@ bool HttpServer::process_and_close_socket(socket_t sock) {
             }
             connection.startBody(bodyLimit_ ? bodyLimit_(req)
                                             : std::numeric_limits<std::size_t>::max());
+            // The routes that serve files answer a Range header themselves; the library would
+            // cut every range out of a whole answer held in memory.
+            req.ranges.clear();
             const bool gzip = takesGzip(req.get_header_value("Accept-Encoding"));
             req.headers.erase("Accept-Encoding");
             req.headers.erase(kGzipMark);

@@ -40,14 +40,15 @@ namespace devserver {
 /// past every row, whatever its number, and so empty.
 [[nodiscard]] std::int64_t pageOffset(std::int64_t page, std::int64_t size);
 
-/// A text a user typed, as an answer holds it so that it is shown exactly as typed: the
-/// placeholders that stand for the server's addresses in its own texts ("{base}", "{foreign}")
-/// are not expanded in it. Every user's text that goes into an answer goes through it.
-[[nodiscard]] std::string asTyped(std::string_view text);
-/// Expands the placeholders in the JSON text of an answer: "{base}" to `base`, "{foreign}" to
-/// `foreign` (addresses that hold nothing JSON would escape), and gives users' texts (asTyped())
-/// their own characters back.
-void expandAddresses(std::string& answer, const std::string& base, const std::string& foreign);
+/// A text a user typed, as an answer holds it so that it is shown exactly as typed: set apart from
+/// the server's own texts, whose placeholders for the server's addresses ("{base}", "{foreign}")
+/// expandAddresses() expands, and written back by it as the text it is. Every user's text that
+/// goes into an answer goes through it.
+[[nodiscard]] nlohmann::json asTyped(std::string_view text);
+/// Expands the placeholders in the server's own texts of an answer: "{base}" to `base`,
+/// "{foreign}" to `foreign` (addresses that hold nothing JSON would escape); users' texts
+/// (asTyped()) become texts again, as typed.
+void expandAddresses(Envelope& answer, const std::string& base, const std::string& foreign);
 
 /// A field of a form: a multipart part without a file name, else the query or form parameter;
 /// nothing when there is neither.
@@ -99,7 +100,12 @@ class MediaMaker {
     bool ready_ = false;
 };
 
-/// Answers with the bytes of `path` as `contentType`, or 404 when it cannot be read.
-void serveFile(const std::filesystem::path& path, const char* contentType, httplib::Response& res);
+/// Answers `req` with the bytes of `path` as `contentType`, read from the file as they are sent,
+/// or 404 when it cannot be read. A Range header of one part, or of parts that overlap or touch,
+/// gets those bytes (206, with Content-Range); one that no byte of the file satisfies gets 416
+/// with "Content-Range: bytes */<size>"; any other (parts apart, too many parts) is ignored and
+/// the whole file goes.
+void serveFile(const httplib::Request& req, const std::filesystem::path& path,
+               const char* contentType, httplib::Response& res);
 
 }  // namespace devserver

@@ -186,6 +186,19 @@ std::string htmlText(const std::string& text) {
     return html;
 }
 
+// What a user typed as HTML text that shows it as typed: a "{" as its character reference too, so
+// that no placeholder of the server's addresses is read in it.
+std::string typedHtml(const std::string& text) {
+    std::string html;
+    for (const char c : htmlText(text)) {
+        if (c == '{')
+            html += "&#123;";
+        else
+            html += c;
+    }
+    return html;
+}
+
 }  // namespace
 
 std::optional<json> publicClueAsArticle(Store& store, std::int64_t id) {
@@ -196,7 +209,7 @@ std::optional<json> publicClueAsArticle(Store& store, std::int64_t id) {
                         "status = 1");
         query.bind(1, id);
         if (!query.step()) return;
-        std::string content = "<p>" + asTyped(htmlText(query.text(1))) + "</p>";
+        std::string content = "<p>" + typedHtml(query.text(1)) + "</p>";
         for (const auto& picture : json::parse(query.text(3))) {
             if (picture.is_string()) content += "<p><img src=\"" + htmlText(picture) + "\"></p>";
         }
@@ -415,7 +428,7 @@ void installClueRoutes(RouteContext& context) {
             res.status = 404;
             return;
         }
-        serveFile(folder / name, storedFileType(name), res);
+        serveFile(req, folder / name, storedFileType(name), res);
     });
 }
 

@@ -142,7 +142,7 @@ void installCommentRoutes(RouteContext& context) {
             const auto user = store.userById(row.userId);
             list.push_back({{"comment", asTyped(row.comment)},
                             {"avatar", user ? user->avatar : ""},
-                            {"nickname", user ? asTyped(user->nickname) : ""},
+                            {"nickname", user ? asTyped(user->nickname) : nlohmann::json("")},
                             {"date", row.date}});
         }
         return Envelope::success(std::move(list));

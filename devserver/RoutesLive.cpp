@@ -13,10 +13,12 @@
 // under the heartbeat key and IV, zero-filled report), checks its five fields
 // ("<n>*<token>*<t>*<n>*ios", the token one of a stream the server has served whose address has
 // not expired, t equal to the query's t and near the server's clock; each report once) and
-// answers "ok" or "error". A signed address may expire at most a day ahead. Stream requests and
-// heartbeats are recorded; tests read them at GET "/dev/live" and change the down list with
-// POST "/dev/live" {"down": [...]} (loopback only).
+// answers "ok" or "error"; a report of a token not seen yet waits a moment for its address, a
+// few at a time. A signed address may expire at most a day ahead. Stream requests and
+// heartbeats are recorded; tests read them at GET "/dev/live", and change the down list and clear
+// the records with POST "/dev/live" {"down": [...], "clear": true} (control routes).
 
+#include "devserver/Crypto.h"
 #include "devserver/Ffmpeg.h"
 #include "devserver/HttpServer.h"
 #include "devserver/RouteModules.h"
@@ -62,9 +64,13 @@ constexpr std::size_t kHeartbeatMaxWorkers = 16;
 // sends its first beat as it starts the player, before the player asks for the playlist, and its
 // next beat one period later, when it also gives up waiting for the answer.
 constexpr auto kUnseenTokenWait = std::chrono::seconds(5);
+// The most heartbeats that wait for their token at once; any other is judged at once. A waiting
+// beat holds a thread of the heartbeat host, and the others keep threads for the beats of tokens
+// already seen.
+constexpr std::size_t kMaxUnseenTokenWaits = 4;
 constexpr char kCacheVersion[] = "live-v1";
 
-// --- Small crypto helpers (OpenSSL) ------------------------------------------------------------
+// --- URL-safe Base64 (OpenSSL) -------------------------------------------------------------------
 
 std::string base64(const std::string& bytes) {
     std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
@@ -105,37 +111,6 @@ std::optional<std::string> fromUrlSafe(std::string text) {
     if (n < 0) return std::nullopt;
     out.resize(static_cast<std::size_t>(n) - padding);
     return out;
-}
-
-std::string md5(const std::string& text) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    EVP_Digest(text.data(), text.size(), digest, &size, EVP_md5(), nullptr);
-    return std::string(reinterpret_cast<char*>(digest), size);
-}
-
-std::optional<std::string> aes128CbcDecrypt(const std::string& cipher, const std::string& key,
-                                            const std::string& iv) {
-    if (key.size() != 16 || iv.size() != 16 || cipher.empty() || cipher.size() % 16 != 0) {
-        return std::nullopt;
-    }
-    EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
-    std::string plain(cipher.size() + 16, '\0');
-    int written = 0;
-    int last = 0;
-    const bool ok =
-        EVP_DecryptInit_ex(context, EVP_aes_128_cbc(), nullptr,
-                           reinterpret_cast<const unsigned char*>(key.data()),
-                           reinterpret_cast<const unsigned char*>(iv.data())) == 1 &&
-        EVP_DecryptUpdate(context, reinterpret_cast<unsigned char*>(plain.data()), &written,
-                          reinterpret_cast<const unsigned char*>(cipher.data()),
-                          static_cast<int>(cipher.size())) == 1 &&
-        EVP_DecryptFinal_ex(context, reinterpret_cast<unsigned char*>(plain.data()) + written,
-                            &last) == 1;
-    EVP_CIPHER_CTX_free(context);
-    if (!ok) return std::nullopt;
-    plain.resize(static_cast<std::size_t>(written + last));
-    return plain;
 }
 
 double unixNowPrecise() {
@@ -373,7 +348,8 @@ class LiveService : public LiveHosts {
         if (thread_.joinable()) thread_.join();
     }
 
-    void install(httplib::Server& http) {
+    void install(RouteContext& context) {
+        httplib::Server& http = context.http;
         http.Get(R"(/live2/([a-z0-9]+)\.m3u8)",
                  [this](const httplib::Request& req, httplib::Response& res) {
                      tvPlaylist(req, res, req.matches[1]);
@@ -384,45 +360,46 @@ class LiveService : public LiveHosts {
                  });
         http.Get(R"(/zov_radio/([a-z0-9]+)/playlist\.m3u8)",
                  [this](const httplib::Request& req, httplib::Response& res) {
-                     radio(res, req.matches[1], std::nullopt);
+                     radio(req, res, req.matches[1], std::nullopt);
                  });
         http.Get(R"(/zov_radio/([a-z0-9]+)/(\d+)\.ts)",
                  [this](const httplib::Request& req, httplib::Response& res) {
-                     radio(res, req.matches[1], std::string(req.matches[2]));
+                     radio(req, res, req.matches[1], std::string(req.matches[2]));
                  });
-        http.Get("/dev/live", [this](const httplib::Request& req, httplib::Response& res) {
-            if (!isLoopback(req.remote_addr)) return forbid(res);
-            const std::lock_guard lock(mutex_);
-            json down = json::array();
-            for (const auto& name : down_) down.push_back(name);
-            res.set_content(
-                jsonText({{"streams", streams_}, {"heartbeats", heartbeats_}, {"down", down}}),
-                "application/json");
-        });
-        http.Post("/dev/live", [this](const httplib::Request& req, httplib::Response& res) {
-            if (!isLoopback(req.remote_addr)) return forbid(res);
-            const json body = json::parse(req.body, nullptr, false);
-            const std::lock_guard lock(mutex_);
-            if (body.is_object() && body.contains("down") && body["down"].is_array()) {
-                down_.clear();
-                for (const auto& item : body["down"]) {
-                    if (item.is_string()) down_.insert(item.get<std::string>());
+        context.control(
+            "GET", "/dev/live", [this](const httplib::Request&, httplib::Response& res) {
+                const std::lock_guard lock(mutex_);
+                json down = json::array();
+                for (const auto& name : down_) down.push_back(name);
+                controlAnswer(res, 200,
+                              {{"streams", streams_}, {"heartbeats", heartbeats_}, {"down", down}});
+            });
+        context.control(
+            "POST", "/dev/live", [this](const httplib::Request& req, httplib::Response& res) {
+                const json body = json::parse(req.body, nullptr, false);
+                const auto texts = [](const json& list) {
+                    return list.is_array() &&
+                           std::all_of(list.begin(), list.end(),
+                                       [](const json& item) { return item.is_string(); });
+                };
+                if (!body.is_object() || (body.contains("down") && !texts(body["down"])) ||
+                    (body.contains("clear") && !body["clear"].is_boolean())) {
+                    controlAnswer(
+                        res, 400,
+                        {{"error", "expected {\"down\": [text], \"clear\": true or false}"}});
+                    return;
                 }
-            }
-            if (body.is_object() && body.value("clear", false)) {
-                streams_ = json::array();
-                heartbeats_ = json::array();
-            }
-            res.set_content(R"({"ok":true})", "application/json");
-        });
+                const std::lock_guard lock(mutex_);
+                if (body.contains("down")) down_ = body["down"].get<std::set<std::string>>();
+                if (body.value("clear", false)) {
+                    streams_ = json::array();
+                    heartbeats_ = json::array();
+                }
+                controlAnswer(res, 200, {{"ok", true}});
+            });
     }
 
   private:
-    static void forbid(httplib::Response& res) {
-        res.status = 403;
-        res.set_content(R"({"error":"loopback only"})", "application/json");
-    }
-
     // The check of a signed query for channel `key`; empty when it holds, else the reason.
     std::string checkSignature(const httplib::Request& req, const std::string& key) const {
         const std::string token = req.get_param_value("t");
@@ -520,10 +497,10 @@ class LiveService : public LiveHosts {
                 return;
             }
         }
-        serveSegment(res, maker_.loop("tv-" + key, true, variantOf(key)), sequence);
+        serveSegment(req, res, maker_.loop("tv-" + key, true, variantOf(key)), sequence);
     }
 
-    void radio(httplib::Response& res, const std::string& path,
+    void radio(const httplib::Request& req, httplib::Response& res, const std::string& path,
                const std::optional<std::string>& sequence) {
         if (!stations_.count(path)) {
             res.status = 404;
@@ -540,11 +517,11 @@ class LiveService : public LiveHosts {
                             "application/vnd.apple.mpegurl");
             return;
         }
-        serveSegment(res, loop, *sequence);
+        serveSegment(req, res, loop, *sequence);
     }
 
-    static void serveSegment(httplib::Response& res, const std::optional<Loop>& loop,
-                             const std::string& sequence) {
+    static void serveSegment(const httplib::Request& req, httplib::Response& res,
+                             const std::optional<Loop>& loop, const std::string& sequence) {
         const auto number = integer(sequence);
         if (!loop || !number || *number < 0) {
             res.status = 404;
@@ -552,7 +529,7 @@ class LiveService : public LiveHosts {
         }
         const auto& segment =
             loop->segments[static_cast<std::size_t>(*number) % loop->segments.size()];
-        serveFile(loop->dir / segment.file, "video/mp2t", res);
+        serveFile(req, loop->dir / segment.file, "video/mp2t", res);
     }
 
     static unsigned variantOf(const std::string& name) {
@@ -570,12 +547,12 @@ class LiveService : public LiveHosts {
         std::string reason;
         std::vector<std::string> fields;
         const auto cipher = fromUrlSafe(req.get_param_value("e"));
-        const auto plain = cipher ? aes128CbcDecrypt(*cipher, key_, iv_) : std::nullopt;
+        const auto plain =
+            cipher ? decipherZeroFilled(*cipher, key_, iv_, /*pkcs7=*/true) : std::nullopt;
         if (!plain) {
             reason = "cannot decipher";
         } else {
-            std::string report = *plain;
-            while (!report.empty() && report.back() == '\0') report.pop_back();
+            const std::string& report = *plain;
             std::size_t start = 0;
             while (true) {
                 const std::size_t star = report.find('*', start);
@@ -608,11 +585,14 @@ class LiveService : public LiveHosts {
         std::unique_lock lock(mutex_);
         forgetExpired();
         // A token is judged once its address has been checked, which may come a moment later.
-        if (reason.empty()) {
+        if (reason.empty() && !issued_.count(fields[1]) &&
+            unseenTokenWaits_ < kMaxUnseenTokenWaits) {
+            ++unseenTokenWaits_;
             issuedChanged_.wait_for(lock, kUnseenTokenWait,
                                     [&] { return stopping_ || issued_.count(fields[1]) > 0; });
-            if (!issued_.count(fields[1])) reason = "unknown token";
+            --unseenTokenWaits_;
         }
+        if (reason.empty() && !issued_.count(fields[1])) reason = "unknown token";
         // Each report is taken once: the same enciphered report again is a replay.
         if (reason.empty() && !seen_.emplace(req.get_param_value("e"), nowSeconds()).second)
             reason = "replayed";
@@ -634,6 +614,7 @@ class LiveService : public LiveHosts {
     std::mutex mutex_;
     std::condition_variable issuedChanged_;  // a token was issued, or the service stops
     bool stopping_ = false;
+    std::size_t unseenTokenWaits_ = 0;  // heartbeats waiting for their token
     std::set<std::string> down_;
     std::map<std::string, std::int64_t> issued_;  // token: the expiry of its address
     std::map<std::string, std::int64_t> seen_;    // heartbeat report taken: when
@@ -668,7 +649,7 @@ json recommended(const std::string& kind) {
 
 std::shared_ptr<LiveHosts> installLiveRoutes(RouteContext& context) {
     auto service = std::make_shared<LiveService>(context.store, context.dataDir);
-    service->install(context.http);
+    service->install(context);
     context.api("GET", "video/recommend",
                 [](const httplib::Request&) { return Envelope::success(recommended("video")); });
     context.api("GET", "radio/recommend",

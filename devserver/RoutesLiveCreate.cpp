@@ -289,7 +289,7 @@ void installLiveCreateRoutes(RouteContext& context) {
                              res.status = 404;
                              return;
                          }
-                         serveFile(covers->folder() / name, storedFileType(name), res);
+                         serveFile(req, covers->folder() / name, storedFileType(name), res);
                      });
 }
 

@@ -36,6 +36,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <memory>
@@ -123,8 +124,9 @@ bool makeMedia(FfmpegRunner& ffmpeg, const fs::path& dir) {
     return true;
 }
 
-void serveMedia(MediaMaker& maker, const fs::path& dir, const std::string& name,
+void serveMedia(MediaMaker& maker, const fs::path& dir, const httplib::Request& req,
                 httplib::Response& res) {
+    const std::string name = req.matches[1];
     const bool known = std::any_of(mediaFiles().begin(), mediaFiles().end(),
                                    [&](const MediaFile& file) { return name == file.name; });
     const auto type = mediaType(name);
@@ -132,7 +134,7 @@ void serveMedia(MediaMaker& maker, const fs::path& dir, const std::string& name,
         res.status = 404;
         return;
     }
-    serveFile(dir / name, type->c_str(), res);
+    serveFile(req, dir / name, type->c_str(), res);
 }
 
 // --- Store -------------------------------------------------------------------------------------
@@ -329,9 +331,9 @@ std::optional<EventRow> eventById(sqlite3* db, std::int64_t id) {
     return readEvent(query);
 }
 
-std::string nicknameOf(Store& store, std::int64_t userId) {
+json nicknameOf(Store& store, std::int64_t userId) {
     const auto user = store.userById(userId);
-    return user ? asTyped(user->nickname) : "";
+    return user ? asTyped(user->nickname) : json("");
 }
 
 json listRow(Store& store, const EventRow& event) {
@@ -344,7 +346,7 @@ json listRow(Store& store, const EventRow& event) {
 // is the event's owner.
 json entryRecord(Store& store, Statement& query, const EventRow& event) {
     const std::string type = query.text(3);
-    json body = type == "1" ? asTyped(query.view(4)) : query.text(4);
+    json body = type == "1" ? asTyped(query.view(4)) : json(query.text(4));
     if (type == "2") {
         body = json::parse(query.text(4), nullptr, false);
         if (!body.is_array()) body = json::array();
@@ -361,7 +363,7 @@ json entryRecord(Store& store, Statement& query, const EventRow& event) {
             {"height", query.integer(9)},
             {"date", query.text(10)},
             {"uid", std::to_string(uid)},
-            {"nickname", user ? asTyped(user->nickname) : ""},
+            {"nickname", user ? asTyped(user->nickname) : json("")},
             {"liverolename", uid == event.uid ? event.roleName : ""}};
 }
 
@@ -388,7 +390,7 @@ json comments(Store& store, sqlite3* db, std::int64_t liveId, std::int64_t count
         const auto user = store.userById(query.integer(0));
         list.push_back({{"comment", asTyped(query.view(1))},
                         {"avatar", user ? user->avatar : ""},
-                        {"nickname", user ? asTyped(user->nickname) : ""},
+                        {"nickname", user ? asTyped(user->nickname) : json("")},
                         {"date", query.text(2)}});
     }
     return list;
@@ -507,42 +509,63 @@ Actor actor(Store& store, const Session& session) {
     return Actor{session, store.userById(session.userId)};
 }
 
+// What deleting an event and deleting an entry share: the id the request names, the refusal
+// `refusal` gives (none when the user may delete it), and in one transaction the rows `remove`
+// takes, which gives the names of the entries' files that go with them; the files go once the rows
+// have gone.
+Envelope deleteById(
+    Store& store, const std::string& dataDir, const httplib::Request& req, const Session& session,
+    const std::function<std::string(sqlite3*, const std::optional<User>&, std::int64_t)>& refusal,
+    const std::function<std::vector<std::string>(sqlite3*, std::int64_t)>& remove) {
+    const auto who = actor(store, session);
+    const auto id = positiveNumber(req.get_param_value("id"));
+    if (!id) return Envelope::failure(failure::kBadParameters);
+    std::string refused;
+    std::vector<std::string> files;
+    store.withDatabase([&](sqlite3* db) {
+        refused = refusal(db, who.user, *id);
+        if (!refused.empty()) return;
+        Transaction transaction(db);
+        files = remove(db, *id);
+        transaction.commit();
+    });
+    if (!refused.empty()) return Envelope::failure(refused);
+    removeEntryFiles(dataDir, files);
+    return Envelope::success("删除成功", who.session.hash);
+}
+
 // An event goes with what belongs to it: its entries and streams, their files, its comments and
 // its place among readers' favourites, and its uploaded cover unless another event shows it.
 Envelope deleteEvent(Store& store, const std::string& dataDir, const httplib::Request& req,
                      const Session& session) {
-    const auto who = actor(store, session);
-    const auto id = positiveNumber(req.get_param_value("id"));
-    if (!id) return Envelope::failure(failure::kBadParameters);
-    std::string refusal;
-    std::vector<std::string> files;
-    store.withDatabase([&](sqlite3* db) {
-        const auto event = eventById(db, *id);
-        if (!event) {
-            refusal = kNoSuchEvent;
-            return;
-        }
-        if (!mayManageEvent(who.user, *event)) {
-            refusal = kNotYours;
-            return;
-        }
-        Transaction transaction(db);
-        files = takeEntryFiles(db, *id, /*ofEvent=*/true);
-        for (const char* sql :
-             {"DELETE FROM live_entries WHERE liveid = ?",
-              "DELETE FROM live_streams WHERE liveid = ?", "DELETE FROM live_events WHERE id = ?",
-              "DELETE FROM favourites WHERE type = 'live' AND articleid = ?"}) {
-            Statement remove(db, sql);
-            remove.bind(1, *id).step();
-        }
-        Statement comments(db, "DELETE FROM comments WHERE type = 'live' AND articleid = ?");
-        comments.bind(1, std::to_string(*id)).step();
-        transaction.commit();
-        removeCoverUnlessShown(db, dataDir, event->litpic);
-    });
-    if (!refusal.empty()) return Envelope::failure(refusal);
-    removeEntryFiles(dataDir, files);
-    return Envelope::success("删除成功", who.session.hash);
+    std::string cover;
+    Envelope answer = deleteById(
+        store, dataDir, req, session,
+        [&cover](sqlite3* db, const std::optional<User>& user, std::int64_t id) -> std::string {
+            const auto event = eventById(db, id);
+            if (!event) return kNoSuchEvent;
+            if (!mayManageEvent(user, *event)) return kNotYours;
+            cover = event->litpic;
+            return {};
+        },
+        [](sqlite3* db, std::int64_t id) {
+            auto files = takeEntryFiles(db, id, /*ofEvent=*/true);
+            for (const char* sql :
+                 {"DELETE FROM live_entries WHERE liveid = ?",
+                  "DELETE FROM live_streams WHERE liveid = ?",
+                  "DELETE FROM live_events WHERE id = ?",
+                  "DELETE FROM favourites WHERE type = 'live' AND articleid = ?"}) {
+                Statement remove(db, sql);
+                remove.bind(1, id).step();
+            }
+            Statement comments(db, "DELETE FROM comments WHERE type = 'live' AND articleid = ?");
+            comments.bind(1, std::to_string(id)).step();
+            return files;
+        });
+    if (answer.ok) {
+        store.withDatabase([&](sqlite3* db) { removeCoverUnlessShown(db, dataDir, cover); });
+    }
+    return answer;
 }
 
 // The entry `id` and its event, when both exist.
@@ -569,30 +592,20 @@ bool mayChangeEntry(const std::optional<User>& user, const EntryOwner& entry) {
 
 Envelope deleteEntry(Store& store, const std::string& dataDir, const httplib::Request& req,
                      const Session& session) {
-    const auto who = actor(store, session);
-    const auto id = positiveNumber(req.get_param_value("id"));
-    if (!id) return Envelope::failure(failure::kBadParameters);
-    std::string refusal;
-    std::vector<std::string> files;
-    store.withDatabase([&](sqlite3* db) {
-        const auto entry = entryById(db, *id);
-        if (!entry) {
-            refusal = kNoSuchEntry;
-            return;
-        }
-        if (!mayChangeEntry(who.user, *entry)) {
-            refusal = kNotYours;
-            return;
-        }
-        Transaction transaction(db);
-        files = takeEntryFiles(db, *id, /*ofEvent=*/false);
-        Statement remove(db, "DELETE FROM live_entries WHERE id = ?");
-        remove.bind(1, *id).step();
-        transaction.commit();
-    });
-    if (!refusal.empty()) return Envelope::failure(refusal);
-    removeEntryFiles(dataDir, files);
-    return Envelope::success("删除成功", who.session.hash);
+    return deleteById(
+        store, dataDir, req, session,
+        [](sqlite3* db, const std::optional<User>& user, std::int64_t id) -> std::string {
+            const auto entry = entryById(db, id);
+            if (!entry) return kNoSuchEntry;
+            if (!mayChangeEntry(user, *entry)) return kNotYours;
+            return {};
+        },
+        [](sqlite3* db, std::int64_t id) {
+            auto files = takeEntryFiles(db, id, /*ofEvent=*/false);
+            Statement remove(db, "DELETE FROM live_entries WHERE id = ?");
+            remove.bind(1, id).step();
+            return files;
+        });
 }
 
 Envelope editEntry(Store& store, const httplib::Request& req, const Session& session) {
@@ -716,7 +729,7 @@ void installLiveEventRoutes(RouteContext& context) {
         [dir](FfmpegRunner& ffmpeg) { return makeMedia(ffmpeg, dir); });
     context.http.Get(R"(/liveevents/([a-z0-9]+\.[a-z0-9]+))",
                      [maker, dir](const httplib::Request& req, httplib::Response& res) {
-                         serveMedia(*maker, dir, req.matches[1], res);
+                         serveMedia(*maker, dir, req, res);
                      });
 }
 

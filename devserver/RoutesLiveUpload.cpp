@@ -333,7 +333,7 @@ void installLiveUploadRoutes(RouteContext& context) {
                              res.status = 404;
                              return;
                          }
-                         serveFile(folder / name, storedFileType(name), res);
+                         serveFile(req, folder / name, storedFileType(name), res);
                      });
 }
 

@@ -146,16 +146,16 @@ bool makeProgrammes(FfmpegRunner& ffmpeg, const fs::path& mediaDir, const fs::pa
     return complete(mediaDir);
 }
 
-void serveMedia(MediaMaker& maker, const fs::path& mediaDir, const std::string& requested,
+void serveMedia(MediaMaker& maker, const fs::path& mediaDir, const httplib::Request& req,
                 httplib::Response& res) {
+    const std::string requested = req.matches[1];
     const auto path = safeMediaPath(requested);
     const auto type = path ? contentType(*path) : std::nullopt;
     if (!type || !maker.waitUntilReady()) {
         res.status = 404;
         return;
     }
-    // The library answers range requests from the whole content.
-    serveFile(mediaDir / *path, type->c_str(), res);
+    serveFile(req, mediaDir / *path, type->c_str(), res);
 }
 
 }  // namespace
@@ -170,7 +170,7 @@ void installMediaRoutes(RouteContext& context) {
                                               });
     context.http.Get(R"(/media/(.+))",
                      [maker, mediaDir](const httplib::Request& req, httplib::Response& res) {
-                         serveMedia(*maker, mediaDir, req.matches[1], res);
+                         serveMedia(*maker, mediaDir, req, res);
                      });
 }
 

@@ -129,7 +129,7 @@ void installNewsRoutes(RouteContext& context) {
 
     // Animated pictures (the GIF advertisement); names as for the PNG pictures.
     context.http.Get(R"(/img/([a-z0-9_-]{1,64})\.gif)", [](const Request& req, Response& res) {
-        serveFile(std::string(kSampleDir) + "/img/" + std::string(req.matches[1]) + ".gif",
+        serveFile(req, std::string(kSampleDir) + "/img/" + std::string(req.matches[1]) + ".gif",
                   "image/gif", res);
     });
 }

@@ -465,7 +465,7 @@ void installUserRoutes(RouteContext& context) {
             res.status = 404;
             return;
         }
-        serveFile(avatars / name, storedFileType(name), res);
+        serveFile(req, avatars / name, storedFileType(name), res);
     });
 }
 

@@ -167,7 +167,16 @@ std::string textOf(const json& object, const char* key) {
     return value->is_string() ? value->get<std::string>() : value->dump();
 }
 
-User readUser(const Statement& row) {
+// The start of a query of users: the columns readUser() reads, before the condition that picks.
+#define ZOVELLE_SELECT_USERS \
+    "SELECT id, phone, password, nickname, avatar, sex, birthday, role, verify FROM users WHERE "
+constexpr char kUserByPhone[] = ZOVELLE_SELECT_USERS "phone = ?1";
+constexpr char kUserById[] = ZOVELLE_SELECT_USERS "id = ?1";
+#undef ZOVELLE_SELECT_USERS
+
+// The user of the next row of a query of users; nothing when there is none.
+std::optional<User> readUser(Statement& row) {
+    if (!row.step()) return std::nullopt;
     User user;
     user.id = row.integer(0);
     user.phone = row.text(1);
@@ -428,26 +437,14 @@ void Store::createAndFill(Connection& connection, const std::string& sampleDir) 
 
 std::optional<User> Store::userByPhone(const std::string& phone) {
     Lease connection = lease();
-    Statement query(*connection,
-                    "SELECT id, phone, password, nickname, avatar, sex, birthday, "
-                    "role, verify FROM users WHERE phone = ?1");
-    query.bind(1, phone);
-    if (!query.step()) {
-        return std::nullopt;
-    }
-    return readUser(query);
+    Statement query(*connection, kUserByPhone);
+    return readUser(query.bind(1, phone));
 }
 
 std::optional<User> Store::userById(std::int64_t id) {
     Lease connection = lease();
-    Statement query(*connection,
-                    "SELECT id, phone, password, nickname, avatar, sex, birthday, "
-                    "role, verify FROM users WHERE id = ?1");
-    query.bind(1, id);
-    if (!query.step()) {
-        return std::nullopt;
-    }
-    return readUser(query);
+    Statement query(*connection, kUserById);
+    return readUser(query.bind(1, id));
 }
 
 void Store::setPushKey(std::int64_t userId, const std::string& pushKey) {

@@ -1,11 +1,12 @@
 #include "devserver/WebIdentity.h"
 
+#include "devserver/Crypto.h"
+
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <algorithm>
 #include <chrono>
-#include <memory>
 #include <vector>
 
 namespace devserver {
@@ -28,33 +29,6 @@ std::optional<std::string> base64Decode(std::string text) {
     return out;
 }
 
-// AES-128-CBC without padding removal; the plain text was filled up with zero bytes.
-std::optional<std::string> decipher(const std::string& cipher, const std::string& key,
-                                    const std::string& iv) {
-    if (cipher.empty() || cipher.size() % 16 != 0 || key.size() != 16 || iv.size() != 16)
-        return std::nullopt;
-    const std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(
-        EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
-    std::string plain(cipher.size() + 16, '\0');
-    int written = 0;
-    int finished = 0;
-    auto* out = reinterpret_cast<unsigned char*>(plain.data());
-    if (!context ||
-        EVP_DecryptInit_ex(context.get(), EVP_aes_128_cbc(), nullptr,
-                           reinterpret_cast<const unsigned char*>(key.data()),
-                           reinterpret_cast<const unsigned char*>(iv.data())) != 1 ||
-        EVP_CIPHER_CTX_set_padding(context.get(), 0) != 1 ||
-        EVP_DecryptUpdate(context.get(), out, &written,
-                          reinterpret_cast<const unsigned char*>(cipher.data()),
-                          static_cast<int>(cipher.size())) != 1 ||
-        EVP_DecryptFinal_ex(context.get(), out + written, &finished) != 1) {
-        return std::nullopt;
-    }
-    plain.resize(static_cast<std::size_t>(written + finished));
-    while (!plain.empty() && plain.back() == '\0') plain.pop_back();
-    return plain;
-}
-
 }  // namespace
 
 WebIdentity identifyWebToken(Store& store, const std::string& token) {
@@ -62,7 +36,8 @@ WebIdentity identifyWebToken(Store& store, const std::string& token) {
     const std::string iv = store.setting("tokenIV");
     if (token.empty()) return {std::nullopt, "请先登录"};
     const auto cipher = base64Decode(token);
-    const auto plain = cipher ? decipher(*cipher, key, iv) : std::nullopt;
+    const auto plain =
+        cipher ? decipherZeroFilled(*cipher, key, iv, /*pkcs7=*/false) : std::nullopt;
     if (!plain) return {std::nullopt, "身份验证失败"};
     std::vector<std::string> lines;
     std::size_t start = 0;
@@ -99,19 +74,6 @@ WebIdentity identifyWebToken(Store& store, const std::string& token) {
     // counts while its user is logged in somewhere.
     if (!store.hasLiveSession(user->id)) return {std::nullopt, kNoLiveSession};
     return {std::move(user), {}};
-}
-
-std::string md5Hex(const std::string& text) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned int i = 0; i < length; ++i) {
-        hex += kHex[digest[i] >> 4];
-        hex += kHex[digest[i] & 0x0f];
-    }
-    return hex;
 }
 
 }  // namespace devserver

@@ -25,7 +25,4 @@ inline constexpr char kNoLiveSession[] = "登录已失效，请重新登录";
 /// only while that user has a live session.
 [[nodiscard]] WebIdentity identifyWebToken(Store& store, const std::string& token);
 
-/// Lower-case hexadecimal MD5 of the text.
-[[nodiscard]] std::string md5Hex(const std::string& text);
-
 }  // namespace devserver

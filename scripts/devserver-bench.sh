@@ -13,11 +13,12 @@
 #   event's among them with 200 entries), asked as the client asks, with the sample data and
 #   with 100 times its rows, the two servers asked in turn ROUNDS times (default 3);
 # - its peak resident memory before and after sixteen 48 MiB uploads at once without a hash, and
-#   eight by a logged-in reader to a route of reporters ("live/video");
+#   eight by a logged-in reader to a route of reporters ("live/video"), and before and after eight
+#   requests at once of the programme video with 2,700 ranges each (goal: +50 MiB);
 # - how long a normal request waits while 130 connections each send a header line every 3 s, and
 #   while 130 connections each send a head and then a byte of its body a second (goal: 1 s);
-# - how long a heartbeat waits while 16 connections each send it a header line every 3 s (goal:
-#   1 s).
+# - how long a heartbeat waits while 16 connections each send it a header line every 3 s, and
+#   while 16 callers send it beats of tokens never issued one after the other (goal: 1 s).
 # BEFORE_BUILD=DIR measures all but the lists for the content server of another build too.
 #
 #   scripts/devserver-bench.sh [BUILD_DIR] [PAIRS] [SECONDS]
@@ -193,30 +194,102 @@ server=""
 # --- Uploads without a hash, and slow senders -----------------------------------------------
 
 head -c $((48 << 20)) /dev/zero > "$work/upload.bin"
-# upload_peak BUILD [PHONE]: the peak resident memory of a fresh server of BUILD before and after
-# sixteen 48 MiB uploads to "live/video" at once without a hash, or eight with the hash of the
-# sample user PHONE.
-upload_peak() {
+# peak_during BUILD LOAD [ARG]: the peak resident memory of a fresh server of BUILD before and
+# after LOAD, a function below given ARG, which may ask the server first, sets `before` with
+# peak_now and then sends its requests at once in the background.
+peak_during() {
   mkdir -p "$work/peak"
   start_devserver "$1" "$work/peak"
-  local before after query="" count=16
-  if [ -n "${2:-}" ]; then
-    query="?hash=$(curl -fsS -d "phone=$2&password=zovelle123&pushkey=" "http://127.0.0.1:$port/v2/user/login" |
-      python3 -c 'import json, sys; print(json.load(sys.stdin)["hash"])')"
-    count=8
-  fi
-  before=$(awk '/^VmHWM/ { print $2 }' "/proc/$server/status")
-  for _ in $(seq 1 "$count"); do
-    curl -s -H "Expect:" -F "liveid=1" -F "video=@$work/upload.bin;type=video/mp4" \
-      "http://127.0.0.1:$port/v2/live/video$query" -o /dev/null &
-  done
+  local before after
+  "$2" "${3:-}"
   wait $(jobs -p | grep -v "^$server$") 2>/dev/null || true
-  after=$(awk '/^VmHWM/ { print $2 }' "/proc/$server/status")
+  after=$(peak_now)
   stop_process "$server"
   server=""
   rm -rf "$work/peak"
   awk -v b="$before" -v a="$after" -v d="$1" \
     'BEGIN { printf "  %-40s peak %6.0f MiB before, %6.0f MiB after (+%.0f MiB)\n", d, b / 1024, a / 1024, (a - b) / 1024 }'
+}
+peak_now() {
+  awk '/^VmHWM/ { print $2 }' "/proc/$server/status"
+}
+# uploads [PHONE]: sixteen 48 MiB uploads to "live/video" without a hash, or eight with the hash of
+# the sample user PHONE.
+uploads() {
+  local query="" count=16
+  if [ -n "$1" ]; then
+    query="?hash=$(curl -fsS -d "phone=$1&password=zovelle123&pushkey=" "http://127.0.0.1:$port/v2/user/login" |
+      python3 -c 'import json, sys; print(json.load(sys.stdin)["hash"])')"
+    count=8
+  fi
+  before=$(peak_now)
+  for _ in $(seq 1 "$count"); do
+    curl -s -H "Expect:" -F "liveid=1" -F "video=@$work/upload.bin;type=video/mp4" \
+      "http://127.0.0.1:$port/v2/live/video$query" -o /dev/null &
+  done
+}
+# many_ranges: eight requests of the programme video, each with 2,700 ranges of the whole file.
+many_ranges() {
+  local ranges
+  curl -fsS "http://127.0.0.1:$port/media/programme.mp4" -o /dev/null
+  ranges="bytes=0-$(printf ',0-%.0s' $(seq 1 2700))"
+  before=$(peak_now)
+  for _ in $(seq 1 8); do
+    curl -s -H "Range: $ranges" "http://127.0.0.1:$port/media/programme.mp4" -o /dev/null &
+  done
+}
+# unseen_beat_wait BUILD: how long a beat of a token the server issued waits while 16 callers send
+# the heartbeat host well-formed beats of tokens never issued, one after the other.
+unseen_beat_wait() {
+  mkdir -p "$work/unseen"
+  start_devserver "$1" "$work/unseen"
+  python3 - "$port" "$heartbeat_port" "$1" << 'PYTHON'
+import base64, hashlib, http.client, os, subprocess, sys, threading, time
+port, heartbeat, build = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
+key, iv = "a7c3e19f0b5d2486", "5e0b9d2c7a4f1863"  # the sample settings' heartbeat cipher
+salt, device = "Zv7kQ2mT9xLp4RwN8bYc", "6F9619FF-8B86-D011-B42D-00C04FC964FF"
+def url_safe(raw):
+    return base64.b64encode(raw).decode().replace("+", "-").replace("/", "_").replace("=", "")
+def beat(token):
+    t = str(int(time.time()))
+    report = f"7*{token}*{t}*8*ios".encode()
+    report += b"\0" * (16 - len(report) % 16)
+    cipher = subprocess.run(["openssl", "enc", "-aes-128-cbc", "-K", key.encode().hex(), "-iv",
+                             iv.encode().hex()], input=report, capture_output=True).stdout
+    return f"/hb?e={url_safe(cipher)}&t={t}&r=1"
+expiry = str(int(time.time()) + 14400)
+token = url_safe(hashlib.md5((salt + "/live2/zonghe.m3u8" + expiry + device).encode()).digest())
+c = http.client.HTTPConnection("127.0.0.1", port)
+c.request("GET", f"/live2/zonghe.m3u8?t={token}&did={device}&e={expiry}&r=1")
+c.getresponse().read()
+unseen = [beat(url_safe(os.urandom(16))) for _ in range(16)]
+stopping = threading.Event()
+def caller(path):
+    while not stopping.is_set():
+        try:
+            c = http.client.HTTPConnection("127.0.0.1", heartbeat, timeout=30)
+            c.request("GET", path)
+            c.getresponse().read()
+            c.close()
+        except OSError:
+            pass
+callers = [threading.Thread(target=caller, args=(path,)) for path in unseen]
+for thread in callers:
+    thread.start()
+time.sleep(2)
+start = time.time()
+c = http.client.HTTPConnection("127.0.0.1", heartbeat, timeout=60)
+c.request("GET", beat(token))
+answer = c.getresponse().read().decode()
+waited = time.time() - start
+stopping.set()
+for thread in callers:
+    thread.join()
+print(f"  {build:<40} a heartbeat ({answer}) waited {waited:.3f} s")
+PYTHON
+  stop_process "$server"
+  server=""
+  rm -rf "$work/unseen"
 }
 # slow_senders PORT COUNT REQUEST INTERVAL BYTE: COUNT connections to PORT, each sending REQUEST
 # and then BYTE every INTERVAL seconds for a minute (a body or a head that never ends); runs in
@@ -278,11 +351,14 @@ heartbeat_wait() {
     '/hb?e=0&t=0&r=0' "a heartbeat"
 }
 echo "peak memory under sixteen 48 MiB uploads without a hash:"
-[ -n "${BEFORE_BUILD:-}" ] && upload_peak "$BEFORE_BUILD"
-upload_peak "$build"
+[ -n "${BEFORE_BUILD:-}" ] && peak_during "$BEFORE_BUILD" uploads
+peak_during "$build" uploads
 echo "peak memory under eight 48 MiB uploads of a reader (role 0) to live/video:"
-[ -n "${BEFORE_BUILD:-}" ] && upload_peak "$BEFORE_BUILD" 13800000001
-upload_peak "$build" 13800000001
+[ -n "${BEFORE_BUILD:-}" ] && peak_during "$BEFORE_BUILD" uploads 13800000001
+peak_during "$build" uploads 13800000001
+echo "peak memory under eight requests at once of 2,700 ranges each (goal: +50 MiB):"
+[ -n "${BEFORE_BUILD:-}" ] && peak_during "$BEFORE_BUILD" many_ranges
+peak_during "$build" many_ranges
 echo "130 connections sending a header line every 3 s:"
 [ -n "${BEFORE_BUILD:-}" ] && slow_wait "$BEFORE_BUILD"
 slow_wait "$build"
@@ -292,5 +368,8 @@ slow_body_wait "$build"
 echo "16 connections sending the heartbeat host a header line every 3 s (goal: 1 s):"
 [ -n "${BEFORE_BUILD:-}" ] && heartbeat_wait "$BEFORE_BUILD"
 heartbeat_wait "$build"
+echo "16 callers sending the heartbeat host beats of tokens never issued (goal: 1 s):"
+[ -n "${BEFORE_BUILD:-}" ] && unseen_beat_wait "$BEFORE_BUILD"
+unseen_beat_wait "$build"
 echo "load: $(uptime)"
 exit "$passed"

@@ -129,11 +129,14 @@ TEST(DevServerComments, SampleCountsAgreeWithTheComments) {
 }
 
 // What users type is shown as typed to every reader: the placeholders that stand for the
-// server's addresses in its own texts are not expanded in a comment, a nickname or a live entry,
-// while the server's own addresses beside them still are.
+// server's addresses in its own texts are not expanded in a comment, a nickname, a live entry or
+// a tip-off, while the server's own addresses beside them still are.
 TEST(DevServerComments, UsersTextsAreShownAsTypedPlaceholdersAndAll) {
     const TestServer server;
-    const std::string typed = "{foreign}/web/parks.html {base}/img/a.png {";
+    // U+FDD0, a noncharacter, is text a user may send as well.
+    const std::string typed =
+        "{foreign}/web/parks.html {base}/img/a.png { \xEF\xB7\x90"
+        "base}";
     const auto follow = [](const json& answer) { return answer.value("hash", ""); };
     std::string hash = server.login("13800000002");
     const auto renamed = server.client().Put("/v2/user?hash=" + hash,
@@ -146,6 +149,14 @@ TEST(DevServerComments, UsersTextsAreShownAsTypedPlaceholdersAndAll) {
     const std::string event = server.get("live?page=1")["data"][0]["id"];
     ASSERT_EQ(server.post("live/word?hash=" + hash, {{"liveid", event}, {"body", typed}})["status"],
               1);
+    ASSERT_EQ(server.post("clue?hash=" + hash, {{"nickname", "王"},
+                                                {"location", "济南"},
+                                                {"body", typed},
+                                                {"phone", "13800000002"},
+                                                {"requestid", "typed"}})["status"],
+              1);
+    const std::string clue = server.query("SELECT id FROM clues WHERE request_id = 'typed'")[0];
+    EXPECT_TRUE(server.query("UPDATE clues SET status = 1 WHERE id = " + clue).empty());
 
     const json comment = server.get("comment?articleid=1002&type=article")["data"][0];
     EXPECT_EQ(comment["comment"], typed);
@@ -154,6 +165,10 @@ TEST(DevServerComments, UsersTextsAreShownAsTypedPlaceholdersAndAll) {
     const json entry = server.get("live/detailList?id=" + event)["data"]["details"][0];
     EXPECT_EQ(entry["body"], typed);
     EXPECT_EQ(entry["nickname"], "{base}");
+    // A tip-off's text on its article page, where a brace shows as its HTML reference.
+    EXPECT_EQ(server.get("clue/show?id=" + clue)["data"]["content"],
+              "<p>&#123;foreign}/web/parks.html &#123;base}/img/a.png &#123; \xEF\xB7\x90"
+              "base}</p>");
 }
 
 // A page number past every comment, however large, is an empty page, never another page.

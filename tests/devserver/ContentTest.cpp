@@ -189,6 +189,71 @@ TEST(DevServerContent, EveryAddressTheSampleDataNamesIsServed) {
     }
 }
 
+// A Range header gets the bytes it asks for: one part, or parts that overlap or touch taken
+// together, a part past the end ending at the file's end; a header that no byte satisfies gets
+// 416 with the file's length. Parts apart, and very many parts, get the whole file once: never a
+// copy of the file per part.
+TEST(DevServerContent, FilesAnswerTheRangesAskedOfThem) {
+    const TestServer server;
+    std::ifstream in(std::string(ZOVELLE_DEVSERVER_SAMPLE_DIR) + "/img/ad.png", std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(file.size(), 100u);
+    const std::size_t size = file.size();
+    const auto number = [](std::size_t n) { return std::to_string(n); };
+    const std::string length = "/" + number(size);
+    std::string many = "bytes=0-";
+    for (int i = 0; i < 2700; ++i) many += ",0-";
+    const struct {
+        std::string range;
+        int status;
+        std::string contentRange;  // "" for none
+        std::size_t first;
+        std::size_t bytes;
+    } cases[] = {
+        {"", 200, "", 0, size},
+        {"bytes=0-9", 206, "bytes 0-9" + length, 0, 10},
+        {"bytes=10-", 206, "bytes 10-" + number(size - 1) + length, 10, size - 10},
+        {"bytes=-5", 206, "bytes " + number(size - 5) + "-" + number(size - 1) + length, size - 5,
+         5},
+        {"bytes=" + number(size - 1) + "-" + number(size + 1000), 206,
+         "bytes " + number(size - 1) + "-" + number(size - 1) + length, size - 1, 1},
+        {"bytes=0-4,5-9", 206, "bytes 0-9" + length, 0, 10},
+        {"bytes=5-9, 0-6", 206, "bytes 0-9" + length, 0, 10},
+        {"bytes=0-,0-,0-", 206, "bytes 0-" + number(size - 1) + length, 0, size},
+        {"bytes=0-1,5-6", 200, "", 0, size},
+        {many, 200, "", 0, size},
+        {"bytes=" + number(size) + "-", 416, "bytes */" + number(size), 0, 0},
+        {"bytes=-0", 416, "bytes */" + number(size), 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.range.substr(0, 40));
+        httplib::Headers headers;
+        if (!c.range.empty()) headers.emplace("Range", c.range);
+        const auto answer = server.client().Get("/img/ad.png", headers);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, c.status);
+        EXPECT_EQ(answer->get_header_value("Content-Range"), c.contentRange);
+        EXPECT_EQ(answer->body, c.status == 416 ? "" : file.substr(c.first, c.bytes));
+    }
+
+    // Every route that serves files: the sample pictures and pages, the programme media.
+    std::vector<std::string> paths = {"/img/ad.png", "/img/adbanner.gif", "/web/ad.html"};
+    if (haveFfmpeg()) paths.emplace_back("/media/programme.mp4");
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        const auto whole = server.client().Get(path);
+        ASSERT_TRUE(whole);
+        ASSERT_EQ(whole->status, 200);
+        const auto tail = server.client().Get(path, {{"Range", "bytes=1-"}});
+        ASSERT_TRUE(tail);
+        EXPECT_EQ(tail->status, 206);
+        EXPECT_EQ(tail->body, whole->body.substr(1));
+        const auto repeated = server.client().Get(path, {{"Range", many}});
+        ASSERT_TRUE(repeated);
+        EXPECT_EQ(repeated->body.size(), whole->body.size());
+    }
+}
+
 TEST(DevServerContent, UnknownPathsAndUnsafeFileNamesAreNotFound) {
     const TestServer server;
     for (const char* path : {"/v2/nothing", "/nothing", "/v2/user/login", "/img/nothing.png",

@@ -14,7 +14,9 @@
 
 #include <chrono>
 #include <future>
+#include <map>
 #include <thread>
+#include <vector>
 
 namespace devserver::testing {
 namespace {
@@ -52,10 +54,11 @@ class LiveRoutes : public ::testing::Test {
         return answer ? json::parse(answer->body, nullptr, false) : json();
     }
 
-    // Sends a heartbeat for the token at time t; the host's answer ("" when none).
+    // Sends a heartbeat for the token at time t, its report starting with `first`; the host's
+    // answer ("" when none).
     std::string heartbeat(const QString& token, qint64 t,
-                          const QString& platform = QStringLiteral("ios")) const {
-        QString report = media::heartbeatReport(-7, token, QString::number(t), 123456);
+                          const QString& platform = QStringLiteral("ios"), int first = -7) const {
+        QString report = media::heartbeatReport(first, token, QString::number(t), 123456);
         report.replace(QStringLiteral("*ios"), QStringLiteral("*") + platform);
         const auto enciphered = media::encipheredHeartbeatReport(report);
         if (!enciphered) return {};
@@ -201,6 +204,46 @@ TEST_F(LiveRoutes, AHeartbeatThatComesBeforeItsAddressIsTakenOnceTheAddressCheck
     const json beats = records()["heartbeats"];
     ASSERT_EQ(beats.size(), 1u);
     EXPECT_TRUE(beats[0]["valid"].get<bool>()) << beats.dump();
+}
+
+// A beat waiting for its token holds a thread of the heartbeat host, so only a few wait at once:
+// beside more such beats than the host has threads, a beat of a token seen is answered while they
+// wait, the beats that waited are taken once their address checks out, and the others are
+// refused at once.
+TEST_F(LiveRoutes, BeatsWaitingForTheirTokenLeaveTheHostToOtherBeats) {
+    const qint64 expiry = now() + 14400;
+    const QString e = QString::number(expiry);
+    const QString seen = media::streamToken(kSalt, QStringLiteral("zonghe"), e, kDevice);
+    const QString unseen = media::streamToken(kSalt, QStringLiteral("xinwen"), e, kDevice);
+    ASSERT_EQ(server_.client().Get(signedPath(QStringLiteral("zonghe"), expiry))->status, 200);
+    std::vector<std::future<std::string>> waiting;
+    for (int i = 0; i < 32; ++i) {
+        waiting.push_back(std::async(std::launch::async, [this, &unseen, i] {
+            return heartbeat(unseen, now(), QStringLiteral("ios"), i);
+        }));
+        // One after the other, so that none waits for the host's listen backlog.
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const auto refused = [this] {
+        const json recorded = records();
+        for (const json& beat : recorded["heartbeats"]) {
+            if (beat["reason"] == "unknown token") return true;
+        }
+        return false;
+    };
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!refused() && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(heartbeat(seen, now()), "ok");
+    // The beats that wait go on waiting: their address comes a while after.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ASSERT_EQ(server_.client().Get(signedPath(QStringLiteral("xinwen"), expiry))->status, 200);
+    std::map<std::string, int> answers;
+    for (auto& beat : waiting) ++answers[beat.get()];
+    EXPECT_GT(answers["ok"], 0);
+    EXPECT_GT(answers["error"], 0);
+    EXPECT_EQ(answers["ok"] + answers["error"], 32);
 }
 
 // A report is taken once, and a token only while its address has not expired.

@@ -160,6 +160,12 @@ TEST(DevServerLiveUploads, VideosAndVoiceRecordingsAreReadByTheirFormat) {
     EXPECT_EQ(entry["type"], "3");
     EXPECT_EQ(entry["width"], 160);
     EXPECT_EQ(server.client().Get(pathOf(entry["body"]))->body, video);
+    // Read from the file as it is sent: a part of it, and no copy of it per part asked.
+    EXPECT_EQ(server.client().Get(pathOf(entry["body"]), {{"Range", "bytes=-100"}})->body,
+              video.substr(video.size() - 100));
+    std::string ranges = "bytes=0-";
+    for (int i = 0; i < 1000; ++i) ranges += ",0-";
+    EXPECT_EQ(server.client().Get(pathOf(entry["body"]), {{"Range", ranges}})->body, video);
     ASSERT_EQ(reporter.upload("live/audio", {text("duration", "1"), file("filedata", voice, "1.mp3",
                                                                          "audio/mpeg")})["status"],
               1);

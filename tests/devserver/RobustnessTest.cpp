@@ -286,6 +286,11 @@ TEST(DevServerRobustness, DevelopmentRoutesRefuseValuesOfTheWrongKind) {
         {"/dev/version", R"({"version": ""})"},
         {"/dev/version", R"({"version": "1.0\"<"})"},
         {"/dev/version", R"([])"},
+        {"/dev/live", R"({"clear": "yes"})"},
+        {"/dev/live", R"({"down": "tiyu"})"},
+        {"/dev/live", R"({"down": ["tiyu", 1]})"},
+        {"/dev/live", R"(["tiyu"])"},
+        {"/dev/live", "down"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.path) + " " + c.body);
@@ -296,6 +301,9 @@ TEST(DevServerRobustness, DevelopmentRoutesRefuseValuesOfTheWrongKind) {
     }
     EXPECT_EQ(client.Post("/dev/order-paid", R"({"order": "ZV1001"})", "application/json")->status,
               200);
+    EXPECT_EQ(
+        client.Post("/dev/live", R"({"down": [], "clear": true})", "application/json")->status,
+        200);
 }
 
 // The update alert of the client shows when the server names another version than its own.

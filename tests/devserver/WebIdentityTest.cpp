@@ -3,6 +3,7 @@
 
 #include "TestServer.h"
 
+#include "devserver/Crypto.h"
 #include "devserver/Store.h"
 #include "devserver/WebIdentity.h"
 
