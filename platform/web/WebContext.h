@@ -38,11 +38,17 @@ class WebContext {
     /// application's, as the web engine needs, without making that context at start: it is made
     /// when the engine's module opens (off the main thread when it opens ahead).
     static void shareOpenGLContexts();
-    /// Asks, before the engine starts, that it start no helper process the client never uses:
-    /// its second zygote, the one for helpers without a sandbox, holds 8 MB of its own for the
-    /// whole run. Should such a helper ever be needed, the engine starts it directly. The
-    /// renderers' zygote, and their sandbox, stay as they are.
-    static void leaveOutUnusedHelpers();
+    /// Sets every variable of the environment the web engine reads or writes, in main() before
+    /// any thread of the process starts: adding a name grows the environment's array (it may move
+    /// and the old one is freed) under whatever thread reads it, while replacing a value does
+    /// not, so the engine's own writes as it loads and starts only replace. Run as root, the
+    /// renderers go without their sandbox, which cannot start then. The engine is asked to start
+    /// no helper process the client never uses: its second zygote, the one for helpers without a
+    /// sandbox, holds 8 MB of its own for the whole run (should such a helper ever be needed,
+    /// the engine starts it directly; the renderers' zygote, and their sandbox, stay as they
+    /// are). The user's data and cache folders, which the engine's profile points elsewhere for
+    /// a moment, are spelled out where they are unset.
+    static void prepareEnvironment();
 
     WebContext();
     ~WebContext();
