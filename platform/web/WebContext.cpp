@@ -272,9 +272,14 @@ void WebContext::loadPreparedEngine() {
     whenIdle(kQuietChecks, [this] { startPreparedEngine(); });
 }
 
+double WebContext::quietSeconds() const {
+    const double checked = idleChecks_ * kIdleCheckSeconds;
+    return std::min(checked, ui::secondsSinceInput().value_or(checked));
+}
+
 void WebContext::startPreparedEngine() {
     if (gEngine == nullptr || prepared_) return;
-    const double quiet = idleChecks_ * kIdleCheckSeconds;
+    const double quiet = quietSeconds();
     const auto due = foundation::RunLoop::main().nextDueIn(kIdleHorizon);
     const StepClock step;
     gEngine->prepare(foundation::Paths::dataDir());
@@ -307,7 +312,8 @@ void WebContext::checkIdle() {
         return;
     }
     idleChecks_ = idle_() ? idleChecks_ + 1 : 0;
-    if (idleChecks_ < idleChecksNeeded_) return;
+    if (idleChecks_ < idleChecksNeeded_ || quietSeconds() < idleChecksNeeded_ * kIdleCheckSeconds)
+        return;
     if (idleChecksNeeded_ >= kQuietChecks) {
         if (foundation::RunLoop::main().now() - askedAt_ < kSettleSeconds) return;
         const auto due = foundation::RunLoop::main().nextDueIn(kIdleHorizon);

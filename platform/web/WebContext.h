@@ -65,13 +65,14 @@ class WebContext {
     [[nodiscard]] static bool engineLoaded();
 
     /// Readies the engine ahead of the first web view, in three steps that wait until `idle` has
-    /// held at checks in a row, an eighth of a second apart: the module is opened and the OpenGL
-    /// driver loaded on a thread of their own after three; the shared context and the engine
-    /// object are made after three more; then the engine starts with the profile of the data
-    /// folder after two seconds' worth, no sooner than ten seconds after this call and only
-    /// while no task is due within a second (any busy check, a touch among them, starts the
-    /// count again). A web view made meanwhile loads the engine at once, as it would without
-    /// this. Logs how long each step took and how long it held the main thread.
+    /// held at checks in a row, an eighth of a second apart, and no input has come for as long
+    /// (`ui::secondsSinceInput`: a tap between two checks counts too): the module is opened and
+    /// the OpenGL driver loaded on a thread of their own after three; the shared context and the
+    /// engine object are made after three more; then the engine starts with the profile of the
+    /// data folder after two seconds' worth, no sooner than ten seconds after this call and only
+    /// while no task is due within a second (any busy check or input starts the count again). A
+    /// web view made meanwhile loads the engine at once, as it would without this. Logs how long
+    /// each step took and how long it held the main thread.
     void prepareEngineWhenIdle(std::function<bool()> idle);
     /// Whether the engine has been started ahead of the first web view.
     [[nodiscard]] bool enginePrepared() const { return prepared_; }
@@ -87,6 +88,9 @@ class WebContext {
     /// Runs `step` once `idle_` has held at `checks` checks in a row.
     void whenIdle(int checks, std::function<void()> step);
     void checkIdle();
+    /// How long the client has been quiet: idle at every check in a row, and without input
+    /// (`ui::secondsSinceInput`), which a check may miss, for as long.
+    [[nodiscard]] double quietSeconds() const;
     void loadPreparedEngine();
     void startPreparedEngine();
 
