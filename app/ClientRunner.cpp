@@ -168,16 +168,20 @@ void afterFirstFrame() {
 
 void prepareEnvironment(const CommandLine& line) {
     runnerClock().start();
-    catchStopSignals();
-    foundation::Paths::setDataDir(line.dataDir);
-    // The stored defaults are read and parsed on a worker while the application object is made.
-    foundation::UserDefaults::readStandardAhead(foundation::Paths::defaultsFile());
     const bool wantsWindow = line.screenshotFile.isEmpty();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
         (!wantsWindow || (qEnvironmentVariableIsEmpty("DISPLAY") &&
                           qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")))) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    ui::WebContext::prepareEnvironment();
+}
+
+void prepareLaunch(const CommandLine& line) {
+    catchStopSignals();
+    foundation::Paths::setDataDir(line.dataDir);
+    // The stored defaults are read and parsed on a worker while the application object is made.
+    foundation::UserDefaults::readStandardAhead(foundation::Paths::defaultsFile());
 }
 
 int runClient(const CommandLine& line) {

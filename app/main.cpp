@@ -11,7 +11,6 @@
 
 #include <QApplication>
 
-#include <unistd.h>
 #include <cstdio>
 
 namespace {
@@ -30,8 +29,6 @@ class ClientApplication : public QApplication {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    // The font configuration is read on a worker while the application object is made.
-    const std::jthread fonts = ui::prepareFontConfiguration();
     QString error;
     QStringList arguments;
     for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
@@ -40,15 +37,15 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "%s", error.toUtf8().constData());
         return 2;
     }
+    // Every variable the process needs is set before its first thread starts: from here on the
+    // environment's names are only read, or their values replaced.
     app::prepareEnvironment(*line);
-    // The web engine's renderer cannot start its sandbox as root.
-    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    }
+    // The font configuration is read on a worker while the application object is made.
+    const std::jthread fonts = ui::prepareFontConfiguration();
+    app::prepareLaunch(*line);
     // The web engine, loaded with the first web view, shares its OpenGL context with the
     // application's, which must be asked for before the application object is made.
     ui::WebContext::shareOpenGLContexts();
-    ui::WebContext::leaveOutUnusedHelpers();
     ClientApplication application(argc, argv);
     const ui::WebContext web;  // web pages go before the application
     return app::runClient(*line);

@@ -15,6 +15,13 @@
 #
 #   scripts/stall-bench.sh [BUILD_DIR] [LAUNCHES] [SECONDS]
 #
+# TAP_EVERY=S taps the client (through its automation interface, a tap held 50 ms, on the
+# navigation bar's title, which opens nothing) every S seconds for TAP_SECONDS (30) from its first
+# frame on, as a reader tapping steadily would, and prints per launch whether the engine's own
+# start came after the last tap, whether a tap was sent while it held the main thread, and the
+# longest time a tap took to be answered (its 50 ms hold included); give SECONDS past the taps'
+# end plus a dozen, for the start to come after them (e.g. 50 with 30 s of taps).
+#
 # CLIENT=path measures another build of the client; BEFORE=path also launches a second client
 # (an older build) in every round, the two in alternating order, for a before-and-after in one
 # run (only the measured client decides the result). One unmeasured launch of each comes first
@@ -30,6 +37,8 @@ threshold=${THRESHOLD:-50}
 logged=${LOGGED:-25}
 client=${CLIENT:-$build/zovelle}
 before=${BEFORE:-}
+tapEvery=${TAP_EVERY:-}
+tapSeconds=${TAP_SECONDS:-30}
 export LC_ALL=C
 [ -x "$client" ] || { echo "missing $client: build the target zovelle" >&2; exit 1; }
 [ -z "$before" ] || [ -x "$before" ] || { echo "missing $before" >&2; exit 1; }
@@ -55,9 +64,11 @@ echo "load: $(uptime | sed 's/.*load average: //')"
 # launch PROGRAM LOG: runs the client until SECONDS after its first frame was shown, then stops
 # it.
 launch() {
-  local program=$1 log=$2 first=""
+  local program=$1 log=$2 first="" automation=() launched tapper=""
+  [ -n "$tapEvery" ] && automation=(--automation "$(free_port)")
+  launched=$(date +%s%N)
   ZOVELLE_STALL_LOG=$logged "$program" --config "$work/zovelle.json" --data-dir "$work/client" \
-    > /dev/null 2> "$log" &
+    "${automation[@]}" > /dev/null 2> "$log" &
   pid=$!
   for _ in $(seq 1 300); do
     first=$(sed -n "s/^$shown \([0-9.]*\) ms.*/\1/p" "$log" | head -n 1)
@@ -66,10 +77,58 @@ launch() {
     sleep 0.1
   done
   [ -n "$first" ] || { echo "the client showed no first frame:" >&2; tail -n 20 "$log" >&2; exit 1; }
+  if [ -n "$tapEvery" ]; then
+    tap_steadily "${automation[1]}" "$launched" "$log.taps" &
+    tapper=$!
+  fi
   # The window measured is a span of the client's life after its first frame.
   sleep "$seconds.5"
+  [ -z "$tapper" ] || wait "$tapper" || true
   stop_process "$pid"
   pid=""
+}
+
+# tap_steadily PORT LAUNCHED FILE: taps every TAP_EVERY seconds for TAP_SECONDS; writes a line
+# "SENT ANSWERED" per tap, in ms since LAUNCHED (date +%s%N at the launch).
+tap_steadily() {
+  local port=$1 launched=$2 file=$3 end sent answered
+  : > "$file"
+  end=$(( $(date +%s%N) + tapSeconds * 1000000000 ))
+  while [ "$(date +%s%N)" -lt "$end" ]; do
+    sent=$(date +%s%N)
+    curl -s -m 10 -X POST -d '{"x": 187, "y": 42}' "http://127.0.0.1:$port/tap" > /dev/null || true
+    answered=$(date +%s%N)
+    echo "$(( (sent - launched) / 1000000 )) $(( (answered - launched) / 1000000 ))" >> "$file"
+    sleep "$(awk -v every="$tapEvery" -v took="$(( (answered - sent) / 1000000 ))" \
+      'BEGIN { left = every - took / 1000; printf "%.3f", (left > 0 ? left : 0) }')"
+  done
+}
+
+# tap_report LOG: how the engine's own start and the taps of a launch met.
+tap_report() {
+  local log=$1
+  [ -f "$log.taps" ] || return 0
+  awk '
+    FNR == NR { sent[++taps] = $1; answered[taps] = $2; next }
+    /^web engine ready ahead: / && /its own start/ {
+      match($0, /from [0-9.]+ ms after start/); from = substr($0, RSTART + 5, RLENGTH - 20) + 0
+      match($0, /held the main thread [0-9.]+/); held = substr($0, RSTART + 21, RLENGTH - 21) + 0
+      started = 1
+    }
+    END {
+      longest = 0; met = 0
+      for (i = 1; i <= taps; i++) {
+        if (answered[i] - sent[i] > longest) longest = answered[i] - sent[i]
+        # A tap sent while the start held the main thread, or answered after it began.
+        if (started && sent[i] <= from + held && answered[i] >= from) met++
+      }
+      if (!started) where = "not within the window"
+      else where = sprintf("at %.1f s after launch, %s the last tap (%.1f s)", from / 1000,
+                           from > sent[taps] ? "after" : "before", sent[taps] / 1000)
+      printf "  taps: %d every '"$tapEvery"' s; the engine'"'"'s own start %s; taps that met it: %d; longest tap answer %d ms\n",
+             taps, where, met, longest
+    }
+  ' "$log.taps" "$log"
 }
 
 # symbolize FILE: names the frames "module+0xoffset" of the stall samples in FILE in place.
@@ -158,6 +217,7 @@ for i in $(seq 1 "$launches"); do
     symbolize "$log"
     echo "round $i:"
     report "$name" "$log"
+    tap_report "$log"
   done
 done
 echo "in the $seconds s after the first frame, per launch (goal: no turn over $threshold ms):"

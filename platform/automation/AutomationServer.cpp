@@ -531,10 +531,13 @@ void AutomationServer::Impl::routes() {
             return respond(handler(req));
         });
     };
-    // POST bodies must be JSON objects; a handler gets the parsed object.
+    // POST bodies must be JSON objects; a handler gets the parsed object. Each is an action,
+    // input to the client, noted on the main thread before the action runs there.
     using BodyHandler = std::function<Answer(const QJsonObject&)>;
     const auto post = [this, respond](const char* path, BodyHandler handler) {
-        server->route("POST", path, [respond, handler](const http::Request& req) {
+        server->route("POST", path, [this, respond, handler](const http::Request& req) {
+            QMetaObject::invokeMethod(
+                &context, [] { ui::noteInput(); }, Qt::QueuedConnection);
             QJsonParseError parseError;
             const QJsonDocument doc =
                 QJsonDocument::fromJson(QByteArray::fromStdString(req.body), &parseError);

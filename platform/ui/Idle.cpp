@@ -8,6 +8,24 @@
 
 namespace ui {
 
+namespace {
+
+// When the last input came, on the main run loop's clock.
+std::optional<double> gLastInput;
+
+}  // namespace
+
+void noteInput() {
+    gLastInput = foundation::RunLoop::main().now();
+}
+
+std::optional<double> secondsSinceInput() {
+    if (!gLastInput) return std::nullopt;
+    const double since = foundation::RunLoop::main().now() - *gLastInput;
+    if (since < 0) return std::nullopt;
+    return since;
+}
+
 std::optional<QString> busyWith() {
     if (const int pending = foundation::HttpClient::pendingCount(); pending > 0)
         return QStringLiteral("%1 request(s) pending").arg(pending);

@@ -21,4 +21,12 @@ inline constexpr double kIdleHorizon = 0.1;
     return !busyWith();
 }
 
+/// Notes that input came now: a touch went down, moved or lifted, a key was pressed, the wheel
+/// turned, or the automation interface acted. Every way input enters calls it. Main thread.
+void noteInput();
+/// Seconds on the main run loop's clock since the last input came; none before the first (or
+/// when the clock was set back past it). A touch that went down and up between two looks at
+/// `busyWith` still shows here.
+[[nodiscard]] std::optional<double> secondsSinceInput();
+
 }  // namespace ui

@@ -4,6 +4,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Idle.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TabBarController.h"
@@ -137,6 +138,7 @@ Responder* Window::nextResponder() const {
 // --- Touches -------------------------------------------------------------------------------
 
 void Window::touchDown(int id, const QPointF& point, double timestamp) {
+    noteInput();
     if (active_.count(id) != 0) return;
     if (active_.empty()) {
         // A new sequence: recognizers that finished with the last one start over.
@@ -187,6 +189,7 @@ void Window::touchDown(int id, const QPointF& point, double timestamp) {
 
 Window::Active* Window::moveTouch(int id, const QPointF& point, double timestamp,
                                   TouchPhase phase) {
+    noteInput();
     const auto it = active_.find(id);
     if (it == active_.end()) return nullptr;
     Active& a = it->second;

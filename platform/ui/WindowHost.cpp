@@ -6,6 +6,7 @@
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Compositor.h"
+#include "platform/ui/Idle.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 
@@ -205,6 +206,7 @@ void WindowHost::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void WindowHost::wheelEvent(QWheelEvent* event) {
+    noteInput();
     dirty_ = true;
     if (!wheelHandler) return;
     const QPointF point = event->position();
@@ -222,6 +224,7 @@ void WindowHost::wheelEvent(QWheelEvent* event) {
 }
 
 void WindowHost::keyPressEvent(QKeyEvent* event) {
+    noteInput();
     dirty_ = true;
     const Qt::KeyboardModifiers mods = event->modifiers();
     const bool ctrl = (mods & Qt::ControlModifier) != 0;
@@ -267,6 +270,7 @@ bool WindowHost::event(QEvent* event) {
         }
         case QEvent::InputMethod: {
             auto* input = static_cast<QInputMethodEvent*>(event);
+            noteInput();
             dirty_ = true;
             if (!input->commitString().isEmpty() && onText) onText(input->commitString());
             input->accept();

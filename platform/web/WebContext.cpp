@@ -10,14 +10,19 @@
 #include "platform/web/WebView.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QOpenGLContext>
 #include <QThread>
 
+#include <algorithm>
 #include <ctime>
 #include <mutex>
 #include <utility>
+
+#include <unistd.h>
 
 QT_BEGIN_NAMESPACE
 // Sets the context that every OpenGL context of the process shares with (QtGui's own; the
@@ -85,9 +90,12 @@ class StepClock {
 // without web pages never makes it.
 QOpenGLContext* gShareContext = nullptr;  // the one this file made, or reserved
 bool gShareContextMade = false;           // on the main thread only
-// Held while a context is made: the shared one on the main thread waits for the driver's loading
-// on a worker (`loadOpenGLDriver`), which it would otherwise do itself at the same time.
+// Held while the OpenGL driver is loaded on a worker (`loadOpenGLDriver`) and while the engine is
+// loaded on the main thread (the shared context made, the engine object): the two never run
+// side by side, and the driver is not loaded twice at the same time.
 std::mutex gMakingContext;
+// Whether the engine's load has begun (under gMakingContext): the driver is loaded there then.
+bool gEngineLoadBegun = false;
 
 void deleteShareContext() {
     if (QOpenGLContext::globalShareContext() == gShareContext) {
@@ -98,7 +106,7 @@ void deleteShareContext() {
 }
 
 // Makes the shared context on the main thread, unless it is made (or the application object
-// made its own).
+// made its own). The caller holds gMakingContext.
 void makeSharedContext() {
     if (gShareContextMade || QCoreApplication::instance() == nullptr) return;
     const QOpenGLContext* shared = QOpenGLContext::globalShareContext();
@@ -117,7 +125,6 @@ void makeSharedContext() {
     gShareContext->setFormat(QSurfaceFormat::defaultFormat());
     // Made even when no OpenGL is at hand (the engine then draws in software), as the
     // application object would.
-    const std::lock_guard making(gMakingContext);
     (void)gShareContext->create();
     gShareContextMade = true;
 }
@@ -131,12 +138,14 @@ bool sharedContextPending() {
 // Loads the OpenGL driver on the calling thread (a worker) by making a context there and
 // dropping it: the driver's libraries stay mapped and relocated, and its screen set up for the
 // display, so that making the shared context on the main thread later only makes a context.
-// Nothing is done where contexts cannot be made off the main thread.
+// Nothing is done where contexts cannot be made off the main thread, nor once the engine's load
+// has begun (which loads the driver itself).
 void loadOpenGLDriver() {
-    if (QCoreApplication::instance() == nullptr || !QOpenGLContext::supportsThreadedOpenGL()) {
+    const std::lock_guard making(gMakingContext);
+    if (gEngineLoadBegun || QCoreApplication::instance() == nullptr ||
+        !QOpenGLContext::supportsThreadedOpenGL()) {
         return;
     }
-    const std::lock_guard making(gMakingContext);
     QOpenGLContext context;
     context.setFormat(QSurfaceFormat::defaultFormat());
     (void)context.create();
@@ -151,6 +160,9 @@ engine::Engine* loadEngine() {
     if (gEngine != nullptr || gLoadFailed) return gEngine;
     QElapsedTimer clock;
     clock.start();
+    // Waits for the driver's loading on a worker to end, and keeps it from starting after.
+    const std::lock_guard making(gMakingContext);
+    gEngineLoadBegun = true;
     foundation::LazyModule& module = webModule();
     using Entry = engine::Engine* (*)(int);
     const auto entry = reinterpret_cast<Entry>(module.resolve(engine::kEntryPoint));
@@ -181,14 +193,28 @@ void WebContext::shareOpenGLContexts() {
     qAddPostRoutine(deleteShareContext);
 }
 
-void WebContext::leaveOutUnusedHelpers() {
-    static constexpr char kName[] = "QTWEBENGINE_CHROMIUM_FLAGS";
+void WebContext::prepareEnvironment() {
+    // The renderers' sandbox cannot start as root.
+    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    }
+    static constexpr char kFlags[] = "QTWEBENGINE_CHROMIUM_FLAGS";
     static constexpr char kNoUnsandboxedZygote[] = "--no-unsandboxed-zygote";
-    QByteArray flags = qgetenv(kName);
-    if (flags.split(' ').contains(kNoUnsandboxedZygote)) return;
-    if (!flags.isEmpty()) flags += ' ';
-    flags += kNoUnsandboxedZygote;
-    qputenv(kName, flags);
+    QByteArray flags = qgetenv(kFlags);
+    if (!flags.split(' ').contains(kNoUnsandboxedZygote)) {
+        if (!flags.isEmpty()) flags += ' ';
+        flags += kNoUnsandboxedZygote;
+        qputenv(kFlags, flags);
+    }
+    // The engine's profile points these elsewhere while it is made (`engine::kUserFolders`).
+    const QString home = QDir::homePath();
+    for (const auto& [name, fallback] : engine::kUserFolders) {
+        if (qEnvironmentVariableIsEmpty(name)) {
+            qputenv(name, QFile::encodeName(home + QLatin1String(fallback)));
+        }
+    }
+    // What the engine sets itself as its context starts (for the OpenGL driver).
+    qputenv(engine::kOwnVariable.first, engine::kOwnVariable.second);
 }
 
 WebContext::WebContext() {
@@ -246,9 +272,14 @@ void WebContext::loadPreparedEngine() {
     whenIdle(kQuietChecks, [this] { startPreparedEngine(); });
 }
 
+double WebContext::quietSeconds() const {
+    const double checked = idleChecks_ * kIdleCheckSeconds;
+    return std::min(checked, ui::secondsSinceInput().value_or(checked));
+}
+
 void WebContext::startPreparedEngine() {
     if (gEngine == nullptr || prepared_) return;
-    const double quiet = idleChecks_ * kIdleCheckSeconds;
+    const double quiet = quietSeconds();
     const auto due = foundation::RunLoop::main().nextDueIn(kIdleHorizon);
     const StepClock step;
     gEngine->prepare(foundation::Paths::dataDir());
@@ -281,7 +312,8 @@ void WebContext::checkIdle() {
         return;
     }
     idleChecks_ = idle_() ? idleChecks_ + 1 : 0;
-    if (idleChecks_ < idleChecksNeeded_) return;
+    if (idleChecks_ < idleChecksNeeded_ || quietSeconds() < idleChecksNeeded_ * kIdleCheckSeconds)
+        return;
     if (idleChecksNeeded_ >= kQuietChecks) {
         if (foundation::RunLoop::main().now() - askedAt_ < kSettleSeconds) return;
         const auto due = foundation::RunLoop::main().nextDueIn(kIdleHorizon);

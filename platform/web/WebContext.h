@@ -38,11 +38,17 @@ class WebContext {
     /// application's, as the web engine needs, without making that context at start: it is made
     /// when the engine's module opens (off the main thread when it opens ahead).
     static void shareOpenGLContexts();
-    /// Asks, before the engine starts, that it start no helper process the client never uses:
-    /// its second zygote, the one for helpers without a sandbox, holds 8 MB of its own for the
-    /// whole run. Should such a helper ever be needed, the engine starts it directly. The
-    /// renderers' zygote, and their sandbox, stay as they are.
-    static void leaveOutUnusedHelpers();
+    /// Sets every variable of the environment the web engine reads or writes, in main() before
+    /// any thread of the process starts: adding a name grows the environment's array (it may move
+    /// and the old one is freed) under whatever thread reads it, while replacing a value does
+    /// not, so the engine's own writes as it loads and starts only replace. Run as root, the
+    /// renderers go without their sandbox, which cannot start then. The engine is asked to start
+    /// no helper process the client never uses: its second zygote, the one for helpers without a
+    /// sandbox, holds 8 MB of its own for the whole run (should such a helper ever be needed,
+    /// the engine starts it directly; the renderers' zygote, and their sandbox, stay as they
+    /// are). The user's data and cache folders, which the engine's profile points elsewhere for
+    /// a moment, are spelled out where they are unset.
+    static void prepareEnvironment();
 
     WebContext();
     ~WebContext();
@@ -59,13 +65,14 @@ class WebContext {
     [[nodiscard]] static bool engineLoaded();
 
     /// Readies the engine ahead of the first web view, in three steps that wait until `idle` has
-    /// held at checks in a row, an eighth of a second apart: the module is opened and the OpenGL
-    /// driver loaded on a thread of their own after three; the shared context and the engine
-    /// object are made after three more; then the engine starts with the profile of the data
-    /// folder after two seconds' worth, no sooner than ten seconds after this call and only
-    /// while no task is due within a second (any busy check, a touch among them, starts the
-    /// count again). A web view made meanwhile loads the engine at once, as it would without
-    /// this. Logs how long each step took and how long it held the main thread.
+    /// held at checks in a row, an eighth of a second apart, and no input has come for as long
+    /// (`ui::secondsSinceInput`: a tap between two checks counts too): the module is opened and
+    /// the OpenGL driver loaded on a thread of their own after three; the shared context and the
+    /// engine object are made after three more; then the engine starts with the profile of the
+    /// data folder after two seconds' worth, no sooner than ten seconds after this call and only
+    /// while no task is due within a second (any busy check or input starts the count again). A
+    /// web view made meanwhile loads the engine at once, as it would without this. Logs how long
+    /// each step took and how long it held the main thread.
     void prepareEngineWhenIdle(std::function<bool()> idle);
     /// Whether the engine has been started ahead of the first web view.
     [[nodiscard]] bool enginePrepared() const { return prepared_; }
@@ -81,6 +88,9 @@ class WebContext {
     /// Runs `step` once `idle_` has held at `checks` checks in a row.
     void whenIdle(int checks, std::function<void()> step);
     void checkIdle();
+    /// How long the client has been quiet: idle at every check in a row, and without input
+    /// (`ui::secondsSinceInput`), which a check may miss, for as long.
+    [[nodiscard]] double quietSeconds() const;
     void loadPreparedEngine();
     void startPreparedEngine();
 

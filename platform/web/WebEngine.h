@@ -16,6 +16,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <utility>
 
 namespace ui::engine {
 
@@ -28,6 +29,17 @@ inline constexpr char kEntryPoint[] = "zovelle_web_engine";
 
 /// The scheme through which pages call the application (`WebView::kBridgeScheme`).
 inline constexpr char kBridgeScheme[] = "ios";
+
+/// The user's data and cache folders, each with the folder below the home folder that it means
+/// when unset. The engine writes a named profile's preferences below the data folder as it makes
+/// the profile, so the module points both into the client's data folder meanwhile; the program
+/// sets both before any thread starts (`WebContext::prepareEnvironment`), so that this only
+/// replaces their values.
+inline constexpr std::pair<const char*, const char*> kUserFolders[] = {
+    {"XDG_DATA_HOME", "/.local/share"}, {"XDG_CACHE_HOME", "/.cache"}};
+
+/// The variable the engine sets as its context starts, and its value.
+inline constexpr std::pair<const char*, const char*> kOwnVariable = {"force_s3tc_enable", "true"};
 
 /// What a page tells its web view. Calls come from the engine's signals.
 class PageClient {

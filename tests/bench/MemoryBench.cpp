@@ -233,10 +233,7 @@ void report(const char* kind, int pages, const Figures& f, double goal) {
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    }
-    ui::WebContext::leaveOutUnusedHelpers();
+    ui::WebContext::prepareEnvironment();
     if (argc < 2) {
         // Each kind in a fresh process.
         QCoreApplication launcher(argc, argv);

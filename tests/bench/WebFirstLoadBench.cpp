@@ -18,7 +18,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <unistd.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -54,8 +53,7 @@ class FinishDelegate : public ui::WebViewDelegate {
 // One measurement in this process; prints "first load N ms".
 int child(int argc, char* argv[], bool preload) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    ui::WebContext::leaveOutUnusedHelpers();
+    ui::WebContext::prepareEnvironment();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     if (preload) ui::WebView::registerSchemes();
     QApplication application(argc, argv);

@@ -105,6 +105,7 @@ void ClientProcess::prepare() {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(environment_);
+    for (const QString& name : unset_) environment.remove(name);
     process_.setProcessEnvironment(environment);
     // Each start appends, so that a test can read the log of every run of the data folder.
     process_.setStandardErrorFile(logFile_, QIODevice::Append);

@@ -59,6 +59,13 @@ class ClientProcess {
     /// An environment variable for the next start.
     void setEnvironment(const QString& name, const QString& value) {
         environment_.insert(name, value);
+        unset_.removeAll(name);
+    }
+    /// A variable the next start goes without (the test's own environment, the offscreen
+    /// platform included, is otherwise passed on).
+    void unsetEnvironment(const QString& name) {
+        environment_.remove(name);
+        unset_ << name;
     }
 
     /// The automation interface of the running client.
@@ -82,6 +89,7 @@ class ClientProcess {
     QString logFile_;
     qint64 logStart_ = 0;  // the log's size when this object was made: earlier runs' lines
     QProcessEnvironment environment_;
+    QStringList unset_;
     QString screen_;
     QProcess process_;
     std::unique_ptr<testing_support::AutomationClient> automation_;

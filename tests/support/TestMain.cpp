@@ -17,10 +17,9 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--gtest_list_tests") == 0) return RUN_ALL_TESTS();
     }
+    // As in the client, every variable is set before a thread starts.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    }
+    ui::WebContext::prepareEnvironment();
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
         const QString runtime =
             QDir::tempPath() + QStringLiteral("/zovelle-test-runtime-%1").arg(getuid());
@@ -32,7 +31,6 @@ int main(int argc, char** argv) {
     // The web engine, loaded with the first web view, shares its OpenGL context with the
     // application's, which must be asked for before the application object is made.
     ui::WebContext::shareOpenGLContexts();
-    ui::WebContext::leaveOutUnusedHelpers();
     QApplication application(argc, argv);
     const ui::WebContext web;  // web pages go before the application
     const int result = RUN_ALL_TESTS();

@@ -5,6 +5,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Idle.h"
 #include "platform/ui/ScrollView.h"
 
 #include <httplib.h>
@@ -422,6 +423,33 @@ TEST_F(AutomationTest, ActionsReachTheDelegateTheKeyWindowAndTheKeyboard) {
         return answer ? answer->status : 0;
     });
     EXPECT_EQ(malformed, 400);
+}
+
+// Every action is input, as a touch is, which the web engine's start waits out
+// (`ui::secondsSinceInput`); looking at the client (its tree, defaults, idleness) is not.
+TEST_F(AutomationTest, ActionsCountAsInputAndLookingDoesNot) {
+    const auto page = showPage();
+    foundation::RunLoop& loop = foundation::RunLoop::main();
+    const auto lastInput = [&] { return loop.now() - ui::secondsSinceInput().value_or(1e9); };
+    const auto post = [this](const std::string& path, const QJsonObject& body) {
+        return request([&](const AutomationClient& c) { return c.post(path, body); });
+    };
+    for (const auto& [path, body] : {std::pair{"/shake", QJsonObject{}},
+                                     std::pair{"/tap", QJsonObject{{"x", 200}, {"y", 500}}},
+                                     std::pair{"/swipe", QJsonObject{{"from", QJsonArray{200, 500}},
+                                                                     {"to", QJsonArray{200, 400}},
+                                                                     {"seconds", 0.1}}}}) {
+        const double before = loop.now();
+        ASSERT_TRUE(post(path, body).ok()) << path;
+        EXPECT_GE(lastInput(), before - 1e-3) << path;
+    }
+
+    const double acted = lastInput();
+    (void)waitFor([] { return false; }, 0.2);
+    EXPECT_TRUE(request([](const AutomationClient& c) { return c.get("/tree"); }).ok());
+    EXPECT_TRUE(request([](const AutomationClient& c) { return c.get("/defaults"); }).ok());
+    EXPECT_TRUE(request([](const AutomationClient& c) { return c.waitIdle(0.5); }));
+    EXPECT_NEAR(lastInput(), acted, 1e-3);
 }
 
 TEST_F(AutomationTest, ListensOnLoopbackOnlyAndAnswersWaitingRequestsWhenStopped) {

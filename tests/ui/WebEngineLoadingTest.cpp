@@ -7,6 +7,8 @@
 #include "tests/support/UITest.h"
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/Idle.h"
+#include "platform/ui/WindowHost.h"
 #include "platform/web/WebContext.h"
 #include "platform/web/WebView.h"
 
@@ -16,8 +18,10 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QOpenGLContext>
 #include <QStandardPaths>
+#include <QWheelEvent>
 
 #include <functional>
 #include <thread>
@@ -219,6 +223,71 @@ TEST_F(WebEngineLoadingTest, TheEnginesStartWaitsForAGapBeforeTheNextTask) {
     advance(8);
     EXPECT_TRUE(web.enginePrepared());
 }
+
+// Input of one kind, sent the way it comes in: touches through the window, the wheel and keys
+// through the window host.
+struct QuietInput {
+    const char* name;
+    std::function<void(ui::WindowHost& host)> send;
+};
+
+void PrintTo(const QuietInput& input, std::ostream* os) {
+    *os << input.name;
+}
+
+class WebEngineQuietTest : public WebEngineLoadingTest,
+                           public ::testing::WithParamInterface<QuietInput> {};
+
+// The engine's own start holds the main thread in one piece, so it waits until the reader has
+// let the client be for two seconds: input that comes every 0.7 s, however briefly (a tap is
+// down for a twentieth of a second), keeps it away until two seconds after the last one.
+TEST_P(WebEngineQuietTest, InputEveryFewTenthsOfASecondKeepsTheEnginesStartUntilItStops) {
+    if (!testing_support::runAlone()) return;
+    ui::WebContext& web = *ui::WebContext::current();
+    ui::WindowHost host;
+    web.prepareEngineWhenIdle(ui::isIdle);
+    advance(0.4);
+    ASSERT_TRUE(waitFor([&] { return logged(QStringLiteral("module opened ahead")); }, 60));
+    advance(0.4);
+    ASSERT_TRUE(ui::WebContext::engineLoaded());
+
+    // For thirty seconds, well past the first ten.
+    foundation::RunLoop& loop = foundation::RunLoop::main();
+    const double start = loop.now();
+    while (loop.now() - start < 30) {
+        const double sentAt = loop.now();
+        GetParam().send(host);
+        advance(0.7 - (loop.now() - sentAt));
+        ASSERT_FALSE(web.enginePrepared()) << "started " << loop.now() - start << " s in";
+    }
+    ASSERT_TRUE(ui::secondsSinceInput().has_value());
+    advance(1.8 - *ui::secondsSinceInput());
+    EXPECT_FALSE(web.enginePrepared());
+    advance(0.6);
+    EXPECT_TRUE(web.enginePrepared());
+    EXPECT_TRUE(logged(QStringLiteral("web engine ready ahead")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, WebEngineQuietTest,
+    ::testing::Values(QuietInput{"Taps",
+                                 [](ui::WindowHost&) {
+                                     testing_support::EventGenerator::tap({100, 300});
+                                 }},
+                      QuietInput{"WheelTurns",
+                                 [](ui::WindowHost& host) {
+                                     QWheelEvent event({100, 300}, {100, 300}, {}, {0, -120},
+                                                       Qt::NoButton, Qt::NoModifier,
+                                                       Qt::NoScrollPhase, false);
+                                     QCoreApplication::sendEvent(&host, &event);
+                                 }},
+                      QuietInput{"KeyPresses",
+                                 [](ui::WindowHost& host) {
+                                     QKeyEvent event(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier,
+                                                     QStringLiteral("a"));
+                                     QCoreApplication::sendEvent(&host, &event);
+                                 }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WebEngineLoadingTest, APageThatComesFirstEndsTheReadying) {
     if (!testing_support::runAlone()) return;

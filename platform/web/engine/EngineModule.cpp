@@ -151,22 +151,18 @@ class BridgedPage : public QWebEnginePage {
     std::vector<Refused> refused_;
 };
 
-// Points the user's data and cache folders (XDG_DATA_HOME, XDG_CACHE_HOME) at a folder while
-// it lives. Afterwards each holds its former value again, or, where it had none, its default
-// spelled out: the engine's threads may read the environment meanwhile, and replacing a value is
-// safe for them where removing one is not.
+// Points the user's data and cache folders (`kUserFolders`) at a folder while it lives;
+// afterwards each holds its former value again. The program has set both before its first thread
+// started, so that these writes only replace values: the engine's threads and the libraries read
+// the environment meanwhile, and adding a name (or removing one) would move the environment's
+// array under them. (Where one was not set, it is left empty, which its readers take as unset.)
 class DataHomeInside {
   public:
     explicit DataHomeInside(const QString& folder) {
         QDir().mkpath(folder);
-        const QString home = QDir::homePath();
-        for (const auto& [name, fallback] : {std::pair{"XDG_DATA_HOME", "/.local/share"},
-                                             std::pair{"XDG_CACHE_HOME", "/.cache"}}) {
-            const QByteArray former = qgetenv(name);
-            saved_.emplace_back(name, former.isEmpty()
-                                          ? QFile::encodeName(home + QLatin1String(fallback))
-                                          : former);
-            qputenv(name, QFile::encodeName(folder));
+        for (const auto& variable : kUserFolders) {
+            saved_.emplace_back(variable.first, qgetenv(variable.first));
+            qputenv(variable.first, QFile::encodeName(folder));
         }
     }
     ~DataHomeInside() {
