@@ -262,9 +262,13 @@ class EnginePage final : public QObject, public Page {
 
     void release() override;
     QObject* object() override { return this; }
-    void load(const QUrl& url) override { view_->load(url); }
+    void load(const QUrl& url) override {
+        view_->load(url);
+        showOffScreen();
+    }
     void setHtml(const QString& html, const QUrl& baseURL) override {
         view_->setHtml(html, baseURL);
+        showOffScreen();
     }
     void stop() override { view_->stop(); }
     void reload() override { view_->reload(); }
@@ -288,6 +292,11 @@ class EnginePage final : public QObject, public Page {
     void setUserAgent(const QString& userAgent) override;
 
   private:
+    /// Shows the engine view, which never appears on the screen, once its first load has begun.
+    /// The render widget joins the view as the page starts its first document, and its window
+    /// is made again then; made while the view is shown, that window would be mapped on the
+    /// display (whatever the view's attributes say), a blank window over the client's own.
+    void showOffScreen();
     void watchRenderWidget();
     /// Sets the page's zoom again after a navigation that never committed.
     void keepZoom();
@@ -444,7 +453,6 @@ EnginePage::EnginePage(WebEngine& engine, QWebEngineProfile* profile, PageClient
     page_->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
     page_->setZoomFactor(scale_);
     view_->resize(inPixels(size));
-    view_->show();
 
     repaint_ = new QTimer(this);
     repaint_->setInterval(kLoadingRepaintMs);
@@ -536,6 +544,10 @@ void EnginePage::keepZoom() {
     QTimer::singleShot(0, this, [this] {
         if (client_ != nullptr) page_->setZoomFactor(scale_);
     });
+}
+
+void EnginePage::showOffScreen() {
+    if (!view_->isVisible()) view_->show();
 }
 
 // The render widget appears with the first document; its repaints are watched from then on.
