@@ -14,7 +14,9 @@
 #include <QGuiApplication>
 #include <QOpenGLContext>
 #include <QThread>
+#include <QTimer>
 
+#include <algorithm>
 #include <ctime>
 #include <mutex>
 #include <utility>
@@ -50,6 +52,8 @@ constexpr double kSettleSeconds = 10;
 // ...and only while no task is due sooner than this (the news banner's next turn among them),
 // so that it ends before anything scheduled has to run.
 constexpr double kStartMarginSeconds = 1.0;
+// While a view waiting for its page moves, the steps for it look again this often.
+constexpr int kMovingCheckMs = 40;
 
 // How long a step of the readying holds the main thread, on the clock and on the processor.
 class StepClock {
@@ -147,6 +151,17 @@ foundation::LazyModule& webModule() {
     return module;
 }
 
+// Whether an opening of the module ahead has been asked to load the OpenGL driver already.
+bool gDriverLoadAsked = false;
+
+// What the module's opening ahead does on its thread besides: the first one loads the OpenGL
+// driver there, unless the shared context is not this file's to make.
+std::function<void()> driverLoading() {
+    if (gDriverLoadAsked || !sharedContextPending()) return {};
+    gDriverLoadAsked = true;
+    return loadOpenGLDriver;
+}
+
 engine::Engine* loadEngine() {
     if (gEngine != nullptr || gLoadFailed) return gEngine;
     QElapsedTimer clock;
@@ -197,7 +212,11 @@ WebContext::WebContext() {
 
 WebContext::~WebContext() {
     idleCheck_.reset();
-    // Engine pages go before their profiles, profiles before the application.
+    pageStep_.reset();
+    // Views waiting for their pages get none; engine pages go before their profiles, profiles
+    // before the application.
+    const std::vector<WebView*> waiting = waiting_;
+    for (WebView* view : waiting) view->releaseEngine();
     const std::set<WebView*> views = views_;
     for (WebView* view : views) view->releaseEngine();
     if (gEngine != nullptr && gCurrent == this) gEngine->shutdown();
@@ -232,7 +251,7 @@ void WebContext::prepareEngineWhenIdle(std::function<bool()> idle) {
                         .arg(webModule().openingMilliseconds(), 0, 'f', 1));
                 context->whenIdle(kIdleChecks, [context] { context->loadPreparedEngine(); });
             },
-            sharedContextPending() ? loadOpenGLDriver : std::function<void()>());
+            driverLoading());
     });
 }
 
@@ -273,9 +292,10 @@ void WebContext::whenIdle(int checks, std::function<void()> step) {
 }
 
 void WebContext::checkIdle() {
-    // A page that came first has started the engine (or found it missing): nothing is left to
-    // ready, and checking on would keep the client from ever counting as idle.
-    if (gLoadFailed || prepared_ || pageMade_) {
+    // A page that came first has started the engine (or found it missing), or readies it for
+    // itself: nothing is left to ready here, and checking on would keep the client from ever
+    // counting as idle.
+    if (gLoadFailed || prepared_ || pageMade_ || !waiting_.empty()) {
         idleCheck_->stop();
         idleStep_ = {};
         return;
@@ -290,6 +310,91 @@ void WebContext::checkIdle() {
     idleCheck_->stop();
     const std::function<void()> step = std::exchange(idleStep_, {});
     if (step) step();
+}
+
+void WebContext::makePageLater(WebView& view) {
+    waiting_.push_back(&view);
+    // The module opens on a thread of its own at once (unless it is open): that holds nothing
+    // here.
+    if (gEngine == nullptr && !gLoadFailed && !moduleAsked_) {
+        moduleAsked_ = true;
+        moduleReported_ = webModule().isOpen();
+        if (!moduleReported_) {
+            webModule().openInBackground(
+                [](bool opened) {
+                    WebContext* context = gCurrent;
+                    if (context == nullptr) return;
+                    if (opened) {
+                        foundation::logLine(
+                            QStringLiteral("web engine module opened for a page in %1 ms, off "
+                                           "the main thread")
+                                .arg(webModule().openingMilliseconds(), 0, 'f', 1));
+                    }
+                    context->moduleReported_ = true;
+                    context->stepForPagesSoon();
+                },
+                driverLoading());
+        }
+    }
+    stepForPagesSoon();
+}
+
+void WebContext::forgetWaitingView(WebView& view) {
+    std::erase(waiting_, &view);
+}
+
+void WebContext::stepForPagesSoon(int ms) {
+    if (!pageStep_) {
+        pageStep_ = std::make_unique<QTimer>();
+        pageStep_->setSingleShot(true);
+        QObject::connect(pageStep_.get(), &QTimer::timeout, [this] { stepForPages(); });
+    }
+    // A step due sooner stays as it is.
+    if (pageStep_->isActive() && pageStep_->remainingTime() <= ms) return;
+    pageStep_->start(ms);
+}
+
+void WebContext::stepForPages() {
+    if (waiting_.empty()) return;
+    // The module is opening on its thread, which reports back.
+    if (gEngine == nullptr && !gLoadFailed && !moduleReported_ && !webModule().isOpen()) return;
+    // Each step from here on holds the main thread: none while a page slides in.
+    const bool moving = std::any_of(waiting_.begin(), waiting_.end(),
+                                    [](const WebView* view) { return view->isMoving(); });
+    const auto now = std::chrono::steady_clock::now();
+    if (!moving) {
+        movingSince_.reset();
+    } else if (!movingSince_) {
+        movingSince_ = now;
+    }
+    if (moving && now - *movingSince_ < std::chrono::duration<double>(kMovingWaitSeconds)) {
+        stepForPagesSoon(kMovingCheckMs);
+        return;
+    }
+    if (gEngine == nullptr && !gLoadFailed) {
+        const StepClock step;
+        if (loadEngine() != nullptr) {
+            foundation::logLine(
+                QStringLiteral("web engine loaded for a page: its shared context and engine "
+                               "object %1")
+                    .arg(step.held()));
+        }
+        stepForPagesSoon();
+        return;
+    }
+    if (gEngine != nullptr && !prepared_) {
+        const StepClock step;
+        gEngine->prepare(foundation::Paths::dataDir());
+        prepared_ = true;
+        foundation::logLine(
+            QStringLiteral("web engine started for a page: its own start %1").arg(step.held()));
+        stepForPagesSoon();
+        return;
+    }
+    WebView* view = waiting_.front();
+    waiting_.erase(waiting_.begin());
+    if (!waiting_.empty()) stepForPagesSoon();
+    view->makeWaitingPage();  // which may make or end other views
 }
 
 void WebContext::releaseIdleProfiles() {

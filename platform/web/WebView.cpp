@@ -3,6 +3,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Memory.h"
 #include "platform/foundation/Paths.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/web/WebContext.h"
@@ -244,7 +245,56 @@ void WebView::setUp() {
     contentView_ = make<ContentView>(this);
     scrollView_->addSubview(contentView_);
     addSubview(scrollView_);
+    WebContext* context = WebContext::current();
+    if (context == nullptr) {
+        foundation::logLine(QStringLiteral("WebView: no web context; the view stays empty"));
+        return;
+    }
+    pageWaiting_ = true;
+    context->makePageLater(*this);
+}
+
+void WebView::makeWaitingPage() {
+    if (!pageWaiting_) return;
+    pageWaiting_ = false;
     createPage();
+    // A call may let the view go.
+    const std::weak_ptr<int> alive = alive_;
+    for (const auto& call : std::exchange(pageCalls_, {})) {
+        call();
+        if (alive.expired()) return;
+    }
+}
+
+void WebView::makePageNow() {
+    if (!pageWaiting_) return;
+    if (WebContext* context = WebContext::current()) context->forgetWaitingView(*this);
+    makeWaitingPage();
+}
+
+void WebView::withPage(std::function<void(engine::Page&)> call) {
+    if (page_ != nullptr) {
+        call(*page_);
+    } else if (pageWaiting_) {
+        pageCalls_.emplace_back([this, call = std::move(call)] {
+            if (page_ != nullptr) call(*page_);
+        });
+    }
+}
+
+void WebView::whenPageMade(std::function<void()> then) {
+    if (pageWaiting_) {
+        pageCalls_.push_back(std::move(then));
+    } else {
+        then();
+    }
+}
+
+bool WebView::isMoving() const {
+    for (const View* view = this; view != nullptr; view = view->superview()) {
+        if (Animation::isAnimating(*view)) return true;
+    }
+    return false;
 }
 
 void WebView::createPage() {
@@ -269,6 +319,11 @@ void WebView::createPage() {
 }
 
 void WebView::releaseEngine() {
+    if (pageWaiting_) {
+        pageWaiting_ = false;
+        pageCalls_.clear();
+        if (WebContext* context = WebContext::current()) context->forgetWaitingView(*this);
+    }
     keptPicture_.clear();
     released_ = false;
     restoring_ = false;
@@ -531,26 +586,26 @@ void WebView::scheduleSettle() {
 void WebView::load(const QUrl& url) {
     bringBackForLoad();
     document_ = Document{url, {}, false};
-    if (page_ != nullptr) page_->load(url);
+    withPage([url](engine::Page& page) { page.load(url); });
 }
 
 void WebView::loadHTML(const QString& html, const QUrl& baseURL) {
     bringBackForLoad();
     document_ = Document{baseURL, html, true};
     htmlShownURL_ = QUrl();
-    if (page_ != nullptr) page_->setHtml(html, baseURL);
+    withPage([html, baseURL](engine::Page& page) { page.setHtml(html, baseURL); });
 }
 
 void WebView::stop() {
-    if (page_ != nullptr) page_->stop();
+    withPage([](engine::Page& page) { page.stop(); });
 }
 
 void WebView::reload() {
-    if (page_ != nullptr) page_->reload();
+    withPage([](engine::Page& page) { page.reload(); });
 }
 
 void WebView::goBack() {
-    if (page_ != nullptr) page_->back();
+    withPage([](engine::Page& page) { page.back(); });
 }
 
 bool WebView::canGoBack() const {
@@ -581,6 +636,7 @@ QString WebView::evaluateJavaScript(const QString& script) {
 }
 
 QVariant WebView::runScript(const QString& script, quint32 world) {
+    makePageNow();
     if (page_ == nullptr) return {};
     struct Wait {
         QVariant result;
@@ -603,12 +659,13 @@ QVariant WebView::runScript(const QString& script, quint32 world) {
     return wait->done ? wait->result : QVariant();
 }
 
-QString WebView::userAgent() const {
+QString WebView::userAgent() {
+    makePageNow();
     return page_ != nullptr ? page_->userAgent() : QString();
 }
 
 void WebView::setUserAgent(const QString& userAgent) {
-    if (page_ != nullptr) page_->setUserAgent(userAgent);
+    withPage([userAgent](engine::Page& page) { page.setUserAgent(userAgent); });
 }
 
 void WebView::drawPicture(QPainter& painter, const QPointF& at) {

@@ -1,7 +1,12 @@
 #pragma once
 // A web page inside the view tree. The page runs in a QtWebEngine view that is never shown as a
-// window: it is kept at the view's size in points. The engine is loaded when the first web view
-// is made (see WebContext). The web view holds a scroll view that fills
+// window: it is kept at the view's size in points. The view makes that engine page a few turns
+// after it is made, once the engine is ready (the first view has it loaded and started, a step a
+// turn) and the view has stopped moving (the page it is in has slid in), so that the turn that
+// made it holds no engine work (see WebContext). Until then the view is empty, and what it is
+// asked to do (loads, stops, the user agent) is done in order once the page is there; the
+// questions that need the page at once (`evaluateJavaScript`, `userAgent`) make it at once.
+// The web view holds a scroll view that fills
 // it and whose content is the document (y = 0 at the document's top): dragging it or turning the
 // wheel scrolls the engine's document along, and the engine's picture is drawn as the scroll
 // view's lowest subview, placed where the engine's viewport stands in the document. Views a page
@@ -131,7 +136,7 @@ class WebView : public View {
     /// pages' loads) are handled meanwhile.
     [[nodiscard]] QString evaluateJavaScript(const QString& script);
     /// The user agent the page sends.
-    [[nodiscard]] QString userAgent() const;
+    [[nodiscard]] QString userAgent();
     /// Sets the user agent of every web view of this data folder: the engine's own followed by
     /// the words that `userAgent` adds to it, each word once.
     void setUserAgent(const QString& userAgent);
@@ -152,8 +157,22 @@ class WebView : public View {
     UI_CLASS_NAME(WebView)
 
     /// Tears the engine side down (the context does it for views alive at exit); the view
-    /// stays as an empty one.
+    /// stays as an empty one, and one still waiting for its page waits no more.
     void releaseEngine();
+
+    // The engine page ---------------------------------------------------------------------------
+    /// Whether the view still waits for its engine page.
+    [[nodiscard]] bool isWaitingForPage() const { return pageWaiting_; }
+    /// Runs `then` once the view has its engine page, as soon as it is made and before what was
+    /// asked of the view meanwhile (its first load) is handed to it; at once when the view has
+    /// its page already, or never will (no engine).
+    void whenPageMade(std::function<void()> then);
+    /// Whether the view or a view it is in is being animated (the page it is in slides in); the
+    /// context makes no engine step then.
+    [[nodiscard]] bool isMoving() const;
+    /// Makes the engine page the view waits for and hands it what was asked meanwhile, in order
+    /// (the context calls it once the engine is ready).
+    void makeWaitingPage();
 
     // Letting the page go while out of sight ----------------------------------------------------
     /// Lets the engine page (and with it, once no other page uses it, its web process) go while
@@ -162,7 +181,8 @@ class WebView : public View {
     /// scroll view as it stands (offset, inset, size and the views a page added) and what the
     /// page showed: the HTML text it was given, unless the page has gone to another address
     /// since, else its address. The delegate hears nothing of it. Loading anything meanwhile
-    /// makes a new engine page for that load. Does nothing while a load of the page is under way.
+    /// makes a new engine page for that load. Does nothing while a load of the page is under way
+    /// or while the view waits for its page.
     void releasePage();
     /// Loads what the page showed into a new engine page, without telling the delegate and
     /// without moving the scroll view: the document is scrolled back to the scroll view's offset
@@ -193,6 +213,10 @@ class WebView : public View {
     void setUp();
     /// Makes the engine page at the view's size (none without a context or engine).
     void createPage();
+    /// Makes the page the view waits for now, without waiting for its turn.
+    void makePageNow();
+    /// Runs `call` with the engine page now, or once it is made while the view waits for it.
+    void withPage(std::function<void(engine::Page&)> call);
     /// Brings a released page back for a load of its own, reported as usual.
     void bringBackForLoad();
     /// Ends the restore under way after `kRestoreLimitMs` once its document has loaded; till
@@ -253,8 +277,10 @@ class WebView : public View {
     void placeContent();
 
     std::weak_ptr<WebViewDelegate> delegate_;
-    std::unique_ptr<EngineClient> client_;  // what the engine page tells this view
-    engine::Page* page_ = nullptr;          // ended by `releaseEngine`
+    std::unique_ptr<EngineClient> client_;          // what the engine page tells this view
+    engine::Page* page_ = nullptr;                  // ended by `releaseEngine`
+    bool pageWaiting_ = false;                      // the context makes the page later
+    std::vector<std::function<void()>> pageCalls_;  // asked while the page was awaited, in order
     std::shared_ptr<ScrollView> scrollView_;
     std::shared_ptr<ContentView> contentView_;  // the scroll view's lowest subview
     QImage snapshot_;         // shares the engine widget's pixels until its next frame
