@@ -53,7 +53,7 @@ constexpr double kSettleSeconds = 10;
 // so that it ends before anything scheduled has to run.
 constexpr double kStartMarginSeconds = 1.0;
 // While a view waiting for its page moves, the steps for it look again this often.
-constexpr int kMovingCheckMs = 40;
+constexpr int kMovingCheckMs = 16;
 
 // How long a step of the readying holds the main thread, on the clock and on the processor.
 class StepClock {
