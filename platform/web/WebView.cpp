@@ -255,9 +255,32 @@ void WebView::setUp() {
 }
 
 void WebView::makeWaitingPage() {
+    if (!pageWaiting_ || page_ != nullptr) return;
+    createPage();
+    if (page_ == nullptr) {
+        handOverCalls();  // to no page: there is no engine
+        return;
+    }
+    // What was asked meanwhile reaches the page at the next turn: its first load readies the
+    // engine's document and drawing, work of its own.
+    const std::weak_ptr<int> alive = alive_;
+    QTimer::singleShot(0, page_->object(), [this, alive] {
+        if (!alive.expired()) handOverCalls();
+    });
+}
+
+void WebView::makePageNow() {
+    if (!pageWaiting_) return;
+    if (page_ == nullptr) {
+        if (WebContext* context = WebContext::current()) context->forgetWaitingView(*this);
+        createPage();
+    }
+    handOverCalls();
+}
+
+void WebView::handOverCalls() {
     if (!pageWaiting_) return;
     pageWaiting_ = false;
-    createPage();
     // A call may let the view go.
     const std::weak_ptr<int> alive = alive_;
     for (const auto& call : std::exchange(pageCalls_, {})) {
@@ -266,19 +289,13 @@ void WebView::makeWaitingPage() {
     }
 }
 
-void WebView::makePageNow() {
-    if (!pageWaiting_) return;
-    if (WebContext* context = WebContext::current()) context->forgetWaitingView(*this);
-    makeWaitingPage();
-}
-
 void WebView::withPage(std::function<void(engine::Page&)> call) {
-    if (page_ != nullptr) {
-        call(*page_);
-    } else if (pageWaiting_) {
+    if (pageWaiting_) {
         pageCalls_.emplace_back([this, call = std::move(call)] {
             if (page_ != nullptr) call(*page_);
         });
+    } else if (page_ != nullptr) {
+        call(*page_);
     }
 }
 

@@ -161,7 +161,7 @@ class WebView : public View {
     void releaseEngine();
 
     // The engine page ---------------------------------------------------------------------------
-    /// Whether the view still waits for its engine page.
+    /// Whether the view still waits for its engine page (or for handing it what was asked).
     [[nodiscard]] bool isWaitingForPage() const { return pageWaiting_; }
     /// Runs `then` once the view has its engine page, as soon as it is made and before what was
     /// asked of the view meanwhile (its first load) is handed to it; at once when the view has
@@ -170,8 +170,8 @@ class WebView : public View {
     /// Whether the view or a view it is in is being animated (the page it is in slides in); the
     /// context makes no engine step then.
     [[nodiscard]] bool isMoving() const;
-    /// Makes the engine page the view waits for and hands it what was asked meanwhile, in order
-    /// (the context calls it once the engine is ready).
+    /// Makes the engine page the view waits for, and at the next turn hands it what was asked
+    /// meanwhile, in order (the context calls it once the engine is ready).
     void makeWaitingPage();
 
     // Letting the page go while out of sight ----------------------------------------------------
@@ -213,8 +213,11 @@ class WebView : public View {
     void setUp();
     /// Makes the engine page at the view's size (none without a context or engine).
     void createPage();
-    /// Makes the page the view waits for now, without waiting for its turn.
+    /// Makes the page the view waits for now, without waiting for its turn, and hands it what
+    /// was asked meanwhile.
     void makePageNow();
+    /// Hands the page made for the view what was asked meanwhile, in order.
+    void handOverCalls();
     /// Runs `call` with the engine page now, or once it is made while the view waits for it.
     void withPage(std::function<void(engine::Page&)> call);
     /// Brings a released page back for a load of its own, reported as usual.
@@ -277,9 +280,9 @@ class WebView : public View {
     void placeContent();
 
     std::weak_ptr<WebViewDelegate> delegate_;
-    std::unique_ptr<EngineClient> client_;          // what the engine page tells this view
-    engine::Page* page_ = nullptr;                  // ended by `releaseEngine`
-    bool pageWaiting_ = false;                      // the context makes the page later
+    std::unique_ptr<EngineClient> client_;  // what the engine page tells this view
+    engine::Page* page_ = nullptr;          // ended by `releaseEngine`
+    bool pageWaiting_ = false;  // the page is to be made, or handed what was asked meanwhile
     std::vector<std::function<void()>> pageCalls_;  // asked while the page was awaited, in order
     std::shared_ptr<ScrollView> scrollView_;
     std::shared_ptr<ContentView> contentView_;  // the scroll view's lowest subview

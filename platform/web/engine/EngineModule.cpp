@@ -292,10 +292,12 @@ class EnginePage final : public QObject, public Page {
     void setUserAgent(const QString& userAgent) override;
 
   private:
-    /// Shows the engine view, which never appears on the screen, once its first load has begun.
-    /// The render widget joins the view as the page starts its first document, and its window
-    /// is made again then; made while the view is shown, that window would be mapped on the
-    /// display (whatever the view's attributes say), a blank window over the client's own.
+    /// Shows the engine view, which never appears on the screen, at the next turn once its first
+    /// load has begun. The render widget joins the view as the page starts its first document,
+    /// and its window is made again then; made while the view is shown, that window would be
+    /// mapped on the display (whatever the view's attributes say), a blank window over the
+    /// client's own. Shown, the render widget readies its drawing (its OpenGL context among
+    /// it), which takes a turn of its own.
     void showOffScreen();
     void watchRenderWidget();
     /// Sets the page's zoom again after a navigation that never committed.
@@ -316,6 +318,7 @@ class EnginePage final : public QObject, public Page {
     QTimer* repaint_;
     RepaintWatcher* watcher_;
     bool loading_ = false;  // a load start was reported and its end not yet
+    bool showing_ = false;  // the view is shown, or will be at the next turn
 };
 
 class WebEngine final : public Engine {
@@ -547,7 +550,9 @@ void EnginePage::keepZoom() {
 }
 
 void EnginePage::showOffScreen() {
-    if (!view_->isVisible()) view_->show();
+    if (view_->isVisible() || showing_) return;
+    showing_ = true;
+    QTimer::singleShot(0, this, [this] { view_->show(); });
 }
 
 // The render widget appears with the first document; its repaints are watched from then on.
