@@ -8,15 +8,16 @@
 # the first article of the news list: "early", two seconds after the first frame was shown
 # (before the web engine is readied), and "ready", a second after the client has readied the
 # engine in idle time (as it does some ten seconds after start-up). The article's text counts as
-# shown once the article page is on top and its web view has placed the engine's picture (the
-# automation tree, asked every 50 ms). Prints for each launch the time from the tap to the text,
+# shown once a frame has drawn the engine's first picture of the page (the stall watch's mark "web
+# view drew its page"; the client is not asked anything while it loads). Prints for each launch
+# the time from the tap to the text,
 # the tap's own turn (the turn that pushed the page: the longest logged turn between sending the
 # tap and its answer, "<25" when none was logged), the longest turn from the tap to the text and
 # the number of turns over 50 ms, with the machine's load beside it. Ends with the median and the
 # range of each figure per build and case.
 #
 # BEFORE=path also launches an older build of the client in every round, the two in alternating
-# order, for a before-and-after in one run. LOAD=N runs N busy loops beside the client while it
+# order, for a before-and-after in one run (a build that logs the mark). LOAD=N runs N busy loops beside the client while it
 # is measured (default 0). One unmeasured launch of each build comes first; the launches of a
 # build share its data folder.
 set -euo pipefail
@@ -101,25 +102,6 @@ def call(path, body=None, timeout=30):
     with urllib.request.urlopen(request, timeout=timeout) as answer:
         return answer.read()
 
-def shown(node):
-    return not node.get("hidden") and node.get("alpha", 1) > 0.01
-
-def text_shown(node):
-    """Whether an article page is on screen with the engine's picture placed in its web view."""
-    if node.get("controller") == "NewsDetailViewController" and shown(node):
-        for view in walk(node):
-            if view.get("class") == "WebContentView":
-                frame = view.get("frame", [0, 0, 0, 0])
-                if frame[2] > 0 and frame[3] > 0:
-                    return True
-        return False
-    return any(text_shown(child) for child in node.get("children", []) if shown(child))
-
-def walk(node):
-    yield node
-    for child in node.get("children", []):
-        yield from walk(child)
-
 def fail(why):
     print(f"  {name} {case}: {why}")
     sys.exit(1)
@@ -147,18 +129,17 @@ answer = json.loads(call("/tap", {"x": 240, "y": 330}, timeout=120))
 answered = client_ms()
 if "NewsListTableViewCell" not in answer.get("touched", []):
     fail("the tap did not reach a news row: " + json.dumps(answer.get("touched")))
-shown_at = None
+drawn = None
 end = time.time() + 60
-while time.time() < end:
-    try:
-        if text_shown(json.loads(call("/tree", timeout=30))):
-            shown_at = client_ms()
+while time.time() < end and drawn is None:
+    for found in re.finditer(r"^stall mark: web view drew its page at ([0-9.]+) ms", text(log), re.M):
+        if float(found.group(1)) >= tapped:
+            drawn = float(found.group(1))
             break
-    except Exception:
-        pass
     time.sleep(0.05)
-if shown_at is None:
+if drawn is None:
     fail("the article's text never showed")
+shown_at = drawn
 time.sleep(0.5)
 turns = []
 for line in text(log).splitlines():

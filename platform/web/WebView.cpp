@@ -3,6 +3,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Memory.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/StallWatch.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
@@ -160,6 +161,10 @@ class WebView::ContentView final : public View {
         painter.setClipRect(rect, Qt::IntersectClip);
         owner_->drawPicture(painter, at);
         painter.restore();
+        if (!owner_->pictureDrawn_) {
+            owner_->pictureDrawn_ = true;
+            foundation::stalls::mark(QStringLiteral("web view drew its page"));
+        }
     }
 
     void touchesBegan(const Touches& touches) override {
@@ -328,6 +333,7 @@ void WebView::createPage() {
     page_ = engine->createPage(
         foundation::Paths::dataDir(), client_.get(),
         QSize(qMax(1, qRound(bounds().width())), qMax(1, qRound(bounds().height()))), pageScale_);
+    pictureDrawn_ = false;
     // The questions to a former page went with it.
     documentMayChange();
     probeOut_ = 0;

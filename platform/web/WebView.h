@@ -342,6 +342,7 @@ class WebView : public View {
     QSizeF documentSize_;  // the engine's contents size
     QSizeF fittingSize_;   // the size the document needs, measured
     bool dirty_ = true;
+    bool pictureDrawn_ = false;  // a frame has drawn a picture of the page made last
     // What the page was last given to show, and what `releasePage` keeps of it.
     struct Document {
         QUrl url;      // the address loaded, or the base address of the HTML text
