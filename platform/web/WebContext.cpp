@@ -341,6 +341,7 @@ void WebContext::makePageLater(WebView& view) {
 
 void WebContext::forgetWaitingView(WebView& view) {
     std::erase(waiting_, &view);
+    std::erase(hidden_, &view);
 }
 
 void WebContext::stepForPagesSoon(int ms) {
@@ -355,20 +356,34 @@ void WebContext::stepForPagesSoon(int ms) {
 }
 
 void WebContext::stepForPages() {
-    if (waiting_.empty()) return;
-    // The module is opening on its thread, which reports back.
-    if (gEngine == nullptr && !gLoadFailed && !moduleReported_ && !webModule().isOpen()) return;
-    // Each step from here on holds the main thread: none while a page slides in.
-    const bool moving = std::any_of(waiting_.begin(), waiting_.end(),
-                                    [](const WebView* view) { return view->isMoving(); });
+    if (waiting_.empty() && hidden_.empty()) return;
+    // What holds the main thread long (the engine's own start, a page's first drawing) waits
+    // while the page of a view slides in, for at most kMovingWaitSeconds.
+    const auto moving = [](const WebView* view) { return view->isMoving(); };
+    const bool anyMoving = std::any_of(waiting_.begin(), waiting_.end(), moving) ||
+                           std::any_of(hidden_.begin(), hidden_.end(), moving);
     const auto now = std::chrono::steady_clock::now();
-    if (!moving) {
+    if (!anyMoving) {
         movingSince_.reset();
     } else if (!movingSince_) {
         movingSince_ = now;
     }
-    if (moving && now - *movingSince_ < std::chrono::duration<double>(kMovingWaitSeconds)) {
-        stepForPagesSoon(kMovingCheckMs);
+    const bool waitedLongEnough =
+        anyMoving && now - *movingSince_ >= std::chrono::duration<double>(kMovingWaitSeconds);
+    const auto mayHold = [&](const WebView* view) { return waitedLongEnough || !moving(view); };
+    // A page that has stopped moving may draw.
+    const auto drawing = std::find_if(hidden_.begin(), hidden_.end(), mayHold);
+    if (drawing != hidden_.end()) {
+        WebView* view = *drawing;
+        hidden_.erase(drawing);
+        stepForPagesSoon();
+        view->showPage();
+        return;
+    }
+    // The module is opening on its thread, which reports back.
+    if (waiting_.empty() ||
+        (gEngine == nullptr && !gLoadFailed && !moduleReported_ && !webModule().isOpen())) {
+        if (!hidden_.empty()) stepForPagesSoon(kMovingCheckMs);
         return;
     }
     if (gEngine == nullptr && !gLoadFailed) {
@@ -383,6 +398,10 @@ void WebContext::stepForPages() {
         return;
     }
     if (gEngine != nullptr && !prepared_) {
+        if (!std::all_of(waiting_.begin(), waiting_.end(), mayHold)) {
+            stepForPagesSoon(kMovingCheckMs);
+            return;
+        }
         const StepClock step;
         gEngine->prepare(foundation::Paths::dataDir());
         prepared_ = true;
@@ -393,8 +412,9 @@ void WebContext::stepForPages() {
     }
     WebView* view = waiting_.front();
     waiting_.erase(waiting_.begin());
-    if (!waiting_.empty()) stepForPagesSoon();
-    view->makeWaitingPage();  // which may make or end other views
+    stepForPagesSoon();
+    view->makeWaitingPage();
+    if (view->isPageHidden()) hidden_.push_back(view);
 }
 
 void WebContext::releaseIdleProfiles() {

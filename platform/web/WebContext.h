@@ -18,9 +18,11 @@
 //
 // A web view asks for its engine page here (`makePageLater`) and gets it some turns later, so
 // that the turn that made it (a tap that pushes a page) holds nothing of the engine: the module is
-// opened on a thread of its own at once, and what runs on the main thread (the shared context and
-// the engine object, the engine's own start, the page itself) comes after that, a step a turn,
-// once the view has stopped moving (the page it is in has slid in).
+// opened on a thread of its own at once, and what runs on the main thread comes after that, a step
+// a turn (the shared context and the engine object, the engine's own start, the page and its first
+// load, the page's first drawing); the engine's own start and the page's first drawing, which
+// hold the main thread long, wait until the view has stopped moving (the page it is in has slid
+// in).
 
 #include <chrono>
 #include <functional>
@@ -85,11 +87,14 @@ class WebContext {
     /// the engine still needs, each in a turn of its own: the module is opened on a thread of its
     /// own at once (unless it is open), then the shared context and the engine object are made,
     /// the engine starts with the profile of the data folder, and the waiting views make their
-    /// pages, one a turn, in the order they asked. No step but the module's opening runs while
-    /// a waiting view is moving (`WebView::isMoving`: the page it is in slides in), for at most
+    /// pages, one a turn, in the order they asked; a page loads from then on, and draws
+    /// (`WebView::showPage`, a turn of its own) once its view has stopped moving. The steps that
+    /// hold the main thread long, the engine's own start and a page's first drawing, wait while a
+    /// view is moving (`WebView::isMoving`: the page it is in slides in), for at most
     /// `kMovingWaitSeconds`. Logs how long each of the engine's steps held the main thread.
     void makePageLater(WebView& view);
-    /// Forgets a view that waits for its page no more (it went, or made its page at once).
+    /// Forgets a view that waits for its page, or for its page to draw, no more (it went, or
+    /// made its page at once).
     void forgetWaitingView(WebView& view);
 
     /// Seconds the steps for waiting views wait for them to stop moving, at most.
@@ -122,6 +127,7 @@ class WebContext {
     bool prepared_ = false;
     bool pageMade_ = false;          // a web view has made its page (and so started the engine)
     std::vector<WebView*> waiting_;  // views waiting for their pages, in the order they asked
+    std::vector<WebView*> hidden_;   // views whose pages may not draw yet
     std::unique_ptr<QTimer> pageStep_;
     // Since when moving views have held the steps back.
     std::optional<std::chrono::steady_clock::time_point> movingSince_;

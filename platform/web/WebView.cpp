@@ -261,7 +261,7 @@ void WebView::setUp() {
 
 void WebView::makeWaitingPage() {
     if (!pageWaiting_ || page_ != nullptr) return;
-    createPage();
+    createPage(true);
     if (page_ == nullptr) {
         handOverCalls();  // to no page: there is no engine
         return;
@@ -281,6 +281,14 @@ void WebView::makePageNow() {
         createPage();
     }
     handOverCalls();
+}
+
+void WebView::showPage() {
+    if (!pageHidden_) return;
+    pageHidden_ = false;
+    if (page_ == nullptr) return;
+    page_->show();
+    markDirty();
 }
 
 void WebView::handOverCalls() {
@@ -319,7 +327,7 @@ bool WebView::isMoving() const {
     return false;
 }
 
-void WebView::createPage() {
+void WebView::createPage(bool hidden) {
     WebContext* context = WebContext::current();
     if (context == nullptr) {
         foundation::logLine(QStringLiteral("WebView: no web context; the view stays empty"));
@@ -334,6 +342,8 @@ void WebView::createPage() {
         foundation::Paths::dataDir(), client_.get(),
         QSize(qMax(1, qRound(bounds().width())), qMax(1, qRound(bounds().height()))), pageScale_);
     pictureDrawn_ = false;
+    pageHidden_ = hidden;
+    if (!hidden) page_->show();
     // The questions to a former page went with it.
     documentMayChange();
     probeOut_ = 0;
@@ -342,8 +352,9 @@ void WebView::createPage() {
 }
 
 void WebView::releaseEngine() {
-    if (pageWaiting_) {
+    if (pageWaiting_ || pageHidden_) {
         pageWaiting_ = false;
+        pageHidden_ = false;
         pageCalls_.clear();
         if (WebContext* context = WebContext::current()) context->forgetWaitingView(*this);
     }
@@ -374,7 +385,7 @@ void WebView::releaseEngine() {
 }
 
 void WebView::releasePage() {
-    if (page_ == nullptr || released_ || (loading_ && !restoring_)) return;
+    if (page_ == nullptr || pageWaiting_ || released_ || (loading_ && !restoring_)) return;
     if (!restoring_) {
         // The HTML text given, unless the page went to another address since.
         const QUrl shown = page_->url();
@@ -393,7 +404,10 @@ void WebView::releasePage() {
     ++restoreGeneration_;
     dropClicks();
     std::exchange(page_, nullptr)->release();
-    if (WebContext* context = WebContext::current()) context->detach(this);
+    if (WebContext* context = WebContext::current()) {
+        context->detach(this);
+        if (std::exchange(pageHidden_, false)) context->forgetWaitingView(*this);
+    }
     released_ = true;
     if (keptPicture_.isEmpty()) {
         compressKeptPicture();
@@ -825,8 +839,9 @@ QImage WebView::snapshot() {
     if (snapshot_.isNull() && !keptPicture_.isEmpty()) {
         snapshot_ = QImage::fromData(keptPicture_, "JPEG");
     }
-    // A restored page shows the picture it had until it has painted its place again.
-    if (dirty_ && page_ != nullptr && !keptShown_) {
+    // A restored page shows the picture it had until it has painted its place again; a page
+    // that may not draw yet has none.
+    if (dirty_ && page_ != nullptr && !keptShown_ && !pageHidden_) {
         dirty_ = false;
         grabbing_ = true;  // the grab paints the render widget too
         QImage taken = page_->grab();

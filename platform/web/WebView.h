@@ -2,10 +2,11 @@
 // A web page inside the view tree. The page runs in a QtWebEngine view that is never shown as a
 // window: it is kept at the view's size in points. The view makes that engine page a few turns
 // after it is made, once the engine is ready (the first view has it loaded and started, a step a
-// turn) and the view has stopped moving (the page it is in has slid in), so that the turn that
-// made it holds no engine work (see WebContext). Until then the view is empty, and what it is
-// asked to do (loads, stops, the user agent) is done in order once the page is there; the
-// questions that need the page at once (`evaluateJavaScript`, `userAgent`) make it at once.
+// turn, the start once the view has stopped moving), so that the turn that made it holds no
+// engine work; the page loads from then on and draws once the view has stopped moving (the page
+// it is in has slid in; see WebContext). Until the page is there the view is empty, and what it
+// is asked to do (loads, stops, the user agent) is done in order once it is; the questions that
+// need the page at once (`evaluateJavaScript`, `userAgent`) make it at once.
 // The web view holds a scroll view that fills
 // it and whose content is the document (y = 0 at the document's top): dragging it or turning the
 // wheel scrolls the engine's document along, and the engine's picture is drawn as the scroll
@@ -142,7 +143,8 @@ class WebView : public View {
     void setUserAgent(const QString& userAgent);
 
     // Drawing and touches ---------------------------------------------------------------------
-    /// The page's latest picture of the engine's viewport (null before the page painted).
+    /// The page's latest picture of the engine's viewport (null before the page painted, and
+    /// while it may not draw yet).
     [[nodiscard]] QImage snapshot();
     /// A touch that began on the document and was not taken by a drag or a recognizer reaches
     /// the page as a click at the document point where it lifts; touches of views a page added
@@ -163,6 +165,8 @@ class WebView : public View {
     // The engine page ---------------------------------------------------------------------------
     /// Whether the view still waits for its engine page (or for handing it what was asked).
     [[nodiscard]] bool isWaitingForPage() const { return pageWaiting_; }
+    /// Whether the view's engine page has been made but may not draw yet.
+    [[nodiscard]] bool isPageHidden() const { return pageHidden_; }
     /// Runs `then` once the view has its engine page, as soon as it is made and before what was
     /// asked of the view meanwhile (its first load) is handed to it; at once when the view has
     /// its page already, or never will (no engine).
@@ -170,9 +174,12 @@ class WebView : public View {
     /// Whether the view or a view it is in is being animated (the page it is in slides in); the
     /// context makes no engine step then.
     [[nodiscard]] bool isMoving() const;
-    /// Makes the engine page the view waits for, and at the next turn hands it what was asked
-    /// meanwhile, in order (the context calls it once the engine is ready).
+    /// Makes the engine page the view waits for, which draws nothing until `showPage`, and at
+    /// the next turn hands it what was asked meanwhile, in order (the context calls it once the
+    /// engine is ready).
     void makeWaitingPage();
+    /// Lets the page draw (the context calls it once the view has stopped moving).
+    void showPage();
 
     // Letting the page go while out of sight ----------------------------------------------------
     /// Lets the engine page (and with it, once no other page uses it, its web process) go while
@@ -211,8 +218,9 @@ class WebView : public View {
     friend class PageScrollView;
 
     void setUp();
-    /// Makes the engine page at the view's size (none without a context or engine).
-    void createPage();
+    /// Makes the engine page at the view's size (none without a context or engine), drawing at
+    /// once unless `hidden`.
+    void createPage(bool hidden = false);
     /// Makes the page the view waits for now, without waiting for its turn, and hands it what
     /// was asked meanwhile.
     void makePageNow();
@@ -283,6 +291,7 @@ class WebView : public View {
     std::unique_ptr<EngineClient> client_;  // what the engine page tells this view
     engine::Page* page_ = nullptr;          // ended by `releaseEngine`
     bool pageWaiting_ = false;  // the page is to be made, or handed what was asked meanwhile
+    bool pageHidden_ = false;   // the page may not draw yet
     std::vector<std::function<void()>> pageCalls_;  // asked while the page was awaited, in order
     std::shared_ptr<ScrollView> scrollView_;
     std::shared_ptr<ContentView> contentView_;  // the scroll view's lowest subview

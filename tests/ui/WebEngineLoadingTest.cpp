@@ -297,30 +297,52 @@ TEST_F(WebEngineLoadingTest, AWebViewMakesItsPageLaterAndThenDoesWhatItWasAskedI
     EXPECT_TRUE(ranAtOnce);
 }
 
-// While the page a web view is in slides in, the engine's steps on the main thread wait; only
-// the module opens meanwhile, on its own thread.
-TEST_F(WebEngineLoadingTest, AWebViewMakesItsPageOnceThePageItIsInHasSlidIn) {
+// While the page a web view is in slides in, what would hold the main thread long waits: the
+// engine's own start, and the page's first drawing. Once the engine has started, the page is made
+// and loads its document meanwhile, drawing it once the slide has ended.
+TEST_F(WebEngineLoadingTest, AWebViewDrawsItsPageOnceThePageItIsInHasSlidIn) {
     if (!testing_support::runAlone()) return;
     ASSERT_FALSE(ui::WebContext::engineLoaded());
-    const auto page = ui::make<ui::View>(QRectF(375, 0, 375, 667));
-    window_->addSubview(page);
-    ui::Animation::animate(0.3, [&] { page->setFrame(QRectF(0, 0, 375, 667)); });
-    webView_ = ui::make<ui::WebView>(page->bounds());
+    ui::WebContext& web = *ui::WebContext::current();
+    const auto slideIn = [&](const std::shared_ptr<ui::WebView>& webView) {
+        const auto page = ui::make<ui::View>(QRectF(375, 0, 375, 667));
+        window_->addSubview(page);
+        ui::Animation::animate(0.3, [page] { page->setFrame(QRectF(0, 0, 375, 667)); });
+        page->addSubview(webView);
+        return page;
+    };
+    webView_ = ui::make<ui::WebView>(QRectF(0, 0, 375, 667));
     webView_->setDelegate(recorder_);
-    page->addSubview(webView_);
+    const auto first = slideIn(webView_);
     webView_->load(pageURL());
-
     ASSERT_TRUE(waitFor([&] { return logged(QStringLiteral("module opened for a page")); }, 60));
     (void)waitFor([] { return false; }, 0.3);
     EXPECT_TRUE(webView_->isMoving());
     EXPECT_TRUE(webView_->isWaitingForPage());
-    EXPECT_FALSE(ui::WebContext::engineLoaded());
+    EXPECT_FALSE(web.enginePrepared());
     EXPECT_TRUE(userAgents().isEmpty());
-
     advance(0.4);  // the page has slid in
     EXPECT_FALSE(webView_->isMoving());
     ASSERT_TRUE(waitFor([&] { return recorder_->finishes > 0; }, 60));
-    EXPECT_EQ(webView_->title(), QStringLiteral("页"));
+    EXPECT_TRUE(web.enginePrepared());
+    ASSERT_TRUE(waitFor([&] { return !webView_->snapshot().isNull(); }));
+
+    // The engine has started: the next page loads while it slides in, and draws after.
+    const auto second = ui::make<ui::WebView>(QRectF(0, 0, 375, 667));
+    const auto secondRecorder = std::make_shared<Recorder>();
+    second->setDelegate(secondRecorder);
+    const auto sliding = slideIn(second);
+    second->load(pageURL());
+    ASSERT_TRUE(waitFor([&] { return secondRecorder->finishes > 0; }, 60));
+    EXPECT_TRUE(second->isMoving());
+    EXPECT_TRUE(second->isPageHidden());
+    (void)waitFor([] { return false; }, 0.3);
+    EXPECT_TRUE(second->snapshot().isNull());
+    advance(0.4);
+    EXPECT_TRUE(waitFor([&] { return !second->snapshot().isNull(); }));
+    EXPECT_FALSE(second->isPageHidden());
+    sliding->removeFromSuperview();
+    first->removeFromSuperview();
 }
 
 // A web view that goes, or lets its engine side go, before its page came leaves nothing waiting:
