@@ -9,7 +9,6 @@
 #include "common/Toast.h"
 #include "common/WebBridge.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
@@ -22,7 +21,6 @@ const QColor kBarLineColor = common::kBarGrey;
 const QColor kProgressColor = common::kAccentOrange;
 constexpr double kBarHeight = 64;
 constexpr double kProgressHeight = 2;
-const QString kUserAgentSuffix = QStringLiteral(" vemrazov/ios");
 
 // The pay order of the latest pay action of any browser page.
 QString& payOrderId() {
@@ -98,10 +96,7 @@ void ScanWebViewController::viewDidLoad() {
 
     // Pages see the application in the user agent; the engine's own agent is what the page's
     // navigator reports before it is changed.
-    const QString userAgent = webView_->userAgent() + kUserAgentSuffix;
-    foundation::UserDefaults::standard().registerDefaults(
-        {{QStringLiteral("UserAgent"), userAgent}});
-    webView_->setUserAgent(userAgent);
+    common::addApplicationToUserAgent(*webView_);
 
     webView_->load(QUrl(addressToLoad(webURL_)));
 }

@@ -3,6 +3,7 @@
 #include "common/Helper.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
 
 #include <algorithm>
 
@@ -62,6 +63,16 @@ QString addressWithWebIdentity(const QString& address) {
     if (!Helper::isOwnWebPage(QUrl(address))) return address;
     const QString token = Helper::storedUserId().isEmpty() ? QString() : Helper::webIdentityToken();
     return urlWithWebIdentity(address, token);
+}
+
+void addApplicationToUserAgent(ui::WebView& webView) {
+    // The view makes the page that answers only later: the agent is read once it is there.
+    webView.whenPageMade([&webView] {
+        const QString userAgent = webView.userAgent() + QStringLiteral(" vemrazov/ios");
+        foundation::UserDefaults::standard().registerDefaults(
+            {{QStringLiteral("UserAgent"), userAgent}});
+        webView.setUserAgent(userAgent);
+    });
 }
 
 }  // namespace common

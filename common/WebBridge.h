@@ -70,4 +70,10 @@ class WebBridge {
 /// as it is.
 [[nodiscard]] QString addressWithWebIdentity(const QString& address);
 
+/// Lets the pages of a web view see the application in their user agent: once the view has its
+/// engine page, before its first request goes out, the agent the page reports followed by
+/// " vemrazov/ios" is registered as the defaults' "UserAgent" and set for every web view of the
+/// data folder.
+void addApplicationToUserAgent(ui::WebView& webView);
+
 }  // namespace common

@@ -2,11 +2,11 @@
 
 #include "common/AppConfig.h"
 #include "common/Guard.h"
+#include "common/WebBridge.h"
 #include "components/ArticleActionBar.h"
 #include "news/ArticleStyle.h"
 #include "news/NewsDetailViewController.h"
 #include "platform/foundation/Log.h"
-#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -29,8 +29,6 @@ using foundation::Dict;
 using foundation::readString;
 
 namespace {
-
-const QString kUserAgentSuffix = QStringLiteral(" vemrazov/ios");
 
 constexpr int kLoadingFrames = 18;
 constexpr double kLoadingCycleSeconds = 2.0;
@@ -124,13 +122,9 @@ void ArticleWebContent::build(ui::View& pageView) {
     webView_->setDelegate(std::static_pointer_cast<ui::WebViewDelegate>(shared_from_this()));
     pageView.addSubview(webView_);
 
-    if (kind_ == DetailKind::Url || kind_ == DetailKind::OtherPage) {
-        // Pages see the application in the user agent.
-        const QString userAgent = webView_->userAgent() + kUserAgentSuffix;
-        foundation::UserDefaults::standard().registerDefaults(
-            {{QStringLiteral("UserAgent"), userAgent}});
-        webView_->setUserAgent(userAgent);
-    }
+    // Pages see the application in the user agent.
+    if (kind_ == DetailKind::Url || kind_ == DetailKind::OtherPage)
+        common::addApplicationToUserAgent(*webView_);
     initOverView();
     addProgress();
     if (kind_ == DetailKind::BreakNews) addPictureTap();

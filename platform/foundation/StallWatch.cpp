@@ -231,6 +231,13 @@ bool watching() {
     return gWatching;
 }
 
+void mark(const QString& what) {
+    if (!gWatching) return;
+    logLine(QStringLiteral("stall mark: %1 at %2 ms after start")
+                .arg(what)
+                .arg(processMilliseconds(), 0, 'f', 0));
+}
+
 Delivery::Delivery(QObject* receiver, QEvent* event) {
     if (!gWatching || !pthread_equal(pthread_self(), gMainThread)) return;
     counted_ = true;

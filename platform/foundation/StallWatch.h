@@ -7,6 +7,7 @@
 // A turn is the time from the loop waking up to its next wait, or from the first event delivered
 // outside the loop's wait to that wait.
 
+#include <QString>
 #include <QtGlobal>
 
 #include <typeinfo>
@@ -22,6 +23,10 @@ void startFromEnvironment();
 
 /// Whether stalls are being watched.
 [[nodiscard]] bool watching();
+
+/// Logs, while stalls are watched, that something a benchmark waits for has happened:
+/// "stall mark: <what> at <ms> ms after start".
+void mark(const QString& what);
 
 /// Times one event's delivery on the main thread (the application's notify makes one).
 class Delivery {

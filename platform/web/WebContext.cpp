@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QOpenGLContext>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <ctime>
@@ -55,6 +56,8 @@ constexpr double kSettleSeconds = 10;
 // ...and only while no task is due sooner than this (the news banner's next turn among them),
 // so that it ends before anything scheduled has to run.
 constexpr double kStartMarginSeconds = 1.0;
+// While a view waiting for its page moves, the steps for it look again this often.
+constexpr int kMovingCheckMs = 16;
 
 // How long a step of the readying holds the main thread, on the clock and on the processor.
 class StepClock {
@@ -156,6 +159,17 @@ foundation::LazyModule& webModule() {
     return module;
 }
 
+// Whether an opening of the module ahead has been asked to load the OpenGL driver already.
+bool gDriverLoadAsked = false;
+
+// What the module's opening ahead does on its thread besides: the first one loads the OpenGL
+// driver there, unless the shared context is not this file's to make.
+std::function<void()> driverLoading() {
+    if (gDriverLoadAsked || !sharedContextPending()) return {};
+    gDriverLoadAsked = true;
+    return loadOpenGLDriver;
+}
+
 engine::Engine* loadEngine() {
     if (gEngine != nullptr || gLoadFailed) return gEngine;
     QElapsedTimer clock;
@@ -223,7 +237,11 @@ WebContext::WebContext() {
 
 WebContext::~WebContext() {
     idleCheck_.reset();
-    // Engine pages go before their profiles, profiles before the application.
+    pageStep_.reset();
+    // Views waiting for their pages get none; engine pages go before their profiles, profiles
+    // before the application.
+    const std::vector<WebView*> waiting = waiting_;
+    for (WebView* view : waiting) view->releaseEngine();
     const std::set<WebView*> views = views_;
     for (WebView* view : views) view->releaseEngine();
     if (gEngine != nullptr && gCurrent == this) gEngine->shutdown();
@@ -258,7 +276,7 @@ void WebContext::prepareEngineWhenIdle(std::function<bool()> idle) {
                         .arg(webModule().openingMilliseconds(), 0, 'f', 1));
                 context->whenIdle(kIdleChecks, [context] { context->loadPreparedEngine(); });
             },
-            sharedContextPending() ? loadOpenGLDriver : std::function<void()>());
+            driverLoading());
     });
 }
 
@@ -304,9 +322,10 @@ void WebContext::whenIdle(int checks, std::function<void()> step) {
 }
 
 void WebContext::checkIdle() {
-    // A page that came first has started the engine (or found it missing): nothing is left to
-    // ready, and checking on would keep the client from ever counting as idle.
-    if (gLoadFailed || prepared_ || pageMade_) {
+    // A page that came first has started the engine (or found it missing), or readies it for
+    // itself: nothing is left to ready here, and checking on would keep the client from ever
+    // counting as idle.
+    if (gLoadFailed || prepared_ || pageMade_ || !waiting_.empty()) {
         idleCheck_->stop();
         idleStep_ = {};
         return;
@@ -322,6 +341,111 @@ void WebContext::checkIdle() {
     idleCheck_->stop();
     const std::function<void()> step = std::exchange(idleStep_, {});
     if (step) step();
+}
+
+void WebContext::makePageLater(WebView& view) {
+    waiting_.push_back(&view);
+    // The module opens on a thread of its own at once (unless it is open): that holds nothing
+    // here.
+    if (gEngine == nullptr && !gLoadFailed && !moduleAsked_) {
+        moduleAsked_ = true;
+        moduleReported_ = webModule().isOpen();
+        if (!moduleReported_) {
+            webModule().openInBackground(
+                [](bool opened) {
+                    WebContext* context = gCurrent;
+                    if (context == nullptr) return;
+                    if (opened) {
+                        foundation::logLine(
+                            QStringLiteral("web engine module opened for a page in %1 ms, off "
+                                           "the main thread")
+                                .arg(webModule().openingMilliseconds(), 0, 'f', 1));
+                    }
+                    context->moduleReported_ = true;
+                    context->stepForPagesSoon();
+                },
+                driverLoading());
+        }
+    }
+    stepForPagesSoon();
+}
+
+void WebContext::forgetWaitingView(WebView& view) {
+    std::erase(waiting_, &view);
+    std::erase(hidden_, &view);
+}
+
+void WebContext::stepForPagesSoon(int ms) {
+    if (!pageStep_) {
+        pageStep_ = std::make_unique<QTimer>();
+        pageStep_->setSingleShot(true);
+        QObject::connect(pageStep_.get(), &QTimer::timeout, [this] { stepForPages(); });
+    }
+    // A step due sooner stays as it is.
+    if (pageStep_->isActive() && pageStep_->remainingTime() <= ms) return;
+    pageStep_->start(ms);
+}
+
+void WebContext::stepForPages() {
+    if (waiting_.empty() && hidden_.empty()) return;
+    // What holds the main thread long (the engine's own start, a page's first drawing) waits
+    // while the page of a view slides in, for at most kMovingWaitSeconds.
+    const auto moving = [](const WebView* view) { return view->isMoving(); };
+    const bool anyMoving = std::any_of(waiting_.begin(), waiting_.end(), moving) ||
+                           std::any_of(hidden_.begin(), hidden_.end(), moving);
+    const auto now = std::chrono::steady_clock::now();
+    if (!anyMoving) {
+        movingSince_.reset();
+    } else if (!movingSince_) {
+        movingSince_ = now;
+    }
+    const bool waitedLongEnough =
+        anyMoving && now - *movingSince_ >= std::chrono::duration<double>(kMovingWaitSeconds);
+    const auto mayHold = [&](const WebView* view) { return waitedLongEnough || !moving(view); };
+    // A page that has stopped moving may draw.
+    const auto drawing = std::find_if(hidden_.begin(), hidden_.end(), mayHold);
+    if (drawing != hidden_.end()) {
+        WebView* view = *drawing;
+        hidden_.erase(drawing);
+        stepForPagesSoon();
+        view->showPage();
+        return;
+    }
+    // The module is opening on its thread, which reports back.
+    if (waiting_.empty() ||
+        (gEngine == nullptr && !gLoadFailed && !moduleReported_ && !webModule().isOpen())) {
+        if (!hidden_.empty()) stepForPagesSoon(kMovingCheckMs);
+        return;
+    }
+    if (gEngine == nullptr && !gLoadFailed) {
+        const StepClock step;
+        if (loadEngine() != nullptr) {
+            foundation::logLine(
+                QStringLiteral("web engine loaded for a page: its shared context and engine "
+                               "object %1")
+                    .arg(step.held()));
+        }
+        stepForPagesSoon();
+        return;
+    }
+    if (gEngine != nullptr && !prepared_) {
+        if (!std::all_of(waiting_.begin(), waiting_.end(), mayHold)) {
+            stepForPagesSoon(kMovingCheckMs);
+            return;
+        }
+        const StepClock step;
+        gEngine->prepare(foundation::Paths::dataDir());
+        prepared_ = true;
+        foundation::logLine(
+            QStringLiteral("web engine started for a page: its own start %1").arg(step.held()));
+        stepForPagesSoon();
+        return;
+    }
+    WebView* view = waiting_.front();
+    waiting_.erase(waiting_.begin());
+    stepForPagesSoon();
+    view->makeWaitingPage();
+    if (view->isPageHidden()) hidden_.push_back(view);
 }
 
 void WebContext::releaseIdleProfiles() {

@@ -1,7 +1,7 @@
 #pragma once
 // The web side of the process: the register of live web views and the web engine, which lives in
-// a module of its own (platform/web/WebEngine.h) that is loaded when the first web view is made,
-// so that a start without a web page never maps it. Owned by main() (and by the test main), made
+// a module of its own (platform/web/WebEngine.h) that is loaded for the first web view, so that
+// a start without a web page never maps it. Owned by main() (and by the test main), made
 // right after the application object and destroyed before it: on destruction it tears down the
 // engine side of every web view still alive, then the engine's profiles, so that no engine
 // object outlives the application.
@@ -15,10 +15,23 @@
 // thread for a tenth of a second or more, so it waits until the reader has let the client be for
 // a while, never comes in the first seconds after start-up, when the reader begins to scroll and
 // tap, and never shortly before a task is due.
+//
+// A web view asks for its engine page here (`makePageLater`) and gets it some turns later, so
+// that the turn that made it (a tap that pushes a page) holds nothing of the engine: the module is
+// opened on a thread of its own at once, and what runs on the main thread comes after that, a step
+// a turn (the shared context and the engine object, the engine's own start, the page and its first
+// load, the page's first drawing); the engine's own start and the page's first drawing, which
+// hold the main thread long, wait until the view has stopped moving (the page it is in has slid
+// in).
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
+#include <vector>
+
+class QTimer;
 
 namespace foundation {
 class Timer;
@@ -77,6 +90,23 @@ class WebContext {
     /// Whether the engine has been started ahead of the first web view.
     [[nodiscard]] bool enginePrepared() const { return prepared_; }
 
+    /// Has a web view make its engine page later (`WebView::makeWaitingPage`), after the steps
+    /// the engine still needs, each in a turn of its own: the module is opened on a thread of its
+    /// own at once (unless it is open), then the shared context and the engine object are made,
+    /// the engine starts with the profile of the data folder, and the waiting views make their
+    /// pages, one a turn, in the order they asked; a page loads from then on, and draws
+    /// (`WebView::showPage`, a turn of its own) once its view has stopped moving. The steps that
+    /// hold the main thread long, the engine's own start and a page's first drawing, wait while a
+    /// view is moving (`WebView::isMoving`: the page it is in slides in), for at most
+    /// `kMovingWaitSeconds`. Logs how long each of the engine's steps held the main thread.
+    void makePageLater(WebView& view);
+    /// Forgets a view that waits for its page, or for its page to draw, no more (it went, or
+    /// made its page at once).
+    void forgetWaitingView(WebView& view);
+
+    /// Seconds the steps for waiting views wait for them to stop moving, at most.
+    static constexpr double kMovingWaitSeconds = 1.0;
+
     /// Releases every profile that no live web view uses (tests call it between cases).
     void releaseIdleProfiles();
 
@@ -93,6 +123,9 @@ class WebContext {
     [[nodiscard]] double quietSeconds() const;
     void loadPreparedEngine();
     void startPreparedEngine();
+    /// The next step for the views waiting for their pages, at the next turn or after `ms`.
+    void stepForPagesSoon(int ms = 0);
+    void stepForPages();
 
     std::set<WebView*> views_;
     std::function<bool()> idle_;
@@ -102,7 +135,14 @@ class WebContext {
     int idleChecksNeeded_ = 0;
     double askedAt_ = 0;  // when the readying was asked for (run loop time)
     bool prepared_ = false;
-    bool pageMade_ = false;  // a web view has made its page (and so started the engine)
+    bool pageMade_ = false;          // a web view has made its page (and so started the engine)
+    std::vector<WebView*> waiting_;  // views waiting for their pages, in the order they asked
+    std::vector<WebView*> hidden_;   // views whose pages may not draw yet
+    std::unique_ptr<QTimer> pageStep_;
+    // Since when moving views have held the steps back.
+    std::optional<std::chrono::steady_clock::time_point> movingSince_;
+    bool moduleAsked_ = false;  // the module's opening was asked for the waiting views
+    bool moduleReported_ = false;
 };
 
 }  // namespace ui

@@ -21,7 +21,7 @@
 namespace ui::engine {
 
 /// Bumped whenever a class below changes, so that a stale module is refused instead of misread.
-inline constexpr int kInterfaceVersion = 3;
+inline constexpr int kInterfaceVersion = 4;
 
 /// The name of the module's entry point: `Engine* zovelle_web_engine(int interfaceVersion)`,
 /// which answers null for a version it was not built for.
@@ -96,6 +96,10 @@ class Page {
     /// Sets the user agent of the page's profile (every page of its data folder): the engine's
     /// own followed by the words that `userAgent` adds to it, each word once.
     virtual void setUserAgent(const QString& userAgent) = 0;
+    /// Lets the page draw. Until then it loads its documents but draws nothing; its first
+    /// drawing readies the engine's drawing (its OpenGL context among it), at the next turn once
+    /// the page's first load has begun.
+    virtual void show() = 0;
 
   protected:
     ~Page() = default;

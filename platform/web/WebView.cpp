@@ -3,6 +3,8 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Memory.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/StallWatch.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/web/WebContext.h"
@@ -159,6 +161,10 @@ class WebView::ContentView final : public View {
         painter.setClipRect(rect, Qt::IntersectClip);
         owner_->drawPicture(painter, at);
         painter.restore();
+        if (!owner_->pictureDrawn_) {
+            owner_->pictureDrawn_ = true;
+            foundation::stalls::mark(QStringLiteral("web view drew its page"));
+        }
     }
 
     void touchesBegan(const Touches& touches) override {
@@ -244,10 +250,84 @@ void WebView::setUp() {
     contentView_ = make<ContentView>(this);
     scrollView_->addSubview(contentView_);
     addSubview(scrollView_);
-    createPage();
+    WebContext* context = WebContext::current();
+    if (context == nullptr) {
+        foundation::logLine(QStringLiteral("WebView: no web context; the view stays empty"));
+        return;
+    }
+    pageWaiting_ = true;
+    context->makePageLater(*this);
 }
 
-void WebView::createPage() {
+void WebView::makeWaitingPage() {
+    if (!pageWaiting_ || page_ != nullptr) return;
+    createPage(true);
+    if (page_ == nullptr) {
+        handOverCalls();  // to no page: there is no engine
+        return;
+    }
+    // What was asked meanwhile reaches the page at the next turn: its first load readies the
+    // engine's document and drawing, work of its own.
+    const std::weak_ptr<int> alive = alive_;
+    QTimer::singleShot(0, page_->object(), [this, alive] {
+        if (!alive.expired()) handOverCalls();
+    });
+}
+
+void WebView::makePageNow() {
+    if (!pageWaiting_) return;
+    if (page_ == nullptr) {
+        if (WebContext* context = WebContext::current()) context->forgetWaitingView(*this);
+        createPage();
+    }
+    handOverCalls();
+}
+
+void WebView::showPage() {
+    if (!pageHidden_) return;
+    pageHidden_ = false;
+    if (page_ == nullptr) return;
+    page_->show();
+    markDirty();
+}
+
+void WebView::handOverCalls() {
+    if (!pageWaiting_) return;
+    pageWaiting_ = false;
+    // A call may let the view go.
+    const std::weak_ptr<int> alive = alive_;
+    for (const auto& call : std::exchange(pageCalls_, {})) {
+        call();
+        if (alive.expired()) return;
+    }
+}
+
+void WebView::withPage(std::function<void(engine::Page&)> call) {
+    if (pageWaiting_) {
+        pageCalls_.emplace_back([this, call = std::move(call)] {
+            if (page_ != nullptr) call(*page_);
+        });
+    } else if (page_ != nullptr) {
+        call(*page_);
+    }
+}
+
+void WebView::whenPageMade(std::function<void()> then) {
+    if (pageWaiting_) {
+        pageCalls_.push_back(std::move(then));
+    } else {
+        then();
+    }
+}
+
+bool WebView::isMoving() const {
+    for (const View* view = this; view != nullptr; view = view->superview()) {
+        if (Animation::isAnimating(*view)) return true;
+    }
+    return false;
+}
+
+void WebView::createPage(bool hidden) {
     WebContext* context = WebContext::current();
     if (context == nullptr) {
         foundation::logLine(QStringLiteral("WebView: no web context; the view stays empty"));
@@ -261,6 +341,9 @@ void WebView::createPage() {
     page_ = engine->createPage(
         foundation::Paths::dataDir(), client_.get(),
         QSize(qMax(1, qRound(bounds().width())), qMax(1, qRound(bounds().height()))), pageScale_);
+    pictureDrawn_ = false;
+    pageHidden_ = hidden;
+    if (!hidden) page_->show();
     // The questions to a former page went with it.
     documentMayChange();
     probeOut_ = 0;
@@ -269,6 +352,12 @@ void WebView::createPage() {
 }
 
 void WebView::releaseEngine() {
+    if (pageWaiting_ || pageHidden_) {
+        pageWaiting_ = false;
+        pageHidden_ = false;
+        pageCalls_.clear();
+        if (WebContext* context = WebContext::current()) context->forgetWaitingView(*this);
+    }
     keptPicture_.clear();
     released_ = false;
     restoring_ = false;
@@ -296,7 +385,7 @@ void WebView::releaseEngine() {
 }
 
 void WebView::releasePage() {
-    if (page_ == nullptr || released_ || (loading_ && !restoring_)) return;
+    if (page_ == nullptr || pageWaiting_ || released_ || (loading_ && !restoring_)) return;
     if (!restoring_) {
         // The HTML text given, unless the page went to another address since.
         const QUrl shown = page_->url();
@@ -315,7 +404,10 @@ void WebView::releasePage() {
     ++restoreGeneration_;
     dropClicks();
     std::exchange(page_, nullptr)->release();
-    if (WebContext* context = WebContext::current()) context->detach(this);
+    if (WebContext* context = WebContext::current()) {
+        context->detach(this);
+        if (std::exchange(pageHidden_, false)) context->forgetWaitingView(*this);
+    }
     released_ = true;
     if (keptPicture_.isEmpty()) {
         compressKeptPicture();
@@ -531,26 +623,26 @@ void WebView::scheduleSettle() {
 void WebView::load(const QUrl& url) {
     bringBackForLoad();
     document_ = Document{url, {}, false};
-    if (page_ != nullptr) page_->load(url);
+    withPage([url](engine::Page& page) { page.load(url); });
 }
 
 void WebView::loadHTML(const QString& html, const QUrl& baseURL) {
     bringBackForLoad();
     document_ = Document{baseURL, html, true};
     htmlShownURL_ = QUrl();
-    if (page_ != nullptr) page_->setHtml(html, baseURL);
+    withPage([html, baseURL](engine::Page& page) { page.setHtml(html, baseURL); });
 }
 
 void WebView::stop() {
-    if (page_ != nullptr) page_->stop();
+    withPage([](engine::Page& page) { page.stop(); });
 }
 
 void WebView::reload() {
-    if (page_ != nullptr) page_->reload();
+    withPage([](engine::Page& page) { page.reload(); });
 }
 
 void WebView::goBack() {
-    if (page_ != nullptr) page_->back();
+    withPage([](engine::Page& page) { page.back(); });
 }
 
 bool WebView::canGoBack() const {
@@ -581,6 +673,7 @@ QString WebView::evaluateJavaScript(const QString& script) {
 }
 
 QVariant WebView::runScript(const QString& script, quint32 world) {
+    makePageNow();
     if (page_ == nullptr) return {};
     struct Wait {
         QVariant result;
@@ -603,12 +696,13 @@ QVariant WebView::runScript(const QString& script, quint32 world) {
     return wait->done ? wait->result : QVariant();
 }
 
-QString WebView::userAgent() const {
+QString WebView::userAgent() {
+    makePageNow();
     return page_ != nullptr ? page_->userAgent() : QString();
 }
 
 void WebView::setUserAgent(const QString& userAgent) {
-    if (page_ != nullptr) page_->setUserAgent(userAgent);
+    withPage([userAgent](engine::Page& page) { page.setUserAgent(userAgent); });
 }
 
 void WebView::drawPicture(QPainter& painter, const QPointF& at) {
@@ -745,8 +839,9 @@ QImage WebView::snapshot() {
     if (snapshot_.isNull() && !keptPicture_.isEmpty()) {
         snapshot_ = QImage::fromData(keptPicture_, "JPEG");
     }
-    // A restored page shows the picture it had until it has painted its place again.
-    if (dirty_ && page_ != nullptr && !keptShown_) {
+    // A restored page shows the picture it had until it has painted its place again; a page
+    // that may not draw yet has none.
+    if (dirty_ && page_ != nullptr && !keptShown_ && !pageHidden_) {
         dirty_ = false;
         grabbing_ = true;  // the grab paints the render widget too
         QImage taken = page_->grab();

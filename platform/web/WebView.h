@@ -1,7 +1,13 @@
 #pragma once
 // A web page inside the view tree. The page runs in a QtWebEngine view that is never shown as a
-// window: it is kept at the view's size in points. The engine is loaded when the first web view
-// is made (see WebContext). The web view holds a scroll view that fills
+// window: it is kept at the view's size in points. The view makes that engine page a few turns
+// after it is made, once the engine is ready (the first view has it loaded and started, a step a
+// turn, the start once the view has stopped moving), so that the turn that made it holds no
+// engine work; the page loads from then on and draws once the view has stopped moving (the page
+// it is in has slid in; see WebContext). Until the page is there the view is empty, and what it
+// is asked to do (loads, stops, the user agent) is done in order once it is; the questions that
+// need the page at once (`evaluateJavaScript`, `userAgent`) make it at once.
+// The web view holds a scroll view that fills
 // it and whose content is the document (y = 0 at the document's top): dragging it or turning the
 // wheel scrolls the engine's document along, and the engine's picture is drawn as the scroll
 // view's lowest subview, placed where the engine's viewport stands in the document. Views a page
@@ -131,13 +137,14 @@ class WebView : public View {
     /// pages' loads) are handled meanwhile.
     [[nodiscard]] QString evaluateJavaScript(const QString& script);
     /// The user agent the page sends.
-    [[nodiscard]] QString userAgent() const;
+    [[nodiscard]] QString userAgent();
     /// Sets the user agent of every web view of this data folder: the engine's own followed by
     /// the words that `userAgent` adds to it, each word once.
     void setUserAgent(const QString& userAgent);
 
     // Drawing and touches ---------------------------------------------------------------------
-    /// The page's latest picture of the engine's viewport (null before the page painted).
+    /// The page's latest picture of the engine's viewport (null before the page painted, and
+    /// while it may not draw yet).
     [[nodiscard]] QImage snapshot();
     /// A touch that began on the document and was not taken by a drag or a recognizer reaches
     /// the page as a click at the document point where it lifts; touches of views a page added
@@ -152,8 +159,27 @@ class WebView : public View {
     UI_CLASS_NAME(WebView)
 
     /// Tears the engine side down (the context does it for views alive at exit); the view
-    /// stays as an empty one.
+    /// stays as an empty one, and one still waiting for its page waits no more.
     void releaseEngine();
+
+    // The engine page ---------------------------------------------------------------------------
+    /// Whether the view still waits for its engine page (or for handing it what was asked).
+    [[nodiscard]] bool isWaitingForPage() const { return pageWaiting_; }
+    /// Whether the view's engine page has been made but may not draw yet.
+    [[nodiscard]] bool isPageHidden() const { return pageHidden_; }
+    /// Runs `then` once the view has its engine page, as soon as it is made and before what was
+    /// asked of the view meanwhile (its first load) is handed to it; at once when the view has
+    /// its page already, or never will (no engine).
+    void whenPageMade(std::function<void()> then);
+    /// Whether the view or a view it is in is being animated (the page it is in slides in); the
+    /// context makes no engine step then.
+    [[nodiscard]] bool isMoving() const;
+    /// Makes the engine page the view waits for, which draws nothing until `showPage`, and at
+    /// the next turn hands it what was asked meanwhile, in order (the context calls it once the
+    /// engine is ready).
+    void makeWaitingPage();
+    /// Lets the page draw (the context calls it once the view has stopped moving).
+    void showPage();
 
     // Letting the page go while out of sight ----------------------------------------------------
     /// Lets the engine page (and with it, once no other page uses it, its web process) go while
@@ -162,7 +188,8 @@ class WebView : public View {
     /// scroll view as it stands (offset, inset, size and the views a page added) and what the
     /// page showed: the HTML text it was given, unless the page has gone to another address
     /// since, else its address. The delegate hears nothing of it. Loading anything meanwhile
-    /// makes a new engine page for that load. Does nothing while a load of the page is under way.
+    /// makes a new engine page for that load. Does nothing while a load of the page is under way
+    /// or while the view waits for its page.
     void releasePage();
     /// Loads what the page showed into a new engine page, without telling the delegate and
     /// without moving the scroll view: the document is scrolled back to the scroll view's offset
@@ -191,8 +218,16 @@ class WebView : public View {
     friend class PageScrollView;
 
     void setUp();
-    /// Makes the engine page at the view's size (none without a context or engine).
-    void createPage();
+    /// Makes the engine page at the view's size (none without a context or engine), drawing at
+    /// once unless `hidden`.
+    void createPage(bool hidden = false);
+    /// Makes the page the view waits for now, without waiting for its turn, and hands it what
+    /// was asked meanwhile.
+    void makePageNow();
+    /// Hands the page made for the view what was asked meanwhile, in order.
+    void handOverCalls();
+    /// Runs `call` with the engine page now, or once it is made while the view waits for it.
+    void withPage(std::function<void(engine::Page&)> call);
     /// Brings a released page back for a load of its own, reported as usual.
     void bringBackForLoad();
     /// Ends the restore under way after `kRestoreLimitMs` once its document has loaded; till
@@ -255,6 +290,9 @@ class WebView : public View {
     std::weak_ptr<WebViewDelegate> delegate_;
     std::unique_ptr<EngineClient> client_;  // what the engine page tells this view
     engine::Page* page_ = nullptr;          // ended by `releaseEngine`
+    bool pageWaiting_ = false;  // the page is to be made, or handed what was asked meanwhile
+    bool pageHidden_ = false;   // the page may not draw yet
+    std::vector<std::function<void()>> pageCalls_;  // asked while the page was awaited, in order
     std::shared_ptr<ScrollView> scrollView_;
     std::shared_ptr<ContentView> contentView_;  // the scroll view's lowest subview
     QImage snapshot_;         // shares the engine widget's pixels until its next frame
@@ -313,6 +351,7 @@ class WebView : public View {
     QSizeF documentSize_;  // the engine's contents size
     QSizeF fittingSize_;   // the size the document needs, measured
     bool dirty_ = true;
+    bool pictureDrawn_ = false;  // a frame has drawn a picture of the page made last
     // What the page was last given to show, and what `releasePage` keeps of it.
     struct Document {
         QUrl url;      // the address loaded, or the base address of the HTML text

@@ -689,8 +689,11 @@ TEST_F(ArticlePageTest, ATipOffAndAWebPageOpenInTheirKinds) {
     EXPECT_FALSE(waitFor(tokenOnDisk, 3)) << "the web identity token was written to disk";
     EXPECT_FALSE(A::titleLabel(*page_));  // no header for "url"
     EXPECT_EQ(A::actionBar(*page_)->shareButton()->frame().x(), 375 - 60);
+    // The agent the engine reported, with the application's words: what the page sends.
     EXPECT_TRUE(
         foundation::UserDefaults::standard().stringForKey("UserAgent").endsWith(" vemrazov/ios"));
+    EXPECT_EQ(foundation::UserDefaults::standard().stringForKey("UserAgent"),
+              A::webView(*page_)->userAgent());
     stack_->popViewControllerAnimated(false);
     advance(0.5);
 

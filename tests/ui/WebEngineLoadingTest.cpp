@@ -1,12 +1,14 @@
 // The web engine lives in a module of its own that the first web view loads: a process that
 // makes no web view never maps it, the bridge scheme still reaches the engine in time, and the
 // engine keeps its state in the data folder only. No OpenGL context is made before the engine
-// loads.
+// loads. A web view makes its engine page some turns after it was made, once the engine is ready
+// and the page it is in has slid in, and then does what it was asked meanwhile.
 
 #include "tests/support/Alone.h"
 #include "tests/support/UITest.h"
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/Idle.h"
 #include "platform/ui/WindowHost.h"
 #include "platform/web/WebContext.h"
@@ -24,6 +26,7 @@
 #include <QWheelEvent>
 
 #include <functional>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -74,9 +77,14 @@ class WebEngineLoadingTest : public testing_support::UITest {
   protected:
     void SetUp() override {
         UITest::SetUp();
-        server_.Get("/page", [](const httplib::Request&, httplib::Response& res) {
+        server_.Get("/page", [this](const httplib::Request& req, httplib::Response& res) {
+            {
+                const std::lock_guard lock(mutex_);
+                userAgents_ << QString::fromStdString(req.get_header_value("User-Agent"));
+            }
             res.set_content(
-                "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>body { margin: 0; } "
+                "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>页</title>"
+                "<style>body { margin: 0; } "
                 "a { display: block; height: 100px; }</style>"
                 "<script>localStorage.setItem('seen', '1'); document.cookie = 'visit=1; "
                 "max-age=3600';"
@@ -101,13 +109,24 @@ class WebEngineLoadingTest : public testing_support::UITest {
         webView_ = ui::make<ui::WebView>(QRectF(0, 0, 375, 667));
         webView_->setDelegate(recorder_);
         window_->addSubview(webView_);
-        webView_->load(QUrl(QStringLiteral("http://127.0.0.1:%1/page").arg(port_)));
+        webView_->load(pageURL());
         ASSERT_TRUE(waitFor([&] { return recorder_->finishes + recorder_->failures > 0; }));
         ASSERT_EQ(recorder_->finishes, 1);
     }
 
+    [[nodiscard]] QUrl pageURL() const {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1/page").arg(port_));
+    }
+    /// The user agent of each request for the page, in order.
+    [[nodiscard]] QStringList userAgents() {
+        const std::lock_guard lock(mutex_);
+        return userAgents_;
+    }
+
     httplib::Server server_;
     std::thread thread_;
+    std::mutex mutex_;
+    QStringList userAgents_;
     int port_ = 0;
     std::shared_ptr<Recorder> recorder_ = std::make_shared<Recorder>();
     std::shared_ptr<ui::WebView> webView_;
@@ -308,6 +327,120 @@ TEST_F(WebEngineLoadingTest, APageThatComesFirstEndsTheReadying) {
     const int afterPage = asked;
     advance(1);
     EXPECT_EQ(asked, afterPage);
+}
+
+// The turn that makes a web view (a tap that pushes a page) does nothing of the engine; the
+// view makes its page later and then does what it was asked meanwhile, in the order asked.
+TEST_F(WebEngineLoadingTest, AWebViewMakesItsPageLaterAndThenDoesWhatItWasAskedInOrder) {
+    if (!testing_support::runAlone()) return;
+    ASSERT_FALSE(ui::WebContext::engineLoaded());
+    webView_ = ui::make<ui::WebView>(QRectF(0, 0, 375, 667));
+    webView_->setDelegate(recorder_);
+    window_->addSubview(webView_);
+    QStringList made;
+    webView_->whenPageMade(
+        [&] { made << QStringLiteral("page made after %1 request(s)").arg(userAgents().size()); });
+    webView_->setUserAgent(QStringLiteral("zovelle-test/1"));
+    webView_->loadHTML(QStringLiteral("<title>先</title><p>先</p>"), pageURL());
+    webView_->load(pageURL());
+    EXPECT_FALSE(ui::WebContext::engineLoaded());
+    EXPECT_TRUE(webView_->isWaitingForPage());
+    EXPECT_TRUE(webView_->url().isEmpty());
+    EXPECT_FALSE(webView_->canGoBack());
+    EXPECT_TRUE(webView_->snapshot().isNull());
+
+    ASSERT_TRUE(
+        waitFor([&] { return recorder_->finishes > 0 && webView_->url() == pageURL(); }, 60));
+    EXPECT_FALSE(webView_->isWaitingForPage());
+    EXPECT_EQ(made, QStringList{QStringLiteral("page made after 0 request(s)")});
+    EXPECT_EQ(webView_->title(), QStringLiteral("页"));
+    EXPECT_EQ(userAgents(), QStringList{QStringLiteral("zovelle-test/1")});
+    EXPECT_EQ(webView_->userAgent(), QStringLiteral("zovelle-test/1"));
+    // Each of the engine's steps took a turn of its own, and was logged.
+    EXPECT_TRUE(logged(QStringLiteral("web engine module opened for a page")));
+    EXPECT_TRUE(logged(QStringLiteral("web engine loaded for a page")));
+    EXPECT_TRUE(logged(QStringLiteral("web engine started for a page")));
+    // Asked once the view has its page, it does it at once.
+    bool ranAtOnce = false;
+    webView_->whenPageMade([&] { ranAtOnce = true; });
+    EXPECT_TRUE(ranAtOnce);
+}
+
+// While the page a web view is in slides in, what would hold the main thread long waits: the
+// engine's own start, and the page's first drawing. Once the engine has started, the page is made
+// and loads its document meanwhile, drawing it once the slide has ended.
+TEST_F(WebEngineLoadingTest, AWebViewDrawsItsPageOnceThePageItIsInHasSlidIn) {
+    if (!testing_support::runAlone()) return;
+    ASSERT_FALSE(ui::WebContext::engineLoaded());
+    ui::WebContext& web = *ui::WebContext::current();
+    const auto slideIn = [&](const std::shared_ptr<ui::WebView>& webView) {
+        const auto page = ui::make<ui::View>(QRectF(375, 0, 375, 667));
+        window_->addSubview(page);
+        ui::Animation::animate(0.3, [page] { page->setFrame(QRectF(0, 0, 375, 667)); });
+        page->addSubview(webView);
+        return page;
+    };
+    webView_ = ui::make<ui::WebView>(QRectF(0, 0, 375, 667));
+    webView_->setDelegate(recorder_);
+    const auto first = slideIn(webView_);
+    webView_->load(pageURL());
+    ASSERT_TRUE(waitFor([&] { return logged(QStringLiteral("module opened for a page")); }, 60));
+    (void)waitFor([] { return false; }, 0.3);
+    EXPECT_TRUE(webView_->isMoving());
+    EXPECT_TRUE(webView_->isWaitingForPage());
+    EXPECT_FALSE(web.enginePrepared());
+    EXPECT_TRUE(userAgents().isEmpty());
+    advance(0.4);  // the page has slid in
+    EXPECT_FALSE(webView_->isMoving());
+    ASSERT_TRUE(waitFor([&] { return recorder_->finishes > 0; }, 60));
+    EXPECT_TRUE(web.enginePrepared());
+    ASSERT_TRUE(waitFor([&] { return !webView_->snapshot().isNull(); }));
+
+    // The engine has started: the next page loads while it slides in, and draws after.
+    const auto second = ui::make<ui::WebView>(QRectF(0, 0, 375, 667));
+    const auto secondRecorder = std::make_shared<Recorder>();
+    second->setDelegate(secondRecorder);
+    const auto sliding = slideIn(second);
+    second->load(pageURL());
+    ASSERT_TRUE(waitFor([&] { return secondRecorder->finishes > 0; }, 60));
+    EXPECT_TRUE(second->isMoving());
+    EXPECT_TRUE(second->isPageHidden());
+    (void)waitFor([] { return false; }, 0.3);
+    EXPECT_TRUE(second->snapshot().isNull());
+    advance(0.4);
+    EXPECT_TRUE(waitFor([&] { return !second->snapshot().isNull(); }));
+    EXPECT_FALSE(second->isPageHidden());
+    sliding->removeFromSuperview();
+    first->removeFromSuperview();
+}
+
+// A web view that goes, or lets its engine side go, before its page came leaves nothing waiting:
+// no engine starts for it, and a later view gets its page as usual.
+TEST_F(WebEngineLoadingTest, AWebViewThatGoesBeforeItsPageCameLeavesNothingBehind) {
+    if (!testing_support::runAlone()) return;
+    ASSERT_FALSE(ui::WebContext::engineLoaded());
+    {
+        const auto gone = ui::make<ui::WebView>(QRectF(0, 0, 375, 667));
+        window_->addSubview(gone);
+        gone->load(pageURL());
+        gone->removeFromSuperview();
+    }
+    const auto released = ui::make<ui::WebView>(QRectF(0, 0, 375, 667));
+    released->setDelegate(recorder_);
+    window_->addSubview(released);
+    released->load(pageURL());
+    released->releaseEngine();
+    EXPECT_FALSE(released->isWaitingForPage());
+
+    ASSERT_TRUE(waitFor([&] { return logged(QStringLiteral("module opened for a page")); }, 60));
+    (void)waitFor([] { return false; }, 0.5);
+    EXPECT_FALSE(ui::WebContext::engineLoaded());
+    EXPECT_TRUE(userAgents().isEmpty());
+    EXPECT_EQ(recorder_->finishes + recorder_->failures, 0);
+    released->removeFromSuperview();
+
+    ASSERT_NO_FATAL_FAILURE(showPage());
+    EXPECT_EQ(userAgents().size(), 1);
 }
 
 // The engine's helper processes below this one: one zygote for the renderers, and no second one

@@ -258,9 +258,19 @@ class EnginePage final : public QObject, public Page {
 
     void release() override;
     QObject* object() override { return this; }
-    void load(const QUrl& url) override { view_->load(url); }
+    void load(const QUrl& url) override {
+        view_->load(url);
+        loadBegan_ = true;
+        showOffScreen();
+    }
     void setHtml(const QString& html, const QUrl& baseURL) override {
         view_->setHtml(html, baseURL);
+        loadBegan_ = true;
+        showOffScreen();
+    }
+    void show() override {
+        showAsked_ = true;
+        showOffScreen();
     }
     void stop() override { view_->stop(); }
     void reload() override { view_->reload(); }
@@ -284,6 +294,13 @@ class EnginePage final : public QObject, public Page {
     void setUserAgent(const QString& userAgent) override;
 
   private:
+    /// Shows the engine view, which never appears on the screen, at the next turn once the page
+    /// may draw and its first load has begun. The render widget joins the view as the page starts
+    /// its first document, and its window is made again then; made while the view is shown, that
+    /// window would be mapped on the display (whatever the view's attributes say), a blank
+    /// window over the client's own. Shown, the render widget readies its drawing (its OpenGL
+    /// context among it), which takes a turn of its own.
+    void showOffScreen();
     void watchRenderWidget();
     /// Sets the page's zoom again after a navigation that never committed.
     void keepZoom();
@@ -302,7 +319,10 @@ class EnginePage final : public QObject, public Page {
     BridgedPage* page_;
     QTimer* repaint_;
     RepaintWatcher* watcher_;
-    bool loading_ = false;  // a load start was reported and its end not yet
+    bool loading_ = false;    // a load start was reported and its end not yet
+    bool showAsked_ = false;  // the page may draw
+    bool loadBegan_ = false;  // the page's first load has begun
+    bool showing_ = false;    // the view is shown, or will be at the next turn
 };
 
 class WebEngine final : public Engine {
@@ -440,7 +460,6 @@ EnginePage::EnginePage(WebEngine& engine, QWebEngineProfile* profile, PageClient
     page_->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
     page_->setZoomFactor(scale_);
     view_->resize(inPixels(size));
-    view_->show();
 
     repaint_ = new QTimer(this);
     repaint_->setInterval(kLoadingRepaintMs);
@@ -532,6 +551,12 @@ void EnginePage::keepZoom() {
     QTimer::singleShot(0, this, [this] {
         if (client_ != nullptr) page_->setZoomFactor(scale_);
     });
+}
+
+void EnginePage::showOffScreen() {
+    if (!showAsked_ || !loadBegan_ || view_->isVisible() || showing_) return;
+    showing_ = true;
+    QTimer::singleShot(0, this, [this] { view_->show(); });
 }
 
 // The render widget appears with the first document; its repaints are watched from then on.
