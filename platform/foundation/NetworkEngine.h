@@ -4,8 +4,9 @@
 // from platform/net/engine/, so that the loader does not map those libraries before main(). It is
 // opened on a worker thread by the first request (which goes out once it is open) or right after
 // the first frame. The two sides know each other only through the classes below and one C entry
-// point, so the module needs no symbol of the program. Everything here runs on the main thread,
-// but for `Engine::prepare`.
+// point, so the module needs no symbol of the program. The exchanges run on the module's own
+// thread, where answers are read and inflated; their clients hear of them on the main thread.
+// Everything here is called on the main thread, but for `Engine::prepare`.
 
 #include <QByteArray>
 #include <QString>
@@ -62,9 +63,10 @@ struct Answer {
 /// What an exchange tells its sender.
 class ExchangeClient {
   public:
-    /// Bytes of the answer so far and the expected total (-1 when unknown).
+    /// Bytes of the answer so far and the expected total (-1 when unknown); the latest only,
+    /// when more came since the main thread last heard.
     virtual void downloaded(qint64 received, qint64 expected) = 0;
-    /// Bytes of the request went out.
+    /// Bytes of the request went out (once for all that went since the main thread last heard).
     virtual void uploaded() = 0;
     /// The exchange ended; nothing more is heard from it.
     virtual void finished(const Answer& answer) = 0;
@@ -76,8 +78,9 @@ class ExchangeClient {
 /// An exchange under way. Made by `Engine::send`, ended by `release` (never deleted by its user).
 class Exchange {
   public:
-    /// Stops the exchange: `finished` comes at once, with `Failure::Cancelled`. Nothing of the
-    /// exchange is touched after `finished` returns, so the client may release it from there.
+    /// Stops the exchange: `finished` comes at once, with `Failure::Cancelled` and nothing of an
+    /// answer that may have come meanwhile. Nothing of the exchange is touched after `finished`
+    /// returns, so the client may release it from there.
     virtual void abort() = 0;
     /// Ends the exchange; its client hears nothing more.
     virtual void release() = 0;
@@ -91,9 +94,10 @@ enum class Reach { Unknown, NotReachable, WiFi, Cellular };
 
 class Engine {
   public:
-    /// Makes what the first exchange needs (the access manager loads its plugins as it is made)
-    /// on the worker thread that opened the module, so that the main thread does not; the only
-    /// call that may come from another thread than the main one. Does nothing when made already.
+    /// Starts the transport's thread, where the access manager is made at once (it loads its
+    /// plugins as it is made), so that the first exchange finds it; called by the worker thread
+    /// that opened the module, the only call that may come from another thread than the main
+    /// one. Does nothing when started already.
     virtual void prepare() = 0;
     /// Starts an exchange; redirects are followed unless they lead from https to http.
     virtual Exchange* send(const Request& request, ExchangeClient& client) = 0;

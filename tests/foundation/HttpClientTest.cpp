@@ -2,6 +2,7 @@
 #include "tests/support/ScriptedServer.h"
 
 #include "platform/foundation/HttpClient.h"
+#include "platform/foundation/HttpProgress.h"
 #include "platform/foundation/NetworkTransport.h"
 
 #include <QThread>
@@ -294,6 +295,78 @@ TEST_F(HttpClientTest, TheTimeOutCountsFromTheRequestAlsoWhileTheTransportOpens)
     ASSERT_TRUE(waitFor([&] { return outcome->done; }));
     ASSERT_TRUE(outcome->error.has_value());
     EXPECT_EQ(outcome->error->code, NetworkError::kTimedOut);
+}
+
+// A long answer, such as a whole timeline, read and inflated where the transport reads it: the
+// body comes whole (deflated on the way or not), its progress on the main thread as it comes,
+// never decreasing, up to the whole and never after the completion.
+TEST_F(HttpClientTest, LongAnswersComeWholeWithTheirProgressBeforeTheCompletion) {
+    QByteArray text;
+    for (int i = 0; text.size() < (3 << 20); ++i)
+        text += QStringLiteral("{\"id\":\"%1\",\"body\":\"现场\"},").arg(i).toUtf8();
+    server_.answer("/plain", {200, text.toStdString(), "application/octet-stream"});
+    // The zlib stream of qCompress, without its leading length.
+    ScriptedServer::Answer deflated{200, qCompress(text, 1).mid(4).toStdString()};
+    deflated.headers = {{"Content-Encoding", "deflate"}};
+    server_.answer("/deflated", deflated);
+    QThread* const mainThread = QThread::currentThread();
+    for (const char* path : {"plain", "deflated"}) {
+        struct Step {
+            qint64 received;
+            qint64 expected;
+            bool onMainThread;
+            bool afterCompletion;
+        };
+        std::vector<Step> steps;
+        bool completed = false;
+        QByteArray body;
+        const auto task = sendWithProgress(
+            make(HttpMethod::Get, url(path)),
+            [&](qint64 received, qint64 expected) {
+                steps.push_back(
+                    {received, expected, QThread::currentThread() == mainThread, completed});
+            },
+            [&](const HttpResponse& response) {
+                body = response.body;
+                completed = true;
+            },
+            [&](const HttpError&) { completed = true; });
+        ASSERT_TRUE(waitFor([&] { return completed; }));
+        waitFor([] { return false; }, 0.2);  // nothing comes after the completion
+        EXPECT_EQ(body.size(), text.size()) << path;
+        EXPECT_TRUE(body == text) << path;
+        ASSERT_FALSE(steps.empty()) << path;
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            EXPECT_TRUE(steps[i].onMainThread) << path;
+            EXPECT_FALSE(steps[i].afterCompletion) << path;
+            if (i > 0) {
+                EXPECT_GE(steps[i].received, steps[i - 1].received) << path;
+            }
+        }
+        if (std::string(path) == "plain") {
+            EXPECT_EQ(steps.back().received, text.size());
+            EXPECT_EQ(steps.back().expected, text.size());
+        }
+    }
+    EXPECT_EQ(HttpClient::pendingCount(), 0);
+}
+
+// An answer that has come to the transport but that the main thread has not heard yet, its
+// thread busy meanwhile: a cancel then still wins, and the answer is dropped.
+TEST_F(HttpClientTest, ACancelWinsOverAnAnswerNotHeardYet) {
+    server_.answer("/quick", {200, "quick", "text/html", 100});
+    const auto outcome = start(make(HttpMethod::Get, url("quick")));
+    ASSERT_TRUE(waitFor([&] { return !server_.received().empty(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));  // the answer arrives meanwhile
+    task_->cancel();
+    ASSERT_TRUE(outcome->done);
+    ASSERT_TRUE(outcome->error.has_value());
+    EXPECT_EQ(outcome->error->code, NetworkError::kCancelled);
+    outcome->done = false;
+    waitFor([&] { return outcome->done; }, 0.3);
+    EXPECT_FALSE(outcome->done) << "one completion only";
+    EXPECT_FALSE(outcome->response.has_value());
+    EXPECT_EQ(HttpClient::pendingCount(), 0);
 }
 
 TEST_F(HttpClientTest, LoopbackHostsAndAddresses) {

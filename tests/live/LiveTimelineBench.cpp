@@ -11,9 +11,11 @@
 // slow frames from the machine pausing the thread), and the
 // main-thread cost of auto-refreshes that bring 20 new entries while the reader is halfway down
 // (and whether the reader's rows stayed put). Each refresh comes as the client receives it: its
-// answer asked from the server and read on its own, the list before it let go of. The figure is
-// the main thread's processor time from the moment the answer reaches it to its frame drawn.
-// A "summary" line closes each run.
+// answer asked from the server, compressed as the content server sends it (gzip), read on its own,
+// the list before it let go of, the main thread asleep in its event loop until the answer has
+// come. The figure is the main thread's processor time from the moment the answer leaves the
+// server to its frame drawn, so that whatever the transport does on the main thread (inflating,
+// gathering the body) counts. A "summary" line closes each run.
 
 #include "tests/support/DevSettings.h"
 #include "tests/support/FrameTimes.h"
@@ -22,6 +24,7 @@
 #include "tests/support/UITest.h"
 
 #include "common/AppConfig.h"
+#include "devserver/HttpServer.h"
 #include "live/LiveDetailViewController.h"
 #include "platform/foundation/HttpClient.h"
 #include "platform/foundation/RunLoop.h"
@@ -29,8 +32,8 @@
 #include "platform/ui/Idle.h"
 #include "platform/ui/TableView.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
-#include <QEvent>
 #include <QEventLoop>
 #include <QFile>
 #include <QString>
@@ -39,9 +42,14 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <ctime>
 #include <functional>
+#include <utility>
 #include <vector>
+
+#include <pthread.h>
 
 namespace {
 
@@ -209,33 +217,31 @@ std::vector<PlayedAgain> playAgain(ui::TableView& table, const testing_support::
     return played;
 }
 
-// The main thread's processor time at the start of each call posted to the application object,
-// which is how answers reach the main thread, with what `probe` read then.
-class PostedCalls : public QObject {
-  public:
-    struct Start {
-        double cpuMs = 0;
-        qsizetype probed = 0;
-    };
+// Runs the event loop until `done`, which is looked at whenever the loop has run what came and is
+// about to wait, or until `seconds` have passed. The main thread sleeps meanwhile, as the
+// client's does while an answer is read and decoded on other threads, instead of polling, whose
+// turns would count against the refresh for as long as those threads take.
+bool waitAsleep(const std::function<bool()>& done, double seconds) {
+    QEventLoop loop;
+    QTimer::singleShot(static_cast<int>(seconds * 1000), &loop, &QEventLoop::quit);
+    const QMetaObject::Connection check = QObject::connect(
+        QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop, [&] {
+            if (done()) loop.quit();
+        });
+    if (!done()) loop.exec();
+    QObject::disconnect(check);
+    return done();
+}
 
-    explicit PostedCalls(std::function<qsizetype()> probe) : probe_(std::move(probe)) {
-        QCoreApplication::instance()->installEventFilter(this);
-    }
-    ~PostedCalls() override { QCoreApplication::instance()->removeEventFilter(this); }
-    PostedCalls(const PostedCalls&) = delete;
-    PostedCalls& operator=(const PostedCalls&) = delete;
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == QCoreApplication::instance() && event->type() == QEvent::MetaCall)
-            starts.push_back({testing_support::threadCpuMs(), probe_()});
-        return false;
-    }
-
-    std::vector<Start> starts;
-
-  private:
-    std::function<qsizetype()> probe_;
-};
+// An answer of the content server to a client that takes gzip: its JSON compressed as the server
+// compresses it. `leaving` runs on the server's thread as it goes out.
+testing_support::ScriptedServer::Answer gzipped(const std::string& body,
+                                                std::function<void()> leaving = {}) {
+    testing_support::ScriptedServer::Answer answer{200, devserver::gzipFast(body)};
+    answer.headers = {{"Content-Encoding", "gzip"}};
+    answer.leaving = std::move(leaving);
+    return answer;
+}
 
 void LiveTimelineBench::run(int count, bool flings) {
     ASSERT_FALSE(
@@ -246,15 +252,15 @@ void LiveTimelineBench::run(int count, bool flings) {
             {200, testing_support::encoded(testing_support::rowPicture(i, {400, 300}), "JPG"),
              "image/jpeg"});
     // No timer: the auto-refresh is timed below, apart from the frames.
-    server_.answer("/v2/live/detail", {200, json{{"status", 1},
-                                                 {"data",
-                                                  {{"title", "直播"},
-                                                   {"uid", "2"},
-                                                   {"refreshtime", 0},
-                                                   {"videos", json::array()},
-                                                   {"details", entries(count, 1)},
-                                                   {"comments", json::array()}}}}
-                                                .dump()});
+    server_.answer("/v2/live/detail", gzipped(json{{"status", 1},
+                                                   {"data",
+                                                    {{"title", "直播"},
+                                                     {"uid", "2"},
+                                                     {"refreshtime", 0},
+                                                     {"videos", json::array()},
+                                                     {"details", entries(count, 1)},
+                                                     {"comments", json::array()}}}}
+                                                  .dump()));
     std::printf("%d entries\n", count);
 
     // Opening: the page shown until its first frame with the answer's rows.
@@ -331,7 +337,10 @@ void LiveTimelineBench::run(int count, bool flings) {
         answers.push_back(
             json{{"status", 1}, {"data", {{"details", entries(count + 20 * i, 1)}}}}.dump());
     auto& timeline = page->timeline();
-    PostedCalls posted([&] { return timeline.entries().size(); });
+    // The main thread's processor clock, read by the server as each answer leaves it.
+    clockid_t mainThreadClock{};
+    ASSERT_EQ(pthread_getcpuclockid(pthread_self(), &mainThreadClock), 0);
+    std::atomic<double> leftAt{-1};
     std::vector<double> ticks;
     std::vector<double> wholeTicks;
     std::vector<double> moved;
@@ -344,20 +353,19 @@ void LiveTimelineBench::run(int count, bool flings) {
         const int firstShown = shown.front().section;
         const double before =
             table->rectForRowAtIndexPath(shown.front()).y() - table->contentOffset().y();
-        posted.starts.clear();
-        server_.answer("/v2/live/detailList", {200, answers[static_cast<std::size_t>(i)]});
+        leftAt = -1;
+        server_.answer("/v2/live/detailList", gzipped(answers[static_cast<std::size_t>(i)], [&] {
+                           leftAt = testing_support::threadCpuMs(mainThreadClock);
+                       }));
         const double tickStart = testing_support::threadCpuMs();
         timeline.tick();
-        ASSERT_TRUE(waitFor([&] { return timeline.entries().size() == length + 20; }, 60));
+        ASSERT_TRUE(waitAsleep([&] { return timeline.entries().size() == length + 20; }, 60));
         testing_support::FrameTimes::compose();
         const double done = testing_support::threadCpuMs();
-        // The answer's call is the last one that found the old timeline.
-        const auto answer = std::find_if(posted.starts.rbegin(), posted.starts.rend(),
-                                         [&](const auto& start) { return start.probed == length; });
-        ASSERT_NE(answer, posted.starts.rend());
+        ASSERT_GE(leftAt.load(), tickStart);
         // The first two warm the caches of a refresh at this length.
         if (i >= 2) {
-            ticks.push_back(done - answer->cpuMs);
+            ticks.push_back(done - leftAt);
             wholeTicks.push_back(done - tickStart);
             moved.push_back(table->rectForRowAtIndexPath({firstShown + 20, 0}).y() -
                             table->contentOffset().y() - before);
@@ -367,13 +375,14 @@ void LiveTimelineBench::run(int count, bool flings) {
     std::sort(ticks.begin(), ticks.end());
     std::sort(wholeTicks.begin(), wholeTicks.end());
     std::printf(
-        "auto-refresh of 20 entries, main-thread CPU from its answer to its frame: median %.2f ms, "
+        "auto-refresh of 20 entries (gzip), main-thread CPU from its answer leaving the server to "
+        "its frame: median %.2f ms, "
         "worst %.2f ms (from the tick, the request and the transport included: median %.2f ms); "
         "the first row shown moved %.2f pt at most\n",
         ticks[ticks.size() / 2], ticks.back(), wholeTicks[wholeTicks.size() / 2],
         *std::max_element(moved.begin(), moved.end(),
                           [](double a, double b) { return std::abs(a) < std::abs(b); }));
-    std::printf("summary %d entries: refresh %.2f ms (median, answer to frame)", count,
+    std::printf("summary %d entries: refresh %.2f ms (median, answer sent to frame)", count,
                 ticks[ticks.size() / 2]);
     if (flings) {
         std::printf(

@@ -36,10 +36,11 @@ namespace testing_support {
 /// The budget of a frame in milliseconds.
 inline constexpr double kFrameBudgetMs = 8;
 
-/// Milliseconds of processor time this thread has used.
-inline double threadCpuMs() {
+/// Milliseconds of processor time this thread has used, or the thread whose clock is given
+/// (`pthread_getcpuclockid`), read from any thread.
+inline double threadCpuMs(clockid_t clock = CLOCK_THREAD_CPUTIME_ID) {
     timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 
 namespace testing_support {
 
@@ -95,7 +96,19 @@ void ScriptedServer::handle(const httplib::Request& request, httplib::Response& 
         return;
     }
     response.status = answer.status;
-    response.set_content(answer.body, answer.contentType.c_str());
+    for (const auto& [name, value] : answer.headers) response.set_header(name, value);
+    if (response.has_header("Content-Encoding")) {
+        // Sent as it is: the library compresses a text body for a peer that takes it, once more.
+        auto body = std::make_shared<const std::string>(std::move(answer.body));
+        response.set_content_provider(
+            body->size(), answer.contentType,
+            [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                return sink.write(body->data() + offset, std::min(length, body->size() - offset));
+            });
+    } else {
+        response.set_content(answer.body, answer.contentType.c_str());
+    }
+    if (answer.leaving) answer.leaving();
 }
 
 }  // namespace testing_support

@@ -5,10 +5,12 @@
 #include <httplib.h>
 
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace testing_support {
@@ -20,6 +22,11 @@ class ScriptedServer {
         std::string body;
         std::string contentType = "text/html; charset=utf-8";
         int delayMs = 0;  ///< wait before answering (ends early when the server stops)
+        /// More headers of the answer. With a Content-Encoding, the body goes as it is (compressed
+        /// by the test), otherwise the library compresses a text body for a peer that takes it.
+        std::vector<std::pair<std::string, std::string>> headers = {};
+        /// Runs on the server's thread as the answer goes out.
+        std::function<void()> leaving = {};
     };
 
     struct Received {
