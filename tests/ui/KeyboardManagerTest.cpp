@@ -132,6 +132,54 @@ TEST_F(KeyboardManagerTest, TheLiftFollowsTheInputThatTakesTheKeyboardOver) {
     EXPECT_EQ(pageTop(), -(630 + 10 - 407));
 }
 
+// A form's button under its input (the input's companion) clears the keyboard with it where both
+// fit between the window's top and the keyboard; otherwise the input alone is lifted as far as
+// it needs, and the button waits wholly under the keys instead of showing half.
+TEST_F(KeyboardManagerTest, TheInputsButtonClearsTheKeyboardOnlyWhereBothFit) {
+    // With the toolbar the covered part starts at 667 - 216 - 44 = 407.
+    struct Case {
+        const char* name;
+        QRectF input;
+        QRectF button;
+        double lift;
+    };
+    const Case cases[] = {
+        {"both fit", {20, 300, 300, 90}, {20, 420, 300, 45}, 465 + 10 - 407},
+        {"too far apart, the input in sight: nothing moves",
+         {20, 150, 300, 90},
+         {20, 560, 300, 45},
+         0},
+        {"too far apart, the input covered: it alone is lifted",
+         {20, 100, 300, 320},
+         {20, 560, 300, 45},
+         420 + 10 - 407},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto input = make<TextView>(c.input);
+        auto button = make<View>(c.button);
+        page_->view()->addSubview(input);
+        page_->view()->addSubview(button);
+        input->setKeyboardCompanionView(button);
+        ASSERT_TRUE(input->becomeFirstResponder());
+        advance(Keyboard::kAnimationDuration);
+        EXPECT_EQ(manager().liftedBy(), c.lift);
+        const double covered = Keyboard::shared().frame().top() - KeyboardManager::kToolbarHeight;
+        EXPECT_EQ(covered, 407);
+        const QRectF shownButton = button->convertRectTo(button->bounds(), nullptr);
+        EXPECT_TRUE(shownButton.bottom() + KeyboardManager::kKeyboardDistance <= covered ||
+                    shownButton.top() >= covered)
+            << "the button from " << shownButton.top() << " to " << shownButton.bottom();
+        EXPECT_LE(input->convertRectTo(input->bounds(), nullptr).bottom() +
+                      KeyboardManager::kKeyboardDistance,
+                  covered);
+        input->resignFirstResponder();
+        advance(Keyboard::kAnimationDuration);
+        input->removeFromSuperview();
+        button->removeFromSuperview();
+    }
+}
+
 TEST_F(KeyboardManagerTest, UnderANavigationBarOnlyThePageMovesAndTheBarStays) {
     auto page = std::make_shared<ViewController>();
     auto stack = std::make_shared<NavigationController>(page);
