@@ -148,6 +148,11 @@ void KeyboardManager::adjust(double duration) {
     }
     const bool toolbar = enableAutoToolbar_ && !input->inputAccessoryView();
     showToolbar(toolbar);
+    // Alerts above the pages keep clear of the keyboard by themselves.
+    if (window->windowLevel() > kWindowLevelNormal) {
+        restore(duration);
+        return;
+    }
 
     // The content that moves: the page under a navigation bar, which stays; otherwise the
     // window's subview that holds the input.

@@ -4,6 +4,7 @@
 #include "tests/support/UITest.h"
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/KeyboardManager.h"
 #include "platform/ui/NavigationController.h"
@@ -281,6 +282,64 @@ TEST_F(KeyboardManagerTest, APageThatGoesWhileAnotherWindowIsKeyIsNeverTouchedAg
     advance(0.3);
     EXPECT_EQ(manager().liftedBy(), 0);
     EXPECT_EQ(Keyboard::currentInput(), nullptr);
+}
+
+// An alert's text field on a small screen: the manager moves no page for it (the toolbar still
+// rides on the keys when it is on), the alert stands in the middle of what the keyboard leaves
+// and moves back to the middle of the screen when the keyboard goes, and the keys, over the
+// alert's dimmed backdrop, type into its field.
+class AlertKeyboardTest : public KeyboardManagerTest {
+  protected:
+    QSizeF screenSize() const override { return {320, 480}; }
+};
+
+TEST_F(AlertKeyboardTest, AnAlertsFieldStandsAboveTheKeysWhichTypeIntoIt) {
+    for (const bool managed : {true, false}) {
+        SCOPED_TRACE(managed ? "manager on" : "manager off");
+        manager().setEnabled(managed);
+        auto alert = std::make_shared<AlertView>(
+            QStringLiteral("举报"), QString(), std::weak_ptr<AlertViewDelegate>(),
+            QStringLiteral("取消"), std::vector<QString>{QStringLiteral("确定")});
+        auto field = make<TextField>(QRectF(0, 0, 240, 30));
+        alert->setAccessoryView(field);
+        alert->show();
+        advance(0.3);
+        View& box = *field->superview();
+        // Where a frame draws it: laid out first.
+        const auto onScreen = [](const View& view) {
+            view.window()->layoutIfNeeded();
+            return view.convertRectTo(view.bounds(), nullptr);
+        };
+        const QRectF centred = onScreen(box);
+        EXPECT_EQ(centred.center().y(), 240);
+
+        EventGenerator::tap(onScreen(*field).center());
+        ASSERT_TRUE(field->isFirstResponder());
+        advance(Keyboard::kAnimationDuration);
+        const double covered = Keyboard::coveredTop();
+        EXPECT_EQ(covered,
+                  480 - Keyboard::kHeight - (managed ? KeyboardManager::kToolbarHeight : 0));
+        EXPECT_EQ(toolbarShown(), managed);
+        EXPECT_EQ(manager().liftedBy(), 0);
+        EXPECT_EQ(alert->frame(), window_->bounds());
+        EXPECT_GE(onScreen(box).top(), 0);
+        EXPECT_LE(onScreen(box).bottom(), covered);
+        EXPECT_EQ(onScreen(box).center().y(), covered / 2);
+
+        View* q = nullptr;
+        for (const auto& key : Keyboard::shared().view()->subviews()) {
+            if (key->accessibilityIdentifier() == QStringLiteral("key-q")) q = key.get();
+        }
+        ASSERT_NE(q, nullptr);
+        EventGenerator::tap(onScreen(*q).center());
+        EXPECT_EQ(field->text(), QStringLiteral("q"));
+
+        field->resignFirstResponder();
+        advance(Keyboard::kAnimationDuration);
+        EXPECT_EQ(onScreen(box), centred);
+        alert->dismissWithClickedButtonIndex(0, false);
+        advance(0.3);
+    }
 }
 
 }  // namespace
