@@ -102,6 +102,7 @@ KRVideoPlayerControlView::KRVideoPlayerControlView(const QRectF& frame) : ui::Vi
     shrinkScreenButton_ = glyphButton(Glyph::ShrinkScreen);
     shrinkScreenButton_->setHidden(true);
     progressSlider_ = ui::make<ui::Slider>();
+    progressSlider_->setThumbImage(QStringLiteral("kr-video-player-point"));
     progressSlider_->setMinimumTrackTintColor(Qt::white);
     progressSlider_->setMaximumTrackTintColor(Qt::lightGray);
     progressSlider_->setValue(0);

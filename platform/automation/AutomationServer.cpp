@@ -305,7 +305,14 @@ class Coverage {
                 {at, rect.adjusted(0, radius, 0, -radius), rect.adjusted(radius, 0, -radius, 0)});
         }
         if (view.clipsToBounds()) clip = rect;
-        for (const auto& child : view.subviews()) place(*child, clip, alpha, upright);
+        for (const auto& child : view.subviews()) {
+            QRectF childClip = clip;
+            if (const auto own = view.clipOfSubview(child->frame())) {
+                const QRectF onScreen = view.convertRectTo(*own, nullptr);
+                childClip = clip.isNull() ? onScreen : clip.intersected(onScreen);
+            }
+            place(*child, childClip, alpha, upright);
+        }
         placed_[at].end = placed_.size();
     }
 

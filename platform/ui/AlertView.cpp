@@ -1,6 +1,8 @@
 #include "platform/ui/AlertView.h"
 
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Animation.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 
@@ -257,6 +259,15 @@ void AlertView::present() {
     setNeedsLayout();
     window_->addSubview(self);
     window_->makeKeyAndVisible();
+    // The keyboard tells of its moves inside its own animation: laid out then, the box moves
+    // along with it (the manager's toolbar is on the keys by the will-show).
+    auto& center = foundation::NotificationCenter::defaultCenter();
+    for (const QString& name : {kKeyboardWillShowNotification, kKeyboardWillHideNotification}) {
+        keyboardWatch_ += center.observe(name, [this](const foundation::Notification&) {
+            setNeedsLayout();
+            layoutIfNeeded();
+        });
+    }
     Animation::performWithoutAnimation([this] {
         setTransform(QTransform::fromScale(1.15, 1.15));
         setAlpha(0);
@@ -274,6 +285,7 @@ void AlertView::dismissWithClickedButtonIndex(int index, bool) {
     if (const auto d = delegate_.lock()) d->clickedButtonAtIndex(*this, index);
     if (const auto d = delegate_.lock()) d->willDismissWithButtonIndex(*this, index);
     if (window_) {
+        keyboardWatch_.clear();
         Window::closeLater(std::move(window_));
         window_.reset();
         restoreKeyWindow();
@@ -319,7 +331,10 @@ void AlertView::layoutSubviews() {
             : (sideBySide ? kButtonHeight
                           : kButtonHeight * static_cast<double>(buttonViews_.size()));
     const double total = y + buttonsHeight;
-    box_->setFrame(QRectF((bounds().width() - kAlertWidth) / 2, (bounds().height() - total) / 2,
+    // In the middle of what the keyboard leaves of the screen.
+    const double windowTop = window() != nullptr ? window()->frame().top() : 0;
+    const double free = std::min(bounds().height(), Keyboard::coveredTop() - windowTop);
+    box_->setFrame(QRectF((bounds().width() - kAlertWidth) / 2, std::max(0.0, (free - total) / 2),
                           kAlertWidth, total));
 }
 

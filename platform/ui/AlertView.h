@@ -1,11 +1,13 @@
 #pragma once
 // Alerts and action sheets. Each is shown in a window of its own above the pages (alert level),
 // dims what is under it, and tells its delegate which button closed it. An alert carries a tag
-// so that one delegate can tell its alerts apart. As on the phone, one alert or sheet is on
-// screen at a time: one shown while another is up waits, and comes when those before it have
-// been dismissed. Their bodies are opaque; their texts are label views, so the automation tree
-// reads them.
+// so that one delegate can tell its alerts apart, and stands in the middle of what the keyboard
+// leaves of the screen, moving along as the keyboard comes and goes (so an alert's text field
+// stays above the keys). As on the phone, one alert or sheet is on screen at a time: one shown
+// while another is up waits, and comes when those before it have been dismissed. Their bodies
+// are opaque; their texts are label views, so the automation tree reads them.
 
+#include "platform/foundation/Subscription.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 
@@ -80,6 +82,7 @@ class AlertView : public View {
     std::vector<std::shared_ptr<View>> buttonViews_;
     std::shared_ptr<View> accessory_;
     std::shared_ptr<Window> window_;
+    foundation::Lifetime keyboardWatch_;  ///< while on screen: the keyboard's comings and goings
 };
 
 /// What an action sheet tells its owner. Held weakly.

@@ -177,6 +177,18 @@ void drawView(QPainter& painter, const View& view, const Animation::Presented& p
             if (i < extents.size() && !extents[i].intersects(inside)) continue;
             const auto& child = children[i];
             if (child->isHidden()) continue;
+            // The part of the view's bounds the child may draw in, and that clip set; false when
+            // none of it is in sight.
+            const auto clipChild = [&](const QRectF& frame, QRectF& childInside) {
+                childInside = inside;
+                const std::optional<QRectF> clip = view.clipOfSubview(frame);
+                if (!clip) return true;
+                childInside &= *clip;
+                if (childInside.isEmpty()) return false;
+                painter.setClipRect(*clip, Qt::IntersectClip);
+                return true;
+            };
+            QRectF childInside;
             if (!Animation::isAnimating(*child)) {
                 // Unanimated: drawn where it stands, so its extent says whether it shows.
                 if (child->alpha() < 0.01) continue;
@@ -190,10 +202,13 @@ void drawView(QPainter& painter, const View& view, const Animation::Presented& p
                 const Animation::Presented cp{child->center(), child->bounds(), child->transform(),
                                               child->alpha(), child->backgroundColor()};
                 painter.save();
-                painter.setTransform(toParent, true);
-                bool invertible = true;
-                const QTransform back = toParent.inverted(&invertible);
-                drawView(painter, *child, cp, invertible ? back.mapRect(inside) : child->bounds());
+                if (clipChild(toParent.mapRect(child->bounds()), childInside)) {
+                    painter.setTransform(toParent, true);
+                    bool invertible = true;
+                    const QTransform back = toParent.inverted(&invertible);
+                    drawView(painter, *child, cp,
+                             invertible ? back.mapRect(childInside) : child->bounds());
+                }
                 painter.restore();
                 continue;
             }
@@ -204,8 +219,10 @@ void drawView(QPainter& painter, const View& view, const Animation::Presented& p
             const QTransform back = toParent.inverted(&invertible);
             if (!invertible) continue;  // flattened to nothing
             painter.save();
-            painter.setTransform(toParent, true);
-            drawView(painter, *child, cp, back.mapRect(inside));
+            if (clipChild(toParent.mapRect(cp.bounds), childInside)) {
+                painter.setTransform(toParent, true);
+                drawView(painter, *child, cp, back.mapRect(childInside));
+            }
             painter.restore();
         }
     }
@@ -483,16 +500,26 @@ void gatherView(std::vector<ScreenBuffer::Item>& out, const View& view,
                                              child.alpha(), child.backgroundColor()};
         if (cp.alpha < 0.01) continue;
         const QTransform toParent = presentedTransform(cp);
+        // The clip the view gives the child, as drawing sets it.
+        QRect childClip = innerClip;
+        QRect childSolidClip = innerSolidClip;
+        QRectF childInside = inside;
+        if (const std::optional<QRectF> clip = view.clipOfSubview(toParent.mapRect(cp.bounds))) {
+            childClip &= pixelsOf(device, *clip);
+            childSolidClip &= wholePixelsIn(device, *clip);
+            childInside &= *clip;
+            if (childInside.isEmpty() || childClip.isEmpty()) continue;
+        }
         bool invertible = true;
         const QTransform back = toParent.inverted(&invertible);
         if (!invertible) {
             if (animating) continue;  // flattened to nothing
-            gatherView(out, child, cp, toParent * device, innerClip, innerSolidClip, item.opacity,
+            gatherView(out, child, cp, toParent * device, childClip, childSolidClip, item.opacity,
                        child.bounds());
             continue;
         }
-        gatherView(out, child, cp, toParent * device, innerClip, innerSolidClip, item.opacity,
-                   back.mapRect(inside));
+        gatherView(out, child, cp, toParent * device, childClip, childSolidClip, item.opacity,
+                   back.mapRect(childInside));
     }
 }
 

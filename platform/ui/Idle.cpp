@@ -27,6 +27,9 @@ std::optional<double> secondsSinceInput() {
 }
 
 std::optional<QString> busyWith() {
+    // What the next frame lays out may ask for pictures and lists: laid out now, they count. A
+    // client without a window composes no frames of its own, and is laid out only here.
+    for (Window* window : Window::visibleWindows()) window->layoutIfNeeded();
     if (const int pending = foundation::HttpClient::pendingCount(); pending > 0)
         return QStringLiteral("%1 request(s) pending").arg(pending);
     if (const int decoding = ImageCache::decodesOnTheirWay(); decoding > 0)

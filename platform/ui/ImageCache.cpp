@@ -53,6 +53,22 @@ QSize normalized(QSize pixels) {
     return pixels.isValid() && !pixels.isEmpty() ? pixels : QSize();
 }
 
+std::atomic<int> decodesUnderWay{0};
+
+// Counts a picture on its way for as long as a copy of it lives: the worker's task, then the
+// completion posted to the main thread, whether that runs or is dropped with its context.
+struct DecodeUnderWay {
+    DecodeUnderWay() { ++decodesUnderWay; }
+    ~DecodeUnderWay() { --decodesUnderWay; }
+    DecodeUnderWay(const DecodeUnderWay&) = delete;
+    DecodeUnderWay& operator=(const DecodeUnderWay&) = delete;
+};
+
+// A picture counted as on its way for as long as the pointer's copies live.
+std::shared_ptr<void> onItsWay() {
+    return std::make_shared<DecodeUnderWay>();
+}
+
 // The memory cache's key of a picture at a size.
 QString keyOf(const QString& url, QSize size) {
     if (size.isEmpty()) return url;
@@ -192,6 +208,7 @@ void ImageCache::loadImage(const QString& url, std::weak_ptr<void> receiver, Com
     }
     if (DiskRead* read = readOf(url, size)) {
         read->waiters.push_back(std::move(waiter));
+        if (!read->awaited) read->awaited = onItsWay();
         if (read->prefetch && !read->done) {
             // Read ahead on idle time, now waited for: read it at the normal priority as well;
             // whichever read ends first answers.
@@ -255,21 +272,6 @@ void ImageCache::scaleLater(const QImage& image, QSize pixels, std::weak_ptr<voi
     });
 }
 
-namespace {
-
-std::atomic<int> decodesUnderWay{0};
-
-// Counts a picture on its way for as long as a copy of it lives: the worker's task, then the
-// completion posted to the main thread, whether that runs or is dropped with its context.
-struct DecodeUnderWay {
-    DecodeUnderWay() { ++decodesUnderWay; }
-    ~DecodeUnderWay() { --decodesUnderWay; }
-    DecodeUnderWay(const DecodeUnderWay&) = delete;
-    DecodeUnderWay& operator=(const DecodeUnderWay&) = delete;
-};
-
-}  // namespace
-
 int ImageCache::decodesOnTheirWay() {
     return decodesUnderWay.load();
 }
@@ -296,12 +298,13 @@ void ImageCache::decodeLater(const QByteArray& bytes, QSize pixels, std::weak_pt
 
 void ImageCache::cancel(const void* receiver) {
     std::erase_if(ready_,
-                  [receiver](const auto& entry) { return entry.second.first.owner == receiver; });
+                  [receiver](const auto& entry) { return entry.second.waiter.owner == receiver; });
     bool dropped = false;
     for (auto it = reads_.begin(); it != reads_.end();) {
         DiskRead& read = it->second;
         std::erase_if(read.waiters,
                       [receiver](const Waiter& waiter) { return waiter.owner == receiver; });
+        if (read.waiters.empty()) read.awaited.reset();
         if (read.waiters.empty() && !read.prefetch) {
             read.wanted->store(false);
             it = reads_.erase(it);
@@ -386,15 +389,15 @@ void ImageCache::remember(const QImage& image, const QString& url, QSize size) {
 
 void ImageCache::deliverLater(Waiter waiter, const QImage& image) {
     const quint64 id = waiter.id;
-    ready_.emplace(id, std::make_pair(std::move(waiter), image));
+    ready_.emplace(id, Ready{std::move(waiter), image, onItsWay()});
     QMetaObject::invokeMethod(
         context_.get(),
         [this, id] {
             auto node = ready_.extract(id);
             if (node.empty()) return;
-            const auto& [ready, image] = node.mapped();
-            if (const auto receiver = ready.receiver.lock())
-                ready.completion(image, true, ready.url);
+            const Ready& ready = node.mapped();
+            if (const auto receiver = ready.waiter.receiver.lock())
+                ready.waiter.completion(ready.image, true, ready.waiter.url);
         },
         Qt::QueuedConnection);
 }
@@ -442,7 +445,9 @@ void ImageCache::downloadEnded(const QString& url, quint64 downloadId, const QBy
     }
     if (sizes.empty()) sizes.push_back(QSize());
     QObject* const context = context_.get();
-    workers_->start([this, context, url, downloadId, sizes, bytes = *body, path = diskPath(url)] {
+    std::shared_ptr<void> awaited = it->second.waiters.empty() ? nullptr : onItsWay();
+    workers_->start([this, context, url, downloadId, sizes, bytes = *body, path = diskPath(url),
+                     awaited = std::move(awaited)]() mutable {
         Decoded decoded;
         for (const QSize& size : sizes) {
             QImage image = decode(bytes, &decoded.refused, size);
@@ -452,7 +457,9 @@ void ImageCache::downloadEnded(const QString& url, quint64 downloadId, const QBy
         if (!decoded.sizes.empty()) decoded.unwritten = !writeFile(path, bytes);
         QMetaObject::invokeMethod(
             context,
-            [this, url, downloadId, decoded] { downloadDecoded(url, downloadId, decoded); },
+            [this, url, downloadId, decoded, awaited = std::move(awaited)] {
+                downloadDecoded(url, downloadId, decoded);
+            },
             Qt::QueuedConnection);
     });
 }
@@ -496,10 +503,11 @@ void ImageCache::startDiskRead(const QString& url, QSize size, std::vector<Waite
                                bool prefetch) {
     const quint64 ticket = nextId_++;
     auto wanted = std::make_shared<std::atomic<bool>>(true);
-    const DiskRead& read = reads_
-                               .emplace(ticket, DiskRead{url, size, std::move(waiters), prefetch,
-                                                         false, QImage(), wanted})
-                               .first->second;
+    DiskRead& read = reads_
+                         .emplace(ticket, DiskRead{url, size, std::move(waiters), prefetch, false,
+                                                   QImage(), wanted, nullptr})
+                         .first->second;
+    if (!read.waiters.empty()) read.awaited = onItsWay();
     scheduleDiskRead(ticket, read, prefetch ? *prefetchers_ : *workers_);
 }
 

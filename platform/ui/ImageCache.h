@@ -73,8 +73,10 @@ class ImageCache {
     /// picture, null when the bytes are no picture, while the receiver lives.
     void decodeLater(const QByteArray& bytes, QSize pixels, std::weak_ptr<void> receiver,
                      std::function<void(const QImage&)> done);
-    /// How many `decodeLater` pictures are on their way, until their completion has run or been
-    /// dropped: a picture that is about to be shown keeps the client busy.
+    /// How many pictures someone waits for are on their way, until their completion has run or
+    /// been dropped: `decodeLater`'s, and the cache's own being decoded from a download or read
+    /// from disk, or found in memory and not yet handed over. A picture about to be shown keeps
+    /// the client busy.
     [[nodiscard]] static int decodesOnTheirWay();
     /// Drops every pending completion of the receiver (the address its weak pointer holds), and
     /// each download that nobody else waits for.
@@ -122,6 +124,12 @@ class ImageCache {
         bool done = false;
         QImage image;
         std::shared_ptr<std::atomic<bool>> wanted;  // false once nobody needs it: not decoded
+        std::shared_ptr<void> awaited;              // while someone waits: a picture on its way
+    };
+    struct Ready {
+        Waiter waiter;
+        QImage image;
+        std::shared_ptr<void> awaited;  // a picture on its way until delivered
     };
     struct Decoded;
 
@@ -142,7 +150,7 @@ class ImageCache {
 
     QCache<QString, QImage> memory_;  // by URL and size
     std::map<QString, Download> downloads_;
-    std::map<quint64, std::pair<Waiter, QImage>> ready_;  // memory hits to deliver
+    std::map<quint64, Ready> ready_;     // memory hits to deliver
     std::map<quint64, DiskRead> reads_;  // by ticket, i.e. in the order they were asked for
     quint64 nextId_ = 1;
     std::unique_ptr<QObject> context_;  // queued deliveries die with it

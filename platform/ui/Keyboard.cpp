@@ -23,10 +23,13 @@ Keyboard* instance = nullptr;
 
 constexpr Animation::Options kSlide = Animation::CurveEaseInOut | Animation::BeginFromCurrentState;
 
+// The keyboard's window level over the pages.
+constexpr double kKeyboardWindowLevel = kWindowLevelStatusBar - 1;
+
 // The keyboard's window: as large as the screen, but only the keyboard takes touches.
 class KeyboardWindow : public Window {
   public:
-    KeyboardWindow() { setWindowLevel(kWindowLevelStatusBar - 1); }
+    KeyboardWindow() { setWindowLevel(kKeyboardWindowLevel); }
     UI_CLASS_NAME(KeyboardWindow)
     [[nodiscard]] View* hitTest(const QPointF& point) override {
         View* hit = Window::hitTest(point);
@@ -306,6 +309,16 @@ QRectF Keyboard::frame() const {
     return visible_ ? frame_ : belowScreen(QRectF(0, 0, Screen::main().width(), kHeight));
 }
 
+double Keyboard::coveredTop() {
+    if (instance == nullptr || !instance->visible_) return Screen::main().height();
+    const QRectF frame = instance->frame_;
+    double top = frame.top();
+    for (const auto& riding : instance->view_->subviews()) {
+        if (!riding->isHidden()) top = std::min(top, frame.top() + riding->frame().top());
+    }
+    return top;
+}
+
 QRectF Keyboard::belowScreen(const QRectF& frame) {
     return {frame.left(), Screen::main().height(), frame.width(), frame.height()};
 }
@@ -347,6 +360,13 @@ void Keyboard::attachViews(const TextInput* input) {
 void Keyboard::inputBegan(TextInput& input) {
     client_ = &input;
     hideAfterHandover_ = false;
+    // Over the pages, and over the window of an input that stands higher (an alert's field),
+    // whose dimmed backdrop would otherwise hide the keys and take their touches.
+    const auto* inputView = dynamic_cast<const View*>(&input);
+    const Window* inputWindow = inputView != nullptr ? inputView->window() : nullptr;
+    window_->setWindowLevel(std::max(kKeyboardWindowLevel, inputWindow != nullptr
+                                                               ? inputWindow->windowLevel() + 1
+                                                               : kKeyboardWindowLevel));
     attachViews(&input);
     show(shownFrame(input));
 }

@@ -2,13 +2,14 @@
 // The on-screen keyboard: an area along the bottom of the screen, 216 points high (or as high
 // as the text input's own input view, plus its accessory view), shown while a text input is
 // first responder. It lives in a window of its own just below the status bar level, so it
-// draws above the pages and shows in the trees of visible windows. Showing and hiding slide it
-// over 0.25 s and post the keyboard notifications, whose user info carries "frameBegin" and
-// "frameEnd" (QRectF, screen points), "duration" (0.25) and "curve" (7). Its keys (letters, or
-// a number pad for the number keyboard types; identifiers "key-" and the key's text, or
-// "key-space", "key-delete", "key-return", "key-shift", "key-symbols", "key-letters") type on
-// a tap; text typed on the host's keys arrives through the same `typeText`, `deleteBackward`
-// and `pressReturn`. One per process.
+// draws above the pages and shows in the trees of visible windows, or just above the window of
+// an input that stands higher (an alert's text field), so that window does not hide the keys.
+// Showing and hiding slide it over 0.25 s and post the keyboard notifications, whose user info
+// carries "frameBegin" and "frameEnd" (QRectF, screen points), "duration" (0.25) and "curve" (7).
+// Its keys (letters, or a number pad for the number keyboard types; identifiers "key-" and the
+// key's text, or "key-space", "key-delete", "key-return", "key-shift", "key-symbols",
+// "key-letters") type on a tap; text typed on the host's keys arrives through the same `typeText`,
+// `deleteBackward` and `pressReturn`. One per process.
 
 #include <QRectF>
 #include <QString>
@@ -56,6 +57,10 @@ class Keyboard {
     /// The keyboard's frame in screen points once its animation ends; below the screen while
     /// hidden.
     [[nodiscard]] QRectF frame() const;
+    /// The top of what the keyboard covers once its animation ends, in screen points: its
+    /// frame's top, or the top of a bar riding on it (a view placed above its frame, as the
+    /// keyboard manager's toolbar); the screen's bottom while it is hidden or hiding.
+    [[nodiscard]] static double coveredTop();
     /// The window that holds the keyboard view.
     [[nodiscard]] const std::shared_ptr<Window>& window() const { return window_; }
     /// The keyboard view (class "Keyboard") that holds the input and accessory views.

@@ -148,6 +148,11 @@ void KeyboardManager::adjust(double duration) {
     }
     const bool toolbar = enableAutoToolbar_ && !input->inputAccessoryView();
     showToolbar(toolbar);
+    // Alerts above the pages keep clear of the keyboard by themselves.
+    if (window->windowLevel() > kWindowLevelNormal) {
+        restore(duration);
+        return;
+    }
 
     // The content that moves: the page under a navigation bar, which stays; otherwise the
     // window's subview that holds the input.
@@ -163,22 +168,24 @@ void KeyboardManager::adjust(double duration) {
     if (!content) return;
     if (lifted_.lock() != content) restore(duration);
 
-    // Where the input sits when its content is in place, in window points, and how far down
-    // what must clear the keyboard reaches: the input, and the view that goes with it.
+    // Where the input sits when its content is in place, in window points.
     const QRectF inWindow = field->convertRectTo(field->bounds(), nullptr).translated(0, lift_);
-    double keptBottom = inWindow.bottom();
-    if (const auto companion = input->keyboardCompanionView();
-        companion && !companion->isHidden() && companion->isDescendantOf(content.get())) {
-        keptBottom = std::max(
-            keptBottom,
-            companion->convertRectTo(companion->bounds(), nullptr).translated(0, lift_).bottom());
-    }
     const double coveredFrom =
         keyboardFrame_.top() - (toolbar ? kToolbarHeight : 0) - window->frame().top();
     // Just enough to clear the keyboard, but never so far that the input's top leaves the window
     // or goes under the bar.
-    const double lift = std::clamp(keptBottom + kKeyboardDistance - coveredFrom, 0.0,
-                                   std::max(0.0, inWindow.top() - barBottom));
+    const double highest = std::max(0.0, inWindow.top() - barBottom);
+    const auto liftFor = [&](double bottom) { return bottom + kKeyboardDistance - coveredFrom; };
+    double lift = liftFor(inWindow.bottom());
+    // The view that goes with the input clears the keyboard too where both fit above it;
+    // otherwise the input alone is lifted, and the view waits under the keys till they go.
+    if (const auto companion = input->keyboardCompanionView();
+        companion && !companion->isHidden() && companion->isDescendantOf(content.get())) {
+        const double withCompanion = liftFor(
+            companion->convertRectTo(companion->bounds(), nullptr).translated(0, lift_).bottom());
+        if (withCompanion <= highest) lift = std::max(lift, withCompanion);
+    }
+    lift = std::clamp(lift, 0.0, highest);
     if (lift == lift_) return;
     if (lift_ == 0) {
         lifted_ = content;

@@ -4,13 +4,14 @@
 // input's window (the page that holds the input when it lies under a navigation bar that shows,
 // which stays in its place; otherwise the window's subview that holds the input) up just far
 // enough to leave the input's bottom (or that of the input's companion view, a form's button
-// under it, where it has one) 10 points above the keyboard, over the keyboard's own
-// duration (never so far that the input's top leaves the window or goes under the bar), and
-// moves it back when the keyboard goes or the manager is switched off. With the automatic
-// toolbar on, a 44-point bar with a "完成" button (identifier "key-done") that ends the editing
-// rides on top of the keyboard (not for inputs that bring their own accessory view). Pages with
-// an input bar of their own switch both off while that bar is on screen. One per process, made
-// at launch.
+// under it, where it has one and both fit above the keyboard) 10 points above the keyboard, over
+// the keyboard's own duration (never so far that the input's top leaves the window or goes under
+// the bar), and moves it back when the keyboard goes or the manager is switched off. Inputs in
+// windows above the pages (an alert's text field) get the toolbar but are not moved: an alert
+// keeps clear of the keyboard by itself. With the automatic toolbar on, a 44-point bar with a
+// "完成" button (identifier "key-done") that ends the editing rides on top of the keyboard (not
+// for inputs that bring their own accessory view). Pages with an input bar of their own switch
+// both off while that bar is on screen. One per process, made at launch.
 
 #include <QRectF>
 

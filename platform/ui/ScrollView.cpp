@@ -697,6 +697,23 @@ void ScrollView::layoutSubviews() {
     placeRefreshViews();
 }
 
+std::optional<QRectF> ScrollView::clipOfSubview(const QRectF& frame) const {
+    const QSizeF page = bounds().size();
+    if (!pagingEnabled || page.isEmpty()) return std::nullopt;
+    // The pages from the one holding the low edge to the one holding the high edge, at least
+    // one; an edge within a hair of a page's edge lies on that edge.
+    const auto pages = [](double low, double high, double size) {
+        constexpr double kHair = 1e-6;
+        const double first = std::floor(low / size + kHair);
+        const double last = std::max(first + 1, std::ceil(high / size - kHair));
+        return std::pair{first * size, last * size};
+    };
+    const QRectF f = frame.normalized();
+    const auto [left, right] = pages(f.left(), f.right(), page.width());
+    const auto [top, bottom] = pages(f.top(), f.bottom(), page.height());
+    return QRectF(QPointF(left, top), QPointF(right, bottom));
+}
+
 // --- Drawing -------------------------------------------------------------------------------
 
 bool ScrollView::marksDisplayChanges() const {

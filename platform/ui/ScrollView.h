@@ -161,6 +161,9 @@ class ScrollView : public View {
     }
 
     void layoutSubviews() override;
+    /// With paging on, a subview is drawn within the pages its frame lies on (its frame's
+    /// edges taken out to the pages' edges): what a page holds never shows on its neighbours.
+    [[nodiscard]] std::optional<QRectF> clipOfSubview(const QRectF& frame) const override;
     void drawOverlay(QPainter& painter, const QRectF& rect) override;
     /// At rest it draws no indicators; while dragged or moving they are drawn every frame.
     [[nodiscard]] bool marksDisplayChanges() const override;

@@ -192,6 +192,13 @@ class View : public Responder, public std::enable_shared_from_this<View> {
     /// A rectangle in bounds coordinates that the view's own drawing fills with opaque pixels,
     /// hiding what lies below, where the class knows one (nothing by default).
     [[nodiscard]] virtual QRectF opaqueDrawingRect() const { return {}; }
+    /// The rectangle in bounds coordinates that a subview standing at `frame` (in the same
+    /// coordinates) is drawn within, besides the clips of this view and those above it; none by
+    /// default. A pager gives each page its own pages, so that none draws into its neighbours.
+    [[nodiscard]] virtual std::optional<QRectF> clipOfSubview(const QRectF& frame) const {
+        (void)frame;
+        return std::nullopt;
+    }
     /// This view and its subtree as an image, at the given scale (the screen's by default).
     [[nodiscard]] QImage renderImage(double scale = 0) const;
     /// The area the view and its subtree cover when drawn (bounds, shadow, subviews not clipped

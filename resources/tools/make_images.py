@@ -1723,8 +1723,18 @@ def share_reserve():
     return c
 
 
+def player_point():
+    """The embedded player's slider thumb: a small white point with a soft rim, low enough to
+    leave the time line under the track clear."""
+    c = Canvas(14, 14)
+    c.fill(circle(7, 7, 7), BLACK, 0.25)
+    c.fill(circle(7, 7, 6), WHITE)
+    return c
+
+
 def preview_and_badge_pictures():
     return {
+        "kr-video-player-point": player_point,
         "video-player-play": lambda: icon((38, 47), g_play, WHITE, 24),
         "video-player-pause": lambda: icon((38, 47), g_pause, WHITE, 24),
         "live_livelogo_a": lambda: icon(20, g_live, INACTIVE, 20),

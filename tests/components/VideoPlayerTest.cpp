@@ -6,6 +6,7 @@
 
 #include "common/NotificationNames.h"
 #include "components/EmbeddedPlayer.h"
+#include "components/KRVideoPlayerControlView.h"
 #include "components/KRVideoPlayerController.h"
 #include "components/ShapeLoadingView.h"
 #include "devserver/DevServer.h"
@@ -180,6 +181,26 @@ TEST_F(VideoPlayerTest, TheTimeLabelShowsPositionAgainstDuration) {
     }
 }
 
+// The time line sits under the right half of the track: the thumb at the track's end (the last
+// seconds of a programme) leaves it clear, on every screen width upright and in full screen.
+TEST_F(VideoPlayerTest, TheThumbAtTheEndOfTheTrackLeavesTheTimeClear) {
+    for (const QSizeF size :
+         {QSizeF(320, 320 * 9.0 / 16 + 30), QSizeF(375, 375 * 9.0 / 16 + 30),
+          QSizeF(414, 414 * 9.0 / 16 + 30), QSizeF(480, 320), QSizeF(736, 414)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << " x " << size.height());
+        const auto control =
+            ui::make<components::KRVideoPlayerControlView>(QRectF(QPointF(), size));
+        control->layoutIfNeeded();
+        ui::Slider& slider = *control->progressSlider();
+        slider.setMaximumValue(8);
+        slider.setValue(8);
+        const QRectF thumb = slider.convertRectTo(slider.thumbRect(), control->bottomBar().get());
+        const QRectF time = control->timeLabel()->frame();
+        EXPECT_GE(thumb.right(), time.right() - 1) << "the thumb stands over the time's end";
+        EXPECT_FALSE(thumb.intersects(time));
+    }
+}
+
 TEST_F(VideoPlayerTest, TheProgressTimerReadsThePlayerOnceASecond) {
     const auto player = makePlayer(Owner::Video);
     player->setContentURL(QUrl(QStringLiteral("http://127.0.0.1/a.mp4")));
@@ -277,7 +298,7 @@ TEST_F(VideoPlayerTest, TouchesOnTheTurnedFullScreenPlayerReachWhatIsDrawnUnderT
         return QPointF(W - p.y(), p.x());
     };
     const auto& slider = *control.progressSlider();
-    const double thumb = ui::Slider::kThumbDiameter / 2;
+    const double thumb = slider.thumbRect().width() / 2;
     const QPointF thumbAtStart = onScreen(slider, QPointF(thumb, slider.bounds().height() / 2));
     ASSERT_LT(thumbAtStart.x(), 40);
     EXPECT_EQ(window_->hitTest(thumbAtStart), &slider);

@@ -142,7 +142,7 @@ TEST(DevServerPersonal, FavouritesOfEveryKindComeInPagesAndGoWhenRemoved) {
     const auto live = std::find_if(first.begin(), first.end(),
                                    [](const json& item) { return item["type"] == "live"; });
     ASSERT_NE(live, first.end());
-    EXPECT_EQ((*live)["thumb"], server.base() + "/img/thumb3.png");
+    EXPECT_EQ((*live)["thumb"], server.base() + "/liveevents/cover1.jpg");
 
     ASSERT_EQ(user.call("DELETE", "favorite", "articleid=1013&type=gallery")["status"], 1);
     const std::vector<std::string> ids = field(user.favourites(1), "articleid");
@@ -162,6 +162,28 @@ TEST(DevServerPersonal, FavouritesOfEveryKindComeInPagesAndGoWhenRemoved) {
     EXPECT_EQ(user.favourites(1)[0]["thumb"], "http://x/t.png");
     Session other(server, "13800000002");
     EXPECT_TRUE(other.favourites(1).empty());
+}
+
+// A favourite bears the title of the item it opens, and a live event's favourite that event's
+// cover: the row of the list and the page opened from it show the same item.
+TEST(DevServerPersonal, EachSampleFavouriteBearsTheTitleOfWhatItOpens) {
+    const TestServer server;
+    Session user(server, "13800000001");
+    for (int page = 1;; ++page) {
+        const json items = user.favourites(page);
+        if (items.empty()) break;
+        for (const auto& item : items) {
+            const std::string id = item["articleid"];
+            const bool live = item["type"] == "live";
+            SCOPED_TRACE(item["type"].get<std::string>() + " " + id);
+            const json opened = server.get((live ? "live/detail?id=" : "article?id=") + id);
+            ASSERT_EQ(opened["status"], 1);
+            EXPECT_EQ(item["title"], opened["data"]["title"]);
+            if (live) {
+                EXPECT_EQ(item["thumb"], opened["data"]["litpic"]);
+            }
+        }
+    }
 }
 
 }  // namespace

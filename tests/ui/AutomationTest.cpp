@@ -6,6 +6,8 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Idle.h"
+#include "platform/ui/ImageCache.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/ScrollView.h"
 
 #include <httplib.h>
@@ -346,6 +348,39 @@ TEST_F(AutomationTest, IdleWaitsForTimersAnimationsAndTouches) {
     EXPECT_FALSE(idle(0.3));
     window_->touchUp(7, QPointF(10, 10), foundation::RunLoop::main().now());
     EXPECT_TRUE(idle(0.5));
+}
+
+// A row placed by its list's layout asks for its picture then (here from the disk cache). A
+// client without a window lays out only when asked, so the idle wait lays the screen out as a
+// frame would and waits for the picture that layout asked for: the screenshot after it shows it.
+TEST_F(AutomationTest, AScreenshotAfterIdleShowsThePicturesTheLayoutAskedFor) {
+    class Row : public View {
+      public:
+        Row(const QRectF& frame, QString url) : View(frame), url_(std::move(url)) {}
+        void layoutSubviews() override {
+            if (picture_) return;
+            picture_ = make<ImageView>(QRectF(10, 10, 35, 35));
+            addSubview(picture_);
+            loadInto(picture_, url_, QImage(),
+                     [view = picture_.get()](const QImage& image) { view->setImage(image); });
+        }
+
+      private:
+        QString url_;
+        std::shared_ptr<ImageView> picture_;
+    };
+    QImage avatar(96, 96, QImage::Format_RGB32);
+    avatar.fill(Qt::blue);
+    const QString url = QStringLiteral("http://pictures.example/avatar.png");
+    ImageCache::shared().storeImage(avatar, url);  // on disk at its full size only
+    ImageCache::shared().clearMemory();
+    window_->setBackgroundColor(Qt::white);
+    window_->addSubview(make<Row>(QRectF(0, 100, 375, 60), url));
+
+    EXPECT_TRUE(request([](const AutomationClient& c) { return c.waitIdle(10); }));
+    const QImage image =
+        QImage::fromData(request([](const AutomationClient& c) { return c.screenshot(); }), "PNG");
+    EXPECT_EQ(image.pixelColor(2 * 27, 2 * 127), QColor(Qt::blue));
 }
 
 TEST_F(AutomationTest, ScreenshotIsAPngOfTheScreenAtItsScale) {

@@ -292,6 +292,28 @@ TEST_F(ImageCacheDiskTest, CancelledAndDeadReceiversOfDiskReadsGetNothingAndHold
     EXPECT_TRUE(server_.received().empty());
 }
 
+// A picture read from disk for someone, or found in memory and handed over later, is on its way
+// to be shown until its completion ran or was dropped: the client is busy meanwhile, so that a
+// screenshot waits for it. A read nobody waits for (any more) keeps nobody busy.
+TEST_F(ImageCacheDiskTest, PicturesOnTheirWayFromDiskOrMemoryKeepTheClientBusy) {
+    const QString address = stored("onItsWay.png", picture(40, 40));
+    const auto receiver = std::make_shared<int>(0);
+    for (const char* from : {"disk", "memory"}) {
+        SCOPED_TRACE(from);
+        const auto result = load(*cache_, address, receiver);
+        EXPECT_EQ(ImageCache::decodesOnTheirWay(), 1);
+        EXPECT_TRUE(ui::busyWith().value_or(QString()).contains(QStringLiteral("decoded")));
+        ASSERT_TRUE(waitFor([&] { return result->calls > 0; }));
+        EXPECT_EQ(ImageCache::decodesOnTheirWay(), 0);
+    }
+    cache_->clearMemory();
+    const auto dropped = load(*cache_, address, receiver);
+    EXPECT_EQ(ImageCache::decodesOnTheirWay(), 1);
+    cache_->cancel(receiver.get());
+    EXPECT_EQ(ImageCache::decodesOnTheirWay(), 0);
+    EXPECT_TRUE(ui::isIdle());
+}
+
 TEST_F(ImageCacheDiskTest, PrefetchReadsIntoMemoryOnlyWhatIsOnDisk) {
     const QString onDisk = stored("prefetched.png", picture(5, 5));
     const QString nowhere = url("nowhere.png");

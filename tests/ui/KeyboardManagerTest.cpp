@@ -4,6 +4,7 @@
 #include "tests/support/UITest.h"
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/KeyboardManager.h"
 #include "platform/ui/NavigationController.h"
@@ -132,6 +133,54 @@ TEST_F(KeyboardManagerTest, TheLiftFollowsTheInputThatTakesTheKeyboardOver) {
     EXPECT_EQ(pageTop(), -(630 + 10 - 407));
 }
 
+// A form's button under its input (the input's companion) clears the keyboard with it where both
+// fit between the window's top and the keyboard; otherwise the input alone is lifted as far as
+// it needs, and the button waits wholly under the keys instead of showing half.
+TEST_F(KeyboardManagerTest, TheInputsButtonClearsTheKeyboardOnlyWhereBothFit) {
+    // With the toolbar the covered part starts at 667 - 216 - 44 = 407.
+    struct Case {
+        const char* name;
+        QRectF input;
+        QRectF button;
+        double lift;
+    };
+    const Case cases[] = {
+        {"both fit", {20, 300, 300, 90}, {20, 420, 300, 45}, 465 + 10 - 407},
+        {"too far apart, the input in sight: nothing moves",
+         {20, 150, 300, 90},
+         {20, 560, 300, 45},
+         0},
+        {"too far apart, the input covered: it alone is lifted",
+         {20, 100, 300, 320},
+         {20, 560, 300, 45},
+         420 + 10 - 407},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto input = make<TextView>(c.input);
+        auto button = make<View>(c.button);
+        page_->view()->addSubview(input);
+        page_->view()->addSubview(button);
+        input->setKeyboardCompanionView(button);
+        ASSERT_TRUE(input->becomeFirstResponder());
+        advance(Keyboard::kAnimationDuration);
+        EXPECT_EQ(manager().liftedBy(), c.lift);
+        const double covered = Keyboard::shared().frame().top() - KeyboardManager::kToolbarHeight;
+        EXPECT_EQ(covered, 407);
+        const QRectF shownButton = button->convertRectTo(button->bounds(), nullptr);
+        EXPECT_TRUE(shownButton.bottom() + KeyboardManager::kKeyboardDistance <= covered ||
+                    shownButton.top() >= covered)
+            << "the button from " << shownButton.top() << " to " << shownButton.bottom();
+        EXPECT_LE(input->convertRectTo(input->bounds(), nullptr).bottom() +
+                      KeyboardManager::kKeyboardDistance,
+                  covered);
+        input->resignFirstResponder();
+        advance(Keyboard::kAnimationDuration);
+        input->removeFromSuperview();
+        button->removeFromSuperview();
+    }
+}
+
 TEST_F(KeyboardManagerTest, UnderANavigationBarOnlyThePageMovesAndTheBarStays) {
     auto page = std::make_shared<ViewController>();
     auto stack = std::make_shared<NavigationController>(page);
@@ -233,6 +282,64 @@ TEST_F(KeyboardManagerTest, APageThatGoesWhileAnotherWindowIsKeyIsNeverTouchedAg
     advance(0.3);
     EXPECT_EQ(manager().liftedBy(), 0);
     EXPECT_EQ(Keyboard::currentInput(), nullptr);
+}
+
+// An alert's text field on a small screen: the manager moves no page for it (the toolbar still
+// rides on the keys when it is on), the alert stands in the middle of what the keyboard leaves
+// and moves back to the middle of the screen when the keyboard goes, and the keys, over the
+// alert's dimmed backdrop, type into its field.
+class AlertKeyboardTest : public KeyboardManagerTest {
+  protected:
+    QSizeF screenSize() const override { return {320, 480}; }
+};
+
+TEST_F(AlertKeyboardTest, AnAlertsFieldStandsAboveTheKeysWhichTypeIntoIt) {
+    for (const bool managed : {true, false}) {
+        SCOPED_TRACE(managed ? "manager on" : "manager off");
+        manager().setEnabled(managed);
+        auto alert = std::make_shared<AlertView>(
+            QStringLiteral("举报"), QString(), std::weak_ptr<AlertViewDelegate>(),
+            QStringLiteral("取消"), std::vector<QString>{QStringLiteral("确定")});
+        auto field = make<TextField>(QRectF(0, 0, 240, 30));
+        alert->setAccessoryView(field);
+        alert->show();
+        advance(0.3);
+        View& box = *field->superview();
+        // Where a frame draws it: laid out first.
+        const auto onScreen = [](const View& view) {
+            view.window()->layoutIfNeeded();
+            return view.convertRectTo(view.bounds(), nullptr);
+        };
+        const QRectF centred = onScreen(box);
+        EXPECT_EQ(centred.center().y(), 240);
+
+        EventGenerator::tap(onScreen(*field).center());
+        ASSERT_TRUE(field->isFirstResponder());
+        advance(Keyboard::kAnimationDuration);
+        const double covered = Keyboard::coveredTop();
+        EXPECT_EQ(covered,
+                  480 - Keyboard::kHeight - (managed ? KeyboardManager::kToolbarHeight : 0));
+        EXPECT_EQ(toolbarShown(), managed);
+        EXPECT_EQ(manager().liftedBy(), 0);
+        EXPECT_EQ(alert->frame(), window_->bounds());
+        EXPECT_GE(onScreen(box).top(), 0);
+        EXPECT_LE(onScreen(box).bottom(), covered);
+        EXPECT_EQ(onScreen(box).center().y(), covered / 2);
+
+        View* q = nullptr;
+        for (const auto& key : Keyboard::shared().view()->subviews()) {
+            if (key->accessibilityIdentifier() == QStringLiteral("key-q")) q = key.get();
+        }
+        ASSERT_NE(q, nullptr);
+        EventGenerator::tap(onScreen(*q).center());
+        EXPECT_EQ(field->text(), QStringLiteral("q"));
+
+        field->resignFirstResponder();
+        advance(Keyboard::kAnimationDuration);
+        EXPECT_EQ(onScreen(box), centred);
+        alert->dismissWithClickedButtonIndex(0, false);
+        advance(0.3);
+    }
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 #include "tests/support/UITest.h"
 
+#include "platform/ui/Compositor.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
+
+#include <QtMath>
 
 using namespace ui;
 using testing_support::EventGenerator;
@@ -159,6 +163,58 @@ TEST_F(ScrollViewTest, PagingSnapsToTheNearestOrTheFlickedPage) {
         EXPECT_EQ(view->contentOffset(), QPointF(c.expectedPage * 375, 0));
         EXPECT_FALSE(view->isDecelerating());
         EXPECT_TRUE(recorder_->summary().endsWith("endDecelerate"));
+        view->removeFromSuperview();
+    }
+}
+
+// A page of a pager draws nothing on its neighbours: a picture a few points wider than its page
+// (standing 3 points out on the left) is cut at the page's edges, on the screen drawn whole and
+// on frames drawn in part. Without paging the views of a scroll view are clipped only if asked.
+TEST_F(ScrollViewTest, APagerPageDrawsNothingOnItsNeighbours) {
+    struct Case {
+        const char* name;
+        bool paging;
+        QColor besideTheEdge;  // what shows on the first page, 1 point left of the second
+    };
+    const Case cases[] = {
+        {"pager", true, Qt::white},
+        {"plain scroll view", false, Qt::red},
+    };
+    const double scale = Screen::main().scale();
+    const QSize pixels(qRound(375 * scale), qRound(667 * scale));
+    const auto colourAt = [scale](const QImage& image, QPointF point) {
+        return image.pixelColor(QPoint(qFloor(point.x() * scale), qFloor(point.y() * scale)));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto view = makeScrollView({375 * 2, 667});
+        view->pagingEnabled = c.paging;
+        auto first = make<View>(QRectF(0, 0, 375, 667));
+        first->setBackgroundColor(Qt::white);
+        auto second = make<View>(QRectF(375, 0, 375, 667));
+        auto wide = make<View>(QRectF(-3, 100, 381, 200));
+        wide->setBackgroundColor(Qt::red);
+        second->addSubview(wide);
+        view->addSubview(first);
+        view->addSubview(second);
+
+        ScreenBuffer buffer;
+        (void)buffer.renderFrame(pixels, scale);
+        const QPointF beside(374, 150);
+        EXPECT_EQ(colourAt(Compositor::renderScreen(scale), beside), c.besideTheEdge);
+        EXPECT_EQ(colourAt(buffer.image(), beside), c.besideTheEdge);
+        // A change on the second page, redrawn in part, keeps to it.
+        wide->setBackgroundColor(Qt::blue);
+        advance(0.1);
+        (void)buffer.renderFrame(pixels, scale);
+        EXPECT_FALSE(buffer.lastFrameWasWhole());
+        EXPECT_EQ(colourAt(buffer.image(), beside), QColor(c.paging ? Qt::white : Qt::blue));
+
+        // Turned to, the second page shows its picture up to its own edges.
+        view->setContentOffset({375, 0});
+        (void)buffer.renderFrame(pixels, scale);
+        EXPECT_EQ(colourAt(buffer.image(), QPointF(0.5, 150)), QColor(Qt::blue));
+        EXPECT_EQ(colourAt(buffer.image(), QPointF(374.5, 150)), QColor(Qt::blue));
         view->removeFromSuperview();
     }
 }

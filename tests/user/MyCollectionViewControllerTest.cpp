@@ -77,7 +77,7 @@ TEST_F(MyCollectionViewControllerTest, RowsShowTheirKindAndComeInPages) {
     } rows[] = {
         {0, "地铁三号线延长线开始铺轨", "新闻"},
         {1, "大明湖荷花初开", "图集"},
-        {2, "泉城夜跑：环大明湖五公里直播", "直播"},
+        {2, "春季马拉松赛道直击", "直播"},
         {3, "马拉松赛事报名人数创新高", "视频"},
     };
     for (const auto& r : rows) {
@@ -113,7 +113,7 @@ TEST_F(MyCollectionViewControllerTest, AFavouriteOpensThePageOfItsKind) {
         {3,
          "newsDetail item catid=4 con=1021 title=马拉松赛事报名人数创新高 type=article url= "
          "video=video"},
-        {2, "liveDetailPreview 1 " + base + "/img/thumb3.png"},
+        {2, "liveDetailPreview 1 " + base + "/liveevents/cover1.jpg"},
         {1, "picturePreview"},
     };
     for (const auto& c : cases) {
