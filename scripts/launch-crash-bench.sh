@@ -17,7 +17,7 @@
 # result is the measured client's). WATCH=1 preloads build/tests/libzovelle-environment-watch.so
 # and prints, per client, the changes of the environment made while more than one thread ran;
 # KEEP_ENVIRONMENT_LOG=PREFIX keeps the whole logs as PREFIX-after and PREFIX-before.
-# Fails when the measured client crashed (or, without BEFORE, the kernel logged a fault).
+# Fails when the measured client crashed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
@@ -186,12 +186,11 @@ for name in "${names[@]}"; do
     awk '$2 > 1 && $3 != "replaced" { sub(/=.*/, "", $4); print $3, $4 }' "$work/environment-$name" | sort | uniq -c | sed 's/^/    /'
   fi
 done
-# The kernel names a fault by the thread (its name and id), not by the process: the faults of the
-# run are counted together, the web engine's helper processes included.
+# The kernel names a fault by the thread (its name and id), not by the process, and logs those of
+# the whole machine: the faults of the run are listed together, other programs' included.
 if [ "$dmesgReadable" = 1 ]; then
-  echo "faults the kernel logged during the run: $(wc -l < "$work/faults")"
+  echo "faults the kernel logged during the run (any process on the machine): $(wc -l < "$work/faults")"
   sed 's/^/  /' "$work/faults"
-  if [ -z "$before" ] && [ -s "$work/faults" ]; then status=1; fi
 fi
 echo "load: $(uptime | sed 's/.*load average: //')"
 exit "$status"

@@ -115,7 +115,8 @@ class WebContext {
     void detach(WebView* view);
 
   private:
-    /// Runs `step` once `idle_` has held at `checks` checks in a row.
+    /// Runs `step` once `idle_` has held at `checks` checks in a row and no input has come for
+    /// as long as they span.
     void whenIdle(int checks, std::function<void()> step);
     void checkIdle();
     /// How long the client has been quiet: idle at every check in a row, and without input

@@ -14,6 +14,7 @@
 // so their lines are in the file too, under their own process ids. Every step here avoids the
 // heap: a call may come from any thread, at any time, the start of the process included.
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -30,9 +31,22 @@ using PutEnv = int (*)(char*);
 using UnsetEnv = int (*)(const char*);
 using ClearEnv = int (*)();
 
+// The C library's own functions, found as the library loads (a lookup later could come in a child
+// forked while another thread held the loader's lock), or at their first call when another
+// library's initialiser calls one before this one's.
+std::atomic<SetEnv> gSetEnv{nullptr};
+std::atomic<PutEnv> gPutEnv{nullptr};
+std::atomic<UnsetEnv> gUnsetEnv{nullptr};
+std::atomic<ClearEnv> gClearEnv{nullptr};
+
 template <typename Function>
-Function next(const char* name) {
-    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+Function next(std::atomic<Function>& found, const char* name) {
+    Function function = found.load(std::memory_order_relaxed);
+    if (function == nullptr) {
+        function = reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+        found.store(function, std::memory_order_relaxed);
+    }
+    return function;
 }
 
 // Appends a decimal number to `out`.
@@ -103,7 +117,11 @@ bool isSet(const char* name, std::size_t length) {
     return std::getenv(copy) != nullptr;
 }
 
-__attribute__((constructor)) void openLog() {
+__attribute__((constructor)) void start() {
+    (void)next(gSetEnv, "setenv");
+    (void)next(gPutEnv, "putenv");
+    (void)next(gUnsetEnv, "unsetenv");
+    (void)next(gClearEnv, "clearenv");
     const char* path = std::getenv("ZOVELLE_ENVIRONMENT_LOG");
     if (path != nullptr && *path != '\0')
         gLog = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
@@ -114,7 +132,7 @@ __attribute__((constructor)) void openLog() {
 extern "C" {
 
 int setenv(const char* name, const char* value, int overwrite) noexcept {
-    static const auto real = next<SetEnv>("setenv");
+    const SetEnv real = next(gSetEnv, "setenv");
     const std::size_t length = std::strlen(name);
     const bool set = isSet(name, length);
     if (!set || overwrite != 0) logChange(set ? "replaced" : "added", name, length, value);
@@ -122,7 +140,7 @@ int setenv(const char* name, const char* value, int overwrite) noexcept {
 }
 
 int putenv(char* string) noexcept {
-    static const auto real = next<PutEnv>("putenv");
+    const PutEnv real = next(gPutEnv, "putenv");
     const char* equals = std::strchr(string, '=');
     // Without "=", the name is removed.
     const std::size_t length =
@@ -137,14 +155,14 @@ int putenv(char* string) noexcept {
 }
 
 int unsetenv(const char* name) noexcept {
-    static const auto real = next<UnsetEnv>("unsetenv");
+    const UnsetEnv real = next(gUnsetEnv, "unsetenv");
     const std::size_t length = std::strlen(name);
     if (isSet(name, length)) logChange("removed", name, length);
     return real(name);
 }
 
 int clearenv() noexcept {
-    static const auto real = next<ClearEnv>("clearenv");
+    const ClearEnv real = next(gClearEnv, "clearenv");
     logChange("cleared", "", 0);
     return real();
 }
