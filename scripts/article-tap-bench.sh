@@ -19,7 +19,7 @@
 # BEFORE=path also launches an older build of the client in every round, the two in alternating
 # order, for a before-and-after in one run (a build that logs the mark). LOAD=N runs N busy loops beside the client while it
 # is measured (default 0). One unmeasured launch of each build comes first; the launches of a
-# build share its data folder.
+# build share its data folder. KEEP_LOGS=DIR keeps the clients' logs (stall lines with samples).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
@@ -43,7 +43,16 @@ stop_loops() {
   for loop in "${loops[@]}"; do wait "$loop" 2>/dev/null || true; done
   loops=()
 }
-trap 'stop_loops; stop_process "$pid"; stop_process "$server"; stop_process "$xvfb"; rm -rf "$work"' EXIT
+# KEEP_LOGS=DIR keeps each launch's log there.
+finish() {
+  stop_loops
+  stop_process "$pid"
+  stop_process "$server"
+  stop_process "$xvfb"
+  if [ -n "${KEEP_LOGS:-}" ]; then mkdir -p "$KEEP_LOGS" && cp "$work"/*.log "$KEEP_LOGS"/ 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap finish EXIT
 trap 'exit 130' INT TERM
 
 start_devserver "$build" "$work"
@@ -57,7 +66,8 @@ echo "display: Xvfb $DISPLAY; busy loops beside the client: $busy"
 # measure NAME PROGRAM CASE: one launch, tapped as CASE says; appends its figures to
 # $work/figures.
 measure() {
-  local name=$1 program=$2 case=$3 log="$work/$1-$3.log" aport i
+  local name=$1 program=$2 case=$3 aport i
+  local log="$work/$name-$case-$((++launches)).log"
   aport=$(free_port)
   ZOVELLE_STALL_LOG=25 "$program" --config "$work/zovelle.json" --data-dir "$work/client-$name" \
     --screen 375x667 --automation "$aport" > /dev/null 2> "$log" &
@@ -168,6 +178,7 @@ names=(after)
 [ -n "$before" ] && names=(after before)
 program_of() { if [ "$1" = before ]; then echo "$before"; else echo "$client"; fi; }
 
+launches=0
 : > "$work/figures"
 echo "warm-up launches (not counted):"
 for name in "${names[@]}"; do measure "$name" "$(program_of "$name")" early; done

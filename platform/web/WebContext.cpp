@@ -411,7 +411,8 @@ void WebContext::stepForPages() {
         view->showPage();
         return;
     }
-    // The module is opening on its thread, which reports back.
+    // Nothing to do but wait: for moving views to stop, or for the module's opening on its
+    // thread, which reports back.
     if (waiting_.empty() ||
         (gEngine == nullptr && !gLoadFailed && !moduleReported_ && !webModule().isOpen())) {
         if (!hidden_.empty()) stepForPagesSoon(kMovingCheckMs);
