@@ -16,6 +16,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/WindowHost.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -751,6 +752,12 @@ void AutomationServer::Impl::routes() {
                 return;
             }
             reply->send({200, png.toStdString(), "image/png"});
+        });
+    });
+
+    get("/frames", [=](const http::Request&) {
+        return simple([](const ReplyPtr& reply) {
+            reply->send(json({{"frames", static_cast<double>(ui::WindowHost::framesPainted())}}));
         });
     });
 

@@ -20,6 +20,7 @@
 //   POST /open-url {"url"}          POST /push {"payload":{...},"state"}
 //   GET  /defaults                  the defaults store, secrets redacted
 //   GET  /screenshot                PNG of the screen
+//   GET  /frames                    {"frames":n}, the frames the window has painted so far
 //   GET  /idle[?timeout=s]          {"idle":true} once nothing is pending
 
 #include <QString>
