@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # An article's scrolling in the client beside a plain web engine view scrolling the same article,
-# in real windows on a virtual X display of its own (Xvfb), at the client's size (375 x 667 points)
-# and scale (2):
+# in real windows on a virtual X display of its own (Xvfb), the client's at 375 x 667 (its web
+# pages drawn at the screen's scale, 2: the article's body is 750 x 1206 pixels):
 #
 #   scripts/article-scroll-bench.sh [BUILD [ROUNDS]]
 #
 # Each round launches the client and the reference (tests/bench/WebScrollReference.cpp,
-# zovelle-web-scroll-reference: a QWebEngineView of the client's article body, 750 x 1206 pixels,
-# showing the same article's HTML text against the same content server), in alternating order.
+# zovelle-web-scroll-reference: a QWebEngineView of the client's article body, 750 x 1206 pixels
+# zoomed as the client's, showing the same article's HTML text against the same content server),
+# in alternating order.
 # The client, with its stall watch on (ZOVELLE_STALL_LOG=25) and the automation interface: once
 # it has readied the web engine in idle time, the first headline is tapped, and the turns of its
 # main thread over 25 and 50 ms in the two seconds after the tap are counted (the article loading
@@ -15,7 +16,9 @@
 # after the tap). Once the article has rested (no turn over 25 ms for five seconds), SWIPES (12)
 # swipes over its body, each 300 points in 0.25 s, 0.8 s after the last one's finger lifted, down
 # and up in turn; the series ends 2.5 s after the last. Over the series: the frames the window
-# painted, the main thread's processor time and the time a frame, and the turns over 25 and 50 ms.
+# painted, the main thread's processor time and the time a frame, the turns over 25 and 50 ms, and
+# how many of the frames showed a new picture of the page (the others moved the last one with the
+# finger ahead of the engine).
 # The reference plays the same swipes on its view (the document moved as the client's scroll view
 # moves it) and prints the same figures, its frames being the engine's. Ends with the medians and
 # ranges of each figure, the client's time a frame against the reference's (the ratio of the
@@ -24,14 +27,14 @@
 # BEFORE=path also runs an older build of the client in every round, for a before-and-after in one
 # run. GRAB=1 also runs the reference taking each frame's picture as the client once did (its
 # render widget's framebuffer read back). LOAD=N starts N busy loops beside the programs for the
-# run (their processor time counts in no figure). SCALE sets the scale (2).
+# run (their processor time counts in no figure). STALLS=1 prints the client's log lines of the turns
+# counted (what ran in each, and samples of the main thread's stack).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
 build=${1:-build}
 rounds=${2:-3}
 swipes=${SWIPES:-12}
-scale=${SCALE:-2}
 client=${CLIENT:-$build/zovelle}
 reference=${REFERENCE:-$build/tests/zovelle-web-scroll-reference}
 before=${BEFORE:-}
@@ -64,18 +67,19 @@ curl -sf -o /dev/null --max-time 15 -H 'Content-Type: application/json' \
 curl -sf --max-time 15 "http://127.0.0.1:$port/v2/article?id=1001" |
   python3 -c 'import json, sys; print(json.load(sys.stdin)["data"]["content"].replace("<p><br/></p>", ""))' \
   > "$work/article.html"
-start_xvfb || { echo "Xvfb is needed (deps/debian-packages.txt lists it)" >&2; exit 1; }
+# A screen that holds the reference's window whole.
+start_xvfb 1280x1400x24 || { echo "Xvfb is needed (deps/debian-packages.txt lists it)" >&2; exit 1; }
 for _ in $(seq 1 "${LOAD:-0}"); do
   (while :; do :; done) &
   loops+=($!)
 done
-echo "display: Xvfb $DISPLAY, scale $scale, $swipes swipes a series, ${LOAD:-0} busy loops beside"
+echo "display: Xvfb $DISPLAY, $swipes swipes a series, ${LOAD:-0} busy loops beside"
 
 # run_client PROGRAM LABEL ROUND: one launch of a client, its figures appended to $work/figures.
 run_client() {
   local program=$1 label=$2 round=$3 aport automation=""
   aport=$(free_port)
-  QT_SCALE_FACTOR=$scale ZOVELLE_STALL_LOG=25 "$program" --config "$work/zovelle.json" \
+  ZOVELLE_STALL_LOG=25 "$program" --config "$work/zovelle.json" \
     --data-dir "$work/$label-$round" --screen 375x667 --automation "$aport" \
     > /dev/null 2> "$work/$label-$round.log" &
   pid=$!
@@ -112,14 +116,20 @@ def main_thread_ms():
     with open(f"/proc/{pid}/task/{pid}/schedstat") as f:
         return int(f.read().split()[0]) / 1e6
 
-def turns(start, end):
-    """The main thread's turns over 25 ms (their lengths) that began from `start` to `end`."""
+def turns(start, end, show=False):
+    """The main thread's turns over 25 ms (their lengths) that began from `start` to `end`; with
+    `show` and STALLS=1 in the environment, their lines of the log are printed."""
     found = []
+    shown = False
     with open(log, encoding="utf-8", errors="replace") as f:
         for line in f:
             m = re.search(r"stall: ([0-9.]+) ms turn from ([0-9]+) ms after start", line)
-            if m and start <= float(m.group(2)) < end:
-                found.append(float(m.group(1)))
+            if m:
+                shown = start <= float(m.group(2)) < end
+                if shown:
+                    found.append(float(m.group(1)))
+            if shown and show and os.environ.get("STALLS") == "1" and "stall" in line:
+                print(f"    {line.strip()}", flush=True)
     return found
 
 def logged(text):
@@ -150,7 +160,7 @@ time.sleep(1)
 tapped = process_ms()
 call("/tap", {"text": HEADLINE})
 time.sleep(2.5)
-loading = turns(tapped, tapped + 2000)
+loading = turns(tapped, tapped + 2000, show=True)
 moved_in = turns(tapped + 300, tapped + 2000)
 if not eventually(lambda: shows(ARTICLE), 30):
     sys.exit(f"{label}: the article did not open")
@@ -161,7 +171,7 @@ while time.time() - waited < 30:
     if not turns(now - 5000, now) and now - tapped > 5000:
         break
     time.sleep(0.5)
-frames_at = call("/frames")["frames"]
+counts_at = call("/frames")
 cpu_at = main_thread_ms()
 start = process_ms()
 for i in range(swipes):
@@ -172,12 +182,18 @@ for i in range(swipes):
 time.sleep(2.5 - 0.8)
 end = process_ms()
 cpu = main_thread_ms() - cpu_at
-frames = call("/frames")["frames"] - frames_at
-series = turns(start, end)
+counts = call("/frames")
+# The frames the window painted, and beside them those that showed a new picture of the page (a
+# build that does not count those says "-").
+frames = counts["frames"] - counts_at["frames"]
+pictures = counts["webFrames"] - counts_at["webFrames"] if "webFrames" in counts else None
+series = turns(start, end, show=True)
 with open("/proc/loadavg") as f:
     load = " ".join(f.read().split()[:3])
 print(f"{label}: {frames} frames, main thread {cpu:.0f} ms, {cpu / max(frames, 1):.2f} ms a frame, "
-      f"{describe(series)}, series {(end - start) / 1000:.1f} s; load {load}", flush=True)
+      f"{describe(series)}, series {(end - start) / 1000:.1f} s, "
+      f"{'-' if pictures is None else pictures} new pictures of the page"
+      f"{'' if not pictures else f' ({cpu / pictures:.2f} ms each)'}; load {load}", flush=True)
 print(f"{label} loading: the 2 s after the tap {describe(loading)}; once slid in, "
       f"{describe(moved_in)}", flush=True)
 EOF
@@ -190,7 +206,7 @@ run_reference() {
   local round=$1 label=reference
   shift
   [ $# -eq 0 ] || label=reference-grab
-  QT_SCALE_FACTOR=$scale "$reference" --html "$work/article.html" --base "http://127.0.0.1:$port/" \
+  "$reference" --html "$work/article.html" --base "http://127.0.0.1:$port/" \
     --swipes "$swipes" "$@" 2> "$work/$label-$round.log" |
     sed "s/^reference:/$label:/; s/\$/; load $(cut -d' ' -f1-3 /proc/loadavg)/" | tee -a "$work/figures"
 }

@@ -17,6 +17,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowHost.h"
+#include "platform/web/WebView.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -757,7 +758,8 @@ void AutomationServer::Impl::routes() {
 
     get("/frames", [=](const http::Request&) {
         return simple([](const ReplyPtr& reply) {
-            reply->send(json({{"frames", static_cast<double>(ui::WindowHost::framesPainted())}}));
+            reply->send(json({{"frames", static_cast<double>(ui::WindowHost::framesPainted())},
+                              {"webFrames", static_cast<double>(ui::WebView::picturesShown())}}));
         });
     });
 

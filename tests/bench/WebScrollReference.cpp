@@ -1,8 +1,9 @@
 // The reference of the article scrolling benchmark (scripts/article-scroll-bench.sh): the smallest
 // program that shows an article in a web engine view and scrolls it as a reader's swipes scroll
-// the client's article. A plain QWebEngineView in a window of the client's article body (375 x
-// 603 points; the benchmark runs it at the client's scale), showing the HTML text of the file
-// given, as the client shows an article's body, against the same base address. Once the page
+// the client's article. A plain QWebEngineView in a window of the client's article body in
+// pixels (375 x 603 points at two pixels a point), zoomed as the client's web views are, showing
+// the HTML text of the file given, as the client shows an article's body, against the same base
+// address. Once the page
 // has loaded and rested (no turn of the main thread over 25 ms for five seconds), it plays the
 // swipes: each moves the document 300 points in a quarter of a second, as a finger dragging it
 // does, and lets it run on, slowing as the client's scroll views slow a released drag (0.998 a
@@ -51,6 +52,8 @@ constexpr double kRestLimitSeconds = 30;
 constexpr double kTailSeconds = 2.5;
 constexpr double kNoticedTurnMs = 25;
 constexpr double kLongTurnMs = 50;
+// Pixels a point of the client's web pages (the phone screen's scale).
+constexpr int kScale = 2;
 
 double threadMilliseconds() {
     timespec cpu{};
@@ -205,7 +208,8 @@ int main(int argc, char** argv) {
     QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [] { gTurns.end(); });
 
     QWebEngineView view;
-    view.resize(375, 603);
+    view.resize(375 * kScale, 603 * kScale);
+    view.setZoomFactor(kScale);
     FrameCounter counter(arguments.contains(QStringLiteral("--grab")));
     view.setHtml(QString::fromUtf8(file.readAll()), base);
     view.show();
@@ -262,7 +266,8 @@ int main(int argc, char** argv) {
         if (gTurns.quietSeconds() < kRestSeconds && waited < kRestLimitSeconds) return;
         if (waited < kRestSeconds) return;
         rest.stop();
-        const double height = view.page()->contentsSize().height() / view.zoomFactor();
+        // In the document's own units, which the zoom makes points.
+        const double height = view.page()->contentsSize().height() / kScale;
         trajectory = std::make_unique<Trajectory>(swipes, std::max(0.0, height - 603));
         gTurns.count(true);
         framesAtStart = counter.frames;

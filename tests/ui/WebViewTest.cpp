@@ -531,6 +531,24 @@ TEST_F(WebViewTest, ThePictureIsMadeAtTheScreensScale) {
     }));
 }
 
+// The engine paints frame after frame into one picture of its own, which the web view draws from
+// as it is: no frame copies those pixels into new memory (each page of which would then be
+// faulted in on the main thread), whether the picture is drawn at its own scale or converted.
+TEST_F(WebViewTest, TheEnginesFramesArePaintedIntoOnePictureThatFramesDrawFrom) {
+    const auto scrolls = std::make_shared<Scrolls>();
+    ASSERT_NO_FATAL_FAILURE(loadTallPage(QStringLiteral("/long"), scrolls));
+    for (const double scale : {2.0, 1.0}) {
+        expectDocumentShown(longPageAt, {}, scale);
+        const uchar* pixels = webView_->snapshot().constBits();
+        for (const double offset : {300.0, 900.0, 1500.0, 2100.0}) {
+            webView_->scrollView()->setContentOffset(QPointF(0, offset));
+            expectDocumentShown(longPageAt, {}, scale);
+            EXPECT_EQ(webView_->snapshot().constBits(), pixels)
+                << "scale " << scale << ", offset " << offset;
+        }
+    }
+}
+
 // A screen kept from frame to frame redraws the page once the engine has painted a change: a
 // new picture marks the web view's place damaged.
 TEST_F(WebViewTest, AKeptScreenShowsThePagesNewPicture) {

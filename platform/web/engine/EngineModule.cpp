@@ -16,6 +16,9 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPointer>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QScopeGuard>
 #include <QStringList>
 #include <QTimer>
 #include <QWebEngineHistory>
@@ -83,20 +86,40 @@ class BridgeSchemeHandler : public QWebEngineUrlSchemeHandler {
     }
 };
 
-// Tells the page whenever the engine's render widget repaints.
+// Watches the engine's render widget: tells the page before the widget draws a frame (on its
+// update timer) or is resized, and keeps the widget's own paints from the window it would show
+// in, which is never shown (web views draw its picture themselves).
 class RepaintWatcher : public QObject {
   public:
     RepaintWatcher(QObject* parent, std::function<void()> changed)
         : QObject(parent), changed_(std::move(changed)) {}
+    /// Whether the page is taking the widget's picture (its paints then go through).
+    bool grabbing = false;
+
     bool eventFilter(QObject* watched, QEvent* event) override {
-        const QEvent::Type type = event->type();
-        if (type == QEvent::UpdateRequest || type == QEvent::Paint || type == QEvent::Resize)
-            changed_();
+        switch (event->type()) {
+            case QEvent::Timer:
+            case QEvent::Resize:
+                announced_ = true;
+                changed_();
+                break;
+            case QEvent::UpdateRequest:
+                changed_();
+                break;
+            case QEvent::Paint:
+                if (grabbing) break;
+                // A frame drawn without its timer (as the widget is shown) is told of here.
+                if (!std::exchange(announced_, false)) changed_();
+                return true;
+            default:
+                break;
+        }
         return QObject::eventFilter(watched, event);
     }
 
   private:
     std::function<void()> changed_;
+    bool announced_ = false;  // a frame was told of since the last paint
 };
 
 // The engine page: asks the client before every navigation and never lets a bridge address
@@ -180,8 +203,9 @@ class DataHomeInside {
 };
 
 // Takes the picture the engine's render widget paints without copying its pixels: the widget
-// paints its latest frame with drawImage calls of one image, which this device keeps (sharing the
-// image) instead of drawing. Anything else painted, or no image, and the caller grabs as usual.
+// paints its latest frame with drawImage calls of one image, its own (which it paints each next
+// frame into), which this device keeps (sharing the image) instead of drawing. Anything else
+// painted, or no image, and the caller grabs as usual.
 class PictureCatcher final : public QPaintDevice {
   public:
     explicit PictureCatcher(const QSize& size) : size_(size) {}
@@ -312,6 +336,13 @@ class EnginePage final : public QObject, public Page {
 class WebEngine final : public Engine {
   public:
     WebEngine() {
+        // The render widgets draw the engine's frames with the scene graph's software renderer,
+        // into a picture of their own that web views draw from as it is. With the OpenGL one
+        // each frame is uploaded into a texture, drawn into a framebuffer and, for a web view to
+        // draw it, read back and turned upright again: a screenful of pixels copied three times
+        // on the main thread, every frame. Set before the engine starts, which then composes
+        // its frames in software too.
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
         QWebEngineUrlScheme scheme{QByteArray(kBridgeScheme)};
         scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
         QWebEngineUrlScheme::registerScheme(scheme);
@@ -548,6 +579,9 @@ void EnginePage::watchRenderWidget() {
 }
 
 QImage EnginePage::grab() {
+    // The widget's paints reach the picture meanwhile.
+    watcher_->grabbing = true;
+    const auto done = qScopeGuard([this] { watcher_->grabbing = false; });
     // The render widget's own latest frame, shared rather than painted into a new picture.
     if (QWidget* widget = view_->focusProxy(); widget != nullptr && !widget->size().isEmpty()) {
         PictureCatcher catcher(widget->size());
