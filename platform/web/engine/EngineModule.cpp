@@ -305,7 +305,7 @@ class EnginePage final : public QObject, public Page {
     QSize size() const override { return size_; }
     void resize(const QSize& size) override {
         size_ = size;
-        view_->resize(inPixels(size));
+        view_->resize(inViewUnits(size));
     }
     void sendMouse(int type, const QPointF& point) override;
     QString userAgent() const override { return profile_->httpUserAgent(); }
@@ -315,14 +315,18 @@ class EnginePage final : public QObject, public Page {
     void watchRenderWidget();
     /// Sets the page's zoom again after a navigation that never committed.
     void keepZoom();
-    [[nodiscard]] QSize inPixels(const QSize& points) const {
-        return (QSizeF(points) * scale_).toSize();
+    [[nodiscard]] QSize inViewUnits(const QSize& points) const {
+        return (QSizeF(points) * zoom_).toSize();
     }
 
     WebEngine& engine_;
-    // The engine view is `scale_` times the page's size and zoomed as much: the document is
-    // laid out in points and drawn in the screen's pixels. The engine speaks in the view's pixels.
+    // The engine view is `zoom_` times the page's size in its own units and zoomed as much, and
+    // draws each of its units in as many pixels as its screen's device pixel ratio says: `zoom_`
+    // is the page's scale over that ratio, so that the document is laid out in points and drawn
+    // at `scale_` pixels a point. The engine takes mouse points in the view's units and reports
+    // sizes and scroll positions in pixels.
     double scale_;
+    double zoom_;
     QSize size_;
     QWebEngineProfile* profile_;
     PageClient* client_;  // null once released
@@ -459,6 +463,7 @@ EnginePage::EnginePage(WebEngine& engine, QWebEngineProfile* profile, PageClient
                        const QSize& size, double scale)
     : engine_(engine),
       scale_(scale > 0 ? scale : 1.0),
+      zoom_(scale_),
       size_(size),
       profile_(profile),
       client_(client),
@@ -466,6 +471,7 @@ EnginePage::EnginePage(WebEngine& engine, QWebEngineProfile* profile, PageClient
     setParent(view_);
     engine_.added(this);
     view_->setAttribute(Qt::WA_DontShowOnScreen);
+    zoom_ /= view_->devicePixelRatioF();
     page_ = new BridgedPage(profile_, client_, view_);
     view_->setPage(page_);
     page_->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
@@ -473,8 +479,8 @@ EnginePage::EnginePage(WebEngine& engine, QWebEngineProfile* profile, PageClient
     // The web view's scroll view shows where the document stands; the engine draws no scroll
     // bars.
     page_->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
-    page_->setZoomFactor(scale_);
-    view_->resize(inPixels(size));
+    page_->setZoomFactor(zoom_);
+    view_->resize(inViewUnits(size));
     view_->show();
 
     repaint_ = new QTimer(this);
@@ -563,9 +569,9 @@ void EnginePage::release() {
 // page's zoom again only when a navigation commits. A refused one commits nothing, so the zoom is
 // set here, once the navigation has ended and again a turn later, when the engine has forgotten it.
 void EnginePage::keepZoom() {
-    page_->setZoomFactor(scale_);
+    page_->setZoomFactor(zoom_);
     QTimer::singleShot(0, this, [this] {
-        if (client_ != nullptr) page_->setZoomFactor(scale_);
+        if (client_ != nullptr) page_->setZoomFactor(zoom_);
     });
 }
 
@@ -601,11 +607,11 @@ void EnginePage::sendMouse(int type, const QPointF& point) {
     QWidget* target = view_->focusProxy();
     if (target == nullptr) return;
     const auto eventType = static_cast<QEvent::Type>(type);
-    const QPointF pixel = point * scale_;
+    const QPointF at = point * zoom_;
     const Qt::MouseButton button = eventType == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
     const Qt::MouseButtons held =
         eventType == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
-    QMouseEvent event(eventType, pixel, target->mapToGlobal(pixel), button, held, Qt::NoModifier);
+    QMouseEvent event(eventType, at, target->mapToGlobal(at), button, held, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &event);
 }
 
