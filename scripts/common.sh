@@ -52,7 +52,8 @@ stop_process() {
   wait "$pid" 2>/dev/null || true
 }
 
-# start_xvfb: starts a virtual X display (Xvfb) of its own, exports DISPLAY for it and sets
+# start_xvfb [SCREEN]: starts a virtual X display (Xvfb) of its own (its screen SCREEN, by default
+# 1280x1024x24), exports DISPLAY for it and sets
 # `xvfb` (its pid); QT_QPA_PLATFORM is unset so that Qt shows real windows on it (the xcb
 # platform: a window is mapped, exposed, painted and its picture put to the X server). Returns 1
 # when Xvfb is not installed (deps/debian-packages.txt lists it).
@@ -64,7 +65,7 @@ start_xvfb() {
     number=$((100 + RANDOM % 800))
     [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ] || break
   done
-  Xvfb ":$number" -screen 0 1280x1024x24 -nolisten tcp > /dev/null 2>&1 &
+  Xvfb ":$number" -screen 0 "${1:-1280x1024x24}" -nolisten tcp > /dev/null 2>&1 &
   xvfb=$!
   for _ in $(seq 1 100); do
     if [ -S "/tmp/.X11-unix/X$number" ]; then

@@ -16,6 +16,8 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/WindowHost.h"
+#include "platform/web/WebView.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -761,6 +763,13 @@ void AutomationServer::Impl::routes() {
                 return;
             }
             reply->send({200, png.toStdString(), "image/png"});
+        });
+    });
+
+    get("/frames", [=](const http::Request&) {
+        return simple([](const ReplyPtr& reply) {
+            reply->send(json({{"frames", static_cast<double>(ui::WindowHost::framesPainted())},
+                              {"webFrames", static_cast<double>(ui::WebView::picturesShown())}}));
         });
     });
 

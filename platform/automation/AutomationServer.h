@@ -20,6 +20,8 @@
 //   POST /open-url {"url"}          POST /push {"payload":{...},"state"}
 //   GET  /defaults                  the defaults store, secrets redacted
 //   GET  /screenshot                PNG of the screen
+//   GET  /frames                    {"frames","webFrames"}: the frames the window has painted so
+//                                   far, and the web pages' pictures drawn in them
 //   GET  /idle[?timeout=s]          {"idle":true} once nothing is pending
 
 #include <QString>

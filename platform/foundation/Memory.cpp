@@ -12,18 +12,18 @@ namespace foundation {
 
 namespace {
 
-// Blocks from this size up get mappings of their own. The allocator would otherwise raise the
-// threshold each time such a block is freed, until pictures came from the heap, which keeps what
-// they leave behind.
-constexpr int kOwnMappingBytes = 128 * 1024;
-// What the heap keeps free at its top before it shrinks.
-constexpr int kTrimBytes = 1024 * 1024;
 // Long enough for a closing screen's animation to end and for its controller to go.
 constexpr double kReleaseDelaySeconds = 0.25;
 
-[[maybe_unused]] const bool kAllocatorSetUp = [] {
-    mallopt(M_MMAP_THRESHOLD, kOwnMappingBytes);
-    mallopt(M_TRIM_THRESHOLD, kTrimBytes);
+// The allocator's heaps besides the main thread's, which the program's threads share. Each heap
+// keeps the free memory at its end (up to twice the largest block it has seen given back) for its
+// next blocks, and returning free memory (`malloc_trim`) leaves that end alone on all but the main
+// heap: with a heap for each of the engine's and the pool's threads, the buffers a closed page's
+// threads let go stay with them, a few megabytes a thread.
+constexpr int kSharedHeaps = 1;
+
+[[maybe_unused]] const bool kHeapsSetUp = [] {
+    mallopt(M_ARENA_MAX, 1 + kSharedHeaps);
     return true;
 }();
 

@@ -1,8 +1,10 @@
 #pragma once
-// Giving memory back to the system. Large blocks (the pixels of a picture, a screenful) live in
-// mappings of their own, so that freeing one returns it at once; the small blocks a closed screen
-// leaves behind are returned shortly after the screen closes, once nothing holds it any more.
-// The allocator is set up this way when the program starts.
+// Giving memory back to the system. The allocator keeps what is freed for the blocks asked for
+// next, so that a buffer made for every frame (a screenful of pixels) reuses the pages of the last
+// one instead of faulting in fresh ones; what a closed screen leaves behind, large blocks and
+// small, is returned shortly after the screen closes, once nothing holds it any more. The
+// program's threads share two heaps, set up when the program starts, so that returning it reaches
+// nearly all of it.
 
 #include <QVariant>
 

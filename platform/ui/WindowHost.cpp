@@ -165,6 +165,7 @@ void WindowHost::paintEvent(QPaintEvent* event) {
         (void)screen_.renderFrame(QSize(qRound(width() * scale), qRound(height() * scale)), scale);
     }
     painted_ = true;
+    ++framesPainted_;
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     const QImage& image = screen_.image();

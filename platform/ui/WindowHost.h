@@ -50,6 +50,8 @@ class WindowHost : public QRasterWindow {
     std::function<void()> onFirstFrameShown;
     /// Whether the window has shown its first frame.
     [[nodiscard]] bool hasShownFirstFrame() const { return shownLogged_; }
+    /// The frames the client's windows have painted so far (for the benchmarks).
+    [[nodiscard]] static qint64 framesPainted() { return framesPainted_; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -77,6 +79,7 @@ class WindowHost : public QRasterWindow {
     /// The first paint handed the whole window over in this turn of the event loop.
     bool wholeWindowHandedOver_ = false;
     std::unique_ptr<Finger> finger_;
+    static inline qint64 framesPainted_ = 0;
 };
 
 /// Writes the screen, as the compositor draws it at the screen's scale, to a PNG file.

@@ -52,7 +52,7 @@ class PageClient {
     virtual void progressChanged(int percent) = 0;
     virtual void contentsSizeChanged(const QSizeF& size) = 0;
     virtual void scrollPositionChanged(const QPointF& position) = 0;
-    /// The engine's render widget repainted.
+    /// The engine's render widget repainted, or is about to draw a frame.
     virtual void repainted() = 0;
     /// The picture may have changed (a title, or a while of loading).
     virtual void contentChanged() = 0;
@@ -86,6 +86,8 @@ class Page {
                                const std::function<void(const QVariant&)>& done) = 0;
     /// The engine view's picture (painting it, which reports a repaint), drawn at the page's
     /// scale: its pixel size is `size()` times the scale, whatever its device pixel ratio says.
+    /// It may share the pixels the render widget paints its next frame into: held until then,
+    /// they are copied first (the picture is not detached while they are shared).
     [[nodiscard]] virtual QImage grab() = 0;
     /// The viewport in points (sizes, positions and mouse points of this class are in points).
     [[nodiscard]] virtual QSize size() const = 0;

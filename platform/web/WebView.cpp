@@ -23,7 +23,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <utility>
 
 namespace ui {
@@ -147,19 +146,27 @@ class WebView::ContentView final : public View {
     [[nodiscard]] bool marksDisplayChanges() const override { return true; }
     // A picture taken before the engine's last scroll reaches past the view's bounds.
     [[nodiscard]] QRectF ownDrawingExtent() const override {
-        if (owner_ == nullptr || owner_->snapshot_.isNull()) return bounds();
-        return bounds().united(QRectF(owner_->snapshotScroll_ - frame().topLeft(),
-                                      QSizeF(owner_->snapshot_.size()) / owner_->pageScale_));
+        if (owner_ == nullptr) return bounds();
+        QRectF extent = bounds();
+        const QPointF origin = frame().topLeft();
+        if (!owner_->snapshot_.isNull()) {
+            extent |= QRectF(owner_->snapshotScroll_ - origin,
+                             QSizeF(owner_->snapshot_.size()) / owner_->pageScale_);
+        }
+        const Converted& converted = owner_->converted_;
+        if (!converted.image.isNull()) {
+            extent |=
+                QRectF(converted.scroll - origin, QSizeF(converted.image.size()) / converted.scale);
+        }
+        return extent;
     }
 
     void draw(QPainter& painter, const QRectF& rect) override {
         if (owner_ == nullptr) return;
         if (owner_->snapshot().isNull()) return;
-        // A picture taken before the engine's last scroll still goes where it belongs.
-        const QPointF at = owner_->snapshotScroll_ - frame().topLeft();
         painter.save();
         painter.setClipRect(rect, Qt::IntersectClip);
-        owner_->drawPicture(painter, at);
+        owner_->drawPicture(painter, frame().topLeft());
         painter.restore();
         if (!owner_->pictureDrawn_) {
             owner_->pictureDrawn_ = true;
@@ -374,10 +381,8 @@ void WebView::releaseEngine() {
     if (WebContext* context = WebContext::current()) context->detach(this);
     snapshot_ = QImage();
     contentView_->setNeedsDisplay();
-    engineFrame_ = 0;
     converted_ = {};
     spare_ = QImage();
-    spareCopy_ = QImage();
     loading_ = false;
     pressed_ = false;
     resizePending_ = false;
@@ -425,10 +430,8 @@ void WebView::releasePage() {
     engineScroll_ = QPointF();
     paintedScroll_ = QPointF();
     scrollUnpainted_ = false;
-    engineFrame_ = 0;
     converted_ = {};
     spare_ = QImage();
-    spareCopy_ = QImage();
     dirty_ = false;
     pictureSoon_ = false;
     loading_ = false;
@@ -479,7 +482,7 @@ void WebView::boundRestore() {
 
 qint64 WebView::pictureBytes() const {
     qint64 bytes = keptPicture_.size();
-    for (const QImage* image : {&snapshot_, &converted_.image, &spare_, &spareCopy_})
+    for (const QImage* image : {&snapshot_, &converted_.image, &spare_})
         bytes += image->sizeInBytes();
     return bytes;
 }
@@ -705,51 +708,54 @@ void WebView::setUserAgent(const QString& userAgent) {
     withPage([userAgent](engine::Page& page) { page.setUserAgent(userAgent); });
 }
 
-void WebView::drawPicture(QPainter& painter, const QPointF& at) {
+void WebView::drawPicture(QPainter& painter, const QPointF& origin) {
     const QImage& picture = snapshot_;
     const QTransform device = painter.deviceTransform();
     const bool upright = device.type() <= QTransform::TxScale && device.m11() > 0 &&
                          std::abs(device.m11() - device.m22()) < 1e-9;
     const double scale = upright ? device.m11() : 0;
     drawScale_ = scale;
-    // A picture that has the frame's own pixel size is copied pixel for pixel.
-    const auto copy = [&](const QImage& image) {
-        const QPointF origin = device.map(at);
+    // A picture that has the frame's own pixel size is copied pixel for pixel, where the scroll
+    // position it shows puts it (which may lag behind the engine's last scroll).
+    const auto shown = [this](qint64 frame) {
+        if (frame != shownFrame_) ++picturesShown_;
+        shownFrame_ = frame;
+    };
+    const auto copy = [&](const QImage& image, const QPointF& scroll) {
+        const QPointF at = device.map(scroll - origin);
         const QTransform pixels = painter.worldTransform().inverted() * device;
         painter.setWorldTransform(
-            QTransform::fromTranslate(std::round(origin.x()), std::round(origin.y())) *
-            pixels.inverted());
-        // In pixels whatever the picture's own ratio says.
+            QTransform::fromTranslate(std::round(at.x()), std::round(at.y())) * pixels.inverted());
+        // In pixels whatever the picture's own ratio says, row by row: nothing to filter (which
+        // would hand the rows to other threads and wait for them).
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
         painter.drawImage(QRectF(QPointF(0, 0), QSizeF(image.size())), image, QRectF(image.rect()));
     };
     if (upright && std::abs(scale - pageScale_) < 1e-9) {
-        copy(picture);
+        copy(picture, snapshotScroll_);
+        shown(picture.cacheKey());
         return;
     }
-    if (upright && converted_.source == picture.cacheKey() && converted_.scale == scale &&
-        !converted_.image.isNull()) {
-        copy(converted_.image);
+    // At another scale, the latest picture made at the frame's: that of the engine's picture, or
+    // the one before it until the engine's is made.
+    if (upright && converted_.scale == scale && !converted_.image.isNull() && !released_) {
+        copy(converted_.image, converted_.scroll);
+        shown(converted_.source);
+        if (converted_.source != picture.cacheKey()) convertPicture(scale);
         return;
     }
     // Scaled in the frame this once; the picture at the frame's size comes from another thread.
-    painter.drawImage(QRectF(at, QSizeF(picture.size()) / pageScale_), picture);
+    painter.drawImage(QRectF(snapshotScroll_ - origin, QSizeF(picture.size()) / pageScale_),
+                      picture);
+    shown(picture.cacheKey());
     if (upright) convertPicture(scale);
 }
 
-namespace {
-
-// Copies a picture into `target`, which is reused when it has the picture's size and format (a
-// new buffer faults in every page at its first touch).
-QImage copiedInto(QImage target, const QImage& picture, double scale) {
-    if (target.size() != picture.size() || target.format() != picture.format() ||
-        target.bytesPerLine() != picture.bytesPerLine()) {
-        target = QImage(picture.size(), picture.format());
-    }
-    std::memcpy(target.bits(), picture.constBits(),
-                static_cast<std::size_t>(picture.sizeInBytes()));
-    target.setDevicePixelRatio(scale);
-    return target;
+bool WebView::convertsPicture() const {
+    return drawScale_ > 0 && std::abs(drawScale_ - pageScale_) > 1e-9 && !released_;
 }
+
+namespace {
 
 // Draws a picture filtered at `size` pixels into `target` (reused when it fits).
 QImage scaledInto(QImage target, const QImage& picture, const QSize& size, double scale) {
@@ -770,43 +776,35 @@ QImage scaledInto(QImage target, const QImage& picture, const QSize& size, doubl
 }  // namespace
 
 void WebView::convertPicture(double scale) {
-    // A released page's picture is drawn scaled as it is: it stays the one kept.
-    if (converting_ || snapshot_.isNull() || released_) return;
+    // A released page's picture is drawn scaled as it is: it stays the one kept. A frame at the
+    // page's own scale draws the engine's picture as it is.
+    if (converting_ || snapshot_.isNull() || released_ || scale <= 0 ||
+        std::abs(scale - pageScale_) < 1e-9) {
+        return;
+    }
     converting_ = true;
-    // The picture shares the engine widget's pixels, which its next frame would then have to
-    // copy on the main thread: a copy of our own replaces it, made on the pool's thread too.
     const QImage source = snapshot_;
-    const double pageScale = pageScale_;
-    const bool scaled = scale > 0 && std::abs(scale - pageScale) > 1e-9;
-    const QSize size = (QSizeF(source.size()) / pageScale * scale).toSize();
+    const QSize size = (QSizeF(source.size()) / pageScale_ * scale).toSize();
     const std::weak_ptr<int> alive = alive_;
-    QThreadPool::globalInstance()->start([this, alive, source, pageScale, scaled, size, scale,
-                                          spareCopy = std::exchange(spareCopy_, {}),
+    QThreadPool::globalInstance()->start([this, alive, source, size, scale,
+                                          scroll = snapshotScroll_,
                                           spare = std::exchange(spare_, {})]() mutable {
-        QImage own = copiedInto(std::move(spareCopy), source, pageScale);
-        QImage image = scaled ? scaledInto(std::move(spare), source, size, scale) : QImage();
+        QImage image = scaledInto(std::move(spare), source, size, scale);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [this, alive, own = std::move(own), image = std::move(image), key = source.cacheKey(),
-             scale]() mutable {
+            [this, alive, image = std::move(image), key = source.cacheKey(), scale,
+             scroll]() mutable {
                 if (alive.expired()) return;
                 converting_ = false;
                 // Let go meanwhile: the page keeps its picture and no buffers.
                 if (released_) return;
-                if (snapshot_.cacheKey() == key) {
-                    // Same pixels: `engineFrame_` still names the engine's frame they show.
-                    QImage former = std::exchange(snapshot_, std::move(own));
-                    if (former.isDetached()) spareCopy_ = std::move(former);
-                    spare_ = std::exchange(converted_.image, std::move(image));
-                    converted_.source = snapshot_.cacheKey();
-                    converted_.scale = scale;
-                    pictureChanged();
-                } else {
-                    // A newer picture came meanwhile: these buffers serve its conversion.
-                    spareCopy_ = std::move(own);
-                    spare_ = std::move(image);
-                }
-                if (!snapshot_.isNull() && snapshot_.cacheKey() != converted_.source &&
+                spare_ = std::exchange(converted_.image, std::move(image));
+                converted_.source = key;
+                converted_.scale = scale;
+                converted_.scroll = scroll;
+                pictureChanged();
+                // A newer picture came meanwhile.
+                if (!snapshot_.isNull() && snapshot_.cacheKey() != key &&
                     contentView_->window() != nullptr) {
                     convertPicture(drawScale_);
                 }
@@ -826,8 +824,12 @@ void WebView::takePictureSoon() {
         if (contentView_->window() == nullptr || drawScale_ <= 0) return;
         const qint64 before = snapshot_.cacheKey();
         if (snapshot().cacheKey() == before) return;
-        pictureChanged();
-        convertPicture(drawScale_);
+        // A frame that draws it converted shows it once converted.
+        if (convertsPicture()) {
+            convertPicture(drawScale_);
+        } else {
+            pictureChanged();
+        }
     });
 }
 
@@ -844,13 +846,8 @@ QImage WebView::snapshot() {
     if (dirty_ && page_ != nullptr && !keptShown_ && !pageHidden_) {
         dirty_ = false;
         grabbing_ = true;  // the grab paints the render widget too
-        QImage taken = page_->grab();
+        snapshot_ = page_->grab();
         grabbing_ = false;
-        // The engine's frame that the picture (or our copy of it) shows already stays.
-        if (taken.isNull() || taken.cacheKey() != engineFrame_) {
-            engineFrame_ = taken.cacheKey();
-            snapshot_ = std::move(taken);
-        }
         snapshotScroll_ = paintedScroll_;
     }
     return snapshot_;
@@ -974,9 +971,17 @@ void WebView::followEngine(const QPointF& position) {
 
 void WebView::engineRepainted() {
     if (grabbing_) return;
+    // The engine paints its frames into the pixels its picture shares: they are let go before it
+    // paints, or it would copy them first.
+    if (!snapshot_.isDetached() && !keptShown_) snapshot_ = QImage();
     // A new frame may be the one that waiting clicks wait for.
     if (!clicks_.empty()) probeDocument();
-    markDirty();
+    // Frames that draw the picture converted draw it again once it is (`takePictureSoon`).
+    if (convertsPicture()) {
+        dirty_ = true;
+    } else {
+        markDirty();
+    }
     takePictureSoon();
     scheduleSettle();
     if (scrollUnpainted_) {

@@ -203,6 +203,9 @@ class WebView : public View {
     /// The bytes the view's pictures take: the engine's picture or the kept one, its copies for
     /// drawing and their spare buffers, and the compressed picture of a released page.
     [[nodiscard]] qint64 pictureBytes() const;
+    /// How many of their pages' pictures the web views have drawn, each counted once however
+    /// often it is drawn (for the benchmarks).
+    [[nodiscard]] static qint64 picturesShown() { return picturesShown_; }
 
   protected:
     void boundsSizeChanged() override;
@@ -242,10 +245,14 @@ class WebView : public View {
     void loadingEnded(bool ok, const QString& error);
     void setProgress(double progress);
     void markDirty();
-    /// Draws the picture with its top left at `at` (in the painter's coordinates): pixel for
-    /// pixel when a picture of the frame's pixel size is at hand, else scaled, asking for one.
-    void drawPicture(QPainter& painter, const QPointF& at);
-    /// Makes the picture at `scale` pixels a point on a thread of the pool.
+    /// Draws the picture for a content view standing at `origin` in the document (the painter
+    /// in its coordinates): pixel for pixel when a picture of the frame's pixel size is at hand,
+    /// else scaled, asking for one.
+    void drawPicture(QPainter& painter, const QPointF& origin);
+    /// Whether the last frame drew the picture converted to its scale.
+    [[nodiscard]] bool convertsPicture() const;
+    /// Makes the picture at `scale` pixels a point on a thread of the pool, unless that is the
+    /// page's own scale.
     void convertPicture(double scale);
     /// Takes the engine's picture at the next turn, once its repaint has been handled, so that
     /// frames find it taken (and converted) already.
@@ -295,24 +302,27 @@ class WebView : public View {
     std::vector<std::function<void()>> pageCalls_;  // asked while the page was awaited, in order
     std::shared_ptr<ScrollView> scrollView_;
     std::shared_ptr<ContentView> contentView_;  // the scroll view's lowest subview
-    QImage snapshot_;         // shares the engine widget's pixels until its next frame
+    // The picture drawn: the engine's latest, sharing the render widget's pixels until the engine
+    // paints its next frame, or the kept picture of a released or restored page.
+    QImage snapshot_;
     double pageScale_ = 1.0;  // pixels a point of the engine's pictures (the screen's scale)
-    qint64 engineFrame_ = 0;  // the cache key of the engine's picture that `snapshot_` shows
     // The picture at the pixel size frames draw it at, made from `snapshot_` on another thread.
     struct Converted {
         QImage image;
         qint64 source = 0;  // the cache key of the picture it was made from
         double scale = 0;
+        QPointF scroll;  // the scroll position that picture shows
     };
     Converted converted_;
-    QImage spare_;  // buffers of former pictures, drawn into again by the next conversion
-    QImage spareCopy_;
+    QImage spare_;  // the buffer of a former conversion, drawn into again by the next one
     bool converting_ = false;
     bool pictureSoon_ = false;
     double drawScale_ = 0;    // pixels a point of the last frame that drew the picture
     QPointF snapshotScroll_;  // the scroll position the picture shows
-    QPointF engineScroll_;    // the engine's scroll position as it last reported it
-    QPointF paintedScroll_;   // the scroll position the render widget last painted
+    qint64 shownFrame_ = 0;   // the cache key of the engine's picture that frames drew last
+    static inline qint64 picturesShown_ = 0;
+    QPointF engineScroll_;   // the engine's scroll position as it last reported it
+    QPointF paintedScroll_;  // the scroll position the render widget last painted
     bool scrollUnpainted_ = false;
     int settleGeneration_ = 0;
     bool grabbing_ = false;

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QProcess>
 
+#include <algorithm>
+
 namespace testing_support {
 
 namespace {
@@ -13,15 +15,21 @@ constexpr int kChildLimitMs = 180 * 1000;
 
 }  // namespace
 
-bool runAlone() {
+bool runAlone(const std::vector<std::pair<QString, QString>>& environment) {
     const ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
-    if (unit.test_to_run_count() == 1 && GTEST_FLAG_GET(repeat) == 1) return true;
+    const bool set = std::all_of(environment.begin(), environment.end(), [](const auto& variable) {
+        return qEnvironmentVariable(variable.first.toLocal8Bit().constData()) == variable.second;
+    });
+    if (set && unit.test_to_run_count() == 1 && GTEST_FLAG_GET(repeat) == 1) return true;
 
     const ::testing::TestInfo& test = *unit.current_test_info();
     const QString name = QString::fromUtf8(test.test_suite_name()) + QLatin1Char('.') +
                          QString::fromUtf8(test.name());
     QProcess child;
     child.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+    for (const auto& [name, value] : environment) variables.insert(name, value);
+    child.setProcessEnvironment(variables);
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--gtest_filter=") + name, QStringLiteral("--gtest_repeat=1")});
     if (!child.waitForFinished(kChildLimitMs)) {

@@ -1,6 +1,7 @@
 // The web view on the real engine, offscreen: loads, scripts, the bridge scheme, taps, the user
 // agent and the scroll view that carries the document, against pages served on loopback.
 
+#include "tests/support/Alone.h"
 #include "tests/support/UITest.h"
 
 #include "platform/ui/Compositor.h"
@@ -13,6 +14,8 @@
 #include <httplib.h>
 
 #include <QColor>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <cmath>
 #include <condition_variable>
@@ -529,6 +532,43 @@ TEST_F(WebViewTest, ThePictureIsMadeAtTheScreensScale) {
                image.pixelColor(100, line - 1) == QColor(Qt::white) &&
                image.pixelColor(100, line + 1) == QColor(Qt::white);
     }));
+}
+
+// The engine paints frame after frame into one picture of its own, which the web view draws from
+// as it is: no frame copies those pixels into new memory (each page of which would then be
+// faulted in on the main thread), whether the picture is drawn at its own scale or converted.
+TEST_F(WebViewTest, TheEnginesFramesArePaintedIntoOnePictureThatFramesDrawFrom) {
+    const auto scrolls = std::make_shared<Scrolls>();
+    ASSERT_NO_FATAL_FAILURE(loadTallPage(QStringLiteral("/long"), scrolls));
+    for (const double scale : {2.0, 1.0}) {
+        expectDocumentShown(longPageAt, {}, scale);
+        const uchar* pixels = webView_->snapshot().constBits();
+        for (const double offset : {300.0, 900.0, 1500.0, 2100.0}) {
+            webView_->scrollView()->setContentOffset(QPointF(0, offset));
+            expectDocumentShown(longPageAt, {}, scale);
+            EXPECT_EQ(webView_->snapshot().constBits(), pixels)
+                << "scale " << scale << ", offset " << offset;
+        }
+    }
+}
+
+// On a display whose window system draws two of its pixels for each of the application's (a
+// desktop's scale), the engine still lays the document out in points and draws it at the screen's
+// scale in pixels: the picture is the view's size times the scale, the document as wide as the
+// view, shown where it belongs, and a tap reaches the document point under the finger.
+TEST_F(WebViewTest, OnAScaledDisplayThePageIsLaidOutInPointsAndDrawnAtTheScreensScale) {
+    if (!testing_support::runAlone({{QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2")}}))
+        return;
+    ASSERT_EQ(QGuiApplication::primaryScreen()->devicePixelRatio(), 2.0);
+    const auto scrolls = std::make_shared<Scrolls>();
+    ASSERT_NO_FATAL_FAILURE(loadTallPage(QStringLiteral("/long"), scrolls));
+    webView_->scrollView()->setContentOffset(QPointF(0, 777));
+    expectDocumentShown(longPageAt, {}, 2.0);
+    EXPECT_EQ(webView_->snapshot().size(), QSize(375 * 2, 603 * 2));
+
+    testing_support::EventGenerator::tap(QPointF(100, 64 + 200));
+    EXPECT_TRUE(waitFor([&] { return clicked() == QStringLiteral("100,977"); }))
+        << clicked().toStdString();
 }
 
 // A screen kept from frame to frame redraws the page once the engine has painted a change: a

@@ -16,6 +16,9 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPointer>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QScopeGuard>
 #include <QStringList>
 #include <QTimer>
 #include <QWebEngineHistory>
@@ -83,20 +86,40 @@ class BridgeSchemeHandler : public QWebEngineUrlSchemeHandler {
     }
 };
 
-// Tells the page whenever the engine's render widget repaints.
+// Watches the engine's render widget: tells the page before the widget draws a frame (on its
+// update timer) or is resized, and keeps the widget's own paints from the window it would show
+// in, which is never shown (web views draw its picture themselves).
 class RepaintWatcher : public QObject {
   public:
     RepaintWatcher(QObject* parent, std::function<void()> changed)
         : QObject(parent), changed_(std::move(changed)) {}
+    /// Whether the page is taking the widget's picture (its paints then go through).
+    bool grabbing = false;
+
     bool eventFilter(QObject* watched, QEvent* event) override {
-        const QEvent::Type type = event->type();
-        if (type == QEvent::UpdateRequest || type == QEvent::Paint || type == QEvent::Resize)
-            changed_();
+        switch (event->type()) {
+            case QEvent::Timer:
+            case QEvent::Resize:
+                announced_ = true;
+                changed_();
+                break;
+            case QEvent::UpdateRequest:
+                changed_();
+                break;
+            case QEvent::Paint:
+                if (grabbing) break;
+                // A frame drawn without its timer (as the widget is shown) is told of here.
+                if (!std::exchange(announced_, false)) changed_();
+                return true;
+            default:
+                break;
+        }
         return QObject::eventFilter(watched, event);
     }
 
   private:
     std::function<void()> changed_;
+    bool announced_ = false;  // a frame was told of since the last paint
 };
 
 // The engine page: asks the client before every navigation and never lets a bridge address
@@ -176,8 +199,9 @@ class DataHomeInside {
 };
 
 // Takes the picture the engine's render widget paints without copying its pixels: the widget
-// paints its latest frame with drawImage calls of one image, which this device keeps (sharing the
-// image) instead of drawing. Anything else painted, or no image, and the caller grabs as usual.
+// paints its latest frame with drawImage calls of one image, its own (which it paints each next
+// frame into), which this device keeps (sharing the image) instead of drawing. Anything else
+// painted, or no image, and the caller grabs as usual.
 class PictureCatcher final : public QPaintDevice {
   public:
     explicit PictureCatcher(const QSize& size) : size_(size) {}
@@ -287,7 +311,7 @@ class EnginePage final : public QObject, public Page {
     QSize size() const override { return size_; }
     void resize(const QSize& size) override {
         size_ = size;
-        view_->resize(inPixels(size));
+        view_->resize(inViewUnits(size));
     }
     void sendMouse(int type, const QPointF& point) override;
     QString userAgent() const override { return profile_->httpUserAgent(); }
@@ -304,14 +328,18 @@ class EnginePage final : public QObject, public Page {
     void watchRenderWidget();
     /// Sets the page's zoom again after a navigation that never committed.
     void keepZoom();
-    [[nodiscard]] QSize inPixels(const QSize& points) const {
-        return (QSizeF(points) * scale_).toSize();
+    [[nodiscard]] QSize inViewUnits(const QSize& points) const {
+        return (QSizeF(points) * zoom_).toSize();
     }
 
     WebEngine& engine_;
-    // The engine view is `scale_` times the page's size and zoomed as much: the document is
-    // laid out in points and drawn in the screen's pixels. The engine speaks in the view's pixels.
+    // The engine view is `zoom_` times the page's size in its own units and zoomed as much, and
+    // draws each of its units in as many pixels as its screen's device pixel ratio says: `zoom_`
+    // is the page's scale over that ratio, so that the document is laid out in points and drawn
+    // at `scale_` pixels a point. The engine takes mouse points in the view's units and reports
+    // sizes and scroll positions in pixels.
     double scale_;
+    double zoom_;
     QSize size_;
     QWebEngineProfile* profile_;
     PageClient* client_;  // null once released
@@ -328,6 +356,13 @@ class EnginePage final : public QObject, public Page {
 class WebEngine final : public Engine {
   public:
     WebEngine() {
+        // The render widgets draw the engine's frames with the scene graph's software renderer,
+        // into a picture of their own that web views draw from as it is. With the OpenGL one
+        // each frame is uploaded into a texture, drawn into a framebuffer and, for a web view to
+        // draw it, read back and turned upright again: a screenful of pixels copied three times
+        // on the main thread, every frame. Set before the engine starts, which then composes
+        // its frames in software too.
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
         QWebEngineUrlScheme scheme{QByteArray(kBridgeScheme)};
         scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
         QWebEngineUrlScheme::registerScheme(scheme);
@@ -444,6 +479,7 @@ EnginePage::EnginePage(WebEngine& engine, QWebEngineProfile* profile, PageClient
                        const QSize& size, double scale)
     : engine_(engine),
       scale_(scale > 0 ? scale : 1.0),
+      zoom_(scale_),
       size_(size),
       profile_(profile),
       client_(client),
@@ -451,6 +487,7 @@ EnginePage::EnginePage(WebEngine& engine, QWebEngineProfile* profile, PageClient
     setParent(view_);
     engine_.added(this);
     view_->setAttribute(Qt::WA_DontShowOnScreen);
+    zoom_ /= view_->devicePixelRatioF();
     page_ = new BridgedPage(profile_, client_, view_);
     view_->setPage(page_);
     page_->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
@@ -458,8 +495,8 @@ EnginePage::EnginePage(WebEngine& engine, QWebEngineProfile* profile, PageClient
     // The web view's scroll view shows where the document stands; the engine draws no scroll
     // bars.
     page_->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
-    page_->setZoomFactor(scale_);
-    view_->resize(inPixels(size));
+    page_->setZoomFactor(zoom_);
+    view_->resize(inViewUnits(size));
 
     repaint_ = new QTimer(this);
     repaint_->setInterval(kLoadingRepaintMs);
@@ -547,9 +584,9 @@ void EnginePage::release() {
 // page's zoom again only when a navigation commits. A refused one commits nothing, so the zoom is
 // set here, once the navigation has ended and again a turn later, when the engine has forgotten it.
 void EnginePage::keepZoom() {
-    page_->setZoomFactor(scale_);
+    page_->setZoomFactor(zoom_);
     QTimer::singleShot(0, this, [this] {
-        if (client_ != nullptr) page_->setZoomFactor(scale_);
+        if (client_ != nullptr) page_->setZoomFactor(zoom_);
     });
 }
 
@@ -569,6 +606,9 @@ void EnginePage::watchRenderWidget() {
 }
 
 QImage EnginePage::grab() {
+    // The widget's paints reach the picture meanwhile.
+    watcher_->grabbing = true;
+    const auto done = qScopeGuard([this] { watcher_->grabbing = false; });
     // The render widget's own latest frame, shared rather than painted into a new picture.
     if (QWidget* widget = view_->focusProxy(); widget != nullptr && !widget->size().isEmpty()) {
         PictureCatcher catcher(widget->size());
@@ -588,11 +628,11 @@ void EnginePage::sendMouse(int type, const QPointF& point) {
     QWidget* target = view_->focusProxy();
     if (target == nullptr) return;
     const auto eventType = static_cast<QEvent::Type>(type);
-    const QPointF pixel = point * scale_;
+    const QPointF at = point * zoom_;
     const Qt::MouseButton button = eventType == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
     const Qt::MouseButtons held =
         eventType == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
-    QMouseEvent event(eventType, pixel, target->mapToGlobal(pixel), button, held, Qt::NoModifier);
+    QMouseEvent event(eventType, at, target->mapToGlobal(at), button, held, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &event);
 }
 
