@@ -93,18 +93,17 @@ run_client() {
   done
   [ -n "$automation" ] || { echo "$label did not start:" >&2; tail -n 20 "$work/$label-$round.log" >&2; exit 1; }
   python3 - "$automation" "$pid" "$work/$label-$round.log" "$swipes" "$label" <<'EOF' | tee -a "$work/figures"
-import json, os, re, sys, time, urllib.request
+import json, os, re, sys, time
+
+sys.path.insert(0, "scripts")
+import automation as interface
 
 automation, pid, log, swipes, label = sys.argv[1], int(sys.argv[2]), sys.argv[3], int(sys.argv[4]), sys.argv[5]
 HEADLINE = "济南今年新增口袋公园三十处"
 ARTICLE = "NewsDetailViewController"
 
 def call(path, body=None, timeout=60):
-    data = json.dumps(body).encode() if body is not None else None
-    request = urllib.request.Request(automation + path, data=data,
-                                     headers={"Content-Type": "application/json"})
-    with urllib.request.urlopen(request, timeout=timeout) as answer:
-        return json.loads(answer.read() or b"{}")
+    return json.loads(interface.call(automation, path, body, timeout) or b"{}")
 
 def process_ms():
     """Milliseconds since the client started, on the clock its log uses."""

@@ -71,7 +71,10 @@ fi
 
 status=0
 python3 - "$automation" "$client" "$count" "${BENCH_DETAIL:-0}" "$data/client.log" "${BENCH_SMAPS:-}" <<'EOF' || status=$?
-import json, os, sys, time, urllib.request
+import json, os, sys, time
+
+sys.path.insert(0, "scripts")
+import automation as interface
 
 automation, client, count = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
 detail = sys.argv[4] == "1"
@@ -81,11 +84,7 @@ HEADLINE = "济南今年新增口袋公园三十处"
 ARTICLE = "NewsDetailViewController"
 
 def call(path, body=None, timeout=30):
-    data = json.dumps(body).encode() if body is not None else None
-    request = urllib.request.Request(automation + path, data=data,
-                                     headers={"Content-Type": "application/json"})
-    with urllib.request.urlopen(request, timeout=timeout) as answer:
-        return answer.read()
+    return interface.call(automation, path, body, timeout)
 
 def tree():
     return json.loads(call("/tree"))
