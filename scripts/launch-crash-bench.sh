@@ -7,8 +7,8 @@
 # each open a headline's article at a random moment 1 to 3 s after the launch (the web
 # engine loading for the page while it may be readied ahead) and end 2 s after the page showed.
 # At most JOBS (2) clients run at once. A launch crashed when it ended by a signal other than the SIGTERM sent to
-# it (no core is written); a launch whose client ended by itself, or never showed its frame or
-# the article, is counted apart. Where dmesg is readable, the faults the kernel logged meanwhile are listed too.
+# it (no core is written); a launch whose client ended by itself (the display refusing it
+# included), or never showed its frame or the article, is counted apart. Where dmesg is readable, the faults the kernel logged meanwhile are listed too.
 #
 #   scripts/launch-crash-bench.sh [BUILD_DIR] [FAST] [ARTICLES]
 #
@@ -64,7 +64,8 @@ program_of() { if [ "$1" = before ]; then echo "$before"; else echo "$client"; f
 
 # launch KIND NAME SLOT: one launch of the client NAME on data folder SLOT; appends
 # "KIND NAME PID OUTCOME" to the results, OUTCOME being "ok", "signal N", "exited N" (ended by
-# itself) or "unfinished" (no first frame shown, or no article page).
+# itself), "nodisplay" (the display refused it) or "unfinished" (no first frame shown, or no
+# article page).
 launch() {
   local kind=$1 name=$2 slot=$3 program log automation="" pid first="" status outcome tree
   program=$(program_of "$name")
@@ -124,6 +125,11 @@ launch() {
     status=0
     wait "$pid" || status=$?
     if [ "$status" -gt 128 ]; then outcome="signal $((status - 128))"; else outcome="exited $status"; fi
+  fi
+  # The virtual display refused the connection (it does now and then with launches side by side):
+  # the client stops itself (abort), which is not a crash.
+  if [ "$outcome" = "signal 6" ] && grep -q "could not connect to display" "$log"; then
+    outcome=nodisplay
   fi
   echo "$kind $name $pid $outcome" >> "$work/results"
   if [ "$outcome" != ok ]; then
