@@ -578,10 +578,15 @@ void WebView::loadingEnded(bool ok, const QString& error) {
     measureDocument(true);
     if (alive.expired()) return;
     if (documentSize_.isEmpty() && page_ != nullptr) {
-        // The engine reports the size a little later; until then the picture needs a place.
+        // The engine reports the size a little later (a page that loaded while it slid in, only
+        // once it draws); until then the picture needs a place, and the scroll view the size,
+        // so that what the delegate lays out around the document at the load's end stays when
+        // the engine reports the same size.
         const QSize viewport = page_->size();
         documentSize_ = QSizeF(std::max<double>(fittingSize_.width(), viewport.width()),
                                std::max<double>(fittingSize_.height(), viewport.height()));
+        scrollView_->setContentSize(documentSize_);  // its observers may release this view
+        if (alive.expired()) return;
         placeContent();
     }
     scrollEngine(true);
@@ -872,10 +877,13 @@ void WebView::measureDocument(bool wait) {
 }
 
 void WebView::documentSizeChanged(const QSizeF& size) {
+    // The scroll view follows the document as its size changes; the size it already has, told
+    // again, leaves the content size its owner may have set since (a list under the body).
+    const bool changed = size != documentSize_;
     documentSize_ = size;
     markDirty();
     // A restored document takes the sizes it had before: the scroll view keeps its own.
-    if (!restoring_) {
+    if (!restoring_ && changed) {
         const std::weak_ptr<int> alive = alive_;
         scrollView_->setContentSize(size);  // its observers may release this view
         if (alive.expired()) return;

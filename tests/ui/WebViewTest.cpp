@@ -4,6 +4,7 @@
 #include "tests/support/Alone.h"
 #include "tests/support/UITest.h"
 
+#include "platform/ui/Animation.h"
 #include "platform/ui/Compositor.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Screen.h"
@@ -657,6 +658,29 @@ TEST_F(WebViewTest, ViewsBelowTheBodyTakeTheirOwnTapsAndLinksFarDownStillWork) {
     testing_support::EventGenerator::tap(QPointF(100, 64 + linkRow));
     ASSERT_TRUE(waitFor([&] { return webView_->url().path() == QStringLiteral("/next"); }));
     EXPECT_EQ(delegate_->navigations.back().type, ui::WebNavigationType::LinkClicked);
+}
+
+// A page that loads while it slides in is drawn, and its size reported by the engine, only once
+// it has come to rest: a list its owner laid under the body at the load's end keeps its room.
+TEST_F(WebViewTest, AListLaidUnderTheBodyAtTheLoadsEndStaysWhenTheSizeIsReportedLater) {
+    loadAndWait(server_.url(QStringLiteral("/long")));  // the engine has started
+    const auto page = ui::make<ui::View>(QRectF(375, 0, 375, 667));
+    window_->addSubview(page);
+    ui::Animation::animate(0.3, [page] { page->setFrame(QRectF(0, 0, 375, 667)); });
+    const auto sliding = ui::make<ui::WebView>(QRectF(0, 64, 375, 603));
+    const auto recorder = std::make_shared<RecordingDelegate>();
+    sliding->setDelegate(recorder);
+    page->addSubview(sliding);
+    sliding->load(server_.url(QStringLiteral("/long")));
+    ASSERT_TRUE(waitFor([&] { return recorder->finishes > 0; }, 60));
+    const auto& scrollView = sliding->scrollView();
+    EXPECT_EQ(scrollView->contentSize(), QSizeF(375, kLongHeight));
+    scrollView->setContentSize(QSizeF(375, kLongHeight + 300));  // a list under the body
+    advance(0.4);                                                 // at rest: the page draws
+    ASSERT_TRUE(waitFor([&] { return !sliding->snapshot().isNull(); }));
+    (void)waitFor([] { return false; }, 0.5);
+    EXPECT_EQ(scrollView->contentSize(), QSizeF(375, kLongHeight + 300));
+    page->removeFromSuperview();
 }
 
 TEST_F(WebViewTest, TheScrollViewFollowsThePagesOwnScrollsAndDragsGoOnFromThere) {
