@@ -39,9 +39,8 @@ client=${CLIENT:-$build/zovelle}
 reference=${REFERENCE:-$build/tests/zovelle-web-scroll-reference}
 before=${BEFORE:-}
 export LC_ALL=C
-for program in "$client" "$reference" ${before:+"$before"}; do
-  [ -x "$program" ] || { echo "missing $program: build the targets zovelle and zovelle-web-scroll-reference" >&2; exit 1; }
-done
+require_clients "$client" "$before"
+[ -x "$reference" ] || { echo "missing $reference: build the target zovelle-web-scroll-reference" >&2; exit 1; }
 
 work=$(mktemp -d)
 server=""
@@ -50,7 +49,7 @@ pid=""
 loops=()
 finish() {
   stop_process "$pid"
-  for loop in "${loops[@]}"; do kill "$loop" 2>/dev/null || true; done
+  stop_busy_loops
   stop_process "$server"
   stop_process "$xvfb"
   rm -rf "$work"
@@ -60,19 +59,14 @@ trap 'exit 130' INT TERM
 
 start_devserver "$build" "$work"
 write_settings "$port" "$work/zovelle.json"
-# No launch advertisement over the list.
-curl -sf -o /dev/null --max-time 15 -H 'Content-Type: application/json' \
-  -d '{"enabled": false}' "http://127.0.0.1:$port/dev/ads"
+without_launch_advertisement "$port"
 # The article's body as the client shows it: its HTML text, against the content server's root.
 curl -sf --max-time 15 "http://127.0.0.1:$port/v2/article?id=1001" |
   python3 -c 'import json, sys; print(json.load(sys.stdin)["data"]["content"].replace("<p><br/></p>", ""))' \
   > "$work/article.html"
 # A screen that holds the reference's window whole.
 start_xvfb 1280x1400x24 || { echo "Xvfb is needed (deps/debian-packages.txt lists it)" >&2; exit 1; }
-for _ in $(seq 1 "${LOAD:-0}"); do
-  (while :; do :; done) &
-  loops+=($!)
-done
+start_busy_loops "${LOAD:-0}"
 echo "display: Xvfb $DISPLAY, $swipes swipes a series, ${LOAD:-0} busy loops beside"
 
 # run_client PROGRAM LABEL ROUND: one launch of a client, its figures appended to $work/figures.

@@ -42,9 +42,7 @@ trap 'exit 130' INT TERM
 start_devserver "$build" "$data"
 write_settings "$port" "$data/zovelle.json"
 mkdir -p "$data/client"
-# No launch advertisement over the list.
-curl -sf -o /dev/null --max-time 15 -H 'Content-Type: application/json' \
-  -d '{"enabled": false}' "http://127.0.0.1:$port/dev/ads"
+without_launch_advertisement "$port"
 
 automation=""
 for _ in 1 2 3 4 5; do

@@ -29,23 +29,16 @@ client=${CLIENT:-$build/zovelle}
 before=${BEFORE:-}
 busy=${LOAD:-0}
 export LC_ALL=C
-[ -x "$client" ] || { echo "missing $client: build the target zovelle" >&2; exit 1; }
-[ -z "$before" ] || [ -x "$before" ] || { echo "missing $before" >&2; exit 1; }
+require_clients "$client" "$before"
 
 work=$(mktemp -d)
 server=""
 xvfb=""
 pid=""
 loops=()
-stop_loops() {
-  local loop
-  for loop in "${loops[@]}"; do kill "$loop" 2>/dev/null || true; done
-  for loop in "${loops[@]}"; do wait "$loop" 2>/dev/null || true; done
-  loops=()
-}
 # KEEP_LOGS=DIR keeps each launch's log there.
 finish() {
-  stop_loops
+  stop_busy_loops
   stop_process "$pid"
   stop_process "$server"
   stop_process "$xvfb"
@@ -57,25 +50,20 @@ trap 'exit 130' INT TERM
 
 start_devserver "$build" "$work"
 write_settings "$port" "$work/zovelle.json"
-# No launch advertisement over the list.
-curl -sf -o /dev/null --max-time 15 -H 'Content-Type: application/json' \
-  -d '{"enabled": false}' "http://127.0.0.1:$port/dev/ads"
+without_launch_advertisement "$port"
 start_xvfb || { echo "the bench needs Xvfb" >&2; exit 1; }
 echo "display: Xvfb $DISPLAY; busy loops beside the client: $busy"
 
 # measure NAME PROGRAM CASE: one launch, tapped as CASE says; appends its figures to
 # $work/figures.
 measure() {
-  local name=$1 program=$2 case=$3 aport i
+  local name=$1 program=$2 case=$3 aport
   local log="$work/$name-$case-$((++launches)).log"
   aport=$(free_port)
   ZOVELLE_STALL_LOG=25 "$program" --config "$work/zovelle.json" --data-dir "$work/client-$name" \
     --screen 375x667 --automation "$aport" > /dev/null 2> "$log" &
   pid=$!
-  for i in $(seq 1 "$busy"); do
-    (while :; do :; done) &
-    loops+=($!)
-  done
+  start_busy_loops "$busy"
   python3 - "$name" "$case" "$pid" "$aport" "$log" "$work/figures" <<'EOF' || true
 import json, os, re, sys, time, urllib.request
 
@@ -169,7 +157,7 @@ print(f"  {name:6} {case:5}: tap to text {shown_at - tapped:6.0f} ms, tap's turn
 with open(figures, "a") as f:
     f.write(f"{name} {case} {shown_at - tapped:.0f} {tap_turn:.1f} {longest:.1f} {over} {load:.1f}\n")
 EOF
-  stop_loops
+  stop_busy_loops
   stop_process "$pid"
   pid=""
 }

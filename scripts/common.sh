@@ -80,3 +80,33 @@ start_xvfb() {
   xvfb=""
   return 1
 }
+
+# require_clients CLIENT [BEFORE]: fails with a message when the client to measure, or the older
+# build to run beside it, is not a program.
+require_clients() {
+  [ -x "$1" ] || { echo "missing $1: build the target zovelle" >&2; exit 1; }
+  [ -z "${2:-}" ] || [ -x "$2" ] || { echo "missing $2" >&2; exit 1; }
+}
+
+# without_launch_advertisement PORT: the content server on PORT shows no launch advertisement,
+# so that a client's first screen is the news list.
+without_launch_advertisement() {
+  curl -sf -o /dev/null --max-time 15 -H 'Content-Type: application/json' \
+    -d '{"enabled": false}' "http://127.0.0.1:$1/dev/ads"
+}
+
+# start_busy_loops N: N shell loops that keep a processor each busy, their pids in `loops`;
+# stop_busy_loops ends them.
+start_busy_loops() {
+  local _
+  for _ in $(seq 1 "$1"); do
+    (while :; do :; done) &
+    loops+=($!)
+  done
+}
+stop_busy_loops() {
+  local loop
+  for loop in "${loops[@]}"; do kill "$loop" 2>/dev/null || true; done
+  for loop in "${loops[@]}"; do wait "$loop" 2>/dev/null || true; done
+  loops=()
+}

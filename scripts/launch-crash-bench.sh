@@ -30,8 +30,7 @@ before=${BEFORE:-}
 watch=${WATCH:-0}
 watchLibrary=$(realpath -m "$build/tests/libzovelle-environment-watch.so")
 export LC_ALL=C
-[ -x "$client" ] || { echo "missing $client: build the target zovelle" >&2; exit 1; }
-[ -z "$before" ] || [ -x "$before" ] || { echo "missing $before" >&2; exit 1; }
+require_clients "$client" "$before"
 [ "$watch" != 1 ] || [ -f "$watchLibrary" ] || { echo "missing $watchLibrary: build the target zovelle-environment-watch" >&2; exit 1; }
 
 work=$(mktemp -d)
@@ -43,8 +42,7 @@ trap 'for p in "${running[@]}"; do kill "$p" 2>/dev/null || true; wait "$p" 2>/d
 start_devserver "$build" "$work"
 write_settings "$port" "$work/zovelle.json"
 # No launch advertisement over the list: the tap opens the headline's article.
-curl -s -m 10 -X POST -H 'Content-Type: application/json' -d '{"enabled": false}' \
-  "http://127.0.0.1:$port/dev/ads" > /dev/null
+without_launch_advertisement "$port" || true
 if start_xvfb; then
   echo "display: Xvfb $DISPLAY (real windows)"
   shown="first frame shown in the window after"

@@ -40,8 +40,7 @@ before=${BEFORE:-}
 tapEvery=${TAP_EVERY:-}
 tapSeconds=${TAP_SECONDS:-30}
 export LC_ALL=C
-[ -x "$client" ] || { echo "missing $client: build the target zovelle" >&2; exit 1; }
-[ -z "$before" ] || [ -x "$before" ] || { echo "missing $before" >&2; exit 1; }
+require_clients "$client" "$before"
 
 work=$(mktemp -d)
 server=""
