@@ -16,7 +16,9 @@
 #
 # CLIENT=path measures another build of the client, REFERENCE=path another reference program,
 # ROWS_REFERENCE=path another list reference; LINKED=1 also runs the reference built with the
-# web engine linked in, in every round. BEFORE=path also runs a second client in every round (an
+# web engine linked in, in every round; PLAIN=1 also runs the reference drawing a Latin line in the
+# platform's default face (`--plain`, no CJK face opened), in every round, with the client's
+# ratio to it. BEFORE=path also runs a second client in every round (an
 # older build, for a before-and-after in one run), against BEFORE_REFERENCE=path when given (the
 # older build's reference, which then also draws the list with `--rows` unless
 # BEFORE_ROWS_REFERENCE=path names another), else against the same references; the before pair
@@ -94,6 +96,7 @@ run_client() {
 }
 run_reference() { first_frame reference "$reference"; }
 run_linked() { first_frame linked "$linked"; }
+run_plain() { first_frame plain "$reference" --plain; }
 run_before() {
   first_frame before "$BEFORE" --config "$work/zovelle.json" --data-dir "$work/before" \
     --screenshot "$work/before.png"
@@ -124,12 +127,13 @@ if [ "$window" != only ]; then
 run_client
 run_reference
 [ "${LINKED:-0}" = 1 ] && run_linked
+[ "${PLAIN:-0}" = 1 ] && run_plain
 if [ -n "${BEFORE:-}" ]; then
   run_before
   [ "$beforeReference" != "$reference" ] && run_before_reference
 fi
 
-clients=() references=() ratios=() linkeds=() cpuRatios=() clientCpus=() referenceCpus=()
+clients=() references=() ratios=() linkeds=() plains=() plainRatios=() cpuRatios=() clientCpus=() referenceCpus=()
 mainRatios=() clientMains=() referenceMains=()
 befores=() beforeReferences=() beforeRatios=() beforeCpus=() beforeReferenceCpus=()
 beforeCpuRatios=() beforeMains=() beforeReferenceMains=() beforeMainRatios=()
@@ -167,6 +171,12 @@ for i in $(seq 1 "$pairs"); do
     linkeds+=("$ms")
     extra=$(awk -v l="$ms" -v r="$r" 'BEGIN { printf "   linked reference %7.1f ms (%.2fx)", l, l / r }')
   fi
+  if [ "${PLAIN:-0}" = 1 ]; then
+    run_plain
+    plains+=("$ms") plainRatios+=("$(ratio_of "$c" "$ms")")
+    extra+=$(printf '   plain reference %7.1f ms (cpu %6.1f, main %6.1f), client / plain %s' \
+      "$ms" "$cpu" "$main" "$(ratio_of "$c" "$ms")")
+  fi
   if [ -n "${BEFORE:-}" ]; then
     befores+=("$b") beforeReferences+=("$br") beforeRatios+=("$(ratio_of "$b" "$br")")
     beforeCpus+=("$bc") beforeReferenceCpus+=("$brc") beforeCpuRatios+=("$(ratio_of "$bc" "$brc")")
@@ -187,6 +197,9 @@ done
 ratio=$(printf '%s\n' "${ratios[@]}" | median)
 if [ "${LINKED:-0}" = 1 ]; then
   echo "median reference with the web engine linked $(printf '%s\n' "${linkeds[@]}" | median) ms"
+fi
+if [ "${PLAIN:-0}" = 1 ]; then
+  summary "start-up to the first frame against the plain reference" "${clients[*]}" "${plains[*]}" "${plainRatios[*]}"
 fi
 if [ -n "${BEFORE:-}" ]; then
   echo "before ($BEFORE against $beforeReference):"

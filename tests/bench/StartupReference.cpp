@@ -4,7 +4,8 @@
 // the first line): a QGuiApplication and a raster window, linked to QtGui alone, so that it
 // loads no library that drawing the line does not need. It logs its first frame as the client
 // does: as drawn (the paint event) and as shown (once the event that painted it has handed the
-// picture to the window system), and exits.
+// picture to the window system), and exits. With `--plain` the line is a Latin one in the
+// platform's default face: the plainest program of all, which opens no CJK face.
 // Built a second time as the list reference (REFERENCE_ROWS, zovelle-startup-reference-rows):
 // with `--rows URL` its window holds a list, which fills with the titles of the answer at URL
 // (the client's first news list, from the same content server); it logs when those rows are
@@ -38,6 +39,7 @@
 #include <unistd.h>
 #include <cstdio>
 #include <ctime>
+#include <utility>
 
 namespace {
 
@@ -133,7 +135,7 @@ QStringList titlesOf(const QByteArray& body) {
 #else
 class Line : public QRasterWindow {
   public:
-    explicit Line(const QFont& face) : face_(face) {}
+    Line(const QFont& face, QString text) : face_(face), text_(std::move(text)) {}
 
   protected:
     void paintEvent(QPaintEvent* event) override {
@@ -141,13 +143,13 @@ class Line : public QRasterWindow {
         QPainter painter(this);
         painter.fillRect(QRect(QPoint(), size()), Qt::white);
         painter.setFont(face_);
-        painter.drawText(QRect(QPoint(), size()), Qt::AlignCenter,
-                         QStringLiteral("新闻 看电视 直播 爆料 我的"));
+        painter.drawText(QRect(QPoint(), size()), Qt::AlignCenter, text_);
         frameDrawn();
     }
 
   private:
     QFont face_;
+    QString text_;
 };
 #endif
 
@@ -170,7 +172,9 @@ int main(int argc, char* argv[]) {
     face.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Color Emoji")});
     face.setPixelSize(17);
 #ifndef REFERENCE_ROWS
-    Line window(face);
+    const bool plain = QCoreApplication::arguments().contains(QStringLiteral("--plain"));
+    Line window(plain ? QFont() : face,
+                plain ? QStringLiteral("News TV Live Tips Me") : QStringLiteral("新闻 看电视 直播 爆料 我的"));
     window.resize(375, 667);
     window.show();
     return application.exec();
