@@ -212,18 +212,12 @@ void startFromEnvironment() {
     pthread_sigmask(SIG_BLOCK, &profiling, &previous);
     std::thread(sampleLongTurns).detach();
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    QObject::connect(
-        dispatcher, &QAbstractEventDispatcher::awake, dispatcher,
-        [] {
-            if (gDepth == 0) beginTurn();
-        },
-        Qt::DirectConnection);
-    QObject::connect(
-        dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher,
-        [] {
-            if (gDepth == 0) endTurn();
-        },
-        Qt::DirectConnection);
+    // A loop nested in a delivery (one waiting for a script's answer) waits as the outer one
+    // does, handling input and drawing frames meanwhile: its wait ends a turn too.
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, dispatcher, [] { beginTurn(); },
+                     Qt::DirectConnection);
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher,
+                     [] { endTurn(); }, Qt::DirectConnection);
     logLine(QStringLiteral("stall watch: main-thread turns over %1 ms are logged").arg(threshold));
 }
 
@@ -241,8 +235,8 @@ void mark(const QString& what) {
 Delivery::Delivery(QObject* receiver, QEvent* event) {
     if (!gWatching || !pthread_equal(pthread_self(), gMainThread)) return;
     counted_ = true;
+    beginTurn();  // also in a nested loop, whose wait ended the turn before
     if (gDepth++ != 0) return;
-    beginTurn();
     start_ = nowNs();
     // Class names only (static text): the receiver may be gone once the event is handled.
     receiverClass_ = receiver->metaObject()->className();
@@ -255,7 +249,9 @@ Delivery::~Delivery() {
     if (!counted_) return;
     --gDepth;
     if (start_ == 0) return;
-    const double ms = msBetween(start_, nowNs());
+    // Its part in this turn: a nested loop's wait may have ended the turn it began in.
+    const qint64 turn = gTurnStart.load(std::memory_order_relaxed);
+    const double ms = msBetween(turn != 0 ? std::max(start_, turn) : start_, nowNs());
     // Short deliveries explain no stall.
     if (ms >= 1.0)
         gDeliveries.push_back({describeDelivery(type_, receiverClass_, parentClass_), ms});
@@ -267,7 +263,8 @@ Task::Task(const std::type_info& what) : what_(&what) {
 
 Task::~Task() {
     if (start_ == 0) return;
-    const double ms = msBetween(start_, nowNs());
+    const qint64 turn = gTurnStart.load(std::memory_order_relaxed);
+    const double ms = msBetween(turn != 0 ? std::max(start_, turn) : start_, nowNs());
     if (ms >= kTaskShownMs) gTasks.push_back({what_, ms});
 }
 

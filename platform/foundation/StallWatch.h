@@ -5,7 +5,7 @@
 // main thread's stack taken while the turn went on. Off unless the environment variable
 // ZOVELLE_STALL_LOG gives the threshold in milliseconds; scripts/stall-bench.sh reads the lines.
 // A turn is the time from the loop waking up to its next wait, or from the first event delivered
-// outside the loop's wait to that wait.
+// outside the loop's wait to that wait; the wait of a loop nested in a delivery counts as a wait.
 
 #include <QString>
 #include <QtGlobal>
