@@ -214,10 +214,12 @@ void startFromEnvironment() {
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     // A loop nested in a delivery (one waiting for a script's answer) waits as the outer one
     // does, handling input and drawing frames meanwhile: its wait ends a turn too.
-    QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, dispatcher, [] { beginTurn(); },
-                     Qt::DirectConnection);
-    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher,
-                     [] { endTurn(); }, Qt::DirectConnection);
+    QObject::connect(
+        dispatcher, &QAbstractEventDispatcher::awake, dispatcher, [] { beginTurn(); },
+        Qt::DirectConnection);
+    QObject::connect(
+        dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher, [] { endTurn(); },
+        Qt::DirectConnection);
     logLine(QStringLiteral("stall watch: main-thread turns over %1 ms are logged").arg(threshold));
 }
 

@@ -173,8 +173,8 @@ int main(int argc, char* argv[]) {
     face.setPixelSize(17);
 #ifndef REFERENCE_ROWS
     const bool plain = QCoreApplication::arguments().contains(QStringLiteral("--plain"));
-    Line window(plain ? QFont() : face,
-                plain ? QStringLiteral("News TV Live Tips Me") : QStringLiteral("新闻 看电视 直播 爆料 我的"));
+    Line window(plain ? QFont() : face, plain ? QStringLiteral("News TV Live Tips Me")
+                                              : QStringLiteral("新闻 看电视 直播 爆料 我的"));
     window.resize(375, 667);
     window.show();
     return application.exec();

@@ -676,7 +676,7 @@ TEST_F(WebViewTest, AListLaidUnderTheBodyAtTheLoadsEndStaysWhenTheSizeIsReported
     const auto& scrollView = sliding->scrollView();
     EXPECT_EQ(scrollView->contentSize(), QSizeF(375, kLongHeight));
     scrollView->setContentSize(QSizeF(375, kLongHeight + 300));  // a list under the body
-    advance(0.4);                                                 // at rest: the page draws
+    advance(0.4);                                                // at rest: the page draws
     ASSERT_TRUE(waitFor([&] { return !sliding->snapshot().isNull(); }));
     (void)waitFor([] { return false; }, 0.5);
     EXPECT_EQ(scrollView->contentSize(), QSizeF(375, kLongHeight + 300));
