@@ -878,8 +878,10 @@ void WebView::measureDocument(bool wait) {
 
 void WebView::documentSizeChanged(const QSizeF& size) {
     // The scroll view follows the document as its size changes; the size it already has, told
-    // again, leaves the content size its owner may have set since (a list under the body).
-    const bool changed = size != documentSize_;
+    // again, leaves the content size its owner may have set since (a list under the body). The
+    // size measured at the load's end is in whole points, the engine's may have a fraction.
+    const bool changed = std::abs(size.width() - documentSize_.width()) >= 1 ||
+                         std::abs(size.height() - documentSize_.height()) >= 1;
     documentSize_ = size;
     markDirty();
     // A restored document takes the sizes it had before: the scroll view keeps its own.

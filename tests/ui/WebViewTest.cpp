@@ -661,7 +661,8 @@ TEST_F(WebViewTest, ViewsBelowTheBodyTakeTheirOwnTapsAndLinksFarDownStillWork) {
 }
 
 // A page that loads while it slides in is drawn, and its size reported by the engine, only once
-// it has come to rest: a list its owner laid under the body at the load's end keeps its room.
+// it has come to rest: a list its owner laid under the body at the load's end keeps its room,
+// also when the engine's size has a fraction of a point that the size measured at the end has not.
 TEST_F(WebViewTest, AListLaidUnderTheBodyAtTheLoadsEndStaysWhenTheSizeIsReportedLater) {
     loadAndWait(server_.url(QStringLiteral("/long")));  // the engine has started
     const auto page = ui::make<ui::View>(QRectF(375, 0, 375, 667));
@@ -671,15 +672,19 @@ TEST_F(WebViewTest, AListLaidUnderTheBodyAtTheLoadsEndStaysWhenTheSizeIsReported
     const auto recorder = std::make_shared<RecordingDelegate>();
     sliding->setDelegate(recorder);
     page->addSubview(sliding);
-    sliding->load(server_.url(QStringLiteral("/long")));
+    sliding->loadHTML(QStringLiteral("<html><body style=\"margin: 0\">"
+                                     "<div style=\"height: 2000.5px\"></div></body></html>"),
+                      server_.url(QStringLiteral("/")));
     ASSERT_TRUE(waitFor([&] { return recorder->finishes > 0; }, 60));
     const auto& scrollView = sliding->scrollView();
-    EXPECT_EQ(scrollView->contentSize(), QSizeF(375, kLongHeight));
-    scrollView->setContentSize(QSizeF(375, kLongHeight + 300));  // a list under the body
-    advance(0.4);                                                // at rest: the page draws
+    const QSizeF atTheEnd = scrollView->contentSize();
+    EXPECT_NEAR(atTheEnd.height(), 2000.5, 1);
+    const QSizeF withList(375, atTheEnd.height() + 300);
+    scrollView->setContentSize(withList);  // a list under the body
+    advance(0.4);                          // at rest: the page draws
     ASSERT_TRUE(waitFor([&] { return !sliding->snapshot().isNull(); }));
     (void)waitFor([] { return false; }, 0.5);
-    EXPECT_EQ(scrollView->contentSize(), QSizeF(375, kLongHeight + 300));
+    EXPECT_EQ(scrollView->contentSize(), withList);
     page->removeFromSuperview();
 }
 
