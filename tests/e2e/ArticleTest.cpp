@@ -7,7 +7,6 @@
 #include "tests/e2e/ClientFixture.h"
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -49,15 +48,9 @@ class ClientArticleEndToEnd : public ClientEndToEnd {
   protected:
     void SetUp() override {
         ClientEndToEnd::SetUp();
-        // No launch advertisement over the list: a tap on a row would open the advertised page.
-        httplib::Client http("127.0.0.1", serverPort_);
-        const auto answer = http.Post("/dev/ads", R"({"enabled": false})", "application/json");
-        ASSERT_TRUE(answer && answer->status == 200);
+        ASSERT_TRUE(showLaunchAdvertisement(false));
     }
-    void TearDown() override {
-        httplib::Client http("127.0.0.1", serverPort_);
-        (void)http.Post("/dev/ads", R"({"enabled": true})", "application/json");
-    }
+    void TearDown() override { (void)showLaunchAdvertisement(true); }
 
     /// Waits (bounded) until the tree satisfies `test`.
     bool waitForTree(const AutomationClient::NodeTest& test, double seconds = 20) {

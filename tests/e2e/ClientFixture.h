@@ -192,6 +192,16 @@ class ClientEndToEnd : public ServerSuite {
         ASSERT_TRUE(answer && answer->status == 200) << "the content server made no media";
     }
 
+    /// Turns the content server's launch advertisement on or off (off, a tap on a row of the
+    /// list opens the row, not the advertised page); whether the server took it.
+    [[nodiscard]] bool showLaunchAdvertisement(bool shown) const {
+        httplib::Client http("127.0.0.1", serverPort_);
+        const auto answer =
+            http.Post("/dev/ads", shown ? R"({"enabled": true})" : R"({"enabled": false})",
+                      "application/json");
+        return answer && answer->status == 200;
+    }
+
     /// Runs SQL on the content server's database beside it.
     void sql(const std::string& statement) const { server_.sql(statement); }
 

@@ -10,7 +10,6 @@
 #include "tests/support/UITest.h"
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -39,9 +38,7 @@ class ProgrammeEndToEnd : public ClientEndToEnd {
   protected:
     void SetUp() override {
         ClientEndToEnd::SetUp();
-        httplib::Client http("127.0.0.1", serverPort_);
-        const auto answer = http.Post("/dev/ads", R"({"enabled": false})", "application/json");
-        ASSERT_TRUE(answer && answer->status == 200);
+        ASSERT_TRUE(showLaunchAdvertisement(false));
         ASSERT_NO_FATAL_FAILURE(makeServerMedia());
     }
 

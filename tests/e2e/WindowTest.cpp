@@ -7,8 +7,6 @@
 
 #include "tests/e2e/ClientFixture.h"
 
-#include <httplib.h>
-
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -149,9 +147,7 @@ TEST_F(WindowEndToEnd, TheFirstFrameIsShownBeforeTheLoopRunsWithoutWaitingForThe
 TEST_F(WindowEndToEnd, AnArticleOpenedInTheWindowIsWhatTheDisplayShows) {
     const VirtualDisplay display;
     if (display.name().isEmpty()) GTEST_SKIP() << "no Xvfb to show a window on";
-    httplib::Client http("127.0.0.1", serverPort_);
-    const auto noAds = http.Post("/dev/ads", R"({"enabled": false})", "application/json");
-    ASSERT_TRUE(noAds && noAds->status == 200);
+    ASSERT_TRUE(showLaunchAdvertisement(false));
     ASSERT_NO_FATAL_FAILURE(makeClient());
     client_->setEnvironment(QStringLiteral("DISPLAY"), display.name());
     client_->setEnvironment(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -185,7 +181,7 @@ TEST_F(WindowEndToEnd, AnArticleOpenedInTheWindowIsWhatTheDisplayShows) {
 
     client_->terminate();
     ASSERT_TRUE(client_->waitForExit(20)) << client_->log().toStdString();
-    (void)http.Post("/dev/ads", R"({"enabled": true})", "application/json");
+    (void)showLaunchAdvertisement(true);
 }
 
 }  // namespace
