@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 
 #include <deque>
+#include <mutex>
 #include <utility>
 
 namespace foundation::net {
@@ -31,10 +32,19 @@ Waiting& waiting() {
     return state;
 }
 
-// Whether the transport has ended, as the program does.
-bool& ended() {
-    static bool value = false;
-    return value;
+// The engine once taken, and whether the transport has ended, as the program does. The worker
+// that opened the module starts the engine's thread (`prepareTransport`) while the main thread
+// may end the transport: the two are kept apart by the lock, so that the engine is either
+// started before the end, which then ends it, or never.
+struct Ending {
+    std::mutex mutex;
+    Engine* engine = nullptr;  // taken by either thread
+    bool ended = false;
+};
+
+Ending& ending() {
+    static Ending state;
+    return state;
 }
 
 // Runs the waiting steps in their order, one per turn of the event loop: the first requests
@@ -58,12 +68,14 @@ void runWaitingSteps() {
         application, [] { runWaitingSteps(); }, Qt::QueuedConnection);
 }
 
-// Runs on the worker that opened the module.
+// Runs on the worker that opened the module; nothing once the transport has ended.
 void prepareTransport() {
-    if (Engine* engine = networkModule().table<Engine>(kEntryPoint, kInterfaceVersion,
-                                                       QStringLiteral("network"))) {
-        engine->prepare();
-    }
+    Ending& state = ending();
+    const std::lock_guard lock(state.mutex);
+    if (state.ended) return;
+    state.engine =
+        networkModule().table<Engine>(kEntryPoint, kInterfaceVersion, QStringLiteral("network"));
+    if (state.engine != nullptr) state.engine->prepare();
 }
 
 }  // namespace
@@ -112,17 +124,32 @@ void whenTransportReady(std::function<void()> step) {
 }
 
 Engine* transport() {
-    if (ended()) return nullptr;
+    Ending& state = ending();
+    {
+        const std::lock_guard lock(state.mutex);
+        if (state.ended) return nullptr;
+        if (state.engine != nullptr) return state.engine;
+    }
+    // Opened here (or waited for) outside the lock, which the worker's start needs meanwhile.
     static Engine* const engine =
         networkModule().table<Engine>(kEntryPoint, kInterfaceVersion, QStringLiteral("network"));
+    const std::lock_guard lock(state.mutex);
+    if (state.ended) return nullptr;
+    state.engine = engine;
     return engine;
 }
 
 void endTransport() {
-    if (ended()) return;
-    // A module still opening has sent nothing yet: it is left to open, and is not used.
-    Engine* const engine = networkModule().isOpen() ? transport() : nullptr;
-    ended() = true;
+    Engine* engine = nullptr;
+    {
+        Ending& state = ending();
+        const std::lock_guard lock(state.mutex);
+        if (state.ended) return;
+        state.ended = true;
+        engine = state.engine;
+    }
+    // An engine taken by either side is ended: its thread, started by now if ever, with it. A
+    // module still opening finds the transport ended and starts nothing.
     if (engine != nullptr) engine->shutdown();
 }
 

@@ -1,3 +1,4 @@
+#include "tests/support/Alone.h"
 #include "tests/support/PlatformTest.h"
 #include "tests/support/ScriptedServer.h"
 
@@ -5,7 +6,10 @@
 #include "platform/foundation/HttpProgress.h"
 #include "platform/foundation/NetworkTransport.h"
 
+#include <QDir>
+#include <QFile>
 #include <QThread>
+#include <QThreadPool>
 
 #include <atomic>
 #include <chrono>
@@ -397,5 +401,67 @@ TEST_F(HttpClientTest, LoopbackHostsAndAddresses) {
         EXPECT_EQ(HttpClient::isAddress(host), c.address) << c.host;
     }
 }
+
+// Threads of this process named `name`.
+int threadsNamed(const QByteArray& name) {
+    int count = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task) + QStringLiteral("/comm"));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name) ++count;
+    }
+    return count;
+}
+
+// When the program ends, as far as its transport has got.
+enum class EndAt { BeforeTheOpening, WhileItOpens, WithARequestUnderWay };
+
+class TransportEndTest : public HttpClientTest, public ::testing::WithParamInterface<EndAt> {};
+
+// The transport ends as the program does, whenever that comes: before its module is opened, while
+// the module opens on its worker (which would start the transport's thread once open), or with a
+// request under way. No thread of it is left to run while the program takes Qt down, and nothing
+// is sent any more.
+TEST_P(TransportEndTest, NoThreadOfTheTransportIsLeft) {
+    if (!testing_support::runAlone()) return;
+    switch (GetParam()) {
+        case EndAt::BeforeTheOpening:
+            net::endTransport();
+            net::openTransportAhead();
+            break;
+        case EndAt::WhileItOpens:
+            net::openTransportAhead();
+            net::endTransport();
+            break;
+        case EndAt::WithARequestUnderWay: {
+            server_.answer("/slow", {200, "late", "text/html", 3000});
+            (void)start(make(HttpMethod::Get, url("slow")));
+            ASSERT_TRUE(waitFor([&] { return !server_.received().empty(); }));
+            EXPECT_EQ(threadsNamed("transport"), 1);
+            net::endTransport();
+            break;
+        }
+    }
+    // The module's opening, and what its worker does once it is open, have ended.
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60 * 1000));
+    (void)waitFor([] { return false; }, 0.1);  // its report reaches the main thread
+    EXPECT_EQ(threadsNamed("transport"), 0);
+    EXPECT_EQ(net::transport(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, TransportEndTest,
+                         ::testing::Values(EndAt::BeforeTheOpening, EndAt::WhileItOpens,
+                                           EndAt::WithARequestUnderWay),
+                         [](const ::testing::TestParamInfo<EndAt>& info) {
+                             switch (info.param) {
+                                 case EndAt::BeforeTheOpening:
+                                     return "BeforeTheOpening";
+                                 case EndAt::WhileItOpens:
+                                     return "WhileItOpens";
+                                 case EndAt::WithARequestUnderWay:
+                                     return "WithARequestUnderWay";
+                             }
+                             return "";
+                         });
 
 }  // namespace
