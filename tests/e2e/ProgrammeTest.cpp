@@ -219,25 +219,29 @@ TEST_F(ProgrammeEndToEnd, AnAudioProgrammePlaysSeeksSwitchesAndEndsCleanly) {
     EXPECT_EQ(ui().get("/now-playing").json().value("title").toString(),
               textOf(QStringLiteral("audio.title")));
 
-    // Seek by dragging the slider's thumb to the far end: the time jumps, playing goes on.
+    // Seek by dragging the slider's thumb, paused where it stands, to four fifths: the time
+    // jumps there and playing goes on, to the programme's end. Paused, the thumb stays under the
+    // finger however late the drag comes.
+    ASSERT_TRUE(ui().tapId(QStringLiteral("audio.pause")).ok());
+    ASSERT_TRUE(eventually([&] { return !audioPlaying(); }, 20));
+    int before = -1;
+    ASSERT_TRUE(eventually([&] { return (before = elapsed()) >= 0; }, 20));
     const auto slider = AutomationClient::findById(ui().tree(), QStringLiteral("audio.slider"));
     ASSERT_TRUE(slider);
     const QRectF track = AutomationClient::frameOf(*slider);
-    const double thumbX = track.left() + 14 + (track.width() - 28) * elapsed() / 10.0;
-    int before = elapsed();
+    // Within half a second of where it stands: well within the thumb's grip.
+    const double thumbX = track.left() + 14 + (track.width() - 28) * (before + 0.5) / 10.0;
+    QElapsedTimer sinceDrag;
+    sinceDrag.start();
     ui().swipe({thumbX, track.center().y()},
                {track.left() + track.width() * 0.8, track.center().y()}, 0.3);
-    // A jump of seconds between two readings a moment apart: the seek, not the playing.
-    ASSERT_TRUE(eventually(
-        [&] {
-            const int now = elapsed();
-            const bool jumped = now - before >= 3;
-            before = now;
-            return jumped && now >= 7;
-        },
-        20))
-        << elapsed();
-    EXPECT_TRUE(audioPlaying());
+    int after = -1;
+    ASSERT_TRUE(eventually([&] { return (after = elapsed()) >= 7; }, 20)) << after;
+    // Played on from where it stood (at most a second and a tick past the reading), it could not
+    // have got there in the time: it jumped.
+    EXPECT_GT(after - (before + 2), sinceDrag.elapsed() / 1000.0)
+        << before << " -> " << after << " in " << sinceDrag.elapsed() << " ms";
+    EXPECT_TRUE(eventually([&] { return elapsed() == 10; }, 20)) << elapsed();
 
     // Next and previous go round the list.
     const QString second = textOf(QStringLiteral("audio.title"));
