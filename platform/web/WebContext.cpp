@@ -393,14 +393,13 @@ void WebContext::stepForPages() {
     const auto moving = [](const WebView* view) { return view->isMoving(); };
     const bool anyMoving = std::any_of(waiting_.begin(), waiting_.end(), moving) ||
                            std::any_of(hidden_.begin(), hidden_.end(), moving);
-    const auto now = std::chrono::steady_clock::now();
+    const double now = foundation::RunLoop::main().now();
     if (!anyMoving) {
         movingSince_.reset();
     } else if (!movingSince_) {
         movingSince_ = now;
     }
-    const bool waitedLongEnough =
-        anyMoving && now - *movingSince_ >= std::chrono::duration<double>(kMovingWaitSeconds);
+    const bool waitedLongEnough = anyMoving && now - *movingSince_ >= kMovingWaitSeconds;
     const auto mayHold = [&](const WebView* view) { return waitedLongEnough || !moving(view); };
     // A page that has stopped moving may draw.
     const auto drawing = std::find_if(hidden_.begin(), hidden_.end(), mayHold);
@@ -445,8 +444,8 @@ void WebContext::stepForPages() {
     WebView* view = waiting_.front();
     waiting_.erase(waiting_.begin());
     stepForPagesSoon();
-    view->makeWaitingPage();
-    if (view->isPageHidden()) hidden_.push_back(view);
+    // The view is not touched after this call: one of the calls it hands over may let it go.
+    if (view->makeWaitingPage()) hidden_.push_back(view);
 }
 
 void WebContext::releaseIdleProfiles() {

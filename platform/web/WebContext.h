@@ -24,7 +24,6 @@
 // hold the main thread long, wait until the view has stopped moving (the page it is in has slid
 // in).
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -140,8 +139,9 @@ class WebContext {
     std::vector<WebView*> waiting_;  // views waiting for their pages, in the order they asked
     std::vector<WebView*> hidden_;   // views whose pages may not draw yet
     std::unique_ptr<QTimer> pageStep_;
-    // Since when moving views have held the steps back.
-    std::optional<std::chrono::steady_clock::time_point> movingSince_;
+    // Since when moving views have held the steps back, on the run loop's clock: the slides they
+    // wait for run on it.
+    std::optional<double> movingSince_;
     bool moduleAsked_ = false;  // the module's opening was asked for the waiting views
     bool moduleReported_ = false;
 };

@@ -266,12 +266,12 @@ void WebView::setUp() {
     context->makePageLater(*this);
 }
 
-void WebView::makeWaitingPage() {
-    if (!pageWaiting_ || page_ != nullptr) return;
+bool WebView::makeWaitingPage() {
+    if (!pageWaiting_ || page_ != nullptr) return false;
     createPage(true);
     if (page_ == nullptr) {
-        handOverCalls();  // to no page: there is no engine
-        return;
+        handOverCalls();  // to no page: there is no engine (the view may be gone after it)
+        return false;
     }
     // What was asked meanwhile reaches the page at the next turn: its first load readies the
     // engine's document and drawing, work of its own.
@@ -279,6 +279,7 @@ void WebView::makeWaitingPage() {
     QTimer::singleShot(0, page_->object(), [this, alive] {
         if (!alive.expired()) handOverCalls();
     });
+    return pageHidden_;
 }
 
 void WebView::makePageNow() {
@@ -788,17 +789,19 @@ void WebView::convertPicture(double scale) {
         return;
     }
     converting_ = true;
-    const QImage source = snapshot_;
-    const QSize size = (QSizeF(source.size()) / pageScale_ * scale).toSize();
+    const QSize size = (QSizeF(snapshot_.size()) / pageScale_ * scale).toSize();
     const std::weak_ptr<int> alive = alive_;
-    QThreadPool::globalInstance()->start([this, alive, source, size, scale,
+    QThreadPool::globalInstance()->start([this, alive, source = snapshot_, size, scale,
                                           scroll = snapshotScroll_,
                                           spare = std::exchange(spare_, {})]() mutable {
         QImage image = scaledInto(std::move(spare), source, size, scale);
+        const qint64 key = source.cacheKey();
+        // The engine's pixels are let go before the main thread hears that the conversion has
+        // ended: from then on its next frame finds them its own again.
+        source = QImage();
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [this, alive, image = std::move(image), key = source.cacheKey(), scale,
-             scroll]() mutable {
+            [this, alive, image = std::move(image), key, scale, scroll]() mutable {
                 if (alive.expired()) return;
                 converting_ = false;
                 // Let go meanwhile: the page keeps its picture and no buffers.
@@ -982,8 +985,10 @@ void WebView::followEngine(const QPointF& position) {
 void WebView::engineRepainted() {
     if (grabbing_) return;
     // The engine paints its frames into the pixels its picture shares: they are let go before it
-    // paints, or it would copy them first.
+    // paints, or it would copy them first (platform/README.md, Threads: the shared picture).
     if (!snapshot_.isDetached() && !keptShown_) snapshot_ = QImage();
+    // A conversion on a worker still reads them: this frame goes to new pixels.
+    if (converting_) ++framesBesideConversion_;
     // A new frame may be the one that waiting clicks wait for.
     if (!clicks_.empty()) probeDocument();
     // Frames that draw the picture converted draw it again once it is (`takePictureSoon`).

@@ -176,8 +176,10 @@ class WebView : public View {
     [[nodiscard]] bool isMoving() const;
     /// Makes the engine page the view waits for, which draws nothing until `showPage`, and at
     /// the next turn hands it what was asked meanwhile, in order (the context calls it once the
-    /// engine is ready).
-    void makeWaitingPage();
+    /// engine is ready). Returns whether a page was made that waits for `showPage`; without an
+    /// engine what was asked is handed over at once instead, and a call may let the view go:
+    /// the caller touches the view no more after this call.
+    [[nodiscard]] bool makeWaitingPage();
     /// Lets the page draw (the context calls it once the view has stopped moving).
     void showPage();
 
@@ -206,6 +208,11 @@ class WebView : public View {
     /// How many of their pages' pictures the web views have drawn, each counted once however
     /// often it is drawn (for the benchmarks).
     [[nodiscard]] static qint64 picturesShown() { return picturesShown_; }
+    /// How many frames the engine has begun to paint while a conversion of its picture (for a
+    /// frame at another scale than the page's) was under way. Only such a frame may paint into
+    /// new pixels, the conversion still reading the former ones; any other paints into the pixels
+    /// of the one before (platform/README.md, Threads: the shared picture).
+    [[nodiscard]] qint64 framesBesideConversion() const { return framesBesideConversion_; }
 
   protected:
     void boundsSizeChanged() override;
@@ -303,7 +310,8 @@ class WebView : public View {
     std::shared_ptr<ScrollView> scrollView_;
     std::shared_ptr<ContentView> contentView_;  // the scroll view's lowest subview
     // The picture drawn: the engine's latest, sharing the render widget's pixels until the engine
-    // paints its next frame, or the kept picture of a released or restored page.
+    // paints its next frame (platform/README.md, Threads: the shared picture), or the kept
+    // picture of a released or restored page.
     QImage snapshot_;
     double pageScale_ = 1.0;  // pixels a point of the engine's pictures (the screen's scale)
     // The picture at the pixel size frames draw it at, made from `snapshot_` on another thread.
@@ -316,6 +324,7 @@ class WebView : public View {
     Converted converted_;
     QImage spare_;  // the buffer of a former conversion, drawn into again by the next one
     bool converting_ = false;
+    qint64 framesBesideConversion_ = 0;
     bool pictureSoon_ = false;
     double drawScale_ = 0;    // pixels a point of the last frame that drew the picture
     QPointF snapshotScroll_;  // the scroll position the picture shows

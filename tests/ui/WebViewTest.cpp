@@ -537,20 +537,35 @@ TEST_F(WebViewTest, ThePictureIsMadeAtTheScreensScale) {
 
 // The engine paints frame after frame into one picture of its own, which the web view draws from
 // as it is: no frame copies those pixels into new memory (each page of which would then be
-// faulted in on the main thread), whether the picture is drawn at its own scale or converted.
+// faulted in on the main thread). Drawn at its own scale, the picture keeps its pixels from frame
+// to frame. Drawn at another scale, it is converted on a worker, which reads it meanwhile: a frame
+// the engine paints then goes to new pixels, as it must, but no other frame does, however late
+// the workers run.
 TEST_F(WebViewTest, TheEnginesFramesArePaintedIntoOnePictureThatFramesDrawFrom) {
     const auto scrolls = std::make_shared<Scrolls>();
     ASSERT_NO_FATAL_FAILURE(loadTallPage(QStringLiteral("/long"), scrolls));
-    for (const double scale : {2.0, 1.0}) {
-        expectDocumentShown(longPageAt, {}, scale);
-        const uchar* pixels = webView_->snapshot().constBits();
-        for (const double offset : {300.0, 900.0, 1500.0, 2100.0}) {
-            webView_->scrollView()->setContentOffset(QPointF(0, offset));
-            expectDocumentShown(longPageAt, {}, scale);
-            EXPECT_EQ(webView_->snapshot().constBits(), pixels)
-                << "scale " << scale << ", offset " << offset;
-        }
+    const std::vector<double> offsets = {300.0, 900.0, 1500.0, 2100.0, 600.0, 1200.0};
+    expectDocumentShown(longPageAt, {}, 2.0);
+    const uchar* pixels = webView_->snapshot().constBits();
+    for (const double offset : offsets) {
+        webView_->scrollView()->setContentOffset(QPointF(0, offset));
+        expectDocumentShown(longPageAt, {}, 2.0);
+        EXPECT_EQ(webView_->snapshot().constBits(), pixels) << "offset " << offset;
     }
+
+    webView_->scrollView()->setContentOffset(QPointF(0, 0));
+    expectDocumentShown(longPageAt, {}, 1.0);
+    const qint64 besideBefore = webView_->framesBesideConversion();
+    int moved = 0;
+    pixels = webView_->snapshot().constBits();
+    for (const double offset : offsets) {
+        webView_->scrollView()->setContentOffset(QPointF(0, offset));
+        expectDocumentShown(longPageAt, {}, 1.0);
+        const uchar* now = webView_->snapshot().constBits();
+        if (now != pixels) ++moved;
+        pixels = now;
+    }
+    EXPECT_LE(moved, webView_->framesBesideConversion() - besideBefore);
 }
 
 // On a display whose window system draws two of its pixels for each of the application's (a
