@@ -152,9 +152,13 @@ void showFirstFrame(ui::WindowHost& host) {
 }
 
 // Once the root screen's first list has come and nothing moves, the web engine is readied in
-// idle time, so that the first web page does not wait for it to start.
+// idle time, so that the first web page does not wait for it to start, and the media engine is
+// loaded beside it, so that the first page with a player (an article builds its player as it
+// loads) does not load it in the tap's turn.
 void prepareWebEngineWhenIdle() {
-    if (ui::WebContext* web = ui::WebContext::current()) web->prepareEngineWhenIdle(ui::isIdle);
+    if (ui::WebContext* web = ui::WebContext::current()) {
+        web->prepareEngineWhenIdle(ui::isIdle, [] { av::engine::loadAhead(); });
+    }
 }
 
 // What waits for the first frame: the bold face is opened in a turn of its own, and the web

@@ -10,6 +10,7 @@
 #include "common/Style.h"
 #include "common/WebBridge.h"
 #include "participation/LZAudioTool.h"
+#include "platform/av/MediaEngine.h"
 #include "platform/av/SoundPlayer.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/AlertView.h"
@@ -173,7 +174,7 @@ void ScanViewController::viewWillAppear(bool animated) {
 void ScanViewController::viewDidAppear(bool animated) {
     ViewController::viewDidAppear(animated);
     // The sound of a read code is loaded while the page shows, so that it plays at once.
-    av::SoundPlayer::loadEngineAhead(common::guard(
+    av::engine::loadAhead(common::guard(
         this, [](ScanViewController&) { participation::LZAudioTool::prepareMusic(kFoundSound); }));
     if (device::CameraSource::source().isEmpty()) {
         device::CameraSource::setSource(

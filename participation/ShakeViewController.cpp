@@ -12,6 +12,7 @@
 #include "participation/ParticipationViews.h"
 #include "participation/ShakeStatusViewController.h"
 #include "participation/WinningResultViewController.h"
+#include "platform/av/MediaEngine.h"
 #include "platform/av/SoundPlayer.h"
 #include "platform/foundation/HttpClient.h"
 #include "platform/foundation/Log.h"
@@ -138,7 +139,7 @@ void ShakeViewController::viewDidAppear(bool animated) {
     ui::ViewController::viewDidAppear(animated);
     // The sounds are loaded once the page shows (the media engine on a worker thread), so that
     // the first shake plays them at once.
-    av::SoundPlayer::loadEngineAhead(common::guard(this, [](ShakeViewController&) {
+    av::engine::loadAhead(common::guard(this, [](ShakeViewController&) {
         LZAudioTool::prepareMusic(kShakeBeginSound);
         LZAudioTool::prepareMusic(kResultSound);
     }));

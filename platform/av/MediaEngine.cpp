@@ -3,8 +3,11 @@
 #include "platform/foundation/LazyModule.h"
 #include "platform/foundation/Log.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMetaObject>
 #include <QString>
+#include <QThreadPool>
 
 #include <atomic>
 #include <mutex>
@@ -50,6 +53,20 @@ Engine* shared() {
 
 bool isLoaded() {
     return gEngine.load() != nullptr;
+}
+
+void loadAhead(std::function<void()> loaded) {
+    if (isLoaded()) {
+        if (loaded) loaded();
+        return;
+    }
+    QThreadPool::globalInstance()->start([loaded = std::move(loaded)] {
+        (void)shared();
+        if (!loaded) return;
+        if (QCoreApplication* const app = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(app, loaded, Qt::QueuedConnection);
+        }
+    });
 }
 
 void endEngine() {

@@ -97,6 +97,10 @@ class Engine {
 [[nodiscard]] Engine* shared();
 /// Whether this process has loaded the media engine.
 [[nodiscard]] bool isLoaded();
+/// Loads the media engine on a worker thread, so that the main thread finds it loaded, then runs
+/// `loaded` on the main thread (at once when it is loaded already). `loaded` runs also when the
+/// engine cannot be loaded.
+void loadAhead(std::function<void()> loaded = {});
 /// Shuts the media engine down when it was loaded (see `Engine::shutdown`). Main thread.
 void endEngine();
 

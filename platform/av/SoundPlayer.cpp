@@ -3,36 +3,19 @@
 #include "platform/av/MediaEngine.h"
 #include "platform/foundation/Log.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QMetaObject>
-#include <QThreadPool>
 #include <QUrl>
 
 #include <map>
 
 namespace av {
 
-void SoundPlayer::loadEngineAhead(std::function<void()> loaded) {
-    if (engine::isLoaded()) {
-        if (loaded) loaded();
-        return;
-    }
-    QThreadPool::globalInstance()->start([loaded = std::move(loaded)] {
-        (void)engine::shared();
-        if (!loaded) return;
-        if (QCoreApplication* const app = QCoreApplication::instance()) {
-            QMetaObject::invokeMethod(app, loaded, Qt::QueuedConnection);
-        }
-    });
-}
-
 std::unique_ptr<SoundPlayer> SoundPlayer::create(const QString& path) {
     const QFileInfo file(path);
     if (path.isEmpty() || !file.isFile() || !file.isReadable()) return nullptr;
     if (!engine::isLoaded()) {
-        loadEngineAhead();
+        engine::loadAhead();
         return nullptr;
     }
     engine::Engine* const media = engine::shared();

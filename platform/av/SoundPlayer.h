@@ -3,10 +3,8 @@
 // engine with a sound output. Where the machine has no sound device the engine's output falls
 // back to a silent sink that keeps the sound's time, so a sound still plays and ends. Nothing
 // here waits on the main thread: the media engine is loaded ahead on a worker thread
-// (`loadEngineAhead`), and preparing and playing hand the work to the engine's own thread.
+// (`av::engine::loadAhead`), and preparing and playing hand the work to the engine's own thread.
 // Owned by whoever plays the sound.
-
-#include <functional>
 
 #include <QString>
 
@@ -23,9 +21,6 @@ class SoundPlayer {
     /// A player for the file; null when the file cannot be read or the media engine is not
     /// loaded (yet: this starts loading it ahead).
     [[nodiscard]] static std::unique_ptr<SoundPlayer> create(const QString& path);
-    /// Loads the media engine on a worker thread, then runs `loaded` on the main thread (at
-    /// once when it is loaded already). `loaded` runs also when the engine cannot be loaded.
-    static void loadEngineAhead(std::function<void()> loaded = {});
     /// The path of a sound resource by its file name with extension; empty when there is none.
     [[nodiscard]] static QString resourcePath(const QString& fileName);
 

@@ -260,11 +260,13 @@ bool WebContext::engineLoaded() {
     return gEngine != nullptr;
 }
 
-void WebContext::prepareEngineWhenIdle(std::function<bool()> idle) {
+void WebContext::prepareEngineWhenIdle(std::function<bool()> idle,
+                                       std::function<void()> alongside) {
     if (gEngine != nullptr || gLoadFailed || idle_) return;
     idle_ = std::move(idle);
     askedAt_ = foundation::RunLoop::main().now();
-    whenIdle(kIdleChecks, [] {
+    whenIdle(kIdleChecks, [alongside = std::move(alongside)] {
+        if (alongside) alongside();
         if (gEngine != nullptr || gLoadFailed) return;
         webModule().openInBackground(
             [](bool opened) {

@@ -10,6 +10,7 @@
 #include "common/Helper.h"
 #include "common/Toast.h"
 #include "participation/LZAudioTool.h"
+#include "platform/av/MediaEngine.h"
 #include "platform/av/SoundPlayer.h"
 #include "platform/device/CameraSource.h"
 #include "platform/foundation/HttpClient.h"
@@ -189,7 +190,7 @@ TEST_F(ScanTest, AWebAddressOpensTheBrowser) {
 // code does neither.
 TEST_F(ScanTest, AReadCodeSoundsAndVibrates) {
     bool loaded = false;
-    av::SoundPlayer::loadEngineAhead([&loaded] { loaded = true; });
+    av::engine::loadAhead([&loaded] { loaded = true; });
     ASSERT_TRUE(waitFor([&loaded] { return loaded; }));
     ScanViewController::makeBrowser = [](const QString&) {
         return std::make_shared<ui::ViewController>();
