@@ -86,8 +86,8 @@ class Page {
                                const std::function<void(const QVariant&)>& done) = 0;
     /// The engine view's picture (painting it, which reports a repaint), drawn at the page's
     /// scale: its pixel size is `size()` times the scale, whatever its device pixel ratio says.
-    /// It may share the pixels the render widget paints its next frame into: held until then,
-    /// they are copied first (the picture is not detached while they are shared).
+    /// It is the render widget's own picture, which the widget paints its next frame into: who
+    /// may hold it, and when, is the shared picture's rule (platform/README.md, Threads).
     [[nodiscard]] virtual QImage grab() = 0;
     /// The viewport in points (sizes, positions and mouse points of this class are in points).
     [[nodiscard]] virtual QSize size() const = 0;

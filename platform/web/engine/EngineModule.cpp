@@ -201,7 +201,8 @@ class DataHomeInside {
 // Takes the picture the engine's render widget paints without copying its pixels: the widget
 // paints its latest frame with drawImage calls of one image, its own (which it paints each next
 // frame into), which this device keeps (sharing the image) instead of drawing. Anything else
-// painted, or no image, and the caller grabs as usual.
+// painted, or no image, and the caller grabs as usual. Who may hold that picture, and when:
+// platform/README.md, Threads: the shared picture.
 class PictureCatcher final : public QPaintDevice {
   public:
     explicit PictureCatcher(const QSize& size) : size_(size) {}
