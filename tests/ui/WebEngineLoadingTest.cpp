@@ -172,16 +172,21 @@ TEST_F(WebEngineLoadingTest, ReadyingAheadWaitsForIdleOpensTheModuleOffTheMainTh
     ui::WebContext& web = *ui::WebContext::current();
     bool idle = false;
     int asked = 0;
-    web.prepareEngineWhenIdle([&] {
-        ++asked;
-        return idle;
-    });
+    int alongside = 0;  // what else is readied ahead begins with the first step, once
+    web.prepareEngineWhenIdle(
+        [&] {
+            ++asked;
+            return idle;
+        },
+        [&] { ++alongside; });
     advance(2);  // a busy program: nothing is readied
     EXPECT_GE(asked, 10);
     EXPECT_FALSE(mapped(QStringLiteral("libzovelle_web")));
+    EXPECT_EQ(alongside, 0);
 
     idle = true;
     advance(0.4);  // three checks, an eighth of a second apart
+    EXPECT_EQ(alongside, 1);
     // The module opens on a thread of its own and reports back on the main thread.
     ASSERT_TRUE(waitFor([&] { return logged(QStringLiteral("module opened ahead")); }, 60));
     EXPECT_TRUE(mapped(QStringLiteral("libQt6WebEngineCore")));
@@ -210,6 +215,7 @@ TEST_F(WebEngineLoadingTest, ReadyingAheadWaitsForIdleOpensTheModuleOffTheMainTh
     advance(3);
     EXPECT_TRUE(web.enginePrepared());
     EXPECT_TRUE(logged(QStringLiteral("web engine ready ahead")));
+    EXPECT_EQ(alongside, 1);
 
     // The first page opens on the engine started ahead.
     ASSERT_NO_FATAL_FAILURE(showPage());
