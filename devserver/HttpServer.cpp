@@ -307,7 +307,8 @@ class HeadReader {
 };
 
 // The chunks of a chunked body as its bytes arrive: where the body ends, which bytes are its
-// trailer fields (dropped, as the library takes none), and whether the chunks are well formed.
+// trailer fields (dropped, as the library takes none), and whether the chunks are well formed
+// (a size line longer than kMaxChunkLineBytes is not).
 class ChunkReader {
   public:
     // Leading bytes that share one fate: handed on, or dropped.
@@ -342,6 +343,7 @@ class ChunkReader {
     [[nodiscard]] bool malformed() const { return state_ == State::Malformed; }
 
   private:
+    // The states of a chunk's size line come first, up to SizeLf.
     enum class State {
         Size,          // the first hex digit of a chunk's size
         SizeDigits,    // further hex digits
@@ -370,6 +372,10 @@ class ChunkReader {
         const auto expect = [this, c](char wanted, State next) {
             state_ = c == wanted ? next : State::Malformed;
         };
+        if (state_ <= State::SizeLf && ++lineBytes_ > HttpServer::kMaxChunkLineBytes) {
+            state_ = State::Malformed;
+            return;
+        }
         switch (state_) {
             case State::Size:
             case State::SizeDigits:
@@ -398,6 +404,7 @@ class ChunkReader {
                 break;
             case State::SizeLf:
                 expect('\n', left_ == 0 ? State::TrailerStart : State::Data);
+                lineBytes_ = 0;
                 break;
             case State::DataCr:
                 expect('\r', State::DataLf);
@@ -427,7 +434,8 @@ class ChunkReader {
     }
 
     State state_ = State::Size;
-    std::uint64_t left_ = 0;  // the size being read, then the chunk's bytes still to come
+    std::uint64_t left_ = 0;     // the size being read, then the chunk's bytes still to come
+    std::size_t lineBytes_ = 0;  // of the size line being read
 };
 
 // An unnamed file in `folder` for a body being spooled, or -1.
