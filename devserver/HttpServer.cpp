@@ -186,7 +186,8 @@ struct Framing {
 
 // A request's head as its bytes arrive: kept up to its blank line and judged line by line, on
 // the bytes as they came, before the library parses them (it would drop or misread a line it
-// half understands, and decodes percent signs in values).
+// half understands, and decodes percent signs in values). A Range field is kept apart from the
+// text handed to the library.
 class HeadReader {
   public:
     enum class Verdict { Reading, Whole, Malformed, TooLarge };
@@ -201,12 +202,13 @@ class HeadReader {
             const std::size_t part =
                 newline != nullptr ? static_cast<std::size_t>(newline - from) + 1 : size - taken;
             const std::size_t line = text_.size() - lineStart_ + part;
-            if (text_.size() + part > HttpServer::kMaxHeadBytes ||
+            if (bytes_ + part > HttpServer::kMaxHeadBytes ||
                 (lineStart_ > 0 && line > CPPHTTPLIB_HEADER_MAX_LENGTH)) {
                 verdict_ = Verdict::TooLarge;
                 break;
             }
             text_.append(from, part);
+            bytes_ += part;
             taken += part;
             if (newline == nullptr) break;
             judgeLine(std::string_view(text_).substr(lineStart_));
@@ -216,8 +218,11 @@ class HeadReader {
     }
 
     [[nodiscard]] Verdict verdict() const { return verdict_; }
+    // The head as the library is to parse it: as it came, without its Range field.
     [[nodiscard]] const std::string& text() const { return text_; }
     [[nodiscard]] const Framing& framing() const { return framing_; }
+    // The value of the head's one Range field, unless it is longer than kMaxRangeBytes.
+    [[nodiscard]] const std::optional<std::string>& range() const { return range_; }
 
   private:
     // Judges one line of the head, with its line end.
@@ -255,7 +260,18 @@ class HeadReader {
             value.remove_prefix(1);
         while (!value.empty() && (value.back() == ' ' || value.back() == '\t'))
             value.remove_suffix(1);
-        if (!judgeFraming(name, value)) verdict_ = Verdict::Malformed;
+        if (!judgeFraming(name, value)) {
+            verdict_ = Verdict::Malformed;
+            return;
+        }
+        if (sameName(name, "Range")) {
+            // Two Range fields make no one range set, so neither is kept.
+            range_ = !rangeSeen_ && value.size() <= HttpServer::kMaxRangeBytes
+                         ? std::optional<std::string>(value)
+                         : std::nullopt;
+            rangeSeen_ = true;
+            text_.resize(lineStart_);
+        }
     }
 
     // Notes what a field says of the body's length; false when the body has no single length.
@@ -280,15 +296,19 @@ class HeadReader {
     }
 
     std::string text_;
+    std::size_t bytes_ = 0;  // of the head as it came, its Range field too
     std::size_t lineStart_ = 0;
     std::size_t fields_ = 0;
     Verdict verdict_ = Verdict::Reading;
     Framing framing_;
     bool contentCoding_ = false;
+    std::optional<std::string> range_;
+    bool rangeSeen_ = false;
 };
 
 // The chunks of a chunked body as its bytes arrive: where the body ends, which bytes are its
-// trailer fields (dropped, as the library takes none), and whether the chunks are well formed.
+// trailer fields (dropped, as the library takes none), and whether the chunks are well formed
+// (a size line longer than kMaxChunkLineBytes is not).
 class ChunkReader {
   public:
     // Leading bytes that share one fate: handed on, or dropped.
@@ -323,6 +343,7 @@ class ChunkReader {
     [[nodiscard]] bool malformed() const { return state_ == State::Malformed; }
 
   private:
+    // The states of a chunk's size line come first, up to SizeLf.
     enum class State {
         Size,          // the first hex digit of a chunk's size
         SizeDigits,    // further hex digits
@@ -351,6 +372,10 @@ class ChunkReader {
         const auto expect = [this, c](char wanted, State next) {
             state_ = c == wanted ? next : State::Malformed;
         };
+        if (state_ <= State::SizeLf && ++lineBytes_ > HttpServer::kMaxChunkLineBytes) {
+            state_ = State::Malformed;
+            return;
+        }
         switch (state_) {
             case State::Size:
             case State::SizeDigits:
@@ -379,6 +404,7 @@ class ChunkReader {
                 break;
             case State::SizeLf:
                 expect('\n', left_ == 0 ? State::TrailerStart : State::Data);
+                lineBytes_ = 0;
                 break;
             case State::DataCr:
                 expect('\r', State::DataLf);
@@ -408,7 +434,8 @@ class ChunkReader {
     }
 
     State state_ = State::Size;
-    std::uint64_t left_ = 0;  // the size being read, then the chunk's bytes still to come
+    std::uint64_t left_ = 0;     // the size being read, then the chunk's bytes still to come
+    std::size_t lineBytes_ = 0;  // of the size line being read
 };
 
 // An unnamed file in `folder` for a body being spooled, or -1.
@@ -889,9 +916,9 @@ bool HttpServer::process_and_close_socket(socket_t sock) {
             }
             connection.startBody(bodyLimit_ ? bodyLimit_(req)
                                             : std::numeric_limits<std::size_t>::max());
-            // The routes that serve files answer a Range header themselves; the library would
-            // cut every range out of a whole answer held in memory.
-            req.ranges.clear();
+            // The library has not seen the Range header, kept apart by the head reader (see
+            // kMaxRangeBytes): the routes that serve files answer it themselves.
+            if (const auto& range = connection.head.range()) req.set_header("Range", *range);
             const bool gzip = takesGzip(req.get_header_value("Accept-Encoding"));
             req.headers.erase("Accept-Encoding");
             req.headers.erase(kGzipMark);

@@ -10,10 +10,17 @@
 //   judged on its bytes before the library parses it: a head over those limits gets HTTP 431,
 //   one that breaks HTTP/1.1's message syntax HTTP 400 (a line not ending in CRLF, a bare CR, a
 //   folded line, a header name that is not a token or is followed by whitespace).
+// - The library never sees a Range header: the head reader keeps it apart and it is handed to
+//   the routes once the library has parsed the rest of the head, since the library would parse
+//   it with std::regex (whose recursion takes stack in proportion to the header's length, kept
+//   by the request thread) and answer one it cannot parse with its own 416. The routes that
+//   serve files answer it themselves (serveFile()); one longer than kMaxRangeBytes, or a second
+//   Range field, is dropped, and the whole answer goes, as HTTP lets a server ignore Range.
 // - A body must keep coming at kBodyBytesPerSecond after a grace of kBodyGraceSeconds (of
 //   kBodyGraceSecondsWhenBusy while other connections wait for a thread), and is read no further
 //   than its route's limit (chunked or not): past it the read fails and the answer says the body
-//   is too large. The trailer fields of a chunked body are read and dropped.
+//   is too large. The trailer fields of a chunked body are read and dropped. A chunk whose size
+//   line (its size and extensions) is longer than kMaxChunkLineBytes gets HTTP 400.
 // - A body longer than kBodyInMemoryBytes is written to an unnamed file (in the spool folder) as
 //   it arrives, and handed to the library once it is whole and its bytes fit beside the other
 //   bodies being handled, kBodiesInMemoryBytes in all (a larger one waits until it is alone):
@@ -65,6 +72,13 @@ class HttpServer final : public httplib::Server {
     static constexpr std::size_t kBodyBytesPerSecond = 32u << 10;
     static constexpr std::size_t kMaxHeadBytes = 32u << 10;
     static constexpr std::size_t kMaxHeadFields = 100;
+    // Longer Range headers are ignored: a player asks for one part, and the most parts a file
+    // route answers (16) take under 1 KiB, even with 20-digit numbers and spaces between them.
+    static constexpr std::size_t kMaxRangeBytes = 4u << 10;
+    // Longer chunk-size lines are refused: the library reads the line a byte at a time (each a
+    // read of the spooled body) into a growing string, and a size with the extensions clients
+    // send (rarely any) takes a few tens of bytes.
+    static constexpr std::size_t kMaxChunkLineBytes = 4u << 10;
     static constexpr std::size_t kBodyInMemoryBytes = 64u << 10;
     static constexpr std::size_t kBodiesInMemoryBytes = 32u << 20;
 

@@ -192,7 +192,8 @@ TEST(DevServerContent, EveryAddressTheSampleDataNamesIsServed) {
 // A Range header gets the bytes it asks for: one part, or parts that overlap or touch taken
 // together, a part past the end ending at the file's end; a header that no byte satisfies gets
 // 416 with the file's length. Parts apart, and very many parts, get the whole file once: never a
-// copy of the file per part.
+// copy of the file per part. So do a header that is no set of byte ranges (another unit, a part
+// ending before it starts) or that is kilobytes long, whatever it asks, and two Range headers.
 TEST(DevServerContent, FilesAnswerTheRangesAskedOfThem) {
     const TestServer server;
     std::ifstream in(std::string(ZOVELLE_DEVSERVER_SAMPLE_DIR) + "/img/ad.png", std::ios::binary);
@@ -222,8 +223,15 @@ TEST(DevServerContent, FilesAnswerTheRangesAskedOfThem) {
         {"bytes=0-,0-,0-", 206, "bytes 0-" + number(size - 1) + length, 0, size},
         {"bytes=0-1,5-6", 200, "", 0, size},
         {many, 200, "", 0, size},
+        {"bytes=0-9," + std::string(8000, ' ') + "0-9", 200, "", 0, size},
+        {"items=0-5", 200, "", 0, size},
+        {"bytes=5-3", 200, "", 0, size},
+        {"bytes=", 200, "", 0, size},
+        {"BYTES=0-9", 206, "bytes 0-9" + length, 0, 10},
+        {"bytes=0-99999999999999999999", 206, "bytes 0-" + number(size - 1) + length, 0, size},
         {"bytes=" + number(size) + "-", 416, "bytes */" + number(size), 0, 0},
         {"bytes=-0", 416, "bytes */" + number(size), 0, 0},
+        {"bytes=99999999999999999999-", 416, "bytes */" + number(size), 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.range.substr(0, 40));
@@ -235,6 +243,11 @@ TEST(DevServerContent, FilesAnswerTheRangesAskedOfThem) {
         EXPECT_EQ(answer->get_header_value("Content-Range"), c.contentRange);
         EXPECT_EQ(answer->body, c.status == 416 ? "" : file.substr(c.first, c.bytes));
     }
+    const auto twice = server.client().Get(
+        "/img/ad.png", httplib::Headers{{"Range", "bytes=0-9"}, {"Range", "bytes=0-9"}});
+    ASSERT_TRUE(twice);
+    EXPECT_EQ(twice->status, 200);
+    EXPECT_TRUE(twice->body == file) << "a part of " << twice->body.size() << " bytes";
 
     // Every route that serves files: the sample pictures and pages, the programme media.
     std::vector<std::string> paths = {"/img/ad.png", "/img/adbanner.gif", "/web/ad.html"};

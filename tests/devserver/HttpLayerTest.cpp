@@ -450,36 +450,48 @@ TEST(DevServerHttpLayer, HeaderLinesTheLibraryWouldMisreadAreRefused) {
               std::vector<std::string>{"0"});
 }
 
-// A chunked body may end with trailer fields, which HTTP/1.1 allows: they are read and dropped,
-// and the body is taken. Chunks that break the syntax are still refused.
-TEST(DevServerHttpLayer, ChunkedBodiesMayEndWithTrailerFields) {
+// A chunked body may carry chunk extensions and end with trailer fields, which HTTP/1.1 allows:
+// they are read and dropped, and the body is taken. Chunks that break the syntax, and a size line
+// of kilobytes, are refused with the envelope, and the connection ends.
+TEST(DevServerHttpLayer, ChunkedBodiesMayCarryExtensionsAndTrailerFields) {
     const TestServer server;
     const std::string hash = server.login("13800000001");
     struct Case {
         const char* name;
-        std::string end;  // what follows the last chunk's data
+        std::string extension;  // what follows the first chunk's size on its line
+        std::string end;        // what follows the last chunk's data
         bool taken;
     };
     const Case cases[] = {
-        {"no trailer", "\r\n0\r\n\r\n", true},
-        {"a trailer field", "\r\n0\r\nX-Checksum: 1234\r\n\r\n", true},
-        {"trailer fields after an extension", "\r\n0;last\r\nX-A: 1\r\nX-B: 2\r\n\r\n", true},
-        {"a trailer field ending in a bare LF", "\r\n0\r\nX-A: 1\n\r\n", false},
+        {"no trailer", "", "\r\n0\r\n\r\n", true},
+        {"a trailer field", "", "\r\n0\r\nX-Checksum: 1234\r\n\r\n", true},
+        {"trailer fields after an extension", "", "\r\n0;last\r\nX-A: 1\r\nX-B: 2\r\n\r\n", true},
+        {"a trailer field ending in a bare LF", "", "\r\n0\r\nX-A: 1\n\r\n", false},
+        {"a size line of a few hundred bytes", ";name=\"" + std::string(400, 'v') + "\"",
+         "\r\n0\r\n\r\n", true},
+        {"a size line of kilobytes", ";name=\"" + std::string(8000, 'v') + "\"", "\r\n0\r\n\r\n",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string body = tipOffForm(std::string("trailers: ") + c.name);
+        const std::string body = tipOffForm(std::string("chunks: ") + c.name);
         char size[16];
         std::snprintf(size, sizeof size, "%zx", body.size());
         const Exchange answer = exchange(
             server.port(), "POST /v2/clue?hash=" + hash +
                                " HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n"
                                "Content-Type: multipart/form-data; boundary=zzbound\r\n\r\n" +
-                               size + "\r\n" + body + c.end);
+                               size + c.extension + "\r\n" + body + c.end);
         EXPECT_EQ(answer.answer.rfind(c.taken ? "HTTP/1.1 200" : "HTTP/1.1 400", 0), 0u)
-            << answer.answer;
-        EXPECT_EQ(envelopeOf(answer.answer).value("status", -1), c.taken ? 1 : 0) << answer.answer;
-        EXPECT_EQ(server.query("SELECT COUNT(*) FROM clues WHERE body = 'trailers: " +
+            << answer.answer.substr(0, 200);
+        if (c.taken) {
+            EXPECT_EQ(envelopeOf(answer.answer).value("status", -1), 1) << answer.answer;
+        } else {
+            EXPECT_EQ(envelopeOf(answer.answer), json({{"status", 0}, {"data", "参数错误"}}))
+                << answer.answer;
+            EXPECT_TRUE(answer.closed);
+        }
+        EXPECT_EQ(server.query("SELECT COUNT(*) FROM clues WHERE body = 'chunks: " +
                                std::string(c.name) + "'"),
                   std::vector<std::string>{c.taken ? "1" : "0"});
     }
