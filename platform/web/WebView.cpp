@@ -987,7 +987,7 @@ void WebView::engineRepainted() {
     // The engine paints its frames into the pixels its picture shares: they are let go before it
     // paints, or it would copy them first (platform/README.md, Threads: the shared picture).
     if (!snapshot_.isDetached() && !keptShown_) snapshot_ = QImage();
-    // A conversion on a worker still reads them: this frame goes to new pixels.
+    // A conversion under way may still read them: this frame may go to new pixels.
     if (converting_) ++framesBesideConversion_;
     // A new frame may be the one that waiting clicks wait for.
     if (!clicks_.empty()) probeDocument();
