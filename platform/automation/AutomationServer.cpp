@@ -490,19 +490,29 @@ void AutomationServer::Impl::swipe(const QPointF& from, const QPointF& to, doubl
     const int id = nextTouchId++;
     const QPointF a = window->convertPointFrom(from, nullptr);
     const QPointF b = window->convertPointFrom(to, nullptr);
-    window->touchDown(id, a, now());
+    const double startedAt = now();
+    window->touchDown(id, a, startedAt);
     const WindowRef ref(window);
     auto* timer = new QTimer(&context);
     timer->setTimerType(Qt::PreciseTimer);
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
+    // The path's samples, one a step. A step that comes late (the main thread was busy) moves
+    // through every sample it missed, each stamped with when it was due, as the samples a touch
+    // screen queued reach a busy program: a gesture sees the path, not a jump to its end.
+    const int samples = std::max(1, static_cast<int>(std::ceil(seconds * 1000.0 / kSwipeStepMs)));
+    auto sent = std::make_shared<int>(0);
     QObject::connect(timer, &QTimer::timeout, timer, [=] {
-        const double t =
-            seconds > 0 ? static_cast<double>(clock->elapsed()) / 1000.0 / seconds : 1.0;
+        const int due =
+            seconds > 0 ? std::min<int>(samples, clock->elapsed() / kSwipeStepMs) : samples;
         Window* w = ref.get();
-        if (w != nullptr) w->touchMove(id, a + (b - a) * std::min(1.0, t), now());
-        if (t < 1.0 && w != nullptr) return;
-        if (w != nullptr) w->touchUp(id, b, now());
+        while (w != nullptr && *sent < due) {
+            const double t = static_cast<double>(++*sent) / samples;
+            w->touchMove(id, a + (b - a) * t, std::min(now(), startedAt + t * seconds));
+            w = ref.get();
+        }
+        if (*sent < samples && w != nullptr) return;
+        if (w != nullptr) w->touchUp(id, b, std::min(now(), startedAt + seconds));
         timer->stop();
         timer->deleteLater();
         reply->send(ok());

@@ -14,7 +14,10 @@
 //                                   to it first, and if still nothing shows it answers 404;
 //                                   a tap answers {"ok":true,"touched":[...]}, the view the
 //                                   touch landed on and those holding it ("Class#id")
-//   POST /swipe {"from":[x,y],"to":[x,y],"seconds"}
+//   POST /swipe {"from":[x,y],"to":[x,y],"seconds"}  a finger's straight path, sampled every
+//                                   16 ms; samples due while the main thread was busy all come
+//                                   once it is free, each stamped with when it was due, as a
+//                                   touch screen's queued samples do
 //   POST /type {"text"}             POST /shake
 //   POST /lifecycle {"event":"background"|"foreground"}
 //   POST /open-url {"url"}          POST /push {"payload":{...},"state"}

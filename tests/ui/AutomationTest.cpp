@@ -17,9 +17,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <optional>
+#include <set>
 #include <thread>
 
 using namespace ui;
@@ -323,6 +325,34 @@ TEST_F(AutomationTest, SwipeDrivesAPanInRealTimeAndAnswersWhenItEnded) {
     EXPECT_TRUE(states.contains("2"));
     EXPECT_EQ(states.last(), "3");  // ended before the answer came
     EXPECT_EQ(translation, QPointF(200, -50));
+}
+
+// A swipe whose steps the main thread could not take in time (held as the pan began) still moves
+// the finger along its path once the thread is free, as a touch screen's queued samples do: the
+// pan sees the way between, not one jump to the end.
+TEST_F(AutomationTest, ASwipeDelayedByABusyMainThreadStillMovesAlongItsPath) {
+    auto page = std::make_shared<ListPage>();
+    show(page);
+    std::vector<double> afterHold;  // the pan's horizontal translations once the hold is over
+    bool held = false;
+    auto pan = std::make_shared<PanGestureRecognizer>([&](GestureRecognizer& r) {
+        if (!held) {
+            held = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            return;
+        }
+        afterHold.push_back(static_cast<PanGestureRecognizer&>(r).translationInView(nullptr).x());
+    });
+    page->view()->addGestureRecognizer(pan);
+
+    const auto result = request([](const AutomationClient& c) {
+        return c.swipe(QPointF(40, 300), QPointF(340, 300), 0.25);
+    });
+    ASSERT_TRUE(result.ok()) << result.body.constData();
+    ASSERT_FALSE(afterHold.empty());
+    EXPECT_TRUE(std::is_sorted(afterHold.begin(), afterHold.end()));
+    EXPECT_GE(std::set<double>(afterHold.begin(), afterHold.end()).size(), 5u);
+    EXPECT_EQ(afterHold.back(), 300);
 }
 
 TEST_F(AutomationTest, IdleWaitsForTimersAnimationsAndTouches) {
