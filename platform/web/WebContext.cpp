@@ -260,6 +260,12 @@ bool WebContext::engineLoaded() {
     return gEngine != nullptr;
 }
 
+void WebContext::refuseEngineForTesting() {
+    if (gEngine != nullptr) return;
+    gLoadFailed = true;
+    foundation::logLine(QStringLiteral("WebView: no web engine (refused); web views stay empty"));
+}
+
 void WebContext::prepareEngineWhenIdle(std::function<bool()> idle,
                                        std::function<void()> alongside) {
     if (gEngine != nullptr || gLoadFailed || idle_) return;

@@ -75,6 +75,10 @@ class WebContext {
     [[nodiscard]] static engine::Engine* engine();
     /// Whether this process has loaded the web engine.
     [[nodiscard]] static bool engineLoaded();
+    /// Has this process go on as if the engine's module could not be loaded, as where it is
+    /// missing: web views stay empty and hand what they were asked over at once. Before any web
+    /// view loads the engine.
+    static void refuseEngineForTesting();
 
     /// Readies the engine ahead of the first web view, in three steps that wait until `idle` has
     /// held at checks in a row, an eighth of a second apart, and no input has come for as long

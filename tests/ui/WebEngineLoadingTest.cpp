@@ -449,6 +449,63 @@ TEST_F(WebEngineLoadingTest, AWebViewThatGoesBeforeItsPageCameLeavesNothingBehin
     EXPECT_EQ(userAgents().size(), 1);
 }
 
+// Where the engine's module is missing, a web view hands what it was asked over at once, to no
+// page, in its turn of the steps. One of those calls may let the view go: what else it was asked
+// goes with it, nothing touches it after, and the next view still gets its turn.
+TEST_F(WebEngineLoadingTest, WithoutAnEngineAWebViewHandsOverWhatItWasAskedAndMayGoMeanwhile) {
+    if (!testing_support::runAlone()) return;
+    ASSERT_FALSE(ui::WebContext::engineLoaded());
+    ui::WebContext::refuseEngineForTesting();
+    QStringList ran;
+    // The first view's owner lets it go from the first call it handed over. (Nothing here keeps
+    // a weak pointer to it, which would keep its memory: a sanitizer sees any later touch.)
+    class GoingWebView : public ui::WebView {
+      public:
+        GoingWebView(const QRectF& frame, bool& gone) : WebView(frame), gone_(gone) {}
+        ~GoingWebView() override { gone_ = true; }
+
+      private:
+        bool& gone_;
+    };
+    bool gone = false;
+    auto page = ui::make<ui::View>(QRectF(0, 0, 375, 667));
+    window_->addSubview(page);
+    {
+        const auto view = ui::make<GoingWebView>(QRectF(0, 0, 375, 667), gone);
+        page->addSubview(view);
+        view->load(pageURL());
+        view->whenPageMade([&] {
+            ran << QStringLiteral("first: let go");
+            page->removeFromSuperview();
+            page.reset();
+        });
+        view->whenPageMade([&] { ran << QStringLiteral("first: after it went"); });
+    }
+    webView_ = ui::make<ui::WebView>(QRectF(0, 0, 375, 667));
+    webView_->setDelegate(recorder_);
+    window_->addSubview(webView_);
+    webView_->load(pageURL());
+    webView_->whenPageMade([&] { ran << QStringLiteral("second"); });
+    EXPECT_TRUE(ran.isEmpty());
+    EXPECT_TRUE(webView_->isWaitingForPage());
+
+    ASSERT_TRUE(waitFor([&] { return !webView_->isWaitingForPage(); }));
+    EXPECT_TRUE(gone);
+    EXPECT_EQ(ran, (QStringList{QStringLiteral("first: let go"), QStringLiteral("second")}));
+    EXPECT_FALSE(webView_->isPageHidden());
+    EXPECT_TRUE(webView_->snapshot().isNull());
+    EXPECT_FALSE(ui::WebContext::engineLoaded());
+    EXPECT_TRUE(userAgents().isEmpty());
+    EXPECT_TRUE(logged(QStringLiteral("no web engine")));
+    // Asked from then on, a call runs at once.
+    bool ranAtOnce = false;
+    webView_->whenPageMade([&] { ranAtOnce = true; });
+    EXPECT_TRUE(ranAtOnce);
+    // What the gone view was asked after the call that let it go never runs.
+    (void)waitFor([] { return false; }, 0.2);
+    EXPECT_EQ(ran.size(), 2);
+}
+
 // The engine's helper processes below this one: one zygote for the renderers, and no second one
 // for helpers without a sandbox, which would hold its own memory for the whole run.
 TEST_F(WebEngineLoadingTest, TheEngineStartsOneZygote) {
