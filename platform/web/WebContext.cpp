@@ -170,6 +170,13 @@ std::function<void()> driverLoading() {
     return loadOpenGLDriver;
 }
 
+// Web views stay empty from here on: what they are asked is handed over to no page.
+void engineUnavailable(const QString& problem) {
+    gLoadFailed = true;
+    foundation::logLine(
+        QStringLiteral("WebView: no web engine (%1); web views stay empty").arg(problem));
+}
+
 engine::Engine* loadEngine() {
     if (gEngine != nullptr || gLoadFailed) return gEngine;
     QElapsedTimer clock;
@@ -183,12 +190,8 @@ engine::Engine* loadEngine() {
     if (entry != nullptr) makeSharedContext();
     gEngine = entry != nullptr ? entry(engine::kInterfaceVersion) : nullptr;
     if (gEngine == nullptr) {
-        gLoadFailed = true;
-        const QString problem = entry != nullptr
-                                    ? QStringLiteral("not a web engine module of this build")
-                                    : module.errorString();
-        foundation::logLine(
-            QStringLiteral("WebView: no web engine (%1); web views stay empty").arg(problem));
+        engineUnavailable(entry != nullptr ? QStringLiteral("not a web engine module of this build")
+                                           : module.errorString());
         return nullptr;
     }
     foundation::logLine(
@@ -261,9 +264,7 @@ bool WebContext::engineLoaded() {
 }
 
 void WebContext::refuseEngineForTesting() {
-    if (gEngine != nullptr) return;
-    gLoadFailed = true;
-    foundation::logLine(QStringLiteral("WebView: no web engine (refused); web views stay empty"));
+    if (gEngine == nullptr) engineUnavailable(QStringLiteral("refused"));
 }
 
 void WebContext::prepareEngineWhenIdle(std::function<bool()> idle,
