@@ -152,13 +152,26 @@ void showFirstFrame(ui::WindowHost& host) {
 }
 
 // Once the root screen's first list has come and nothing moves, the web engine is readied in
-// idle time, so that the first web page does not wait for it to start, and the media engine is
-// loaded beside it, so that the first page with a player (an article builds its player as it
-// loads) does not load it in the tap's turn.
+// idle time, so that the first web page does not wait for it to start.
 void prepareWebEngineWhenIdle() {
-    if (ui::WebContext* web = ui::WebContext::current()) {
-        web->prepareEngineWhenIdle(ui::isIdle, [] { av::engine::loadAhead(); });
-    }
+    if (ui::WebContext* web = ui::WebContext::current()) web->prepareEngineWhenIdle(ui::isIdle);
+}
+
+// How often the media engine's trigger looks whether the client is idle: more slowly than the
+// idle horizon, so that the look itself is no work that keeps the client busy.
+constexpr double kMediaIdleCheckSeconds = 0.25;
+
+// The media engine is loaded on a worker at the first idle look after the first frame, on a
+// trigger of its own (the web engine's readying ends as soon as a web page waits), so that the
+// first page with a player (an article builds its player as it loads) does not load it in the
+// tap's turn.
+void loadMediaEngineWhenIdle() {
+    static auto* const check = new foundation::Timer();  // lives as long as the process
+    check->start(kMediaIdleCheckSeconds, true, [] {
+        if (!av::engine::isLoaded() && !ui::isIdle()) return;
+        check->stop();
+        av::engine::loadAhead();
+    });
 }
 
 // What waits for the first frame: the bold face is opened in a turn of its own, and the web
@@ -166,6 +179,7 @@ void prepareWebEngineWhenIdle() {
 void afterFirstFrame() {
     ui::prepareBoldFace();
     prepareWebEngineWhenIdle();
+    loadMediaEngineWhenIdle();
 }
 
 }  // namespace

@@ -267,13 +267,11 @@ void WebContext::refuseEngineForTesting() {
     if (gEngine == nullptr) engineUnavailable(QStringLiteral("refused"));
 }
 
-void WebContext::prepareEngineWhenIdle(std::function<bool()> idle,
-                                       std::function<void()> alongside) {
+void WebContext::prepareEngineWhenIdle(std::function<bool()> idle) {
     if (gEngine != nullptr || gLoadFailed || idle_) return;
     idle_ = std::move(idle);
     askedAt_ = foundation::RunLoop::main().now();
-    whenIdle(kIdleChecks, [alongside = std::move(alongside)] {
-        if (alongside) alongside();
+    whenIdle(kIdleChecks, [] {
         if (gEngine != nullptr || gLoadFailed) return;
         webModule().openInBackground(
             [](bool opened) {

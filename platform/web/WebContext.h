@@ -88,12 +88,8 @@ class WebContext {
     /// data folder after two seconds' worth, no sooner than ten seconds after this call and only
     /// while no task is due within a second (any busy check or input starts the count again). A
     /// web view made meanwhile loads the engine at once, as it would without this. Logs how long
-    /// each step took and how long it held the main thread. `alongside`, when given, runs on the
-    /// main thread as the first step begins: what else the client readies ahead on a thread of
-    /// its own, in the same idle time (the media engine, which a page's player would otherwise
-    /// load in the turn that made the page).
-    void prepareEngineWhenIdle(std::function<bool()> idle,
-                               std::function<void()> alongside = nullptr);
+    /// each step took and how long it held the main thread.
+    void prepareEngineWhenIdle(std::function<bool()> idle);
     /// Whether the engine has been started ahead of the first web view.
     [[nodiscard]] bool enginePrepared() const { return prepared_; }
 

@@ -682,8 +682,10 @@ QString WebView::evaluateJavaScript(const QString& script) {
 }
 
 QVariant WebView::runScript(const QString& script, quint32 world) {
+    // The calls handed over as the page is made may let the view go.
+    const std::weak_ptr<int> alive = alive_;
     makePageNow();
-    if (page_ == nullptr) return {};
+    if (alive.expired() || page_ == nullptr) return {};
     struct Wait {
         QVariant result;
         bool done = false;
@@ -706,8 +708,9 @@ QVariant WebView::runScript(const QString& script, quint32 world) {
 }
 
 QString WebView::userAgent() {
+    const std::weak_ptr<int> alive = alive_;
     makePageNow();
-    return page_ != nullptr ? page_->userAgent() : QString();
+    return !alive.expired() && page_ != nullptr ? page_->userAgent() : QString();
 }
 
 void WebView::setUserAgent(const QString& userAgent) {

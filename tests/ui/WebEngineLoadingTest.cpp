@@ -73,6 +73,17 @@ class Recorder : public ui::WebViewDelegate {
     int failures = 0;
 };
 
+// A web view that says when it goes. (Nothing keeps a weak pointer to a view that goes in these
+// tests, which would keep its memory: a sanitizer sees any later touch.)
+class GoingWebView : public ui::WebView {
+  public:
+    GoingWebView(const QRectF& frame, bool& gone) : WebView(frame), gone_(gone) {}
+    ~GoingWebView() override { gone_ = true; }
+
+  private:
+    bool& gone_;
+};
+
 class WebEngineLoadingTest : public testing_support::UITest {
   protected:
     void SetUp() override {
@@ -172,21 +183,16 @@ TEST_F(WebEngineLoadingTest, ReadyingAheadWaitsForIdleOpensTheModuleOffTheMainTh
     ui::WebContext& web = *ui::WebContext::current();
     bool idle = false;
     int asked = 0;
-    int alongside = 0;  // what else is readied ahead begins with the first step, once
-    web.prepareEngineWhenIdle(
-        [&] {
-            ++asked;
-            return idle;
-        },
-        [&] { ++alongside; });
+    web.prepareEngineWhenIdle([&] {
+        ++asked;
+        return idle;
+    });
     advance(2);  // a busy program: nothing is readied
     EXPECT_GE(asked, 10);
     EXPECT_FALSE(mapped(QStringLiteral("libzovelle_web")));
-    EXPECT_EQ(alongside, 0);
 
     idle = true;
     advance(0.4);  // three checks, an eighth of a second apart
-    EXPECT_EQ(alongside, 1);
     // The module opens on a thread of its own and reports back on the main thread.
     ASSERT_TRUE(waitFor([&] { return logged(QStringLiteral("module opened ahead")); }, 60));
     EXPECT_TRUE(mapped(QStringLiteral("libQt6WebEngineCore")));
@@ -215,7 +221,6 @@ TEST_F(WebEngineLoadingTest, ReadyingAheadWaitsForIdleOpensTheModuleOffTheMainTh
     advance(3);
     EXPECT_TRUE(web.enginePrepared());
     EXPECT_TRUE(logged(QStringLiteral("web engine ready ahead")));
-    EXPECT_EQ(alongside, 1);
 
     // The first page opens on the engine started ahead.
     ASSERT_NO_FATAL_FAILURE(showPage());
@@ -457,16 +462,7 @@ TEST_F(WebEngineLoadingTest, WithoutAnEngineAWebViewHandsOverWhatItWasAskedAndMa
     ASSERT_FALSE(ui::WebContext::engineLoaded());
     ui::WebContext::refuseEngineForTesting();
     QStringList ran;
-    // The first view's owner lets it go from the first call it handed over. (Nothing here keeps
-    // a weak pointer to it, which would keep its memory: a sanitizer sees any later touch.)
-    class GoingWebView : public ui::WebView {
-      public:
-        GoingWebView(const QRectF& frame, bool& gone) : WebView(frame), gone_(gone) {}
-        ~GoingWebView() override { gone_ = true; }
-
-      private:
-        bool& gone_;
-    };
+    // The first view's owner lets it go from the first call it handed over.
     bool gone = false;
     auto page = ui::make<ui::View>(QRectF(0, 0, 375, 667));
     window_->addSubview(page);
@@ -502,6 +498,38 @@ TEST_F(WebEngineLoadingTest, WithoutAnEngineAWebViewHandsOverWhatItWasAskedAndMa
     bool ranAtOnce = false;
     webView_->whenPageMade([&] { ranAtOnce = true; });
     EXPECT_TRUE(ranAtOnce);
+}
+
+// Asked for a script's answer or the user agent, a view that waits for its page makes it and hands
+// over its calls first; when one of them lets the view go, the answer is empty and the gone view
+// is touched no more.
+TEST_F(WebEngineLoadingTest, WithoutAnEngineAViewThatGoesWhileAskedAnswersNothing) {
+    if (!testing_support::runAlone()) return;
+    ui::WebContext::refuseEngineForTesting();
+    for (const bool agent : {false, true}) {
+        SCOPED_TRACE(agent ? "user agent" : "script");
+        bool gone = false;
+        auto page = ui::make<ui::View>(QRectF(0, 0, 375, 667));
+        window_->addSubview(page);
+        GoingWebView* asked = nullptr;
+        {
+            const auto view = ui::make<GoingWebView>(QRectF(0, 0, 375, 667), gone);
+            page->addSubview(view);
+            view->load(pageURL());
+            view->whenPageMade([&] {
+                page->removeFromSuperview();
+                page.reset();
+            });
+            asked = view.get();
+        }
+        ASSERT_TRUE(asked->isWaitingForPage());
+        if (agent) {
+            EXPECT_TRUE(asked->userAgent().isEmpty());
+        } else {
+            EXPECT_TRUE(asked->evaluateJavaScript(QStringLiteral("1 + 1")).isEmpty());
+        }
+        EXPECT_TRUE(gone);
+    }
 }
 
 // The engine's helper processes below this one: one zygote for the renderers, and no second one

@@ -10,6 +10,7 @@
 // source still reads while the process ends.
 
 #include "platform/av/MediaEngine.h"
+#include "platform/av/engine/HttpSource.h"
 
 #include <QMetaObject>
 #include <QObject>
@@ -50,14 +51,31 @@ class PipelineWorker {
         post(pipeline, [state](GstElement* p) { gst_element_set_state(p, state); });
     }
 
-    /// Seeks the pipeline to `milliseconds`, to the key frame before.
-    void seek(GstElement* pipeline, qint64 milliseconds) {
-        post(pipeline, [milliseconds](GstElement* p) {
-            gst_element_seek_simple(
-                p, GST_FORMAT_TIME,
+    /// Seeks the pipeline to `milliseconds`, to the key frame before, with a flush. A seek of the
+    /// pipeline still waiting here is dropped: the new one replaces it. `starting` runs on the
+    /// worker with the seek's sequence number just before the seek is made, `made` after, with
+    /// whether the pipeline took it.
+    void seek(GstElement* pipeline, qint64 milliseconds, std::function<void(guint32)> starting,
+              std::function<void(bool)> made) {
+        Step step = [milliseconds, starting = std::move(starting),
+                     made = std::move(made)](GstElement* p) {
+            GstEvent* const event = gst_event_new_seek(
+                1.0, GST_FORMAT_TIME,
                 static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT),
-                std::max<qint64>(0, milliseconds) * GST_MSECOND);
-        });
+                GST_SEEK_TYPE_SET, std::max<qint64>(0, milliseconds) * GST_MSECOND,
+                GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
+            starting(gst_event_get_seqnum(event));
+            made(gst_element_send_event(p, event) != FALSE);
+        };
+        {
+            const std::lock_guard lock(mutex_);
+            std::erase_if(queue_, [pipeline](const Task& task) {
+                if (task.pipeline != pipeline || !task.seek) return false;
+                gst_object_unref(task.pipeline);
+                return true;
+            });
+        }
+        post(pipeline, std::move(step), true);
     }
 
     /// Takes the pipeline down and releases the caller's reference to it.
@@ -85,11 +103,16 @@ class PipelineWorker {
         thread_.join();
     }
 
-    // The step holds a reference of its own to the pipeline until it has run.
-    void post(GstElement* pipeline, Step step) {
+    struct Task {
+        GstElement* pipeline;  // a reference of the task's own until it has run
+        Step step;
+        bool seek = false;
+    };
+
+    void post(GstElement* pipeline, Step step, bool seek = false) {
         {
             const std::lock_guard lock(mutex_);
-            queue_.emplace_back(GST_ELEMENT(gst_object_ref(pipeline)), std::move(step));
+            queue_.push_back({GST_ELEMENT(gst_object_ref(pipeline)), std::move(step), seek});
         }
         wake_.notify_one();
     }
@@ -99,12 +122,12 @@ class PipelineWorker {
         for (;;) {
             wake_.wait(lock, [this] { return quit_ || !queue_.empty(); });
             if (queue_.empty()) return;
-            auto [pipeline, step] = std::move(queue_.front());
+            Task task = std::move(queue_.front());
             queue_.pop_front();
             busy_ = true;
             lock.unlock();
-            step(pipeline);
-            gst_object_unref(pipeline);
+            task.step(task.pipeline);
+            gst_object_unref(task.pipeline);
             lock.lock();
             busy_ = false;
             if (queue_.empty()) done_.notify_all();
@@ -114,7 +137,7 @@ class PipelineWorker {
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable done_;
-    std::deque<std::pair<GstElement*, Step>> queue_;
+    std::deque<Task> queue_;
     bool busy_ = false;
     bool quit_ = false;
     std::thread thread_;  // last: starts once the rest is made
@@ -159,6 +182,11 @@ struct Link {
     PipelinePlayer* player = nullptr;
     PlayerEvents events;
     quint64 current = 0;  // the number of the player's pipeline
+    // The latest seek of the current pipeline the worker began (0: none yet), the sequence
+    // number of the latest one the pipeline took, and of the one before it.
+    quint64 seekBegun = 0;
+    guint32 seekSeqnum = GST_SEQNUM_INVALID;
+    guint32 seekSeqnumBefore = GST_SEQNUM_INVALID;
 };
 
 // What a pipeline's bus and sink know of their player; freed with the bus or the sink.
@@ -179,18 +207,6 @@ std::set<PipelinePlayer*>& players() {
     return *all;
 }
 bool gEnded = false;
-
-// Every curl source of a pipeline (the stream's own, and those a live-stream demuxer makes for
-// playlists and segments) gives up as the soup source did: a request that gets no data for 15 s
-// fails, after at most 3 retries. The curl source's own defaults wait and retry without end, so a
-// server that stalls mid-stream would hold the player loading for ever.
-void boundHttpSource(GstBin*, GstBin*, GstElement* element, gpointer) {
-    GstElementFactory* const factory = gst_element_get_factory(element);
-    if (factory == nullptr ||
-        g_strcmp0(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)), "curlhttpsrc") != 0)
-        return;
-    g_object_set(element, "timeout", 15, "retries", 3, nullptr);
-}
 
 class PipelinePlayer final : public Player {
   public:
@@ -279,6 +295,8 @@ class PipelinePlayer final : public Player {
             return;
         }
         seek(milliseconds);
+        // The flush takes the pipeline back from its end: a play from here plays on from there.
+        if (status_ == MediaStatus::EndOfMedia) setStatus(MediaStatus::Loaded);
     }
 
     [[nodiscard]] MediaStatus mediaStatus() const override { return status_; }
@@ -339,7 +357,11 @@ class PipelinePlayer final : public Player {
         {
             const std::lock_guard lock(link_->mutex);
             link_->current = number;
+            link_->seekBegun = 0;
+            link_->seekSeqnum = GST_SEQNUM_INVALID;
+            link_->seekSeqnumBefore = GST_SEQNUM_INVALID;
         }
+        seeksAsked_ = 0;
         GstAppSinkCallbacks callbacks{};
         callbacks.new_sample = &PipelinePlayer::sampleArrived;
         gst_app_sink_set_callbacks(GST_APP_SINK(video), &callbacks, new Tag{link_, number},
@@ -347,7 +369,6 @@ class PipelinePlayer final : public Player {
         const QByteArray uri = source_.toEncoded();
         g_object_set(pipeline, "uri", uri.constData(), "video-sink", video, "audio-sink", audio,
                      nullptr);
-        g_signal_connect(pipeline, "deep-element-added", G_CALLBACK(&boundHttpSource), nullptr);
         GstBus* const bus = gst_element_get_bus(pipeline);
         gst_bus_set_sync_handler(bus, &PipelinePlayer::busMessage, new Tag{link_, number}, freeTag);
         gst_object_unref(bus);
@@ -368,7 +389,37 @@ class PipelinePlayer final : public Player {
         prerolled_ = false;
     }
 
-    void seek(qint64 milliseconds) { PipelineWorker::shared().seek(pipeline_, milliseconds); }
+    void seek(qint64 milliseconds) {
+        const quint64 asked = ++seeksAsked_;
+        const auto mine = [link = link_, number = numbers_](auto change) {
+            const std::lock_guard lock(link->mutex);
+            if (link->current == number) change(*link);
+        };
+        PipelineWorker::shared().seek(
+            pipeline_, milliseconds,
+            [mine, asked](guint32 seqnum) {
+                mine([&](Link& link) {
+                    link.seekBegun = asked;
+                    link.seekSeqnumBefore = std::exchange(link.seekSeqnum, seqnum);
+                });
+            },
+            [mine](bool taken) {
+                if (taken) return;
+                mine([](Link& link) { link.seekSeqnum = link.seekSeqnumBefore; });
+            });
+    }
+
+    // Main thread: whether an end of stream belongs to a segment a later seek replaced. A seek
+    // asked and not yet begun flushes whatever ended; a seek begun starts a segment whose end
+    // carries its sequence number (or a later one), so an end numbered before it is of the
+    // segment before.
+    [[nodiscard]] bool endReplaced(GstMessage* message) const {
+        if (seeksAsked_ == 0) return false;
+        const std::lock_guard lock(link_->mutex);
+        if (link_->seekBegun != seeksAsked_) return true;
+        return link_->seekSeqnum != GST_SEQNUM_INVALID &&
+               gst_util_seqnum_compare(gst_message_get_seqnum(message), link_->seekSeqnum) < 0;
+    }
 
     // A pipeline thread: a frame goes to the handler there, or to the main thread.
     static GstFlowReturn sampleArrived(GstAppSink* sink, gpointer data) {
@@ -449,6 +500,7 @@ class PipelinePlayer final : public Player {
                 break;
             }
             case GST_MESSAGE_EOS:
+                if (endReplaced(message)) break;
                 if (loop_) {
                     seek(0);
                     break;
@@ -532,6 +584,7 @@ class PipelinePlayer final : public Player {
     QUrl source_;
     GstElement* pipeline_ = nullptr;  // the current movie's, or null
     quint64 numbers_ = 0;             // the number of the latest pipeline
+    quint64 seeksAsked_ = 0;          // the seeks asked of the latest pipeline
     bool prerolled_ = false;
     bool loop_ = false;
     qint64 duration_ = 0;
@@ -539,26 +592,6 @@ class PipelinePlayer final : public Player {
     MediaStatus status_ = MediaStatus::NoMedia;
     PlaybackState state_ = PlaybackState::Stopped;
 };
-
-// The pipelines read HTTP (the stream, its playlists and segments) with the curl source rather
-// than the soup source, where both are installed. Taking a pipeline down, the soup source cancels
-// its request from the thread that changes the state while the request lives on the source's own
-// thread; libsoup 3.2 tears the request down on the cancelling thread, so the source's thread can
-// close the response after its request is gone, a null dereference that ends the process (about
-// one channel switch in a thousand on a busy machine). The soup source stays as the fallback.
-void preferCurlForHttp() {
-    GstRegistry* const registry = gst_registry_get();
-    GstPluginFeature* const curl = gst_registry_lookup_feature(registry, "curlhttpsrc");
-    GstPluginFeature* const soup = gst_registry_lookup_feature(registry, "souphttpsrc");
-    if (curl != nullptr && soup != nullptr) {
-        const guint curlRank = gst_plugin_feature_get_rank(curl);
-        if (curlRank > GST_RANK_NONE && gst_plugin_feature_get_rank(soup) >= curlRank)
-            gst_plugin_feature_set_rank(soup, curlRank - 1);
-    }
-    for (GstPluginFeature* feature : {curl, soup}) {
-        if (feature != nullptr) gst_object_unref(feature);
-    }
-}
 
 class PipelineEngine final : public Engine {
   public:
@@ -584,8 +617,7 @@ extern "C" __attribute__((visibility("default"))) av::engine::Engine* zovelle_me
         if (error != nullptr) g_error_free(error);
         return nullptr;
     }
-    static const bool httpSourceChosen = (av::engine::preferCurlForHttp(), true);
-    (void)httpSourceChosen;
+    av::engine::registerHttpSource();
     static av::engine::PipelineEngine engine;
     (void)av::engine::PipelineWorker::shared();  // made before the engine is used, ended after it
     return &engine;

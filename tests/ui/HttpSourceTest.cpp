@@ -1,0 +1,468 @@
+// The media engine's HTTP source, in pipelines of its own against a plain media host on loopback,
+// and the engine's players seeking a playing programme over it as fast as a finger drags.
+
+#include "tests/support/PlatformTest.h"
+
+#include "platform/av/MediaEngine.h"
+
+#include <gst/app/gstappsink.h>
+#include <gst/gst.h>
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A plain HTTP host, one thread per connection, as small media hosts are: it answers each path
+// as its behaviour says and notes the Range field of every request.
+class MediaHost {
+  public:
+    enum class Behaviour {
+        Ranges,   // answers ranges (206) and says so
+        Whole,    // ignores ranges: always the whole body (200)
+        CutOnce,  // the first answer stops halfway and the connection closes
+        Stall,    // sends the head and a little of the body, then nothing
+        Moved,    // redirects to "/ranged"
+        Missing,  // 404
+    };
+
+    explicit MediaHost(std::string body) : body_(std::move(body)) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int yes = 1;
+        ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(listener_, 64);
+        socklen_t length = sizeof address;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        accepting_ = std::thread([this] { accept(); });
+    }
+
+    ~MediaHost() {
+        stopping_ = true;
+        accepting_.join();
+        const std::lock_guard lock(mutex_);
+        for (const int connection : connections_) ::shutdown(connection, SHUT_RDWR);
+        for (std::thread& thread : threads_) thread.join();
+        ::close(listener_);
+    }
+    MediaHost(const MediaHost&) = delete;
+    MediaHost& operator=(const MediaHost&) = delete;
+
+    [[nodiscard]] std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
+    /// The Range fields of the requests so far ("" for none), in order.
+    [[nodiscard]] std::vector<std::string> ranges() const {
+        const std::lock_guard lock(mutex_);
+        return ranges_;
+    }
+
+  private:
+    void accept() {
+        while (!stopping_) {
+            pollfd waiting{listener_, POLLIN, 0};
+            if (::poll(&waiting, 1, 50) <= 0) continue;
+            const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (connection < 0) continue;
+            const std::lock_guard lock(mutex_);
+            connections_.push_back(connection);
+            threads_.emplace_back([this, connection] { serve(connection); });
+        }
+    }
+
+    void serve(int connection) {
+        std::string head;
+        char chunk[1024];
+        while (head.find("\r\n\r\n") == std::string::npos) {
+            const ssize_t got = ::recv(connection, chunk, sizeof chunk, 0);
+            if (got <= 0) return;
+            head.append(chunk, static_cast<std::size_t>(got));
+        }
+        const std::string path = head.substr(4, head.find(' ', 4) - 4);
+        std::string range;
+        if (const auto at = head.find("\r\nRange: bytes="); at != std::string::npos) {
+            range = head.substr(at + 15, head.find("\r\n", at + 2) - at - 15);
+        }
+        int answer = 0;
+        {
+            const std::lock_guard lock(mutex_);
+            ranges_.push_back(range);
+            answer = ++answers_[path];
+        }
+        const auto send = [connection](const std::string& bytes) {
+            return ::send(connection, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
+                   static_cast<ssize_t>(bytes.size());
+        };
+        const Behaviour behaviour = path == "/whole"    ? Behaviour::Whole
+                                    : path == "/cut"    ? Behaviour::CutOnce
+                                    : path == "/stall"  ? Behaviour::Stall
+                                    : path == "/moved"  ? Behaviour::Moved
+                                    : path == "/ranged" ? Behaviour::Ranges
+                                                        : Behaviour::Missing;
+        switch (behaviour) {
+            case Behaviour::Missing:
+                send("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                break;
+            case Behaviour::Moved:
+                send("HTTP/1.1 302 Found\r\nLocation: " + url("/ranged") +
+                     "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                break;
+            case Behaviour::Stall:
+                send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body_.size()) +
+                     "\r\nConnection: close\r\n\r\n" + body_.substr(0, 1000));
+                while (!stopping_ && ::recv(connection, chunk, sizeof chunk, 0) > 0) {
+                }
+                break;
+            case Behaviour::Whole:
+                send("HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body_.size()) +
+                     "\r\n\r\n" + body_);
+                break;
+            case Behaviour::Ranges:
+            case Behaviour::CutOnce: {
+                std::size_t from = 0;
+                if (!range.empty()) from = std::min(std::stoul(range), body_.size());
+                const std::string part = body_.substr(from);
+                std::string reply = range.empty()
+                                        ? "HTTP/1.1 200 OK\r\n"
+                                        : "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " +
+                                              std::to_string(from) + "-" +
+                                              std::to_string(body_.size() - 1) + "/" +
+                                              std::to_string(body_.size()) + "\r\n";
+                reply += "Accept-Ranges: bytes\r\nContent-Length: " + std::to_string(part.size()) +
+                         "\r\nConnection: close\r\n\r\n";
+                const bool cut = behaviour == Behaviour::CutOnce && answer == 1;
+                send(reply + (cut ? part.substr(0, part.size() / 2) : part));
+                break;
+            }
+        }
+        ::shutdown(connection, SHUT_WR);
+        while (::recv(connection, chunk, sizeof chunk, 0) > 0) {
+        }
+        const std::lock_guard lock(mutex_);
+        std::erase(connections_, connection);
+        ::close(connection);
+    }
+
+    std::string body_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stopping_ = false;
+    mutable std::mutex mutex_;
+    std::vector<int> connections_;
+    std::vector<std::thread> threads_;
+    std::vector<std::string> ranges_;
+    std::map<std::string, int> answers_;
+    std::thread accepting_;
+};
+
+// Bytes that tell their own position: a misplaced read shows.
+std::string countingBody(std::size_t size) {
+    std::string body(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) body[i] = static_cast<char>((i * 7 + i / 251) & 0xff);
+    return body;
+}
+
+// A pipeline of the source made for an address, as playbin makes it, into an application sink.
+class SourcePipeline {
+  public:
+    explicit SourcePipeline(const std::string& url, guint timeout = 15, guint retries = 3) {
+        pipeline_ = gst_pipeline_new(nullptr);
+        source_ = gst_element_make_from_uri(GST_URI_SRC, url.c_str(), nullptr, nullptr);
+        sink_ = gst_element_factory_make("appsink", nullptr);
+        if (source_ == nullptr || sink_ == nullptr) return;
+        g_object_set(source_, "timeout", timeout, "retries", retries, nullptr);
+        g_object_set(sink_, "sync", FALSE, nullptr);
+        gst_bin_add_many(GST_BIN(pipeline_), source_, sink_, nullptr);
+        gst_element_link(source_, sink_);
+    }
+    ~SourcePipeline() {
+        gst_element_set_state(pipeline_, GST_STATE_NULL);
+        gst_object_unref(pipeline_);
+    }
+    SourcePipeline(const SourcePipeline&) = delete;
+    SourcePipeline& operator=(const SourcePipeline&) = delete;
+
+    [[nodiscard]] GstElement* source() const { return source_; }
+    [[nodiscard]] std::string factory() const {
+        return source_ != nullptr ? gst_plugin_feature_get_name(
+                                        GST_PLUGIN_FEATURE(gst_element_get_factory(source_)))
+                                  : "";
+    }
+
+    void play() { gst_element_set_state(pipeline_, GST_STATE_PLAYING); }
+    void stop() { gst_element_set_state(pipeline_, GST_STATE_NULL); }
+
+    /// The bytes until the end of the stream (or an error, or the seconds run out).
+    std::string readToEnd(double seconds = 30) {
+        std::string bytes;
+        const auto until = std::chrono::steady_clock::now() +
+                           std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+        while (std::chrono::steady_clock::now() < until) {
+            GstSample* const sample =
+                gst_app_sink_try_pull_sample(GST_APP_SINK(sink_), 100 * GST_MSECOND);
+            if (sample == nullptr) {
+                if (gst_app_sink_is_eos(GST_APP_SINK(sink_)) || error()) break;
+                continue;
+            }
+            GstMapInfo map;
+            GstBuffer* const buffer = gst_sample_get_buffer(sample);
+            if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+                bytes.append(reinterpret_cast<const char*>(map.data), map.size);
+                gst_buffer_unmap(buffer, &map);
+            }
+            gst_sample_unref(sample);
+        }
+        return bytes;
+    }
+
+    /// Seeks to a byte position, flushing, and waits until the pipeline took it.
+    bool seekBytes(gint64 offset) {
+        gst_element_get_state(pipeline_, nullptr, nullptr, 10 * GST_SECOND);
+        return gst_element_seek_simple(pipeline_, GST_FORMAT_BYTES, GST_SEEK_FLAG_FLUSH, offset) !=
+               FALSE;
+    }
+
+    /// The first error on the bus within the seconds: its domain and code.
+    std::optional<std::pair<GQuark, int>> error(double seconds = 0) {
+        if (error_) return error_;
+        GstBus* const bus = gst_element_get_bus(pipeline_);
+        GstMessage* const message = gst_bus_timed_pop_filtered(
+            bus, static_cast<GstClockTime>(seconds * GST_SECOND), GST_MESSAGE_ERROR);
+        gst_object_unref(bus);
+        if (message == nullptr) return std::nullopt;
+        GError* failure = nullptr;
+        gst_message_parse_error(message, &failure, nullptr);
+        error_.emplace(failure->domain, failure->code);
+        g_error_free(failure);
+        gst_message_unref(message);
+        return error_;
+    }
+
+    /// Where the source says its address ended up after redirects.
+    [[nodiscard]] std::string redirection() const {
+        GstQuery* const query = gst_query_new_uri();
+        std::string redirected;
+        if (gst_element_query(source_, query)) {
+            gchar* uri = nullptr;
+            gst_query_parse_uri_redirection(query, &uri);
+            if (uri != nullptr) redirected = uri;
+            g_free(uri);
+        }
+        gst_query_unref(query);
+        return redirected;
+    }
+
+  private:
+    GstElement* pipeline_ = nullptr;
+    GstElement* source_ = nullptr;
+    GstElement* sink_ = nullptr;
+    std::optional<std::pair<GQuark, int>> error_;
+};
+
+class HttpSourceTest : public testing_support::PlatformTest {
+  protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        foundation::RunLoop::main().useRealClock();
+        // The engine's module starts GStreamer and registers the source.
+        ASSERT_NE(av::engine::shared(), nullptr);
+    }
+};
+
+// Every web address is read by the engine's own source, whole and from any position, from a host
+// that answers ranges, one that ignores them (and speaks HTTP/1.0), and behind a redirect, which
+// the source names (a live stream's playlists resolve their segments against it).
+TEST_F(HttpSourceTest, ReadsWholeAndFromAnyPositionWithOrWithoutRanges) {
+    const std::string body = countingBody(300 * 1000 + 17);
+    MediaHost host(body);
+    for (const char* path : {"/ranged", "/whole", "/moved"}) {
+        SCOPED_TRACE(path);
+        SourcePipeline whole(host.url(path));
+        ASSERT_EQ(whole.factory(), "zovellehttpsrc");
+        whole.play();
+        EXPECT_EQ(whole.readToEnd(), body);
+        EXPECT_FALSE(whole.error());
+        EXPECT_EQ(whole.redirection(),
+                  std::string(path) == "/moved" ? host.url("/ranged") : std::string());
+
+        for (const gint64 offset : {gint64{123457}, gint64{5}, gint64{299999}}) {
+            SourcePipeline part(host.url(path));
+            part.play();
+            ASSERT_TRUE(part.seekBytes(offset));
+            EXPECT_EQ(part.readToEnd(), body.substr(static_cast<std::size_t>(offset)))
+                << "from " << offset;
+        }
+    }
+    const auto asked = host.ranges();
+    EXPECT_NE(std::find(asked.begin(), asked.end(), "123457-"), asked.end());
+}
+
+// A connection that closes before the answer's length is read again from where it stopped.
+TEST_F(HttpSourceTest, AnAnswerCutShortGoesOnFromWhereItStopped) {
+    const std::string body = countingBody(200 * 1000);
+    MediaHost host(body);
+    SourcePipeline pipeline(host.url("/cut"));
+    pipeline.play();
+    EXPECT_EQ(pipeline.readToEnd(), body);
+    EXPECT_FALSE(pipeline.error());
+    const auto asked = host.ranges();
+    ASSERT_EQ(asked.size(), 2U);
+    EXPECT_EQ(asked[1], std::to_string(body.size() / 2) + "-");
+}
+
+// What cannot be read fails with the error that says why, and never waits for ever: a missing
+// file, a refused connection, a host that stops sending (tried again, then given up).
+TEST_F(HttpSourceTest, FailuresAreReportedWithTheirReason) {
+    MediaHost host(countingBody(100 * 1000));
+    const struct {
+        std::string url;
+        int code;
+    } cases[] = {
+        {host.url("/missing"), GST_RESOURCE_ERROR_NOT_FOUND},
+        {"http://127.0.0.1:1/none", GST_RESOURCE_ERROR_OPEN_READ},
+        {host.url("/stall"), GST_RESOURCE_ERROR_READ},
+    };
+    for (const auto& failing : cases) {
+        SCOPED_TRACE(failing.url);
+        SourcePipeline pipeline(failing.url, 1, 1);
+        pipeline.play();
+        const auto error = pipeline.error(60);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->first, GST_RESOURCE_ERROR);
+        EXPECT_EQ(error->second, failing.code);
+    }
+    // The stalled host was asked twice: once, and once again from where its data stopped.
+    const auto asked = host.ranges();
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), "1000-"), 1);
+}
+
+// Taking a pipeline down while its source waits for data that never comes ends the wait at once,
+// and so do flushes one after another: nothing is left reading, nothing freed under a reader.
+TEST_F(HttpSourceTest, TakenDownOrFlushedWhileWaitingForData) {
+    const std::string body = countingBody(100 * 1000);
+    MediaHost host(body);
+    for (int round = 0; round < 20; ++round) {
+        SourcePipeline pipeline(host.url(round % 2 == 0 ? "/stall" : "/ranged"));
+        pipeline.play();
+        for (int flush = 0; flush < 5; ++flush) pipeline.seekBytes((flush * 7919) % 500);
+        pipeline.stop();
+        EXPECT_FALSE(pipeline.error());
+    }
+}
+
+// --- The engine's players over the source -------------------------------------------------------
+
+// A programme as the content server keeps them: MP3 at 32 kbps, here 20 s of tone.
+class SeekingTest : public HttpSourceTest {
+  protected:
+    static void SetUpTestSuite() {
+        if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty()) return;
+        folder_ = new QTemporaryDir;
+        const QString file = folder_->filePath(QStringLiteral("programme.mp3"));
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+                     {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"),
+                      QStringLiteral("lavfi"), QStringLiteral("-i"),
+                      QStringLiteral("sine=frequency=440:duration=20"), QStringLiteral("-b:a"),
+                      QStringLiteral("32k"), file});
+        if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0) return;
+        QFile made(file);
+        if (made.open(QIODevice::ReadOnly)) body_ = made.readAll().toStdString();
+    }
+    static void TearDownTestSuite() {
+        delete folder_;
+        folder_ = nullptr;
+    }
+    void SetUp() override {
+        HttpSourceTest::SetUp();
+        if (body_.empty()) GTEST_SKIP() << "ffmpeg could not make the programme";
+    }
+
+    static inline QTemporaryDir* folder_ = nullptr;
+    static inline std::string body_;
+};
+
+// The audio page's slider pauses, seeks and plays at every step of a drag: forty steps within a
+// moment, from the end of the programme back to its middle. The programme never ends meanwhile
+// (the end of a segment that a later seek replaced does not count), and it plays on from where
+// the finger stopped.
+TEST_F(SeekingTest, ADragOverAPlayingProgrammePlaysOnFromWhereItStopped) {
+    MediaHost host(body_);
+    av::engine::MediaStatus status = av::engine::MediaStatus::NoMedia;
+    std::vector<av::engine::MediaStatus> seen;
+    qint64 duration = 0;
+    bool failed = false;
+    std::unique_ptr<av::engine::Player> player;
+    av::engine::PlayerEvents events;
+    events.mediaStatusChanged = [&] {
+        status = player->mediaStatus();
+        seen.push_back(status);
+    };
+    events.durationChanged = [&](qint64 milliseconds) { duration = milliseconds; };
+    events.failed = [&](bool) { failed = true; };
+    player = av::engine::shared()->createPlayer(events, true);
+    player->setSource(QUrl(QString::fromStdString(host.url("/ranged"))));
+    player->play();
+    ASSERT_TRUE(waitFor([&] { return player->position() >= 500 || failed; }, 30));
+    ASSERT_FALSE(failed);
+    ASSERT_TRUE(waitFor([&] { return duration > 0; }, 10));
+
+    for (int round = 0; round < 3; ++round) {
+        seen.clear();
+        // The finger goes down at the very end, and the programme ends there while the main
+        // thread is busy: the end is told after the drag has gone on.
+        player->pause();
+        player->setPosition(duration - 50);
+        player->play();
+        std::this_thread::sleep_for(400ms);
+        // The drag: back to 8 s, a step every few milliseconds.
+        for (int step = 0; step <= 40; ++step) {
+            const qint64 target = duration - 100 - (duration - 100 - 8000) * step / 40;
+            player->pause();
+            player->setPosition(target);
+            player->play();
+            if (step % 4 == 0) waitFor([] { return false; }, 0.015);
+        }
+        // Let go at 8 s: it plays on from there, neither ended nor started again.
+        waitFor([] { return false; }, 1.2);
+        EXPECT_EQ(player->playbackState(), av::engine::PlaybackState::Playing);
+        EXPECT_NEAR(static_cast<double>(player->position()), 9200, 1500) << "round " << round;
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), av::engine::MediaStatus::EndOfMedia), 0)
+            << "round " << round;
+    }
+    EXPECT_FALSE(failed);
+
+    // At the end for real, a seek takes it back, and playing goes on from there.
+    player->setPosition(duration - 300);
+    ASSERT_TRUE(waitFor([&] { return status == av::engine::MediaStatus::EndOfMedia; }, 10));
+    player->pause();
+    player->setPosition(4000);
+    player->play();
+    waitFor([] { return false; }, 1.2);
+    EXPECT_NE(status, av::engine::MediaStatus::EndOfMedia);
+    EXPECT_NEAR(static_cast<double>(player->position()), 5200, 1500);
+    player.reset();
+}
+
+}  // namespace
