@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <optional>
 #include <vector>
 
 namespace e2e {
@@ -219,28 +220,36 @@ TEST_F(ProgrammeEndToEnd, AnAudioProgrammePlaysSeeksSwitchesAndEndsCleanly) {
     EXPECT_EQ(ui().get("/now-playing").json().value("title").toString(),
               textOf(QStringLiteral("audio.title")));
 
-    // Seek by dragging the slider's thumb, paused where it stands, to four fifths: the time
-    // jumps there and playing goes on, to the programme's end. Paused, the thumb stays under the
-    // finger however late the drag comes.
-    ASSERT_TRUE(ui().tapId(QStringLiteral("audio.pause")).ok());
-    ASSERT_TRUE(eventually([&] { return !audioPlaying(); }, 20));
-    int before = -1;
-    ASSERT_TRUE(eventually([&] { return (before = elapsed()) >= 0; }, 20));
+    // Seek by dragging the slider's thumb while it plays, to four fifths: the time jumps there
+    // and playing goes on from there (every step of the drag paused, sought and played again),
+    // to the programme's end. A thumb that moved on from under the finger is taken again.
     const auto slider = AutomationClient::findById(ui().tree(), QStringLiteral("audio.slider"));
     ASSERT_TRUE(slider);
     const QRectF track = AutomationClient::frameOf(*slider);
-    // Within half a second of where it stands: well within the thumb's grip.
-    const double thumbX = track.left() + 14 + (track.width() - 28) * (before + 0.5) / 10.0;
-    QElapsedTimer sinceDrag;
-    sinceDrag.start();
-    ui().swipe({thumbX, track.center().y()},
-               {track.left() + track.width() * 0.8, track.center().y()}, 0.3);
-    int after = -1;
-    ASSERT_TRUE(eventually([&] { return (after = elapsed()) >= 7; }, 20)) << after;
-    // Played on from where it stood (at most a second and a tick past the reading), it could not
-    // have got there in the time: it jumped.
-    EXPECT_GT(after - (before + 2), sinceDrag.elapsed() / 1000.0)
-        << before << " -> " << after << " in " << sinceDrag.elapsed() << " ms";
+    const double target = track.left() + track.width() * 0.8;
+    std::optional<int> landed;
+    double sinceLetGo = 0;
+    for (int attempt = 0; attempt < 3 && !landed; ++attempt) {
+        int before = -1;
+        ASSERT_TRUE(eventually([&] { return (before = elapsed()) >= 0; }, 20));
+        ASSERT_LT(before, 7) << "the programme played on past the drag's target";
+        // Where the thumb stands a moment after the reading, well within its grip.
+        const double thumbX = track.left() + 14 + (track.width() - 28) * (before + 0.9) / 10.0;
+        ui().swipe({thumbX, track.center().y()}, {target, track.center().y()}, 0.3);
+        QElapsedTimer letGo;
+        letGo.start();
+        // Played on from where it stood, it could not have got to seven seconds in the time.
+        int now = -1;
+        if (eventually([&] { return (now = elapsed()) >= 7 || now < before; }, 2) && now >= 7 &&
+            now - (before + 2) > letGo.elapsed() / 1000.0) {
+            landed = now;
+            sinceLetGo = letGo.elapsed() / 1000.0;
+        }
+    }
+    ASSERT_TRUE(landed) << "the drag never took the thumb";
+    // It plays on from there: neither ended nor started again.
+    EXPECT_TRUE(audioPlaying()) << *landed << " after " << sinceLetGo << " s";
+    EXPECT_LE(*landed, 9);
     EXPECT_TRUE(eventually([&] { return elapsed() == 10; }, 20)) << elapsed();
 
     // Next and previous go round the list.

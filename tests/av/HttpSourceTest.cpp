@@ -373,22 +373,37 @@ TEST_F(HttpSourceTest, TakenDownOrFlushedWhileWaitingForData) {
 
 // --- The engine's players over the source -------------------------------------------------------
 
-// A programme as the content server keeps them: MP3 at 32 kbps, here 20 s of tone.
-class SeekingTest : public HttpSourceTest {
+// Programmes as the content server keeps them, here 20 s long: an MP3 at 32 kbps (the audio
+// page's), and an MP4 with a key frame every 2 s (the video pages').
+class SeekingTest : public HttpSourceTest, public testing::WithParamInterface<const char*> {
   protected:
     static void SetUpTestSuite() {
         if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty()) return;
         folder_ = new QTemporaryDir;
-        const QString file = folder_->filePath(QStringLiteral("programme.mp3"));
-        QProcess ffmpeg;
-        ffmpeg.start(QStringLiteral("ffmpeg"),
-                     {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"),
-                      QStringLiteral("lavfi"), QStringLiteral("-i"),
-                      QStringLiteral("sine=frequency=440:duration=20"), QStringLiteral("-b:a"),
-                      QStringLiteral("32k"), file});
-        if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0) return;
-        QFile made(file);
-        if (made.open(QIODevice::ReadOnly)) body_ = made.readAll().toStdString();
+        const QStringList tone = {QStringLiteral("-f"), QStringLiteral("lavfi"),
+                                  QStringLiteral("-i"),
+                                  QStringLiteral("sine=frequency=440:duration=20")};
+        const QStringList picture = {
+            QStringLiteral("-f"),        QStringLiteral("lavfi"),
+            QStringLiteral("-i"),        QStringLiteral("testsrc=size=160x120:rate=25:duration=20"),
+            QStringLiteral("-c:v"),      QStringLiteral("libx264"),
+            QStringLiteral("-g"),        QStringLiteral("50"),
+            QStringLiteral("-pix_fmt"),  QStringLiteral("yuv420p"),
+            QStringLiteral("-movflags"), QStringLiteral("+faststart")};
+        for (const auto& [name, arguments] :
+             {std::pair{QStringLiteral("programme.mp3"),
+                        tone + QStringList{QStringLiteral("-b:a"), QStringLiteral("32k")}},
+              std::pair{QStringLiteral("programme.mp4"), tone + picture}}) {
+            const QString file = folder_->filePath(name);
+            QProcess ffmpeg;
+            ffmpeg.start(QStringLiteral("ffmpeg"),
+                         QStringList{QStringLiteral("-loglevel"), QStringLiteral("error")} +
+                             arguments + QStringList{file});
+            if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0) continue;
+            QFile made(file);
+            if (made.open(QIODevice::ReadOnly))
+                bodies_[name.toStdString()] = made.readAll().toStdString();
+        }
     }
     static void TearDownTestSuite() {
         delete folder_;
@@ -396,19 +411,19 @@ class SeekingTest : public HttpSourceTest {
     }
     void SetUp() override {
         HttpSourceTest::SetUp();
-        if (body_.empty()) GTEST_SKIP() << "ffmpeg could not make the programme";
+        if (bodies_.count(GetParam()) == 0) GTEST_SKIP() << "ffmpeg could not make the programme";
     }
 
     static inline QTemporaryDir* folder_ = nullptr;
-    static inline std::string body_;
+    static inline std::map<std::string, std::string> bodies_;
 };
 
 // The audio page's slider pauses, seeks and plays at every step of a drag: forty steps within a
 // moment, from the end of the programme back to its middle. The programme never ends meanwhile
 // (the end of a segment that a later seek replaced does not count), and it plays on from where
 // the finger stopped.
-TEST_F(SeekingTest, ADragOverAPlayingProgrammePlaysOnFromWhereItStopped) {
-    MediaHost host(body_);
+TEST_P(SeekingTest, ADragOverAPlayingProgrammePlaysOnFromWhereItStopped) {
+    MediaHost host(bodies_[GetParam()]);
     av::engine::MediaStatus status = av::engine::MediaStatus::NoMedia;
     std::vector<av::engine::MediaStatus> seen;
     qint64 duration = 0;
@@ -464,5 +479,8 @@ TEST_F(SeekingTest, ADragOverAPlayingProgrammePlaysOnFromWhereItStopped) {
     EXPECT_NEAR(static_cast<double>(player->position()), 5200, 1500);
     player.reset();
 }
+
+INSTANTIATE_TEST_SUITE_P(Programmes, SeekingTest,
+                         testing::Values("programme.mp3", "programme.mp4"));
 
 }  // namespace
