@@ -1,8 +1,9 @@
 """A plain media host in front of the local content server, for scripts/seek-bench.sh:
-python3 scripts/media-host.py UPSTREAM_PORT FILE [1.0|1.1].
+python3 scripts/media-host.py UPSTREAM_PORT FILE [1.0|1.1 [VIDEO]].
 
 Serves FILE, with byte ranges, for every programme's audio ("/media/programme.mp3" and
-"/media/programme.m4a"), speaking HTTP/1.0 or 1.1 as asked, the way a small static host does;
+"/media/programme.m4a"), and VIDEO, when given, for the programme videos' MP4
+("/media/programme.mp4"), speaking HTTP/1.0 or 1.1 as asked, the way a small static host does;
 every other request goes on to the content server on UPSTREAM_PORT, which builds its addresses
 from the Host field and so hands out this host's. Prints "listening on 127.0.0.1:PORT"."""
 
@@ -13,9 +14,10 @@ import socketserver
 import sys
 
 UPSTREAM = int(sys.argv[1])
-BODY = open(sys.argv[2], "rb").read()
+AUDIO = open(sys.argv[2], "rb").read()
 VERSION = sys.argv[3] if len(sys.argv) > 3 else "1.1"
-MEDIA = re.compile(r"^/media/programme\.(mp3|m4a)(\?.*)?$")
+VIDEO = open(sys.argv[4], "rb").read() if len(sys.argv) > 4 else None
+MEDIA = re.compile(r"^/media/programme\.(mp3|m4a|mp4)(\?.*)?$")
 HOP = {"connection", "keep-alive", "transfer-encoding", "content-length"}
 
 
@@ -25,8 +27,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
+    def body(self):
+        """The file a media path names; None when this host does not keep it."""
+        return VIDEO if self.path.split("?")[0].endswith(".mp4") else AUDIO
+
     def media(self, head_only):
-        size = len(BODY)
+        body = self.body()
+        size = len(body)
         first, last = 0, size - 1
         asked = re.match(r"bytes=(\d*)-(\d*)$", self.headers.get("Range", ""))
         if asked and (asked.group(1) or asked.group(2)):
@@ -52,7 +59,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.end_headers()
         if not head_only:
             try:
-                self.wfile.write(BODY[first:last + 1])
+                self.wfile.write(body[first:last + 1])
             except (BrokenPipeError, ConnectionResetError):
                 pass
 
@@ -74,13 +81,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         upstream.close()
 
     def do_GET(self):
-        if MEDIA.match(self.path):
+        if MEDIA.match(self.path) and self.body() is not None:
             self.media(False)
         else:
             self.forward()
 
     def do_HEAD(self):
-        if MEDIA.match(self.path):
+        if MEDIA.match(self.path) and self.body() is not None:
             self.media(True)
         else:
             self.forward()

@@ -1,19 +1,24 @@
-"""Drags the audio programme page's slider while the programme plays, for scripts/seek-bench.sh:
-python3 scripts/seek-drags.py CLIENT SETTINGS SHARE_PORT LAUNCHES DRAGS PARALLEL LABEL.
+"""Drags a programme page's slider while the programme plays, for scripts/seek-bench.sh:
+python3 scripts/seek-drags.py CLIENT SETTINGS SHARE_PORT LAUNCHES DRAGS PARALLEL LABEL [PAGE].
 
 Launches the client (offscreen, with the automation interface) LAUNCHES times, PARALLEL at once,
-each with a data folder of its own; opens programme 20101 of column 201 by its share link, plays
-it, and makes DRAGS drags of the slider's thumb from where it stands to a point picked at random,
-each over 0.6 s, as a finger would (the page pauses, seeks and plays at every step). 1.2 s after
-the finger let go it reads the page: "ended" when it no longer plays (played again then), "wrong"
-when its time is more than 3 s from where the finger let go (plus the 1.2 s played), "missed"
-when the drag never took the thumb (the time went on from where it stood). A launch whose client
-dies of a signal is a crash; the next launch goes on with the drags left. Prints one line per
-launch and the sums: "LABEL: drags N, crashes N, ended N, wrong N, missed N"."""
+each with a data folder of its own; opens a programme by its share link, plays it, and makes
+DRAGS drags of the slider's thumb from where it stands to a point picked at random, each over
+0.6 s, as a finger would. PAGE "audio" (the default) is the audio programme page, programme 20101
+of column 201, which pauses, seeks and plays at every step of a drag; "video" is the programme
+video page, video 2001, whose player seeks where the finger lifts (its control bar is shown first
+with a tap on the picture when it has faded out). 1.2 s after the finger let go it reads the page:
+"ended" when it no longer plays (played again then), "wrong" when its time is more than 3 s from
+where the finger let go (plus the 1.2 s played), "missed" when the drag never took the thumb (the
+time went on from where it stood). A launch whose client dies of a signal is a crash; the next
+launch goes on with the drags left. Prints one line per launch and the sums:
+"LABEL: drags N, crashes N, ended N, wrong N, missed N"."""
 
 import json
 import os
 import random
+import re
+import signal
 import socket
 import subprocess
 import sys
@@ -27,6 +32,7 @@ from automation import call  # noqa: E402
 
 CLIENT, SETTINGS, SHARE_PORT = sys.argv[1], sys.argv[2], int(sys.argv[3])
 LAUNCHES, DRAGS, PARALLEL, LABEL = int(sys.argv[4]), int(sys.argv[5]), int(sys.argv[6]), sys.argv[7]
+PAGE = sys.argv[8] if len(sys.argv) > 8 else "audio"
 SETTLE = 1.2
 TOLERANCE = 3.0
 
@@ -37,10 +43,14 @@ def free_port():
         return s.getsockname()[1]
 
 
-def nodes(tree):
+def nodes(tree, shown=True):
+    """Every view with whether it shows (itself and every view above it neither hidden nor
+    transparent) as "shown"."""
+    shown = shown and not tree.get("hidden") and tree.get("alpha", 1) > 0.01
+    tree["shown"] = shown
     yield tree
     for child in tree.get("children", []):
-        yield from nodes(child)
+        yield from nodes(child, shown)
 
 
 def seconds(text):
@@ -54,6 +64,10 @@ def seconds(text):
 
 
 class Page:
+    """The audio programme page."""
+    share = "radio/20101/201"
+    play = "audio.play"
+
     def __init__(self, address):
         self.address = address
 
@@ -77,7 +91,12 @@ class Page:
             "duration": seconds(duration["text"]) if duration else None,
             "playing": bool(pause) and not pause.get("hidden"),
             "slider": slider["frame"] if slider else None,
+            "grip": 14,  # half the thumb's width
+            "thumb": 0.5,  # where the thumb stands past the second the page shows
         }
+
+    def ready_to_drag(self, state):
+        return state
 
     def wait(self, done, timeout):
         until = time.monotonic() + timeout
@@ -92,6 +111,43 @@ class Page:
         return None
 
 
+class VideoPage(Page):
+    """The programme video page: its player's slider and its "mm:ss/mm:ss" time."""
+    share = "video/2001/12"
+    play = "video.play"
+    TIME = re.compile(r"^(\d\d):(\d\d)/(\d\d):(\d\d)$")
+
+    def read(self):
+        tree = self.tree()
+        slider, clock, poster = None, None, None
+        for node in nodes(tree):
+            if node.get("class") == "Slider":
+                slider = node
+            elif self.TIME.match(node.get("text") or ""):
+                clock = self.TIME.match(node["text"])
+            elif node.get("id") == "video.play":
+                poster = node
+        elapsed = int(clock.group(1)) * 60 + int(clock.group(2)) if clock else None
+        duration = int(clock.group(3)) * 60 + int(clock.group(4)) if clock else None
+        return {
+            "elapsed": elapsed,
+            "duration": duration,
+            # Ended: the poster's play button is in sight again, or the time reads nothing.
+            "playing": bool(duration) and not (poster and poster["shown"] and not poster.get("covered")),
+            "slider": slider["frame"] if slider else None,
+            "bar": bool(slider and slider["shown"]),
+            "grip": 7,
+            "thumb": 0,  # the player shows and places whole seconds
+        }
+
+    def ready_to_drag(self, state):
+        if state["bar"]:
+            return state
+        left, top, width, height = state["slider"]
+        call(self.address, "/tap", {"x": left + width / 2, "y": top - 80})
+        return self.wait(lambda s: s["bar"], 5) or state
+
+
 def launch(drags, figures, lock):
     port = free_port()
     data = tempfile.mkdtemp(prefix="seek-bench-")
@@ -99,16 +155,17 @@ def launch(drags, figures, lock):
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
     process = subprocess.Popen([CLIENT, "--config", SETTINGS, "--data-dir", data,
                                 "--automation", str(port)], stdout=log, stderr=log, env=env)
-    page = Page("http://127.0.0.1:%d" % port)
+    page = (VideoPage if PAGE == "video" else Page)("http://127.0.0.1:%d" % port)
     done = {"drags": 0, "ended": 0, "wrong": 0, "missed": 0}
     try:
         if not page.wait(lambda s: True, 60):
             raise RuntimeError("no automation interface")
         call(page.address, "/open-url", {
-            "url": "https://127.0.0.1:%d/share/download?radio/20101/201" % SHARE_PORT})
-        if not page.wait(lambda s: s["slider"] is not None, 30):
+            "url": "https://127.0.0.1:%d/share/download?%s" % (SHARE_PORT, page.share)})
+        if not page.wait(lambda s: page.by_id(page.tree(), page.play) is not None, 30):
             raise RuntimeError("no programme page")
-        call(page.address, "/tap", {"id": "audio.play"})
+        call(page.address, "/idle?timeout=10")  # the page has slid in
+        call(page.address, "/tap", {"id": page.play})
         state = page.wait(lambda s: s["playing"] and (s["elapsed"] or 0) >= 1
                           and (s["duration"] or 0) > 0, 30)
         if not state:
@@ -118,19 +175,23 @@ def launch(drags, figures, lock):
         for _ in range(drags):
             state = page.read()
             if not state["playing"]:
-                call(page.address, "/tap", {"id": "audio.play"})
-                state = page.wait(lambda s: s["playing"], 20)
+                call(page.address, "/tap", {"id": page.play})
+                state = page.wait(lambda s: s["playing"] and s["slider"], 20)
                 if not state:
                     raise RuntimeError("the programme did not play again")
+            state = page.ready_to_drag(state)
             left, top, width, height = state["slider"]
-            x = lambda t: left + 14 + (width - 28) * t / duration
+            grip = state["grip"]
+            x = lambda t: left + grip + (width - 2 * grip) * t / duration
             before = state["elapsed"]
             target = random.uniform(low, high)
             started = time.monotonic()
-            call(page.address, "/swipe", {"from": [x(before + 0.5), top + height / 2],
+            call(page.address, "/swipe", {"from": [x(before + state["thumb"]), top + height / 2],
                                           "to": [x(target), top + height / 2], "seconds": 0.6})
             time.sleep(SETTLE)
             after = page.read()
+            if os.environ.get("SEEK_DEBUG"):
+                print("drag from %s to %.1f: reads %s" % (before, target, after), flush=True)
             done["drags"] += 1
             if not after["playing"]:
                 done["ended"] += 1
@@ -142,7 +203,7 @@ def launch(drags, figures, lock):
                     done["wrong"] += 1
     except (urllib.error.URLError, ConnectionError, socket.timeout, RuntimeError) as problem:
         done["problem"] = str(problem)
-    # Ended by us, or on its own.
+    # Ended by us (a client that was dying meanwhile still ends of its own signal).
     if process.poll() is None:
         process.terminate()
         try:
@@ -150,9 +211,8 @@ def launch(drags, figures, lock):
         except subprocess.TimeoutExpired:
             process.kill()
             process.wait()
-        crashed = False
-    else:
-        crashed = process.returncode < 0
+    crashed = process.returncode < 0 and -process.returncode not in (signal.SIGTERM,
+                                                                      signal.SIGKILL)
     with lock:
         figures.append((done, crashed, process.returncode))
         print("%s: launch %d: drags %d, ended %d, wrong %d, missed %d%s%s" % (

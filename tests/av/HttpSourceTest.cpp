@@ -8,6 +8,7 @@
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -61,9 +62,14 @@ class MediaHost {
     ~MediaHost() {
         stopping_ = true;
         accepting_.join();
-        const std::lock_guard lock(mutex_);
-        for (const int connection : connections_) ::shutdown(connection, SHUT_RDWR);
-        for (std::thread& thread : threads_) thread.join();
+        std::vector<std::thread> threads;
+        {
+            const std::lock_guard lock(mutex_);
+            for (const int connection : connections_) ::shutdown(connection, SHUT_RDWR);
+            threads.swap(threads_);
+        }
+        // Joined without the lock, which a connection's thread takes as it ends.
+        for (std::thread& thread : threads) thread.join();
         ::close(listener_);
     }
     MediaHost(const MediaHost&) = delete;
@@ -314,8 +320,10 @@ TEST_F(HttpSourceTest, ReadsWholeAndFromAnyPositionWithOrWithoutRanges) {
                 << "from " << offset;
         }
     }
+    // A position behind what was read asks from there (one ahead may come from what was read
+    // ahead already).
     const auto asked = host.ranges();
-    EXPECT_NE(std::find(asked.begin(), asked.end(), "123457-"), asked.end());
+    EXPECT_NE(std::find(asked.begin(), asked.end(), "5-"), asked.end());
 }
 
 // A connection that closes before the answer's length is read again from where it stopped.
@@ -437,6 +445,12 @@ TEST_P(SeekingTest, ADragOverAPlayingProgrammePlaysOnFromWhereItStopped) {
     events.durationChanged = [&](qint64 milliseconds) { duration = milliseconds; };
     events.failed = [&](bool) { failed = true; };
     player = av::engine::shared()->createPlayer(events, true);
+    // Past the target, by no more than it could have played since the finger let go (a reading
+    // taken before the seek took still shows where the programme was).
+    const auto playsOnFrom = [&](qint64 target, const QElapsedTimer& letGo) {
+        const qint64 at = player->position();
+        return at >= target && at - target <= letGo.elapsed() + 1000;
+    };
     player->setSource(QUrl(QString::fromStdString(host.url("/ranged"))));
     player->play();
     ASSERT_TRUE(waitFor([&] { return player->position() >= 500 || failed; }, 30));
@@ -459,10 +473,13 @@ TEST_P(SeekingTest, ADragOverAPlayingProgrammePlaysOnFromWhereItStopped) {
             player->play();
             if (step % 4 == 0) waitFor([] { return false; }, 0.015);
         }
-        // Let go at 8 s: it plays on from there, neither ended nor started again.
-        waitFor([] { return false; }, 1.2);
+        // Let go at 8 s: it plays on from there, neither ended nor started again, and gets no
+        // further than it could have played since.
+        QElapsedTimer letGo;
+        letGo.start();
+        EXPECT_TRUE(waitFor([&] { return playsOnFrom(8000, letGo); }, 10))
+            << "round " << round << ": at " << player->position();
         EXPECT_EQ(player->playbackState(), av::engine::PlaybackState::Playing);
-        EXPECT_NEAR(static_cast<double>(player->position()), 9200, 1500) << "round " << round;
         EXPECT_EQ(std::count(seen.begin(), seen.end(), av::engine::MediaStatus::EndOfMedia), 0)
             << "round " << round;
     }
@@ -474,9 +491,10 @@ TEST_P(SeekingTest, ADragOverAPlayingProgrammePlaysOnFromWhereItStopped) {
     player->pause();
     player->setPosition(4000);
     player->play();
-    waitFor([] { return false; }, 1.2);
+    QElapsedTimer letGo;
+    letGo.start();
+    EXPECT_TRUE(waitFor([&] { return playsOnFrom(4000, letGo); }, 10)) << player->position();
     EXPECT_NE(status, av::engine::MediaStatus::EndOfMedia);
-    EXPECT_NEAR(static_cast<double>(player->position()), 5200, 1500);
     player.reset();
 }
 

@@ -185,6 +185,27 @@ TEST_F(MoviePlayerTest, PlaysTheMp4ToItsEnd) {
     EXPECT_FALSE(error.has_value());
 }
 
+// A seek near the end of a programme (a live stream's recording or a file) starts a segment of
+// its own, whose end still ends the programme.
+TEST_F(MoviePlayerTest, AProgrammeSoughtNearItsEndStillEnds) {
+    for (const QString path :
+         {QStringLiteral("/media/vod/index.m3u8"), QStringLiteral("/media/programme.mp4")}) {
+        SCOPED_TRACE(path.toStdString());
+        av::MoviePlayer player;
+        std::optional<FinishReason> finish;
+        player.onFinish = [&](FinishReason reason, const std::optional<MoviePlayerError>&) {
+            finish = reason;
+        };
+        player.setContentURL(QUrl(base_ + path));
+        player.play();
+        ASSERT_TRUE(waitFor([&] { return player.duration() > 0; }, 20));
+        ASSERT_TRUE(waitFor([&] { return player.currentPlaybackTime() >= 0.5; }, 20));
+        player.setCurrentPlaybackTime(player.duration() - 2);
+        EXPECT_TRUE(waitFor([&] { return finish.has_value(); }, 20));
+        EXPECT_EQ(finish, FinishReason::PlaybackEnded);
+    }
+}
+
 TEST_F(MoviePlayerTest, AFailureFinishesWithTheErrorItsAddressShows) {
     struct Case {
         QString url;

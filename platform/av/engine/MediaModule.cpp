@@ -51,7 +51,9 @@ class PipelineWorker {
         post(pipeline, [state](GstElement* p) { gst_element_set_state(p, state); });
     }
 
-    /// Seeks the pipeline to `milliseconds`, to the key frame before, with a flush. A seek of the
+    /// Seeks the pipeline to `milliseconds` exactly (decoding from the key frame before, not
+    /// starting there: a long distance between key frames would land seconds from the position
+    /// asked), with a flush. A seek of the
     /// pipeline still waiting here is dropped: the new one replaces it. `starting` runs on the
     /// worker with the seek's sequence number just before the seek is made, `made` after, with
     /// whether the pipeline took it.
@@ -61,7 +63,7 @@ class PipelineWorker {
                      made = std::move(made)](GstElement* p) {
             GstEvent* const event = gst_event_new_seek(
                 1.0, GST_FORMAT_TIME,
-                static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT),
+                static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
                 GST_SEEK_TYPE_SET, std::max<qint64>(0, milliseconds) * GST_MSECOND,
                 GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
             starting(gst_event_get_seqnum(event));
