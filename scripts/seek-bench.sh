@@ -12,7 +12,8 @@
 # drags, crashes, ends, wrong landings and missed grabs, and the switches' exit. HOSTS picks the
 # hosts (default "1.1 1.0 server"); PARALLEL clients run at once (default 4). BEFORE=path also runs
 # an older client the same way, with each HTTP source named in BEFORE_SOURCES (default "curl
-# soup": the other one's rank is set to none).
+# soup": the other one's rank is set to none). LABEL names BUILD's client in the output (default
+# "after").
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
@@ -72,7 +73,7 @@ drag() {
 
 for page in $pages; do
   for host in $hosts; do
-    drag "after" "$build/zovelle" "$host" "$page"
+    drag "${LABEL:-after}" "$build/zovelle" "$host" "$page"
     if [ -n "$before" ]; then
       for source in $before_sources; do
         other=$([ "$source" = curl ] && echo souphttpsrc || echo curlhttpsrc)

@@ -534,23 +534,11 @@ void finalize(GObject* object) {
     G_OBJECT_CLASS(zovelle_http_src_parent_class)->finalize(object);
 }
 
-gboolean start(GstBaseSrc* source) {
-    readerOf(source).start();
-    return TRUE;
-}
-
-gboolean stop(GstBaseSrc* source) {
-    readerOf(source).stop();
-    return TRUE;
-}
-
-gboolean unlock(GstBaseSrc* source) {
-    readerOf(source).interrupt();
-    return TRUE;
-}
-
-gboolean unlockStop(GstBaseSrc* source) {
-    readerOf(source).resume();
+// A step of the base source that is the reader's alone: starting, stopping, interrupting a
+// wait and letting reading go on.
+template <void (Reader::*step)()>
+gboolean readerStep(GstBaseSrc* source) {
+    (readerOf(source).*step)();
     return TRUE;
 }
 
@@ -642,10 +630,10 @@ void zovelle_http_src_class_init(ZovelleHttpSrcClass* klass) {
                                           "Reads http and https addresses", "Zovelle");
 
     GstBaseSrcClass* const base = GST_BASE_SRC_CLASS(klass);
-    base->start = start;
-    base->stop = stop;
-    base->unlock = unlock;
-    base->unlock_stop = unlockStop;
+    base->start = readerStep<&Reader::start>;
+    base->stop = readerStep<&Reader::stop>;
+    base->unlock = readerStep<&Reader::interrupt>;
+    base->unlock_stop = readerStep<&Reader::resume>;
     base->is_seekable = isSeekable;
     base->get_size = getSize;
     base->do_seek = doSeek;
