@@ -212,7 +212,10 @@ TEST_F(WatchTVEndToEnd, RefusedAndDeadStreamsEndInTheFailureStateAfterAFewTries)
         // The first try and three more, 1 + 2 + 4 s apart, then the start picture again and the
         // toast that says the client gave up.
         const qsizetype mark = client_->log().size();
-        ASSERT_TRUE(ui().tapId(QString::fromLatin1(c.channel)).ok());
+        // The list is shown from its first channel on; a later one may take a moment more on a
+        // busy machine.
+        ASSERT_TRUE(eventually([&] { return ui().tapId(QString::fromLatin1(c.channel)).ok(); }, 10))
+            << controllersShown().join(' ').toStdString();
         ASSERT_TRUE(eventually(
             [&] { return logSince(mark).contains("toast: 无法播放，请检测网络\n"); }, 40))
             << live().dump() << client_->log().toStdString();
