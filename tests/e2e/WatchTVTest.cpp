@@ -214,8 +214,16 @@ TEST_F(WatchTVEndToEnd, RefusedAndDeadStreamsEndInTheFailureStateAfterAFewTries)
         const qsizetype mark = client_->log().size();
         // The list is shown from its first channel on; a later one may take a moment more on a
         // busy machine.
-        ASSERT_TRUE(eventually([&] { return ui().tapId(QString::fromLatin1(c.channel)).ok(); }, 10))
-            << controllersShown().join(' ').toStdString();
+        QString refused;
+        ASSERT_TRUE(eventually(
+            [&] {
+                const auto tapped = ui().tapId(QString::fromLatin1(c.channel));
+                refused = tapped.error();
+                return tapped.ok();
+            },
+            10))
+            << refused.toStdString() << "\n"
+            << client_->log().toStdString();
         ASSERT_TRUE(eventually(
             [&] { return logSince(mark).contains("toast: 无法播放，请检测网络\n"); }, 40))
             << live().dump() << client_->log().toStdString();
