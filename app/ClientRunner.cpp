@@ -168,9 +168,14 @@ constexpr double kMediaIdleCheckSeconds = 0.25;
 void loadMediaEngineWhenIdle() {
     static auto* const check = new foundation::Timer();  // lives as long as the process
     check->start(kMediaIdleCheckSeconds, true, [] {
-        if (!av::engine::isLoaded() && !ui::isIdle()) return;
+        if (av::engine::isLoaded()) {
+            check->stop();  // a page loaded it first
+            return;
+        }
+        if (!ui::isIdle()) return;
         check->stop();
-        av::engine::loadAhead();
+        foundation::logLine(QStringLiteral("media engine loading ahead"));
+        av::engine::loadAhead([] { foundation::logLine(QStringLiteral("media engine ready ahead")); });
     });
 }
 

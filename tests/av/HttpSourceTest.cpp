@@ -466,6 +466,9 @@ TEST_P(SeekingTest, ADragOverAPlayingProgrammePlaysOnFromWhereItStopped) {
         player->play();
         std::this_thread::sleep_for(400ms);
         // The drag: back to 8 s, a step every few milliseconds.
+        const std::size_t requestsBefore = host.ranges().size();
+        QElapsedTimer dragging;
+        dragging.start();
         for (int step = 0; step <= 40; ++step) {
             const qint64 target = duration - 100 - (duration - 100 - 8000) * step / 40;
             player->pause();
@@ -482,6 +485,12 @@ TEST_P(SeekingTest, ADragOverAPlayingProgrammePlaysOnFromWhereItStopped) {
         EXPECT_EQ(player->playbackState(), av::engine::PlaybackState::Playing);
         EXPECT_EQ(std::count(seen.begin(), seen.end(), av::engine::MediaStatus::EndOfMedia), 0)
             << "round " << round;
+        // The pipeline was sought one seek at a time, a tenth of a second apart at the most: the
+        // forty steps cost the host a few requests, not one each.
+        const std::size_t requests = host.ranges().size() - requestsBefore;
+        EXPECT_LE(requests, static_cast<std::size_t>(dragging.elapsed() / 100 + 3))
+            << "round " << round << ": " << requests << " requests in " << dragging.elapsed()
+            << " ms";
     }
     EXPECT_FALSE(failed);
 

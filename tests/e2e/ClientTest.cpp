@@ -68,20 +68,43 @@ TEST_F(ClientEndToEnd, TheWebEngineIsUnloadedAtTheFirstFrameAndReadiedOnceIdle) 
 
 // The media engine, the ciphers, the codes and the MP3 encoder are modules of their own too,
 // opened with the first movie player or camera, cipher, code read or drawn, and recording: the
-// root screen needs none, so neither they nor GStreamer, the sound server's, zxing's, qrencode's
-// or LAME's libraries are mapped.
+// root screen needs none, so neither they nor zxing's, qrencode's or LAME's libraries are mapped.
+// The media engine alone is loaded ahead, on a worker, once the client is idle after its first
+// frame, so that the first page with a player does not wait for GStreamer: until the client
+// logs that, neither it nor GStreamer nor the sound server's library is mapped.
 TEST_F(ClientEndToEnd, RootScreenLeavesTheModulesItDoesNotNeedUnloaded) {
     ASSERT_NO_FATAL_FAILURE(startClient());
     ASSERT_TRUE(ui().waitIdle());
-    QFile maps(QStringLiteral("/proc/%1/maps").arg(client_->processId()));
-    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
-    const QString mapped = QString::fromUtf8(maps.readAll());
-    EXPECT_TRUE(mapped.contains(QStringLiteral("libQt6Widgets")));
-    for (const char* library :
-         {"libQt6Multimedia", "libzovelle_av", "libgst", "libpulse", "libzovelle_crypto",
-          "libzovelle_codes", "libZXing", "libqrencode", "libzovelle_mp3", "libmp3lame"}) {
-        EXPECT_FALSE(mapped.contains(QLatin1String(library))) << library;
+    const auto mapped = [this] {
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(client_->processId()));
+        return maps.open(QIODevice::ReadOnly) ? QString::fromUtf8(maps.readAll()) : QString();
+    };
+    const QString early = mapped();
+    const QString log = client_->log();  // read after the maps: it tells what they may hold
+    EXPECT_TRUE(early.contains(QStringLiteral("libQt6Widgets")));
+    for (const char* library : {"libQt6Multimedia", "libzovelle_crypto", "libzovelle_codes",
+                                "libZXing", "libqrencode", "libzovelle_mp3", "libmp3lame"}) {
+        EXPECT_FALSE(early.contains(QLatin1String(library))) << library;
     }
+    const qsizetype firstFrame = log.indexOf(QStringLiteral("first frame of the root screen"));
+    const qsizetype loading = log.indexOf(QStringLiteral("media engine loading ahead"));
+    ASSERT_GE(firstFrame, 0) << log.toStdString();
+    if (loading < 0) {
+        for (const char* library : {"libzovelle_av", "libgst", "libpulse"}) {
+            EXPECT_FALSE(early.contains(QLatin1String(library))) << library;
+        }
+    } else {
+        EXPECT_GT(loading, firstFrame) << log.toStdString();
+    }
+
+    // Loaded ahead once idle, and the client still answers.
+    ASSERT_TRUE(eventually(
+        [&] { return client_->log().contains(QStringLiteral("media engine ready ahead")); }, 60))
+        << client_->log().toStdString();
+    const QString later = mapped();
+    EXPECT_TRUE(later.contains(QStringLiteral("libzovelle_av")));
+    EXPECT_TRUE(later.contains(QStringLiteral("libgst")));
+    EXPECT_TRUE(ui().waitIdle(30));
 }
 
 // The HTTP transport and the MP3 encoder are modules too, opened on a worker by the first request

@@ -520,7 +520,9 @@ TEST_F(AutomationTest, ActionsCountAsInputAndLookingDoesNot) {
 TEST_F(AutomationTest, ListensOnLoopbackOnlyAndAnswersWaitingRequestsWhenStopped) {
     // An unknown path is answered without the main thread, so this thread need not pump.
     EXPECT_EQ(client_->get("/nowhere").status, 404);
-    EXPECT_EQ(AutomationClient(port_, "127.0.0.2").get("/nowhere").status, 0);  // not reached
+    // Not reached at another loopback address (not 127.0.0.2: a content server running beside
+    // may serve its other site there, on any port).
+    EXPECT_EQ(AutomationClient(port_, "127.0.0.3").get("/nowhere").status, 0);
 
     // The main thread is not processing events: the request waits until the server stops.
     AutomationClient::Result waiting;

@@ -21,12 +21,15 @@
 #include <gst/video/video.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
+#include <vector>
 
 namespace av::engine {
 namespace {
@@ -53,13 +56,18 @@ class PipelineWorker {
 
     /// Seeks the pipeline to `milliseconds` exactly (decoding from the key frame before, not
     /// starting there: a long distance between key frames would land seconds from the position
-    /// asked), with a flush. A seek of the
-    /// pipeline still waiting here is dropped: the new one replaces it. `starting` runs on the
-    /// worker with the seek's sequence number just before the seek is made, `made` after, with
-    /// whether the pipeline took it.
+    /// asked), with a flush. `starting` runs on the worker with the seek's sequence number just
+    /// before the seek is made, `made` after, with whether the pipeline took it.
+    ///
+    /// A slider asks for a seek at every step of a drag, tens of them a second, each a flush and
+    /// a new request to the source. The pipeline gets one at a time: a seek is made once the one
+    /// before has settled (the pipeline has its first data from the new position again) and no
+    /// sooner than `kSeekSpacing` after it; until then the latest seek asked waits here, and a
+    /// newer one replaces it, as it replaces one still queued. A seek that never settles holds
+    /// the next one no longer than `kSeekSettleLimit`.
     void seek(GstElement* pipeline, qint64 milliseconds, std::function<void(guint32)> starting,
               std::function<void(bool)> made) {
-        Step step = [milliseconds, starting = std::move(starting),
+        Step step = [this, milliseconds, starting = std::move(starting),
                      made = std::move(made)](GstElement* p) {
             GstEvent* const event = gst_event_new_seek(
                 1.0, GST_FORMAT_TIME,
@@ -67,21 +75,60 @@ class PipelineWorker {
                 GST_SEEK_TYPE_SET, std::max<qint64>(0, milliseconds) * GST_MSECOND,
                 GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
             starting(gst_event_get_seqnum(event));
-            made(gst_element_send_event(p, event) != FALSE);
+            {
+                // Before the seek is sent: the pipeline may settle before the call returns.
+                const std::lock_guard lock(mutex_);
+                if (Seeking* const seeking = seekingOf(p)) {
+                    seeking->made = Clock::now();
+                    seeking->settled = false;
+                }
+            }
+            const bool taken = gst_element_send_event(p, event) != FALSE;
+            if (!taken) settled(p);
+            made(taken);
         };
         {
             const std::lock_guard lock(mutex_);
-            std::erase_if(queue_, [pipeline](const Task& task) {
-                if (task.pipeline != pipeline || !task.seek) return false;
-                gst_object_unref(task.pipeline);
-                return true;
-            });
+            dropQueuedSeeks(pipeline);
+            Seeking* seeking = seekingOf(pipeline);
+            if (seeking == nullptr) {
+                seeking = &seeking_.emplace_back();
+                seeking->pipeline = GST_ELEMENT(gst_object_ref(pipeline));
+            }
+            if (seeking->waiting || !seeking->settled ||
+                Clock::now() < seeking->made + kSeekSpacing) {
+                seeking->waiting = std::move(step);
+            } else {
+                queue_.push_back({GST_ELEMENT(gst_object_ref(pipeline)), std::move(step), true});
+            }
         }
-        post(pipeline, std::move(step), true);
+        wake_.notify_one();
+    }
+
+    /// Any thread: the pipeline has settled after a seek (its asynchronous state change is
+    /// done), so the seek waiting for it may be made.
+    void settled(GstElement* pipeline) {
+        {
+            const std::lock_guard lock(mutex_);
+            Seeking* const seeking = seekingOf(pipeline);
+            if (seeking == nullptr || seeking->settled) return;
+            seeking->settled = true;
+        }
+        wake_.notify_one();
     }
 
     /// Takes the pipeline down and releases the caller's reference to it.
     void retire(GstElement* pipeline) {
+        {
+            // A seek of a pipeline going down is of no use.
+            const std::lock_guard lock(mutex_);
+            dropQueuedSeeks(pipeline);
+            std::erase_if(seeking_, [pipeline](const Seeking& seeking) {
+                if (seeking.pipeline != pipeline) return false;
+                gst_object_unref(seeking.pipeline);
+                return true;
+            });
+        }
         post(pipeline, [](GstElement* p) { gst_element_set_state(p, GST_STATE_NULL); });
         gst_object_unref(pipeline);
     }
@@ -94,6 +141,53 @@ class PipelineWorker {
 
   private:
     using Step = std::function<void(GstElement*)>;
+    using Clock = std::chrono::steady_clock;
+
+    static constexpr auto kSeekSpacing = std::chrono::milliseconds(100);
+    static constexpr auto kSeekSettleLimit = std::chrono::seconds(1);
+
+    // The seeks of a pipeline that has been asked for one, until it is retired.
+    struct Seeking {
+        GstElement* pipeline = nullptr;  // a reference of its own
+        Clock::time_point made;          // when the latest seek was sent
+        bool settled = true;             // whether the pipeline has settled since
+        Step waiting;                    // the seek asked since, if any
+    };
+
+    // With the mutex held.
+    Seeking* seekingOf(GstElement* pipeline) {
+        const auto found = std::find_if(seeking_.begin(), seeking_.end(),
+                                        [pipeline](const Seeking& s) { return s.pipeline == pipeline; });
+        return found != seeking_.end() ? &*found : nullptr;
+    }
+
+    // With the mutex held.
+    void dropQueuedSeeks(GstElement* pipeline) {
+        std::erase_if(queue_, [pipeline](const Task& task) {
+            if (task.pipeline != pipeline || !task.seek) return false;
+            gst_object_unref(task.pipeline);
+            return true;
+        });
+    }
+
+    // With the mutex held: queues the waiting seeks whose time has come, and says when the next
+    // of the others may be made.
+    std::optional<Clock::time_point> releaseWaitingSeeks() {
+        const auto now = Clock::now();
+        std::optional<Clock::time_point> next;
+        for (Seeking& seeking : seeking_) {
+            if (!seeking.waiting) continue;
+            const auto due = seeking.settled ? seeking.made + kSeekSpacing
+                                             : seeking.made + kSeekSettleLimit;
+            if (now < due) {
+                next = next ? std::min(*next, due) : due;
+                continue;
+            }
+            queue_.push_back({GST_ELEMENT(gst_object_ref(seeking.pipeline)),
+                              std::exchange(seeking.waiting, nullptr), true});
+        }
+        return next;
+    }
 
     PipelineWorker() : thread_([this] { run(); }) {}
     ~PipelineWorker() {
@@ -122,8 +216,16 @@ class PipelineWorker {
     void run() {
         std::unique_lock lock(mutex_);
         for (;;) {
-            wake_.wait(lock, [this] { return quit_ || !queue_.empty(); });
-            if (queue_.empty()) return;
+            const auto next = releaseWaitingSeeks();
+            if (queue_.empty()) {
+                if (quit_) return;
+                if (next) {
+                    wake_.wait_until(lock, *next);
+                } else {
+                    wake_.wait(lock);
+                }
+                continue;
+            }
             Task task = std::move(queue_.front());
             queue_.pop_front();
             busy_ = true;
@@ -140,6 +242,7 @@ class PipelineWorker {
     std::condition_variable wake_;
     std::condition_variable done_;
     std::deque<Task> queue_;
+    std::vector<Seeking> seeking_;
     bool busy_ = false;
     bool quit_ = false;
     std::thread thread_;  // last: starts once the rest is made
@@ -455,6 +558,10 @@ class PipelinePlayer final : public Player {
     // source, and so kept every pipeline taken down whole (about a megabyte each).
     static GstBusSyncReply busMessage(GstBus*, GstMessage* message, gpointer data) {
         const MessagePtr owned(message, gst_message_unref);
+        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ASYNC_DONE &&
+            GST_IS_ELEMENT(GST_MESSAGE_SRC(message))) {
+            PipelineWorker::shared().settled(GST_ELEMENT(GST_MESSAGE_SRC(message)));
+        }
         switch (GST_MESSAGE_TYPE(message)) {
             case GST_MESSAGE_ERROR:
             case GST_MESSAGE_EOS:
