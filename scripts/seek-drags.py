@@ -2,16 +2,24 @@
 python3 scripts/seek-drags.py CLIENT SETTINGS SHARE_PORT LAUNCHES DRAGS PARALLEL LABEL [PAGE].
 
 Launches the client (offscreen, with the automation interface) LAUNCHES times, PARALLEL at once,
-each with a data folder of its own; opens a programme by its share link, plays it, and makes
-DRAGS drags of the slider's thumb from where it stands to a point picked at random, each over
-0.6 s, as a finger would. PAGE "audio" (the default) is the audio programme page, programme 20101
-of column 201, which pauses, seeks and plays at every step of a drag; "video" is the programme
-video page, video 2001, whose player seeks where the finger lifts (its control bar is shown first
-with a tap on the picture when it has faded out). 1.2 s after the finger let go it reads the page:
-"ended" when it no longer plays (played again then), "wrong" when its time is more than 3 s from
-where the finger let go (plus the 1.2 s played), "missed" when the drag never took the thumb (the
-time went on from where it stood). A launch whose client dies of a signal is a crash; the next
-launch goes on with the drags left. Prints one line per launch and the sums:
+each with a data folder of its own; opens a programme, plays it, and makes DRAGS drags of the
+slider's thumb from where it stands to a point picked at random, each over 0.6 s, as a finger
+would. PAGE is one of:
+- "audio" (the default): the audio programme page, programme 20101 of column 201 (by its share
+  link), which pauses, seeks and plays at every step of a drag;
+- "video": the programme video page, video 2001 (by its share link), whose player seeks where the
+  finger lifts (its control bar is shown first with a tap on the picture when it has faded out);
+- "taps": the same player, tapped on its thumb five times a tenth of a second apart instead of
+  dragged (each tap seeks to the whole second the thumb stands on): it plays on from there;
+- "column": the video column page of the TV tab's first recommended column, its second episode
+  (a live-stream playlist of segments, not one file), with the same player;
+- "article": the player embedded in article 1002 (by its share link), started from the poster's
+  play button.
+1.2 s after the finger let go it reads the page: "ended" when it no longer plays (played again
+then), "wrong" when its time is more than 3 s from where the finger let go (plus the 1.2 s
+played), "missed" when the drag never took the thumb (the time went on from where it stood). A
+launch whose client dies of a signal is a crash; the next launch goes on with the drags left.
+Prints one line per launch and the sums:
 "LABEL: drags N, crashes N, ended N, wrong N, missed N"."""
 
 import json
@@ -95,6 +103,25 @@ class Page:
             "thumb": 0.5,  # where the thumb stands past the second the page shows
         }
 
+    def is_play(self, node):
+        return node.get("id") == self.play
+
+    def open(self):
+        call(self.address, "/open-url", {
+            "url": "https://127.0.0.1:%d/share/download?%s" % (SHARE_PORT, self.share)})
+        if not self.wait(lambda s: self.find(self.tree(), self.is_play) is not None, 30):
+            raise RuntimeError("no programme page")
+        call(self.address, "/idle?timeout=10")  # the page has slid in
+
+    def start(self):
+        call(self.address, "/tap", {"id": self.play})
+
+    def find(self, tree, matches):
+        for node in nodes(tree):
+            if matches(node) and node["shown"]:
+                return node
+        return None
+
     def ready_to_drag(self, state):
         return state
 
@@ -125,7 +152,7 @@ class VideoPage(Page):
                 slider = node
             elif self.TIME.match(node.get("text") or ""):
                 clock = self.TIME.match(node["text"])
-            elif node.get("id") == "video.play":
+            elif self.is_play(node):
                 poster = node
         elapsed = int(clock.group(1)) * 60 + int(clock.group(2)) if clock else None
         duration = int(clock.group(3)) * 60 + int(clock.group(4)) if clock else None
@@ -148,6 +175,41 @@ class VideoPage(Page):
         return self.wait(lambda s: s["bar"], 5) or state
 
 
+class ColumnPage(VideoPage):
+    """The video column page of the TV tab's first recommended column, its second episode."""
+    play = "column.play"
+
+    def open(self):
+        call(self.address, "/tap", {"id": "tabbar.1"})
+        if not self.wait(lambda s: self.by_id(self.tree(), "recommend0") is not None, 40):
+            raise RuntimeError("no TV tab")
+        call(self.address, "/idle?timeout=10")
+        call(self.address, "/tap", {"id": "recommend0"})  # scrolled into sight first
+        if not self.wait(lambda s: self.by_id(self.tree(), "column.episode1") is not None, 30):
+            raise RuntimeError("no column page")
+        call(self.address, "/idle?timeout=10")
+
+    def start(self):
+        call(self.address, "/tap", {"id": "column.episode1"})
+
+
+class ArticlePage(VideoPage):
+    """The player embedded in article 1002, started from its poster's play button."""
+    share = "article/1002/0"
+
+    def is_play(self, node):
+        return node.get("image") == "play_button"
+
+    def start(self):
+        play = self.find(self.tree(), self.is_play)
+        left, top, width, height = play["frame"]
+        call(self.address, "/tap", {"x": left + width / 2, "y": top + height / 2})
+
+
+class TapsPage(VideoPage):
+    """The programme video page's player, its thumb tapped instead of dragged."""
+
+
 def launch(drags, figures, lock):
     port = free_port()
     data = tempfile.mkdtemp(prefix="seek-bench-")
@@ -155,17 +217,14 @@ def launch(drags, figures, lock):
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
     process = subprocess.Popen([CLIENT, "--config", SETTINGS, "--data-dir", data,
                                 "--automation", str(port)], stdout=log, stderr=log, env=env)
-    page = (VideoPage if PAGE == "video" else Page)("http://127.0.0.1:%d" % port)
+    page = {"video": VideoPage, "taps": TapsPage, "column": ColumnPage,
+            "article": ArticlePage}.get(PAGE, Page)("http://127.0.0.1:%d" % port)
     done = {"drags": 0, "ended": 0, "wrong": 0, "missed": 0}
     try:
         if not page.wait(lambda s: True, 60):
             raise RuntimeError("no automation interface")
-        call(page.address, "/open-url", {
-            "url": "https://127.0.0.1:%d/share/download?%s" % (SHARE_PORT, page.share)})
-        if not page.wait(lambda s: page.by_id(page.tree(), page.play) is not None, 30):
-            raise RuntimeError("no programme page")
-        call(page.address, "/idle?timeout=10")  # the page has slid in
-        call(page.address, "/tap", {"id": page.play})
+        page.open()
+        page.start()
         state = page.wait(lambda s: s["playing"] and (s["elapsed"] or 0) >= 1
                           and (s["duration"] or 0) > 0, 30)
         if not state:
@@ -175,7 +234,7 @@ def launch(drags, figures, lock):
         for _ in range(drags):
             state = page.read()
             if not state["playing"]:
-                call(page.address, "/tap", {"id": page.play})
+                page.start()
                 state = page.wait(lambda s: s["playing"] and s["slider"], 20)
                 if not state:
                     raise RuntimeError("the programme did not play again")
@@ -186,8 +245,18 @@ def launch(drags, figures, lock):
             before = state["elapsed"]
             target = random.uniform(low, high)
             started = time.monotonic()
-            call(page.address, "/swipe", {"from": [x(before + state["thumb"]), top + height / 2],
-                                          "to": [x(target), top + height / 2], "seconds": 0.6})
+            if isinstance(page, TapsPage):
+                # Each tap seeks to the second the thumb stands on, which goes on meanwhile.
+                for _ in range(5):
+                    call(page.address, "/tap", {"x": x(before + state["thumb"] + 0.5),
+                                                "y": top + height / 2})
+                    time.sleep(0.1)
+                target = before + (time.monotonic() - started)
+            else:
+                call(page.address, "/swipe", {"from": [x(before + state["thumb"]),
+                                                       top + height / 2],
+                                              "to": [x(target), top + height / 2],
+                                              "seconds": 0.6})
             time.sleep(SETTLE)
             after = page.read()
             if os.environ.get("SEEK_DEBUG"):

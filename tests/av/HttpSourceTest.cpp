@@ -379,6 +379,44 @@ TEST_F(HttpSourceTest, TakenDownOrFlushedWhileWaitingForData) {
     }
 }
 
+// An element that pulls may call the source's read function directly, not through its pad, as
+// the type finder does: taking the source down then waits neither for the read nor for it to see
+// the interruption. The read waiting for data still ends, and the transfer goes only after it.
+TEST_F(HttpSourceTest, TakenDownWhileAPullerReadsDirectly) {
+    MediaHost host(countingBody(100 * 1000));
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        GstElement* const source =
+            gst_element_make_from_uri(GST_URI_SRC, host.url("/stall").c_str(), nullptr, nullptr);
+        ASSERT_NE(source, nullptr);
+        gst_object_ref_sink(source);
+        GstPad* const pad = gst_element_get_static_pad(source, "src");
+        ASSERT_TRUE(gst_pad_activate_mode(pad, GST_PAD_MODE_PULL, TRUE));
+        const GstPadGetRangeFunction read = GST_PAD_GETRANGEFUNC(pad);
+        std::atomic<int> reads = 0;
+        GstFlowReturn last = GST_FLOW_OK;
+        std::thread puller([&] {
+            guint64 offset = 0;
+            for (;;) {
+                GstBuffer* buffer = nullptr;
+                last = read(pad, GST_OBJECT(source), offset, 4096, &buffer);
+                if (last != GST_FLOW_OK) return;
+                offset += gst_buffer_get_size(buffer);
+                gst_buffer_unref(buffer);
+                ++reads;
+            }
+        });
+        // The host sent a little and then nothing: the next read waits for the network.
+        EXPECT_TRUE(waitFor([&] { return reads > 0; }, 30));
+        std::this_thread::sleep_for(std::chrono::milliseconds(round % 5 * 10));
+        EXPECT_TRUE(gst_pad_activate_mode(pad, GST_PAD_MODE_PULL, FALSE));
+        puller.join();
+        EXPECT_EQ(last, GST_FLOW_FLUSHING) << gst_flow_get_name(last);
+        gst_object_unref(pad);
+        gst_object_unref(source);
+    }
+}
+
 // --- The engine's players over the source -------------------------------------------------------
 
 // Programmes as the content server keeps them, here 20 s long: an MP3 at 32 kbps (the audio

@@ -218,11 +218,12 @@ TEST_F(WatchTVEndToEnd, RefusedAndDeadStreamsEndInTheFailureStateAfterAFewTries)
         ASSERT_TRUE(eventually(
             [&] {
                 const auto tapped = ui().tapId(QString::fromLatin1(c.channel));
-                refused = tapped.error();
+                refused = QString::number(tapped.status) + QStringLiteral(" ") + tapped.error();
                 return tapped.ok();
             },
             10))
-            << refused.toStdString() << "\n"
+            << refused.toStdString() << (client_->crashed() ? " (the client crashed)" : "")
+            << "\n"
             << client_->log().toStdString();
         ASSERT_TRUE(eventually(
             [&] { return logSince(mark).contains("toast: 无法播放，请检测网络\n"); }, 40))

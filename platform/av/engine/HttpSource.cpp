@@ -66,8 +66,14 @@ bool isWebAddress(const char* uri) {
     return web;
 }
 
-/// One element's reading. The transfer and what it read belong to the streaming thread (and to
-/// `start` and `stop`, which run while that thread is not reading); the rest is shared as marked.
+/// One element's reading. The transfer and what it read belong to whoever holds the transfer
+/// lock: a read, `start` or `stop`; the rest is shared as marked.
+///
+/// A read and `stop` can come at once from two threads: an element pulling from the source may
+/// call its read function directly, not through the pad (the type finder does), so taking the
+/// source down does not wait for that read, and `unlock_stop` follows `unlock` at once, before
+/// the read has seen it. `stop` therefore ends a wait of its own accord and takes the lock, so
+/// that nothing is freed under a reader, and a read after it finds nothing to read.
 class Reader {
   public:
     Reader() = default;
@@ -86,8 +92,7 @@ class Reader {
     /// Ends a wait for the network (a flush or a state change): reading gives up until `resume`.
     void interrupt() {
         flushing_ = true;
-        const std::lock_guard lock(wakeLock_);
-        if (multi_ != nullptr) curl_multi_wakeup(multi_);
+        wake();
     }
     void resume() { flushing_ = false; }
 
@@ -99,9 +104,10 @@ class Reader {
         return redirectedTo_;
     }
 
-    // --- The state-change thread, while nothing reads ---
+    // --- The state-change thread ---
 
     void start() {
+        const std::lock_guard transfer(transferLock_);
         {
             const std::lock_guard lock(settingsLock);
             url_ = location;
@@ -121,17 +127,24 @@ class Reader {
     }
 
     void stop() {
+        stopping_ = true;
+        wake();
+        const std::lock_guard transfer(transferLock_);  // a read under way has ended
         close();
-        const std::lock_guard lock(wakeLock_);
-        if (multi_ != nullptr) curl_multi_cleanup(multi_);
-        multi_ = nullptr;
+        {
+            const std::lock_guard lock(wakeLock_);
+            if (multi_ != nullptr) curl_multi_cleanup(multi_);
+            multi_ = nullptr;
+        }
+        stopping_ = false;
     }
 
-    // --- The streaming thread ---
+    // --- The streaming thread, or an element pulling ---
 
     GstFlowReturn read(GstBaseSrc* source, guint64 offset, guint length, GstBuffer** out) {
-        if (flushing_) return GST_FLOW_FLUSHING;
-        if (multi_ == nullptr || url_.empty()) {
+        const std::lock_guard transfer(transferLock_);
+        if (interrupted() || multi_ == nullptr) return GST_FLOW_FLUSHING;  // stopped meanwhile
+        if (url_.empty()) {
             GST_ELEMENT_ERROR(source, RESOURCE, OPEN_READ, ("No address to read."), (nullptr));
             return GST_FLOW_ERROR;
         }
@@ -147,7 +160,7 @@ class Reader {
                 *out = take(length);
                 return GST_FLOW_OK;
             }
-            if (flushing_) return GST_FLOW_FLUSHING;
+            if (interrupted()) return GST_FLOW_FLUSHING;
             if (done_) {
                 const auto outcome = finished(source);
                 if (outcome) return *outcome;
@@ -169,6 +182,14 @@ class Reader {
     }
 
   private:
+    [[nodiscard]] bool interrupted() const { return flushing_ || stopping_; }
+
+    // Any thread: ends the reader's wait for the network.
+    void wake() {
+        const std::lock_guard lock(wakeLock_);
+        if (multi_ != nullptr) curl_multi_wakeup(multi_);
+    }
+
     [[nodiscard]] std::size_t held() const { return held_.size() - heldFrom_; }
 
     // The request from `offset` on, to the end of the segment when it has one.
@@ -251,7 +272,7 @@ class Reader {
             result_ = message->data.result;
             if (!headersTaken_) takeHeaders();
         }
-        if (held() > 0 || done_ || flushing_) return;
+        if (held() > 0 || done_ || interrupted()) return;
         curl_multi_poll(multi_, nullptr, 0, waitMs, nullptr);
     }
 
@@ -413,6 +434,8 @@ class Reader {
   private:
     // Shared with any thread.
     std::atomic<bool> flushing_ = false;
+    std::atomic<bool> stopping_ = false;
+    std::mutex transferLock_;
     std::atomic<gint64> size_ = -1;
     std::atomic<bool> seekable_ = true;
     mutable std::mutex infoLock_;
@@ -420,7 +443,7 @@ class Reader {
     std::mutex wakeLock_;  // the multi handle against a wake from another thread
     CURLM* multi_ = nullptr;
 
-    // The streaming thread's.
+    // The transfer lock's.
     std::string url_;
     std::chrono::seconds timeout_{kDefaultTimeoutSeconds};
     guint retries_ = kDefaultRetries;
