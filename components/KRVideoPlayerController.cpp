@@ -67,7 +67,7 @@ void KRVideoPlayerController::configObserver() {
     });
     player_->onPlaybackStateChange = [this] { playbackStateChanged(); };
     player_->onLoadStateChange = [this] { loadStateChanged(); };
-    player_->onDurationAvailable = [this] { setProgressSliderMaxMinValues(); };
+    player_->onDurationAvailable = [this] { durationAvailable(); };
     player_->onFinish = [this](av::FinishReason reason,
                                const std::optional<av::MoviePlayerError>& error) {
         movieFinished(reason, error);
@@ -361,6 +361,17 @@ void KRVideoPlayerController::progressSliderTouchEnded() {
     player_->setCurrentPlaybackTime(std::floor(videoControl_->progressSlider()->value()));
     play();
     videoControl_->autoFadeOutControlBar();
+}
+
+// The length known: the slider spans it. A programme that plays before its length is known (a
+// playlist the server is still making) had its progress timer stopped at the first tick, which
+// saw no length: it runs again now, or the time and the thumb would never move.
+void KRVideoPlayerController::durationAvailable() {
+    setProgressSliderMaxMinValues();
+    if (player_->playbackState() == av::PlaybackState::Playing && !isProgressTimerRunning() &&
+        player_->duration() > 0) {
+        startDurationTimer();
+    }
 }
 
 void KRVideoPlayerController::setProgressSliderMaxMinValues() {

@@ -147,6 +147,7 @@ class KRVideoPlayerController : public std::enable_shared_from_this<KRVideoPlaye
     void progressSliderTouchBegan();
     void progressSliderTouchEnded();
     void progressSliderValueChanged();
+    void durationAvailable();
     void setProgressSliderMaxMinValues();
     void startDurationTimer();
     void stopDurationTimer();

@@ -3,7 +3,7 @@ python3 scripts/media-host.py UPSTREAM_PORT FILE [1.0|1.1 [VIDEO]].
 
 Serves FILE, with byte ranges, for every programme's audio ("/media/programme.mp3" and
 "/media/programme.m4a"), and VIDEO, when given, for the programme videos' MP4
-("/media/programme.mp4"), speaking HTTP/1.0 or 1.1 as asked, the way a small static host does;
+("/media/programme.mp4") and the articles' video ("/media/bridge.mp4"), speaking HTTP/1.0 or 1.1 as asked, the way a small static host does;
 every other request goes on to the content server on UPSTREAM_PORT, which builds its addresses
 from the Host field and so hands out this host's. Prints "listening on 127.0.0.1:PORT"."""
 
@@ -17,7 +17,7 @@ UPSTREAM = int(sys.argv[1])
 AUDIO = open(sys.argv[2], "rb").read()
 VERSION = sys.argv[3] if len(sys.argv) > 3 else "1.1"
 VIDEO = open(sys.argv[4], "rb").read() if len(sys.argv) > 4 else None
-MEDIA = re.compile(r"^/media/programme\.(mp3|m4a|mp4)(\?.*)?$")
+MEDIA = re.compile(r"^/media/(programme\.(mp3|m4a|mp4)|bridge\.mp4)(\?.*)?$")
 HOP = {"connection", "keep-alive", "transfer-encoding", "content-length"}
 
 

@@ -4,7 +4,9 @@
 #
 # Drags a programme page's slider while the programme plays (scripts/seek-drags.py says how, and
 # what counts as a crash, an end, a wrong landing and a missed grab): the audio programme page's
-# and the programme video page's player's (PAGES, default "audio video"), against a plain media
+# and the programme video page's player's (PAGES, default "audio video"; "taps" taps the video
+# player's thumb instead, "column" drags a video column's episode, "article" the player embedded
+# in an article), against a plain media
 # host with byte ranges (scripts/media-host.py: a 60.5 s, 32 kbps MP3 and a 60 s MP4 with a key
 # frame every 2 s, made here with ffmpeg; HTTP/1.1 and HTTP/1.0) and against the local content
 # server's own programmes (its 10 s and 8 s samples), then switches TV channels SWITCHES times

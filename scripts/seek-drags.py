@@ -180,17 +180,36 @@ class ColumnPage(VideoPage):
     play = "column.play"
 
     def open(self):
-        call(self.address, "/tap", {"id": "tabbar.1"})
-        if not self.wait(lambda s: self.by_id(self.tree(), "recommend0") is not None, 40):
-            raise RuntimeError("no TV tab")
-        call(self.address, "/idle?timeout=10")
-        call(self.address, "/tap", {"id": "recommend0"})  # scrolled into sight first
+        self.tap_when_shown("tabbar.1", 40)
+        # The recommended columns are further down the TV tab: the list is swiped up until the
+        # first shows.
+        for _ in range(10):
+            try:
+                call(self.address, "/tap", {"id": "recommend0"})
+                break
+            except urllib.error.HTTPError:
+                call(self.address, "/swipe", {"from": [187, 500], "to": [187, 250], "seconds": 0.3})
+                call(self.address, "/idle?timeout=10")
+        else:
+            raise RuntimeError("no recommended column")
         if not self.wait(lambda s: self.by_id(self.tree(), "column.episode1") is not None, 30):
             raise RuntimeError("no column page")
         call(self.address, "/idle?timeout=10")
 
     def start(self):
-        call(self.address, "/tap", {"id": "column.episode1"})
+        self.tap_when_shown("column.episode1", 30)
+
+    def tap_when_shown(self, ident, timeout):
+        """Taps the view once it is there and shows (the automation interface answers 404 before)."""
+        until = time.monotonic() + timeout
+        while True:
+            try:
+                call(self.address, "/tap", {"id": ident})
+                return
+            except urllib.error.HTTPError as refused:
+                if refused.code != 404 or time.monotonic() > until:
+                    raise RuntimeError("could not tap %s: %s" % (ident, refused)) from refused
+            time.sleep(0.2)
 
 
 class ArticlePage(VideoPage):

@@ -181,6 +181,35 @@ TEST_F(VideoPlayerTest, TheTimeLabelShowsPositionAgainstDuration) {
     }
 }
 
+// A programme that plays before its length is known (the first tick saw none and stopped the
+// timer) shows its time once the length comes; a live stream, which never has one, stays clear.
+TEST_F(VideoPlayerTest, AProgrammeWhoseLengthComesLateStillShowsItsTime) {
+    const auto player = makePlayer(Owner::Video);
+    player->setContentURL(QUrl(QStringLiteral("http://127.0.0.1/vod/index.m3u8")));
+    player->playButtonClick();
+    advance(1.0);
+    EXPECT_FALSE(player->isProgressTimerRunning());
+    EXPECT_EQ(player->videoControl()->timeLabel()->text(), QStringLiteral("00:00/00:00"));
+
+    movie_->setDuration(8);
+    EXPECT_TRUE(player->isProgressTimerRunning());
+    movie_->setCurrentPlaybackTime(2.2);
+    advance(1.0);
+    EXPECT_EQ(player->videoControl()->timeLabel()->text(), QStringLiteral("00:02/00:08"));
+    EXPECT_EQ(player->videoControl()->progressSlider()->maximumValue(), 8);
+    EXPECT_EQ(player->videoControl()->progressSlider()->value(), 2);
+
+    // Paused when the length comes: the timer waits for playing, as before.
+    player->stop();
+    player->setContentURL(QUrl(QStringLiteral("http://127.0.0.1/vod/other.m3u8")));
+    player->playButtonClick();
+    advance(1.0);
+    player->pauseButtonClick();
+    player->stop();
+    movie_->setDuration(9);
+    EXPECT_FALSE(player->isProgressTimerRunning());
+}
+
 // The time line sits under the right half of the track: the thumb at the track's end (the last
 // seconds of a programme) leaves it clear, on every screen width upright and in full screen.
 TEST_F(VideoPlayerTest, TheThumbAtTheEndOfTheTrackLeavesTheTimeClear) {
