@@ -175,7 +175,8 @@ void loadMediaEngineWhenIdle() {
         if (!ui::isIdle()) return;
         check->stop();
         foundation::logLine(QStringLiteral("media engine loading ahead"));
-        av::engine::loadAhead([] { foundation::logLine(QStringLiteral("media engine ready ahead")); });
+        av::engine::loadAhead(
+            [] { foundation::logLine(QStringLiteral("media engine ready ahead")); });
     });
 }
 

@@ -222,8 +222,7 @@ TEST_F(WatchTVEndToEnd, RefusedAndDeadStreamsEndInTheFailureStateAfterAFewTries)
                 return tapped.ok();
             },
             10))
-            << refused.toStdString() << (client_->crashed() ? " (the client crashed)" : "")
-            << "\n"
+            << refused.toStdString() << (client_->crashed() ? " (the client crashed)" : "") << "\n"
             << client_->log().toStdString();
         ASSERT_TRUE(eventually(
             [&] { return logSince(mark).contains("toast: 无法播放，请检测网络\n"); }, 40))
@@ -356,8 +355,8 @@ class ChannelSwitchMemory : public WatchTVEndToEnd {
             // The channel may still be covered for a moment (the tab settling on a busy machine).
             ASSERT_TRUE(eventually(
                 [&] { return ui().tapId(QStringLiteral("channel%1").arg(i % 3)).ok(); }, 10));
-            ASSERT_TRUE(waitForFrame(std::max(before, 0) + 1, 30))
-                << "switch " << i << "\n" << client_->log().toStdString();
+            ASSERT_TRUE(waitForFrame(std::max(before, 0) + 1, 30)) << "switch " << i << "\n"
+                                                                   << client_->log().toStdString();
             if (i == 1) first = residentMB();
         }
         ASSERT_TRUE(ui().waitIdle());

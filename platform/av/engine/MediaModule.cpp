@@ -156,8 +156,9 @@ class PipelineWorker {
 
     // With the mutex held.
     Seeking* seekingOf(GstElement* pipeline) {
-        const auto found = std::find_if(seeking_.begin(), seeking_.end(),
-                                        [pipeline](const Seeking& s) { return s.pipeline == pipeline; });
+        const auto found =
+            std::find_if(seeking_.begin(), seeking_.end(),
+                         [pipeline](const Seeking& s) { return s.pipeline == pipeline; });
         return found != seeking_.end() ? &*found : nullptr;
     }
 
@@ -177,8 +178,8 @@ class PipelineWorker {
         std::optional<Clock::time_point> next;
         for (Seeking& seeking : seeking_) {
             if (!seeking.waiting) continue;
-            const auto due = seeking.settled ? seeking.made + kSeekSpacing
-                                             : seeking.made + kSeekSettleLimit;
+            const auto due =
+                seeking.settled ? seeking.made + kSeekSpacing : seeking.made + kSeekSettleLimit;
             if (now < due) {
                 next = next ? std::min(*next, due) : due;
                 continue;
