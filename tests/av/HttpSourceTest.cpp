@@ -8,6 +8,7 @@
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -32,16 +34,24 @@ namespace {
 using namespace std::chrono_literals;
 
 // A plain HTTP host, one thread per connection, as small media hosts are: it answers each path
-// as its behaviour says and notes the Range field of every request.
+// as its behaviour says, notes the path and Range field of every request and counts the bytes of
+// the bodies it sent. Files given to `serve` are answered with ranges, at `setRate` bytes a second
+// when one is set.
 class MediaHost {
   public:
     enum class Behaviour {
-        Ranges,   // answers ranges (206) and says so
-        Whole,    // ignores ranges: always the whole body (200)
-        CutOnce,  // the first answer stops halfway and the connection closes
-        Stall,    // sends the head and a little of the body, then nothing
-        Moved,    // redirects to "/ranged"
-        Missing,  // 404
+        Ranges,       // answers ranges (206) and says so
+        Whole,        // ignores ranges: always the whole body (200)
+        CutOnce,      // the first answer stops halfway and the connection closes
+        Down,         // as CutOnce, and then closes every connection unanswered for a second
+        Stall,        // sends the head and a little of the body, then nothing
+        Moved,        // redirects to "/ranged"
+        FromStart,    // answers every range with a part from the first byte (206)
+        Busy,         // 503 to the first request and every third after it, else as Ranges
+        Unavailable,  // 503
+        NoContent,    // 204
+        Nowhere,      // 302 without a Location
+        Missing,      // 404
     };
 
     explicit MediaHost(std::string body) : body_(std::move(body)) {
@@ -83,6 +93,21 @@ class MediaHost {
         const std::lock_guard lock(mutex_);
         return ranges_;
     }
+    /// The paths of the requests so far, in order.
+    [[nodiscard]] std::vector<std::string> paths() const {
+        const std::lock_guard lock(mutex_);
+        return paths_;
+    }
+    /// The bytes of bodies sent so far.
+    [[nodiscard]] std::size_t sent() const { return sent_; }
+
+    /// Serves `body` at `path`, with ranges.
+    void serve(const std::string& path, std::string body) {
+        const std::lock_guard lock(mutex_);
+        files_[path] = std::move(body);
+    }
+    /// Sends the files' bodies at `bytesPerSecond` on each connection (0: as fast as it can).
+    void setRate(std::size_t bytesPerSecond) { rate_ = bytesPerSecond; }
 
   private:
     void accept() {
@@ -111,54 +136,122 @@ class MediaHost {
             range = head.substr(at + 15, head.find("\r\n", at + 2) - at - 15);
         }
         int answer = 0;
+        std::string body = body_;
+        bool file = false;
         {
             const std::lock_guard lock(mutex_);
             ranges_.push_back(range);
+            paths_.push_back(path);
             answer = ++answers_[path];
+            if (const auto found = files_.find(path); found != files_.end()) {
+                body = found->second;
+                file = true;
+            }
         }
-        const auto send = [connection](const std::string& bytes) {
-            return ::send(connection, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
-                   static_cast<ssize_t>(bytes.size());
+        // A head as it is; a body paced at the rate set, counted as it goes.
+        const auto send = [this, connection, file](const std::string& head,
+                                                   const std::string& bytes = {}) {
+            if (::send(connection, head.data(), head.size(), MSG_NOSIGNAL) !=
+                static_cast<ssize_t>(head.size())) {
+                return false;
+            }
+            const auto began = std::chrono::steady_clock::now();
+            const std::size_t rate = file ? rate_.load() : 0;
+            const std::size_t piece = rate > 0 ? 4096 : bytes.size();
+            for (std::size_t at = 0; at < bytes.size() && !stopping_; at += piece) {
+                const std::size_t size = std::min(piece, bytes.size() - at);
+                if (::send(connection, bytes.data() + at, size, MSG_NOSIGNAL) !=
+                    static_cast<ssize_t>(size)) {
+                    return false;
+                }
+                sent_ += size;
+                if (rate > 0) {
+                    std::this_thread::sleep_until(
+                        began + std::chrono::microseconds((at + size) * 1000000 / rate));
+                }
+            }
+            return true;
         };
-        const Behaviour behaviour = path == "/whole"    ? Behaviour::Whole
-                                    : path == "/cut"    ? Behaviour::CutOnce
-                                    : path == "/stall"  ? Behaviour::Stall
-                                    : path == "/moved"  ? Behaviour::Moved
-                                    : path == "/ranged" ? Behaviour::Ranges
-                                                        : Behaviour::Missing;
-        switch (behaviour) {
+        const Behaviour behaviour = file                     ? Behaviour::Ranges
+                                    : path == "/whole"       ? Behaviour::Whole
+                                    : path == "/cut"         ? Behaviour::CutOnce
+                                    : path == "/down"        ? Behaviour::Down
+                                    : path == "/stall"       ? Behaviour::Stall
+                                    : path == "/moved"       ? Behaviour::Moved
+                                    : path == "/ranged"      ? Behaviour::Ranges
+                                    : path == "/from-start"  ? Behaviour::FromStart
+                                    : path == "/busy"        ? Behaviour::Busy
+                                    : path == "/unavailable" ? Behaviour::Unavailable
+                                    : path == "/empty"       ? Behaviour::NoContent
+                                    : path == "/nowhere"     ? Behaviour::Nowhere
+                                                             : Behaviour::Missing;
+        const bool busy = behaviour == Behaviour::Unavailable ||
+                          (behaviour == Behaviour::Busy && answer % 3 == 1);
+        // While the network is gone a connection closes with no answer.
+        const bool down = behaviour == Behaviour::Down && answer > 1 &&
+                          std::chrono::steady_clock::now() < downUntil_.load();
+        switch (down ? Behaviour::Down : busy ? Behaviour::Unavailable : behaviour) {
             case Behaviour::Missing:
                 send("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                break;
+            case Behaviour::Unavailable:
+                send(
+                    "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: "
+                    "close\r\n\r\n");
+                break;
+            case Behaviour::NoContent:
+                send("HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n");
+                break;
+            case Behaviour::Nowhere:
+                send("HTTP/1.1 302 Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                break;
+            case Behaviour::FromStart:
+                send("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-" +
+                         std::to_string(body.size() - 1) + "/" + std::to_string(body.size()) +
+                         "\r\nContent-Length: " + std::to_string(body.size()) +
+                         "\r\nConnection: close\r\n\r\n",
+                     body);
                 break;
             case Behaviour::Moved:
                 send("HTTP/1.1 302 Found\r\nLocation: " + url("/ranged") +
                      "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
                 break;
             case Behaviour::Stall:
-                send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body_.size()) +
-                     "\r\nConnection: close\r\n\r\n" + body_.substr(0, 1000));
+                send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                         "\r\nConnection: close\r\n\r\n",
+                     body.substr(0, 1000));
                 while (!stopping_ && ::recv(connection, chunk, sizeof chunk, 0) > 0) {
                 }
                 break;
             case Behaviour::Whole:
-                send("HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body_.size()) +
-                     "\r\n\r\n" + body_);
+                send("HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                         "\r\n\r\n",
+                     body);
                 break;
+            case Behaviour::Down:
+                if (down) break;
+                [[fallthrough]];
             case Behaviour::Ranges:
+            case Behaviour::Busy:
             case Behaviour::CutOnce: {
                 std::size_t from = 0;
-                if (!range.empty()) from = std::min(std::stoul(range), body_.size());
-                const std::string part = body_.substr(from);
+                if (!range.empty()) from = std::min(std::stoul(range), body.size());
+                const std::string part = body.substr(from);
                 std::string reply = range.empty()
                                         ? "HTTP/1.1 200 OK\r\n"
                                         : "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " +
                                               std::to_string(from) + "-" +
-                                              std::to_string(body_.size() - 1) + "/" +
-                                              std::to_string(body_.size()) + "\r\n";
+                                              std::to_string(body.size() - 1) + "/" +
+                                              std::to_string(body.size()) + "\r\n";
                 reply += "Accept-Ranges: bytes\r\nContent-Length: " + std::to_string(part.size()) +
                          "\r\nConnection: close\r\n\r\n";
-                const bool cut = behaviour == Behaviour::CutOnce && answer == 1;
-                send(reply + (cut ? part.substr(0, part.size() / 2) : part));
+                const bool cut =
+                    (behaviour == Behaviour::CutOnce || behaviour == Behaviour::Down) &&
+                    answer == 1;
+                if (cut && behaviour == Behaviour::Down) {
+                    downUntil_ = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+                }
+                send(reply, cut ? part.substr(0, part.size() / 2) : part);
                 break;
             }
         }
@@ -178,7 +271,12 @@ class MediaHost {
     std::vector<int> connections_;
     std::vector<std::thread> threads_;
     std::vector<std::string> ranges_;
+    std::vector<std::string> paths_;
     std::map<std::string, int> answers_;
+    std::map<std::string, std::string> files_;
+    std::atomic<std::size_t> rate_ = 0;
+    std::atomic<std::size_t> sent_ = 0;
+    std::atomic<std::chrono::steady_clock::time_point> downUntil_{};
     std::thread accepting_;
 };
 
@@ -302,7 +400,7 @@ class HttpSourceTest : public testing_support::PlatformTest {
 TEST_F(HttpSourceTest, ReadsWholeAndFromAnyPositionWithOrWithoutRanges) {
     const std::string body = countingBody(300 * 1000 + 17);
     MediaHost host(body);
-    for (const char* path : {"/ranged", "/whole", "/moved"}) {
+    for (const char* path : {"/ranged", "/whole", "/moved", "/from-start"}) {
         SCOPED_TRACE(path);
         SourcePipeline whole(host.url(path));
         ASSERT_EQ(whole.factory(), "zovellehttpsrc");
@@ -324,6 +422,26 @@ TEST_F(HttpSourceTest, ReadsWholeAndFromAnyPositionWithOrWithoutRanges) {
     // ahead already).
     const auto asked = host.ranges();
     EXPECT_NE(std::find(asked.begin(), asked.end(), "5-"), asked.end());
+}
+
+// A host that is busy now and then (503), and a network gone for a second after a connection
+// broke, are waited for and tried again: the whole body comes, without an error.
+TEST_F(HttpSourceTest, TransientFailuresAreTriedAgainAfterAWait) {
+    const std::string body = countingBody(200 * 1000);
+    MediaHost host(body);
+    for (const char* path : {"/busy", "/down"}) {
+        SCOPED_TRACE(path);
+        SourcePipeline pipeline(host.url(path));
+        pipeline.play();
+        EXPECT_EQ(pipeline.readToEnd(), body);
+        EXPECT_FALSE(pipeline.error());
+    }
+    // From a position too, with the busy host's answer to that request a 503.
+    SourcePipeline part(host.url("/busy"));
+    part.play();
+    ASSERT_TRUE(part.seekBytes(4321));
+    EXPECT_EQ(part.readToEnd(), body.substr(4321));
+    EXPECT_FALSE(part.error());
 }
 
 // A connection that closes before the answer's length is read again from where it stopped.
@@ -350,6 +468,10 @@ TEST_F(HttpSourceTest, FailuresAreReportedWithTheirReason) {
         {host.url("/missing"), GST_RESOURCE_ERROR_NOT_FOUND},
         {"http://127.0.0.1:1/none", GST_RESOURCE_ERROR_OPEN_READ},
         {host.url("/stall"), GST_RESOURCE_ERROR_READ},
+        {host.url("/unavailable"), GST_RESOURCE_ERROR_READ},
+        // An answer with no stream is no empty stream.
+        {host.url("/empty"), GST_RESOURCE_ERROR_OPEN_READ},
+        {host.url("/nowhere"), GST_RESOURCE_ERROR_OPEN_READ},
     };
     for (const auto& failing : cases) {
         SCOPED_TRACE(failing.url);
@@ -399,14 +521,14 @@ TEST_F(HttpSourceTest, TakenDownWhileAPullerReadsDirectly) {
             guint64 offset = 0;
             for (;;) {
                 GstBuffer* buffer = nullptr;
-                last = read(pad, GST_OBJECT(source), offset, 4096, &buffer);
+                last = read(pad, GST_OBJECT(source), offset, 400, &buffer);
                 if (last != GST_FLOW_OK) return;
                 offset += gst_buffer_get_size(buffer);
                 gst_buffer_unref(buffer);
                 ++reads;
             }
         });
-        // The host sent a little and then nothing: the next read waits for the network.
+        // The host sent 1,000 bytes and then nothing: the third read waits for the network.
         EXPECT_TRUE(waitFor([&] { return reads > 0; }, 30));
         std::this_thread::sleep_for(std::chrono::milliseconds(round % 5 * 10));
         EXPECT_TRUE(gst_pad_activate_mode(pad, GST_PAD_MODE_PULL, FALSE));
@@ -417,7 +539,61 @@ TEST_F(HttpSourceTest, TakenDownWhileAPullerReadsDirectly) {
     }
 }
 
+// An element that pulls gets the whole length it asks for, however the host's data comes, but at
+// the end; the source offers pushing only, as network sources do.
+TEST_F(HttpSourceTest, APullGetsTheWholeLengthAsked) {
+    const std::string body = countingBody(300 * 1000);
+    MediaHost host(body);
+    GstElement* const source =
+        gst_element_make_from_uri(GST_URI_SRC, host.url("/ranged").c_str(), nullptr, nullptr);
+    ASSERT_NE(source, nullptr);
+    gst_object_ref_sink(source);
+    GstPad* const pad = gst_element_get_static_pad(source, "src");
+    GstQuery* const scheduling = gst_query_new_scheduling();
+    ASSERT_TRUE(gst_pad_query(pad, scheduling));
+    EXPECT_TRUE(gst_query_has_scheduling_mode(scheduling, GST_PAD_MODE_PUSH));
+    EXPECT_FALSE(gst_query_has_scheduling_mode(scheduling, GST_PAD_MODE_PULL));
+    gst_query_unref(scheduling);
+
+    ASSERT_TRUE(gst_pad_activate_mode(pad, GST_PAD_MODE_PULL, TRUE));
+    const auto pull = [&](guint64 offset, guint length) -> std::optional<std::string> {
+        GstBuffer* buffer = nullptr;
+        if (gst_pad_get_range(pad, offset, length, &buffer) != GST_FLOW_OK) return std::nullopt;
+        GstMapInfo map;
+        std::string bytes;
+        if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+            bytes.assign(reinterpret_cast<const char*>(map.data), map.size);
+            gst_buffer_unmap(buffer, &map);
+        }
+        gst_buffer_unref(buffer);
+        return bytes;
+    };
+    EXPECT_EQ(pull(0, 200 * 1000), body.substr(0, 200 * 1000));
+    EXPECT_EQ(pull(250 * 1000, 4096), body.substr(250 * 1000, 4096));
+    EXPECT_EQ(pull(body.size() - 10, 4096), body.substr(body.size() - 10));
+    EXPECT_EQ(pull(body.size(), 4096), std::nullopt);
+    EXPECT_TRUE(gst_pad_activate_mode(pad, GST_PAD_MODE_PULL, FALSE));
+    gst_object_unref(pad);
+    gst_object_unref(source);
+}
+
 // --- The engine's players over the source -------------------------------------------------------
+
+// Runs ffmpeg with `arguments` into `file`; false when it could not.
+bool makeWithFfmpeg(const QStringList& arguments, const QString& file) {
+    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty()) return false;
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 QStringList{QStringLiteral("-loglevel"), QStringLiteral("error")} + arguments +
+                     QStringList{file});
+    return ffmpeg.waitForFinished(120000) && ffmpeg.exitStatus() == QProcess::NormalExit &&
+           ffmpeg.exitCode() == 0;
+}
+
+std::string contents(const QString& file) {
+    QFile made(file);
+    return made.open(QIODevice::ReadOnly) ? made.readAll().toStdString() : std::string();
+}
 
 // Programmes as the content server keeps them, here 20 s long: an MP3 at 32 kbps (the audio
 // page's), and an MP4 with a key frame every 2 s (the video pages').
@@ -441,14 +617,7 @@ class SeekingTest : public HttpSourceTest, public testing::WithParamInterface<co
                         tone + QStringList{QStringLiteral("-b:a"), QStringLiteral("32k")}},
               std::pair{QStringLiteral("programme.mp4"), tone + picture}}) {
             const QString file = folder_->filePath(name);
-            QProcess ffmpeg;
-            ffmpeg.start(QStringLiteral("ffmpeg"),
-                         QStringList{QStringLiteral("-loglevel"), QStringLiteral("error")} +
-                             arguments + QStringList{file});
-            if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0) continue;
-            QFile made(file);
-            if (made.open(QIODevice::ReadOnly))
-                bodies_[name.toStdString()] = made.readAll().toStdString();
+            if (makeWithFfmpeg(arguments, file)) bodies_[name.toStdString()] = contents(file);
         }
     }
     static void TearDownTestSuite() {
@@ -503,23 +672,30 @@ TEST_P(SeekingTest, ADragOverAPlayingProgrammePlaysOnFromWhereItStopped) {
         player->setPosition(duration - 50);
         player->play();
         std::this_thread::sleep_for(400ms);
-        // The drag: back to 8 s, a step every few milliseconds.
+        // The drag: back to 9.3 s, between two key frames, a step every few milliseconds.
         const std::size_t requestsBefore = host.ranges().size();
         QElapsedTimer dragging;
         dragging.start();
         for (int step = 0; step <= 40; ++step) {
-            const qint64 target = duration - 100 - (duration - 100 - 8000) * step / 40;
+            const qint64 target = duration - 100 - (duration - 100 - 9300) * step / 40;
             player->pause();
             player->setPosition(target);
             player->play();
             if (step % 4 == 0) waitFor([] { return false; }, 0.015);
         }
-        // Let go at 8 s: it plays on from there, neither ended nor started again, and gets no
-        // further than it could have played since.
+        // Let go at 9.3 s: it plays on from there (not from the key frame before), neither ended
+        // nor started again, and gets no further than it could have played since.
         QElapsedTimer letGo;
         letGo.start();
-        EXPECT_TRUE(waitFor([&] { return playsOnFrom(8000, letGo); }, 10))
+        qint64 lowest = std::numeric_limits<qint64>::max();  // of the times read meanwhile
+        EXPECT_TRUE(waitFor(
+            [&] {
+                if (const qint64 at = player->position(); at > 0) lowest = std::min(lowest, at);
+                return playsOnFrom(9300, letGo);
+            },
+            10))
             << "round " << round << ": at " << player->position();
+        EXPECT_GE(lowest, 9300 - 300) << "round " << round << ": landed before the position";
         EXPECT_EQ(player->playbackState(), av::engine::PlaybackState::Playing);
         EXPECT_EQ(std::count(seen.begin(), seen.end(), av::engine::MediaStatus::EndOfMedia), 0)
             << "round " << round;
@@ -547,5 +723,113 @@ TEST_P(SeekingTest, ADragOverAPlayingProgrammePlaysOnFromWhereItStopped) {
 
 INSTANTIATE_TEST_SUITE_P(Programmes, SeekingTest,
                          testing::Values("programme.mp3", "programme.mp4"));
+
+// A long programme, sought far ahead while it plays from a host at a modest mobile link's rate:
+// playing goes on from the position asked for after reading little, not every byte before it.
+TEST_F(HttpSourceTest, ASeekFarIntoALongProgrammeReadsLittleBeforeIt) {
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("long.mp3"));
+    // Twenty minutes at 32 kbps: 4.8 MB.
+    if (!makeWithFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                         QStringLiteral("sine=frequency=330:duration=1200"), QStringLiteral("-b:a"),
+                         QStringLiteral("32k")},
+                        file)) {
+        GTEST_SKIP() << "ffmpeg could not make the programme";
+    }
+    MediaHost host("");
+    host.serve("/long.mp3", contents(file));
+    host.setRate(128 * 1024);
+    bool failed = false;
+    std::unique_ptr<av::engine::Player> player;
+    av::engine::PlayerEvents events;
+    events.failed = [&](bool) { failed = true; };
+    player = av::engine::shared()->createPlayer(events, false);
+    player->setSource(QUrl(QString::fromStdString(host.url("/long.mp3"))));
+    player->play();
+    ASSERT_TRUE(waitFor([&] { return player->position() >= 500 || failed; }, 30));
+    ASSERT_FALSE(failed);
+
+    // To 18:00, 4.3 MB in: read up to there at this rate, that would take half a minute.
+    constexpr qint64 kTarget = 18 * 60 * 1000;
+    const std::size_t sentBefore = host.sent();
+    player->pause();
+    player->setPosition(kTarget);
+    player->play();
+    QElapsedTimer sought;
+    sought.start();
+    EXPECT_TRUE(waitFor(
+        [&] {
+            const qint64 at = player->position();
+            return at >= kTarget && at - kTarget <= sought.elapsed() + 1000;
+        },
+        20))
+        << "at " << player->position();
+    const std::size_t sent = host.sent() - sentBefore;
+    EXPECT_LT(sent, 1024U * 1024U) << sent << " bytes sent for the seek";
+    EXPECT_FALSE(failed);
+    player.reset();
+}
+
+// A stream that starts from a live-stream playlist asks the host for the playlist once and then
+// for its segments, each once, before its first picture: the playlist is not read again piece by
+// piece.
+TEST_F(HttpSourceTest, AStreamStartAsksForItsPlaylistOnce) {
+    QTemporaryDir folder;
+    const QString playlist = folder.filePath(QStringLiteral("stream.m3u8"));
+    if (!makeWithFfmpeg({QStringLiteral("-f"),
+                         QStringLiteral("lavfi"),
+                         QStringLiteral("-i"),
+                         QStringLiteral("testsrc=size=160x120:rate=25:duration=8"),
+                         QStringLiteral("-f"),
+                         QStringLiteral("lavfi"),
+                         QStringLiteral("-i"),
+                         QStringLiteral("sine=frequency=440:duration=8"),
+                         QStringLiteral("-c:v"),
+                         QStringLiteral("libx264"),
+                         QStringLiteral("-g"),
+                         QStringLiteral("50"),
+                         QStringLiteral("-pix_fmt"),
+                         QStringLiteral("yuv420p"),
+                         QStringLiteral("-c:a"),
+                         QStringLiteral("aac"),
+                         QStringLiteral("-f"),
+                         QStringLiteral("hls"),
+                         QStringLiteral("-hls_time"),
+                         QStringLiteral("2"),
+                         QStringLiteral("-hls_list_size"),
+                         QStringLiteral("0"),
+                         QStringLiteral("-hls_segment_filename"),
+                         folder.filePath(QStringLiteral("segment%d.ts"))},
+                        playlist)) {
+        GTEST_SKIP() << "ffmpeg could not make the stream";
+    }
+    MediaHost host("");
+    const QStringList files = QDir(folder.path()).entryList(QDir::Files);
+    for (const QString& name : files) {
+        host.serve("/live/" + name.toStdString(), contents(folder.filePath(name)));
+    }
+    std::atomic<int> frames = 0;
+    bool failed = false;
+    av::engine::PlayerEvents events;
+    events.failed = [&](bool) { failed = true; };
+    events.frame = [&](const std::shared_ptr<const av::engine::Frame>&) { ++frames; };
+    const auto player = av::engine::shared()->createPlayer(events, false);
+    player->setSource(QUrl(QString::fromStdString(host.url("/live/stream.m3u8"))));
+    player->play();
+    ASSERT_TRUE(waitFor([&] { return frames > 0 || failed; }, 30));
+    ASSERT_FALSE(failed);
+    const auto paths = host.paths();
+    const auto ranges = host.ranges();
+    std::string asked;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        asked += " " + paths[i] + (ranges[i].empty() ? "" : " (" + ranges[i] + ")");
+    }
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), "/live/stream.m3u8"), 1) << asked;
+    for (const std::string& path : paths) {
+        EXPECT_EQ(std::count(paths.begin(), paths.end(), path), 1) << path << ":" << asked;
+    }
+    EXPECT_EQ(std::count(ranges.begin(), ranges.end(), ""), static_cast<long>(ranges.size()))
+        << asked;
+}
 
 }  // namespace

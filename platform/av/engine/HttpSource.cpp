@@ -25,6 +25,9 @@ GST_DEBUG_CATEGORY_STATIC(gCategory);
 constexpr guint kDefaultTimeoutSeconds = 15;
 constexpr guint kDefaultRetries = 3;
 constexpr guint kMostRetries = 10;
+// The wait before the first try again; it doubles with each try in a row, up to the longest.
+constexpr auto kFirstRetryDelay = std::chrono::milliseconds(500);
+constexpr auto kLongestRetryDelay = std::chrono::seconds(8);
 // Bytes read ahead of the pipeline at most; past them the transfer pauses until they are taken.
 constexpr std::size_t kMostHeld = 256 * 1024;
 // What one buffer holds at most.
@@ -46,15 +49,36 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-// The whole length that a "Content-Range: bytes 100-199/1000" field gives; -1 when unknown.
-gint64 rangeTotal(std::string_view value) {
-    const auto slash = value.rfind('/');
-    if (slash == std::string_view::npos) return -1;
-    const std::string total(trimmed(value.substr(slash + 1)));
-    if (total.empty() || total == "*") return -1;
+// What a "Content-Range: bytes 100-199/1000" field gives: where the part begins and the whole
+// length, each -1 when unknown.
+struct ContentRange {
+    gint64 first = -1;
+    gint64 total = -1;
+};
+
+gint64 number(std::string_view text) {
+    const std::string digits(trimmed(text));
+    if (digits.empty() || !g_ascii_isdigit(digits.front())) return -1;
     gchar* end = nullptr;
-    const guint64 parsed = g_ascii_strtoull(total.c_str(), &end, 10);
+    const guint64 parsed = g_ascii_strtoull(digits.c_str(), &end, 10);
     return end != nullptr && *end == '\0' ? static_cast<gint64>(parsed) : -1;
+}
+
+ContentRange contentRange(std::string_view value) {
+    ContentRange range;
+    value = trimmed(value);
+    if (value.size() > 6 && sameName(value.substr(0, 6), "bytes ")) value.remove_prefix(6);
+    const auto slash = value.rfind('/');
+    if (slash == std::string_view::npos) return range;
+    range.total = number(value.substr(slash + 1));
+    const auto dash = value.find('-');
+    if (dash != std::string_view::npos && dash < slash) range.first = number(value.substr(0, dash));
+    return range;
+}
+
+// Answers worth asking again: the host or a proxy before it is busy or timed out.
+bool isTransient(long status) {
+    return status == 408 || status == 429 || (status >= 500 && status < 600);
 }
 
 bool isWebAddress(const char* uri) {
@@ -70,10 +94,10 @@ bool isWebAddress(const char* uri) {
 /// lock: a read, `start` or `stop`; the rest is shared as marked.
 ///
 /// A read and `stop` can come at once from two threads: an element pulling from the source may
-/// call its read function directly, not through the pad (the type finder does), so taking the
-/// source down does not wait for that read, and `unlock_stop` follows `unlock` at once, before
-/// the read has seen it. `stop` therefore ends a wait of its own accord and takes the lock, so
-/// that nothing is freed under a reader, and a read after it finds nothing to read.
+/// call its read function directly, not through the pad, so taking the source down does not wait
+/// for that read, and `unlock_stop` follows `unlock` at once, before the read has seen it. `stop`
+/// therefore ends a wait of its own accord and takes the lock, so that nothing is freed under a
+/// reader, and a read after it finds nothing to read.
 class Reader {
   public:
     Reader() = default;
@@ -126,6 +150,8 @@ class Reader {
         if (multi_ == nullptr) multi_ = curl_multi_init();
     }
 
+    /// Never waits for the network: a lookup of the host's name under way is left to end by
+    /// itself (`CURLOPT_QUICK_EXIT`).
     void stop() {
         stopping_ = true;
         wake();
@@ -154,9 +180,13 @@ class Reader {
         } else if (offset > next_) {
             drop(offset - next_);
         }
+        // Pushing, a buffer carries what came so far; an element pulling is owed the whole
+        // length it asked for, but at the end of the stream.
+        const bool whole = GST_PAD_MODE(GST_BASE_SRC_PAD(source)) == GST_PAD_MODE_PULL;
+        wanted_ = whole ? std::max<std::size_t>(length, 1) : 1;
         const Clock::time_point asked = Clock::now();
         for (;;) {
-            if (held() > 0) {
+            if (held() >= wanted_ || (held() > 0 && done_ && completed())) {
                 *out = take(length);
                 return GST_FLOW_OK;
             }
@@ -192,9 +222,15 @@ class Reader {
 
     [[nodiscard]] std::size_t held() const { return held_.size() - heldFrom_; }
 
-    // The request from `offset` on, to the end of the segment when it has one.
-    bool open(GstBaseSrc* source, guint64 offset) {
-        close();
+    // The request from `offset` on, to the end of the segment when it has one. What was read
+    // ahead is dropped, unless `keepHeld`: then `offset` is where it ends.
+    bool open(GstBaseSrc* source, guint64 offset, bool keepHeld = false) {
+        if (keepHeld) {
+            closeTransfer();
+        } else {
+            close();
+            next_ = offset;
+        }
         easy_ = curl_easy_init();
         if (easy_ == nullptr) {
             GST_ELEMENT_ERROR(source, RESOURCE, OPEN_READ, ("Could not open a transfer."),
@@ -208,6 +244,8 @@ class Reader {
         curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, kMostRedirects);
         curl_easy_setopt(easy_, CURLOPT_FAILONERROR, 1L);
         curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+        // Closing a transfer never waits for a lookup of the host's name to end.
+        curl_easy_setopt(easy_, CURLOPT_QUICK_EXIT, 1L);
         curl_easy_setopt(easy_, CURLOPT_TCP_KEEPALIVE, 1L);
         curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT, static_cast<long>(timeout_.count()));
         curl_easy_setopt(easy_, CURLOPT_USERAGENT, kUserAgent);
@@ -228,15 +266,13 @@ class Reader {
         GST_DEBUG_OBJECT(source, "reading %s from %" G_GUINT64_FORMAT, url_.c_str(), offset);
         requested_ = offset;
         end_ = stop > static_cast<gint64>(offset) ? stop : -1;
-        next_ = offset;
-        held_.clear();
-        heldFrom_ = 0;
         skip_ = 0;
         paused_ = false;
         done_ = false;
         result_ = CURLE_OK;
         headersTaken_ = false;
-        rangeTotal_ = -1;
+        misplaced_ = false;
+        range_ = {};
         acceptRanges_.clear();
         lastData_ = Clock::now();  // a new request waits its own time
         if (curl_multi_add_handle(multi_, easy_) != CURLM_OK) {
@@ -248,13 +284,18 @@ class Reader {
         return true;
     }
 
-    void close() {
+    // Ends the request; what it read ahead stays.
+    void closeTransfer() {
         if (easy_ == nullptr) return;
         if (multi_ != nullptr) curl_multi_remove_handle(multi_, easy_);
         curl_easy_cleanup(std::exchange(easy_, nullptr));
+        done_ = false;
+    }
+
+    void close() {
+        closeTransfer();
         held_.clear();
         heldFrom_ = 0;
-        done_ = false;
     }
 
     // Moves the transfer on, waiting up to `waitMs` for the network when it brought nothing.
@@ -272,35 +313,64 @@ class Reader {
             result_ = message->data.result;
             if (!headersTaken_) takeHeaders();
         }
-        if (held() > 0 || done_ || interrupted()) return;
+        if (held() >= wanted_ || done_ || interrupted()) return;
         curl_multi_poll(multi_, nullptr, 0, waitMs, nullptr);
+    }
+
+    [[nodiscard]] long status() const {
+        long code = 0;
+        if (easy_ != nullptr) curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &code);
+        return code;
+    }
+
+    // Whether the finished request stopped short of the length its answer gave.
+    [[nodiscard]] bool cutShort() const {
+        const gint64 size = size_;
+        const gint64 end = end_ >= 0 && size >= 0 ? std::min(end_, size) : size;
+        return end >= 0 && next_ + held() < static_cast<guint64>(end);
+    }
+
+    // Whether the finished request brought all it was to bring.
+    [[nodiscard]] bool completed() const {
+        const long code = status();
+        return result_ == CURLE_OK && !misplaced_ && code >= 200 && code < 300 && code != 204 &&
+               !cutShort();
     }
 
     // What a finished transfer means: nothing when it was opened again and reading goes on.
     std::optional<GstFlowReturn> finished(GstBaseSrc* source) {
+        const long code = status();
+        const gchar* const url = url_.c_str();
+        if (misplaced_) {
+            GST_ELEMENT_ERROR(source, RESOURCE, READ, ("Could not read: %s", url),
+                              ("HTTP 206 from past the position asked for, URL: %s", url));
+            return GST_FLOW_ERROR;
+        }
         if (result_ == CURLE_OK) {
+            // No content, or a redirect that names no place: no stream at all, not its end.
+            if (code < 200 || code >= 300 || code == 204) {
+                GST_ELEMENT_ERROR(source, RESOURCE, OPEN_READ, ("Could not read: %s", url),
+                                  ("HTTP %ld without a stream, URL: %s", code, url));
+                return GST_FLOW_ERROR;
+            }
             // Shorter than its length said: the connection closed early.
-            const gint64 size = size_;
-            const gint64 end = end_ >= 0 && size >= 0 ? std::min(end_, size) : size;
-            if (end >= 0 && next_ < static_cast<guint64>(end)) {
+            if (cutShort()) {
                 return failedToRead(source, g_strdup("The answer ended before its length"));
             }
             return GST_FLOW_EOS;
         }
         if (result_ == CURLE_HTTP_RETURNED_ERROR) {
-            long status = 0;
-            curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
-            if (status == 416) return GST_FLOW_EOS;  // asked from past the end
-            const gchar* const url = url_.c_str();
-            if (status == 404 || status == 410) {
+            if (code == 416) return GST_FLOW_EOS;  // asked from past the end
+            if (isTransient(code)) return failedToRead(source, g_strdup_printf("HTTP %ld", code));
+            if (code == 404 || code == 410) {
                 GST_ELEMENT_ERROR(source, RESOURCE, NOT_FOUND, ("Not found: %s", url),
-                                  ("HTTP %ld, URL: %s", status, url));
-            } else if (status == 401 || status == 403) {
+                                  ("HTTP %ld, URL: %s", code, url));
+            } else if (code == 401 || code == 403) {
                 GST_ELEMENT_ERROR(source, RESOURCE, NOT_AUTHORIZED, ("Not allowed: %s", url),
-                                  ("HTTP %ld, URL: %s", status, url));
+                                  ("HTTP %ld, URL: %s", code, url));
             } else {
                 GST_ELEMENT_ERROR(source, RESOURCE, OPEN_READ, ("Could not read: %s", url),
-                                  ("HTTP %ld, URL: %s", status, url));
+                                  ("HTTP %ld, URL: %s", code, url));
             }
             return GST_FLOW_ERROR;
         }
@@ -310,15 +380,16 @@ class Reader {
              result_ == CURLE_COULDNT_CONNECT || result_ == CURLE_SSL_CONNECT_ERROR ||
              result_ == CURLE_PEER_FAILED_VERIFICATION || result_ == CURLE_UNSUPPORTED_PROTOCOL ||
              result_ == CURLE_URL_MALFORMAT || result_ == CURLE_TOO_MANY_REDIRECTS)) {
-            GST_ELEMENT_ERROR(source, RESOURCE, OPEN_READ, ("Could not connect: %s", url_.c_str()),
+            GST_ELEMENT_ERROR(source, RESOURCE, OPEN_READ, ("Could not connect: %s", url),
                               ("%s", curl_easy_strerror(result_)));
             return GST_FLOW_ERROR;
         }
         return failedToRead(source, g_strdup(curl_easy_strerror(result_)));
     }
 
-    // A stall or a broken transfer: tried again from where it stopped, or the element fails.
-    // Takes `reason`.
+    // A stall, a broken transfer or a busy host: tried again from where its data stopped, after
+    // a wait that doubles with each try in a row (a network gone for a moment is waited for), or
+    // the element fails. Takes `reason`.
     std::optional<GstFlowReturn> failedToRead(GstBaseSrc* source, gchar* reason) {
         if (++failures_ > retries_) {
             GST_ELEMENT_ERROR(source, RESOURCE, READ, ("Could not read: %s", url_.c_str()),
@@ -326,10 +397,29 @@ class Reader {
             g_free(reason);
             return GST_FLOW_ERROR;
         }
-        GST_INFO_OBJECT(source, "%s: trying again from %" G_GUINT64_FORMAT, reason, next_);
+        const guint64 from = next_ + held();
+        const auto delay = std::min<std::chrono::milliseconds>(
+            kFirstRetryDelay * (1U << std::min(failures_ - 1, 8U)), kLongestRetryDelay);
+        GST_INFO_OBJECT(source, "%s: trying again from %" G_GUINT64_FORMAT " in %lld ms", reason,
+                        from, static_cast<long long>(delay.count()));
         g_free(reason);
-        if (!open(source, next_)) return GST_FLOW_ERROR;
+        closeTransfer();
+        if (!backOff(delay)) return GST_FLOW_FLUSHING;
+        if (!open(source, from, true)) return GST_FLOW_ERROR;
         return std::nullopt;
+    }
+
+    // Waits for `delay` unless reading is interrupted first; false when it was.
+    bool backOff(std::chrono::milliseconds delay) {
+        const Clock::time_point until = Clock::now() + delay;
+        while (!interrupted()) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+            if (left <= 0) return true;
+            curl_multi_poll(multi_, nullptr, 0,
+                            static_cast<int>(std::min<long long>(left, kLongestWaitMs)), nullptr);
+        }
+        return false;
     }
 
     GstBuffer* take(guint length) {
@@ -351,18 +441,26 @@ class Reader {
         }
     }
 
-    // Once the answer's head is in: its length, whether it honoured the range, where it is.
+    // Once the answer's head is in: its length, where its bytes begin, whether it honoured the
+    // range, where it is.
     void takeHeaders() {
         headersTaken_ = true;
-        long status = 0;
-        curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
-        if (status < 200 || status >= 300) return;
+        const long code = status();
+        if (code < 200 || code >= 300) return;
         answered_ = true;
         curl_off_t length = -1;
         curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
         gint64 total = -1;
-        if (status == 206) {
-            total = rangeTotal_;
+        if (code == 206) {
+            total = range_.total;
+            // A part that begins before the position asked for is read on up to it; one that
+            // begins after it lacks bytes the pipeline needs.
+            const gint64 first = range_.first >= 0 ? range_.first : static_cast<gint64>(requested_);
+            if (first > static_cast<gint64>(requested_)) {
+                misplaced_ = true;
+            } else {
+                skip_ = requested_ - static_cast<guint64>(first);
+            }
         } else {
             // The whole resource: read on up to the position asked for.
             skip_ = requested_;
@@ -389,7 +487,8 @@ class Reader {
         auto& self = *static_cast<Reader*>(user);
         const std::size_t bytes = size * count;
         if (!self.headersTaken_) self.takeHeaders();
-        if (self.held() >= kMostHeld) {
+        if (self.misplaced_) return 0;  // ends the transfer: nothing of it is of use
+        if (self.held() >= std::max(kMostHeld, self.wanted_)) {
             self.paused_ = true;
             return CURL_WRITEFUNC_PAUSE;  // kept by libcurl, handed over again on resuming
         }
@@ -411,7 +510,7 @@ class Reader {
         const std::size_t bytes = size * count;
         const std::string_view line(data, bytes);
         if (line.starts_with("HTTP/")) {  // each answer of a redirect has a head of its own
-            self.rangeTotal_ = -1;
+            self.range_ = {};
             self.acceptRanges_.clear();
             return bytes;
         }
@@ -420,7 +519,7 @@ class Reader {
         const std::string_view name = trimmed(line.substr(0, colon));
         const std::string_view value = trimmed(line.substr(colon + 1));
         if (sameName(name, "Content-Range")) {
-            self.rangeTotal_ = rangeTotal(value);
+            self.range_ = contentRange(value);
         } else if (sameName(name, "Accept-Ranges")) {
             self.acceptRanges_ = std::string(value);
         }
@@ -452,15 +551,17 @@ class Reader {
     CURLcode result_ = CURLE_OK;
     bool paused_ = false;
     bool headersTaken_ = false;
-    bool answered_ = false;  // a request of this run got an answer
-    guint failures_ = 0;     // tries in a row that brought no data
-    guint64 requested_ = 0;  // where the request began
-    gint64 end_ = -1;        // where it ends, when it asked for a part
-    guint64 next_ = 0;       // the position of the first byte held
-    guint64 skip_ = 0;       // bytes still to pass over before the position asked for
+    bool misplaced_ = false;  // the answer's part begins past the position asked for
+    bool answered_ = false;   // a request of this run got an answer
+    guint failures_ = 0;      // tries in a row that brought no data
+    guint64 requested_ = 0;   // where the request began
+    gint64 end_ = -1;         // where it ends, when it asked for a part
+    guint64 next_ = 0;        // the position of the first byte held
+    guint64 skip_ = 0;        // bytes still to pass over before the position asked for
+    std::size_t wanted_ = 1;  // the bytes the read under way waits for
     std::vector<char> held_;
     std::size_t heldFrom_ = 0;
-    gint64 rangeTotal_ = -1;
+    ContentRange range_;
     std::string acceptRanges_;
     Clock::time_point lastData_{};
 };
@@ -586,6 +687,14 @@ GstFlowReturn create(GstBaseSrc* source, guint64 offset, guint length, GstBuffer
 }
 
 gboolean query(GstBaseSrc* source, GstQuery* query) {
+    if (GST_QUERY_TYPE(query) == GST_QUERY_SCHEDULING) {
+        // Pushed from the start, as every network source is: an element that may pull reads
+        // small pieces at positions of its own (the type finder peeks again and again), each
+        // of which would cost a request to the host.
+        gst_query_set_scheduling(query, GST_SCHEDULING_FLAG_SEQUENTIAL, 1, -1, 0);
+        gst_query_add_scheduling_mode(query, GST_PAD_MODE_PUSH);
+        return TRUE;
+    }
     if (GST_QUERY_TYPE(query) == GST_QUERY_URI) {
         Reader& reader = readerOf(source);
         {

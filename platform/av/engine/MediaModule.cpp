@@ -54,26 +54,30 @@ class PipelineWorker {
         post(pipeline, [state](GstElement* p) { gst_element_set_state(p, state); });
     }
 
-    /// Seeks the pipeline to `milliseconds` exactly (decoding from the key frame before, not
-    /// starting there: a long distance between key frames would land seconds from the position
-    /// asked), with a flush. `starting` runs on the worker with the seek's sequence number just
-    /// before the seek is made, `made` after, with whether the pipeline took it.
+    /// Seeks the pipeline to `milliseconds`, with a flush and nothing else: a demuxer starts
+    /// from the key frame before the position and the new segment from the position itself, so
+    /// the pictures and sound before it are decoded and dropped and playing starts where asked;
+    /// a parser of a stream without an index (MP3) reckons the byte to start from. Neither
+    /// "accurate" (such a parser then reads every byte up to the position, minutes of a long
+    /// programme on a slow link) nor "key unit" (it starts at the key frame, seconds before).
+    /// `starting` runs on the worker with the seek's sequence number just before the seek is
+    /// made, `made` after, with whether the pipeline took it.
     ///
     /// A slider asks for a seek at every step of a drag, tens of them a second, each a flush and
     /// a new request to the source. The pipeline gets one at a time: a seek is made once the one
     /// before has settled (the pipeline has its first data from the new position again) and no
     /// sooner than `kSeekSpacing` after it; until then the latest seek asked waits here, and a
     /// newer one replaces it, as it replaces one still queued. A seek that never settles holds
-    /// the next one no longer than `kSeekSettleLimit`.
+    /// the next one no longer than `kSeekSettleLimit`. From the moment a seek is queued until it
+    /// is made, the next one waits too.
     void seek(GstElement* pipeline, qint64 milliseconds, std::function<void(guint32)> starting,
               std::function<void(bool)> made) {
         Step step = [this, milliseconds, starting = std::move(starting),
                      made = std::move(made)](GstElement* p) {
-            GstEvent* const event = gst_event_new_seek(
-                1.0, GST_FORMAT_TIME,
-                static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
-                GST_SEEK_TYPE_SET, std::max<qint64>(0, milliseconds) * GST_MSECOND,
-                GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
+            GstEvent* const event =
+                gst_event_new_seek(1.0, GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH, GST_SEEK_TYPE_SET,
+                                   std::max<qint64>(0, milliseconds) * GST_MSECOND,
+                                   GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
             starting(gst_event_get_seqnum(event));
             {
                 // Before the seek is sent: the pipeline may settle before the call returns.
@@ -81,6 +85,7 @@ class PipelineWorker {
                 if (Seeking* const seeking = seekingOf(p)) {
                     seeking->made = Clock::now();
                     seeking->settled = false;
+                    seeking->inFlight = false;
                 }
             }
             const bool taken = gst_element_send_event(p, event) != FALSE;
@@ -89,16 +94,18 @@ class PipelineWorker {
         };
         {
             const std::lock_guard lock(mutex_);
-            dropQueuedSeeks(pipeline);
+            const bool replaced = dropQueuedSeeks(pipeline);
             Seeking* seeking = seekingOf(pipeline);
             if (seeking == nullptr) {
                 seeking = &seeking_.emplace_back();
                 seeking->pipeline = GST_ELEMENT(gst_object_ref(pipeline));
             }
-            if (seeking->waiting || !seeking->settled ||
+            if (replaced) seeking->inFlight = false;  // the queued one is never made
+            if (seeking->waiting || seeking->inFlight || !seeking->settled ||
                 Clock::now() < seeking->made + kSeekSpacing) {
                 seeking->waiting = std::move(step);
             } else {
+                seeking->inFlight = true;
                 queue_.push_back({GST_ELEMENT(gst_object_ref(pipeline)), std::move(step), true});
             }
         }
@@ -151,6 +158,7 @@ class PipelineWorker {
         GstElement* pipeline = nullptr;  // a reference of its own
         Clock::time_point made;          // when the latest seek was sent
         bool settled = true;             // whether the pipeline has settled since
+        bool inFlight = false;           // a seek is queued or being made
         Step waiting;                    // the seek asked since, if any
     };
 
@@ -162,13 +170,13 @@ class PipelineWorker {
         return found != seeking_.end() ? &*found : nullptr;
     }
 
-    // With the mutex held.
-    void dropQueuedSeeks(GstElement* pipeline) {
-        std::erase_if(queue_, [pipeline](const Task& task) {
-            if (task.pipeline != pipeline || !task.seek) return false;
-            gst_object_unref(task.pipeline);
-            return true;
-        });
+    // With the mutex held: whether there was one.
+    bool dropQueuedSeeks(GstElement* pipeline) {
+        return std::erase_if(queue_, [pipeline](const Task& task) {
+                   if (task.pipeline != pipeline || !task.seek) return false;
+                   gst_object_unref(task.pipeline);
+                   return true;
+               }) > 0;
     }
 
     // With the mutex held: queues the waiting seeks whose time has come, and says when the next
@@ -177,13 +185,14 @@ class PipelineWorker {
         const auto now = Clock::now();
         std::optional<Clock::time_point> next;
         for (Seeking& seeking : seeking_) {
-            if (!seeking.waiting) continue;
+            if (!seeking.waiting || seeking.inFlight) continue;
             const auto due =
                 seeking.settled ? seeking.made + kSeekSpacing : seeking.made + kSeekSettleLimit;
             if (now < due) {
                 next = next ? std::min(*next, due) : due;
                 continue;
             }
+            seeking.inFlight = true;
             queue_.push_back({GST_ELEMENT(gst_object_ref(seeking.pipeline)),
                               std::exchange(seeking.waiting, nullptr), true});
         }
@@ -468,6 +477,8 @@ class PipelinePlayer final : public Player {
             link_->seekSeqnumBefore = GST_SEQNUM_INVALID;
         }
         seeksAsked_ = 0;
+        latestSeekMade_ = true;
+        endHeld_ = false;
         GstAppSinkCallbacks callbacks{};
         callbacks.new_sample = &PipelinePlayer::sampleArrived;
         gst_app_sink_set_callbacks(GST_APP_SINK(video), &callbacks, new Tag{link_, number},
@@ -497,21 +508,27 @@ class PipelinePlayer final : public Player {
 
     void seek(qint64 milliseconds) {
         const quint64 asked = ++seeksAsked_;
-        const auto mine = [link = link_, number = numbers_](auto change) {
-            const std::lock_guard lock(link->mutex);
-            if (link->current == number) change(*link);
-        };
+        latestSeekMade_ = false;
         PipelineWorker::shared().seek(
             pipeline_, milliseconds,
-            [mine, asked](guint32 seqnum) {
-                mine([&](Link& link) {
-                    link.seekBegun = asked;
-                    link.seekSeqnumBefore = std::exchange(link.seekSeqnum, seqnum);
-                });
+            [link = link_, number = numbers_, asked](guint32 seqnum) {
+                const std::lock_guard lock(link->mutex);
+                if (link->current != number) return;
+                link->seekBegun = asked;
+                link->seekSeqnumBefore = std::exchange(link->seekSeqnum, seqnum);
             },
-            [mine](bool taken) {
-                if (taken) return;
-                mine([](Link& link) { link.seekSeqnum = link.seekSeqnumBefore; });
+            // The main thread hears whether the pipeline took it.
+            [link = link_, number = numbers_, asked](bool taken) {
+                const std::lock_guard lock(link->mutex);
+                if (link->current != number) return;
+                if (!taken) link->seekSeqnum = link->seekSeqnumBefore;
+                if (link->context == nullptr) return;
+                QMetaObject::invokeMethod(
+                    link->context,
+                    [player = link->player, number, asked, taken] {
+                        player->seekMade(number, asked, taken);
+                    },
+                    Qt::QueuedConnection);
             });
     }
 
@@ -610,13 +627,13 @@ class PipelinePlayer final : public Player {
                 break;
             }
             case GST_MESSAGE_EOS:
-                if (endReplaced(message)) break;
-                if (loop_) {
-                    seek(0);
+                if (endReplaced(message)) {
+                    // Held until the seek that replaces it is made: one the pipeline refuses
+                    // replaces nothing.
+                    if (!latestSeekMade_) endHeld_ = true;
                     break;
                 }
-                setStatus(MediaStatus::EndOfMedia);
-                setState(PlaybackState::Stopped);
+                reachedEnd();
                 break;
             case GST_MESSAGE_ASYNC_DONE:
                 if (!prerolled_) {
@@ -651,7 +668,23 @@ class PipelinePlayer final : public Player {
         }
     }
 
+    // Main thread: the pipeline took the seek, or refused it.
+    void seekMade(quint64 number, quint64 asked, bool taken) {
+        if (pipeline_ == nullptr || number != numbers_ || asked != seeksAsked_) return;
+        latestSeekMade_ = true;
+        if (std::exchange(endHeld_, false) && !taken) reachedEnd();
+    }
+
   private:
+    void reachedEnd() {
+        if (loop_) {
+            seek(0);
+            return;
+        }
+        setStatus(MediaStatus::EndOfMedia);
+        setState(PlaybackState::Stopped);
+    }
+
     void updateDuration() {
         gint64 nanoseconds = 0;
         if (pipeline_ == nullptr ||
@@ -695,6 +728,8 @@ class PipelinePlayer final : public Player {
     GstElement* pipeline_ = nullptr;  // the current movie's, or null
     quint64 numbers_ = 0;             // the number of the latest pipeline
     quint64 seeksAsked_ = 0;          // the seeks asked of the latest pipeline
+    bool latestSeekMade_ = true;      // whether the latest of them was made (or refused)
+    bool endHeld_ = false;            // an end held until then
     bool prerolled_ = false;
     bool loop_ = false;
     qint64 duration_ = 0;
