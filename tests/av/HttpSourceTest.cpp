@@ -42,6 +42,7 @@ class MediaHost {
     enum class Behaviour {
         Ranges,       // answers ranges (206) and says so
         Whole,        // ignores ranges: always the whole body (200)
+        Unseekable,   // the whole body (200), saying that it answers no ranges
         CutOnce,      // the first answer stops halfway and the connection closes
         Down,         // as CutOnce, and then closes every connection unanswered for a second
         Stall,        // sends the head and a little of the body, then nothing
@@ -174,6 +175,7 @@ class MediaHost {
         };
         const Behaviour behaviour = file                     ? Behaviour::Ranges
                                     : path == "/whole"       ? Behaviour::Whole
+                                    : path == "/unseekable"  ? Behaviour::Unseekable
                                     : path == "/cut"         ? Behaviour::CutOnce
                                     : path == "/down"        ? Behaviour::Down
                                     : path == "/stall"       ? Behaviour::Stall
@@ -226,6 +228,11 @@ class MediaHost {
             case Behaviour::Whole:
                 send("HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
                          "\r\n\r\n",
+                     body);
+                break;
+            case Behaviour::Unseekable:
+                send("HTTP/1.1 200 OK\r\nAccept-Ranges: none\r\nContent-Length: " +
+                         std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n",
                      body);
                 break;
             case Behaviour::Down:
@@ -718,6 +725,40 @@ TEST_P(SeekingTest, ADragOverAPlayingProgrammePlaysOnFromWhereItStopped) {
     letGo.start();
     EXPECT_TRUE(waitFor([&] { return playsOnFrom(4000, letGo); }, 10)) << player->position();
     EXPECT_NE(status, av::engine::MediaStatus::EndOfMedia);
+    player.reset();
+}
+
+// A programme whose host answers no ranges cannot be sought: a drag over its end asks seeks that
+// the pipeline refuses, and the end that came meanwhile is still its end.
+TEST_P(SeekingTest, AnEndIsNotLostToASeekThePipelineRefuses) {
+    if (std::string(GetParam()) != "programme.mp3") GTEST_SKIP() << "one programme shows it";
+    MediaHost host(bodies_[GetParam()]);
+    std::vector<av::engine::MediaStatus> seen;
+    bool failed = false;
+    std::unique_ptr<av::engine::Player> player;
+    av::engine::PlayerEvents events;
+    events.mediaStatusChanged = [&] { seen.push_back(player->mediaStatus()); };
+    events.failed = [&](bool) { failed = true; };
+    player = av::engine::shared()->createPlayer(events, false);
+    player->setSource(QUrl(QString::fromStdString(host.url("/unseekable"))));
+    player->play();
+    ASSERT_TRUE(waitFor([&] { return player->position() >= 17000 || failed; }, 40));
+    ASSERT_FALSE(failed);
+    // The finger drags on over the end, a seek every few milliseconds.
+    QElapsedTimer dragging;
+    dragging.start();
+    while (dragging.elapsed() < 5000) {
+        player->pause();
+        player->setPosition(10000);
+        player->play();
+        waitFor([] { return false; }, 0.02);
+    }
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return std::count(seen.begin(), seen.end(), av::engine::MediaStatus::EndOfMedia) > 0;
+        },
+        10));
+    EXPECT_FALSE(failed);
     player.reset();
 }
 
