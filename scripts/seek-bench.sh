@@ -15,7 +15,9 @@
 # hosts (default "1.1 1.0 server"); PARALLEL clients run at once (default 4). BEFORE=path also runs
 # an older client the same way, with each HTTP source named in BEFORE_SOURCES (default "curl
 # soup": the other one's rank is set to none). LABEL names BUILD's client in the output (default
-# "after").
+# "after"). RATE paces what each of the media host's connections sends to that many bytes a second
+# (12288: 12 KB/s), DELAY holds each of its answers that many seconds (default neither). The long
+# programme over a slow host: scripts/long-seek-bench.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
@@ -59,7 +61,7 @@ drag() {
   local share=$port settings="$work/zovelle-$host.json"
   if [ "$host" != server ]; then
     python3 scripts/media-host.py "$port" "$work/programme.mp3" "$host" "$work/programme.mp4" \
-      > "$work/host-$host.out" &
+      --rate "${RATE:-0}" --delay "${DELAY:-0}" > "$work/host-$host.out" &
     hosts_running+=($!)
     for _ in $(seq 1 50); do
       share=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$work/host-$host.out")

@@ -1,17 +1,22 @@
 // Channel switches of the TV player beside a bare GStreamer pipeline on the same live streams of
 // the local content server (in-process), run by hand: zovelle-channel-switch-bench [SWITCHES].
 //
-// The bare side switches as a plain program would: it takes the old pipeline (playbin, frames to
-// an application sink, sound to the automatic sink) down to the null state, which waits for its
-// threads, then starts a new one; it times the tear-down and, from the new pipeline's start, its
-// first frame. The client's side is the player the TV page drives (the player controller over the
-// media engine's player): the switch is `setContentURL` and `play` on the main thread, timed as
-// the stall it costs, and the longest the main thread is then kept from its events until the new
-// channel's first frame is shown, timed from the switch. Channels alternate over three. The two
-// sides take turns in blocks of a few switches, each block from a channel started unmeasured and
-// ending with its pipeline down, so that a change in the machine's load moves both. Prints
-// the medians and worst cases and the ratio of the client's first frame to the bare tear-down
-// plus first frame (goal: at most 2), and the stalls (goal: none over 16 ms).
+// The bare side is zovelle-bare-pipeline (tests/bench/BarePipeline.cpp), found beside this program
+// and run as a process of its own that links GStreamer alone, so that its playbin plays with
+// GStreamer's own HTTP source, not the client's, which the media engine registers in this
+// process; it is told each block on its standard input and answers with the block's figures. It
+// switches as a plain program would: it takes the old pipeline (playbin, frames to an application
+// sink, sound to the automatic sink, or to a clocked fake sink where no sound device opens) down
+// to the null state, which waits for its threads, then starts a new one; it times the tear-down
+// and, from the new pipeline's start, its first frame. The client's side is the player the TV page
+// drives (the player controller over the media engine's player): the switch is `setContentURL` and
+// `play` on the main thread, timed as the stall it costs, and the longest the main thread is then
+// kept from its events until the new channel's first frame is shown, timed from the switch.
+// Channels alternate over three. The two sides take turns in blocks of a few switches, each block
+// from a channel started unmeasured and ending with its pipeline down, so that a change in the
+// machine's load moves both. Prints the medians and worst cases and the ratio of the client's first
+// frame to the bare tear-down plus first frame (goal: at most 2), and the stalls (goal: none over
+// 16 ms).
 
 #include "components/KRVideoPlayerController.h"
 #include "devserver/DevServer.h"
@@ -23,9 +28,6 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 
-#include <gst/app/gstappsink.h>
-#include <gst/gst.h>
-
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -33,12 +35,12 @@
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUuid>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <vector>
 
@@ -85,76 +87,84 @@ std::vector<QUrl> channelAddresses(int port) {
     return urls;
 }
 
-// A bare pipeline: playbin with frames to an application sink and sound to the automatic sink.
-class BarePipeline {
-  public:
-    explicit BarePipeline(const QUrl& url) {
-        pipeline_ = gst_element_factory_make("playbin", nullptr);
-        GstElement* const video = gst_element_factory_make("appsink", nullptr);
-        GstElement* const audio = gst_element_factory_make("autoaudiosink", nullptr);
-        GstCaps* const caps = gst_caps_from_string("video/x-raw,format=BGRA");
-        g_object_set(video, "caps", caps, "max-buffers", 2, "drop", TRUE, nullptr);
-        gst_caps_unref(caps);
-        GstAppSinkCallbacks callbacks{};
-        callbacks.new_sample = [](GstAppSink* sink, gpointer data) {
-            if (GstSample* sample = gst_app_sink_pull_sample(sink)) gst_sample_unref(sample);
-            static_cast<std::atomic<bool>*>(data)->store(true);
-            return GST_FLOW_OK;
-        };
-        gst_app_sink_set_callbacks(GST_APP_SINK(video), &callbacks, &framed_, nullptr);
-        const QByteArray uri = url.toEncoded();
-        g_object_set(pipeline_, "uri", uri.constData(), "video-sink", video, "audio-sink", audio,
-                     nullptr);
-        gst_element_set_state(pipeline_, GST_STATE_PLAYING);
-    }
-    ~BarePipeline() {
-        gst_element_set_state(pipeline_, GST_STATE_NULL);
-        gst_object_unref(pipeline_);
-    }
-    BarePipeline(const BarePipeline&) = delete;
-    BarePipeline& operator=(const BarePipeline&) = delete;
-
-    bool waitForFrame() const {
-        QElapsedTimer clock;
-        clock.start();
-        while (!framed_.load()) {
-            if (clock.elapsed() > kFrameTimeout * 1000) return false;
-            QThread::usleep(200);
-        }
-        return true;
-    }
-
-  private:
-    GstElement* pipeline_ = nullptr;
-    std::atomic<bool> framed_{false};
-};
-
 struct BareFigures {
     Series teardown;
     Series firstFrame;  // from the new pipeline's start
 };
 
-// Runs `switches` bare switches over the channels from `first` on, adding to `figures`: the first
-// channel is started unmeasured, and the last pipeline is taken down at the end.
-bool measureBare(const std::vector<QUrl>& urls, int first, int switches, BareFigures& figures) {
-    auto current =
-        std::make_unique<BarePipeline>(urls[static_cast<std::size_t>(first) % urls.size()]);
-    if (!current->waitForFrame()) return false;
-    for (int i = first + 1; i <= first + switches; ++i) {
+// The bare side: zovelle-bare-pipeline beside this program, in switch mode on the channels, a
+// process of its own that never loads the media engine's module, so that playbin plays with
+// GStreamer's own HTTP source. Owned by main(); the process is ended with it.
+class BareSide {
+  public:
+    explicit BareSide(const std::vector<QUrl>& urls) {
+        QStringList arguments{QStringLiteral("switch")};
+        for (const QUrl& url : urls) arguments << QString::fromUtf8(url.toEncoded());
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(QCoreApplication::applicationDirPath() + "/zovelle-bare-pipeline",
+                       arguments);
+    }
+    ~BareSide() {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.write("quit\n");
+        process_.closeWriteChannel();
+        if (!process_.waitForFinished(10000)) {
+            process_.kill();
+            process_.waitForFinished();
+        }
+    }
+    BareSide(const BareSide&) = delete;
+    BareSide& operator=(const BareSide&) = delete;
+
+    [[nodiscard]] bool started() { return process_.waitForStarted(); }
+
+    /// GStreamer's HTTP source that the bare side's playbin made (known after its first block).
+    [[nodiscard]] const QString& source() const { return source_; }
+
+    /// Runs `switches` bare switches over the channels from `first` on, adding to `figures`
+    /// when given: the first channel is started unmeasured, and the last pipeline is taken down
+    /// at the end.
+    bool measure(int first, int switches, BareFigures* figures) {
+        process_.write(QStringLiteral("block %1 %2\n").arg(first).arg(switches).toUtf8());
+        for (;;) {
+            const QByteArray line = readLine();
+            if (line.isNull()) {
+                std::fprintf(stderr, "bare pipeline: no answer\n");
+                return false;
+            }
+            if (line == "done") return true;
+            if (line.startsWith("source: ")) {
+                source_ = QString::fromUtf8(line.mid(8));
+            } else if (line.startsWith("switch ")) {
+                const QList<QByteArray> words = line.split(' ');
+                if (figures != nullptr && words.size() == 3) {
+                    figures->teardown.add(words[1].toDouble());
+                    figures->firstFrame.add(words[2].toDouble());
+                }
+            } else if (line.startsWith("failed")) {
+                std::fprintf(stderr, "bare pipeline: %s\n", line.constData());
+                return false;
+            }
+        }
+    }
+
+  private:
+    // The next line of the program's output without its end; null when none comes in time (the
+    // program gives a frame up after kFrameTimeout itself, and says so).
+    QByteArray readLine() {
         QElapsedTimer clock;
         clock.start();
-        current.reset();
-        figures.teardown.add(msSince(clock));
-        clock.restart();
-        current = std::make_unique<BarePipeline>(urls[static_cast<std::size_t>(i) % urls.size()]);
-        if (!current->waitForFrame()) {
-            std::fprintf(stderr, "bare pipeline: no frame\n");
-            return false;
+        while (!process_.canReadLine()) {
+            const qint64 left = static_cast<qint64>(2 * kFrameTimeout * 1000) - clock.elapsed();
+            if (left <= 0 || process_.state() == QProcess::NotRunning) return {};
+            process_.waitForReadyRead(static_cast<int>(std::min<qint64>(left, 1000)));
         }
-        figures.firstFrame.add(msSince(clock));
+        return process_.readLine().trimmed();
     }
-    return true;
-}
+
+    QProcess process_;
+    QString source_;
+};
 
 struct ClientFigures {
     Series stall;         // the switch itself, on the main thread
@@ -216,7 +226,6 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     const int switches = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
     QGuiApplication application(argc, argv);
-    gst_init(nullptr, nullptr);
     QTemporaryDir dataDir;
     QTemporaryDir serverDir;
     foundation::Paths::setDataDir(dataDir.path());
@@ -235,14 +244,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no settings file\n");
         return 1;
     }
-    // Warm up: each channel's programme is made on its first request.
-    for (const QUrl& url : urls) {
-        const BarePipeline warm(url);
-        if (!warm.waitForFrame()) {
-            std::fprintf(stderr, "no frame from %s\n", qPrintable(url.path()));
-            return 1;
-        }
+    BareSide bareSide(urls);
+    if (!bareSide.started()) {
+        std::fprintf(stderr, "no zovelle-bare-pipeline beside this program\n");
+        return 1;
     }
+    // Warm up: each channel's programme is made on its first request.
+    if (!bareSide.measure(0, kChannels - 1, nullptr)) {
+        std::fprintf(stderr, "no frame from the channels\n");
+        return 1;
+    }
+    std::printf("bare side (own process): GStreamer's source %s\n", qPrintable(bareSide.source()));
 
     // The two sides take turns in blocks (which one goes first alternates too), so that what
     // else the machine runs weighs on both alike.
@@ -252,7 +264,7 @@ int main(int argc, char** argv) {
         const int count = std::min(kBlock, switches - done);
         const bool bareFirst = block % 2 == 0;
         for (int side = 0; side < 2; ++side) {
-            const bool ok = (side == 0) == bareFirst ? measureBare(urls, done, count, bare)
+            const bool ok = (side == 0) == bareFirst ? bareSide.measure(done, count, &bare)
                                                      : measureClient(urls, done, count, client);
             if (!ok) return 1;
         }
