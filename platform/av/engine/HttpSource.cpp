@@ -101,7 +101,11 @@ bool isWebAddress(const char* uri) {
 class Reader {
   public:
     Reader() = default;
-    ~Reader() { stop(); }
+    ~Reader() {
+        stop();
+        const std::lock_guard lock(wakeLock_);
+        if (multi_ != nullptr) curl_multi_cleanup(multi_);
+    }
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
 
@@ -146,22 +150,21 @@ class Reader {
         }
         failures_ = 0;
         answered_ = false;
+        started_ = true;
         const std::lock_guard lock(wakeLock_);
         if (multi_ == nullptr) multi_ = curl_multi_init();
     }
 
     /// Never waits for the network: a lookup of the host's name under way is left to end by
-    /// itself (`CURLOPT_QUICK_EXIT`).
+    /// itself (`CURLOPT_QUICK_EXIT`). The connections of finished requests stay open with the
+    /// element, for its next start: a live stream's demuxer starts one element again for each
+    /// segment, and a host far away costs a round trip or more for each new connection.
     void stop() {
         stopping_ = true;
         wake();
         const std::lock_guard transfer(transferLock_);  // a read under way has ended
         close();
-        {
-            const std::lock_guard lock(wakeLock_);
-            if (multi_ != nullptr) curl_multi_cleanup(multi_);
-            multi_ = nullptr;
-        }
+        started_ = false;
         stopping_ = false;
     }
 
@@ -169,7 +172,7 @@ class Reader {
 
     GstFlowReturn read(GstBaseSrc* source, guint64 offset, guint length, GstBuffer** out) {
         const std::lock_guard transfer(transferLock_);
-        if (interrupted() || multi_ == nullptr) return GST_FLOW_FLUSHING;  // stopped meanwhile
+        if (interrupted() || !started_) return GST_FLOW_FLUSHING;  // stopped meanwhile
         if (url_.empty()) {
             GST_ELEMENT_ERROR(source, RESOURCE, OPEN_READ, ("No address to read."), (nullptr));
             return GST_FLOW_ERROR;
@@ -546,6 +549,7 @@ class Reader {
     std::string url_;
     std::chrono::seconds timeout_{kDefaultTimeoutSeconds};
     guint retries_ = kDefaultRetries;
+    bool started_ = false;
     CURL* easy_ = nullptr;
     bool done_ = false;
     CURLcode result_ = CURLE_OK;

@@ -481,6 +481,7 @@ class PipelinePlayer final : public Player {
         endHeld_ = false;
         GstAppSinkCallbacks callbacks{};
         callbacks.new_sample = &PipelinePlayer::sampleArrived;
+        callbacks.new_preroll = &PipelinePlayer::prerollArrived;
         gst_app_sink_set_callbacks(GST_APP_SINK(video), &callbacks, new Tag{link_, number},
                                    freeTag);
         const QByteArray uri = source_.toEncoded();
@@ -544,9 +545,18 @@ class PipelinePlayer final : public Player {
                gst_util_seqnum_compare(gst_message_get_seqnum(message), link_->seekSeqnum) < 0;
     }
 
-    // A pipeline thread: a frame goes to the handler there, or to the main thread.
+    // A pipeline thread: the picture the pipeline pauses on as it starts or after a seek is shown
+    // at once, as a video sink shows it, not only once playing reaches its time.
+    static GstFlowReturn prerollArrived(GstAppSink* sink, gpointer data) {
+        return frameArrived(gst_app_sink_pull_preroll(sink), data);
+    }
+
     static GstFlowReturn sampleArrived(GstAppSink* sink, gpointer data) {
-        GstSample* const sample = gst_app_sink_pull_sample(sink);
+        return frameArrived(gst_app_sink_pull_sample(sink), data);
+    }
+
+    // A pipeline thread: a frame goes to the handler there, or to the main thread.
+    static GstFlowReturn frameArrived(GstSample* sample, gpointer data) {
         if (sample == nullptr) return GST_FLOW_OK;
         const auto frame = std::make_shared<const VideoFrame>(sample);
         const Tag& tag = *static_cast<Tag*>(data);
