@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -544,6 +545,43 @@ TEST_F(HttpSourceTest, TakenDownWhileAPullerReadsDirectly) {
         gst_object_unref(pad);
         gst_object_unref(source);
     }
+}
+
+// Taking a source down while the host's name is still being looked up does not wait for the
+// lookup: it would hold the pipeline worker, and so every other pipeline's start and seek, behind
+// a slow name server. The lookup is made slow by a library preloaded into a test process of its
+// own, which runs this test's other half.
+TEST_F(HttpSourceTest, TakenDownWithoutWaitingForANameLookup) {
+    if (qEnvironmentVariableIsSet("ZOVELLE_SLOW_LOOKUP_RUN")) {
+        SourcePipeline pipeline("http://media.slow.test/programme.mp3");
+        pipeline.play();
+        std::this_thread::sleep_for(300ms);  // the lookup is under way
+        QElapsedTimer clock;
+        clock.start();
+        pipeline.stop();
+        EXPECT_LT(clock.elapsed(), 10000) << "the lookup takes 20 s";
+        return;
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ZOVELLE_SLOW_LOOKUP_RUN"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(ZOVELLE_SLOW_LOOKUP));
+#ifdef ZOVELLE_SANITIZE
+    // The library is loaded ahead of the sanitizers' runtime.
+    environment.insert(
+        QStringLiteral("ASAN_OPTIONS"),
+        qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":verify_asan_link_order=0"));
+#endif
+    QProcess half;
+    half.setProcessEnvironment(environment);
+    half.setProcessChannelMode(QProcess::MergedChannels);
+    half.start(
+        QStringLiteral("/proc/self/exe"),
+        {QStringLiteral("--gtest_filter=HttpSourceTest.TakenDownWithoutWaitingForANameLookup")});
+    ASSERT_TRUE(half.waitForFinished(120000));
+    const QByteArray output = half.readAll();
+    EXPECT_EQ(half.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(half.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
 }
 
 // An element that pulls gets the whole length it asks for, however the host's data comes, but at
