@@ -26,34 +26,16 @@ require_clients "$build/zovelle"
 [ -x "$bare" ] || { echo "missing $bare: build the target zovelle-bare-pipeline or set BARE" >&2; exit 1; }
 command -v ffmpeg > /dev/null || { echo "the bench needs ffmpeg" >&2; exit 1; }
 
-work=$(mktemp -d)
-server=""
-host=""
-finish() {
-  stop_process "$host"
-  stop_process "$server"
-  rm -rf "$work"
-}
-trap finish EXIT
-trap 'exit 130' INT TERM
-
-start_devserver "$build" "$work"
-without_launch_advertisement "$port"
+start_media_bench "$build"
 mkdir -p "$work/segments"
 ffmpeg -loglevel error -f lavfi -i "testsrc2=size=320x180:rate=25" -f lavfi -i "sine=frequency=440" \
   -t 8 -c:v libx264 -preset veryfast -g 50 -keyint_min 50 -sc_threshold 0 -pix_fmt yuv420p \
   -c:a aac -b:a 48k -ac 2 -f hls -hls_time 2 -hls_playlist_type vod \
   -hls_segment_filename "$work/segments/%d.ts" "$work/segments/index.m3u8"
 
-python3 scripts/live-host.py "$port" "$work/segments" "$work/requests.log" "$delay" > "$work/host.out" &
-host=$!
-live=""
-for _ in $(seq 1 100); do
-  live=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$work/host.out")
-  [ -n "$live" ] && break
-  sleep 0.1
-done
-[ -n "$live" ] || { echo "the live host did not start" >&2; exit 1; }
+start_host "live host" "$work/host.out" scripts/live-host.py "$port" "$work/segments" \
+  "$work/requests.log" "$delay"
+live=$host_port
 write_settings "$live" "$work/zovelle.json"
 
 echo "channel starts: $starts, channel ${CHANNEL:-0}, live host answering after ${delay} s"

@@ -22,12 +22,11 @@ import shutil
 import socket
 import subprocess
 import sys
-import tempfile
 import time
 import urllib.error
 
 sys.path.insert(0, "scripts")
-from automation import call  # noqa: E402
+from automation import Client, call, eventually, nodes, tree  # noqa: E402
 
 CLIENT, SETTINGS, HOST_PORT, HOST_LOG, BARE = sys.argv[1:6]
 HOST_PORT = int(HOST_PORT)
@@ -36,36 +35,8 @@ CHANNEL = int(sys.argv[8]) if len(sys.argv) > 8 else 0
 FRAME_TIMEOUT = 40
 
 
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def nodes(tree):
-    yield tree
-    for child in tree.get("children", []):
-        yield from nodes(child)
-
-
-def tree(address):
-    return json.loads(call(address, "/tree", timeout=20))
-
-
 def has_id(node, ident):
     return any(n.get("id") == ident for n in nodes(node))
-
-
-def eventually(check, timeout, pause=0.1):
-    until = time.monotonic() + timeout
-    while time.monotonic() < until:
-        try:
-            if check():
-                return True
-        except (urllib.error.URLError, ConnectionError, socket.timeout, ValueError):
-            pass
-        time.sleep(pause)
-    return False
 
 
 def requests(since, until):
@@ -95,13 +66,8 @@ def figures(since, frame):
 def client_start():
     """One start in a fresh client: its figures, the playlist address it asked for, and the
     median round trip of the trees read for its frame."""
-    port = free_port()
-    data = tempfile.mkdtemp(prefix="channel-start-")
-    log = open(os.path.join(data, "client.log"), "w")
-    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
-    process = subprocess.Popen([CLIENT, "--config", SETTINGS, "--data-dir", data,
-                                "--automation", str(port)], stdout=log, stderr=log, env=env)
-    address = "http://127.0.0.1:%d" % port
+    client = Client(CLIENT, SETTINGS, "channel-start-")
+    address = client.address
     try:
         if not eventually(lambda: tree(address) is not None, 60):
             raise RuntimeError("no automation interface")
@@ -137,18 +103,11 @@ def client_start():
         trips.sort()
         return result, (played[0] if played else None), trips[len(trips) // 2] * 1000
     finally:
-        if process.poll() is None:
-            process.terminate()
-            try:
-                process.wait(20)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
-        log.close()
+        client.end()
         if os.environ.get("KEEP"):
-            print("client data kept in %s" % data, file=sys.stderr)
+            print("client data kept in %s" % client.data, file=sys.stderr)
         else:
-            shutil.rmtree(data, ignore_errors=True)
+            shutil.rmtree(client.data, ignore_errors=True)
 
 
 def bare_start(path, warm):

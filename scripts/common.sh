@@ -21,6 +21,46 @@ start_devserver() {
   return 1
 }
 
+# start_host NAME OUT SCRIPT [ARGUMENT...]: starts the Python host SCRIPT (scripts/media-host.py,
+# scripts/live-host.py) with its output in OUT, adds its pid to `hosts_running` and sets
+# `host_port` once it prints "listening on 127.0.0.1:PORT"; fails with "the NAME did not start"
+# when it has not after ten seconds.
+start_host() {
+  local name=$1 out=$2 pid
+  shift 2
+  python3 "$@" > "$out" &
+  pid=$!
+  hosts_running+=("$pid")
+  host_port=""
+  for _ in $(seq 1 100); do
+    host_port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$out" 2>/dev/null)
+    [ -n "$host_port" ] && return 0
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "the $name did not start" >&2
+  return 1
+}
+
+# start_media_bench BUILD: what a media benchmark runs against: a folder of its own (`work`) and
+# BUILD's content server without launch advertisement (start_devserver); at the script's exit
+# finish_media_bench stops the hosts start_host started and the server and removes the folder.
+start_media_bench() {
+  work=$(mktemp -d)
+  server=""
+  hosts_running=()
+  trap finish_media_bench EXIT
+  trap 'exit 130' INT TERM
+  start_devserver "$1" "$work"
+  without_launch_advertisement "$port"
+}
+finish_media_bench() {
+  local pid
+  for pid in "${hosts_running[@]}"; do stop_process "$pid"; done
+  stop_process "$server"
+  rm -rf "$work"
+}
+
 # write_settings PORT FILE: the development settings, pointed at the content server on PORT
 # and at its heartbeat host on `heartbeat_port` (set by start_devserver).
 write_settings() {

@@ -13,16 +13,16 @@ hands out this host's. Every request is appended to LOG as it comes, one JSON ob
 "stream": whether this host answered it, "peer": the client's port (one per connection)}.
 Prints "listening on 127.0.0.1:PORT"."""
 
-import http.client
-import http.server
 import json
 import math
 import os
 import re
-import socketserver
 import sys
 import threading
 import time
+
+sys.path.insert(0, "scripts")
+import hosts  # noqa: E402
 
 UPSTREAM = int(sys.argv[1])
 SEGMENTS = sys.argv[2]
@@ -31,7 +31,6 @@ DELAY = float(sys.argv[4]) if len(sys.argv) > 4 else 0.0
 WINDOW = 4
 PLAYLIST = re.compile(r"^/live2/([^/?]+)\.m3u8(\?.*)?$")
 SEGMENT = re.compile(r"^/live2/([^/?]+)/(\d+)\.ts(\?.*)?$")
-HOP = {"connection", "keep-alive", "transfer-encoding", "content-length"}
 LOG_LOCK = threading.Lock()
 
 
@@ -72,11 +71,9 @@ def live_playlist(key, query):
     return ("\n".join(lines) + "\n").encode()
 
 
-class Handler(http.server.BaseHTTPRequestHandler):
+class Handler(hosts.Handler):
     protocol_version = "HTTP/1.1"
-
-    def log_message(self, *args):
-        pass
+    upstream = UPSTREAM
 
     def record(self, stream):
         entry = {"t": time.time(), "method": self.command, "path": self.path,
@@ -104,32 +101,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         return True
 
     def answer(self, body, kind, head_only):
-        size = len(body)
-        first, last = 0, size - 1
-        asked = re.match(r"bytes=(\d*)-(\d*)$", self.headers.get("Range", ""))
-        if asked and (asked.group(1) or asked.group(2)):
-            if asked.group(1):
-                first = int(asked.group(1))
-                if asked.group(2):
-                    last = min(int(asked.group(2)), size - 1)
-            else:
-                first = max(0, size - int(asked.group(2)))
-            if first >= size:
-                self.send_response(416)
-                self.send_header("Content-Range", "bytes */%d" % size)
-                self.send_header("Content-Length", "0")
-                self.end_headers()
-                return
-            self.send_response(206)
-            self.send_header("Content-Range", "bytes %d-%d/%d" % (first, last, size))
-        else:
-            self.send_response(200)
-        self.send_header("Content-Type", kind)
-        self.send_header("Accept-Ranges", "bytes")
-        self.send_header("Cache-Control", "no-cache")
-        self.send_header("Content-Length", str(last - first + 1))
-        self.end_headers()
-        if not head_only:
+        status, first, last = self.send_head(len(body), kind, [("Cache-Control", "no-cache")])
+        if not head_only and status != 416:
             try:
                 self.wfile.write(body[first:last + 1])
             except (BrokenPipeError, ConnectionResetError):
@@ -137,21 +110,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def forward(self):
         self.record(False)
-        length = int(self.headers.get("Content-Length", "0") or 0)
-        body = self.rfile.read(length) if length else None
-        upstream = http.client.HTTPConnection("127.0.0.1", UPSTREAM, timeout=60)
-        headers = {k: v for k, v in self.headers.items() if k.lower() not in HOP}
-        upstream.request(self.command, self.path, body=body, headers=headers)
-        answer = upstream.getresponse()
-        data = answer.read()
-        self.send_response(answer.status)
-        for k, v in answer.getheaders():
-            if k.lower() not in HOP:
-                self.send_header(k, v)
-        self.send_header("Content-Length", str(len(data)))
-        self.end_headers()
-        self.wfile.write(data)
-        upstream.close()
+        super().forward()
 
     def do_GET(self):
         if not self.stream(False):
@@ -165,16 +124,4 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.forward()
 
 
-class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
-    daemon_threads = True
-    allow_reuse_address = True
-
-    def handle_error(self, request, client_address):
-        # A player that drops a request it was reading (a channel switched, a client ended).
-        if not isinstance(sys.exc_info()[1], (ConnectionError, TimeoutError)):
-            super().handle_error(request, client_address)
-
-
-server = Server(("127.0.0.1", 0), Handler)
-print("listening on 127.0.0.1:%d" % server.server_address[1], flush=True)
-server.serve_forever()
+hosts.serve(Handler)

@@ -35,35 +35,21 @@ if [ -n "$bare" ] && [ ! -x "$bare" ]; then
   exit 1
 fi
 
-work=$(mktemp -d)
-server=""
-host=""
+start_media_bench "$build"
+# HOST_LOG keeps the host's log.
 finish() {
-  stop_process "$host"
-  stop_process "$server"
   [ -z "${HOST_LOG:-}" ] || cp "$work/host.log" "$HOST_LOG" 2>/dev/null || true
-  rm -rf "$work"
+  finish_media_bench
 }
 trap finish EXIT
-trap 'exit 130' INT TERM
 
-start_devserver "$build" "$work"
-without_launch_advertisement "$port"
 ffmpeg -loglevel error -f lavfi -i "sine=frequency=330:duration=$length" -c:a libmp3lame \
   -b:a "${kbps}k" "$work/programme.mp3"
 echo "$label: programme $length s at $kbps kbps ($(stat -c %s "$work/programme.mp3") bytes)," \
   "host at $rate bytes/s a connection, $delay s late"
 
-python3 scripts/media-host.py "$port" "$work/programme.mp3" 1.1 --rate "$rate" --delay "$delay" \
-  --log "$work/host.log" > "$work/host.out" &
-host=$!
-share=""
-for _ in $(seq 1 100); do
-  share=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$work/host.out")
-  [ -n "$share" ] && break
-  sleep 0.1
-done
-[ -n "$share" ] || { echo "the media host did not start" >&2; exit 1; }
-write_settings "$share" "$work/zovelle.json"
-python3 scripts/long-seek-drags.py "$build/zovelle" "$work/zovelle.json" "$share" "$length" \
+start_host "media host" "$work/host.out" scripts/media-host.py "$port" "$work/programme.mp3" 1.1 \
+  --rate "$rate" --delay "$delay" --log "$work/host.log"
+write_settings "$host_port" "$work/zovelle.json"
+python3 scripts/long-seek-drags.py "$build/zovelle" "$work/zovelle.json" "$host_port" "$length" \
   "$drags" "$label" "$bare"

@@ -36,7 +36,6 @@ import os
 import random
 import re
 import shutil
-import signal
 import socket
 import statistics
 import subprocess
@@ -47,7 +46,8 @@ import urllib.error
 import urllib.request
 
 sys.path.insert(0, "scripts")
-from automation import call  # noqa: E402
+import automation  # noqa: E402
+from automation import Client, call, nodes, seconds, tree  # noqa: E402
 
 CLIENT, SETTINGS, HOST_PORT = sys.argv[1], sys.argv[2], int(sys.argv[3])
 PROGRAMME, DRAGS, LABEL = float(sys.argv[4]), int(sys.argv[5]), sys.argv[6]
@@ -63,12 +63,6 @@ QUIET = float(os.environ.get("QUIET", "8"))
 SEED = int(os.environ.get("SEED", "20101"))
 DEBUG = bool(os.environ.get("SEEK_DEBUG"))
 FRESH = bool(os.environ.get("FRESH"))
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 def sent(first, last):
@@ -87,34 +81,12 @@ def wait_quiet():
         time.sleep(0.1)
 
 
-def nodes(tree, shown=True):
-    shown = shown and not tree.get("hidden") and tree.get("alpha", 1) > 0.01
-    tree["shown"] = shown
-    yield tree
-    for child in tree.get("children", []):
-        yield from nodes(child, shown)
-
-
-def seconds(text):
-    parts = (text or "").split(":")
-    if len(parts) != 3:
-        return None
-    try:
-        return int(parts[0]) * 3600 + int(parts[1]) * 60 + int(parts[2])
-    except ValueError:
-        return None
-
-
-class AudioPage:
+class AudioPage(automation.Page):
     """The audio programme page, read through the automation interface."""
 
-    def __init__(self, address):
-        self.address = address
-
     def read(self):
-        tree = json.loads(call(self.address, "/tree", timeout=20))
         found = {}
-        for node in nodes(tree):
+        for node in nodes(tree(self.address)):
             if node.get("id") in ("audio.current", "audio.duration", "audio.pause",
                                   "audio.slider", "audio.play"):
                 found.setdefault(node["id"], node)
@@ -128,26 +100,10 @@ class AudioPage:
             "play": "audio.play" in found,
         }
 
-    def wait(self, done, timeout):
-        until = time.monotonic() + timeout
-        while time.monotonic() < until:
-            try:
-                state = self.read()
-                if done(state):
-                    return state
-            except (urllib.error.URLError, KeyError, ValueError, ConnectionError, socket.timeout):
-                pass
-            time.sleep(0.1)
-        return None
-
     def open(self):
-        call(self.address, "/open-url", {
-            "url": "https://127.0.0.1:%d/share/download?%s" % (HOST_PORT, SHARE)})
-        if not self.wait(lambda s: s["play"], 30):
-            raise RuntimeError("no programme page")
-        call(self.address, "/idle?timeout=10")
+        self.open_share(HOST_PORT, SHARE, lambda s: s["play"])
 
-    def play(self):
+    def start(self):
         call(self.address, "/tap", {"id": "audio.play"})
 
 
@@ -187,23 +143,11 @@ class Landing:
 def drag_client(targets, first=1):
     """One launch's drags, a (time or None, bytes, requests, within at 1.2 s) per target (the
     first numbered `first`), and its page's slider step (None when the page never played)."""
-    port = free_port()
-    data = tempfile.mkdtemp(prefix="long-seek-bench-")
-    log = open(os.path.join(data, "client.log"), "w")
-    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
-    process = subprocess.Popen([CLIENT, "--config", SETTINGS, "--data-dir", data,
-                                "--automation", str(port)], stdout=log, stderr=log, env=env)
-    page = AudioPage("http://127.0.0.1:%d" % port)
+    client = Client(CLIENT, SETTINGS, "long-seek-bench-")
+    page = AudioPage(client.address)
     results, step = [], None
     try:
-        if not page.wait(lambda s: True, 60):
-            raise RuntimeError("no automation interface")
-        page.open()
-        page.play()
-        state = page.wait(lambda s: s["playing"] and (s["elapsed"] or 0) >= 1
-                          and (s["duration"] or 0) > 0 and s["slider"], 60)
-        if not state:
-            raise RuntimeError("the programme did not play")
+        state = page.open_and_play(60, lambda s: s["slider"])
         duration = state["duration"]
         left, top, width, height = state["slider"]
         step = duration / (width - 2 * GRIP)
@@ -215,7 +159,7 @@ def drag_client(targets, first=1):
             wait_quiet()
             state = page.read()
             if not state["playing"]:
-                page.play()
+                page.start()
                 state = page.wait(lambda s: s["playing"] and s["elapsed"] is not None, 30) or state
             before = state["elapsed"] or 0
             asked = time.time()
@@ -263,19 +207,11 @@ def drag_client(targets, first=1):
                       "within a step" if settled[1] else "off"), flush=True)
     except (urllib.error.URLError, ConnectionError, socket.timeout, RuntimeError) as problem:
         print("%s client: stopped: %s" % (LABEL, problem), flush=True)
-    if process.poll() is None:
-        process.terminate()
-        try:
-            process.wait(20)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
-    log.close()
-    if process.returncode < 0 and -process.returncode not in (signal.SIGTERM, signal.SIGKILL):
-        print("%s client: CRASHED (signal %d), log in %s" % (LABEL, -process.returncode, data),
-              flush=True)
+    if client.end():
+        print("%s client: CRASHED (signal %d), log in %s" % (
+            LABEL, -client.process.returncode, client.data), flush=True)
     else:
-        shutil.rmtree(data, ignore_errors=True)
+        shutil.rmtree(client.data, ignore_errors=True)
     return results, step
 
 

@@ -20,15 +20,15 @@ since the epoch, to the chunk) as JSON: {"bytes": N, "requests": N} (requests: t
 
 import argparse
 import bisect
-import http.client
-import http.server
 import json
 import re
-import socketserver
 import sys
 import threading
 import time
 import urllib.parse
+
+sys.path.insert(0, "scripts")
+import hosts  # noqa: E402
 
 arguments = argparse.ArgumentParser(description="A plain media host for the seek benchmarks.")
 arguments.add_argument("upstream", type=int)
@@ -47,7 +47,6 @@ VIDEO = open(OPTIONS.video, "rb").read() if OPTIONS.video else None
 RATE = OPTIONS.rate
 CHUNK = max(1024, min(16384, RATE // 16)) if RATE > 0 else 65536
 MEDIA = re.compile(r"^/media/(programme\.(mp3|m4a|mp4)|bridge\.mp4)(\?.*)?$")
-HOP = {"connection", "keep-alive", "transfer-encoding", "content-length"}
 
 
 class Ledger:
@@ -88,11 +87,9 @@ class Ledger:
 LEDGER = Ledger(OPTIONS.log)
 
 
-class Handler(http.server.BaseHTTPRequestHandler):
+class Handler(hosts.Handler):
     protocol_version = "HTTP/" + VERSION
-
-    def log_message(self, *args):
-        pass
+    upstream = UPSTREAM
 
     def body(self):
         """The file a media path names; None when this host does not keep it."""
@@ -122,60 +119,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.close_connection = True
         return sent
 
+    def send_body(self, data):
+        self.send_paced(data, False)
+
     def media(self, head_only):
         started = time.time()
         LEDGER.began(started)
         body = self.body()
-        size = len(body)
-        first, last = 0, size - 1
-        asked = self.headers.get("Range", "")
-        matched = re.match(r"bytes=(\d*)-(\d*)$", asked)
-        status = 200
-        if matched and (matched.group(1) or matched.group(2)):
-            if matched.group(1):
-                first = int(matched.group(1))
-                if matched.group(2):
-                    last = min(int(matched.group(2)), size - 1)
-            else:
-                first = max(0, size - int(matched.group(2)))
-            if first >= size:
-                self.send_response(416)
-                self.send_header("Content-Range", "bytes */%d" % size)
-                self.send_header("Content-Length", "0")
-                self.end_headers()
-                LEDGER.ended(self.path, asked, 0, started, 416)
-                return
-            status = 206
-            self.send_response(206)
-            self.send_header("Content-Range", "bytes %d-%d/%d" % (first, last, size))
-        else:
-            self.send_response(200)
-        self.send_header("Content-Type", "audio/mpeg")
-        self.send_header("Accept-Ranges", "bytes")
-        self.send_header("Content-Length", str(last - first + 1))
-        self.end_headers()
+        status, first, last = self.send_head(len(body), "audio/mpeg")
         sent = 0
-        if not head_only:
+        if not head_only and status != 416:
             sent = self.send_paced(body[first:last + 1], True)
-        LEDGER.ended(self.path, asked, sent, started, status)
-
-    def forward(self):
-        length = int(self.headers.get("Content-Length", "0") or 0)
-        body = self.rfile.read(length) if length else None
-        upstream = http.client.HTTPConnection("127.0.0.1", UPSTREAM, timeout=60)
-        headers = {k: v for k, v in self.headers.items() if k.lower() not in HOP}
-        upstream.request(self.command, self.path, body=body, headers=headers)
-        answer = upstream.getresponse()
-        data = answer.read()
-        self.send_response(answer.status)
-        for k, v in answer.getheaders():
-            if k.lower() not in HOP:
-                self.send_header(k, v)
-        self.send_header("Content-Length", str(len(data)))
-        self.end_headers()
-        if self.command != "HEAD":
-            self.send_paced(data, False)
-        upstream.close()
+        LEDGER.ended(self.path, self.headers.get("Range", ""), sent, started, status)
 
     def sent(self):
         """The media bytes written between two times (GET /media-host/sent?from=T0&to=T1)."""
@@ -215,16 +170,4 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.forward()
 
 
-class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
-    daemon_threads = True
-    allow_reuse_address = True
-
-    def handle_error(self, request, client_address):
-        # A player that seeks drops the request it was reading: nothing to report.
-        if not isinstance(sys.exc_info()[1], (ConnectionError, TimeoutError)):
-            super().handle_error(request, client_address)
-
-
-server = Server(("127.0.0.1", 0), Handler)
-print("listening on 127.0.0.1:%d" % server.server_address[1], flush=True)
-server.serve_forever()
+hosts.serve(Handler)

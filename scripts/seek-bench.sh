@@ -35,19 +35,7 @@ ulimit -c 0  # a crash is counted, not kept
 require_clients "$build/zovelle" "$before"
 command -v ffmpeg > /dev/null || { echo "the bench needs ffmpeg" >&2; exit 1; }
 
-work=$(mktemp -d)
-server=""
-hosts_running=()
-finish() {
-  for pid in "${hosts_running[@]}"; do stop_process "$pid"; done
-  stop_process "$server"
-  rm -rf "$work"
-}
-trap finish EXIT
-trap 'exit 130' INT TERM
-
-start_devserver "$build" "$work"
-without_launch_advertisement "$port"
+start_media_bench "$build"
 ffmpeg -loglevel error -f lavfi -i "sine=frequency=330:duration=60.5" -b:a 32k "$work/programme.mp3"
 ffmpeg -loglevel error -f lavfi -i "testsrc=size=320x240:rate=25:duration=60" \
   -f lavfi -i "sine=frequency=440:duration=60" -c:v libx264 -preset veryfast -g 50 \
@@ -60,14 +48,9 @@ drag() {
   shift 4
   local share=$port settings="$work/zovelle-$host.json"
   if [ "$host" != server ]; then
-    python3 scripts/media-host.py "$port" "$work/programme.mp3" "$host" "$work/programme.mp4" \
-      --rate "${RATE:-0}" --delay "${DELAY:-0}" > "$work/host-$host.out" &
-    hosts_running+=($!)
-    for _ in $(seq 1 50); do
-      share=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$work/host-$host.out")
-      [ -n "$share" ] && break
-      sleep 0.1
-    done
+    start_host "media host" "$work/host-$host.out" scripts/media-host.py "$port" \
+      "$work/programme.mp3" "$host" "$work/programme.mp4" --rate "${RATE:-0}" --delay "${DELAY:-0}"
+    share=$host_port
   fi
   write_settings "$share" "$settings"
   env "$@" python3 scripts/seek-drags.py "$client" "$settings" "$share" "$launches" "$drags" \

@@ -22,21 +22,18 @@ launch whose client dies of a signal is a crash; the next launch goes on with th
 Prints one line per launch and the sums:
 "LABEL: drags N, crashes N, ended N, wrong N, missed N"."""
 
-import json
 import os
 import random
 import re
-import signal
 import socket
-import subprocess
 import sys
-import tempfile
 import threading
 import time
 import urllib.error
 
 sys.path.insert(0, "scripts")
-from automation import call  # noqa: E402
+import automation  # noqa: E402
+from automation import Client, call, nodes, seconds, tree  # noqa: E402
 
 CLIENT, SETTINGS, SHARE_PORT = sys.argv[1], sys.argv[2], int(sys.argv[3])
 LAUNCHES, DRAGS, PARALLEL, LABEL = int(sys.argv[4]), int(sys.argv[5]), int(sys.argv[6]), sys.argv[7]
@@ -45,42 +42,13 @@ SETTLE = 1.2
 TOLERANCE = 3.0
 
 
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def nodes(tree, shown=True):
-    """Every view with whether it shows (itself and every view above it neither hidden nor
-    transparent) as "shown"."""
-    shown = shown and not tree.get("hidden") and tree.get("alpha", 1) > 0.01
-    tree["shown"] = shown
-    yield tree
-    for child in tree.get("children", []):
-        yield from nodes(child, shown)
-
-
-def seconds(text):
-    parts = text.split(":")
-    if len(parts) != 3:
-        return None
-    try:
-        return int(parts[0]) * 3600 + int(parts[1]) * 60 + int(parts[2])
-    except ValueError:
-        return None
-
-
-class Page:
+class Page(automation.Page):
     """The audio programme page."""
     share = "radio/20101/201"
     play = "audio.play"
 
-    def __init__(self, address):
-        self.address = address
-
     def tree(self):
-        return json.loads(call(self.address, "/tree", timeout=20))
+        return tree(self.address)
 
     def by_id(self, tree, ident):
         for node in nodes(tree):
@@ -107,11 +75,8 @@ class Page:
         return node.get("id") == self.play
 
     def open(self):
-        call(self.address, "/open-url", {
-            "url": "https://127.0.0.1:%d/share/download?%s" % (SHARE_PORT, self.share)})
-        if not self.wait(lambda s: self.find(self.tree(), self.is_play) is not None, 30):
-            raise RuntimeError("no programme page")
-        call(self.address, "/idle?timeout=10")  # the page has slid in
+        self.open_share(SHARE_PORT, self.share,
+                        lambda s: self.find(self.tree(), self.is_play) is not None)
 
     def start(self):
         call(self.address, "/tap", {"id": self.play})
@@ -124,18 +89,6 @@ class Page:
 
     def ready_to_drag(self, state):
         return state
-
-    def wait(self, done, timeout):
-        until = time.monotonic() + timeout
-        while time.monotonic() < until:
-            try:
-                state = self.read()
-                if done(state):
-                    return state
-            except (urllib.error.URLError, KeyError, ValueError):
-                pass
-            time.sleep(0.1)
-        return None
 
 
 class VideoPage(Page):
@@ -230,25 +183,12 @@ class TapsPage(VideoPage):
 
 
 def launch(drags, figures, lock):
-    port = free_port()
-    data = tempfile.mkdtemp(prefix="seek-bench-")
-    log = open(os.path.join(data, "client.log"), "w")
-    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
-    process = subprocess.Popen([CLIENT, "--config", SETTINGS, "--data-dir", data,
-                                "--automation", str(port)], stdout=log, stderr=log, env=env)
+    client = Client(CLIENT, SETTINGS, "seek-bench-")
     page = {"video": VideoPage, "taps": TapsPage, "column": ColumnPage,
-            "article": ArticlePage}.get(PAGE, Page)("http://127.0.0.1:%d" % port)
+            "article": ArticlePage}.get(PAGE, Page)(client.address)
     done = {"drags": 0, "ended": 0, "wrong": 0, "missed": 0}
     try:
-        if not page.wait(lambda s: True, 60):
-            raise RuntimeError("no automation interface")
-        page.open()
-        page.start()
-        state = page.wait(lambda s: s["playing"] and (s["elapsed"] or 0) >= 1
-                          and (s["duration"] or 0) > 0, 30)
-        if not state:
-            raise RuntimeError("the programme did not play")
-        duration = state["duration"]
+        duration = page.open_and_play(30)["duration"]
         low, high = (5, duration - 10) if duration >= 20 else (1, duration - 2)
         for _ in range(drags):
             state = page.read()
@@ -291,24 +231,15 @@ def launch(drags, figures, lock):
                     done["wrong"] += 1
     except (urllib.error.URLError, ConnectionError, socket.timeout, RuntimeError) as problem:
         done["problem"] = str(problem)
-    # Ended by us (a client that was dying meanwhile still ends of its own signal).
-    if process.poll() is None:
-        process.terminate()
-        try:
-            process.wait(20)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
-    crashed = process.returncode < 0 and -process.returncode not in (signal.SIGTERM,
-                                                                      signal.SIGKILL)
+    crashed = client.end()
+    returncode = client.process.returncode
     with lock:
-        figures.append((done, crashed, process.returncode))
+        figures.append((done, crashed, returncode))
         print("%s: launch %d: drags %d, ended %d, wrong %d, missed %d%s%s" % (
             LABEL, len(figures), done["drags"], done["ended"], done["wrong"], done["missed"],
-            ", CRASHED (signal %d)" % -process.returncode if crashed else "",
+            ", CRASHED (signal %d)" % -returncode if crashed else "",
             ", stopped: %s" % done["problem"] if "problem" in done and not crashed else ""),
             flush=True)
-    log.close()
     return done["drags"]
 
 
