@@ -206,7 +206,8 @@ class MediaHost {
                 send("HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n");
                 break;
             case Behaviour::Nowhere:
-                send("HTTP/1.1 302 Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                send("HTTP/1.1 302 Found\r\nContent-Length: 9\r\nConnection: close\r\n\r\n",
+                     "Moved on.");
                 break;
             case Behaviour::FromStart:
                 send("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-" +
@@ -485,6 +486,11 @@ TEST_F(HttpSourceTest, FailuresAreReportedWithTheirReason) {
         SCOPED_TRACE(failing.url);
         SourcePipeline pipeline(failing.url, 1, 1);
         pipeline.play();
+        // Nothing of an answer without the stream is passed on as if it were the stream.
+        const std::string read = pipeline.readToEnd(60);
+        if (failing.url != host.url("/stall")) {
+            EXPECT_EQ(read, "");
+        }
         const auto error = pipeline.error(60);
         ASSERT_TRUE(error);
         EXPECT_EQ(error->first, GST_RESOURCE_ERROR);

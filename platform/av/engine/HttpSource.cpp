@@ -275,6 +275,7 @@ class Reader {
         result_ = CURLE_OK;
         headersTaken_ = false;
         misplaced_ = false;
+        streamAnswer_ = true;
         range_ = {};
         acceptRanges_.clear();
         lastData_ = Clock::now();  // a new request waits its own time
@@ -449,7 +450,9 @@ class Reader {
     void takeHeaders() {
         headersTaken_ = true;
         const long code = status();
-        if (code < 200 || code >= 300) return;
+        // The body of any other answer (a redirect that names no place) is not the stream.
+        streamAnswer_ = code >= 200 && code < 300 && code != 204;
+        if (!streamAnswer_) return;
         answered_ = true;
         curl_off_t length = -1;
         curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
@@ -491,6 +494,7 @@ class Reader {
         const std::size_t bytes = size * count;
         if (!self.headersTaken_) self.takeHeaders();
         if (self.misplaced_) return 0;  // ends the transfer: nothing of it is of use
+        if (!self.streamAnswer_) return bytes;
         if (self.held() >= std::max(kMostHeld, self.wanted_)) {
             self.paused_ = true;
             return CURL_WRITEFUNC_PAUSE;  // kept by libcurl, handed over again on resuming
@@ -555,14 +559,15 @@ class Reader {
     CURLcode result_ = CURLE_OK;
     bool paused_ = false;
     bool headersTaken_ = false;
-    bool misplaced_ = false;  // the answer's part begins past the position asked for
-    bool answered_ = false;   // a request of this run got an answer
-    guint failures_ = 0;      // tries in a row that brought no data
-    guint64 requested_ = 0;   // where the request began
-    gint64 end_ = -1;         // where it ends, when it asked for a part
-    guint64 next_ = 0;        // the position of the first byte held
-    guint64 skip_ = 0;        // bytes still to pass over before the position asked for
-    std::size_t wanted_ = 1;  // the bytes the read under way waits for
+    bool misplaced_ = false;    // the answer's part begins past the position asked for
+    bool streamAnswer_ = true;  // the answer carries the stream (2xx with content)
+    bool answered_ = false;     // a request of this run got an answer
+    guint failures_ = 0;        // tries in a row that brought no data
+    guint64 requested_ = 0;     // where the request began
+    gint64 end_ = -1;           // where it ends, when it asked for a part
+    guint64 next_ = 0;          // the position of the first byte held
+    guint64 skip_ = 0;          // bytes still to pass over before the position asked for
+    std::size_t wanted_ = 1;    // the bytes the read under way waits for
     std::vector<char> held_;
     std::size_t heldFrom_ = 0;
     ContentRange range_;
