@@ -336,9 +336,7 @@ class Reader {
 
     // Whether the finished request brought all it was to bring.
     [[nodiscard]] bool completed() const {
-        const long code = status();
-        return result_ == CURLE_OK && !misplaced_ && code >= 200 && code < 300 && code != 204 &&
-               !cutShort();
+        return result_ == CURLE_OK && streamAnswer_ && !misplaced_ && !cutShort();
     }
 
     // What a finished transfer means: nothing when it was opened again and reading goes on.
@@ -352,7 +350,7 @@ class Reader {
         }
         if (result_ == CURLE_OK) {
             // No content, or a redirect that names no place: no stream at all, not its end.
-            if (code < 200 || code >= 300 || code == 204) {
+            if (!streamAnswer_) {
                 GST_ELEMENT_ERROR(source, RESOURCE, OPEN_READ, ("Could not read: %s", url),
                                   ("HTTP %ld without a stream, URL: %s", code, url));
                 return GST_FLOW_ERROR;
